@@ -59,6 +59,12 @@ WThread::WThread() : control_(std::make_shared<Control>()) {}
 
 WThread::~WThread() {
   RequestStop();
+  if (GetThreadId() == currentThreadId()) {
+    // Deleted by its own body: nobody is left to wait, and the body ends on its own.
+    std::lock_guard<std::mutex> guard(threadMutex_);
+    thread_.detach();
+    return;
+  }
   Wait(kInfinite);
 }
 
@@ -114,6 +120,7 @@ bool WThread::IsActive() const {
 }
 
 bool WThread::Wait(uint32_t milliseconds) {
+  if (GetThreadId() == currentThreadId()) return false;  // a body cannot outwait itself
   {
     std::unique_lock<std::mutex> lock(control_->mutex);
     if (!waitFor(control_->ended, lock, milliseconds, [&] { return !control_->running; }))

@@ -180,6 +180,12 @@ TEST(SettingsStore, ReportsAFolderThatCannotBeMade) {
   std::string error;
   EXPECT_FALSE(store.ensureFolder(&error));
   EXPECT_NE(error.find("Software"), std::string::npos) << error;
+  EXPECT_EQ(platform::openSettingsRoot(kRoot, &error), std::nullopt);
+  EXPECT_NE(error.find("Cannot use the folder"), std::string::npos) << error;
+  EXPECT_EQ(platform::openSettingsRoot("Bad\\\\Root", &error), std::nullopt);
+  EXPECT_NE(error.find("Invalid settings root"), std::string::npos) << error;
+  ASSERT_NE(platform::openSettingsRoot("Elsewhere\\Root"), std::nullopt);
+  EXPECT_TRUE(std::filesystem::is_directory(folder + "/Elsewhere"));
   EXPECT_FALSE(store.set("Options", "x", "1"));
   EXPECT_EQ(store.get("Options", "x"), std::nullopt);
 }
@@ -277,4 +283,11 @@ TEST(ProfileFile, WinIniLivesInTheSettingsFolder) {
   EXPECT_EQ(platform::getProfileString("Lomax", "Input", "", lomax), "x");
   EXPECT_TRUE(platform::writeProfileString("Lomax", "Input", "y", lomax));
   EXPECT_EQ(readFile(lomax), "[Lomax]\r\nOutput = \"/tmp/out dir\" \r\nInput=y\r\n");
+
+  // A profile file that is a link to another is written through the link.
+  std::string link = folder + "/Linked.INI";
+  std::filesystem::create_symlink(lomax, link);
+  EXPECT_TRUE(platform::writeProfileString("Lomax", "Input", "z", link));
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(platform::getProfileString("Lomax", "Input", "", lomax), "z");
 }
