@@ -244,6 +244,40 @@ TEST(SettingsStore, ConcurrentWritersLoseNothing) {
                   std::to_string(i));
 }
 
+TEST(SettingsStore, ReadersNeverSeeAHalfWrittenFile) {
+  scratchFolder();
+  ASSERT_TRUE(debuggerStore().set("Grow", "count", "0"));
+  // The child grows the section one key per write and keeps "count" equal to the key count;
+  // every text a reader sees must agree with itself.
+  pid_t child = fork();
+  if (child == 0) {
+    IniStore store = debuggerStore();
+    std::string padding(500, 'x');
+    for (int i = 1; i <= 120; ++i) {
+      bool ok = store.update([&](IniDocument& doc) {
+        return doc.set("Grow", "key" + std::to_string(i), padding) &&
+               doc.set("Grow", "count", std::to_string(i));
+      });
+      if (!ok) _exit(1);
+    }
+    _exit(0);
+  }
+  IniStore store = debuggerStore();
+  int reads = 0;
+  int status = 0;
+  while (waitpid(child, &status, WNOHANG) == 0) {
+    IniDocument doc;
+    ASSERT_TRUE(store.read(doc));
+    auto count = doc.get("Grow", "count");
+    ASSERT_TRUE(count.has_value());
+    ASSERT_EQ(doc.keys("Grow").size(), static_cast<size_t>(std::stoi(*count)) + 1);
+    ++reads;
+  }
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(store.get("Grow", "count"), "120");
+  EXPECT_GT(reads, 0);
+}
+
 TEST(SettingsStore, CrashBeforeRenameKeepsTheOldFile) {
   scratchFolder();
   IniStore store = debuggerStore();
