@@ -79,7 +79,13 @@ public:
     int nextToken() override {
         if (line_ < 0 || line_ >= static_cast<int>(lines_.size())) return token("\x1a", 8);
         const std::string& s = lines_[line_];
-        while (col_ < s.size() && std::isspace(static_cast<unsigned char>(s[col_]))) ++col_;
+        for (;;) {
+            while (col_ < s.size() && std::isspace(static_cast<unsigned char>(s[col_]))) ++col_;
+            if (s.compare(col_, 2, "//") == 0) col_ = s.size();
+            if (s.compare(col_, 2, "/*") != 0) break;
+            std::size_t end = s.find("*/", col_ + 2);
+            col_ = end == std::string::npos ? s.size() : end + 2;
+        }
         if (col_ >= s.size()) return token("\n", 7);
         std::size_t begin = col_;
         unsigned char c = s[col_];
@@ -199,17 +205,30 @@ protected:
     explicit ParserFixture(const ParserTables& tables = cGrammarTables)
         : tables_(tables), symbols(sink), types(sink), values(sink),
           parser(tables_, symbols, values, sink), actions(parser, tables_) {
+        parser.setActions(&actions);
+        reset();
+    }
+
+    // What the driver does before each source file; `beforeParse` then adds the test's own
+    // declarations.
+    void reset() {
         symbols.initSymbolTable('M');
         types.initTypeTable();
         values.resetValueStack();
-        parser.setActions(&actions);
         parser.resetParser();
+        if (beforeParse) beforeParse();
     }
 
-    void parse(const std::string& text) {
+    void parse(const std::string& text, std::function<bool(const std::string&)> directive = {}) {
+        reset();
+        sink.messages.clear();
+        actions.run.clear();
         source = std::make_unique<TextSource>(text);
+        source->directive = std::move(directive);
         parser.parseFile(*source);
     }
+
+    std::function<void()> beforeParse;
 
     const ParserTables& tables_;
     RecordingSink sink;
