@@ -655,6 +655,7 @@ bool Preprocessor::scanLine(int mode) {
         if (!readDirectiveLines()) return false;
         lineNumber_ = reader_.currentLine();
         line_.clear();
+        if (asmState_) line_ = indent_;
         buildText(line_, 1);
         if (asmState_) {
             const std::string text = trim(line_);
@@ -686,6 +687,7 @@ bool Preprocessor::readDirectiveLines() {
         levels_.pop_back();
     }
     pushedBytes_ = 0;
+    indent_.clear();
     for (;;) {
         if (endFile_) {
             endFile_ = false;
@@ -693,7 +695,15 @@ bool Preprocessor::readDirectiveLines() {
             continue;
         }
         const int c = reader_.getChar();
-        if (c == '\n' || isBlank(c)) continue;
+        if (c == '\n') {
+            indent_.clear();
+            continue;
+        }
+        if (isBlank(c)) {
+            // Assembler text keeps its indentation.
+            if (indent_.size() < kMaxLine) indent_ += static_cast<char>(c);
+            continue;
+        }
         if (c == kEndMark) {
             if (!atEndOfFile()) return false;
             continue;
@@ -701,12 +711,14 @@ bool Preprocessor::readDirectiveLines() {
         if (c == '#') {
             noted_ = reader_.currentLine();
             handleDirective();
+            indent_.clear();
             continue;
         }
         reader_.pushBackChar(c);
         if (asmState_ && !preprocessAsm_) {
             const std::uint32_t line = reader_.currentLine();
-            std::string text;
+            std::string text = indent_;
+            indent_.clear();
             for (;;) {
                 const int d = reader_.getChar();
                 if (d == '\n') break;

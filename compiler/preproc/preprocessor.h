@@ -145,6 +145,7 @@ private:
     std::size_t pushedBytes_ = 0;
 
     std::string line_;
+    std::string indent_;
     std::uint32_t lineNumber_ = 0;
     std::uint32_t noted_ = 0;
     bool ended_ = false;
