@@ -15,7 +15,7 @@ namespace platform {
 
 FakeSerialPeer::~FakeSerialPeer() = default;
 void FakeSerialPeer::onAttach(FakeSerialLine&) {}
-void FakeSerialPeer::onReceive(FakeSerialLine&, const Bytes&) {}
+void FakeSerialPeer::onReceive(FakeSerialLine&, const SerialBytes&) {}
 void FakeSerialPeer::onBreak(FakeSerialLine&, int) {}
 void FakeSerialPeer::onModemLines(FakeSerialLine&, bool, bool) {}
 void FakeSerialPeer::onRate(FakeSerialLine&, int) {}
@@ -54,7 +54,7 @@ struct FakeSerialLine::Impl {
   bool dtr = false;
   bool rts = false;
   int rate = 0;
-  Bytes written;
+  SerialBytes written;
   std::vector<FakeSerialEvent> events;
 
   explicit Impl(Time t) : time(t) {}
@@ -158,7 +158,7 @@ class FakeSerialDevice final : public SerialDevice {
 
   bool write(const void* data, size_t count) override {
     const auto* in = static_cast<const uint8_t*>(data);
-    Bytes toPeer;
+    SerialBytes toPeer;
     std::shared_ptr<FakeSerialPeer> peer;
     {
       std::unique_lock<std::mutex> lock(impl_.mutex);
@@ -328,7 +328,7 @@ void FakeSerialLine::attach(std::shared_ptr<FakeSerialPeer> peer) {
   if (peer) peer->onAttach(*this);
 }
 
-void FakeSerialLine::send(const Bytes& bytes, uint32_t delay) {
+void FakeSerialLine::send(const SerialBytes& bytes, uint32_t delay) {
   std::lock_guard<std::mutex> lock(impl_->mutex);
   uint64_t due = std::max(impl_->now() + delay, impl_->lastDue);
   for (uint8_t byte : bytes) {
@@ -364,7 +364,7 @@ void FakeSerialLine::corruptToHost(size_t index, uint8_t xorMask) {
   impl_->oneShot[impl_->sentCount + index] = xorMask;
 }
 
-Bytes FakeSerialLine::takeWritten() {
+SerialBytes FakeSerialLine::takeWritten() {
   std::lock_guard<std::mutex> lock(impl_->mutex);
   return std::exchange(impl_->written, {});
 }
@@ -408,7 +408,7 @@ void FakeSerialLine::advance(uint64_t ms) {
 // ---------------------------------------------------------------------------------------------
 
 namespace {
-std::string hex(const Bytes& bytes) {
+std::string hex(const SerialBytes& bytes) {
   std::string text;
   for (uint8_t b : bytes) {
     char two[4];
@@ -425,7 +425,7 @@ ScriptedPeer::Step& ScriptedPeer::add(Step::Kind kind) {
   return steps_.back();
 }
 
-ScriptedPeer& ScriptedPeer::expect(Bytes bytes) {
+ScriptedPeer& ScriptedPeer::expect(SerialBytes bytes) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   add(Step::Expect).bytes = std::move(bytes);
   return *this;
@@ -449,7 +449,7 @@ ScriptedPeer& ScriptedPeer::expectDtr(bool on) {
   return *this;
 }
 
-ScriptedPeer& ScriptedPeer::reply(Bytes bytes, uint32_t delay) {
+ScriptedPeer& ScriptedPeer::reply(SerialBytes bytes, uint32_t delay) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   Step& step = add(Step::Reply);
   step.bytes = std::move(bytes);
@@ -457,7 +457,7 @@ ScriptedPeer& ScriptedPeer::reply(Bytes bytes, uint32_t delay) {
   return *this;
 }
 
-ScriptedPeer& ScriptedPeer::replyWith(std::function<Bytes(const Bytes&)> make, uint32_t delay) {
+ScriptedPeer& ScriptedPeer::replyWith(std::function<SerialBytes(const SerialBytes&)> make, uint32_t delay) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   Step& step = add(Step::ReplyWith);
   step.make = std::move(make);
@@ -481,7 +481,7 @@ std::string ScriptedPeer::failure() const {
   return failure_;
 }
 
-Bytes ScriptedPeer::received() const {
+SerialBytes ScriptedPeer::received() const {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   return all_;
 }
@@ -498,7 +498,7 @@ void ScriptedPeer::run(FakeSerialLine& line) {
       case Step::ExpectCount: {
         size_t need = step.kind == Step::Expect ? step.bytes.size() : step.count;
         if (pending_.size() < need) return;
-        Bytes got(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(need));
+        SerialBytes got(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(need));
         if (step.kind == Step::Expect && got != step.bytes) {
           mismatch("expected " + hex(step.bytes) + ", got " + hex(got));
           return;
@@ -525,7 +525,7 @@ void ScriptedPeer::onAttach(FakeSerialLine& line) {
   run(line);
 }
 
-void ScriptedPeer::onReceive(FakeSerialLine& line, const Bytes& data) {
+void ScriptedPeer::onReceive(FakeSerialLine& line, const SerialBytes& data) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   all_.insert(all_.end(), data.begin(), data.end());
   pending_.insert(pending_.end(), data.begin(), data.end());

@@ -11,7 +11,7 @@
 namespace platform {
 
 class FakeSerialLine;
-using Bytes = std::vector<uint8_t>;
+using SerialBytes = std::vector<uint8_t>;
 
 // The far end of a fake line: a board, a cable, an emulator. Calls come on the thread of the
 // host call that caused them, with no lock of the line held, so the peer may answer at once
@@ -20,7 +20,7 @@ class FakeSerialPeer {
  public:
   virtual ~FakeSerialPeer();
   virtual void onAttach(FakeSerialLine& line);
-  virtual void onReceive(FakeSerialLine& line, const Bytes& data);
+  virtual void onReceive(FakeSerialLine& line, const SerialBytes& data);
   virtual void onBreak(FakeSerialLine& line, int milliseconds);
   virtual void onModemLines(FakeSerialLine& line, bool dtr, bool rts);
   virtual void onRate(FakeSerialLine& line, int rate);
@@ -75,8 +75,8 @@ class FakeSerialLine : public std::enable_shared_from_this<FakeSerialLine> {
 
   // The far end.
   void attach(std::shared_ptr<FakeSerialPeer> peer);
-  // Bytes to the host, arriving `delay` ms from now (after what is already on its way).
-  void send(const Bytes& bytes, uint32_t delay = 0);
+  // SerialBytes to the host, arriving `delay` ms from now (after what is already on its way).
+  void send(const SerialBytes& bytes, uint32_t delay = 0);
   void setInputLines(uint32_t status);  // kModemCts, kModemDsr, ... as the host reads them
   void setNoise(const FakeSerialNoise& noise);
   // The byte that is `index` bytes ahead on the way to the host (counted from the next byte
@@ -84,7 +84,7 @@ class FakeSerialLine : public std::enable_shared_from_this<FakeSerialLine> {
   void corruptToHost(size_t index, uint8_t xorMask);
 
   // What the host did.
-  Bytes takeWritten();  // everything the host wrote since the last call, as it wrote it
+  SerialBytes takeWritten();  // everything the host wrote since the last call, as it wrote it
   std::vector<FakeSerialEvent> events() const;
   bool dtr() const;
   bool rts() const;
@@ -106,21 +106,21 @@ class FakeSerialLine : public std::enable_shared_from_this<FakeSerialLine> {
 // after the script has ended are unexpected too.
 class ScriptedPeer : public FakeSerialPeer {
  public:
-  ScriptedPeer& expect(Bytes bytes);       // exactly these bytes next
+  ScriptedPeer& expect(SerialBytes bytes);       // exactly these bytes next
   ScriptedPeer& expectCount(size_t count); // any `count` bytes next
   ScriptedPeer& expectBreak();
   ScriptedPeer& expectDtr(bool on);
-  ScriptedPeer& reply(Bytes bytes, uint32_t delay = 0);
+  ScriptedPeer& reply(SerialBytes bytes, uint32_t delay = 0);
   // Answers with bytes made from what the last expect step received (an echo, a checksum).
-  ScriptedPeer& replyWith(std::function<Bytes(const Bytes& received)> make, uint32_t delay = 0);
+  ScriptedPeer& replyWith(std::function<SerialBytes(const SerialBytes& received)> make, uint32_t delay = 0);
   ScriptedPeer& setLines(uint32_t status);
 
   bool done() const;            // every step has run
   std::string failure() const;  // empty while all went as written
-  Bytes received() const;       // everything the peer has got
+  SerialBytes received() const;       // everything the peer has got
 
   void onAttach(FakeSerialLine& line) override;
-  void onReceive(FakeSerialLine& line, const Bytes& data) override;
+  void onReceive(FakeSerialLine& line, const SerialBytes& data) override;
   void onBreak(FakeSerialLine& line, int milliseconds) override;
   void onModemLines(FakeSerialLine& line, bool dtr, bool rts) override;
 
@@ -128,11 +128,11 @@ class ScriptedPeer : public FakeSerialPeer {
   struct Step {
     enum Kind { Expect, ExpectCount, ExpectBreak, ExpectDtr, Reply, ReplyWith, Lines };
     Kind kind = Expect;
-    Bytes bytes;
+    SerialBytes bytes;
     size_t count = 0;
     uint32_t delay = 0;
     uint32_t value = 0;
-    std::function<Bytes(const Bytes&)> make;
+    std::function<SerialBytes(const SerialBytes&)> make;
   };
   Step& add(Step::Kind kind);
   void run(FakeSerialLine& line);
@@ -141,9 +141,9 @@ class ScriptedPeer : public FakeSerialPeer {
   mutable std::recursive_mutex mutex_;
   std::vector<Step> steps_;
   size_t next_ = 0;
-  Bytes pending_;   // received, not yet matched
-  Bytes lastMatch_;
-  Bytes all_;
+  SerialBytes pending_;   // received, not yet matched
+  SerialBytes lastMatch_;
+  SerialBytes all_;
   std::string failure_;
 };
 

@@ -7,7 +7,7 @@
 #include "platform/base/settings_store.h"
 #include "tests/platform/base/scratch.h"
 
-using platform::Bytes;
+using platform::SerialBytes;
 using platform::FakeSerialEvent;
 using platform::FakeSerialLine;
 using platform::ScriptedPeer;
@@ -129,8 +129,8 @@ TEST(FakeSerialLine, HostSideControls) {
   line->failWrites(1);
   EXPECT_FALSE(port->write(data, 3));
   EXPECT_TRUE(port->write(data, 1));
-  EXPECT_EQ(line->takeWritten(), (Bytes{1, 2, 3, 1}));
-  EXPECT_EQ(line->takeWritten(), Bytes{});
+  EXPECT_EQ(line->takeWritten(), (SerialBytes{1, 2, 3, 1}));
+  EXPECT_EQ(line->takeWritten(), SerialBytes{});
 
   port->setTimeouts(linkTimeouts());
   line->stallWrites(true);
@@ -174,18 +174,18 @@ TEST(FakeSerialLine, WithoutModemLinesLikeAPseudoTerminal) {
 }
 
 TEST(FakeSerialLine, LineNoise) {
-  Bytes sent(200);
+  SerialBytes sent(200);
   std::iota(sent.begin(), sent.end(), 0);
   auto receive = [&](const platform::FakeSerialNoise& noise) {
     VirtualLine v;
     v.line->setNoise(noise);
     v.line->send(sent);
-    Bytes got(400);
+    SerialBytes got(400);
     got.resize(static_cast<size_t>(v.port->read(got.data(), got.size())));
     return got;
   };
   platform::FakeSerialNoise noisy{7, 0.05, 0.05, 0};
-  Bytes first = receive(noisy);
+  SerialBytes first = receive(noisy);
   EXPECT_EQ(receive(noisy), first) << "the same seed gives the same noise";
   EXPECT_LT(first.size(), sent.size());
   EXPECT_GT(first.size(), sent.size() / 2);
@@ -197,7 +197,7 @@ TEST(FakeSerialLine, LineNoise) {
   v.line->send({0x01, 0x02, 0x03, 0x04});
   uint8_t got[4] = {};
   ASSERT_EQ(v.port->read(got, 4), 3);
-  EXPECT_EQ(Bytes(got, got + 3), (Bytes{0x01, 0x82, 0x04}));
+  EXPECT_EQ(SerialBytes(got, got + 3), (SerialBytes{0x01, 0x82, 0x04}));
 }
 
 TEST(ScriptedPeer, PlaysABoardSide) {
@@ -209,7 +209,7 @@ TEST(ScriptedPeer, PlaysABoardSide) {
       .expect({0x10, 0x02, 0xAA, 0xBB})
       .reply({0x06}, 5)
       .expectCount(2)
-      .replyWith([](const Bytes& got) { return Bytes{static_cast<uint8_t>(got[0] + got[1])}; }, 10)
+      .replyWith([](const SerialBytes& got) { return SerialBytes{static_cast<uint8_t>(got[0] + got[1])}; }, 10)
       .setLines(platform::kModemCts);
   v.line->attach(board);
 
@@ -236,7 +236,7 @@ TEST(ScriptedPeer, PlaysABoardSide) {
   EXPECT_TRUE(v.port->modemStatus(status));
   EXPECT_EQ(status, platform::kModemCts);
   EXPECT_TRUE(board->done()) << board->failure();
-  EXPECT_EQ(board->received(), (Bytes{0x10, 0x02, 0xAA, 0xBB, 0x20, 0x22}));
+  EXPECT_EQ(board->received(), (SerialBytes{0x10, 0x02, 0xAA, 0xBB, 0x20, 0x22}));
 
   const uint8_t extra = 0x99;
   v.port->write(&extra, 1);
