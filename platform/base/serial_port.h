@@ -41,7 +41,8 @@ class SerialDevice {
   // Raw 8 data bits, no parity, one stop bit, no software flow control, at the given rate
   // (rates without a standard code included). With rtsHandshake, RTS is raised and held:
   // Linux has no receive-only RTS handshake, and the far end only needs RTS up while we can
-  // take bytes, which is always. False when the rate is refused.
+  // take bytes, which is always. DTR is left as it is (setDtr drives it). False when the rate
+  // is refused.
   virtual bool setLine(int rate, bool rtsHandshake) = 0;
   // The rate last set, 0 before any.
   virtual int rate() const = 0;

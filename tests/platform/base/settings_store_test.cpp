@@ -57,6 +57,11 @@ TEST(IniDocument, ReadsHandWrittenText) {
   EXPECT_EQ(lf.get("A", "x"), "1");
   EXPECT_TRUE(lf.set("A", "y", "2"));
   EXPECT_EQ(lf.serialize(), "[A]\nx=1\ny=2\n");
+
+  IniDocument marked = IniDocument::parse("\xEF\xBB\xBF[A]\r\nx=1\r\n", IniDialect::Profile);
+  EXPECT_EQ(marked.get("A", "x"), "1") << "a byte-order mark does not hide the first section";
+  EXPECT_TRUE(marked.set("A", "x", "2"));
+  EXPECT_EQ(marked.serialize(), "\xEF\xBB\xBF[A]\r\nx=2\r\n");
 }
 
 TEST(IniDocument, EditsKeepCommentsAndLineEnds) {
