@@ -129,18 +129,24 @@ TEST(SettingsFolder, ComesFromTheEnvironment) {
       {"", "relative", "/x/home", "/x/home/.config/orvane/registry"},
       {nullptr, nullptr, "/x/home", "/x/home/.config/orvane/registry"},
   };
-  std::string saved = std::getenv("ORVANE_CONFIG_HOME");
+  auto saved = [](const char* name) {
+    const char* value = std::getenv(name);
+    return value ? std::optional<std::string>(value) : std::nullopt;
+  };
+  auto put = [](const char* name, const char* value) {
+    value ? ::setenv(name, value, 1) : ::unsetenv(name);
+  };
+  const auto own = saved("ORVANE_CONFIG_HOME"), xdg = saved("XDG_CONFIG_HOME"), home = saved("HOME");
   for (const Case& c : cases) {
-    auto put = [](const char* name, const char* value) {
-      value ? ::setenv(name, value, 1) : ::unsetenv(name);
-    };
     put("ORVANE_CONFIG_HOME", c.own);
     put("XDG_CONFIG_HOME", c.xdg);
     put("HOME", c.home);
     EXPECT_EQ(platform::settingsFolder(), c.folder);
     EXPECT_EQ(platform::profileFilePath("WIN.INI"), c.folder + "/WIN.INI");
   }
-  ::setenv("ORVANE_CONFIG_HOME", saved.c_str(), 1);
+  put("ORVANE_CONFIG_HOME", own ? own->c_str() : nullptr);
+  put("XDG_CONFIG_HOME", xdg ? xdg->c_str() : nullptr);
+  put("HOME", home ? home->c_str() : nullptr);
   EXPECT_EQ(platform::profileFilePath("/abs/Lomax.INI"), "/abs/Lomax.INI");
 }
 
