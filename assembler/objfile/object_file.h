@@ -341,6 +341,11 @@ bool dependenciesCurrent(std::span<const std::uint8_t> bytes, const StampLookup&
 // ---------------------------------------------------------------------------------------------
 // Writer
 
+// The object file of a source: the -H object name when given, else the -H folder followed by the
+// source's file name, else the source name; its extension becomes ".obj", or ".lib" for a library.
+std::string objectFileName(const std::string& source, const std::string& outputFolder,
+                           const std::string& objectName, bool library);
+
 // A value to be written by the emitters: absolute (plain data bytes), relative to a segment of
 // this module, an external, or a complex expression the linker works out.
 struct FixupValue {
