@@ -420,8 +420,8 @@ class ObjectWriter {
   // Data and fix-ups.
   void emitByte(std::uint8_t byte);
   void emitBytes(std::span<const std::uint8_t> bytes);
-  // Absolute values as data bytes, others as fix-ups with sourceLine (replaced by the line of the
-  // last line pair once line pairs are being written).
+  // Absolute values as data bytes, others as fix-ups with sourceLine; once automatic pairs are
+  // off (debug record P or p) and debug records # have added pairs, the last pair's line.
   void emitValue(Width width, const FixupValue& value, std::uint32_t sourceLine, Use use = Use::Plain);
   void emitCombine(std::uint8_t opcode);  // 0x9D; the next emitValue is the combined fix-up
   void reserve(std::uint32_t count);      // 0xF4 / 0xF5 (split above 0xFFFF)

@@ -156,7 +156,9 @@ void ObjectWriter::emitBytes(std::span<const std::uint8_t> bytes) {
 Fixup ObjectWriter::makeFixup(Width width, const FixupValue& v, std::uint32_t sourceLine, Use use) {
   Fixup f;
   auto w = static_cast<std::uint8_t>(width);
-  f.line = static_cast<std::uint16_t>(lastPairLine_ ? *lastPairLine_ : sourceLine);
+  // With automatic pairs the statement's own line is the pair's line, whatever order the caller
+  // adds them in; pairs from debug records carry the C line that the fix-up belongs to.
+  f.line = static_cast<std::uint16_t>(!autoPairs_ && lastPairLine_ ? *lastPairLine_ : sourceLine);
   switch (v.kind) {
     case FixupValue::Kind::Absolute:  // callers emit absolute values as data; kept for linker checks
       f.code = static_cast<std::uint8_t>(code::kFixComplex + w);

@@ -205,6 +205,7 @@ TEST(DebugRecordLines, DebugLevelEndsAutomaticLinePairs) {
   processDebugRecordLine("p 5", host, w);  // as P, but the flag goes off
   w.statementLine(4, 2);                   // no pair any more
   processDebugRecordLine("# 30", host, w);  // explicit pairs still count
+  w.emitValue(Width::Word, FixupValue::external(0), 7);  // the fix-up carries the C line
   w.endModule(tables());
   std::vector<std::uint8_t> bytes;
   ASSERT_TRUE(w.image(bytes));
@@ -216,5 +217,12 @@ TEST(DebugRecordLines, DebugLevelEndsAutomaticLinePairs) {
     if (auto* l = std::get_if<LineRecord>(&rec)) lines.push_back(*l);
   // (0,1) then (0x200,30): the address step is above 255, so two records.
   EXPECT_EQ(lines, (std::vector<LineRecord>{{0, 1, {}}, {0x200, 30, {}}}));
+  bool sawFixup = false;
+  for (const auto& rec : f.modules[0].body)
+    if (auto* x = std::get_if<Fixup>(&rec)) {
+      EXPECT_EQ(x->line, 30);
+      sawFixup = true;
+    }
+  EXPECT_TRUE(sawFixup);
   EXPECT_FALSE(std::holds_alternative<DebugFlag>(f.modules[0].body[2]));
 }

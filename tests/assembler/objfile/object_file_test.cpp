@@ -431,7 +431,7 @@ TEST(ObjectFileWriter, LineRecordsPackStepsAndStartAnewWhereAStepDoesNotFit) {
   w.statementLine(0x300, 13);  // address step above 255
   w.statementLine(0x301, 11);  // line goes down
   w.statementLine(0x302, 300);  // line step above 255
-  w.emitValue(Width::Word, FixupValue::external(1), 999);  // carries the last pair's line
+  w.emitValue(Width::Word, FixupValue::external(1), 300);  // the statement's own line
   w.selectSegment(2, std::nullopt);  // flushes
   w.endModule(standardTables("T"));
   ObjectFile f = readBack(imageOf(w));
