@@ -337,6 +337,8 @@ using StampLookup = std::function<std::optional<std::uint32_t>(const std::string
 // missing file or any difference. A module without dependency records passes.
 bool dependenciesCurrent(const std::string& objectPath, const StampLookup& stampOf);
 bool dependenciesCurrent(std::span<const std::uint8_t> bytes, const StampLookup& stampOf);
+// The same with the files' current stamps from the file system.
+bool dependenciesCurrent(const std::string& objectPath);
 
 // ---------------------------------------------------------------------------------------------
 // Writer

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/base/file_system.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -761,4 +763,22 @@ TEST(ObjectFileDependencies, FilesFollowTheRulesOfTheOtherReaders) {
   EXPECT_EQ(modules, 2);
   EXPECT_EQ(seen, (std::vector<std::pair<std::uint32_t, std::string>>{
                       {0xAABBCCDD, "/p/one.inc"}, {0x11223344, "/p/two.inc"}, {0x55667788, "/p/three.inc"}}));
+}
+
+TEST(ObjectFileDependencies, CurrentStampsComeFromTheFileSystem) {
+  std::string inc = std::filesystem::absolute("stamped.inc").string();
+  { std::ofstream(inc) << "x\n"; }
+  std::optional<std::uint32_t> stamp = platform::fileDosStamp(inc);
+  ASSERT_TRUE(stamp);
+  ObjectWriter w;
+  w.startPass(true);
+  w.addDependency(*stamp, inc);
+  w.endModule(standardTables("S"));
+  ASSERT_TRUE(w.create("stamped.obj"));
+  ASSERT_TRUE(w.close(true));
+  EXPECT_TRUE(dependenciesCurrent("stamped.obj"));
+  std::filesystem::last_write_time(inc, std::filesystem::last_write_time(inc) - std::chrono::hours(30));
+  EXPECT_FALSE(dependenciesCurrent("stamped.obj"));
+  std::filesystem::remove(inc);
+  EXPECT_FALSE(dependenciesCurrent("stamped.obj"));
 }
