@@ -4,6 +4,7 @@
 // "include NAME", "function NAME", "break", "actions off"; any other line is ordinary text.
 #include "compiler/driver/options.h"
 #include "compiler/tool/tool_entry.h"
+#include "tests/support/tool_host.h"
 
 #include <gtest/gtest.h>
 
@@ -17,14 +18,7 @@ struct CompiledFile {
   pelcor::CompilerOptions options;
 };
 
-struct Message {
-  int severity;
-  int number;
-  std::string file;
-  int line;
-  std::string text;
-  int tool;
-};
+using Message = test_support::ToolMessage;
 
 struct Run {
   int result = 0;
