@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace cc {
+namespace pelcor {
 
 // The logical character stream of the open source files (innermost include first).
 class SourceReader {
@@ -95,4 +95,4 @@ public:
     virtual std::string currentFunction() { return {}; }
 };
 
-}  // namespace cc
+}  // namespace pelcor

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
-namespace cc {
+namespace pelcor {
 
 namespace {
 
@@ -1209,4 +1209,4 @@ void Preprocessor::doPragma(const std::string& rest) {
     }
 }
 
-}  // namespace cc
+}  // namespace pelcor

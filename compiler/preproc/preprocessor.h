@@ -11,7 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace cc {
+namespace pelcor {
 
 struct Macro {
     std::string name;
@@ -157,4 +157,4 @@ private:
     bool preprocessAsm_ = true;
 };
 
-}  // namespace cc
+}  // namespace pelcor

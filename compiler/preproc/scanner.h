@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-namespace cc {
+namespace pelcor {
 
 // Character classes of the scanner.
 enum CharClass : unsigned char {
@@ -106,4 +106,4 @@ private:
     Token token_;
 };
 
-}  // namespace cc
+}  // namespace pelcor
