@@ -606,6 +606,17 @@ bool Preprocessor::expandAtScan(const std::string& name, int mode) {
             readChar();
             blanks = true;
         }
+        if (peekChar() == '\n' && nextFromSource() && !asmState_) {
+            // The '(' may stand on a later line; otherwise the line end is given back.
+            int c = reader_.getChar();
+            while (c == '\n' || isBlank(c)) c = reader_.getChar();
+            if (c != '(') {
+                reader_.pushBackChar(c);
+                reader_.pushBackChar('\n');
+                return false;
+            }
+            reader_.pushBackChar(c);
+        }
         if (peekChar() != '(') {
             if (blanks) pushText(" ", false);
             return false;

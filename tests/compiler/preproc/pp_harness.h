@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace cctest {
+namespace pctest {
 
 struct Message {
     int number;
@@ -187,4 +187,4 @@ struct PpRun {
     }
 };
 
-}  // namespace cctest
+}  // namespace pctest

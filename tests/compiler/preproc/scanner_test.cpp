@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-using namespace cctest;
+using namespace pctest;
 
 namespace {
 
