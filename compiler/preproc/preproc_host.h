@@ -18,7 +18,7 @@ public:
     // Next logical character: carriage returns dropped, trigraphs (with -OT) and backslash-line-end
     // joins applied; '\n' ends a line; 26 is the end mark of the current file (repeated).
     virtual int getChar() = 0;
-    // Gives back the character just read (two levels); a line end also takes back the line count.
+    // Gives back the character just read (one level is all the preprocessor uses).
     virtual void pushBackChar(int c) = 0;
     // Number of the line being read in the current file, counting from 1. Kept in 32 bits so
     // messages stay right past 65,535 lines.
@@ -80,6 +80,10 @@ public:
     virtual void asmLine(const std::string& /*text*/, std::uint32_t /*line*/) {}
     virtual void asmBegin() {}
     virtual void asmEnd() {}
+    // The preprocess_asm switch changed.
+    virtual void preprocessAsm(bool /*on*/) {}
+    // A // comment begins (true) or ends (false): a line join inside one is worth a warning.
+    virtual void lineComment(bool /*inside*/) {}
     // #pragma SEG(name) or SEG(name, target); false when a name is not acceptable (error 524).
     virtual bool mapSegment(const std::string& /*name*/, const std::string& /*target*/) { return true; }
     // #pragma WARN: add (suppress) or remove (with '+') a warning number of 750-999.

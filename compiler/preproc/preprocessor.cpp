@@ -281,11 +281,14 @@ void Preprocessor::pushText(std::string text, bool popsName) {
 
 void Preprocessor::skipComment(bool blockComment) {
     if (!blockComment) {
+        hooks_.lineComment(true);
         for (;;) {
             const int c = peekChar();
-            if (c == '\n' || c == kEndMark || c == kEndOfText) return;
+            if (c == '\n' || c == kEndMark || c == kEndOfText) break;
             readChar();
         }
+        hooks_.lineComment(false);
+        return;
     }
     const std::uint32_t start = reader_.currentLine();
     int depth = 1;
@@ -612,7 +615,7 @@ bool Preprocessor::expandAtScan(const std::string& name, int mode) {
             while (c == '\n' || isBlank(c)) c = reader_.getChar();
             if (c != '(') {
                 reader_.pushBackChar(c);
-                reader_.pushBackChar('\n');
+                pushText("\n", false);
                 return false;
             }
             reader_.pushBackChar(c);
@@ -1158,7 +1161,10 @@ void Preprocessor::doPragma(const std::string& rest) {
     } else if (word == "preprocess_asm" || (word == "offset_labels" && trim(args).rfind('(', 0) != 0)) {
         const std::string s = trim(args);
         if (s != "on" && s != "off") return misuse();
-        if (word == "preprocess_asm") preprocessAsm_ = s == "on";
+        if (word == "preprocess_asm") {
+            preprocessAsm_ = s == "on";
+            hooks_.preprocessAsm(preprocessAsm_);
+        }
         else hooks_.offsetLabels(s == "on");
     } else if (word == "offset_labels") {
         const std::string s = trim(args);

@@ -84,6 +84,26 @@ public:
     const std::string& lineText() const { return line_; }
     std::uint32_t lineNumber() const { return lineNumber_; }
 
+    // The scanner's own position, for the parser's trial parses (the source reader and the
+    // preprocessor keep theirs).
+    struct State {
+        std::string line;
+        std::size_t pos = 0;
+        std::uint32_t lineNumber = 0;
+        bool lineEndGiven = true;
+        bool atEnd = false;
+        Token token;
+    };
+    State saveState() const { return {line_, pos_, lineNumber_, lineEndGiven_, atEnd_, token_}; }
+    void restoreState(const State& s) {
+        line_ = s.line;
+        pos_ = s.pos;
+        lineNumber_ = s.lineNumber;
+        lineEndGiven_ = s.lineEndGiven;
+        atEnd_ = s.atEnd;
+        token_ = s.token;
+    }
+
     // -P output: the next program line, with the "%4u: " prefix when numbered, ending in CR LF.
     // Returns true at the end of the main file (out is then empty).
     bool preprocessLine(bool numbered, std::string& out);

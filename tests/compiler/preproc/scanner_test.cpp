@@ -206,3 +206,15 @@ TEST(Scanner, CommentLeftByAMacroRunsOverLines) {
     Scan e({"/* never closed"});
     EXPECT_EQ(e.scanner.nextToken(), pelcor::tkEndInComment);
 }
+
+TEST(Scanner, StateCanBeRestored) {
+    Scan s({"a b", "c"});
+    s.scanner.nextToken();
+    const auto state = s.scanner.saveState();
+    std::vector<std::string> first, second;
+    for (int k; (k = s.scanner.nextToken()) != pelcor::tkEndOfFile;) first.push_back(s.scanner.tokenText());
+    s.scanner.restoreState(state);
+    s.scanner.nextToken();
+    EXPECT_EQ(s.scanner.tokenText(), "b");
+    EXPECT_EQ(first.front(), "b");
+}
