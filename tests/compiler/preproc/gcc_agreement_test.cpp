@@ -22,14 +22,16 @@ std::string readFile(const std::string& name) {
     return s.str();
 }
 
+// Each test has its own files: CTest runs the tests side by side in one folder.
 std::optional<std::string> gccPreprocess(const std::string& source) {
+    const std::string tag = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     {
-        std::ofstream out("gcc_input.c", std::ios::binary);
+        std::ofstream out(tag + ".c", std::ios::binary);
         out << source;
     }
-    if (std::system("gcc -E -P -undef -nostdinc -x c gcc_input.c -o gcc_output.i 2> gcc_errors.txt") != 0)
-        return std::nullopt;
-    return readFile("gcc_output.i");
+    const std::string command = "gcc -E -P -undef -nostdinc -x c " + tag + ".c -o " + tag + ".i 2> " + tag + ".err";
+    if (std::system(command.c_str()) != 0) return std::nullopt;
+    return readFile(tag + ".i");
 }
 
 class Lines : public pelcor::LineSource {
@@ -83,7 +85,7 @@ TEST(GccAgreement, StandardCasesGiveTheSameTokens) {
         EXPECT_NE(text.find(mark), std::string::npos) << mark;
     if (!haveGcc()) GTEST_SKIP() << "gcc is not installed: the comparison with gcc -E is skipped";
     const auto gcc = gccPreprocess(source);
-    ASSERT_TRUE(gcc.has_value()) << readFile("gcc_errors.txt");
+    ASSERT_TRUE(gcc.has_value());
     EXPECT_EQ(joined(tokens(text)), joined(tokens(*gcc))) << "ours:\n" << text << "\ngcc:\n" << *gcc;
 }
 
