@@ -95,6 +95,8 @@ public:
     // #pragma offset_labels: on/off, and names to enter (false: the name is not declared).
     virtual void offsetLabels(bool /*on*/) {}
     virtual bool offsetLabelsFor(const std::string& /*name*/) { return true; }
+    // false while the hidden -* option has switched definitions (and messages) off.
+    virtual bool definitionsEnabled() { return true; }
     // Name of the function being compiled (empty outside one), for __func__.
     virtual std::string currentFunction() { return {}; }
 };

@@ -182,9 +182,10 @@ const Macro* Preprocessor::findMacro(const std::string& name) const {
 
 bool Preprocessor::defineMacro(const std::string& name, const std::string& text,
                                const std::vector<std::string>& parameters, int count, bool varargs) {
-    const auto pending = std::find(pendingUndefines_.begin(), pendingUndefines_.end(), name);
-    if (pending != pendingUndefines_.end()) {
-        pendingUndefines_.erase(pending);
+    if (!hooks_.definitionsEnabled()) return false;
+    const auto pending = std::find(pendingUndefines_->begin(), pendingUndefines_->end(), name);
+    if (pending != pendingUndefines_->end()) {
+        pendingUndefines_->erase(pending);
         return false;
     }
     if (count != -3 && isReservedName(name)) {

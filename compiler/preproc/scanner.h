@@ -75,6 +75,8 @@ public:
 
     void setFarPointers(bool on) { farPointers_ = on; }
     void setLine(const std::string& text, std::uint32_t line);
+    // Forgets the current line: the next token comes from the next line of the source.
+    void reset() { restoreState(State{}); }
     // Reads the next line from the line source; false at the end of the file.
     bool nextLine();
 
