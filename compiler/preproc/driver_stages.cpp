@@ -13,6 +13,8 @@ namespace pelcor {
 
 namespace {
 
+constexpr std::size_t MaxMessageArgument = 255;
+
 class DriverSource : public SourceReader {
 public:
     int getChar() override {
@@ -67,7 +69,11 @@ public:
     void report(int number, std::uint32_t line, const std::vector<MessageArg>& args) override {
         const char* name = pelcor::currentFileName();
         preprocessorView().notedLine = static_cast<int>(line);
-        forward(name ? name : sourceName().c_str(), name ? static_cast<int>(line) : 0, number, args, 0);
+        // Names and texts from the source can be of any length; messages show a bounded part.
+        std::vector<MessageArg> bounded = args;
+        for (MessageArg& a : bounded)
+            if (a.isText && a.text.size() > MaxMessageArgument) a.text.resize(MaxMessageArgument);
+        forward(name ? name : sourceName().c_str(), name ? static_cast<int>(line) : 0, number, bounded, 0);
     }
 };
 
@@ -81,6 +87,7 @@ public:
     void asmBegin() override { preprocessorView().inAsmBlock = true; }
     void asmEnd() override { preprocessorView().inAsmBlock = false; }
     void preprocessAsm(bool on) override { preprocessorView().preprocessAsm = on; }
+    void noteLine(std::uint32_t line) override { preprocessorView().notedLine = static_cast<int>(line); }
     void lineComment(bool inside) override {
         PreprocessorView& view = preprocessorView();
         view.inLineComment = inside;

@@ -82,6 +82,8 @@ public:
     virtual void asmEnd() {}
     // The preprocess_asm switch changed.
     virtual void preprocessAsm(bool /*on*/) {}
+    // A directive or a // comment begins at this line: the line of the reader's own messages.
+    virtual void noteLine(std::uint32_t /*line*/) {}
     // A // comment begins (true) or ends (false): a line join inside one is worth a warning.
     virtual void lineComment(bool /*inside*/) {}
     // #pragma SEG(name) or SEG(name, target); false when a name is not acceptable (error 524).

@@ -282,6 +282,7 @@ void Preprocessor::pushText(std::string text, bool popsName) {
 
 void Preprocessor::skipComment(bool blockComment) {
     if (!blockComment) {
+        if (nextFromSource()) hooks_.noteLine(reader_.currentLine());
         hooks_.lineComment(true);
         for (;;) {
             const int c = peekChar();
@@ -725,6 +726,7 @@ bool Preprocessor::readDirectiveLines() {
         }
         if (c == '#') {
             noted_ = reader_.currentLine();
+            hooks_.noteLine(noted_);
             handleDirective();
             indent_.clear();
             continue;
@@ -1093,6 +1095,7 @@ void Preprocessor::skipConditional(int mode) {
         }
         if (name == "elif") {
             noted_ = at;
+            hooks_.noteLine(at);
             const std::string rest = readDirectiveRest();
             if (state == 1) {
                 report(513, at);

@@ -57,3 +57,11 @@ TEST(PreprocessOnly, MessagesKeepTheirLinePast65535) {
               std::string::npos) << console;
     EXPECT_NE(console.find("line 70002."), std::string::npos) << console;
 }
+
+TEST(PreprocessOnly, LineCommentJoinIsReportedAtTheComment) {
+    writeFile("pp_join.c", "#define A 1\n\nint a; // note \\\n  still comment\nint b;\n");
+    ASSERT_EQ(compile("-P- pp_join.c", "pp_join.txt"), 0);
+    const std::string console = readFile("pp_join.txt");
+    EXPECT_NE(console.find("pp_join.c[3] - Warning 908"), std::string::npos) << console;
+    EXPECT_EQ(readFile("pp_join.ppc"), "int a; \r\nint b;\r\n");
+}
