@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cstring>
 
-namespace pelcor {
+namespace cc {
 
 namespace {
 
@@ -549,4 +549,4 @@ bool Parser::recoverFromError() {
     return true;
 }
 
-}  // namespace pelcor
+}  // namespace cc

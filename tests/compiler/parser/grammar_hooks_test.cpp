@@ -3,7 +3,7 @@
 #include "compiler/parser/grammar_hooks.h"
 #include "parser_fixture.h"
 
-namespace pelcor::test {
+namespace cc::test {
 namespace {
 
 // Overrides a few hooks to see that the parser reaches them with the rules' arguments.
@@ -68,4 +68,4 @@ TEST(GrammarHooks, ParserCallsTheHooksWithTheRuleArguments) {
 }
 
 }  // namespace
-}  // namespace pelcor::test
+}  // namespace cc::test

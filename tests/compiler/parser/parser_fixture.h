@@ -15,7 +15,7 @@
 
 #include "compiler/parser/parser.h"
 
-namespace pelcor::test {
+namespace cc::test {
 
 struct Reported {
     int number;
@@ -245,4 +245,4 @@ protected:
     std::unique_ptr<TextSource> source;
 };
 
-}  // namespace pelcor::test
+}  // namespace cc::test

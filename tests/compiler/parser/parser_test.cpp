@@ -6,7 +6,7 @@
 
 #include "parser_fixture.h"
 
-namespace pelcor::test {
+namespace cc::test {
 namespace {
 
 std::string readFile(const std::filesystem::path& path) {
@@ -211,9 +211,9 @@ TEST_F(ParserTest, ConstantLineParsesInsideAFileAndLeavesItsState) {
 }
 
 }  // namespace
-}  // namespace pelcor::test
+}  // namespace cc::test
 
-namespace pelcor::test {
+namespace cc::test {
 namespace {
 
 // A table whose goto lists lack the entry a reduction needs must not send the search past the
@@ -237,4 +237,4 @@ TEST(ParserTables, MissingGotoEntryIsAnInternalError) {
 }
 
 }  // namespace
-}  // namespace pelcor::test
+}  // namespace cc::test

@@ -2,7 +2,7 @@
 
 #include "parser_fixture.h"
 
-namespace pelcor::test {
+namespace cc::test {
 namespace {
 
 using RecoveryTest = ParserFixture;
@@ -76,4 +76,4 @@ TEST_F(RecoveryTest, RepairedIdentifierGetsAName) {
 }
 
 }  // namespace
-}  // namespace pelcor::test
+}  // namespace cc::test

@@ -3,7 +3,7 @@
 #include "compiler/parser/symbol_table.h"
 #include "parser_fixture.h"
 
-namespace pelcor::test {
+namespace cc::test {
 namespace {
 
 class SymbolTableTest : public ::testing::Test {
@@ -197,4 +197,4 @@ TEST_F(SymbolTableTest, TypedefGetsATypeElementOfItsOwn) {
 }
 
 }  // namespace
-}  // namespace pelcor::test
+}  // namespace cc::test

@@ -3,7 +3,7 @@
 #include "compiler/parser/value_stack.h"
 #include "parser_fixture.h"
 
-namespace pelcor::test {
+namespace cc::test {
 namespace {
 
 TEST(ValueStack, GrowsInBlocksUpToItsCapacity) {
@@ -74,4 +74,4 @@ TEST(ValueStack, PopThenPushGivesBackTheSameRecord) {
 }
 
 }  // namespace
-}  // namespace pelcor::test
+}  // namespace cc::test
