@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-namespace pelcor {
+namespace cc {
 
 class DiagnosticSink {
 public:
@@ -29,4 +29,4 @@ constexpr int internalError = 2000;    // "Internal compiler error <%s>"
 constexpr int stackFlow = 2001;        // "Parser stack %sflow"
 }  // namespace msg
 
-}  // namespace pelcor
+}  // namespace cc

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cstring>
 
-namespace pelcor {
+namespace cc {
 
 namespace {
 
@@ -379,7 +379,12 @@ int Parser::trialParse(const Snapshot& from, const ScanCheckpoint& scan,
 bool Parser::recoverFromError() {
     const std::uint32_t line = source_->lineNumber();
     const int earlierOnLine = line == recoveryLine_ ? recoveriesOnLine_ : 0;
-    if (earlierOnLine >= maxRecoveriesPerLine) return false;
+    if (earlierOnLine >= maxRecoveriesPerLine) {
+        // Guessing on at the end of the file would end the parse without a word about the
+        // construct left open.
+        if (next_ == term::endOfFile) internalStop(msg::unexpectedEof, source_->fileName());
+        return false;
+    }
 
     // Undo the reductions made since the last shift; every state met on the way tells which
     // terminals could have come next.
@@ -544,4 +549,4 @@ bool Parser::recoverFromError() {
     return true;
 }
 
-}  // namespace pelcor
+}  // namespace cc

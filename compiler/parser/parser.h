@@ -15,7 +15,7 @@
 #include "compiler/parser/symbol_table.h"
 #include "compiler/parser/value_stack.h"
 
-namespace pelcor {
+namespace cc {
 
 // Terminal numbers the engine itself knows.
 namespace term {
@@ -176,4 +176,4 @@ private:
     bool fedEndOfLine_ = false;
 };
 
-}  // namespace pelcor
+}  // namespace cc

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace pelcor {
+namespace cc {
 
 struct LookaheadEntry {
     std::uint8_t terminal;
@@ -54,4 +54,4 @@ struct ParserTables {
 // The tables of the C grammar.
 extern const ParserTables cGrammarTables;
 
-}  // namespace pelcor
+}  // namespace cc

@@ -9,7 +9,7 @@
 
 #include "compiler/parser/diagnostic_sink.h"
 
-namespace pelcor {
+namespace cc {
 
 struct Symbol;
 struct TypeNode;
@@ -91,4 +91,4 @@ private:
 // Pushes a cleared declaration record.
 SemValue& pushDeclaration(ValueStack& values);
 
-}  // namespace pelcor
+}  // namespace cc

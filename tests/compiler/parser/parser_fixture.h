@@ -15,7 +15,7 @@
 
 #include "compiler/parser/parser.h"
 
-namespace pelcor::test {
+namespace cc::test {
 
 struct Reported {
     int number;
@@ -32,6 +32,11 @@ public:
         else if (number < 750 && number != 0) ++errors_;
     }
     bool fatalSeen() const override { return fatal_; }
+    void clear() {
+        messages.clear();
+        fatal_ = false;
+        errors_ = 0;
+    }
     int errorCount() const override { return errors_; }
 
     std::vector<int> numbers() const {
@@ -221,7 +226,7 @@ protected:
 
     void parse(const std::string& text, std::function<bool(const std::string&)> directive = {}) {
         reset();
-        sink.messages.clear();
+        sink.clear();
         actions.run.clear();
         source = std::make_unique<TextSource>(text);
         source->directive = std::move(directive);
@@ -240,4 +245,4 @@ protected:
     std::unique_ptr<TextSource> source;
 };
 
-}  // namespace pelcor::test
+}  // namespace cc::test

@@ -6,7 +6,7 @@
 
 #include "parser_fixture.h"
 
-namespace pelcor::test {
+namespace cc::test {
 namespace {
 
 std::string readFile(const std::filesystem::path& path) {
@@ -211,4 +211,30 @@ TEST_F(ParserTest, ConstantLineParsesInsideAFileAndLeavesItsState) {
 }
 
 }  // namespace
-}  // namespace pelcor::test
+}  // namespace cc::test
+
+namespace cc::test {
+namespace {
+
+// A table whose goto lists lack the entry a reduction needs must not send the search past the
+// state's own entries.
+TEST(ParserTables, MissingGotoEntryIsAnInternalError) {
+    std::vector<std::uint16_t> noGotos(cGrammarTables.stateCount + 1, 0);
+    ParserTables broken = cGrammarTables;
+    broken.gotoIndex = noGotos.data();
+    RecordingSink sink;
+    SymbolTable symbols(sink);
+    ValueStack values(sink);
+    Parser parser(broken, symbols, values, sink);
+    symbols.initSymbolTable('M');
+    values.resetValueStack();
+    parser.resetParser();
+    TextSource text("int x;\n");
+    parser.parseFile(text);
+    ASSERT_EQ(sink.numbers(), std::vector<int>{msg::internalError});
+    EXPECT_EQ(sink.messages[0].arg1, "goto");
+    EXPECT_FALSE(parser.accepted());
+}
+
+}  // namespace
+}  // namespace cc::test
