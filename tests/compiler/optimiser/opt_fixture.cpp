@@ -1,5 +1,6 @@
 #include "opt_fixture.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <sstream>
 
@@ -26,7 +27,7 @@ void feed(Optimizer& o, const std::string& script) {
         size_t b = line.find_first_not_of(" \t");
         if (b == std::string::npos) continue;
         line = line.substr(b);
-        if (line[0] == ';' || line[0] == '.') {
+        if (line[0] == ';' || (line[0] == '.' && line.find(" #") == std::string::npos)) {
             o.addNonCode(line);
         } else if (line == "ret@") {
             o.addLabel(0);
@@ -80,6 +81,13 @@ std::string written(Optimizer& o, bool skipPasses) {
         out += line + "\n";
     }
     return out;
+}
+
+std::string goldenName(const ::testing::TestParamInfo<Golden>& info) {
+    std::string n;
+    for (const char* p = info.param.name; *p; ++p)
+        n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    return n;
 }
 
 std::string optimise(const std::string& script, uint32_t options, bool skipPasses) {
