@@ -307,6 +307,7 @@ static bool stillNeeded(const Optimizer& o, uint32_t set, size_t last) {
         Effects e = instructionEffects(c);
         if (e.unknown || e.endsFlow || (e.reads & set)) return true;
         set &= ~e.mustWrite;
+        if (e.setsAllFlags) set &= ~kMaskF;
         if (!set) return false;
     }
     return true;
