@@ -201,6 +201,9 @@ bool Optimizer::flagsDeadAfter(size_t index) const {
         const OptCode& c = *code[i];
         if (c.deleted) continue;
         if (!c.isInstruction()) return false;
+        // Compiled functions return their value in registers, never in the flags.
+        if (!c.raw && !c.prefix && c.kind == kInstr0 && (c.mnemonic == "ret" || c.mnemonic == "lret"))
+            return true;
         Effects e = instructionEffects(c);
         if (e.unknown || e.endsFlow || (e.reads & kMaskF)) return false;
         if (e.setsAllFlags) return true;
