@@ -169,7 +169,13 @@ bool Optimizer::eliminateLoads(size_t from, size_t& to) {
         for (size_t i = from; i < to && i < code.size(); ++i) {
             OptCode& c = *code[i];
             if (c.deleted || c.kind == kPlaceholder) continue;
-            if (c.kind == kLabel) continue;  // labels inside a block are reached with this state
+            if (c.kind == kLabel) {
+                // A label inside a block is reached from one jump with this same state; one
+                // that more jumps or data name may bring anything.
+                auto& l = static_cast<OptLabel&>(c);
+                if (l.refCount != 1 || l.locked) reg.forgetAll();
+                continue;
+            }
             if (c.kind == kReturnPoint || c.kind == kCallLabel) {
                 reg.forgetAll();
                 continue;

@@ -506,6 +506,15 @@ void optAddLabelLine(int number) { optimizer().addLabelLine(number); }
 void optReservePlaceholders() { optimizer().reservePlaceholders(); }
 void optReplaceMode(bool on) { optimizer().replaceMode(on); }
 void optCompleteLabel(int number, int value) { optimizer().completeLabel(number, value); }
+void optAddAppendedInstruction(int size, std::string_view text) {
+    optimizer().addAppendedInstruction(size, text);
+}
+void optAddBranchMarker(int kind) {
+    if (kind == -1) optimizer().addBarrier();
+    else if (kind == -2) optimizer().addMaterialiseMarker();
+}
+void optLockLastJump() { optimizer().lockLastJump(); }
+void optMarkLabel(int number) { optimizer().markLabel(number); }
 void optReset() { optimizer().reset(); }
 
 }  // namespace pelcor::opt

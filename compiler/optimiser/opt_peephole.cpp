@@ -316,16 +316,29 @@ static bool stillNeeded(const Optimizer& o, uint32_t set, size_t last) {
 bool Optimizer::applyPatterns(size_t from, size_t& to) {
     bool changed = false;
     const auto& table = groups();
-    for (const Group& g : table) {
-        std::vector<PatOp> ops1, ops2;
-        for (auto& e : g.pattern) {
-            ops1.push_back(parsePat(e.a));
-            ops2.push_back(parsePat(e.b));
+    static const auto parsed = [&] {
+        std::vector<std::pair<std::vector<PatOp>, std::vector<PatOp>>> p;
+        for (const Group& g : table) {
+            p.emplace_back();
+            for (auto& e : g.pattern) {
+                p.back().first.push_back(parsePat(e.a));
+                p.back().second.push_back(parsePat(e.b));
+            }
         }
+        return p;
+    }();
+    Matcher m;
+    std::vector<size_t> matched;
+    for (size_t gi = 0; gi < table.size(); ++gi) {
+        const Group& g = table[gi];
+        const std::vector<PatOp>& ops1 = parsed[gi].first;
+        const std::vector<PatOp>& ops2 = parsed[gi].second;
         for (size_t s = from; s < to && s < code.size(); ++s) {
-            if (code[s]->deleted) continue;
-            Matcher m;
-            std::vector<size_t> matched;
+            const OptCode& first = *code[s];
+            if (first.deleted || !first.isInstruction() || first.mnemonic != g.pattern[0].mn)
+                continue;
+            m.bound.fill(false);
+            matched.clear();
             size_t idx = s;
             bool ok = true;
             for (size_t k = 0; k < g.pattern.size() && ok; ++k) {

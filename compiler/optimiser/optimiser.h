@@ -255,6 +255,12 @@ void optAddLabelLine(int number);
 void optReservePlaceholders();
 void optReplaceMode(bool on);
 void optCompleteLabel(int number, int value);
+void optAddAppendedInstruction(int size, std::string_view text);
+// The code generator's branch markers: -1 a barrier (inline assembler), -2 the conditional jump
+// that follows belongs to a 0/1 materialisation and is left alone.
+void optAddBranchMarker(int kind);
+void optLockLastJump();
+void optMarkLabel(int number);
 void optReset();
 // Driver entry at the end of a source file: the option word is the global optimiser mask.
 // Writes to the file and returns false when a write failed.

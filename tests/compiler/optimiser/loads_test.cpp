@@ -77,3 +77,36 @@ const Golden kLoadCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, Loads, ::testing::ValuesIn(kLoadCases), goldenName);
 
 }  // namespace pelcor::opt::test
+
+namespace pelcor::opt::test {
+
+TEST(OptLoads, LabelJoinedToABlockReachedFromElsewhereForgets) {
+    // Label 1 follows two jumps, the first of which targets it, so it stays in the block; a
+    // third jump from another place reaches it with "a" unknown.
+    const char* in =
+        "ld a,5 #2\n"
+        "jr z,@1\n"
+        "jp @2\n"
+        "@1:\n"
+        "ld a,5 #2\n"
+        "ld (ix+2),a #3\n"
+        "@2:\n"
+        "ld a,7 #2\n"
+        "jp @1\n";
+    EXPECT_EQ(optimise(in, kOptLoads),
+              "ld a,5\njr z,@1\njp @2\n@1:\nld a,5\nld (ix+2),a\n@2:\nld a,7\njp @1\n");
+    // With the first jump as the only way in, the second load goes.
+    const char* single =
+        "ld a,5 #2\n"
+        "jr z,@1\n"
+        "jp @2\n"
+        "@1:\n"
+        "ld a,5 #2\n"
+        "ld (ix+2),a #3\n"
+        "@2:\n"
+        "ret\n";
+    EXPECT_EQ(optimise(single, kOptLoads),
+              "ld a,5\njr z,@1\njp @2\n@1:\nld (ix+2),a\n@2:\nret\n");
+}
+
+}  // namespace pelcor::opt::test
