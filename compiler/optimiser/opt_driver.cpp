@@ -182,27 +182,28 @@ void Optimizer::fixRelativeRanges() {
     }
 }
 
+void Optimizer::runPasses() {
+    uint32_t opts = options & 0xFFFF & ~kOptCommonCode;
+    uint32_t low = opts & 0xFF;
+    auto records = collectBranchRecords();
+    linkBranchRecords(records);
+    if (low) optimiseJumps(records, low & 0xDE);
+    else opts &= ~kOptCallAround;
+    numberBlocks();
+    runBlockPasses(opts);
+    if (opts & kOptCrossJump) crossJump();
+    records = collectBranchRecords();
+    linkBranchRecords(records);
+    if (low) optimiseJumps(records, low);
+    fixRelativeRanges();
+}
+
 void Optimizer::run(const std::function<void(std::string_view)>& write, bool skipPasses) {
-    if (!skipPasses) {
-        uint32_t opts = options & 0xFFFF & ~kOptCommonCode;
-        uint32_t low = opts & 0xFF;
-        auto records = collectBranchRecords();
-        linkBranchRecords(records);
-        if (low) optimiseJumps(records, low & 0xDE);
-        else opts &= ~kOptCallAround;
-        numberBlocks();
-        runBlockPasses(opts);
-        if (opts & kOptCrossJump) crossJump();
-        records = collectBranchRecords();
-        linkBranchRecords(records);
-        if (low) optimiseJumps(records, low);
-        fixRelativeRanges();
-    }
+    if (!skipPasses) runPasses();
 
     auto emit = [&](const OptNonCode& item) {
         if (!item.writes()) return;
         std::string t = item.outputText();
-        if (!t.empty() && t[0] == ';' && dynamic_cast<const OptCode*>(&item)) return;
         t += "\r\n";
         write(t);
     };

@@ -94,9 +94,7 @@ private:
     void deleteJump(int r) {
         OptJumpCode* j = jump(r);
         if (j->targetLabel && j->isPlainJump()) j->targetLabel->refCount--;
-        opt.totalBytes -= j->size;
-        j->erase();
-        opt.addrDirty_ = true;
+        opt.dropItem(*j);
     }
 
     // Returns true when threading met a cycle; the jump is then left alone.
@@ -351,10 +349,7 @@ bool Optimizer::crossJump() {
                 if (code[p]->kind == kLabel) target = static_cast<OptLabel*>(code[p].get());
                 break;
             }
-            for (size_t idx : runK) {
-                totalBytes -= code[idx]->size;
-                code[idx]->erase();
-            }
+            for (size_t idx : runK) dropItem(*code[idx]);
             if (!target) {
                 target = insertLabel(start, newLabelNumber());
                 target->block = code[start + 1]->block;
@@ -433,10 +428,8 @@ bool Optimizer::eliminatePushPop(size_t push, size_t end, int depth) {
             // Any other pop (a register exchange through the stack) ends the pair.
             if (c.prefix || c.kind != kInstr1 || c.op1Text != p.op1Text) return false;
             if (registersModified(reg, push, j)) return false;
-            totalBytes -= p.size + c.size;
-            p.erase();
-            c.erase();
-            addrDirty_ = true;
+            dropItem(p);
+            dropItem(c);
             return true;
         }
         if (c.mnemonic == "lcall" || c.mnemonic == "call" || c.mnemonic == "ldir") return false;

@@ -136,11 +136,7 @@ bool isLoadOf(const OptCode& c, const char* dst, const char* src) {
 
 bool Optimizer::eliminateLoads(size_t from, size_t& to) {
     bool anyChange = false;
-    auto remove = [&](OptCode& c) {
-        totalBytes -= c.size;
-        c.erase();
-        addrDirty_ = true;
-    };
+    auto remove = [&](OptCode& c) { dropItem(c); };
     auto rewrite = [&](OptCode& c, int size, const std::string& text) {
         totalBytes += size - c.size;
         int pos = c.linePos;

@@ -476,6 +476,12 @@ OptCode* Optimizer::insertInstruction(size_t at, int size, std::string_view text
     return p;
 }
 
+void Optimizer::dropItem(OptCode& c) {
+    totalBytes -= c.size;
+    c.erase();
+    addrDirty_ = true;
+}
+
 size_t Optimizer::blockEnd(size_t from) const {
     if (from >= code.size()) return code.size();
     int b = code[from]->block;

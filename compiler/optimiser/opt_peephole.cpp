@@ -406,10 +406,7 @@ bool Optimizer::applyPatterns(size_t from, size_t& to) {
                 label->refCount = 1;
             }
             int block = code[matched[0]]->block;
-            for (size_t i : matched) {
-                totalBytes -= code[i]->size;
-                code[i]->erase();
-            }
+            for (size_t i : matched) dropItem(*code[i]);
             size_t at = matched[0];
             for (auto& r : repl) {
                 r->block = block;

@@ -188,6 +188,7 @@ public:
 
     // Output: runs the passes (unless skipPasses) and writes every line followed by "\r\n".
     void run(const std::function<void(std::string_view)>& write, bool skipPasses);
+    void runPasses();  // the passes the option word selects, without writing
 
     // Passes, public for the tests; each works on the current lists.
     std::vector<BranchRecord> collectBranchRecords();
@@ -220,6 +221,7 @@ public:
     OptJumpCode* insertJump(size_t at, int target, int condition, bool relative);
     OptCode* insertInstruction(size_t at, int size, std::string_view text);
     size_t blockEnd(size_t from) const;
+    void dropItem(OptCode& c);  // deletes an item and takes its bytes off the running total
     bool flagsDeadAfter(size_t index) const;
 
 private:

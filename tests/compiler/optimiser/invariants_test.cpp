@@ -66,6 +66,13 @@ TEST(OptInvariants, JumpsKeepTargetsAndStackStaysBalanced) {
             for (const std::string& u : used)
                 EXPECT_TRUE(defined.count(u)) << "label " << u << " lost\n" << in << "---\n" << out;
             EXPECT_EQ(balanceIn, balanceOut) << in << "---\n" << out;
+            Optimizer o;
+            o.options = options;
+            feed(o, in);
+            o.runPasses();
+            long bytes = 0;
+            for (auto& c : o.code) bytes += c->size;
+            EXPECT_EQ(bytes, o.totalBytes) << in;
             if (HasFailure()) return;
         }
     }

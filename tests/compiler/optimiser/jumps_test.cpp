@@ -5,13 +5,6 @@
 
 namespace pelcor::opt::test {
 
-class JumpPasses : public ::testing::TestWithParam<Golden> {};
-
-TEST_P(JumpPasses, Golden) {
-    const Golden& g = GetParam();
-    EXPECT_EQ(optimise(g.in, g.options), g.out) << g.name;
-}
-
 const Golden kJumpCases[] = {
     {"threading retargets to the final label", kOptThread | 0x80,
      "jp z,@1\nld a,1\nret\n@1:\njp @2\nld b,1\n@2:\nret\n",
@@ -82,7 +75,7 @@ const Golden kJumpCases[] = {
      "push hl\njp z,@1\npop hl\nret\n@1:\npop hl\nret\n"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, JumpPasses, ::testing::ValuesIn(kJumpCases), goldenName);
+INSTANTIATE_TEST_SUITE_P(JumpPasses, GoldenText, ::testing::ValuesIn(kJumpCases), goldenName);
 
 TEST(OptDriver, AllLettersRunEveryPassButCommonCodeAndCallAround) {
     // -OOA: jump threading, jump-to-next, jr conversion, peephole and load elimination together.

@@ -5,13 +5,6 @@
 
 namespace pelcor::opt::test {
 
-class Loads : public ::testing::TestWithParam<Golden> {};
-
-TEST_P(Loads, Golden) {
-    const Golden& g = GetParam();
-    EXPECT_EQ(optimise(g.in, g.options), g.out) << g.name;
-}
-
 constexpr uint32_t R = kOptLoads;
 
 const Golden kLoadCases[] = {
@@ -74,7 +67,7 @@ const Golden kLoadCases[] = {
      "ld hl,5\nld de,7\nex de,hl\npush de\npush hl\nret\n"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, Loads, ::testing::ValuesIn(kLoadCases), goldenName);
+INSTANTIATE_TEST_SUITE_P(Loads, GoldenText, ::testing::ValuesIn(kLoadCases), goldenName);
 
 }  // namespace pelcor::opt::test
 

@@ -90,6 +90,11 @@ std::string goldenName(const ::testing::TestParamInfo<Golden>& info) {
     return n;
 }
 
+TEST_P(GoldenText, Optimised) {
+    const Golden& g = GetParam();
+    EXPECT_EQ(optimise(g.in, g.options), g.out) << g.name;
+}
+
 std::string optimise(const std::string& script, uint32_t options, bool skipPasses) {
     Optimizer o;
     o.options = options;

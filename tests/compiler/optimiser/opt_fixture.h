@@ -28,4 +28,7 @@ struct Golden {
 };
 std::string goldenName(const ::testing::TestParamInfo<Golden>& info);
 
+// Each test file instantiates this suite with its own table.
+class GoldenText : public ::testing::TestWithParam<Golden> {};
+
 }  // namespace pelcor::opt::test

@@ -6,13 +6,6 @@
 
 namespace pelcor::opt::test {
 
-class Peephole : public ::testing::TestWithParam<Golden> {};
-
-TEST_P(Peephole, Golden) {
-    const Golden& g = GetParam();
-    EXPECT_EQ(optimise(g.in, g.options), g.out) << g.name;
-}
-
 constexpr uint32_t P = kOptPeephole;
 
 const Golden kPeepholeCases[] = {
@@ -120,6 +113,6 @@ const Golden kPeepholeCases[] = {
      "ioi ld a,(0x30)\ninc a\nioi ld (0x30),a\nret\n"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Groups, Peephole, ::testing::ValuesIn(kPeepholeCases), goldenName);
+INSTANTIATE_TEST_SUITE_P(Peephole, GoldenText, ::testing::ValuesIn(kPeepholeCases), goldenName);
 
 }  // namespace pelcor::opt::test
