@@ -406,7 +406,7 @@ bool Parser::recoverFromError() {
     queue_.clear();
 
     const Snapshot snapshot{stack_, depth_, state_};
-    const std::unique_ptr<ScanCheckpoint> scan = source_->saveState();
+    std::unique_ptr<ScanCheckpoint> scan = source_->saveState();
     const std::vector<Preset> laterPresets = presets_;
     const bool savedFedEndOfLine = fedEndOfLine_;
     Symbol* const savedGate = gate_;
@@ -475,6 +475,7 @@ bool Parser::recoverFromError() {
     state_ = snapshot.state;
     queue_.clear();
     source_->restoreState(*scan);
+    scan.reset();  // what is read from here on is read for real
     presets_ = laterPresets;
     fedEndOfLine_ = savedFedEndOfLine;
     gate_ = savedGate;
