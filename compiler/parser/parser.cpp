@@ -427,44 +427,37 @@ bool Parser::recoverFromError() {
 
     actionsEnabled_ = false;
     bool lastAccepted = false;
-    int insertScore = 0, insertTerm = -1;
-    bool insertAccepted = false;
-    for (int t = 0; t < tables_.terminalCount; ++t) {
-        if (!acceptable[t]) continue;
+    // The best of the trials that begin with one acceptable terminal: the highest score, the
+    // lower terminal on equal scores, and at once the first that reaches the accept.
+    struct Best {
+        int score = 0;
+        int terminal = -1;
         bool accepted = false;
-        int score = runTrial({{t, messageName(t)}, {erroneous, erroneousText}}, accepted);
-        lastAccepted = accepted;
-        if (accepted) {
-            insertScore = score;
-            insertTerm = t;
-            insertAccepted = true;
-            break;
+    };
+    auto bestOf = [&](bool keepErroneous) {
+        Best best;
+        for (int t = 0; t < tables_.terminalCount; ++t) {
+            if (!acceptable[t]) continue;
+            std::vector<Preset> presets{{t, messageName(t)}};
+            if (keepErroneous) presets.push_back({erroneous, erroneousText});
+            bool accepted = false;
+            int score = runTrial(std::move(presets), accepted);
+            lastAccepted = accepted;
+            if (accepted) return Best{score, t, true};
+            if (score > best.score) best = Best{score, t, false};
         }
-        if (score > insertScore) {
-            insertScore = score;
-            insertTerm = t;
-        }
-    }
+        return best;
+    };
+    const Best insertion = bestOf(true);
+    const int insertScore = insertion.score, insertTerm = insertion.terminal;
+    const bool insertAccepted = insertion.accepted;
     int replaceScore = -1, replaceTerm = -1, deleteScore = -1;
     bool replaceAccepted = false, deleteAccepted = false;
     if (!atEnd) {
-        replaceScore = 0;
-        for (int t = 0; t < tables_.terminalCount; ++t) {
-            if (!acceptable[t]) continue;
-            bool accepted = false;
-            int score = runTrial({{t, messageName(t)}}, accepted);
-            lastAccepted = accepted;
-            if (accepted) {
-                replaceScore = score;
-                replaceTerm = t;
-                replaceAccepted = true;
-                break;
-            }
-            if (score > replaceScore) {
-                replaceScore = score;
-                replaceTerm = t;
-            }
-        }
+        const Best replacement = bestOf(false);
+        replaceScore = replacement.score;
+        replaceTerm = replacement.terminal;
+        replaceAccepted = replacement.accepted;
         deleteScore = 1 + runTrial({}, deleteAccepted);
         lastAccepted = deleteAccepted;
     }
