@@ -5,7 +5,7 @@
 
 namespace pelcor {
 
-class DriverDiagnosticSink : public cc::DiagnosticSink {
+class DriverDiagnosticSink : public pelcor::DiagnosticSink {
 public:
     // Takes the actions switch as the options left it (the hidden option can turn it off).
     DriverDiagnosticSink();

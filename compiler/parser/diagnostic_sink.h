@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace cc {
+namespace pelcor {
 
 class DiagnosticSink {
 public:
@@ -33,4 +33,4 @@ constexpr int internalError = 2000;    // "Internal compiler error <%s>"
 constexpr int stackFlow = 2001;        // "Parser stack %sflow"
 }  // namespace msg
 
-}  // namespace cc
+}  // namespace pelcor

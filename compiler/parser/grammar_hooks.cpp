@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace cc {
+namespace pelcor {
 
 namespace {
 
@@ -119,4 +119,4 @@ int GrammarHooks::clearTypedefGate(std::int32_t) {
     return 0;
 }
 
-}  // namespace cc
+}  // namespace pelcor

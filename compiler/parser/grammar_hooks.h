@@ -10,7 +10,7 @@
 
 #include "compiler/parser/parser.h"
 
-namespace cc {
+namespace pelcor {
 
 class GrammarHooks : public GrammarActions {
 public:
@@ -112,4 +112,4 @@ private:
     const char* const* unboundNames_ = nullptr;
 };
 
-}  // namespace cc
+}  // namespace pelcor

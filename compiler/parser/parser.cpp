@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cstring>
 
-namespace cc {
+namespace pelcor {
 
 namespace {
 
@@ -547,4 +547,4 @@ bool Parser::recoverFromError() {
     return true;
 }
 
-}  // namespace cc
+}  // namespace pelcor

@@ -15,7 +15,7 @@
 #include "compiler/parser/symbol_table.h"
 #include "compiler/parser/value_stack.h"
 
-namespace cc {
+namespace pelcor {
 
 // Terminal numbers the engine itself knows.
 namespace term {
@@ -178,4 +178,4 @@ private:
     bool fedEndOfLine_ = false;
 };
 
-}  // namespace cc
+}  // namespace pelcor

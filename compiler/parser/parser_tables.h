@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace cc {
+namespace pelcor {
 
 struct LookaheadEntry {
     std::uint8_t terminal;
@@ -54,4 +54,4 @@ struct ParserTables {
 // The tables of the C grammar.
 extern const ParserTables cGrammarTables;
 
-}  // namespace cc
+}  // namespace pelcor

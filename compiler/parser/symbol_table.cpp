@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace cc {
+namespace pelcor {
 
 SymbolTable::SymbolTable(DiagnosticSink& sink) : sink_(sink) { buckets_.assign(largeSize, nullptr); }
 
@@ -276,4 +276,4 @@ std::uint16_t TypeTable::typedefTypeNumber(Symbol* typedefSymbol) {
     return typeNumber(t);
 }
 
-}  // namespace cc
+}  // namespace pelcor

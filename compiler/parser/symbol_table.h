@@ -11,7 +11,7 @@
 
 #include "compiler/parser/diagnostic_sink.h"
 
-namespace cc {
+namespace pelcor {
 
 struct TypeNode;
 
@@ -231,4 +231,4 @@ private:
     std::deque<MemberRecord> members_;
 };
 
-}  // namespace cc
+}  // namespace pelcor

@@ -1,6 +1,6 @@
 #include "compiler/parser/value_stack.h"
 
-namespace cc {
+namespace pelcor {
 
 void ValueStack::resetValueStack() {
     for (auto& block : blocks_) block.reset();
@@ -53,4 +53,4 @@ SemValue& pushDeclaration(ValueStack& values) {
     return v;
 }
 
-}  // namespace cc
+}  // namespace pelcor

@@ -9,7 +9,7 @@
 
 #include "compiler/parser/diagnostic_sink.h"
 
-namespace cc {
+namespace pelcor {
 
 struct Symbol;
 struct TypeNode;
@@ -91,4 +91,4 @@ private:
 // Pushes a cleared declaration record.
 SemValue& pushDeclaration(ValueStack& values);
 
-}  // namespace cc
+}  // namespace pelcor

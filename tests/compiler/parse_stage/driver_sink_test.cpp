@@ -38,10 +38,10 @@ protected:
 
 TEST_F(DriverSinkTest, RepairsReachTheFormatterWithTheParserState) {
     pelcor::DriverDiagnosticSink sink;
-    cc::SymbolTable symbols(sink);
-    cc::ValueStack values(sink);
-    cc::Parser parser(cc::cGrammarTables, symbols, values, sink);
-    cc::test::RecordingActions actions(parser, cc::cGrammarTables);
+    pelcor::SymbolTable symbols(sink);
+    pelcor::ValueStack values(sink);
+    pelcor::Parser parser(pelcor::cGrammarTables, symbols, values, sink);
+    pelcor::test::RecordingActions actions(parser, pelcor::cGrammarTables);
     std::vector<int> recoveryLines;
     actions.hooks["closeBlock"] = [&](std::int32_t) {
         EXPECT_TRUE(pelcor::parserView().actionsEnabled);
@@ -52,7 +52,7 @@ TEST_F(DriverSinkTest, RepairsReachTheFormatterWithTheParserState) {
     symbols.initSymbolTable('M');
     values.resetValueStack();
     parser.resetParser();
-    cc::test::TextSource text("void f(void) { x = 1 }\nvoid g(void) { }\n");
+    pelcor::test::TextSource text("void f(void) { x = 1 }\nvoid g(void) { }\n");
     parser.parseFile(text);
 
     EXPECT_TRUE(parser.accepted());
@@ -67,13 +67,13 @@ TEST_F(DriverSinkTest, RepairsReachTheFormatterWithTheParserState) {
 
 TEST_F(DriverSinkTest, FatalEndsTheFileThroughTheDriversHandler) {
     pelcor::DriverDiagnosticSink sink;
-    cc::SymbolTable symbols(sink);
-    cc::ValueStack values(sink);
-    cc::Parser parser(cc::cGrammarTables, symbols, values, sink);
+    pelcor::SymbolTable symbols(sink);
+    pelcor::ValueStack values(sink);
+    pelcor::Parser parser(pelcor::cGrammarTables, symbols, values, sink);
     symbols.initSymbolTable('M');
     values.resetValueStack();
     parser.resetParser();
-    cc::test::TextSource text("int x = " + std::string(400, '(') + "1;\n");
+    pelcor::test::TextSource text("int x = " + std::string(400, '(') + "1;\n");
     EXPECT_THROW(parser.parseFile(text), pelcor::FatalDiagnostic);
     EXPECT_TRUE(sink.fatalSeen());
     ASSERT_EQ(received.size(), 1u);

@@ -3,7 +3,7 @@
 #include "compiler/parser/grammar_hooks.h"
 #include "parser_fixture.h"
 
-namespace cc::test {
+namespace pelcor::test {
 namespace {
 
 // Overrides a few hooks to see that the parser reaches them with the rules' arguments.
@@ -58,4 +58,4 @@ TEST(GrammarHooks, ParserCallsTheHooksWithTheRuleArguments) {
 }
 
 }  // namespace
-}  // namespace cc::test
+}  // namespace pelcor::test

@@ -15,7 +15,7 @@
 
 #include "compiler/parser/parser.h"
 
-namespace cc::test {
+namespace pelcor::test {
 
 struct Reported {
     int number;
@@ -266,4 +266,4 @@ protected:
     std::unique_ptr<TextSource> source;
 };
 
-}  // namespace cc::test
+}  // namespace pelcor::test

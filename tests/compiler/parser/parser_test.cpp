@@ -6,7 +6,7 @@
 
 #include "parser_fixture.h"
 
-namespace cc::test {
+namespace pelcor::test {
 namespace {
 
 std::string readFile(const std::filesystem::path& path) {
@@ -204,9 +204,9 @@ TEST_F(ParserTest, ConstantLineParsesInsideAFileAndLeavesItsState) {
 }
 
 }  // namespace
-}  // namespace cc::test
+}  // namespace pelcor::test
 
-namespace cc::test {
+namespace pelcor::test {
 namespace {
 
 // A table whose goto lists lack the entry a reduction needs must not send the search past the
@@ -224,4 +224,4 @@ TEST(ParserTables, MissingGotoEntryIsAnInternalError) {
 }
 
 }  // namespace
-}  // namespace cc::test
+}  // namespace pelcor::test

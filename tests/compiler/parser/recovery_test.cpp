@@ -2,7 +2,7 @@
 
 #include "parser_fixture.h"
 
-namespace cc::test {
+namespace pelcor::test {
 namespace {
 
 using RecoveryTest = ParserFixture;
@@ -76,9 +76,9 @@ TEST_F(RecoveryTest, RepairedIdentifierGetsAName) {
 }
 
 }  // namespace
-}  // namespace cc::test
+}  // namespace pelcor::test
 
-namespace cc::test {
+namespace pelcor::test {
 namespace {
 
 // Token soup from a fixed seed: every input ends, with the parser's own messages only.
@@ -106,4 +106,4 @@ TEST_F(RecoveryTest, ArbitraryTokenSequencesEndCleanly) {
 }
 
 }  // namespace
-}  // namespace cc::test
+}  // namespace pelcor::test

@@ -3,7 +3,7 @@
 #include "compiler/parser/symbol_table.h"
 #include "parser_fixture.h"
 
-namespace cc::test {
+namespace pelcor::test {
 namespace {
 
 class SymbolTableTest : public ::testing::Test {
@@ -197,4 +197,4 @@ TEST_F(SymbolTableTest, TypedefGetsATypeElementOfItsOwn) {
 }
 
 }  // namespace
-}  // namespace cc::test
+}  // namespace pelcor::test

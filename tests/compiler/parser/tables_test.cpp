@@ -6,7 +6,7 @@
 
 #include "compiler/parser/parser_tables.h"
 
-namespace cc {
+namespace pelcor {
 namespace {
 
 const ParserTables& t = cGrammarTables;
@@ -84,4 +84,4 @@ TEST(ParseTables, RulesKeepTheirActionsAndArguments) {
 }
 
 }  // namespace
-}  // namespace cc
+}  // namespace pelcor

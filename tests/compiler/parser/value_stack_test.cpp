@@ -3,7 +3,7 @@
 #include "compiler/parser/value_stack.h"
 #include "parser_fixture.h"
 
-namespace cc::test {
+namespace pelcor::test {
 namespace {
 
 TEST(ValueStack, GrowsInBlocksUpToItsCapacity) {
@@ -74,4 +74,4 @@ TEST(ValueStack, PopThenPushGivesBackTheSameRecord) {
 }
 
 }  // namespace
-}  // namespace cc::test
+}  // namespace pelcor::test

@@ -1,6 +1,6 @@
-#include "compiler/parser/scanner_source.h"
+#include "compiler/parse_stage/scanner_source.h"
 
-namespace cc {
+namespace pelcor {
 
 class ScannerTokenSource::Checkpoint : public ScanCheckpoint {
 public:
@@ -89,4 +89,4 @@ void ScannerTokenSource::restoreState(const ScanCheckpoint& checkpoint) {
     previous_ = c.previous;
 }
 
-}  // namespace cc
+}  // namespace pelcor

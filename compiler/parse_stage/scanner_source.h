@@ -12,7 +12,7 @@
 #include "compiler/preproc/preproc_host.h"
 #include "compiler/preproc/scanner.h"
 
-namespace cc {
+namespace pelcor {
 
 class ScannerTokenSource : public TokenSource {
 public:
@@ -76,4 +76,4 @@ private:
     Entry previous_;
 };
 
-}  // namespace cc
+}  // namespace pelcor

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "compiler/parser/scanner_source.h"
-#include "parser_fixture.h"
+#include "compiler/parse_stage/scanner_source.h"
+#include "tests/compiler/parser/parser_fixture.h"
 
-namespace cc::test {
+namespace pelcor::test {
 namespace {
 
 class Lines : public LineSource {
@@ -84,4 +84,4 @@ TEST_F(ScannerSourceTest, RecoveryReadsTheSameTokensAgain) {
 }
 
 }  // namespace
-}  // namespace cc::test
+}  // namespace pelcor::test
