@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "assembler/objfile/object_file.h"
+
 namespace dunmark {
 
 // ---------------------------------------------------------------------------------------------
@@ -288,27 +290,6 @@ struct DependencyEntry {
 
 namespace dunmark {
 
-// Object output: the records the passes hand to the object-file writer.
-class ObjectSink {
-public:
-    virtual ~ObjectSink() = default;
-    virtual void dataByte(uint8_t b) = 0;
-    // A value the linker completes: size 1, 2 or 4; kind tells jump/call targets apart.
-    enum FixKind { kFixPlain, kFixJump, kFixCall };
-    virtual void fixup(int size, const Value& v, FixKind kind, int line) = 0;
-    virtual void bitCombine(uint8_t opcode) = 0;     // record 0x9D before the next fix-up
-    virtual void reserve(uint32_t n) = 0;
-    virtual void selectSegment(int index) = 0;
-    virtual void org(uint32_t address) = 0;
-    virtual void fillChar(uint8_t b) = 0;
-    virtual void entryPoint(int segment, uint16_t address) = 0;
-    virtual void includeBegin(const std::string& name) = 0;
-    virtual void includeEnd() = 0;
-    virtual void text(const std::string& t) = 0;
-    virtual void linePair(uint32_t location, int line) = 0;
-    virtual void rawRecord(const std::vector<uint8_t>& bytes) = 0;   // debug and check records
-};
-
 struct Asm {
     AsmOptions opt;
     RunState run;
@@ -354,7 +335,7 @@ struct Asm {
     bool endSeen = false;
 
     // outputs
-    ObjectSink* obj = nullptr;
+    objfile::ObjectWriter* obj = nullptr;  // null while no object output is written
     std::vector<DependencyEntry> dependencies;
     uint32_t sourceStamp = 0;
     FILE* errorFile = nullptr;
@@ -402,7 +383,7 @@ Segment& currentSegment();
 
 // output of bytes
 void emitByte(uint8_t b);
-void emitValue(int size, const Value& v, ObjectSink::FixKind kind = ObjectSink::kFixPlain);
+void emitValue(int size, const Value& v, objfile::Use use = objfile::Use::Plain);
 
 }  // namespace dunmark
 

@@ -395,7 +395,7 @@ struct Piece {
     uint8_t byte = 0;
     bool fix = false;
     Value val;
-    ObjectSink::FixKind kind = ObjectSink::kFixPlain;
+    objfile::Use kind = objfile::Use::Plain;
     bool combine = false;   // record 0x9D with this opcode byte
 };
 
@@ -485,8 +485,8 @@ void emitPieces(const std::vector<Piece>& pieces, int prefixes) {
     if (prefixes & 0x10) emitByte(0xDB);
     for (const Piece& p : pieces) {
         if (p.combine) {
-            if (A.obj && A.file.writing) A.obj->bitCombine(p.byte);
-            emitValue(1, p.val, ObjectSink::kFixPlain);
+            if (A.obj && A.file.writing) A.obj->emitCombine(p.byte);
+            emitValue(1, p.val);
             continue;
         }
         if (p.fix) emitValue(p.size, p.val, p.kind);
@@ -624,8 +624,8 @@ bool buildPieces(const Form& f, const Bound& b, Operand* ops, const std::string&
                 p.size = 2;
                 p.val = v;
                 if (v.external()) {
-                    if (mnemonic == "JP") p.kind = ObjectSink::kFixJump;
-                    if (mnemonic == "CALL") p.kind = ObjectSink::kFixCall;
+                    if (mnemonic == "JP") p.kind = objfile::Use::JumpTarget;
+                    if (mnemonic == "CALL") p.kind = objfile::Use::CallTarget;
                 }
                 out.push_back(p);
             }
@@ -790,7 +790,7 @@ int encodeInstruction(const OpcodeEntry* entry, int prefixes) {
         emitByte(static_cast<uint8_t>(0xC2 | ((c ^ 1) << 3)));
         emitValue(2, after);
         emitByte(0xCD);
-        emitValue(2, ops[1].val, ObjectSink::kFixCall);
+        emitValue(2, ops[1].val, ops[1].val.external() ? objfile::Use::CallTarget : objfile::Use::Plain);
         return static_cast<int>(location() - start);
     }
 

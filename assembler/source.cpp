@@ -163,8 +163,8 @@ bool openInclude(const std::string& written, bool binary, std::string* data) {
     A.includes.push_back(std::move(f));
     if (A.opt.xref) xrefFile();
     A.includes.back().xrefIndex = gXrefCurrentFile;
-    if (A.file.pass == 1 && !A.opt.plainNames) A.dependencies.push_back({dosStampOf(found), found});
     if (A.obj && A.file.writing) A.obj->includeBegin(found);
+    if (A.obj && A.file.pass == 1) A.obj->addDependency(dosStampOf(found), found);
     A.lineNumber = 0;
     return true;
 }

@@ -64,18 +64,23 @@ void advance(uint32_t n) {
 void emitByte(uint8_t b) {
     noteCode();
     A.stmtBytes.push_back(b);
-    if (A.obj && A.file.writing) A.obj->dataByte(b);
+    if (A.obj && A.file.writing) A.obj->emitByte(b);
     advance(1);
 }
 
-void emitValue(int size, const Value& v, ObjectSink::FixKind kind) {
+void emitValue(int size, const Value& v, objfile::Use use) {
     if (v.absolute() || v.undefined()) {
         for (int i = 0; i < size; ++i) emitByte(static_cast<uint8_t>(v.value >> (8 * i)));
         return;
     }
     noteCode();
     for (int i = 0; i < size; ++i) A.stmtBytes.push_back(0);
-    if (A.obj && A.file.writing) A.obj->fixup(size, v, kind, A.lineNumber);
+    if (A.obj && A.file.writing) {
+        std::vector<objfile::ExprItem> items;
+        for (const ExprItem& it : v.items) items.push_back({it.op, it.attr, it.value});
+        objfile::Width w = size == 1 ? objfile::Width::Byte : size == 2 ? objfile::Width::Word : objfile::Width::Long;
+        A.obj->emitValue(w, objfile::FixupValue::fromAttribute(v.attr, v.value, items), static_cast<uint32_t>(A.lineNumber), use);
+    }
     advance(static_cast<uint32_t>(size));
 }
 
@@ -107,7 +112,8 @@ void selectSegment(int index) {
         s.rangeStart = s.location;
         s.rangeOpen = true;
     }
-    if (A.obj && A.file.writing) A.obj->selectSegment(index);
+    if (A.obj && A.file.writing)
+        A.obj->selectSegment(static_cast<uint8_t>(index), s.index == 0 ? std::optional<uint32_t>(s.location) : std::nullopt);
 }
 
 Segment& ensureSegment(const std::string& name, uint8_t cls, bool page0 = false) {
@@ -763,7 +769,7 @@ void moduleDirective(const Head& h) {
     ++A.file.moduleNumber;
     startModule(t.text);
     A.file.inModule = true;
-    if (A.obj && A.file.writing) A.obj->selectSegment(1);
+    if (A.obj && A.file.writing) A.obj->selectSegment(1, std::nullopt);
 }
 
 void endmodDirective() {
@@ -893,11 +899,12 @@ void bssDirective(bool makePublic) {
     int saved = A.curSeg;
     Segment& s = ensureSegment("BSS", 0x20);
     A.curSeg = s.index;
-    if (A.obj && A.file.writing) A.obj->selectSegment(s.index);
+    if (A.obj && A.file.writing) A.obj->selectSegment(static_cast<uint8_t>(s.index), std::nullopt);
     defineSymbol(name, locationValue(), kKindLabel, makePublic || publicByDefault(name));
     reserve(size, false);
     A.curSeg = saved;
-    if (A.obj && A.file.writing) A.obj->selectSegment(saved);
+    if (A.obj && A.file.writing)
+        A.obj->selectSegment(static_cast<uint8_t>(saved), saved == 0 ? std::optional<uint32_t>(currentSegment().location) : std::nullopt);
 }
 
 void textDirective(uint32_t code) {
@@ -935,30 +942,10 @@ void linkerCheck(uint32_t code) {
     ++A.pos;
     std::string text = restOfLine();
     if (!(A.obj && A.file.writing)) return;
-    std::vector<uint8_t> rec;
-    rec.push_back(static_cast<uint8_t>(code == 0x8656 ? 0xDA : 0xDB));
-    std::vector<ExprItem> items;
-    if (v.complex()) items = v.items;
-    else {
-        ExprItem it;
-        it.attr = static_cast<uint16_t>(v.attr);
-        it.value = v.value;
-        items.push_back(it);
-    }
-    items.back().op |= 0x80;
-    rec.push_back(0x92);
-    for (auto& it : items) {
-        rec.push_back(it.op);
-        rec.push_back(static_cast<uint8_t>(it.attr));
-        rec.push_back(static_cast<uint8_t>(it.attr >> 8));
-        for (int i = 0; i < 4; ++i) rec.push_back(static_cast<uint8_t>(it.value >> (8 * i)));
-    }
-    rec.push_back(static_cast<uint8_t>(A.lineNumber));
-    rec.push_back(static_cast<uint8_t>(A.lineNumber >> 8));
-    rec.push_back(static_cast<uint8_t>(text.size() + 1));
-    rec.insert(rec.end(), text.begin(), text.end());
-    rec.push_back(0);
-    A.obj->rawRecord(rec);
+    std::vector<objfile::ExprItem> items;
+    for (const ExprItem& it : v.items) items.push_back({it.op, it.attr, it.value});
+    A.obj->linkerCheck(code == 0x8657, objfile::FixupValue::fromAttribute(v.attr, v.value, items),
+                       static_cast<uint32_t>(A.lineNumber), text);
 }
 
 void includeDirective(uint32_t code) {
@@ -1326,8 +1313,8 @@ void processStatement() {
     }
     if (!stop && !atEnd() && A.lastDiagOfLine == 0) report(177);
     (void)startLoc;
-    if (!A.stmtBytes.empty() && A.opt.sourceDebug && A.file.autoLines && A.obj && A.file.writing)
-        A.obj->linePair(startLoc, A.lineNumber);
+    if (!A.stmtBytes.empty() && A.obj && A.file.writing)
+        A.obj->statementLine(startLoc, static_cast<uint32_t>(A.lineNumber));
     if (A.run.statementObserver && !A.stmtBytes.empty()) {
         StatementBytes sb;
         sb.line = A.lineNumber;

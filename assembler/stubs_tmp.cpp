@@ -18,12 +18,6 @@ void xrefFile() {}
 void xrefIncludeEnd(int) {}
 void xrefSymbol(AsmSymbol*, bool) {}
 void xrefFinish() {}
-void objectStart() {}
-void objectStop() {}
-void objectClose() {}
-std::string objectFileName() { return std::string(); }
-void endModuleTables(bool) {}
-void debugRecordLine() { A.pos = A.line.size(); }
 bool linkerHandOver() { return false; }
 bool makeFileLine(const std::string&, std::string&, std::string&) { return false; }
 }  // namespace dunmark
