@@ -211,6 +211,7 @@ int assembleRun(int argc, char** argv) {
     A.run.runFatal = false;
     A.run.makeRun = false;
     A.run.breakRequested = 0;
+    A.file = FileState();
     void (*oldHandler)(int) = SIG_DFL;
     if (consoleMode()) {
         oldHandler = std::signal(SIGINT, userBreakHandler);
