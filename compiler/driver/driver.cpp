@@ -225,7 +225,7 @@ void compileFile() {
     const FileDiagnostics& file = fileDiagnostics();
     bool discard = file.errors != 0 || file.fatalCode != 0;
     if (stages.writeOutput) stages.writeOutput(discard);
-    else if (!discard && outputFile()) missingStep("optimiser");
+    else if (!discard && outputFile() && !options.preprocess) missingStep("optimiser");
   } catch (const FatalDiagnostic&) {
   }
 }

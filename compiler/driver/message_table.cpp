@@ -199,6 +199,9 @@ const MessageEntry messageTable[] = {
     {788, "Questionable use of far declaration '%s'"},
     {789, "Questionable initialization of local array or struct '%s'"},
     {790, "Ignoring unsupported '%s'"},
+    // Constants that lose digits (kept as read, with a warning).
+    {791, "Constant exceeds 32 bits and is truncated"},
+    {792, "Digit 8 or 9 in octal constant"},
     // 900-908 (preprocessor warnings)
     {900, "Escape character not followed by a newline"},
     {901, "# operator not followed by an identifier"},

@@ -28,7 +28,7 @@ struct FileRecord {
   unsigned refills;
   // The parent's reading state while this file is read.
   int savedLookAhead;
-  std::uint16_t savedLineCounter;
+  std::uint32_t savedLineCounter;
   std::size_t savedLinePosition;
   std::string* savedLineText;
   int savedConditionals;
@@ -38,7 +38,7 @@ struct FileRecord {
 std::string mainName;
 FileRecord* current = nullptr;
 int depth = 0;
-std::uint16_t counter = 0;
+std::uint32_t counter = 0;
 std::string lineText;
 int lookAhead = EndMark;
 int pushedBack[2];
@@ -122,7 +122,7 @@ void writeFileLine(const char* name) {
 std::string& sourceName() { return mainName; }
 const char* currentFileName() { return current ? current->name : nullptr; }
 int currentLine() { return current ? counter + 1 : 0; }
-std::uint16_t lineCounter() { return counter; }
+std::uint32_t lineCounter() { return counter; }
 const char* currentLineText() { return lineText.c_str(); }
 int includeDepth() { return depth; }
 std::uint32_t lastOpenedStamp() { return stamp; }

@@ -20,7 +20,7 @@ std::string& sourceName();
 
 const char* currentFileName();  // null when no file is open
 int currentLine();              // the line being read (1 for the first), 0 when no file is open
-std::uint16_t lineCounter();    // lines of the current file already ended
+std::uint32_t lineCounter();    // lines of the current file already ended (32 bits: no wrap after 65,535)
 const char* currentLineText();
 int includeDepth();
 std::uint32_t lastOpenedStamp();
@@ -53,7 +53,7 @@ std::string outputBaseName(const std::string& sourceName);
 
 struct ScannerSnapshot {
   std::string line;
-  std::uint16_t lineCounter = 0;
+  std::uint32_t lineCounter = 0;
   int lookAhead = 0;
   void* file = nullptr;
   std::size_t position = 0;
