@@ -158,10 +158,14 @@ TEST_F(CompilerTest, KeptAndPlainOutputFiles) {
   EXPECT_EQ(readFile("y.asm"), "; code\n");
   EXPECT_NE(run.out.find("Writing: " + folder + "/y.asm\n"), std::string::npos);
 
+  // -Z clears the write-output flag of the file it precedes only.
   writeFile("z.c", "int x;\n");
-  runConsole({"-Z", "z.c"}, recordAssemble);
+  assembleCalls.clear();
+  runConsole({"-Z", "z.c", "k.c"}, recordAssemble);
   EXPECT_FALSE(exists("z.$$$"));
   EXPECT_FALSE(exists("z.asm"));
+  ASSERT_EQ(assembleCalls.size(), 1u);
+  EXPECT_EQ(assembleCalls[0].file, "'" + folder + "/k.$$$'");
 
   // Host mode keeps the output for the host to assemble.
   writeFile("h.c", "int x;\n");
