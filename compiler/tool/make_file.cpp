@@ -49,6 +49,7 @@ MakeLine parseMakeLine(const char* text) {
 }
 
 std::optional<std::uint32_t> openAndStamp(const std::string& name) {
+  if (!platform::isRegularFile(name)) return std::nullopt;
   std::FILE* file = std::fopen(name.c_str(), "rb");
   if (!file) return std::nullopt;
   std::fclose(file);
