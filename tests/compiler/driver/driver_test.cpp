@@ -226,3 +226,20 @@ TEST(CountText, WordsForNoneOneAndMany) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), c.text);
   }
 }
+
+TEST_F(CompilerTest, VerboseStatisticsAndTheSegmentSizeEvent) {
+  static std::vector<pelcor::OutputEvent> events;
+  events.clear();
+  pelcor::compilerStages().emitOutputEvent = [](pelcor::OutputEvent e) { events.push_back(e); };
+  writeFile("v.c", "int a;\nint b;\nint c;\n");
+  auto run = runConsole({"-VM", "v.c"});
+  EXPECT_NE(run.out.find("\n3 lines compiled in "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find(" sec.\nMemory used: "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("k.\nNo errors.  No warnings.\n\n"), std::string::npos) << run.out;
+  EXPECT_EQ(events, (std::vector<pelcor::OutputEvent>{pelcor::OutputEvent::FileStart, pelcor::OutputEvent::FileEnd,
+                                                       pelcor::OutputEvent::SegmentSizes}));
+  events.clear();
+  run = runConsole({"v.c"});
+  EXPECT_EQ(run.out.find("lines compiled"), std::string::npos);
+  EXPECT_EQ(events.size(), 2u);
+}
