@@ -132,6 +132,12 @@ int report(int number, const std::string& arg) {
     if (!text.empty()) full += ": " + text;
     else full += ".";
     bool now = f.pass == 0 || A.endOfSource || line == 0 || isFatal(number);
+    if (isFatal(number) && !A.pending.empty()) {
+        // the line's waiting diagnostics come first
+        std::vector<PendingDiag> list;
+        list.swap(A.pending);
+        for (const PendingDiag& d : list) deliver(d.number, d.full, d.text, d.line, true);
+    }
     if (now) {
         deliver(number, full, text, line, false);
     } else {

@@ -132,7 +132,8 @@ void assembleFile() {
             if (!(f.labelChanges > 0 && f.errors == 0 && !A.opt.passOneListing && !A.opt.twoPass)) break;
             if (A.opt.twoPass && f.pass >= 2) break;
         }
-        bool again = (f.labelChanges != 0 || f.errors != 0) && !A.opt.passOneListing && !f.fatal;
+        // A final pass follows only when the last pass abandoned its output.
+        bool again = (f.labelChanges != 0 || f.errors != 0) && !A.opt.passOneListing && !f.fatal && f.listingAbandoned;
         if (again && !(A.opt.twoPass && f.pass >= 2 && f.labelChanges == 0 && f.errors == 0)) {
             f.errors = 0;
             f.warnings = 0;
