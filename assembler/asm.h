@@ -280,6 +280,7 @@ struct FileState {
     uint32_t headerStamp = 0;
     bool headerOverride = false;
     bool armed = false;             // a fatal error ends the pass at once
+    bool deferredError = false;     // an error that only the final pass reports was seen
 };
 
 struct DependencyEntry {

@@ -68,6 +68,7 @@ void runPass() {
     if (f.errors || f.fatal) return;
     f.writing = true;
     f.listingAbandoned = false;
+    f.deferredError = false;
     passStart();
     objectStart();
     listingPassStart();
@@ -133,7 +134,9 @@ void assembleFile() {
             if (A.opt.twoPass && f.pass >= 2) break;
         }
         // A final pass follows only when the last pass abandoned its output.
-        bool again = (f.labelChanges != 0 || f.errors != 0) && !A.opt.passOneListing && !f.fatal && f.listingAbandoned;
+        // An error that only the final pass reports (division by 0) gets its final pass too.
+        bool again = (((f.labelChanges != 0 || f.errors != 0) && f.listingAbandoned) || f.deferredError) &&
+                     !A.opt.passOneListing && !f.fatal;
         if (again && !(A.opt.twoPass && f.pass >= 2 && f.labelChanges == 0 && f.errors == 0)) {
             f.errors = 0;
             f.warnings = 0;

@@ -590,7 +590,8 @@ void orgDirective() {
         if (A.obj && A.file.writing) A.obj->org(v.value);
         return;
     }
-    if (!v.relocatable() || v.segment() != s.index) {
+    // a number is an offset in the current segment
+    if (!v.absolute() && (!v.relocatable() || v.segment() != s.index)) {
         report(13);
         return;
     }
