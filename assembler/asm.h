@@ -455,11 +455,9 @@ bool macroActive();
 int macroDepth();
 
 // listing and cross reference
-void listingOpen();
 void listingPassStart();
 void listingLine();
 void listingAbandon();
-void listingPassEnd(bool last);
 void listingClose();
 std::string listingPrefix();
 void listingDirective(int code);

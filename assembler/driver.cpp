@@ -103,7 +103,6 @@ void runPass() {
     if (A.commentOpen && !f.fatal) report(231);
     if (f.errors) A.opt.includeOnce = false;
     if (f.labelChanges != 0 && f.labelChanges == f.prevLabelChanges) f.labelChanges = -1;
-    if (A.opt.passOneListing) listingPassEnd(true);
 }
 
 bool fatalKeepsRunFatal(int n) {

@@ -364,10 +364,6 @@ std::string segmentTableText() {
     return t;
 }
 
-void listingPassEnd(bool last) {
-    (void)last;
-}
-
 void listingClose() {
     if (!L.active) return;
     L.active = false;
@@ -394,6 +390,5 @@ void listingClose() {
     L.text.clear();
 }
 
-void listingOpen() {}
 
 }  // namespace dunmark
