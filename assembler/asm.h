@@ -483,4 +483,5 @@ bool nextSourceFile(int argc, char** argv);
 void resetOptionsForRun();
 void resetPerFileOptions();
 long nowMs();
+std::string countText(unsigned n, const char* word, const char* ending);
 }  // namespace dunmark
