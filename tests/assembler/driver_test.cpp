@@ -190,3 +190,19 @@ TEST(ConsoleProgram, UserBreakIsActedOnAtThePoll) {
     EXPECT_NE(readFile("brk.out").find("User break.  Assembly terminated."), std::string::npos) << readFile("brk.out");
     EXPECT_FALSE(std::filesystem::exists("brk.obj"));
 }
+
+// Labels that never settle: the size of the macro's output depends on where fin lands. The final
+// pass must not write an object file that looks good, nor may the run report success.
+TEST(Passes, FinalPassWhoseLabelsStillMoveFails) {
+    const char* src =
+        "m\tmacro v\n\tirpc c,v\n\tdb 0\n\tendm\n\tendm\n"
+        "\taseg\n\tds 89\n\tm %(100-fin)\nfin:\tnop\n";
+    std::filesystem::remove("osc.obj");
+    Result r = assemble(src, "", "osc.asm");
+    EXPECT_TRUE(r.has(245));
+    EXPECT_EQ(r.status, -1);
+    EXPECT_FALSE(std::filesystem::exists("osc.obj"));
+    Result two = assemble(src, "-2", "osc.asm");
+    EXPECT_TRUE(two.has(245));
+    EXPECT_FALSE(std::filesystem::exists("osc.obj"));
+}
