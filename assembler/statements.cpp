@@ -256,7 +256,8 @@ Value locationValue() {
     Value v;
     v.value = location();
     Segment& s = currentSegment();
-    if (A.inStruct || s.index == 0) return absoluteValue(v.value);
+    // phased code runs at the absolute address PHASE gave
+    if (A.inStruct || A.inPhase || s.index == 0) return absoluteValue(v.value);
     v.attr = kAttrRelocatable | kAttrWord | (static_cast<uint32_t>(s.index) << 8);
     return v;
 }
