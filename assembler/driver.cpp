@@ -132,7 +132,9 @@ void assembleFile() {
         while (true) {
             runPass();
             if (f.fatal) break;
-            if (!(f.labelChanges > 0 && f.errors == 0 && !A.opt.passOneListing && !A.opt.twoPass)) break;
+            // -2C writes no object records in its first pass: a second pass always writes them.
+            bool secondForC = A.opt.twoPassC && f.pass == 1 && f.errors == 0;
+            if (!secondForC && !(f.labelChanges > 0 && f.errors == 0 && !A.opt.passOneListing && !A.opt.twoPass)) break;
             if (A.opt.twoPass && f.pass >= 2) break;
         }
         // A final pass follows only when the last pass abandoned its output.

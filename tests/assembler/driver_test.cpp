@@ -206,3 +206,17 @@ TEST(Passes, FinalPassWhoseLabelsStillMoveFails) {
     EXPECT_TRUE(two.has(245));
     EXPECT_FALSE(std::filesystem::exists("osc.obj"));
 }
+
+// The IDE assembles every source with -2c: a source without forward references still gets its
+// object records from a second pass.
+TEST(Passes, TwoPassFormOfTheCompilerWritesItsRecords) {
+    Result r = assemble("\tnop\n\tret\n", "-2c", "twoc.asm");
+    EXPECT_EQ(r.status, 0) << ::testing::PrintToString(r.numbers());
+    objfile::ObjectFile obj;
+    objfile::ReadError err;
+    ASSERT_TRUE(objfile::loadObjectFile("twoc.obj", obj, err)) << err.text();
+    std::vector<uint8_t> code;
+    for (const auto& rec : obj.modules[0].body)
+        if (auto* c = std::get_if<objfile::CodeBlock>(&rec)) code.insert(code.end(), c->data.begin(), c->data.end());
+    EXPECT_EQ(code, (std::vector<uint8_t>{0x00, 0xC9}));
+}
