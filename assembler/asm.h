@@ -104,6 +104,8 @@ class SymbolTable {
 public:
     static constexpr uint32_t kSlots = 41143;
     void create();
+    // Ends the entries before the pool that holds them closes.
+    void destroy();
     AsmSymbol* lookup(const std::string& name, uint32_t kind, uint8_t key);
     // Null when an entry of that name, kind and key exists at the current level (found is set).
     AsmSymbol* insert(const std::string& name, uint32_t kind, uint8_t key, AsmSymbol** found = nullptr);
@@ -116,8 +118,11 @@ public:
 
 private:
     bool matches(const AsmSymbol& s, const std::string& name, uint32_t kind, uint8_t key, bool fold) const;
-    std::vector<AsmSymbol*> slots_;
-    std::vector<std::unique_ptr<AsmSymbol>> store_;
+    AsmSymbol* make(const std::string& name);
+    void release(AsmSymbol* s);
+
+    AsmSymbol** slots_ = nullptr;         // in the tool memory pool
+    std::vector<AsmSymbol*> store_;       // the entries, in the pool too
     AsmSymbol* newest_ = nullptr;
     size_t count_ = 0;
     int level_ = 0;

@@ -106,6 +106,11 @@ void runPass() {
     if (f.labelChanges != 0 && f.labelChanges == f.prevLabelChanges) f.labelChanges = -1;
 }
 
+// Memory the pool cannot give: the file ends (internal misuse is an internal error).
+void poolFailed(tool::PoolFailure failure) {
+    report(failure == tool::PoolFailure::OutOfMemory ? 254 : 250);
+}
+
 bool fatalKeepsRunFatal(int n) {
     static const int keep[] = {204, 207, 208, 210, 240, 243, 250, 253, 254, 256};
     for (int k : keep)
@@ -123,6 +128,7 @@ void assembleFile() {
     A.curModule = 0;
     A.curSeg = 1;
     diagnosticsStartFile();
+    tool::toolPool().setFailureHandler(poolFailed);
     tool::poolInit();
     A.symbols.create();
     f.startMs = nowMs();
@@ -199,6 +205,7 @@ void assembleFile() {
         }
     }
     listingClose();
+    A.symbols.destroy();
     if (tool::toolPool().isOpen()) tool::poolClose();
     diagnosticsEndFile();
     if (f.fatal) {
