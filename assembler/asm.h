@@ -465,6 +465,8 @@ void listingLine();
 void listingAbandon();
 void listingClose();
 std::string listingPrefix();
+std::string segmentTableText();
+std::string bannerText();
 void listingDirective(int code);
 void listingWriteRaw(const std::string& bytes);
 void listingSetTitle(bool subtitle, const std::string& text);

@@ -191,6 +191,7 @@ void assembleFile() {
                               static_cast<unsigned long>(tool::toolPool().bytesRemaining() / 1024));
                 consoleOut(buf);
                 if (A.modules.size() > 1) consoleOut(countText(static_cast<unsigned>(A.modules.size()), "Module", " assembled.\n\n"));
+                consoleOut(segmentTableText());
             }
             consoleOut("\n" + countText(static_cast<unsigned>(f.errors), "error", ".  ") +
                        countText(static_cast<unsigned>(f.warnings), "warning", ".\n"));
@@ -230,7 +231,7 @@ int assembleRun(int argc, char** argv) {
     void (*oldHandler)(int) = SIG_DFL;
     if (consoleMode()) {
         oldHandler = std::signal(SIGINT, userBreakHandler);
-        consoleErr("\nDunmarkRabbit Advanced Macro Cross Assembler  Version 3.14.00\n");
+        consoleErr("\n" + bannerText() + "\n");
         consoleErr("Supports: Rabbit family\n\n");
         consoleErr(std::string(argv && argv[0] ? argv[0] : "") + "\n\n");
     }

@@ -134,3 +134,12 @@ TEST(Make, LinkerRunsAfterASuccessfulMake) {
     console({"@lk.mak", "-n"}, {"DUNMARKOPT", "FAKE_TOOL_LOG=" + log}, here() + "/prog/DunmarkRabbit");
     EXPECT_FALSE(fs::exists("tool.log"));
 }
+
+TEST(Options, OverLongTextsAreRefusedWithADiagnostic) {
+    writeFile("ol.asm", "\tnop\n");
+    auto longVar = console({"ol.asm", "-q"}, {"DUNMARKOPT=-q " + std::string(300, 'x')});
+    EXPECT_NE(longVar.out.find("Error 3"), std::string::npos) << longVar.out;
+    Result longName = run(std::string(300, 'n') + ".asm ol.asm");
+    EXPECT_TRUE(longName.has(3));
+    EXPECT_FALSE(longName.has(200));
+}
