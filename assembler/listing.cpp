@@ -108,6 +108,28 @@ std::string expandTabs(const std::string& s, int startColumn) {
 
 bool writing() { return L.active && !L.abandoned; }
 
+// Where the source keeps its tabs, the prefix uses tabs at every eighth column too.
+std::string withTabs(const std::string& p) {
+    std::string out;
+    size_t col = 0, spaces = 0;
+    for (char c : p) {
+        ++col;
+        if (c == ' ') {
+            ++spaces;
+            if (col % 8 == 0) {
+                out += spaces > 1 ? std::string("\t") : std::string(" ");
+                spaces = 0;
+            }
+            continue;
+        }
+        out.append(spaces, ' ');
+        spaces = 0;
+        out += c;
+    }
+    out.append(spaces, ' ');
+    return out;
+}
+
 }  // namespace
 
 bool listingActive() { return writing() && (L.flags & 0x80); }
@@ -220,6 +242,7 @@ void listingLine() {
         shown += static_cast<size_t>(size);
     }
     while (p.size() < 32) p += ' ';
+    if (A.opt.tabWidth <= 0) p = withTabs(p);
     put(p + expandTabs(A.line, 32));
 }
 
