@@ -110,6 +110,11 @@ bool openInclude(const std::string& written, bool binary, std::string* data) {
         if (data) *data = std::move(content);
         return true;
     }
+    if (A.includes.size() > 64) {
+        // a file that includes itself would never end
+        report(247, ".INCLUDE files are nested too deep");
+        return false;
+    }
     SourceFile f;
     f.name = found;
     f.data = std::move(content);
