@@ -143,3 +143,10 @@ TEST(Options, OverLongTextsAreRefusedWithADiagnostic) {
     EXPECT_TRUE(longName.has(3));
     EXPECT_FALSE(longName.has(200));
 }
+
+TEST(Options, UsageTextWhenNothingIsGiven) {
+    auto r = console({});
+    EXPECT_NE(r.out.find("Usage: DunmarkRabbit file [opts] [file [opts]] ..."), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("-Hpath\tDefine output directory."), std::string::npos);
+    EXPECT_NE(r.out.find(std::string(79, '-')), std::string::npos);
+}
