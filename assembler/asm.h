@@ -1,6 +1,7 @@
 #pragma once
 // Internal state and interfaces of the macro assembler. The assembler is one run at a time per
 // process: every piece works on the global state below.
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -256,7 +257,7 @@ struct RunState {
     long totalLines = 0;
     bool runFatal = false;
     bool makeRun = false;
-    volatile int breakRequested = 0;
+    volatile std::sig_atomic_t breakRequested = 0;  // set by the Ctrl+C handler, polled by the passes
     std::function<void(const StatementBytes&)> statementObserver;  // tests
 };
 

@@ -365,6 +365,11 @@ bool parseHead(Head& h) {
         h.macroCall = macro1;
         return true;
     }
+    if (t.kind == kTokNumber) {
+        report(27, first);
+        A.pos = A.line.size();
+        return true;
+    }
     h.hasLabel = true;
     h.label = first;
     if (second.kind == kTokEnd) return true;

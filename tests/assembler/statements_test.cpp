@@ -83,6 +83,7 @@ TEST(Labels, ColonsLocalsAndRedefinitions) {
     EXPECT_TRUE(assemble("x\tequ 1\nx\tequ 2\n", "", "l.asm").has(10));
     EXPECT_EQ(bytesOf("x\tdefl 1\n\tdb x\nx\tdefl 2\n\tdb x\n"), (B{1, 2}));
     EXPECT_TRUE(assemble("\tequ 5\n", "", "l.asm").has(93));
+    EXPECT_TRUE(assemble("123\tnop\n", "", "l.asm").has(27));
     // case folding
     EXPECT_TRUE(assemble("Loop:\tnop\nLOOP:\tnop\n", "", "l.asm").has(10));
     EXPECT_FALSE(assemble("Loop:\tnop\nLOOP:\tnop\n", "-U", "l.asm").has(10));
