@@ -26,6 +26,5 @@ std::optional<std::uint32_t> parseHexNumber(std::string_view text);
 std::optional<std::uint32_t> parseValueNumber(std::string_view text);
 
 std::string upperCase(std::string_view text);
-bool equalNoCase(std::string_view a, std::string_view b);
 
 }  // namespace linker

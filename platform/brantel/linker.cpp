@@ -370,6 +370,13 @@ class Linker {
     }
     return name;
   }
+  // The name an external is resolved by: -r renames it once (the last rename of a name counts).
+  std::string renamed(const std::string& name) const {
+    std::string out = name;
+    for (const auto& [from, to] : o_.renames)
+      if (key(from) == key(name)) out = to;
+    return out;
+  }
   std::string moduleName(int m) const {
     const auto& lm = modules_[m];
     return lm.module->name + " (" + lm.input->path + ")";
@@ -473,12 +480,7 @@ void Linker::addPublics(int m) {
 }
 
 void Linker::resolve() {
-  std::map<std::string, std::string> renames;
-  for (const auto& [from, to] : o_.renames) renames[key(from)] = to;
-  auto target = [&](const std::string& name) {
-    auto it = renames.find(key(name));
-    return key(it == renames.end() ? name : it->second);
-  };
+  auto target = [&](const std::string& name) { return key(renamed(name)); };
   // Library modules come in while they define a name that is still missing.
   for (bool pulled = true; pulled;) {
     pulled = false;
@@ -528,7 +530,7 @@ void Linker::locate() {
   // Segment clauses first, in their order; the other segments follow in the order they appear.
   auto find = [&](const std::string& name) -> int {
     for (std::size_t i = 0; i < segments_.size(); ++i)
-      if (equalNoCase(segments_[i].name, name)) return static_cast<int>(i);
+      if (tool::equalsNoCase(segments_[i].name, name)) return static_cast<int>(i);
     return -1;
   };
   for (const SegmentClause& c : o_.clauses) {
@@ -687,10 +689,7 @@ std::optional<Value> Linker::externalValue(int m, std::uint16_t number, const st
                                   ", which its external table does not hold", file, line);
     return std::nullopt;
   }
-  std::string name = ext->second;
-  for (const auto& [from, to] : o_.renames)
-    if (key(from) == key(name)) name = to;
-  auto it = publics_.find(key(name));
+  auto it = publics_.find(key(renamed(ext->second)));
   if (it == publics_.end() && o_.ignoreUndefined && !o_.undefinedTarget.empty()) it = publics_.find(key(o_.undefinedTarget));
   Value v;
   if (it != publics_.end()) v = symbolValue(it->second);
@@ -841,7 +840,11 @@ std::optional<std::uint32_t> Linker::evaluate(int m, const objfile::Fixup& f, co
 void Linker::put(int m, std::uint8_t segment, std::uint32_t offset, std::uint8_t byte, const std::string& file, int line) {
   const LinkedModule& lm = modules_[m];
   std::uint64_t address;
-  if (segment >= lm.parts.size()) return;  // reported at the segment selection
+  if (segment >= lm.parts.size()) {
+    r_.error(msg::kBadObject, "Module " + moduleName(m) + " places bytes in segment " + std::to_string(segment) +
+                                  ", which it does not define", file, line);
+    return;
+  }
   if (lm.absolute[segment]) {
     address = offset;
   } else {
@@ -1017,6 +1020,8 @@ int Linker::run(const std::vector<std::string>& words) {
   };
   auto finish = [&]() {
     if (stopped_) r_.error(msg::kStopped, "Link stopped by the user");
+    if (r_.errors() == 0 && r_.failed())
+      r_.error(msg::kWarningsAsErrors, "The link failed: warnings count as errors (-we)");
     if (!r_.failed() && !stopped_) return 0;
     // A failed link leaves no program output behind, not even one of an earlier link.
     std::string base = outputBase();

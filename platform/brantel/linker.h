@@ -35,6 +35,7 @@ inline constexpr int kNoModules = 111;
 inline constexpr int kAddressSpace = 112;
 inline constexpr int kExpression = 113;
 inline constexpr int kStopped = 114;
+inline constexpr int kWarningsAsErrors = 115;
 }  // namespace msg
 
 // Links with the words of a command text (response files already expanded or not). The result is

@@ -72,8 +72,8 @@ int archive(const char* commandLine, ToolProgressCallback progress, ToolMessageC
       if (w.size() == 1) r.error(msg::kBadOption, "'+' without a file name");
       else inputs.push_back(tool::nativeSeparators(w.substr(1)));
     } else if (w[0] == '-') {
-      if (linker::equalNoCase(w, "-D")) continue;  // the library is always made anew
-      if (linker::equalNoCase(w, "-L")) list = true;
+      if (tool::equalsNoCase(w, "-D")) continue;  // the library is always made anew
+      if (tool::equalsNoCase(w, "-L")) list = true;
       else r.error(msg::kBadOption, "Bad option '" + w + "'");
     } else if (output.empty()) {
       output = tool::nativeSeparators(w);

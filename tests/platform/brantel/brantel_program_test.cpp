@@ -8,13 +8,10 @@ using objfile::FixupValue;
 
 namespace {
 
-class BrantelProgram : public ::testing::Test {
+class BrantelProgram : public ScratchTest {
  protected:
   void SetUp() override {
-    folder_ = std::filesystem::current_path() / ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::filesystem::remove_all(folder_);
-    std::filesystem::create_directories(folder_);
-    std::filesystem::current_path(folder_);
+    ScratchTest::SetUp();
     ObjectBuilder main("main.obj");
     main.bytes({0xCD}).word(FixupValue::external(0), objfile::Use::CallTarget);
     main.end("MAIN", {segment("CODE", 3)}, {}, {externalName("func", 0)});
@@ -24,11 +21,9 @@ class BrantelProgram : public ::testing::Test {
     util.end("UTIL", {segment("CODE", 1)}, {publicName("func", 1, 0)});
     util.close();
   }
-  void TearDown() override { std::filesystem::current_path(folder_.parent_path()); }
   int run(const std::vector<std::string>& arguments) {
     return platform::runProgram(std::string(ORVANE_BIN_DIR) + "/Brantel", arguments);
   }
-  std::filesystem::path folder_;
 };
 
 // MAKE runs start the program with "@" and the MAKE file's name without its extension.

@@ -88,6 +88,19 @@ class ObjectBuilder {
   std::uint32_t line_ = 0;
 };
 
+// Each test works in a fresh folder of its own below the test's working folder.
+class ScratchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = std::filesystem::current_path() / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directories(folder_);
+    std::filesystem::current_path(folder_);
+  }
+  void TearDown() override { std::filesystem::current_path(folder_.parent_path()); }
+  std::filesystem::path folder_;
+};
+
 struct Message {
   int severity, number;
   std::string file;

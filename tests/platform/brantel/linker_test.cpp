@@ -7,16 +7,8 @@ using objfile::FixupValue;
 
 namespace {
 
-class Linker : public ::testing::Test {
+class Linker : public ScratchTest {
  protected:
-  void SetUp() override {
-    folder_ = std::filesystem::current_path() / ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::filesystem::remove_all(folder_);
-    std::filesystem::create_directories(folder_);
-    std::filesystem::current_path(folder_);
-  }
-  void TearDown() override { std::filesystem::current_path(folder_.parent_path()); }
-
   // main: CALL func; LD HL,msg+1 in CODE; msg: 11h 22h in DATA.
   static void mainObject(const std::string& path = "main.obj", const std::string& callee = "func") {
     ObjectBuilder b(path);
@@ -42,7 +34,6 @@ class Linker : public ::testing::Test {
     return bytes;
   }
 
-  std::filesystem::path folder_;
   ToolLibrary linker_{"libbrantel.so", "brantelx"};
   Recorder rec_;
 };
@@ -193,8 +184,13 @@ TEST_F(Linker, LinksWithoutRegardToCaseUnlessAsked) {
 TEST_F(Linker, RenamesDefinesAndIgnoresUndefinedExternals) {
   mainObject("main.obj", "__format");
   utilObject("util.obj", "__iformat");
-  ASSERT_EQ(link("-fb -o'prog' main.obj util.obj -r__format=__iformat"), 0) << rec_.dump();
+  ASSERT_EQ(link("-fb -mn+ -o'prog' main.obj util.obj -r__format=__iformat"), 0) << rec_.dump();
   EXPECT_EQ(static_cast<std::uint8_t>(readFile("prog.bin")[1]), 0x07);
+  EXPECT_NE(readFile("prog.map").find("__iformat"), std::string::npos);
+  // -ws leaves the internal names of the compiler out of the MAP file.
+  ASSERT_EQ(link("-fb -mn+ -ws -o'prog' main.obj util.obj -r__format=__iformat"), 0) << rec_.dump();
+  EXPECT_EQ(readFile("prog.map").find("__iformat"), std::string::npos);
+  EXPECT_NE(readFile("prog.map").find("main"), std::string::npos);
 
   mainObject("lone.obj");
   rec_ = {};
@@ -283,6 +279,25 @@ TEST_F(Linker, BrokenLinksLeaveNoOutput) {
   }
 }
 
+TEST_F(Linker, ReportsAnOutputItCannotWrite) {
+  mainObject();
+  utilObject();
+  EXPECT_GT(link("-fbhi -mn -o'nodir/prog' main.obj util.obj"), 0);
+  EXPECT_TRUE(rec_.has(109)) << rec_.dump();
+  EXPECT_FALSE(exists("nodir"));
+}
+
+TEST_F(Linker, PlacesASegmentBelowItsEndAddress) {
+  mainObject();
+  utilObject();
+  ASSERT_EQ(link("-fhi -o'prog' main.obj util.obj (CODE,ENDAT=FFFF) (DATA,START=8000)"), 0) << rec_.dump();
+  auto bytes = hex("prog.hex");
+  EXPECT_EQ(bytes.at(0xFFF8), 0xCD);
+  EXPECT_EQ(bytes.at(0xFFF9), 0xFF);  // func at FFFFh
+  EXPECT_EQ(bytes.at(0xFFFA), 0xFF);
+  EXPECT_EQ(bytes.at(0xFFFF), 0xC9);
+}
+
 TEST_F(Linker, WarnsAboutWhatItDoesNotCarryOut) {
   mainObject();
   utilObject();
@@ -314,6 +329,7 @@ TEST_F(Linker, WarnsAboutWhatItDoesNotCarryOut) {
   EXPECT_EQ(rec_.count(SeverityWarning), 0);
   rec_ = {};
   EXPECT_NE(link("-fb -e32 -we -o'prog' main.obj util.obj"), 0);
+  EXPECT_TRUE(rec_.has(115)) << rec_.dump();
   EXPECT_FALSE(exists("prog.bin"));
 }
 

@@ -7,13 +7,10 @@ using objfile::FixupValue;
 
 namespace {
 
-class Librarian : public ::testing::Test {
+class Librarian : public ScratchTest {
  protected:
   void SetUp() override {
-    folder_ = std::filesystem::current_path() / ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::filesystem::remove_all(folder_);
-    std::filesystem::create_directories(folder_);
-    std::filesystem::current_path(folder_);
+    ScratchTest::SetUp();
     ObjectBuilder a("a.obj");
     a.bytes({0xAA, 0xC9}).end("A", {segment("CODE", 2)}, {publicName("fa", 1, 0)});
     a.close();
@@ -22,10 +19,8 @@ class Librarian : public ::testing::Test {
     b.bytes({0xB2}).end("B2", {segment("CODE", 1)}, {publicName("fb2", 1, 0)});
     b.close();
   }
-  void TearDown() override { std::filesystem::current_path(folder_.parent_path()); }
   int archive(const std::string& commandLine) { return pomel_.run(commandLine, rec_); }
 
-  std::filesystem::path folder_;
   ToolLibrary pomel_{"libpomel.so", "pomel"};
   Recorder rec_;
 };
