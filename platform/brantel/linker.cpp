@@ -587,6 +587,11 @@ void Linker::locate() {
       s.parts.emplace_back(static_cast<int>(m), offset, rec.size);
     }
   }
+  for (std::size_t m = 0; m < modules_.size(); ++m)
+    for (const auto& p : modules_[m].module->publics)
+      if (p.segment >= modules_[m].parts.size())
+        r_.error(msg::kBadObject, "Public '" + p.name + "' of module " + moduleName(static_cast<int>(m)) + " lies in segment " +
+                                      std::to_string(p.segment) + ", which the module does not define");
   std::uint32_t logical = 0, physical = 0;
   for (OutputSegment& s : segments_) {
     if (s.parts.empty()) {

@@ -379,3 +379,77 @@ TEST_F(Linker, WritesExtendedAddressesAndShortLines) {
 }
 
 }  // namespace
+
+namespace {
+
+// The text the IDE builds from a new project's linker record, with a build model's additions in
+// front, links without a single warning.
+TEST_F(Linker, TakesTheCommandTextOfANewProject) {
+  std::filesystem::create_directories("obj/m1");
+  mainObject("obj/main.obj", "__format");
+  utilObject("obj/printf.obj", "__iformat");
+  std::string text = " -o'obj/m1/prog' -rmissing=present -l'" + std::string(ORVANE_BIN_DIR) +
+                     "/Lib' -fb -mdn -n -u -ws 'obj/main.obj' 'obj/printf.obj' (CODE,START=0000,CODE) (DATA,START=8000,DATA)"
+                     " -r__format=__iformat -r$_format=$_iformat -r_fscan=_iscan -r$fscan=$iscan";
+  ASSERT_EQ(link(text), 0) << rec_.dump();
+  EXPECT_EQ(rec_.count(SeverityWarning), 0) << rec_.dump();
+  EXPECT_TRUE(exists("obj/m1/prog.bin"));
+  EXPECT_TRUE(exists("obj/m1/prog.map"));
+}
+
+// Modules that read well but make no sense (any segment, external or operator number, any
+// sizes) give errors, never a crash.
+TEST_F(Linker, SurvivesNonsenseModules) {
+  std::uint32_t seed = 12345;
+  auto next = [&](std::uint32_t range) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % range;
+  };
+  for (int round = 0; round < 60; ++round) {
+    objfile::ObjectFile file;
+    objfile::Module m;
+    m.header.sourceName = "nonsense.asm";
+    m.name = "NONSENSE";
+    m.segments = {absoluteSegment(), segment("CODE", next(40))};
+    if (next(2)) m.segments.push_back(segment("ABSOLUTE", next(8) + 1, sc::kAbsolute));
+    m.externals = {externalName("ext", static_cast<std::uint16_t>(next(3)))};
+    m.publics = {publicName("pub", static_cast<std::uint8_t>(next(4)), next(0x20000))};
+    for (int r = 0; r < 12; ++r) {
+      switch (next(7)) {
+        case 0: m.body.push_back(objfile::CodeBlock{std::vector<std::uint8_t>(next(20) + 1, 0x55)}); break;
+        case 1: m.body.push_back(objfile::SelectSegment{static_cast<std::uint8_t>(next(4))}); break;
+        case 2: m.body.push_back(objfile::Reserve{static_cast<std::uint16_t>(next(300)), true}); break;
+        case 3: m.body.push_back(objfile::Org{next(0x110000)}); break;
+        case 4: m.body.push_back(objfile::CombineNext{0xC7}); break;
+        case 5: {
+          objfile::Fixup f;
+          const std::uint8_t codes[] = {0x80, 0x81, 0x82, 0x86, 0x89, 0x8C, 0x8F, 0x9E, 0x91};
+          f.code = codes[next(9)];
+          f.number = static_cast<std::uint16_t>(next(4));
+          f.offset = next(0x10000);
+          if (f.code == 0x91)
+            for (int i = 0, n = static_cast<int>(next(4)) + 1; i < n; ++i)
+              f.items.push_back({static_cast<std::uint8_t>(next(3) ? 0 : next(42)),
+                                 static_cast<std::uint16_t>(next(2) ? objfile::kAttrAbsolute : objfile::kAttrExternal), next(5)});
+          if (!f.items.empty()) f.items.back().op |= objfile::kExprLast;
+          m.body.push_back(f);
+          break;
+        }
+        default: m.body.push_back(objfile::FillChar{0xEE}); break;
+      }
+    }
+    file.modules.push_back(m);
+    std::vector<std::uint8_t> bytes;
+    std::string why;
+    ASSERT_TRUE(objfile::serialize(file, bytes, &why)) << why;
+    writeFile("nonsense.obj", std::string(bytes.begin(), bytes.end()));
+    rec_ = {};
+    int result = link("-fbhi -mdan+ -dext=3 -o'prog' nonsense.obj");
+    if (result != 0) {
+      EXPECT_GT(rec_.count(SeverityError), 0) << rec_.dump();
+      EXPECT_FALSE(exists("prog.bin"));
+    }
+  }
+}
+
+}  // namespace
