@@ -341,6 +341,7 @@ bool Optimizer::crossJump() {
                 b = pb;
             }
             if (runJ.size() < 2) continue;
+            int fresh = 0;
             // The label goes where J's run starts: an existing one right before it, or a new one.
             size_t start = runJ.back();
             OptLabel* target = nullptr;
@@ -349,9 +350,10 @@ bool Optimizer::crossJump() {
                 if (code[p]->kind == kLabel) target = static_cast<OptLabel*>(code[p].get());
                 break;
             }
+            if (!target && !(fresh = newLabelNumber())) continue;
             for (size_t idx : runK) dropItem(*code[idx]);
             if (!target) {
-                target = insertLabel(start, newLabelNumber());
+                target = insertLabel(start, fresh);
                 target->block = code[start + 1]->block;
                 ++ji;  // J moved one place up
             }
