@@ -20,6 +20,7 @@ struct Machine {
     std::array<uint8_t, 7> r{};  // a b c d e h l
     bool z = false, c = false, s = false;
     uint16_t sp = 0xFF00;
+    uint8_t ioCounter = 0x5A;
     std::vector<uint8_t> mem = std::vector<uint8_t>(0x10000);
     static constexpr uint16_t kIx = 0x8000;
 
@@ -109,7 +110,9 @@ struct Machine {
         }
         size_t pc = 0;
         for (int steps = 0; steps < 10000 && pc < lines.size(); ++steps) {
-            const std::string& l = lines[pc++];
+            std::string l = lines[pc++];
+            bool io = l.rfind("ioi ", 0) == 0;
+            if (io) l = l.substr(4);
             size_t sp1 = l.find(' ');
             std::string m = l.substr(0, sp1), a, b;
             if (sp1 != std::string::npos) {
@@ -129,6 +132,9 @@ struct Machine {
             } else if (m == "jp" || m == "jr") {
                 std::string cc = b.empty() ? "" : a, target = b.empty() ? a : b;
                 if (cond(cc) && !jumpTo(target)) { error = "no label " + target; return false; }
+            } else if (io && m == "ld") {
+                // I/O space: every read gives a new value, writes leave memory alone.
+                if (reg8(a) >= 0) r[reg8(a)] = ioCounter++;
             } else if (m == "ld" && pairHi(a) >= 0) {
                 setPair(pairHi(a), read16(b));
             } else if (m == "ld") {
@@ -211,7 +217,8 @@ std::string randomFunction(std::mt19937& rng) {
         "inc hl\nld de,4 #3\nadd hl,de", "ld a,l\nbool hl\nld l,a", "and hl,de\nbool hl",
         "ex de,hl\nld hl,(_x) #3\nex de,hl", "ld bc,0x1205 #3\npush bc\npop bc\nld bc,0x1206 #3",
         "ld a,b\nld b,a", "or a,0 #2", "ld hl,0 #3\nbool hl", "ld a,1 #2\nld b,2 #2\njp @99",
-        "ld c,1 #2\nld a,1 #2\nld b,2 #2\njp @99", "jp @98\n@98:", "jp nz,@97\njp @99\n@97:",
+        "ld c,1 #2\nld a,1 #2\nld b,2 #2\njp @99", "ioi ld a,(0x30) #4",
+        "ld a,b\nioi ld a,(0x30) #4\nld (ix+2),a #3\nld a,b", "ioi ld (0x31),a #4", "jp @98\n@98:", "jp nz,@97\njp @99\n@97:",
     };
     std::uniform_int_distribution<size_t> pick(0, std::size(chunks) - 1);
     std::ostringstream s;
@@ -250,7 +257,7 @@ TEST(OptSimulation, OptimisedCodeComputesTheSame) {
             std::string e0, e1;
             ASSERT_TRUE(m0.run(before, e0)) << e0;
             ASSERT_TRUE(m1.run(after, e1)) << e1 << "\n" << after;
-            bool same = m0.r == m1.r && m0.sp == m1.sp &&
+            bool same = m0.r == m1.r && m0.sp == m1.sp && m0.ioCounter == m1.ioCounter &&
                         std::equal(m0.mem.begin(), m0.mem.begin() + 0xF000, m1.mem.begin());
             ASSERT_TRUE(same) << "input:\n" << in << "---\nbefore:\n" << before << "---\nafter:\n"
                               << after;
