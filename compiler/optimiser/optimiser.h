@@ -90,7 +90,7 @@ public:
     OptCode(int size, std::string_view instr, int pos);
     void parse(std::string_view instr) override;
     std::string outputText() const override;
-    bool writes() const override { return !deleted; }
+    bool writes() const override { return !deleted && kind != kPlaceholder; }
 
     bool isInstruction() const { return kind >= kInstr0 && kind <= kInstr2; }
     bool isLabelLike() const { return kind == kLabel || kind == kReturnPoint || kind == kCallLabel; }
