@@ -42,7 +42,6 @@ std::optional<std::string> absolutePath(const std::string& path) {
   std::string result = p.lexically_normal().string();
   // "/a/b/.." normalises to "/a/" but "/a/b/." to "/a/b/": keep a trailing '/' only when given.
   bool trailing = !path.empty() && path.back() == '/';
-  if (path.empty()) trailing = false;
   while (result.size() > 1 && result.back() == '/' && !trailing) result.pop_back();
   if (trailing && result.back() != '/') result += '/';
   return result;
