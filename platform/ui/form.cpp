@@ -145,6 +145,8 @@ void WForm::CreateControls() {
       case WControlKind::TabControl: c = std::make_unique<WTabControl>(); break;
       case WControlKind::UpDown: c = std::make_unique<WUpDown>(); break;
       case WControlKind::ProgressBar: c = std::make_unique<WProgressBar>(); break;
+      case WControlKind::ColumnHeading: c = std::make_unique<WColumnHeading>(); break;
+      case WControlKind::ScrollBar: c = std::make_unique<WScrollBar>(); break;
       case WControlKind::TreeView:
       case WControlKind::Custom: c = std::make_unique<WPaintBox>(); break;
     }

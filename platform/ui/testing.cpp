@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QTreeView>
+#include <QWheelEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPixmap>
@@ -77,6 +78,15 @@ bool SaveMenuImage(WMenu& menu, const std::string& path) {
   w->ensurePolished();
   w->adjustSize();
   return w->grab().save(wqt::str(path), "PNG");
+}
+
+void Wheel(WWindow& window, WPoint point, int delta) {
+  QWidget* target = mouseTarget(window);
+  if (!target) return;
+  QPointF local(point.x, point.y);
+  QWheelEvent e(local, target->mapToGlobal(local), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                Qt::NoScrollPhase, false);
+  QApplication::sendEvent(target, &e);
 }
 
 bool SaveImage(WWindow& window, const std::string& path) {
