@@ -131,7 +131,7 @@ std::string mapFile(const MapData& d) {
   line("Program image:");
   std::uint32_t total = 0;
   for (const ImageRange& r : d.ranges) {
-    line("  " + hex5(r.start) + "h-" + hex5(r.start + r.size - 1) + "h  " + std::to_string(r.size) + " bytes");
+    line("  " + hex5(r.start) + "h-" + hex5(r.start + r.size - 1) + "h  " + std::to_string(r.size) + (r.size == 1 ? " byte" : " bytes"));
     total += r.size;
   }
   line("  " + std::to_string(total) + " bytes in all");
