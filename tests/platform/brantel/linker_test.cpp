@@ -376,6 +376,19 @@ TEST_F(Linker, WritesExtendedAddressesAndShortLines) {
   EXPECT_NE(text.find(":020000021000EC\r\n"), std::string::npos);
   EXPECT_NE(text.find(":020000022000DC\r\n"), std::string::npos);
   EXPECT_NE(text.find(":04FFFC00"), std::string::npos) << text;  // 4 bytes up to the boundary
+
+  // Lines longer than the program loader reads are cut to what it takes, with a warning.
+  {
+    ObjectBuilder b("long.obj");
+    b.bytes(std::vector<std::uint8_t>(200, 0x5A));
+    b.end("LONG", {segment("CODE", 200)});
+    b.close();
+  }
+  rec_ = {};
+  ASSERT_EQ(link("-fhi200 -o'prog' long.obj"), 0) << rec_.dump();
+  EXPECT_TRUE(rec_.has(10)) << rec_.dump();
+  EXPECT_EQ(hex("prog.hex").size(), 200u);  // the reader refuses lines above 254 characters
+  EXPECT_EQ(readFile("prog.hex").substr(0, 3), ":79");  // 121 bytes
 }
 
 }  // namespace
