@@ -1,8 +1,9 @@
 #pragma once
 // The compiler's one preprocessor and token scanner, as the driver runs them; the parser reads
-// its tokens from compilerScanner().
+// its tokens from compilerTokens().
 #include "compiler/preproc/preprocessor.h"
 #include "compiler/preproc/scanner.h"
+#include "compiler/preproc/token_source.h"
 
 #include <cstdint>
 #include <string>
@@ -11,6 +12,8 @@ namespace pelcor {
 
 Preprocessor& compilerPreprocessor();
 Scanner& compilerScanner();
+// What the parser reads: parseFile(compilerTokens()).
+TokenSource& compilerTokens();
 
 // -P output: text as it stands, or one line with the line-number prefix unless -P-.
 void writePreprocessedText(const std::string& text);

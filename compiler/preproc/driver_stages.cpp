@@ -45,8 +45,23 @@ public:
         pending_ = -1;
         return pelcor::closeInclude();
     }
+    std::unique_ptr<Checkpoint> saveState() override {
+        auto c = std::make_unique<Snapshot>();
+        c->snapshot.reset(saveScannerState());
+        c->pending = pending_;
+        return c;
+    }
+    void restoreState(const Checkpoint& checkpoint) override {
+        const auto& c = static_cast<const Snapshot&>(checkpoint);
+        restoreScannerState(c.snapshot.get(), false);
+        pending_ = c.pending;
+    }
 
 private:
+    struct Snapshot : Checkpoint {
+        std::unique_ptr<ScannerSnapshot> snapshot;
+        int pending = -1;
+    };
     int pending_ = -1;
 };
 
@@ -108,6 +123,7 @@ struct Front {
     DriverHooks hooks;
     Preprocessor preprocessor{source, diagnostics, hooks};
     Scanner scanner{diagnostics, &preprocessor};
+    PreprocessedTokens tokens{scanner, preprocessor, source};
 };
 
 Front& front() {
@@ -141,7 +157,7 @@ void defineMacro(const char* name, const char* text) {
 void prepareScanner() {
     Front& f = front();
     f.scanner.setFarPointers(compilerOptions().farPointers);
-    f.scanner.reset();
+    f.tokens.reset();
 }
 
 void preprocessToOutput() {
@@ -183,5 +199,6 @@ void writePreprocessedLine(const std::string& text, std::uint32_t line) {
 
 Preprocessor& compilerPreprocessor() { return front().preprocessor; }
 Scanner& compilerScanner() { return front().scanner; }
+TokenSource& compilerTokens() { return front().tokens; }
 
 }  // namespace pelcor
