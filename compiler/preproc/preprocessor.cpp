@@ -299,6 +299,25 @@ std::string Preprocessor::readIdentifier(int first) {
     }
 }
 
+bool Preprocessor::startsName(int c, bool fromSource) const {
+    return isIdentStart(c) || (c == mbNoExpand && !fromSource);
+}
+
+// A name as read from the input. It must not expand when it came marked, or when it names a
+// macro whose expansion is being read. Empty after a stray mark.
+std::string Preprocessor::readName(int c, bool fromSource, bool& noExpand) {
+    const bool marked = c == mbNoExpand && !fromSource;
+    int first = c;
+    if (marked) {
+        if (!isIdentStart(peekChar())) return {};
+        first = readChar();
+    }
+    std::string name = readIdentifier(first);
+    noExpand = marked ||
+        (!fromSource && std::find(inExpansion_.begin(), inExpansion_.end(), name) != inExpansion_.end());
+    return name;
+}
+
 void Preprocessor::pushText(std::string text, bool popsName) {
     if (levels_.size() >= kMaxLevels || pushedBytes_ + text.size() > kMaxPushed) reportHere(1013);
     pushedBytes_ += text.size();
@@ -394,17 +413,10 @@ void Preprocessor::buildText(std::string& out, int mode) {
             copyLiteral(c, out);
             continue;
         }
-        const bool marked = c == mbNoExpand && !fromSource;
-        if (marked || isIdentStart(c)) {
-            int first = c;
-            if (marked) {
-                if (!isIdentStart(peekChar())) continue;
-                first = readChar();
-            }
-            const bool fromLevel = !fromSource;
-            std::string name = readIdentifier(first);
-            bool noExpand = marked ||
-                (fromLevel && std::find(inExpansion_.begin(), inExpansion_.end(), name) != inExpansion_.end());
+        if (startsName(c, fromSource)) {
+            bool noExpand = false;
+            const std::string name = readName(c, fromSource, noExpand);
+            if (name.empty()) continue;
             if (mode == -1 && definedState > 0) {
                 definedState = 0;
                 noExpand = true;
@@ -516,17 +528,11 @@ bool Preprocessor::collectArguments(const Macro& m, std::vector<std::string>& ar
             blank = false;
             continue;
         }
-        const bool marked = c == mbNoExpand && !fromSource;
-        if (marked || isIdentStart(c)) {
-            int first = c;
-            if (marked) {
-                if (!isIdentStart(peekChar())) continue;
-                first = readChar();
-            }
-            std::string name = readIdentifier(first);
-            if (marked ||
-                (!fromSource && std::find(inExpansion_.begin(), inExpansion_.end(), name) != inExpansion_.end()))
-                name.insert(name.begin(), static_cast<char>(mbNoExpand));
+        if (startsName(c, fromSource)) {
+            bool noExpand = false;
+            std::string name = readName(c, fromSource, noExpand);
+            if (name.empty()) continue;
+            if (noExpand) name.insert(name.begin(), static_cast<char>(mbNoExpand));
             put(name);
             continue;
         }

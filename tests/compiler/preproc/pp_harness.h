@@ -167,6 +167,30 @@ public:
     std::string function;
 };
 
+// Lines handed to the scanner one after another, as the preprocessor would.
+class Lines : public pelcor::LineSource {
+public:
+    explicit Lines(std::vector<std::string> l) : lines_(std::move(l)) {}
+    // A text cut at its line ends.
+    static Lines of(const std::string& text) {
+        std::vector<std::string> l;
+        std::size_t b = 0;
+        for (std::size_t e; (e = text.find('\n', b)) != std::string::npos; b = e + 1) l.push_back(text.substr(b, e - b));
+        if (b < text.size()) l.push_back(text.substr(b));
+        return Lines(std::move(l));
+    }
+    bool nextProgramLine(std::string& text, std::uint32_t& line) override {
+        if (next_ >= lines_.size()) return false;
+        text = lines_[next_++];
+        line = static_cast<std::uint32_t>(next_);
+        return true;
+    }
+
+private:
+    std::vector<std::string> lines_;
+    std::size_t next_ = 0;
+};
+
 inline pelcor::ClockReading fixedClock() {
     pelcor::ClockReading r;
     r.seconds = 1767225600;  // 2026-01-01 00:00:00 UTC
