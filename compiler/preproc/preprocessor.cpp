@@ -485,7 +485,7 @@ bool Preprocessor::collectArguments(const Macro& m, std::vector<std::string>& ar
         cur += s;
         if (cur.size() > kMaxArgument) reportHere(1014);
     };
-    raw = "(";
+    raw.assign(1, '(');
     for (;;) {
         const bool fromSource = nextFromSource();
         const int c = readChar();

@@ -23,15 +23,15 @@ void PreprocessedTokens::reset() {
 int PreprocessedTokens::nextToken() {
     // The parser asks for the next line itself; until then the line end repeats.
     if (lineEnded_) {
-        text_ = "\n";
+        text_.assign(1, '\n');
         return tkLineEnd;
     }
     const int kind = scanner_.nextToken();
     if (kind == tkLineEnd) {
         lineEnded_ = true;
-        text_ = "\n";
+        text_.assign(1, '\n');
     } else if (kind == tkEndOfFile) {
-        text_ = "\x1a";
+        text_.assign(1, '\x1a');
     } else {
         text_ = scanner_.tokenText();
     }
