@@ -17,16 +17,28 @@ struct Checkpoint : ScanCheckpoint {
 void PreprocessedTokens::reset() {
     scanner_.reset();
     lineEnded_ = false;
+    stopped_ = false;
     text_.clear();
 }
 
 int PreprocessedTokens::nextToken() {
+    if (stopped_) {
+        text_.assign(1, '\x1a');
+        return tkEndOfFile;
+    }
     // The parser asks for the next line itself; until then the line end repeats.
     if (lineEnded_) {
         text_.assign(1, '\n');
         return tkLineEnd;
     }
-    const int kind = scanner_.nextToken();
+    int kind = tkEndOfFile;
+    try {
+        kind = scanner_.nextToken();
+    } catch (const FatalStop&) {
+        // A fatal error that nobody was told of (a trial parse reads quietly) ends the input
+        // here; read again for real, it is reported.
+        stopped_ = true;
+    }
     if (kind == tkLineEnd) {
         lineEnded_ = true;
         text_.assign(1, '\n');
@@ -40,7 +52,13 @@ int PreprocessedTokens::nextToken() {
 
 bool PreprocessedTokens::readLine() {
     lineEnded_ = false;
-    return scanner_.nextLine();
+    if (stopped_) return false;
+    try {
+        return scanner_.nextLine();
+    } catch (const FatalStop&) {
+        stopped_ = true;
+        return false;
+    }
 }
 
 std::unique_ptr<ScanCheckpoint> PreprocessedTokens::saveState() {
@@ -60,6 +78,7 @@ void PreprocessedTokens::restoreState(const ScanCheckpoint& checkpoint) {
     scanner_.restoreState(c.scanner);
     lineEnded_ = c.lineEnded;
     text_ = c.text;
+    stopped_ = false;
 }
 
 }  // namespace pelcor

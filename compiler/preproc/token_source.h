@@ -31,6 +31,7 @@ private:
     Preprocessor& preprocessor_;
     SourceReader& reader_;
     bool lineEnded_ = false;
+    bool stopped_ = false;
     std::string text_;
 };
 

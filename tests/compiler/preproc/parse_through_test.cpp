@@ -13,6 +13,7 @@ protected:
         sink.messages.clear();
         actions.run.clear();
         run = std::make_unique<pctest::PpRun>(main, std::move(includes));
+        run->diagnostics.quiet = [this] { return !parser.actionsEnabled(); };
         run->pp.startSource();
         run->source.openMain();
         scanner = std::make_unique<pelcor::Scanner>(run->diagnostics, &run->pp);
@@ -47,4 +48,11 @@ TEST_F(ParseThrough, RecoveryGoesBackOverDirectiveLines) {
     EXPECT_EQ(sink.messages.size(), 2u) << sink.text();
     EXPECT_TRUE(run->diagnostics.messages.empty());
     EXPECT_EQ(run->pp.conditionalDepth(), 0);
+}
+
+TEST_F(ParseThrough, FatalErrorMetInATrialParseIsReportedOnce) {
+    parseThrough("int a b;\nint c;\n#if 0\nint d;\n");
+    EXPECT_EQ(sink.messages.size(), 1u) << sink.text();
+    EXPECT_EQ(run->diagnostics.numbers(), std::vector<int>{1002});
+    EXPECT_EQ(run->diagnostics.messages[0].line, 3u);
 }

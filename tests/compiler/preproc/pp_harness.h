@@ -3,6 +3,7 @@
 #include "compiler/preproc/preprocessor.h"
 #include "compiler/preproc/scanner.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -23,8 +24,11 @@ struct Message {
 class RecordingDiagnostics : public pelcor::Diagnostics {
 public:
     void report(int number, std::uint32_t line, const std::vector<pelcor::MessageArg>& args) override {
+        if (quiet && quiet()) return;
         messages.push_back({number, line, args});
     }
+    // While it answers true nothing is recorded (the parser's trial parses).
+    std::function<bool()> quiet;
     std::vector<int> numbers() const {
         std::vector<int> n;
         for (const Message& m : messages) n.push_back(m.number);
