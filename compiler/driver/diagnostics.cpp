@@ -160,8 +160,10 @@ void report(int number, ...) {
 }
 
 void reportAt(int number, const SourcePosition& position) {
-  reportIn(currentNameForMessages(), currentFileName() ? position.line : 0, number,
-                 position.argument ? position.argument : "");
+  // The one stored argument fills every placeholder a text may have.
+  const char* argument = position.argument ? position.argument : "";
+  reportIn(currentNameForMessages(), currentFileName() ? position.line : 0, number, argument, argument, argument,
+           argument);
 }
 
 void reportIn(const char* fullName, int line, int number, ...) {

@@ -27,6 +27,16 @@ int guardedRun(int argc, char** argv) {
   }
 }
 
+// Each entry sets the mode and both callbacks for its own run.
+void beginRun(bool host, ToolMessageCallback message, AssembleCallback assemble) {
+  pelcor::RunState& run = pelcor::runState();
+  run.hostMode = host;
+  run.quietMode = host;
+  run.message = message;
+  run.assemble = assemble;
+  pelcor::breakRequested = 0;
+}
+
 }  // namespace
 
 PELCOR_EXPORT int getVersion(VersionRecord* record) {
@@ -35,32 +45,20 @@ PELCOR_EXPORT int getVersion(VersionRecord* record) {
 }
 
 PELCOR_EXPORT int pelcorrabbitx(const char* commandLine, ToolMessageCallback message) {
-  pelcor::RunState& run = pelcor::runState();
-  run.message = message;
-  run.assemble = nullptr;
-  run.hostMode = true;
-  run.quietMode = true;
-  pelcor::breakRequested = 0;
+  beginRun(true, message, nullptr);
   char* argv[3] = {nullptr, const_cast<char*>(commandLine ? commandLine : ""), nullptr};
   int result = guardedRun(2, argv);
-  run.hostMode = false;
-  run.quietMode = false;
-  run.message = nullptr;
+  beginRun(false, nullptr, nullptr);
   return result;
 }
 
 PELCOR_EXPORT int crabbitmain(int hostVersion, AssembleCallback assemble, int argc, char** argv) {
   if (hostVersion < tool::majorVersion(pelcor::compilerVersion.version)) return HostVersionRefused;
-  pelcor::RunState& run = pelcor::runState();
-  run.assemble = assemble;
-  run.message = nullptr;
-  run.hostMode = false;
-  run.quietMode = false;
-  pelcor::breakRequested = 0;
+  beginRun(false, nullptr, assemble);
   // The handler only raises the flag; the driver notices it and ends the run.
   void (*previous)(int) = std::signal(SIGINT, interruptHandler);
   int result = guardedRun(argc, argv);
   std::signal(SIGINT, previous == SIG_ERR ? SIG_DFL : previous);
-  run.assemble = nullptr;
+  beginRun(false, nullptr, nullptr);
   return result;
 }

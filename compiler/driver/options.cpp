@@ -516,7 +516,12 @@ int nextSourceFile(int argc, char** argv) {
   }
 
   bool groupEnd = false;
-  while (!groupEnd) {
+  for (;;) {
+    // A group that ends without a source (a comma after options) does not end the arguments.
+    if (groupEnd) {
+      if (tokens.sourcePending || tokens.allConsumed) break;
+      groupEnd = false;
+    }
     if (argumentFile.isOpen()) {
       stepInFile(groupEnd);
       continue;

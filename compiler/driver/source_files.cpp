@@ -44,7 +44,7 @@ int lookAhead = EndMark;
 int pushedBack[2];
 int pushedCount = 0;
 int lastDelivered = 0;
-int ahead[4];
+int ahead[6];
 int aheadCount = 0;
 std::uint32_t stamp = 0;
 std::uint32_t lines = 0;
@@ -145,6 +145,7 @@ void openMainSource(const std::string& name) {
   if (!tool::hasExtension(full)) full += ".c";
   mainName = full;
   if (!openSource(full.c_str(), 0)) report(1004, full.c_str());
+  mainName = current->name;
   if (!runState().quietMode && !compilerOptions().quiet) consolePrint("Reading: %s\n", current->name);
 }
 
@@ -246,6 +247,13 @@ int getChar() {
         }
         continue;
       }
+    }
+    // A last line without a line end still ends.
+    if (c == EndMark && !lineText.empty()) {
+      std::memmove(ahead + 1, ahead, sizeof(int) * static_cast<std::size_t>(aheadCount));
+      ahead[0] = EndMark;
+      ++aheadCount;
+      c = '\n';
     }
     return deliver(c);
   }
