@@ -1,9 +1,8 @@
 #pragma once
 // The compiler's one preprocessor and token scanner, as the driver runs them; the parser reads
-// its tokens from compilerTokens().
+// its tokens from compilerScanner().
 #include "compiler/preproc/preprocessor.h"
 #include "compiler/preproc/scanner.h"
-#include "compiler/preproc/token_source.h"
 
 #include <cstdint>
 #include <string>
@@ -12,8 +11,11 @@ namespace pelcor {
 
 Preprocessor& compilerPreprocessor();
 Scanner& compilerScanner();
-// What the parser reads: parseFile(compilerTokens()).
-TokenSource& compilerTokens();
+// The driver's numbered diagnostics, as the front end hands them over.
+Diagnostics& compilerDiagnostics();
+// Sends the messages of the preprocessor and the scanner elsewhere (a token source that holds
+// back what its trial parses read); null sends them to compilerDiagnostics() again.
+void routeFrontDiagnostics(Diagnostics* to);
 
 // -P output: text as it stands, or one line with the line-number prefix unless -P-.
 void writePreprocessedText(const std::string& text);

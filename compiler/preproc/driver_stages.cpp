@@ -45,23 +45,8 @@ public:
         pending_ = -1;
         return pelcor::closeInclude();
     }
-    std::unique_ptr<Checkpoint> saveState() override {
-        auto c = std::make_unique<Snapshot>();
-        c->snapshot.reset(saveScannerState());
-        c->pending = pending_;
-        return c;
-    }
-    void restoreState(const Checkpoint& checkpoint) override {
-        const auto& c = static_cast<const Snapshot&>(checkpoint);
-        restoreScannerState(c.snapshot.get(), false);
-        pending_ = c.pending;
-    }
 
 private:
-    struct Snapshot : Checkpoint {
-        std::unique_ptr<ScannerSnapshot> snapshot;
-        int pending = -1;
-    };
     int pending_ = -1;
 };
 
@@ -89,6 +74,9 @@ public:
         for (MessageArg& a : bounded)
             if (a.isText && a.text.size() > MaxMessageArgument) a.text.resize(MaxMessageArgument);
         forward(name ? name : sourceName().c_str(), name ? static_cast<int>(line) : 0, number, bounded, 0);
+        // The formatter returns from a fatal message only when it kept it silent (the hidden -*
+        // option, a trial parse); the file still ends, the driver's way.
+        if (number >= 1000) throw FatalDiagnostic{number};
     }
 };
 
@@ -117,13 +105,26 @@ public:
     }
 };
 
+// Messages of the front end go to the driver unless a parse stage takes them.
+class RoutedDiagnostics : public Diagnostics {
+public:
+    explicit RoutedDiagnostics(Diagnostics& driver) : driver_(driver) {}
+    void report(int number, std::uint32_t line, const std::vector<MessageArg>& args) override {
+        (target ? *target : driver_).report(number, line, args);
+    }
+    Diagnostics* target = nullptr;
+
+private:
+    Diagnostics& driver_;
+};
+
 struct Front {
     DriverSource source;
     DriverDiagnostics diagnostics;
+    RoutedDiagnostics routed{diagnostics};
     DriverHooks hooks;
-    Preprocessor preprocessor{source, diagnostics, hooks};
-    Scanner scanner{diagnostics, &preprocessor};
-    PreprocessedTokens tokens{scanner, preprocessor, source};
+    Preprocessor preprocessor{source, routed, hooks};
+    Scanner scanner{routed, &preprocessor};
 };
 
 Front& front() {
@@ -157,7 +158,7 @@ void defineMacro(const char* name, const char* text) {
 void prepareScanner() {
     Front& f = front();
     f.scanner.setFarPointers(compilerOptions().farPointers);
-    f.tokens.reset();
+    f.scanner.reset();
 }
 
 void preprocessToOutput() {
@@ -199,6 +200,7 @@ void writePreprocessedLine(const std::string& text, std::uint32_t line) {
 
 Preprocessor& compilerPreprocessor() { return front().preprocessor; }
 Scanner& compilerScanner() { return front().scanner; }
-TokenSource& compilerTokens() { return front().tokens; }
+Diagnostics& compilerDiagnostics() { return front().diagnostics; }
+void routeFrontDiagnostics(Diagnostics* to) { front().routed.target = to; }
 
 }  // namespace pelcor

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
-#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -34,15 +33,6 @@ public:
     virtual bool openInclude(const std::string& name, int savedConditionals) = 0;
     // Pops the innermost include file and gives back the parent's saved conditional count.
     virtual int closeInclude() = 0;
-
-    // A reading position to come back to after the parser's trial parses; include files opened
-    // after it are closed again. A reader that cannot go back gives null.
-    class Checkpoint {
-    public:
-        virtual ~Checkpoint() = default;
-    };
-    virtual std::unique_ptr<Checkpoint> saveState() { return nullptr; }
-    virtual void restoreState(const Checkpoint& /*checkpoint*/) {}
 };
 
 // One argument of a numbered message: a number or a text, by the placeholder it fills.

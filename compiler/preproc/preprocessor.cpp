@@ -138,31 +138,7 @@ void Preprocessor::reportHere(int number, const std::vector<MessageArg>& args) {
     report(number, reader_.currentLine(), args);
 }
 
-Preprocessor::State Preprocessor::saveState() const {
-    return State{macros_, generation_, saveConditionals(), asmState_, preprocessAsm_, ended_, endFile_,
-                 line_, lineNumber_, noted_};
-}
-
-void Preprocessor::restoreState(const State& s) {
-    if (s.generation != generation_) {
-        macros_ = s.macros;
-        generation_ = s.generation;
-    }
-    restoreConditionals(s.conditionals);
-    asmState_ = s.asmState;
-    preprocessAsm_ = s.preprocessAsm;
-    ended_ = s.ended;
-    endFile_ = s.endFile;
-    line_ = s.line;
-    lineNumber_ = s.lineNumber;
-    noted_ = s.noted;
-    levels_.clear();
-    inExpansion_.clear();
-    pushedBytes_ = 0;
-}
-
 void Preprocessor::startSource() {
-    generation_ = ++changes_;
     macros_.clear();
     levels_.clear();
     inExpansion_.clear();
@@ -233,7 +209,6 @@ bool Preprocessor::defineMacro(const std::string& name, const std::string& text,
     m.file = reader_.currentFileName();
     m.line = noted_;
     macros_[name] = std::move(m);
-    generation_ = ++changes_;
     return true;
 }
 
@@ -243,10 +218,7 @@ void Preprocessor::undefineMacro(const std::string& name) {
         report(507, noted_);
         return;
     }
-    if (it != macros_.end()) {
-        macros_.erase(it);
-        generation_ = ++changes_;
-    }
+    if (it != macros_.end()) macros_.erase(it);
 }
 
 // ---- input ----

@@ -88,23 +88,6 @@ public:
         fileConditionals_ = s.fileCount;
     }
 
-    // Everything a trial parse can change by reading on: macros, conditionals, #asm state and
-    // the current line.
-    struct State {
-        std::unordered_map<std::string, Macro> macros;
-        std::uint64_t generation = 0;
-        ConditionalSnapshot conditionals;
-        int asmState = 0;
-        bool preprocessAsm = true;
-        bool ended = false;
-        bool endFile = false;
-        std::string line;
-        std::uint32_t lineNumber = 0;
-        std::uint32_t noted = 0;
-    };
-    State saveState() const;
-    void restoreState(const State& state);
-
     int conditionalDepth() const { return static_cast<int>(conditionals_.size()); }
     bool inAsm() const { return asmState_ != 0; }
 
@@ -156,9 +139,6 @@ private:
     ConstantLineEvaluator evaluator_;
 
     std::unordered_map<std::string, Macro> macros_;
-    // Names the contents of macros_: every change takes a new number, never an old one.
-    std::uint64_t generation_ = 0;
-    std::uint64_t changes_ = 0;
     std::vector<std::string> ownPending_;
     std::vector<std::string>* pendingUndefines_ = &ownPending_;
 

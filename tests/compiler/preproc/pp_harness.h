@@ -100,30 +100,6 @@ public:
     }
     std::vector<std::string> opened;
 
-    struct Mark : Checkpoint {
-        std::size_t depth;
-        std::size_t pos;
-        std::uint32_t linesEnded;
-        std::vector<int> pushed;
-    };
-    std::unique_ptr<Checkpoint> saveState() override {
-        auto m = std::make_unique<Mark>();
-        m->depth = stack_.size();
-        m->pos = stack_.empty() ? 0 : top().pos;
-        m->linesEnded = stack_.empty() ? 0 : top().linesEnded;
-        m->pushed = pushed_;
-        return m;
-    }
-    void restoreState(const Checkpoint& checkpoint) override {
-        const auto& m = static_cast<const Mark&>(checkpoint);
-        while (stack_.size() > m.depth) stack_.pop_back();
-        if (!stack_.empty()) {
-            top().pos = m.pos;
-            top().linesEnded = m.linesEnded;
-        }
-        pushed_ = m.pushed;
-    }
-
 private:
     struct File {
         std::string name;
