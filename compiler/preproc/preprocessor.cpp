@@ -1,6 +1,7 @@
 #include "compiler/preproc/preprocessor.h"
 
 #include "compiler/preproc/const_eval.h"
+#include "platform/base/local_time.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -120,8 +121,7 @@ Clock systemClock() {
     return [] {
         ClockReading r;
         r.seconds = std::time(nullptr);
-        // The tools run on one thread; localtime's static buffer is not shared with anyone.
-        if (const std::tm* t = std::localtime(&r.seconds)) r.local = *t;
+        r.local = platform::localTime(r.seconds);
         return r;
     };
 }
