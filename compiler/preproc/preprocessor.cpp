@@ -608,7 +608,8 @@ bool Preprocessor::expandAtScan(const std::string& name, int mode) {
     (void)mode;
     const auto it = macros_.find(name);
     if (it == macros_.end()) return false;
-    const Macro m = it->second;
+    // Expanding never changes the macro table, so the entry stays put.
+    const Macro& m = it->second;
     std::vector<std::string> raw;
     std::vector<std::string> args;
     if (m.count >= 0) {
