@@ -3,6 +3,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QStandardItemModel>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -583,6 +586,142 @@ void WTabControl::SetSelected(int index) {
 void WTabControl::SetTabSize(int width) {
   if (auto* t = widgetAs<QTabWidget>(this))
     t->setStyleSheet(QStringLiteral("QTabBar::tab { min-width: %1px; }").arg(width));
+}
+
+// ---- column heading, scroll bar ----
+
+namespace {
+Qt::Alignment headingAlignment(int a) {
+  if (a == 1) return Qt::AlignRight | Qt::AlignVCenter;
+  if (a == 2) return Qt::AlignHCenter | Qt::AlignVCenter;
+  return Qt::AlignLeft | Qt::AlignVCenter;
+}
+}  // namespace
+
+QWidget* WColumnHeading::MakeWidget(QWidget* parent, const WControlSpec&) {
+  auto* h = new QHeaderView(Qt::Horizontal, parent);
+  auto* model = new QStandardItemModel(0, 0, h);
+  h->setModel(model);
+  h->setSectionsClickable(true);
+  h->setStretchLastSection(false);
+  h->setSectionResizeMode(QHeaderView::Interactive);
+  QObject::connect(h, &QHeaderView::sectionClicked, h, [this, h](int column) {
+    if (FromWidget(h) != this) return;
+    WEventData d;
+    d.wParam = column;
+    CallEventHandler(WEventId::HeadingClick, d);
+  });
+  QObject::connect(h, &QHeaderView::sectionResized, h, [this, h](int column, int, int) {
+    if (FromWidget(h) != this) return;
+    WEventData d;
+    d.wParam = column;
+    CallEventHandler(WEventId::HeadingChange, d);
+  });
+  return h;
+}
+
+static QStandardItemModel* headingModel(const WWindow* w) {
+  auto* h = widgetAs<QHeaderView>(w);
+  return h ? static_cast<QStandardItemModel*>(h->model()) : nullptr;
+}
+
+int WColumnHeading::Add(int index, const std::string& title, int width, int alignment) {
+  auto* h = widgetAs<QHeaderView>(this);
+  QStandardItemModel* m = headingModel(this);
+  if (!h || !m) return -1;
+  if (index < 0 || index > m->columnCount()) index = m->columnCount();
+  m->insertColumn(index);
+  auto* item = new QStandardItem(wqt::str(title));
+  item->setTextAlignment(headingAlignment(alignment));
+  m->setHorizontalHeaderItem(index, item);
+  h->resizeSection(index, std::max(0, width));
+  return index;
+}
+
+int WColumnHeading::GetCount() const {
+  QStandardItemModel* m = headingModel(this);
+  return m ? m->columnCount() : 0;
+}
+
+int WColumnHeading::GetWidth(int column) const {
+  auto* h = widgetAs<QHeaderView>(this);
+  return h && column >= 0 && column < GetCount() ? h->sectionSize(column) : 0;
+}
+
+bool WColumnHeading::SetWidth(int column, int width) {
+  auto* h = widgetAs<QHeaderView>(this);
+  if (!h || column < 0 || column >= GetCount()) return false;
+  h->resizeSection(column, std::max(0, width));
+  return true;
+}
+
+std::string WColumnHeading::GetTitle(int column) const {
+  QStandardItemModel* m = headingModel(this);
+  QStandardItem* item = m && column >= 0 && column < m->columnCount() ? m->horizontalHeaderItem(column) : nullptr;
+  return item ? wqt::str(item->text()) : std::string();
+}
+
+bool WColumnHeading::SetTitle(int column, const std::string& title) {
+  QStandardItemModel* m = headingModel(this);
+  QStandardItem* item = m && column >= 0 && column < m->columnCount() ? m->horizontalHeaderItem(column) : nullptr;
+  if (!item) return false;
+  item->setText(wqt::str(title));
+  return true;
+}
+
+QWidget* WScrollBar::MakeWidget(QWidget* parent, const WControlSpec& spec) {
+  auto* b = new QScrollBar(spec.style & SBS_VERT ? Qt::Vertical : Qt::Horizontal, parent);
+  b->setRange(0, 100);
+  QObject::connect(b, &QScrollBar::actionTriggered, b, [this, b](int action) {
+    if (FromWidget(b) != this) return;
+    int code = -1;
+    switch (action) {
+      case QAbstractSlider::SliderSingleStepSub: code = SB_LINEUP; break;
+      case QAbstractSlider::SliderSingleStepAdd: code = SB_LINEDOWN; break;
+      case QAbstractSlider::SliderPageStepSub: code = SB_PAGEUP; break;
+      case QAbstractSlider::SliderPageStepAdd: code = SB_PAGEDOWN; break;
+      case QAbstractSlider::SliderMove: code = SB_THUMBTRACK; break;
+      case QAbstractSlider::SliderToMinimum: code = SB_TOP; break;
+      case QAbstractSlider::SliderToMaximum: code = SB_BOTTOM; break;
+      default: return;
+    }
+    WEventData d;
+    d.wParam = code;
+    d.lParam = b->sliderPosition();
+    CallEventHandler(WEventId::Scroll, d);
+  });
+  return b;
+}
+
+void WScrollBar::SetRange(int low, int high) {
+  if (auto* b = widgetAs<QScrollBar>(this)) b->setRange(low, high);
+}
+
+void WScrollBar::SetPageSize(int page) {
+  if (auto* b = widgetAs<QScrollBar>(this)) b->setPageStep(std::max(1, page));
+}
+
+void WScrollBar::SetPosition(int position) {
+  if (auto* b = widgetAs<QScrollBar>(this)) b->setValue(position);
+}
+
+int WScrollBar::GetPosition() const {
+  auto* b = widgetAs<QScrollBar>(this);
+  return b ? b->value() : 0;
+}
+
+void WScrollBar::Step(int code) {
+  auto* b = widgetAs<QScrollBar>(this);
+  if (!b) return;
+  switch (code) {
+    case SB_LINEUP: b->triggerAction(QAbstractSlider::SliderSingleStepSub); break;
+    case SB_LINEDOWN: b->triggerAction(QAbstractSlider::SliderSingleStepAdd); break;
+    case SB_PAGEUP: b->triggerAction(QAbstractSlider::SliderPageStepSub); break;
+    case SB_PAGEDOWN: b->triggerAction(QAbstractSlider::SliderPageStepAdd); break;
+    case SB_TOP: b->triggerAction(QAbstractSlider::SliderToMinimum); break;
+    case SB_BOTTOM: b->triggerAction(QAbstractSlider::SliderToMaximum); break;
+    default: break;
+  }
 }
 
 QWidget* WPaintBox::MakeWidget(QWidget* parent, const WControlSpec&) {

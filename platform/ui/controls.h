@@ -246,6 +246,48 @@ class WTabControl : public WControl {
   QWidget* MakeWidget(QWidget* parent, const WControlSpec& spec) override;
 };
 
+// Column titles over a view; HeadingClickEvent and HeadingChangeEvent (wParam the column) tell of
+// clicks and width changes.
+class WColumnHeading : public WControl {
+ public:
+  // Adds a column (index -1: at the end; alignment 1 right, 2 centred, else left); its index.
+  int Add(int index, const std::string& title, int width, int alignment = 0);
+  int GetCount() const;
+  int GetWidth(int column) const;
+  bool SetWidth(int column, int width);
+  std::string GetTitle(int column) const;
+  bool SetTitle(int column, const std::string& title);
+
+ protected:
+  WControlKind ExpectedKind() const override { return WControlKind::ColumnHeading; }
+  QWidget* MakeWidget(QWidget* parent, const WControlSpec& spec) override;
+};
+
+// Scroll codes of ScrollEvent (wParam; lParam is the position after the step).
+enum WScrollCode : int {
+  SB_LINEUP = 0,
+  SB_LINEDOWN = 1,
+  SB_PAGEUP = 2,
+  SB_PAGEDOWN = 3,
+  SB_THUMBTRACK = 5,
+  SB_TOP = 6,
+  SB_BOTTOM = 7,
+};
+
+class WScrollBar : public WControl {
+ public:
+  void SetRange(int low, int high);
+  void SetPageSize(int page);
+  void SetPosition(int position);
+  int GetPosition() const;
+  // As the user's step on the bar (SB_LINEUP, SB_PAGEDOWN, ...).
+  void Step(int code);
+
+ protected:
+  WControlKind ExpectedKind() const override { return WControlKind::ScrollBar; }
+  QWidget* MakeWidget(QWidget* parent, const WControlSpec& spec) override;
+};
+
 // A plain child window placed by a Custom entry, which draws through its Paint event.
 class WPaintBox : public WControl {
  protected:

@@ -145,6 +145,8 @@ void WForm::CreateControls() {
       case WControlKind::TabControl: c = std::make_unique<WTabControl>(); break;
       case WControlKind::UpDown: c = std::make_unique<WUpDown>(); break;
       case WControlKind::ProgressBar: c = std::make_unique<WProgressBar>(); break;
+      case WControlKind::ColumnHeading: c = std::make_unique<WColumnHeading>(); break;
+      case WControlKind::ScrollBar: c = std::make_unique<WScrollBar>(); break;
       case WControlKind::TreeView:
       case WControlKind::Custom: c = std::make_unique<WPaintBox>(); break;
     }
@@ -219,17 +221,14 @@ WWindowState WForm::GetWindowState() const {
 
 bool WDialog::Create(WWindow* parent, const std::string& resource, const WResourceModule& module) {
   const WDialogTemplate* t = module.FindDialog(resource);
-  if (!t || IsValid()) return false;
-  QWidget* owner = parent && parent->GetWidget() ? parent->GetWidget()->window() : nullptr;
-  if (!CreateFromTemplate(parent, t, new DialogWidget(owner, this))) return false;
-  return Run();
+  return t && Create(parent, *t);
 }
 
 bool WDialog::Create(WWindow* parent, const WDialogTemplate& t) {
   if (IsValid()) return false;
   ownTemplate_ = t;
-  QWidget* owner = parent && parent->GetWidget() ? parent->GetWidget()->window() : nullptr;
   WApplication::Initialize();
+  QWidget* owner = parent && parent->GetWidget() ? parent->GetWidget()->window() : nullptr;
   if (!CreateFromTemplate(parent, &ownTemplate_, new DialogWidget(owner, this))) return false;
   return Run();
 }
@@ -259,13 +258,7 @@ void WDialog::Dismiss(int result) {
 bool WModelessDialog::Create(WWindow* parent, const std::string& resource, const WResourceModule& module,
                              bool asChild) {
   const WDialogTemplate* t = module.FindDialog(resource);
-  if (!t || IsValid()) return false;
-  WApplication::Initialize();
-  QWidget* p = parent ? parent->GetWidget() : nullptr;
-  QWidget* w = asChild ? new QWidget(p) : new DialogWidget(p ? p->window() : nullptr, this);
-  if (!CreateFromTemplate(parent, t, w)) return false;
-  w->show();
-  return true;
+  return t && Create(parent, *t, asChild);
 }
 
 bool WModelessDialog::Create(WWindow* parent, const WDialogTemplate& t, bool asChild) {

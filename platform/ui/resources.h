@@ -20,6 +20,8 @@ enum class WControlKind {
   TabControl,
   UpDown,
   ProgressBar,
+  ColumnHeading,
+  ScrollBar,
   Custom,  // a window of the form's own making (a canvas, a heading), placed by the table
 };
 
@@ -40,6 +42,7 @@ enum WControlStyle : unsigned {
   TVS_HASLINES = 0x10000,
   TVS_LINESATROOT = 0x20000,
   TVS_HASBUTTONS = 0x40000,
+  SBS_VERT = 0x80000,  // a vertical scroll bar (else horizontal)
 };
 
 // One control of a dialog template, placed in dialog units.

@@ -367,5 +367,6 @@ void WTreeView::SetSortMark(int column, bool ascending) {
   QTreeWidget* t = treeOf(this);
   if (!t) return;
   t->header()->setSortIndicatorShown(column >= 0);
-  if (column >= 0) t->header()->setSortIndicator(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+  // The mark points up for ascending order; the header draws Qt's ascending mark pointing down.
+  if (column >= 0) t->header()->setSortIndicator(column, ascending ? Qt::DescendingOrder : Qt::AscendingOrder);
 }

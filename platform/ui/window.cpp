@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QWheelEvent>
 #include <QWidget>
 
 #include <algorithm>
@@ -103,7 +104,7 @@ bool WWindowEventFilter::eventFilter(QObject* watched, QEvent* e) {
   if (widget == window_->impl_->input && widget != window_->impl_->widget) {
     // Only the mouse events of the viewport belong to the window.
     auto t = e->type();
-    if (t != QEvent::MouseButtonPress && t != QEvent::MouseButtonRelease) return false;
+    if (t != QEvent::MouseButtonPress && t != QEvent::MouseButtonRelease && t != QEvent::Wheel) return false;
   } else if (widget != window_->impl_->widget) {
     return false;
   }
@@ -147,6 +148,14 @@ bool WWindowEventFilter::Translate(QWidget* widget, QEvent* e) {
       if (e->type() == QEvent::MouseButtonRelease && m->button() == Qt::RightButton)
         return w->CallEventHandler(WEventId::RightButtonUp, d);
       return false;
+    }
+    case QEvent::Wheel: {
+      auto* wheel = static_cast<QWheelEvent*>(e);
+      WEventData d;
+      d.wParam = wheel->angleDelta().y();
+      d.point = {int(wheel->position().x()), int(wheel->position().y())};
+      d.modifiers = wqt::modifiers(wheel->modifiers());
+      return d.wParam != 0 && w->CallEventHandler(WEventId::MouseWheel, d);
     }
     case QEvent::Resize: {
       auto* r = static_cast<QResizeEvent*>(e);

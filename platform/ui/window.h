@@ -48,6 +48,7 @@ enum class WEventId : int {
   HeadingChange,
   HeadingRightButtonUp,
   Expand,
+  MouseWheel,  // wParam: the distance, 120 per notch, positive away from the user
 };
 
 class WEventGenerator;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include "platform/ui/application.h"
@@ -163,6 +164,27 @@ TEST_F(ServicesTest, MenusFromTablesWithAcceleratorNames) {
   popup.FindItem(10003)->AddEventHandler(WEventId::Click, [&](WEventData&) { return ++clicks, true; });
   popup.FindItem(10003)->Click();
   EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(ServicesTest, MenusOutlivedByTheirSubMenusOrHoldersStaySound) {
+  WMenu bar;
+  auto popup = std::make_unique<WPopupMenu>();
+  popup->Append("&Run", 20);
+  ASSERT_TRUE(bar.InsertPopup(popup.get(), -1, "&Debug"));
+  bar.Append("&Help", 30);
+  EXPECT_EQ(bar.FindItem(20), popup->FindItem(20));
+  popup.reset();  // the bar no longer lists it
+  EXPECT_EQ(bar.GetItemCount(), 1);
+  EXPECT_EQ(bar.FindItem(20), nullptr);
+  EXPECT_NE(bar.FindItem(30), nullptr);
+
+  WPopupMenu survivor;
+  survivor.Append("&Copy", 40);
+  {
+    WMenu shortLived;
+    shortLived.InsertPopup(&survivor, 0, "&Edit");
+  }
+  EXPECT_NE(survivor.FindItem(40), nullptr);
 }
 
 }  // namespace
