@@ -24,6 +24,11 @@ void WApplication::Initialize(int* argc, char** argv) {
     argc = &defaultArgc;
     argv = defaultArgv;
   }
+  // Without any display (a console build, a CI machine) windows are drawn off screen instead of
+  // ending the program for want of one.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+      qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
   new QApplication(*argc, argv);
 }
 

@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "platform/ui/application.h"
 #include "platform/ui/qt_private.h"
@@ -242,6 +243,12 @@ bool WDialog::Run() {
     auto fn = std::move(hook);
     hook = nullptr;
     QTimer::singleShot(0, d, [this, fn] { fn(*this); });
+  } else if (!WApplication::HasDisplay()) {
+    // Nobody could answer the dialog: it ends at once as if cancelled.
+    std::fprintf(stderr, "%s: not shown without a display\n", GetText().c_str());
+    running_ = false;
+    Destroy();
+    return true;
   }
   QPointer<QDialog> guard(d);
   d->exec();

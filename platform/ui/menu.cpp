@@ -180,6 +180,7 @@ WPopupMenu::~WPopupMenu() = default;
 
 WMenuItem* WPopupMenu::Popup(WWindow* owner, WPoint point) {
   auto* menu = qobject_cast<QMenu*>(GetMenuWidget());
+  if (!WApplication::HasDisplay()) return nullptr;  // nobody could choose
   QPoint global(point.x, point.y);
   if (owner && owner->GetWidget()) global = owner->GetWidget()->mapToGlobal(global);
   QAction* chosen = menu->exec(global);

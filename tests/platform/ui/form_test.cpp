@@ -153,6 +153,15 @@ TEST_F(FormTest, EscapePressesTheCancelButtonAndStoresNothing) {
   EXPECT_EQ(record.name, "first");
 }
 
+TEST_F(FormTest, WithoutADisplayAModalDialogEndsAsCancelled) {
+  SampleFDX record;
+  SampleDialog dialog(&record);
+  ASSERT_TRUE(dialog.Create(nullptr, sampleTemplate()));  // returns instead of waiting for nobody
+  EXPECT_EQ(dialog.GetReturnValue(), 0);
+  EXPECT_FALSE(dialog.IsValid());
+  EXPECT_EQ(record.name, "first");
+}
+
 TEST_F(FormTest, AcceleratorsRaiseTheFormsCommandWithHighWordOne) {
   WModelessDialog form;
   WDialogTemplate t = sampleTemplate();
