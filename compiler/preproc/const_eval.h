@@ -1,0 +1,17 @@
+#pragma once
+// The constant expression of an #if, #elif or #pragma WARN line, evaluated with the compiler's
+// own types: 16-bit int, 32-bit long, 4-byte float.
+#include "compiler/preproc/preproc_host.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace cc {
+
+// text is the macro-expanded line; "defined" is applied to a name with or without parentheses
+// through isDefined; other names are 0. Returns true when errors were reported (result 0).
+bool evaluateConstantLine(const std::string& text, std::uint32_t line, Diagnostics& diagnostics,
+                          const std::function<bool(const std::string&)>& isDefined, long& result);
+
+}  // namespace cc

@@ -1,0 +1,66 @@
+#include "compiler/tool/make_file.h"
+
+#include "compiler/tool/indirect_file.h"
+#include "compiler/tool/object_dependencies.h"
+#include "compiler/tool/path_names.h"
+#include "platform/base/file_system.h"
+
+#include <cstdio>
+
+namespace tool {
+
+namespace {
+const char* skipBlanks(const char* p) {
+  while (isBlank(*p)) ++p;
+  return p;
+}
+}  // namespace
+
+MakeLine parseMakeLine(const char* text) {
+  MakeLine line;
+  const char* p = skipBlanks(text);
+  line.rest = p;
+  if (isLineEnd(*p)) return line;
+  switch (*p) {
+    case ';': line.kind = MakeLineKind::Comment; return line;
+    case '#': line.kind = MakeLineKind::Ignored; return line;
+    case '*': line.kind = MakeLineKind::Shell; line.rest = p + 1; return line;
+    case '-': line.kind = MakeLineKind::Options; return line;
+    default: break;
+  }
+  line.kind = MakeLineKind::Source;
+  // Paths have no drive letters here, so any ':' ends the name.
+  std::string name;
+  p = readWord(p, name, ":");
+  line.name = nativeSeparators(name);
+  p = skipBlanks(p);
+  if (*p == ':') {
+    p = skipBlanks(p + 1);
+    while (!isLineEnd(*p) && *p != '-' && *p != ';') {
+      std::string dependency;
+      const char* after = readWord(p, dependency, "");
+      if (after == p) break;
+      line.dependencies.push_back(nativeSeparators(dependency));
+      p = skipBlanks(after);
+    }
+  }
+  line.rest = p;
+  return line;
+}
+
+ObjectCheck checkObjectFile(const std::string& objectName, std::uint32_t sourceStamp, bool checkDependencies) {
+  ObjectCheck check;
+  std::optional<std::uint32_t> own = platform::fileDosStamp(objectName);
+  if (!own) return check;
+  check.stamped = true;
+  check.objectStamp = *own;
+  std::FILE* file = std::fopen(objectName.c_str(), "rb");
+  if (!file) return check;
+  std::optional<std::uint32_t> recorded = readObjectSourceStamp(file);
+  check.outOfDate = !recorded || *recorded != sourceStamp;
+  if (!check.outOfDate && checkDependencies) check.outOfDate = objectDependenciesChanged(file) != 0;
+  std::fclose(file);
+  return check;
+}
+
+}  // namespace tool

@@ -1,0 +1,27 @@
+#pragma once
+// Paths and file stamps as the tools need them.
+#include <cstdint>
+#include <ctime>
+#include <optional>
+#include <string>
+
+namespace platform {
+
+// The DOS stamp of a time: DOS time in the low 16 bits, DOS date in the high 16 bits, in local
+// time with 2-second steps. Times before 1980 give 1 January 1980, times after 2107 its last second.
+std::uint32_t dosStampFromTime(std::time_t time);
+
+// The DOS stamp of a file's modification time; nothing when the file cannot be examined.
+std::optional<std::uint32_t> fileDosStamp(const std::string& path);
+
+// The current folder, without a trailing '/'.
+std::string currentFolder();
+
+// The name made absolute against the current folder, with "." and ".." steps and repeated
+// separators removed. The file system is not consulted.
+std::string fullPath(const std::string& name);
+
+bool isRegularFile(const std::string& path);
+bool removeFile(const std::string& path);
+
+}  // namespace platform
