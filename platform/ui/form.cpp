@@ -21,6 +21,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/qt_private.h"
 #include "platform/ui/testing.h"
+#include "platform/ui/treeview.h"
 
 namespace wtesting::detail {
 std::function<void(WDialog&)>& modalHook() {
@@ -148,7 +149,7 @@ void WForm::CreateControls() {
       case WControlKind::ProgressBar: c = std::make_unique<WProgressBar>(); break;
       case WControlKind::ColumnHeading: c = std::make_unique<WColumnHeading>(); break;
       case WControlKind::ScrollBar: c = std::make_unique<WScrollBar>(); break;
-      case WControlKind::TreeView:
+      case WControlKind::TreeView: c = std::make_unique<WTreeView>(); break;
       case WControlKind::Custom: c = std::make_unique<WPaintBox>(); break;
     }
     if (c->Create(this, spec, units_)) Own(std::move(c));
