@@ -110,9 +110,9 @@ void WForm::Register(WControl* control) {
     // A group runs from a WS_GROUP mark, or from the first of consecutive option buttons, to the
     // next mark or the next other control.
     static int groups = 0;
-    const WControlSpec* spec = template_ ? template_->Find(control->GetID()) : nullptr;
+    const WControlEntry* entry = template_ ? template_->Find(control->GetID()) : nullptr;
     auto* previous = controls_.empty() ? nullptr : dynamic_cast<WOptionButton*>(controls_.back());
-    option->group_ = !previous || (spec && (spec->style & WS_GROUP)) ? ++groups : previous->group_;
+    option->group_ = !previous || (entry && (entry->style & WS_GROUP)) ? ++groups : previous->group_;
   }
   // A label's mnemonic moves the focus to the control that follows it.
   if (!controls_.empty())
@@ -132,10 +132,10 @@ void WForm::Unregister(WControl* control) { std::erase(controls_, control); }
 
 void WForm::CreateControls() {
   if (!template_) return;
-  for (const WControlSpec& spec : template_->controls) {
-    if (GetControl(spec.id)) continue;
+  for (const WControlEntry& entry : template_->controls) {
+    if (GetControl(entry.id)) continue;
     std::unique_ptr<WControl> c;
-    switch (spec.kind) {
+    switch (entry.kind) {
       case WControlKind::Label: c = std::make_unique<WLabel>(); break;
       case WControlKind::CommandButton: c = std::make_unique<WCommandButton>(); break;
       case WControlKind::CheckBox: c = std::make_unique<WCheckBox>(); break;
@@ -152,7 +152,7 @@ void WForm::CreateControls() {
       case WControlKind::TreeView: c = std::make_unique<WTreeView>(); break;
       case WControlKind::Custom: c = std::make_unique<WPaintBox>(); break;
     }
-    if (c->Create(this, spec, units_)) Own(std::move(c));
+    if (c->Create(this, entry, units_)) Own(std::move(c));
   }
 }
 
