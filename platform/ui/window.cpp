@@ -41,8 +41,10 @@ int wqt::userEventType() {
 
 // ---- events ----
 
-WHandlerId WEventGenerator::AddEventHandler(WEventId id, WEventHandler handler) {
-  handlers_.push_back({nextHandler_, id, std::move(handler)});
+WHandlerId WEventGenerator::AddEventHandler(WEventId id, WEventHandler handler, bool first) {
+  Handler h{nextHandler_, id, std::move(handler)};
+  if (first) handlers_.insert(handlers_.begin(), std::move(h));
+  else handlers_.push_back(std::move(h));
   return nextHandler_++;
 }
 

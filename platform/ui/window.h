@@ -80,7 +80,8 @@ class WEventGenerator {
   WEventGenerator(const WEventGenerator&) = delete;
   WEventGenerator& operator=(const WEventGenerator&) = delete;
 
-  WHandlerId AddEventHandler(WEventId id, WEventHandler handler);
+  // A handler added with first runs before those added earlier.
+  WHandlerId AddEventHandler(WEventId id, WEventHandler handler, bool first = false);
   void RemoveEventHandler(WHandlerId handler);
   void RemoveEventHandlers(WEventId id);
   bool HasEventHandler(WEventId id) const;
