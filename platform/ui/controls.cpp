@@ -484,7 +484,7 @@ QWidget* WUpDown::MakeWidget(QWidget* parent, const WControlEntry&) {
 void WUpDown::SetRange(int low, int high) {
   low_ = std::min(low, high);
   high_ = std::max(low, high);
-  SetPosition(position_);
+  position_ = std::clamp(position_, low_, high_);  // the buddy's text stays as it is
 }
 
 void WUpDown::SetPosition(int position) {
