@@ -35,11 +35,11 @@ WTreeView::~WTreeView() = default;
 
 static QTreeWidget* treeOf(const WWindow* window) { return qobject_cast<QTreeWidget*>(window->GetWidget()); }
 
-QWidget* WTreeView::MakeWidget(QWidget* parent, const WControlSpec& spec) {
+QWidget* WTreeView::MakeWidget(QWidget* parent, const WControlEntry& entry) {
   auto* t = new QTreeWidget(parent);
   t->setColumnCount(1);
   t->setHeaderHidden(true);
-  t->setRootIsDecorated(spec.style & (TVS_LINESATROOT | TVS_HASBUTTONS));
+  t->setRootIsDecorated(entry.style & (TVS_LINESATROOT | TVS_HASBUTTONS));
   t->setSelectionBehavior(QAbstractItemView::SelectRows);
   t->setAllColumnsShowFocus(true);
   t->setUniformRowHeights(true);

@@ -91,7 +91,7 @@ class WTreeView : public WControl {
 
  protected:
   WControlKind ExpectedKind() const override { return WControlKind::TreeView; }
-  QWidget* MakeWidget(QWidget* parent, const WControlSpec& spec) override;
+  QWidget* MakeWidget(QWidget* parent, const WControlEntry& entry) override;
   // Runs for every item just before it is deleted (children first).
   virtual void ItemDeleting(WTreeViewItem item);
   // Runs for every column whose width changed.
