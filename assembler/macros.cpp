@@ -240,8 +240,12 @@ std::vector<std::string> readArguments(bool& ok) {
             continue;
         }
         if (ch == '%') {
+            // the expression is read in decimal and its value written in the current radix
             ++A.pos;
+            int radix = A.radix;
+            A.radix = 10;
             Value v = evaluate(false);
+            A.radix = radix;
             static const char digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
             uint32_t x = v.value;
             std::string s;
