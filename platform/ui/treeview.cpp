@@ -245,7 +245,8 @@ WRect WTreeView::GetItemRectangle(WTreeViewItem item, bool label) const {
   QRect row = t->visualItemRect(q(item));
   if (!label) return WRect{0, row.y(), t->viewport()->width(), row.height()};
   QRect cell = t->visualRect(t->indexFromItem(q(item), 0));
-  QFontMetrics m(q(item)->font(0));
+  QVariant own = q(item)->data(0, Qt::FontRole);
+  QFontMetrics m(own.isValid() ? own.value<QFont>() : t->font());
   int width = std::min(cell.width(), m.horizontalAdvance(q(item)->text(0)) + 8);
   return WRect{cell.x(), cell.y(), width, cell.height()};
 }
@@ -358,9 +359,11 @@ void WTreeView::ShowCellText(WTreeViewItem item, int column, const std::string& 
 
 void WTreeView::SetItemFont(WTreeViewItem item, const WFont& font) {
   if (!item) return;
-  QTreeWidget* t = treeOf(this);
-  QFont f = font.IsNull() && t ? t->font() : wqt::font(font);
-  for (int c = 0; c < std::max(1, int(titles_.size())); ++c) q(item)->setFont(c, f);
+  // A null font leaves the item on the tree's font, also after the tree's font changes.
+  for (int c = 0; c < std::max(1, int(titles_.size())); ++c) {
+    if (font.IsNull()) q(item)->setData(c, Qt::FontRole, QVariant());
+    else q(item)->setFont(c, wqt::font(font));
+  }
 }
 
 void WTreeView::SetSortMark(int column, bool ascending) {
