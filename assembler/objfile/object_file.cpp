@@ -1,5 +1,7 @@
 #include "assembler/objfile/object_file.h"
 
+#include "platform/base/file_system.h"
+
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -764,6 +766,10 @@ bool dependenciesCurrent(const std::string& objectPath, const StampLookup& stamp
   std::vector<std::uint8_t> bytes;
   ReadError error;
   return loadBytes(objectPath, bytes, error) && dependenciesCurrent(bytes, stampOf);
+}
+
+bool dependenciesCurrent(const std::string& objectPath) {
+  return dependenciesCurrent(objectPath, [](const std::string& name) { return platform::fileDosStamp(name); });
 }
 
 }  // namespace objfile

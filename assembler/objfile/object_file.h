@@ -337,9 +337,16 @@ using StampLookup = std::function<std::optional<std::uint32_t>(const std::string
 // missing file or any difference. A module without dependency records passes.
 bool dependenciesCurrent(const std::string& objectPath, const StampLookup& stampOf);
 bool dependenciesCurrent(std::span<const std::uint8_t> bytes, const StampLookup& stampOf);
+// The same with the files' current stamps from the file system.
+bool dependenciesCurrent(const std::string& objectPath);
 
 // ---------------------------------------------------------------------------------------------
 // Writer
+
+// The object file of a source: the -H object name when given, else the -H folder followed by the
+// source's file name, else the source name; its extension becomes ".obj", or ".lib" for a library.
+std::string objectFileName(const std::string& source, const std::string& outputFolder,
+                           const std::string& objectName, bool library);
 
 // A value to be written by the emitters: absolute (plain data bytes), relative to a segment of
 // this module, an external, or a complex expression the linker works out.
@@ -415,8 +422,8 @@ class ObjectWriter {
   // Data and fix-ups.
   void emitByte(std::uint8_t byte);
   void emitBytes(std::span<const std::uint8_t> bytes);
-  // Absolute values as data bytes, others as fix-ups with sourceLine (replaced by the line of the
-  // last line pair once line pairs are being written).
+  // Absolute values as data bytes, others as fix-ups with sourceLine; once automatic pairs are
+  // off (debug record P or p) and debug records # have added pairs, the last pair's line.
   void emitValue(Width width, const FixupValue& value, std::uint32_t sourceLine, Use use = Use::Plain);
   void emitCombine(std::uint8_t opcode);  // 0x9D; the next emitValue is the combined fix-up
   void reserve(std::uint32_t count);      // 0xF4 / 0xF5 (split above 0xFFFF)

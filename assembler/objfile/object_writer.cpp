@@ -16,7 +16,7 @@ FixupValue FixupValue::fromAttribute(std::uint32_t attribute, std::uint32_t valu
                                      std::span<const ExprItem> items) {
   if (attribute & kAttrComplex) return complex({items.begin(), items.end()});
   if (attribute & kAttrExternal) return external(static_cast<std::uint16_t>(value));
-  if ((attribute & 0xFF) == kAttrUndefined) return absolute(0);
+  if ((attribute & 0xBF) == kAttrUndefined) return absolute(0);  // bit 0x40 only marks this pass
   if (attribute & kAttrRelative) return relative(static_cast<std::uint8_t>(attribute >> 8), value);
   return absolute(value);
 }
@@ -32,6 +32,21 @@ std::string plainName(const std::string& name) {
   return cut == std::string::npos ? name : name.substr(cut + 1);
 }
 }  // namespace
+
+std::string objectFileName(const std::string& source, const std::string& outputFolder,
+                           const std::string& objectName, bool library) {
+  std::string name = objectName;
+  if (name.empty() && !outputFolder.empty()) {
+    name = outputFolder;
+    if (name.back() != '/') name += '/';
+    name += plainName(source);
+  }
+  if (name.empty()) name = source;
+  std::size_t slash = name.find_last_of('/');
+  std::size_t dot = name.find_last_of('.');
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) name.erase(dot);
+  return name + (library ? ".lib" : ".obj");
+}
 
 ObjectWriter::ObjectWriter() { startPass(true); }
 
@@ -141,7 +156,9 @@ void ObjectWriter::emitBytes(std::span<const std::uint8_t> bytes) {
 Fixup ObjectWriter::makeFixup(Width width, const FixupValue& v, std::uint32_t sourceLine, Use use) {
   Fixup f;
   auto w = static_cast<std::uint8_t>(width);
-  f.line = static_cast<std::uint16_t>(lastPairLine_ ? *lastPairLine_ : sourceLine);
+  // With automatic pairs the statement's own line is the pair's line, whatever order the caller
+  // adds them in; pairs from debug records carry the C line that the fix-up belongs to.
+  f.line = static_cast<std::uint16_t>(!autoPairs_ && lastPairLine_ ? *lastPairLine_ : sourceLine);
   switch (v.kind) {
     case FixupValue::Kind::Absolute:  // callers emit absolute values as data; kept for linker checks
       f.code = static_cast<std::uint8_t>(code::kFixComplex + w);

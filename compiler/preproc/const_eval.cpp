@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-namespace cc {
+namespace pelcor {
 
 namespace {
 
@@ -328,4 +328,4 @@ bool evaluateConstantLine(const std::string& text, std::uint32_t line, Diagnosti
     return evaluator.run(result);
 }
 
-}  // namespace cc
+}  // namespace pelcor

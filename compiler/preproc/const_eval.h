@@ -7,11 +7,11 @@
 #include <functional>
 #include <string>
 
-namespace cc {
+namespace pelcor {
 
 // text is the macro-expanded line; "defined" is applied to a name with or without parentheses
 // through isDefined; other names are 0. Returns true when errors were reported (result 0).
 bool evaluateConstantLine(const std::string& text, std::uint32_t line, Diagnostics& diagnostics,
                           const std::function<bool(const std::string&)>& isDefined, long& result);
 
-}  // namespace cc
+}  // namespace pelcor

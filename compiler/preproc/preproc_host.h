@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace cc {
+namespace pelcor {
 
 // The logical character stream of the open source files (innermost include first).
 class SourceReader {
@@ -18,7 +18,7 @@ public:
     // Next logical character: carriage returns dropped, trigraphs (with -OT) and backslash-line-end
     // joins applied; '\n' ends a line; 26 is the end mark of the current file (repeated).
     virtual int getChar() = 0;
-    // Gives back the character just read (two levels); a line end also takes back the line count.
+    // Gives back the character just read (one level is all the preprocessor uses).
     virtual void pushBackChar(int c) = 0;
     // Number of the line being read in the current file, counting from 1. Kept in 32 bits so
     // messages stay right past 65,535 lines.
@@ -80,6 +80,12 @@ public:
     virtual void asmLine(const std::string& /*text*/, std::uint32_t /*line*/) {}
     virtual void asmBegin() {}
     virtual void asmEnd() {}
+    // The preprocess_asm switch changed.
+    virtual void preprocessAsm(bool /*on*/) {}
+    // A directive or a // comment begins at this line: the line of the reader's own messages.
+    virtual void noteLine(std::uint32_t /*line*/) {}
+    // A // comment begins (true) or ends (false): a line join inside one is worth a warning.
+    virtual void lineComment(bool /*inside*/) {}
     // #pragma SEG(name) or SEG(name, target); false when a name is not acceptable (error 524).
     virtual bool mapSegment(const std::string& /*name*/, const std::string& /*target*/) { return true; }
     // #pragma WARN: add (suppress) or remove (with '+') a warning number of 750-999.
@@ -91,8 +97,10 @@ public:
     // #pragma offset_labels: on/off, and names to enter (false: the name is not declared).
     virtual void offsetLabels(bool /*on*/) {}
     virtual bool offsetLabelsFor(const std::string& /*name*/) { return true; }
+    // false while the hidden -* option has switched definitions (and messages) off.
+    virtual bool definitionsEnabled() { return true; }
     // Name of the function being compiled (empty outside one), for __func__.
     virtual std::string currentFunction() { return {}; }
 };
 
-}  // namespace cc
+}  // namespace pelcor

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
-namespace cc {
+namespace pelcor {
 
 namespace {
 
@@ -182,9 +182,10 @@ const Macro* Preprocessor::findMacro(const std::string& name) const {
 
 bool Preprocessor::defineMacro(const std::string& name, const std::string& text,
                                const std::vector<std::string>& parameters, int count, bool varargs) {
-    const auto pending = std::find(pendingUndefines_.begin(), pendingUndefines_.end(), name);
-    if (pending != pendingUndefines_.end()) {
-        pendingUndefines_.erase(pending);
+    if (!hooks_.definitionsEnabled()) return false;
+    const auto pending = std::find(pendingUndefines_->begin(), pendingUndefines_->end(), name);
+    if (pending != pendingUndefines_->end()) {
+        pendingUndefines_->erase(pending);
         return false;
     }
     if (count != -3 && isReservedName(name)) {
@@ -281,11 +282,15 @@ void Preprocessor::pushText(std::string text, bool popsName) {
 
 void Preprocessor::skipComment(bool blockComment) {
     if (!blockComment) {
+        if (nextFromSource()) hooks_.noteLine(reader_.currentLine());
+        hooks_.lineComment(true);
         for (;;) {
             const int c = peekChar();
-            if (c == '\n' || c == kEndMark || c == kEndOfText) return;
+            if (c == '\n' || c == kEndMark || c == kEndOfText) break;
             readChar();
         }
+        hooks_.lineComment(false);
+        return;
     }
     const std::uint32_t start = reader_.currentLine();
     int depth = 1;
@@ -606,6 +611,17 @@ bool Preprocessor::expandAtScan(const std::string& name, int mode) {
             readChar();
             blanks = true;
         }
+        if (peekChar() == '\n' && nextFromSource() && !asmState_) {
+            // The '(' may stand on a later line; otherwise the line end is given back.
+            int c = reader_.getChar();
+            while (c == '\n' || isBlank(c)) c = reader_.getChar();
+            if (c != '(') {
+                reader_.pushBackChar(c);
+                pushText("\n", false);
+                return false;
+            }
+            reader_.pushBackChar(c);
+        }
         if (peekChar() != '(') {
             if (blanks) pushText(" ", false);
             return false;
@@ -710,6 +726,7 @@ bool Preprocessor::readDirectiveLines() {
         }
         if (c == '#') {
             noted_ = reader_.currentLine();
+            hooks_.noteLine(noted_);
             handleDirective();
             indent_.clear();
             continue;
@@ -1078,6 +1095,7 @@ void Preprocessor::skipConditional(int mode) {
         }
         if (name == "elif") {
             noted_ = at;
+            hooks_.noteLine(at);
             const std::string rest = readDirectiveRest();
             if (state == 1) {
                 report(513, at);
@@ -1147,7 +1165,10 @@ void Preprocessor::doPragma(const std::string& rest) {
     } else if (word == "preprocess_asm" || (word == "offset_labels" && trim(args).rfind('(', 0) != 0)) {
         const std::string s = trim(args);
         if (s != "on" && s != "off") return misuse();
-        if (word == "preprocess_asm") preprocessAsm_ = s == "on";
+        if (word == "preprocess_asm") {
+            preprocessAsm_ = s == "on";
+            hooks_.preprocessAsm(preprocessAsm_);
+        }
         else hooks_.offsetLabels(s == "on");
     } else if (word == "offset_labels") {
         const std::string s = trim(args);
@@ -1209,4 +1230,4 @@ void Preprocessor::doPragma(const std::string& rest) {
     }
 }
 
-}  // namespace cc
+}  // namespace pelcor

@@ -11,7 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace cc {
+namespace pelcor {
 
 struct Macro {
     std::string name;
@@ -60,8 +60,9 @@ public:
     bool defineMacro(const std::string& name, const std::string& text, const std::vector<std::string>& parameters,
                      int count, bool varargs);
     void undefineMacro(const std::string& name);
-    void pendingUndefine(const std::string& name) { pendingUndefines_.push_back(name); }
-    void clearPendingUndefines() { pendingUndefines_.clear(); }
+    void pendingUndefine(const std::string& name) { pendingUndefines_->push_back(name); }
+    // The -U list lasts for the run: the driver may keep it and lend it here.
+    void usePendingUndefines(std::vector<std::string>* list) { pendingUndefines_ = list ? list : &ownPending_; }
     const Macro* findMacro(const std::string& name) const;
     bool isMacro(const std::string& name) const { return findMacro(name) != nullptr; }
     static bool isReservedName(const std::string& name);
@@ -136,7 +137,8 @@ private:
     ConstantLineEvaluator evaluator_;
 
     std::unordered_map<std::string, Macro> macros_;
-    std::vector<std::string> pendingUndefines_;
+    std::vector<std::string> ownPending_;
+    std::vector<std::string>* pendingUndefines_ = &ownPending_;
 
     std::vector<Level> levels_;
     std::vector<std::string> inExpansion_;
@@ -157,4 +159,4 @@ private:
     bool preprocessAsm_ = true;
 };
 
-}  // namespace cc
+}  // namespace pelcor

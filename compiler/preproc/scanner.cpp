@@ -5,7 +5,7 @@
 #include <cinttypes>
 #include <cstdio>
 
-namespace cc {
+namespace pelcor {
 
 namespace {
 
@@ -477,4 +477,4 @@ int Scanner::scanQuoted(bool farLiteral) {
     return token_.kind;
 }
 
-}  // namespace cc
+}  // namespace pelcor

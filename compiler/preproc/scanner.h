@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-namespace cc {
+namespace pelcor {
 
 // Character classes of the scanner.
 enum CharClass : unsigned char {
@@ -75,6 +75,8 @@ public:
 
     void setFarPointers(bool on) { farPointers_ = on; }
     void setLine(const std::string& text, std::uint32_t line);
+    // Forgets the current line: the next token comes from the next line of the source.
+    void reset() { restoreState(State{}); }
     // Reads the next line from the line source; false at the end of the file.
     bool nextLine();
 
@@ -83,6 +85,26 @@ public:
     std::string tokenText() const { return line_.substr(token_.start, token_.length); }
     const std::string& lineText() const { return line_; }
     std::uint32_t lineNumber() const { return lineNumber_; }
+
+    // The scanner's own position, for the parser's trial parses (the source reader and the
+    // preprocessor keep theirs).
+    struct State {
+        std::string line;
+        std::size_t pos = 0;
+        std::uint32_t lineNumber = 0;
+        bool lineEndGiven = true;
+        bool atEnd = false;
+        Token token;
+    };
+    State saveState() const { return {line_, pos_, lineNumber_, lineEndGiven_, atEnd_, token_}; }
+    void restoreState(const State& s) {
+        line_ = s.line;
+        pos_ = s.pos;
+        lineNumber_ = s.lineNumber;
+        lineEndGiven_ = s.lineEndGiven;
+        atEnd_ = s.atEnd;
+        token_ = s.token;
+    }
 
     // -P output: the next program line, with the "%4u: " prefix when numbered, ending in CR LF.
     // Returns true at the end of the main file (out is then empty).
@@ -106,4 +128,4 @@ private:
     Token token_;
 };
 
-}  // namespace cc
+}  // namespace pelcor

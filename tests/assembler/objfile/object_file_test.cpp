@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/base/file_system.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -431,7 +433,7 @@ TEST(ObjectFileWriter, LineRecordsPackStepsAndStartAnewWhereAStepDoesNotFit) {
   w.statementLine(0x300, 13);  // address step above 255
   w.statementLine(0x301, 11);  // line goes down
   w.statementLine(0x302, 300);  // line step above 255
-  w.emitValue(Width::Word, FixupValue::external(1), 999);  // carries the last pair's line
+  w.emitValue(Width::Word, FixupValue::external(1), 300);  // the statement's own line
   w.selectSegment(2, std::nullopt);  // flushes
   w.endModule(standardTables("T"));
   ObjectFile f = readBack(imageOf(w));
@@ -656,4 +658,127 @@ TEST(ObjectFileDosStamp, PacksTheSixFieldsLowestFirst) {
   std::uint32_t s = packDosStamp({15, 30, 13, 21, 12, 46});
   EXPECT_EQ(s, 15u | 30u << 5 | 13u << 11 | 21u << 16 | 12u << 21 | 46u << 25);
   EXPECT_EQ(unpackDosStamp(s), (std::array<int, 6>{15, 30, 13, 21, 12, 46}));
+}
+
+TEST(ObjectFileNames, ObjectNameFollowsTheOutputOptions) {
+  struct Case {
+    const char* source;
+    const char* folder;
+    const char* object;
+    bool library;
+    const char* expected;
+  };
+  const std::vector<Case> cases = {
+      {"/src/prog.asm", "", "", false, "/src/prog.obj"},
+      {"/src/prog.asm", "", "", true, "/src/prog.lib"},
+      {"/src/prog", "", "", false, "/src/prog.obj"},
+      {"/src/v1.2/prog", "", "", false, "/src/v1.2/prog.obj"},
+      {"/src/prog.asm", "/out", "", false, "/out/prog.obj"},
+      {"/src/prog.asm", "/out/", "", true, "/out/prog.lib"},
+      {"/src/prog.asm", "/out/", "/else/named.obj", false, "/else/named.obj"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(objectFileName(c.source, c.folder, c.object, c.library), c.expected) << c.source;
+}
+
+TEST(ObjectFileLibrary, LibraryWithSeveralModulesReadsThroughBothReaders) {
+  std::string path = objectFileName("lib_test.asm", "", "", true);
+  ObjectWriter w;
+  w.setSource("/p/lib_test.asm", 77);
+  ASSERT_TRUE(w.create(path));
+  w.startPass(true);
+  const char* names[] = {"ALPHA", "BETA", "GAMMA"};
+  for (std::uint8_t i = 0; i < 3; ++i) {
+    w.addDependency(100 + i, std::string("/p/m") + char('0' + i) + ".inc");
+    for (std::uint8_t k = 0; k <= i; ++k) w.emitByte(k);
+    ModuleTables t = standardTables(names[i], i + 1u);
+    t.publics = {{1, 0, 0, 0, std::string("entry_") + names[i]}};
+    w.endModule(t);
+  }
+  ASSERT_TRUE(w.close(true));
+
+  ObjectFile f;
+  ReadError e;
+  ASSERT_TRUE(loadObjectFile(path, f, e)) << e.text();
+  ASSERT_EQ(f.modules.size(), 3u);
+  std::vector<ModuleSummary> s;
+  ASSERT_TRUE(loadModuleSummaries(path, s, e)) << e.text();
+  ASSERT_EQ(s.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(f.modules[i].name, names[i]);
+    EXPECT_EQ(s[i].name, names[i]);
+    EXPECT_EQ(f.modules[i].publics.at(0).name, std::string("entry_") + names[i]);
+    EXPECT_EQ(s[i].dependencies, f.modules[i].dependencies);
+    EXPECT_EQ(s[i].dependencies.at(0).stamp, 100 + i);
+    EXPECT_EQ(s[i].segments.at(1).size, i + 1);
+    EXPECT_EQ(std::get<CodeBlock>(bodyAfterPreamble(f, i).at(0)).data.size(), i + 1);
+    EXPECT_EQ(s[i].header.sourceStamp, 77u);
+  }
+  EXPECT_EQ(s[1].offset, s[0].directory.nextModule);
+  EXPECT_EQ(s[2].directory.nextModule, 0u);
+}
+
+// The compiler's MAKE test and the IDE walk the file with their own few rules (header of 11 bytes
+// and a counted name, 0xFD and a 50-byte directory, count at 38, table offset at 40, records of a
+// stamp and a counted name). The writer's files must satisfy exactly those rules.
+TEST(ObjectFileDependencies, FilesFollowTheRulesOfTheOtherReaders) {
+  ObjectWriter w;
+  w.setSource("/p/s.asm", 0x01020304);
+  w.startPass(true);
+  w.addDependency(0xAABBCCDD, "/p/one.inc");
+  w.addDependency(0x11223344, "/p/two.inc");
+  w.emitByte(1);
+  w.endModule(standardTables("S"));
+  w.addDependency(0x55667788, "/p/three.inc");
+  w.endModule(standardTables("S2"));
+  std::vector<std::uint8_t> b = imageOf(w);
+
+  auto u16at = [&](std::size_t at) { return std::uint32_t{b.at(at)} | std::uint32_t{b.at(at + 1)} << 8; };
+  auto u32at = [&](std::size_t at) { return u16at(at) | u16at(at + 2) << 16; };
+  std::vector<std::pair<std::uint32_t, std::string>> seen;
+  std::size_t pos = 0;
+  int modules = 0;
+  do {
+    ASSERT_EQ(b.at(pos), 0xFC);
+    ASSERT_GE(b.at(pos + 1), '0');
+    if (modules == 0) {
+      EXPECT_EQ(u32at(pos + 3), 0x01020304u);
+    }
+    std::size_t fd = pos + 11 + 1 + b.at(pos + 11);
+    ASSERT_EQ(b.at(fd), 0xFD);
+    std::size_t count = u16at(fd + 1 + 38);
+    std::size_t at = u32at(fd + 1 + 40);
+    for (std::size_t i = 0; i < count; ++i) {
+      std::uint32_t stamp = u32at(at);
+      std::size_t n = b.at(at + 4);
+      ASSERT_GE(n, 1u);
+      EXPECT_EQ(b.at(at + 4 + n), 0) << "name ends with its NUL";
+      seen.emplace_back(stamp, std::string(b.begin() + static_cast<std::ptrdiff_t>(at + 5),
+                                           b.begin() + static_cast<std::ptrdiff_t>(at + 4 + n)));
+      at += 5 + n;
+    }
+    pos = u32at(fd + 1);
+    ++modules;
+  } while (pos != 0 && modules < 10);
+  EXPECT_EQ(modules, 2);
+  EXPECT_EQ(seen, (std::vector<std::pair<std::uint32_t, std::string>>{
+                      {0xAABBCCDD, "/p/one.inc"}, {0x11223344, "/p/two.inc"}, {0x55667788, "/p/three.inc"}}));
+}
+
+TEST(ObjectFileDependencies, CurrentStampsComeFromTheFileSystem) {
+  std::string inc = std::filesystem::absolute("stamped.inc").string();
+  { std::ofstream(inc) << "x\n"; }
+  std::optional<std::uint32_t> stamp = platform::fileDosStamp(inc);
+  ASSERT_TRUE(stamp);
+  ObjectWriter w;
+  w.startPass(true);
+  w.addDependency(*stamp, inc);
+  w.endModule(standardTables("S"));
+  ASSERT_TRUE(w.create("stamped.obj"));
+  ASSERT_TRUE(w.close(true));
+  EXPECT_TRUE(dependenciesCurrent("stamped.obj"));
+  std::filesystem::last_write_time(inc, std::filesystem::last_write_time(inc) - std::chrono::hours(30));
+  EXPECT_FALSE(dependenciesCurrent("stamped.obj"));
+  std::filesystem::remove(inc);
+  EXPECT_FALSE(dependenciesCurrent("stamped.obj"));
 }

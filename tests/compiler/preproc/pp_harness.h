@@ -8,21 +8,21 @@
 #include <string>
 #include <vector>
 
-namespace cctest {
+namespace pctest {
 
 struct Message {
     int number;
     std::uint32_t line;
-    std::vector<cc::MessageArg> args;
+    std::vector<pelcor::MessageArg> args;
     std::string arg(std::size_t i) const {
         if (i >= args.size()) return "<none>";
         return args[i].isText ? args[i].text : std::to_string(args[i].number);
     }
 };
 
-class RecordingDiagnostics : public cc::Diagnostics {
+class RecordingDiagnostics : public pelcor::Diagnostics {
 public:
-    void report(int number, std::uint32_t line, const std::vector<cc::MessageArg>& args) override {
+    void report(int number, std::uint32_t line, const std::vector<pelcor::MessageArg>& args) override {
         messages.push_back({number, line, args});
     }
     std::vector<int> numbers() const {
@@ -40,7 +40,7 @@ public:
 
 // Files by name; the main source is "main.c". Lines end at '\n'; "\r" is dropped and a
 // backslash before a line end joins the lines, as the real reader does.
-class MemorySource : public cc::SourceReader {
+class MemorySource : public pelcor::SourceReader {
 public:
     std::map<std::string, std::string> files;
 
@@ -117,7 +117,7 @@ private:
     std::vector<int> pushed_;
 };
 
-class RecordingHooks : public cc::PreprocHooks {
+class RecordingHooks : public pelcor::PreprocHooks {
 public:
     void asmLine(const std::string& text, std::uint32_t) override { asmLines.push_back(text); }
     void asmBegin() override { ++asmBegins; }
@@ -143,8 +143,8 @@ public:
     std::string function;
 };
 
-inline cc::ClockReading fixedClock() {
-    cc::ClockReading r;
+inline pelcor::ClockReading fixedClock() {
+    pelcor::ClockReading r;
     r.seconds = 1767225600;  // 2026-01-01 00:00:00 UTC
     r.local.tm_year = 2026 - 1900;
     r.local.tm_mon = 0;
@@ -161,7 +161,7 @@ struct PpRun {
     MemorySource source;
     RecordingDiagnostics diagnostics;
     RecordingHooks hooks;
-    cc::Preprocessor pp{source, diagnostics, hooks, fixedClock};
+    pelcor::Preprocessor pp{source, diagnostics, hooks, fixedClock};
     int fatal = 0;
 
     explicit PpRun(const std::string& main, std::map<std::string, std::string> includes = {}) {
@@ -175,7 +175,7 @@ struct PpRun {
         source.openMain();
         try {
             while (pp.scanLine(1)) out.push_back(pp.line());
-        } catch (const cc::FatalStop& f) {
+        } catch (const pelcor::FatalStop& f) {
             fatal = f.number;
         }
         return out;
@@ -187,4 +187,4 @@ struct PpRun {
     }
 };
 
-}  // namespace cctest
+}  // namespace pctest

@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-using namespace cctest;
+using namespace pctest;
 
 TEST(Preprocessor, ObjectAndFunctionMacros) {
-    PpRun r("#define X 1\n#define F(a, b) (a + b)\nint y = F(X, 2) * X;\n  F\n(3,4)\nF (5, 6) F;\n");
-    EXPECT_EQ(r.text(), "int y = (1 + 2) * 1;\nF\n(3,4)\n(5 + 6) F;\n");
+    PpRun r("#define X 1\n#define F(a, b) (a + b)\nint y = F(X, 2) * X;\n  F\n\n (3,4)\nF (5, 6) F;\nF\n#define Y\n");
+    EXPECT_EQ(r.text(), "int y = (1 + 2) * 1;\n(3 + 4)\n(5 + 6) F;\nF\n");
     EXPECT_TRUE(r.diagnostics.messages.empty());
 }
 

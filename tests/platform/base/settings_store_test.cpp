@@ -222,8 +222,13 @@ TEST(SettingsStore, ConcurrentWritersLoseNothing) {
   constexpr int kThreads = 3;
   auto writeKeys = [](const std::string& prefix) {
     IniStore store = debuggerStore();
-    for (int i = 0; i < kWrites; ++i)
-      if (!store.set("Shared", prefix + std::to_string(i), std::to_string(i))) return false;
+    for (int i = 0; i < kWrites; ++i) {
+      std::string key = prefix + std::to_string(i), value = std::to_string(i), error;
+      if (!store.update([&](IniDocument& doc) { return doc.set("Shared", key, value); }, &error)) {
+        ADD_FAILURE() << key << ": " << error;
+        return false;
+      }
+    }
     return true;
   };
   pid_t child = fork();

@@ -1,0 +1,211 @@
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "assembler/asm.h"
+
+namespace dunmark {
+
+bool macroReadLine(std::string& out);
+
+namespace fs = std::filesystem;
+
+bool fileExists(const std::string& path) {
+    std::error_code ec;
+    return !path.empty() && fs::is_regular_file(path, ec);
+}
+
+std::string fullPath(const std::string& path) {
+    if (path.empty()) return path;
+    std::error_code ec;
+    fs::path p = fs::absolute(fs::path(path), ec);
+    if (ec) return path;
+    return p.lexically_normal().string();
+}
+
+std::string fileNameOf(const std::string& path) {
+    size_t p = path.find_last_of("/\\");
+    return p == std::string::npos ? path : path.substr(p + 1);
+}
+
+std::string baseNameOf(const std::string& path) {
+    std::string n = fileNameOf(path);
+    size_t d = n.rfind('.');
+    return d == std::string::npos || d == 0 ? n : n.substr(0, d);
+}
+
+bool hasExtension(const std::string& path) {
+    std::string n = fileNameOf(path);
+    size_t d = n.rfind('.');
+    return d != std::string::npos && d != 0;
+}
+
+std::string replaceExtension(const std::string& path, const std::string& ext) {
+    std::string n = fileNameOf(path);
+    size_t d = n.rfind('.');
+    if (d == std::string::npos || d == 0) return path + ext;
+    return path.substr(0, path.size() - (n.size() - d)) + ext;
+}
+
+uint32_t dosStampOf(const std::string& path) {
+    std::error_code ec;
+    auto ft = fs::last_write_time(path, ec);
+    if (ec) return 0;
+    auto sys = std::chrono::time_point_cast<std::chrono::system_clock::duration>(ft - fs::file_time_type::clock::now() +
+                                                                              std::chrono::system_clock::now());
+    std::time_t t = std::chrono::system_clock::to_time_t(sys);
+    std::tm tm{};
+    std::tm* lt = std::localtime(&t);
+    if (!lt) return 0;
+    tm = *lt;
+    int year = tm.tm_year + 1900 - 1980;
+    if (year < 0) year = 0;
+    uint32_t date = static_cast<uint32_t>((year << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
+    uint32_t time = static_cast<uint32_t>((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
+    return (date << 16) | time;
+}
+
+namespace {
+
+bool readFile(const std::string& path, std::string& data) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    data = ss.str();
+    return true;
+}
+
+std::string mainName() {
+    std::string name = A.sourceName;
+    if (!hasExtension(name)) name += A.opt.defaultExt;
+    return fullPath(name);
+}
+
+}  // namespace
+
+std::string currentFileName() {
+    if (!A.includes.empty()) return A.includes.back().name;
+    return A.sourceName.empty() ? std::string() : mainName();
+}
+
+bool inInclude() { return A.includes.size() > 1; }
+
+bool openSource() {
+    A.includes.clear();
+    A.endOfSource = false;
+    A.lineNumber = 0;
+    if (A.sourceName.empty()) {
+        report(208);
+        return false;
+    }
+    SourceFile f;
+    f.name = mainName();
+    if (!readFile(f.name, f.data)) {
+        report(200, f.name);
+        return false;
+    }
+    A.sourceStamp = dosStampOf(f.name);
+    A.includes.push_back(std::move(f));
+    if (A.opt.xref) xrefStart();
+    return true;
+}
+
+void rewindSource() {
+    if (A.includes.empty()) return;
+    A.includes.resize(1);
+    A.includes[0].pos = 0;
+    A.includes[0].line = 0;
+    A.endOfSource = false;
+    A.lineNumber = 0;
+    if (A.opt.xref) xrefStart();
+}
+
+void closeSource() {
+    A.includes.clear();
+    A.endOfSource = true;
+}
+
+bool openInclude(const std::string& written, bool binary, std::string* data) {
+    std::string name = written;
+    std::string found;
+    auto tryName = [&](const std::string& n) {
+        if (fileExists(n)) {
+            found = n;
+            return true;
+        }
+        if (!hasExtension(n) && fileExists(n + ".inc")) {
+            found = n + ".inc";
+            return true;
+        }
+        return false;
+    };
+    if (!tryName(name) && name.find('/') == std::string::npos && name.find('\\') == std::string::npos) {
+        for (const std::string& p : A.opt.includePaths)
+            if (tryName(p + name)) break;
+    }
+    if (found.empty()) found = hasExtension(name) ? name : name + ".inc";
+    found = fullPath(found);
+    std::string content;
+    if (!readFile(found, content)) {
+        report(201, found);
+        return false;
+    }
+    if (binary) {
+        if (data) *data = std::move(content);
+        return true;
+    }
+    SourceFile f;
+    f.name = found;
+    f.data = std::move(content);
+    A.includes.push_back(std::move(f));
+    if (A.opt.xref) xrefFile();
+    A.includes.back().xrefIndex = gXrefCurrentFile;
+    if (A.obj && A.file.writing) A.obj->includeBegin(found);
+    if (A.obj && A.file.pass == 1) A.obj->addDependency(dosStampOf(found), found);
+    A.lineNumber = 0;
+    return true;
+}
+
+bool readLine(std::string& out) {
+    if (macroReadLine(out)) {
+        A.fromMacro = true;
+        return true;
+    }
+    A.fromMacro = false;
+    while (!A.includes.empty()) {
+        SourceFile& f = A.includes.back();
+        if (f.pos >= f.data.size() || f.data[f.pos] == 26) {
+            if (A.includes.size() == 1) {
+                A.endOfSource = true;
+                return false;
+            }
+            A.includes.pop_back();
+            A.lineNumber = A.includes.back().line;
+            if (A.opt.xref) xrefIncludeEnd(A.includes.back().xrefIndex);
+            if (A.obj && A.file.writing) A.obj->includeEnd();
+            continue;
+        }
+        size_t e = f.data.find('\n', f.pos);
+        size_t end = e == std::string::npos ? f.data.size() : e;
+        size_t sub = f.data.find('\x1a', f.pos);
+        if (sub != std::string::npos && sub < end) end = sub;
+        out = f.data.substr(f.pos, end - f.pos);
+        f.pos = (e == std::string::npos || (sub != std::string::npos && sub < e)) ? end : e + 1;
+        if (!out.empty() && out.back() == '\r') out.pop_back();
+        ++f.line;
+        A.lineNumber = f.line;
+        ++A.file.lines;
+        if (out.size() > 511) {
+            A.line = out.substr(0, 511);
+            report(256);
+        }
+        return true;
+    }
+    A.endOfSource = true;
+    return false;
+}
+
+}  // namespace dunmark

@@ -1,0 +1,19 @@
+#pragma once
+// The compiler's one preprocessor and token scanner, as the driver runs them; the parser reads
+// its tokens from compilerScanner().
+#include "compiler/preproc/preprocessor.h"
+#include "compiler/preproc/scanner.h"
+
+#include <cstdint>
+#include <string>
+
+namespace pelcor {
+
+Preprocessor& compilerPreprocessor();
+Scanner& compilerScanner();
+
+// -P output: text as it stands, or one line with the line-number prefix unless -P-.
+void writePreprocessedText(const std::string& text);
+void writePreprocessedLine(const std::string& text, std::uint32_t line);
+
+}  // namespace pelcor
