@@ -77,6 +77,14 @@ QWidget* WTreeView::MakeWidget(QWidget* parent, const WControlEntry& entry) {
     d.wParam = column;
     CallEventHandler(WEventId::HeadingClick, d);
   });
+  t->header()->setContextMenuPolicy(Qt::CustomContextMenu);
+  QObject::connect(t->header(), &QHeaderView::customContextMenuRequested, t, [this, t](const QPoint& p) {
+    if (FromWidget(t) != this) return;
+    WEventData d;
+    d.wParam = t->header()->logicalIndexAt(p);
+    d.point = {p.x(), p.y()};
+    CallEventHandler(WEventId::HeadingRightButtonUp, d);
+  });
   QObject::connect(t->header(), &QHeaderView::sectionResized, t, [this, t](int column, int, int) {
     if (FromWidget(t) != this) return;
     ColumnResized(column);
