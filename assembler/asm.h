@@ -332,6 +332,8 @@ struct Asm {
     int stmtLine = 0;                // the statement's line, file and macro state when it began
     bool stmtInclude = false;
     bool stmtMacro = false;
+    bool stmtSkipping = false;
+    bool stmtListed = false;         // the statement's line is already in the listing
     struct ListItem {
         int size = 1;
         uint32_t value = 0;

@@ -120,6 +120,8 @@ void assembleFile() {
     ++A.run.filesAssembled;
     A.dependencies.clear();
     A.modules.clear();
+    A.curModule = 0;
+    A.curSeg = 1;
     diagnosticsStartFile();
     tool::poolInit();
     A.symbols.create();

@@ -171,7 +171,8 @@ void listingLine() {
     if (!writing()) return;
     bool on = (L.flags & 0x80) != 0;
     if (!on) return;
-    if (A.skipping && !(L.flags & 0x40)) return;
+    // the lines of a false block; the conditional lines that open or close it are listed
+    if (A.stmtSkipping && A.skipping && !(L.flags & 0x40)) return;
     if (A.stmtMacro) {
         int mode = L.flags & 0x30;
         if (mode == 0) return;
@@ -179,7 +180,7 @@ void listingLine() {
     }
     std::string p = listingPrefix();
     char buf[64];
-    if (!A.stmtBytes.empty() && !A.skipping) {
+    if (!A.stmtBytes.empty()) {
         uint32_t start = location() - static_cast<uint32_t>(A.stmtBytes.size());
         Segment& s = currentSegment();
         std::snprintf(buf, sizeof buf, start > 0xFFFF ? "%05X" : "%04X", start);
@@ -207,6 +208,7 @@ void listingLine() {
                 std::snprintf(buf, sizeof buf, " %02X", (it.value >> (8 * i)) & 0xFF);
                 p += buf;
             }
+            if (it.mark) p += it.mark;
             continue;
         }
         if (it.linker) p += " " + std::string(static_cast<size_t>(size * 2), '?');

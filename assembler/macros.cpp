@@ -131,12 +131,23 @@ std::shared_ptr<MacroBody> captureBody(Capture& c, bool allowLocal) {
     auto body = std::make_shared<MacroBody>();
     int nest = 0;
     std::string line;
+    // the opening line is listed before the body
+    if (!A.stmtListed) {
+        listingLine();
+        A.stmtListed = true;
+    }
     while (true) {
         if (!readLine(line)) {
             report(232);
             return body;
         }
         setLine(line);
+        A.stmtLine = A.lineNumber;
+        A.stmtInclude = inInclude();
+        A.stmtMacro = A.fromMacro;
+        A.stmtBytes.clear();
+        A.stmtItems.clear();
+        A.hasListValue = false;
         listingLine();
         std::string a, b;
         lineNames(line, a, b);

@@ -1221,6 +1221,8 @@ void processStatement() {
     A.stmtLine = A.lineNumber;
     A.stmtInclude = inInclude();
     A.stmtMacro = A.fromMacro;
+    A.stmtSkipping = A.skipping;
+    A.stmtListed = false;
     A.hasListValue = false;
     uint32_t startLoc = location();
     int startSeg = A.curSeg;
@@ -1344,7 +1346,7 @@ void processStatement() {
         extern std::vector<StatementBytes> gPassBytes;
         gPassBytes.push_back(sb);
     }
-    listingLine();
+    if (!A.stmtListed) listingLine();
     lineEnd();
     if (stop) A.endSeen = true;
 }
