@@ -238,6 +238,7 @@ struct PendingDiag {
     std::string text;     // formatted message without prefix
     std::string full;     // with prefix
     int number = 0;
+    int line = 0;
 };
 
 struct RunState {
@@ -279,6 +280,7 @@ struct FileState {
     uint32_t headerStamp = 0;
     bool headerOverride = false;
     bool armed = false;             // a fatal error ends the pass at once
+    bool deferredError = false;     // an error that only the final pass reports was seen
 };
 
 struct DependencyEntry {
@@ -327,6 +329,20 @@ struct Asm {
 
     // statement
     std::vector<uint8_t> stmtBytes;
+    int stmtLine = 0;                // the statement's line, file and macro state when it began
+    bool stmtInclude = false;
+    bool stmtMacro = false;
+    bool stmtSkipping = false;
+    bool stmtListed = false;         // the statement's line is already in the listing
+    struct ListItem {
+        int size = 1;
+        uint32_t value = 0;
+        char mark = 0;               // segment mark of a relocatable item
+        bool linker = false;         // a value only the linker knows
+    };
+    std::vector<ListItem> stmtItems;  // the statement's bytes, words and longs for the listing
+    bool hasListValue = false;       // EQU and DEFL lines list their value
+    uint32_t listValue = 0;
     int lastDiagOfLine = 0;
     std::vector<int> errorLines;
     std::vector<PendingDiag> pending;

@@ -34,13 +34,7 @@ std::string shortName(const std::string& name) {
     return p == std::string::npos ? name : name.substr(p + 1);
 }
 
-int diagLine() {
-    int line = A.lineNumber;
-    if (A.fromMacro && line > 0) {
-        // lines read from a macro belong to the call line
-    }
-    return line;
-}
+int diagLine() { return A.lineNumber; }
 
 void writeErrorFile(const std::string& text) {
     if (!A.errorFile) return;
@@ -138,6 +132,12 @@ int report(int number, const std::string& arg) {
     if (!text.empty()) full += ": " + text;
     else full += ".";
     bool now = f.pass == 0 || A.endOfSource || line == 0 || isFatal(number);
+    if (isFatal(number) && !A.pending.empty()) {
+        // the line's waiting diagnostics come first
+        std::vector<PendingDiag> list;
+        list.swap(A.pending);
+        for (const PendingDiag& d : list) deliver(d.number, d.full, d.text, d.line, true);
+    }
     if (now) {
         deliver(number, full, text, line, false);
     } else {
@@ -145,6 +145,7 @@ int report(int number, const std::string& arg) {
         d.full = full;
         d.text = text;
         d.number = number;
+        d.line = line;
         A.pending.push_back(d);
     }
     A.lastDiagOfLine = number;
@@ -158,7 +159,7 @@ int report(int number, const std::string& arg) {
 void lineEnd() {
     std::vector<PendingDiag> list;
     list.swap(A.pending);
-    for (const PendingDiag& d : list) deliver(d.number, d.full, d.text, diagLine(), true);
+    for (const PendingDiag& d : list) deliver(d.number, d.full, d.text, d.line, true);
     A.lastDiagOfLine = 0;
 }
 

@@ -68,6 +68,7 @@ void runPass() {
     if (f.errors || f.fatal) return;
     f.writing = true;
     f.listingAbandoned = false;
+    f.deferredError = false;
     passStart();
     objectStart();
     listingPassStart();
@@ -119,6 +120,8 @@ void assembleFile() {
     ++A.run.filesAssembled;
     A.dependencies.clear();
     A.modules.clear();
+    A.curModule = 0;
+    A.curSeg = 1;
     diagnosticsStartFile();
     tool::poolInit();
     A.symbols.create();
@@ -132,7 +135,10 @@ void assembleFile() {
             if (!(f.labelChanges > 0 && f.errors == 0 && !A.opt.passOneListing && !A.opt.twoPass)) break;
             if (A.opt.twoPass && f.pass >= 2) break;
         }
-        bool again = (f.labelChanges != 0 || f.errors != 0) && !A.opt.passOneListing && !f.fatal;
+        // A final pass follows only when the last pass abandoned its output.
+        // An error that only the final pass reports (division by 0) gets its final pass too.
+        bool again = (((f.labelChanges != 0 || f.errors != 0) && f.listingAbandoned) || f.deferredError) &&
+                     !A.opt.passOneListing && !f.fatal;
         if (again && !(A.opt.twoPass && f.pass >= 2 && f.labelChanges == 0 && f.errors == 0)) {
             f.errors = 0;
             f.warnings = 0;
@@ -211,6 +217,7 @@ int assembleRun(int argc, char** argv) {
     A.run.runFatal = false;
     A.run.makeRun = false;
     A.run.breakRequested = 0;
+    A.file = FileState();
     void (*oldHandler)(int) = SIG_DFL;
     if (consoleMode()) {
         oldHandler = std::signal(SIGINT, userBreakHandler);

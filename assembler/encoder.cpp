@@ -249,6 +249,15 @@ Operand parseOperand() {
                 o.text = A.line.substr(begin, A.pos - begin);
                 return o;
             }
+            if ((n == '+' || n == '-') && (r == R_BC || r == R_DE)) {
+                // BC and DE take no offset
+                report(50);
+                size_t close = A.line.find(')', A.pos);
+                A.pos = close == std::string::npos ? A.line.size() : close + 1;
+                o.cls = 6;
+                o.reg = 0;
+                return o;
+            }
             if ((n == '+' || n == '-') && (r == R_HL || r == R_SP || r == R_IX || r == R_IY)) {
                 o.val = evaluateInner();
                 skipBlanks();

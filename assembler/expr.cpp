@@ -114,6 +114,7 @@ Value applyBinary(int op, Value a, Value b) {
         case 8:
             if (y == 0) {
                 if (A.file.finalPass) report(40);
+                else A.file.deferredError = true;
                 r = 0;
             } else {
                 r = op == 7 ? x / y : x % y;

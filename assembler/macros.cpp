@@ -131,12 +131,23 @@ std::shared_ptr<MacroBody> captureBody(Capture& c, bool allowLocal) {
     auto body = std::make_shared<MacroBody>();
     int nest = 0;
     std::string line;
+    // the opening line is listed before the body
+    if (!A.stmtListed) {
+        listingLine();
+        A.stmtListed = true;
+    }
     while (true) {
         if (!readLine(line)) {
             report(232);
             return body;
         }
         setLine(line);
+        A.stmtLine = A.lineNumber;
+        A.stmtInclude = inInclude();
+        A.stmtMacro = A.fromMacro;
+        A.stmtBytes.clear();
+        A.stmtItems.clear();
+        A.hasListValue = false;
         listingLine();
         std::string a, b;
         lineNames(line, a, b);
@@ -240,8 +251,12 @@ std::vector<std::string> readArguments(bool& ok) {
             continue;
         }
         if (ch == '%') {
+            // the expression is read in decimal and its value written in the current radix
             ++A.pos;
+            int radix = A.radix;
+            A.radix = 10;
             Value v = evaluate(false);
+            A.radix = radix;
             static const char digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
             uint32_t x = v.value;
             std::string s;

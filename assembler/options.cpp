@@ -369,9 +369,14 @@ bool nextText(int argc, char** argv) {
             S.fileLines.erase(S.fileLines.begin());
             if (S.makeOpen) {
                 std::string src, opts;
-                if (!makeFileLine(l, src, opts)) continue;
-                S.pendingName = src;
-                S.pendingFromMake = true;
+                if (!makeFileLine(l, src, opts)) {
+                    if (A.file.fatal) return false;
+                    continue;
+                }
+                if (!src.empty()) {
+                    S.pendingName = src;
+                    S.pendingFromMake = true;
+                }
                 S.text = opts;
                 S.pos = 0;
                 return true;

@@ -61,19 +61,32 @@ void advance(uint32_t n) {
 
 }  // namespace
 
+namespace {
+bool gInValue = false;
+}
+
 void emitByte(uint8_t b) {
     noteCode();
     A.stmtBytes.push_back(b);
+    if (!gInValue) A.stmtItems.push_back({1, b, 0, false});
     if (A.obj && A.file.writing) A.obj->emitByte(b);
     advance(1);
 }
 
 void emitValue(int size, const Value& v, objfile::Use use) {
     if (v.absolute() || v.undefined()) {
+        gInValue = true;
         for (int i = 0; i < size; ++i) emitByte(static_cast<uint8_t>(v.value >> (8 * i)));
+        gInValue = false;
+        A.stmtItems.push_back({size, v.value, 0, false});
         return;
     }
     noteCode();
+    {
+        char mark = 0;
+        if (v.relocatable()) mark = v.segment() == 1 ? '\'' : v.segment() == 0 ? ' ' : '"';
+        A.stmtItems.push_back({size, v.value, mark, !v.relocatable()});
+    }
     for (int i = 0; i < size; ++i) A.stmtBytes.push_back(0);
     if (A.obj && A.file.writing) {
         std::vector<objfile::ExprItem> items;
@@ -577,7 +590,8 @@ void orgDirective() {
         if (A.obj && A.file.writing) A.obj->org(v.value);
         return;
     }
-    if (!v.relocatable() || v.segment() != s.index) {
+    // a number is an offset in the current segment
+    if (!v.absolute() && (!v.relocatable() || v.segment() != s.index)) {
         report(13);
         return;
     }
@@ -880,6 +894,8 @@ void equDirective(const Head& h, bool defl) {
         return;
     }
     bool pub = h.doubleColon || publicByDefault(h.label);
+    A.hasListValue = true;
+    A.listValue = v.value;
     AsmSymbol* s = defineSymbol(h.label, v, defl ? kKindDefl : kKindEqu, pub);
     if (s && v.complex() && (s->type & kSymPublic)) report(54);
 }
@@ -1201,6 +1217,13 @@ static void directive(uint32_t code, Head& h, bool& stop) {
 
 void processStatement() {
     A.stmtBytes.clear();
+    A.stmtItems.clear();
+    A.stmtLine = A.lineNumber;
+    A.stmtInclude = inInclude();
+    A.stmtMacro = A.fromMacro;
+    A.stmtSkipping = A.skipping;
+    A.stmtListed = false;
+    A.hasListValue = false;
     uint32_t startLoc = location();
     int startSeg = A.curSeg;
     (void)startSeg;
@@ -1323,7 +1346,7 @@ void processStatement() {
         extern std::vector<StatementBytes> gPassBytes;
         gPassBytes.push_back(sb);
     }
-    listingLine();
+    if (!A.stmtListed) listingLine();
     lineEnd();
     if (stop) A.endSeen = true;
 }

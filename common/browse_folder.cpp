@@ -1,7 +1,7 @@
 #include "common/browse_folder.h"
 
 #include "common/folders.h"
-#include "platform/base/filesystem.h"
+#include "platform/base/file_system.h"
 #include "platform/ui/dialogs.h"
 
 std::string BBrowseFolder::startFolder;
@@ -24,7 +24,7 @@ bool BBrowseFolder::Browse(WWindow* parent) {
   resultFolder = *chosen;
   if (resultFolder.back() != '/') resultFolder += '/';
   if (relative) {
-    std::string cwd = platform::currentDirectory().value_or("/");
+    std::string cwd = platform::currentFolder();
     if (cwd.back() != '/') cwd += '/';
     resultFolder = GetRelativeFolder(cwd, resultFolder);
   }

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/base/filesystem.h"
+#include "platform/base/file_system.h"
 #include "platform/ui/messagebox.h"
 
 namespace {
@@ -53,7 +53,7 @@ std::vector<std::string> components(const std::string& path) {
 }
 
 std::string currentFolderWithSlash() {
-  std::string cwd = platform::currentDirectory().value_or("/");
+  std::string cwd = platform::currentFolder();
   if (cwd.empty() || cwd.back() != '/') cwd += '/';
   return cwd;
 }
@@ -127,7 +127,7 @@ std::string GetRelativeFolder(std::string base, std::string path) {
 
 void GetFullName(std::string& path) {
   // The name on disk is the name: there are no short names to expand.
-  if (std::optional<std::string> full = platform::absolutePath(path)) path = *full;
+  path = platform::fullPath(path);
 }
 
 std::string quoteString(std::string& text) {

@@ -20,10 +20,11 @@ void WPopupMenuAccel::AttachAccelerators(WForm* form) {
   AppendKeyNames(table);
   form->SetAcceleratorTable(table, true);
   std::weak_ptr<bool> alive = alive_;
+  // Ahead of the form's own command handlers, which then see only what the popup leaves.
   form->AddEventHandler(WEventId::Command, [this, alive](WEventData& e) {
     auto live = alive.lock();
     return live && *live && OnFormCommand(e);
-  });
+  }, true);
 }
 
 bool WPopupMenuAccel::OnFormCommand(WEventData& event) {

@@ -23,7 +23,7 @@ class WControl : public WWindow {
   // no such entry or the entry is of another kind.
   bool Create(WForm* form, int id);
   // Builds the control from an entry under any window, in pixels from the given dialog units.
-  bool Create(WWindow* parent, const WControlSpec& spec, const WDialogUnits& units);
+  bool Create(WWindow* parent, const WControlEntry& entry, const WDialogUnits& units);
 
   virtual bool FDXIn() { return true; }
   virtual bool FDXOut() { return true; }
@@ -34,7 +34,7 @@ class WControl : public WWindow {
   // The kind this class builds (Custom accepts any entry).
   virtual WControlKind ExpectedKind() const = 0;
   // Makes the widget for the entry; platform code only.
-  virtual QWidget* MakeWidget(QWidget* parent, const WControlSpec& spec) = 0;
+  virtual QWidget* MakeWidget(QWidget* parent, const WControlEntry& entry) = 0;
   void MarkModified() {
     if (modified_) *modified_ = true;
   }
@@ -50,13 +50,13 @@ class WControl : public WWindow {
 class WLabel : public WControl {
  protected:
   WControlKind ExpectedKind() const override { return WControlKind::Label; }
-  QWidget* MakeWidget(QWidget* parent, const WControlSpec& spec) override;
+  QWidget* MakeWidget(QWidget* parent, const WControlEntry& entry) override;
 };
 
 class WGroupBox : public WControl {
  protected:
   WControlKind ExpectedKind() const override { return WControlKind::GroupBox; }
-  QWidget* MakeWidget(QWidget* parent, const WControlSpec& spec) override;
+  QWidget* MakeWidget(QWidget* parent, const WControlEntry& entry) override;
 };
 
 class WCommandButton : public WControl {
@@ -68,7 +68,7 @@ class WCommandButton : public WControl {
 
  protected:
   WControlKind ExpectedKind() const override { return WControlKind::CommandButton; }
-  QWidget* MakeWidget(QWidget* parent, const WControlSpec& spec) override;
+  QWidget* MakeWidget(QWidget* parent, const WControlEntry& entry) override;
 
  private:
   bool cancel_ = false;
@@ -85,7 +85,7 @@ class WCheckBox : public WControl {
 
  protected:
   WControlKind ExpectedKind() const override { return WControlKind::CheckBox; }
-  QWidget* MakeWidget(QWidget* parent, const WControlSpec& spec) override;
+  QWidget* MakeWidget(QWidget* parent, const WControlEntry& entry) override;
 
  private:
   bool* flag_ = nullptr;
@@ -106,7 +106,7 @@ class WOptionButton : public WControl {
 
  protected:
   WControlKind ExpectedKind() const override { return WControlKind::OptionButton; }
-  QWidget* MakeWidget(QWidget* parent, const WControlSpec& spec) override;
+  QWidget* MakeWidget(QWidget* parent, const WControlEntry& entry) override;
 
  private:
   friend class WForm;
@@ -128,7 +128,7 @@ class WTextBox : public WControl {
 
  protected:
   WControlKind ExpectedKind() const override { return WControlKind::TextBox; }
-  QWidget* MakeWidget(QWidget* parent, const WControlSpec& spec) override;
+  QWidget* MakeWidget(QWidget* parent, const WControlEntry& entry) override;
 
  private:
   std::string* source_ = nullptr;
@@ -175,7 +175,7 @@ class WListBox : public WListControl {
 
  protected:
   WControlKind ExpectedKind() const override { return WControlKind::ListBox; }
-  QWidget* MakeWidget(QWidget* parent, const WControlSpec& spec) override;
+  QWidget* MakeWidget(QWidget* parent, const WControlEntry& entry) override;
 
  private:
   std::vector<std::string>* entries_ = nullptr;
@@ -198,7 +198,7 @@ class WComboBox : public WListControl {
 
  protected:
   WControlKind ExpectedKind() const override { return WControlKind::ComboBox; }
-  QWidget* MakeWidget(QWidget* parent, const WControlSpec& spec) override;
+  QWidget* MakeWidget(QWidget* parent, const WControlEntry& entry) override;
 };
 
 // Arrows that step the number in their buddy text box within a range.
@@ -212,7 +212,7 @@ class WUpDown : public WControl {
 
  protected:
   WControlKind ExpectedKind() const override { return WControlKind::UpDown; }
-  QWidget* MakeWidget(QWidget* parent, const WControlSpec& spec) override;
+  QWidget* MakeWidget(QWidget* parent, const WControlEntry& entry) override;
 
  private:
   WTextBox* buddy_ = nullptr;
@@ -227,7 +227,7 @@ class WProgressBar : public WControl {
 
  protected:
   WControlKind ExpectedKind() const override { return WControlKind::ProgressBar; }
-  QWidget* MakeWidget(QWidget* parent, const WControlSpec& spec) override;
+  QWidget* MakeWidget(QWidget* parent, const WControlEntry& entry) override;
 };
 
 // Tabs, each showing one page window.
@@ -243,7 +243,7 @@ class WTabControl : public WControl {
 
  protected:
   WControlKind ExpectedKind() const override { return WControlKind::TabControl; }
-  QWidget* MakeWidget(QWidget* parent, const WControlSpec& spec) override;
+  QWidget* MakeWidget(QWidget* parent, const WControlEntry& entry) override;
 };
 
 // Column titles over a view; HeadingClickEvent and HeadingChangeEvent (wParam the column) tell of
@@ -260,7 +260,7 @@ class WColumnHeading : public WControl {
 
  protected:
   WControlKind ExpectedKind() const override { return WControlKind::ColumnHeading; }
-  QWidget* MakeWidget(QWidget* parent, const WControlSpec& spec) override;
+  QWidget* MakeWidget(QWidget* parent, const WControlEntry& entry) override;
 };
 
 // Scroll codes of ScrollEvent (wParam; lParam is the position after the step).
@@ -285,12 +285,12 @@ class WScrollBar : public WControl {
 
  protected:
   WControlKind ExpectedKind() const override { return WControlKind::ScrollBar; }
-  QWidget* MakeWidget(QWidget* parent, const WControlSpec& spec) override;
+  QWidget* MakeWidget(QWidget* parent, const WControlEntry& entry) override;
 };
 
 // A plain child window placed by a Custom entry, which draws through its Paint event.
 class WPaintBox : public WControl {
  protected:
   WControlKind ExpectedKind() const override { return WControlKind::Custom; }
-  QWidget* MakeWidget(QWidget* parent, const WControlSpec& spec) override;
+  QWidget* MakeWidget(QWidget* parent, const WControlEntry& entry) override;
 };

@@ -58,16 +58,16 @@ WMenu::~WMenu() {
 }
 
 bool WMenu::Load(const std::string& resource, const WResourceModule& module) {
-  const std::vector<WMenuSpec>* specs = module.FindMenu(resource);
-  if (!specs) return false;
-  AddSpecs(*specs);
+  const std::vector<WMenuEntry>* items = module.FindMenu(resource);
+  if (!items) return false;
+  AddEntries(*items);
   return true;
 }
 
-void WMenu::AddSpecs(const std::vector<WMenuSpec>& specs) {
-  for (const auto& s : specs) {
+void WMenu::AddEntries(const std::vector<WMenuEntry>& items) {
+  for (const auto& s : items) {
     if (!s.children.empty()) {
-      AppendPopup(s.text)->AddSpecs(s.children);
+      AppendPopup(s.text)->AddEntries(s.children);
     } else if (s.text.empty() && s.id == 0) {
       AppendSeparator();
     } else {
@@ -180,6 +180,7 @@ WPopupMenu::~WPopupMenu() = default;
 
 WMenuItem* WPopupMenu::Popup(WWindow* owner, WPoint point) {
   auto* menu = qobject_cast<QMenu*>(GetMenuWidget());
+  if (!WApplication::HasDisplay()) return nullptr;  // nobody could choose
   QPoint global(point.x, point.y);
   if (owner && owner->GetWidget()) global = owner->GetWidget()->mapToGlobal(global);
   QAction* chosen = menu->exec(global);

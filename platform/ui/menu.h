@@ -67,7 +67,7 @@ class WMenu : public WEventGenerator {
   explicit WMenu(bool popup);
 
  private:
-  void AddSpecs(const std::vector<WMenuSpec>& specs);
+  void AddEntries(const std::vector<WMenuEntry>& items);
   bool RemoveSubMenu(WMenu* menu);
   WMenuItem* AddItem(QAction* action, int id, WPopupMenu* sub, int position);
   QWidget* widget_;  // a menu bar or a popup menu

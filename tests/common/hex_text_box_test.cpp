@@ -156,6 +156,21 @@ TEST_F(HexTextBoxTest, LeavingTheFieldChecksAndRedisplays) {
   EXPECT_EQ(shown, (std::vector<std::string>{"001F", "12345", "001F", "", "0014", "20"}));
 }
 
+TEST_F(HexTextBoxTest, CancellingWithABadEntryShowsNothing) {
+  AddressFDX record;
+  AddressDialog dialog(&record);
+  wtesting::OnNextModal([&](WDialog&) {
+    retype(dialog.address, "zz");
+    wtesting::PressKey(dialog.address, VK_ESCAPE);
+  });
+  ASSERT_TRUE(dialog.Create(nullptr, addressTemplate()));
+  wtesting::ProcessEvents();
+  EXPECT_EQ(dialog.GetReturnValue(), 0);
+  EXPECT_TRUE(boxes_.empty());
+  EXPECT_EQ(record.address, 0x4000u);
+  EXPECT_EQ(record.addressText, "4000");
+}
+
 TEST_F(HexTextBoxTest, RadixTenWithDigitsRedisplaysInHexadecimal) {
   AddressFDX record;
   AddressDialog dialog(&record);

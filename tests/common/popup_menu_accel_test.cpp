@@ -47,6 +47,12 @@ TEST_F(PopupMenuAccelTest, AcceleratorsOfTheFormChooseTheItems) {
   WModelessDialog form;
   ASSERT_TRUE(form.Create(nullptr, "ID_MessageForm", module()));
   form.CreateControls();
+  // The form's own command handling is in place before the popup attaches.
+  std::vector<intptr_t> formSaw;
+  form.AddEventHandler(WEventId::Command, [&](WEventData& e) {
+    formSaw.push_back(e.wParam);
+    return true;
+  });
   WPopupMenuAccel popup("ID_MessageForm_popup", module(), true, true);
   WAcceleratorTable table;
   ASSERT_TRUE(table.Load("ID_MessageForm_popup", module()));
@@ -63,11 +69,6 @@ TEST_F(PopupMenuAccelTest, AcceleratorsOfTheFormChooseTheItems) {
       clicked.push_back(id);
       return true;
     });
-  std::vector<intptr_t> formSaw;
-  form.AddEventHandler(WEventId::Command, [&](WEventData& e) {
-    formSaw.push_back(e.wParam);
-    return true;
-  });
 
   WControl* list = form.GetControl(101);
   list->SetFocus();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -36,6 +37,21 @@ TEST_F(ServicesTest, MessageBoxesGoToTheResponder) {
   EXPECT_EQ(seen[0].caption, "Info");
   EXPECT_EQ(seen[0].style, 0x44u);
   EXPECT_EQ(seen[1].caption, "Orvane");  // the default caption
+}
+
+TEST_F(ServicesTest, ABoxFromAWorkerIsShownByTheUserInterfaceThread) {
+  std::thread::id uiThread = std::this_thread::get_id();
+  bool answeredOnUi = false;
+  WMessageBox::SetResponder([&](const WMessageBoxRequest&) {
+    answeredOnUi = std::this_thread::get_id() == uiThread;
+    return IDRETRY;
+  });
+  std::atomic<int> answer{0};
+  std::thread worker([&] { answer = WMessageBox::Show(nullptr, "Target not responding", "Debugger", MB_RETRYCANCEL); });
+  WApplication::WaitWhileHandlingEvents([&] { return answer.load() != 0; });
+  worker.join();
+  EXPECT_EQ(answer.load(), IDRETRY);
+  EXPECT_TRUE(answeredOnUi);
 }
 
 TEST_F(ServicesTest, WithoutADisplayABoxTakesItsDefaultAnswer) {
