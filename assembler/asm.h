@@ -455,11 +455,9 @@ bool macroActive();
 int macroDepth();
 
 // listing and cross reference
-void listingOpen();
 void listingPassStart();
 void listingLine();
 void listingAbandon();
-void listingPassEnd(bool last);
 void listingClose();
 std::string listingPrefix();
 void listingDirective(int code);
@@ -485,4 +483,5 @@ bool nextSourceFile(int argc, char** argv);
 void resetOptionsForRun();
 void resetPerFileOptions();
 long nowMs();
+std::string countText(unsigned n, const char* word, const char* ending);
 }  // namespace dunmark

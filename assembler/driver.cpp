@@ -22,6 +22,15 @@ long nowMs() {
     return static_cast<long>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
+// A count in the one form of every summary: "No errors", "1 error", "3 errors".
+std::string countText(unsigned n, const char* word, const char* ending) {
+    char buf[128];
+    if (n == 0) std::snprintf(buf, sizeof buf, "No %ss%s", word, ending);
+    else if (n == 1) std::snprintf(buf, sizeof buf, "1 %s%s", word, ending);
+    else std::snprintf(buf, sizeof buf, "%u %ss%s", n, word, ending);
+    return buf;
+}
+
 namespace {
 
 void enterBuiltins() {
@@ -35,14 +44,6 @@ void enterBuiltins() {
         }
     }
     A.symbols.pushLevel();
-}
-
-std::string countText(unsigned n, const char* word, const char* ending) {
-    char buf[128];
-    if (n == 0) std::snprintf(buf, sizeof buf, "No %ss%s", word, ending);
-    else if (n == 1) std::snprintf(buf, sizeof buf, "1 %s%s", word, ending);
-    else std::snprintf(buf, sizeof buf, "%u %ss%s", n, word, ending);
-    return buf;
 }
 
 bool consoleMode() { return !A.run.hostMode && !A.run.embedded; }
@@ -103,7 +104,6 @@ void runPass() {
     if (A.commentOpen && !f.fatal) report(231);
     if (f.errors) A.opt.includeOnce = false;
     if (f.labelChanges != 0 && f.labelChanges == f.prevLabelChanges) f.labelChanges = -1;
-    if (A.opt.passOneListing) listingPassEnd(true);
 }
 
 bool fatalKeepsRunFatal(int n) {

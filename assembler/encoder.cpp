@@ -597,22 +597,16 @@ bool buildPieces(const Form& f, const Bound& b, Operand* ops, const std::string&
         case 'n':
         case 'x':
         case 'u':
-            if (v.absolute() || v.undefined()) {
-                if (v.absolute() && !byteRange(v, false)) {
-                    report(43);
-                    return false;
-                }
-                p.byte = static_cast<uint8_t>(v.value);
-            } else {
-                p.fix = true;
-                p.val = v;
-            }
-            out.push_back(p);
-            ++at;
-            break;
         case 'd':
             if (v.absolute() || v.undefined()) {
-                if (v.absolute() && !byteRange(v, true)) report(186);
+                // an index displacement out of range only warns; an immediate byte is an error
+                if (v.absolute() && !byteRange(v, kind == 'd')) {
+                    if (kind == 'd') report(186);
+                    else {
+                        report(43);
+                        return false;
+                    }
+                }
                 p.byte = static_cast<uint8_t>(v.value);
             } else {
                 p.fix = true;

@@ -290,14 +290,6 @@ const char* typeText(const AsmSymbol& s) {
     return "Abs";
 }
 
-std::string countLine(unsigned n, const char* word, const char* ending) {
-    char buf[96];
-    if (n == 0) std::snprintf(buf, sizeof buf, "No %ss%s", word, ending);
-    else if (n == 1) std::snprintf(buf, sizeof buf, "1 %s%s", word, ending);
-    else std::snprintf(buf, sizeof buf, "%u %ss%s", n, word, ending);
-    return buf;
-}
-
 void symbolTables() {
     std::vector<AsmSymbol*> all;
     A.symbols.forEach([&](AsmSymbol& s) { all.push_back(&s); });
@@ -364,10 +356,6 @@ std::string segmentTableText() {
     return t;
 }
 
-void listingPassEnd(bool last) {
-    (void)last;
-}
-
 void listingClose() {
     if (!L.active) return;
     L.active = false;
@@ -384,7 +372,7 @@ void listingClose() {
         }
         put("");
         put("");
-        put(countLine(static_cast<unsigned>(A.file.errors), "error", ".  ") + countLine(static_cast<unsigned>(A.file.warnings), "warning", "."));
+        put(countText(static_cast<unsigned>(A.file.errors), "error", ".  ") + countText(static_cast<unsigned>(A.file.warnings), "warning", "."));
     }
     L.text += "\f\x1A";
     std::ofstream out(L.name, std::ios::binary | std::ios::trunc);
@@ -394,6 +382,5 @@ void listingClose() {
     L.text.clear();
 }
 
-void listingOpen() {}
 
 }  // namespace dunmark

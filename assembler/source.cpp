@@ -1,10 +1,9 @@
-#include <chrono>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "assembler/asm.h"
+#include "platform/base/file_system.h"
 
 namespace dunmark {
 
@@ -49,23 +48,7 @@ std::string replaceExtension(const std::string& path, const std::string& ext) {
     return path.substr(0, path.size() - (n.size() - d)) + ext;
 }
 
-uint32_t dosStampOf(const std::string& path) {
-    std::error_code ec;
-    auto ft = fs::last_write_time(path, ec);
-    if (ec) return 0;
-    auto sys = std::chrono::time_point_cast<std::chrono::system_clock::duration>(ft - fs::file_time_type::clock::now() +
-                                                                              std::chrono::system_clock::now());
-    std::time_t t = std::chrono::system_clock::to_time_t(sys);
-    std::tm tm{};
-    std::tm* lt = std::localtime(&t);
-    if (!lt) return 0;
-    tm = *lt;
-    int year = tm.tm_year + 1900 - 1980;
-    if (year < 0) year = 0;
-    uint32_t date = static_cast<uint32_t>((year << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
-    uint32_t time = static_cast<uint32_t>((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
-    return (date << 16) | time;
-}
+uint32_t dosStampOf(const std::string& path) { return platform::fileDosStamp(path).value_or(0); }
 
 namespace {
 

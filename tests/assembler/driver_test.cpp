@@ -171,3 +171,22 @@ TEST(HostInput, LabelValueComesFromTheHost) {
     EXPECT_EQ(host.runHostEntry("dunmarkrabbitx", "hin.asm"), -1);
     EXPECT_EQ(host.numbers().back(), 247);
 }
+
+// Ctrl+C only sets a flag; the assembly stops at the next poll of 256 lines, deletes its object
+// file and the program ends with status 255. The break arrives while INPUT waits for its answer.
+TEST(ConsoleProgram, UserBreakIsActedOnAtThePoll) {
+    std::string src = "value\tinput\n";
+    for (int i = 0; i < 600; ++i) src += "\tnop\n";
+    writeFile("brk.asm", src);
+    std::filesystem::remove("brk.obj");
+    std::filesystem::remove("brk.in");
+    std::string prog = std::string(ORVANE_BIN_DIR) + "/DunmarkRabbit";
+    std::string script =
+        "mkfifo brk.in; " + prog + " brk.asm < brk.in > brk.out 2>/dev/null & pid=$!; exec 4>brk.in; "
+        "until grep -q 'Input value' brk.out 2>/dev/null; do :; done; kill -INT $pid; echo 5 >&4; "
+        "wait $pid; echo status=$?; rm -f brk.in";
+    auto run = test_support::runProgramCaptured("/bin/sh", {"-c", script}, here(), {"DUNMARKOPT"});
+    EXPECT_NE(run.out.find("status=255"), std::string::npos) << run.out << run.err;
+    EXPECT_NE(readFile("brk.out").find("User break.  Assembly terminated."), std::string::npos) << readFile("brk.out");
+    EXPECT_FALSE(std::filesystem::exists("brk.obj"));
+}

@@ -91,7 +91,10 @@ TEST(Labels, ColonsLocalsAndRedefinitions) {
 TEST(Labels, OverLongNamesAreBounded) {
     std::string longName(400, 'q');
     Result r = assemble(longName + ":\tnop\n\tjp " + longName + "\n", "", "long.asm");
-    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(r.hasOn(25, 1));
+    EXPECT_TRUE(r.hasOn(25, 2));
+    std::string kept(260, 'q');
+    EXPECT_EQ(assemble(kept + ":\tnop\n\tjp " + kept + "\n", "", "long.asm").status, 0);
     Result opt = run("long.asm -D" + std::string(100, 'z') + "=1");
     EXPECT_TRUE(opt.has(3));
 }
