@@ -214,8 +214,9 @@ int SemanticActions::addTypeBits(std::int32_t bitsArg) {
         return 0;
     }
     if (d.specifiers & bits) {
+        const bool quiet = d.error != 0;
         fail(d);
-        return 322;
+        return quiet ? 0 : 322;
     }
     d.specifiers |= bits;
     return 0;
@@ -259,15 +260,21 @@ int SemanticActions::resolveBaseType(std::int32_t) {
             return 0;
         }
     }
+    const bool quiet = d.error != 0;
     d.error |= specifierError;
     d.baseCode = tkind::sint;
     d.size = 2;
-    return 322;
+    return quiet ? 0 : 322;
 }
 
 int SemanticActions::useTypedefName(std::int32_t) {
     SemValue& d = values_.topValue();
     Symbol* t = parser_.typedefGateSymbol();
+    if (!t && parser_.hasPendingName()) {
+        // A base type keyword right after the name has taken the gate over.
+        Symbol* s = symbols_.lookupSymbol(parser_.pendingName(), symkind::ordinary);
+        if (s && (s->storage & storage::typedefName)) t = s;
+    }
     parser_.clearTypedefGate();
     if (!t) return 0;
     // The token hook handed the typedef's own name on as a pending name; it is not a declarator.
@@ -435,6 +442,7 @@ int SemanticActions::declareParameter(std::int32_t) {
         m->size = sizeOfType(chain);
         m->offset = fn.runningOffset;
         m->flags = param.storage | storage::parameter;
+        if ((param.specifiers & ~spec::typedefName) == 0 && !param.typedefSymbol) m->moreFlags |= 0x20;
         fn.runningOffset += m->size + (m->size & 1);
     }
     cc::pushDeclaration(values_);
@@ -478,7 +486,8 @@ int SemanticActions::addEllipsis(std::int32_t) {
     values_.pushValue();
     TypeNode* fe = lastElement(fn.derived);
     if (!fe || fe->kind != tkind::function) return 0;
-    if (!fe->list) return 354;
+    // "void" takes no company, not even "...".
+    if (!fe->list || (fe->list->type && fe->list->type->kind == tkind::voidType)) return 354;
     if (MemberRecord* m = types_.addMember(fe, "")) {
         m->type = types_.baseType(tkind::ellipsis);
         m->size = 0;

@@ -12,6 +12,7 @@ namespace {
 constexpr std::uint32_t farNear = qual::farBit | qual::nearBit;
 constexpr std::uint32_t frameStorage = storage::autoBit | storage::registerBit | storage::parameter;
 constexpr std::uint32_t maxFrameReach = 125;
+constexpr std::uint32_t untypedParameter = 0x20;  // a prototype parameter without type specifiers
 
 int parameterCount(const TypeNode* fn) {
     int n = 0;
@@ -292,7 +293,10 @@ Symbol* SemanticActions::declareName(SemValue& d, int mode, bool local) {
         report(323, name);
         fail(d);
     }
-    if (d.error & declaratorError) return s;
+    if (d.error & declaratorError) {
+        s->flags |= symflag::referenced | symflag::assigned | symflag::hasPlace;  // no cascade
+        return s;
+    }
 
     if (mode != -1) {
         types_.internType(chain);
@@ -314,14 +318,18 @@ bool SemanticActions::redeclare(SemValue& d, Symbol* e, TypeNode*& chain, bool i
     const bool eTypedef = (e->storage & storage::typedefName) != 0;
     const bool newExtern = (d.storage & storage::externBit) != 0;
     if (bothTypedef) {
-        if (!compatibleTypes(e->type, chain, 1)) {
+        if (!compatibleTypes(chain, e->type, 1)) {
             report(330, name);
             fail(d);
             return false;
         }
         return true;
     }
-    const bool compatible = compatibleTypes(e->type, chain, 1);
+    const bool compatible =
+        isFn && e->type && isFunction(e->type)
+            ? compatibleTypes(chain->next, e->type->next, 1) &&
+                  !((chain->qualifiers ^ e->type->qualifiers) & qual::interrupt)
+            : compatibleTypes(chain, e->type, 1);
     if (!eAuto && !eTypedef && (!(e->flags & symflag::dataDefined) || newExtern) && compatible) {
         const bool newPlain = !(d.storage & (storage::externBit | storage::staticBit));
         if (newPlain && (e->storage & storage::staticBit)) {
@@ -369,11 +377,32 @@ void SemanticActions::mergeFunction(SemValue& d, Symbol* e, TypeNode* chain, int
             report(346, declaredName(d));
         } else if (!chain->list && old->list) {
             chain->list = old->list;
+        } else if (mode != -1 && isPrototypeList(old) && isPrototypeList(chain) &&
+                   !compatibleParameters(old->list, chain->list)) {
+            report(325, declaredName(d));
         }
     }
-    if (mode != -1 && isIdentifierList(chain) && chain->list) report(352);
+    if (mode != -1 && chain->list) {
+        for (const MemberRecord* m = chain->list; m; m = m->next) {
+            if (m->moreFlags & untypedParameter) {
+                report(352);
+                break;
+            }
+        }
+    }
     if ((s->flags & symflag::prototype) && (s->flags & symflag::identifierList))
         report(763, declaredName(d));
+}
+
+void SemanticActions::enterFailed(SemValue& d) {
+    const std::string name = declaredName(d);
+    if (symbols_.lookupSymbol(name, symkind::ordinary)) return;
+    if (Symbol* s = symbols_.insertSymbol(name, symkind::ordinary)) {
+        s->type = buildFullChain(d);
+        s->size = sizeOfType(s->type);
+        s->storage = d.storage & ~storage::typedefName;
+        s->flags |= symflag::referenced | symflag::assigned | symflag::hasPlace;
+    }
 }
 
 int SemanticActions::declareIdentifier(std::int32_t mode) {
@@ -381,7 +410,10 @@ int SemanticActions::declareIdentifier(std::int32_t mode) {
     if (d.kind != valuekind::declaration) return 0;
     if (mode != -1) parser_.clearTypedefGate();
     if (!d.hasName || d.error) {
-        if (d.hasName) ++d.memberCursor;
+        if (d.hasName) {
+            ++d.memberCursor;
+            enterFailed(d);
+        }
         if (mode == -1) {
             krFunctionIndex_ = values_.topIndex();
             cc::pushDeclaration(values_);
@@ -415,7 +447,10 @@ int SemanticActions::declareLocal(std::int32_t withInitialiser) {
     if (d.kind != valuekind::declaration) return 0;
     parser_.clearTypedefGate();
     if (!d.hasName || d.error) {
-        if (d.hasName) ++d.memberCursor;
+        if (d.hasName) {
+            ++d.memberCursor;
+            enterFailed(d);
+        }
         if (withInitialiser) beginInitialiser(d, nullptr, true);
         else resetDeclarator(d);
         return 0;
@@ -698,6 +733,8 @@ void SemanticActions::checkSymbolAtScopeEnd(Symbol* s) {
             report(788, s->name);
         return;
     }
+    // A definition that other files can see is not checked for use.
+    if (!frame && !(s->storage & storage::staticBit) && s->level <= 1) return;
     const bool read = (s->flags & symflag::referenced) != 0;
     const bool written = (s->flags & symflag::assigned) != 0;
     if (written && !read) {

@@ -260,7 +260,11 @@ int SemanticActions::saveOp(std::int32_t code) {
     }
     if (code == op::conditional) {
         SemValue f = pop(), t = pop(), c = pop();
-        if (isConstant(c)) push(c.constant ? t : f);
+        if (isConstant(c)) {
+            SemValue& picked = c.constant ? t : f;
+            picked.memberCursor |= c.memberCursor;
+            push(picked);
+        }
         else push(computed(t.derived));
         return 0;
     }
@@ -380,7 +384,12 @@ int SemanticActions::saveOp(std::int32_t code) {
     if (code == op::comma || code == op::asmNext || code == op::asmNextRegister || code == op::asmRegisters) {
         SemValue b = pop();
         SemValue a = pop();
-        push(code == op::comma ? (isConstant(b) ? b : computed(b.derived)) : computed(a.derived));
+        if (code == op::comma && isConstant(b)) {
+            if (!isConstant(a) || a.memberCursor) b.memberCursor = 1;
+            push(b);
+        } else {
+            push(code == op::comma ? computed(b.derived) : computed(a.derived));
+        }
         return 0;
     }
     if (wasAssignment) {
@@ -390,7 +399,17 @@ int SemanticActions::saveOp(std::int32_t code) {
             a.symbol->flags |= symflag::assigned;
             if (code == op::assign && !a.pointerQualifiers) a.symbol->flags &= ~symflag::referenced;
         }
-        push(computed(a.derived));
+        if (code == op::assign && isConstant(b)) {
+            // The value of "x = 1" is known, but the store must still happen.
+            SemValue v = b;
+            v.derived = a.derived;
+            v.constant = truncateTo(a.derived ? a.derived->kind : tkind::sint, b.constant);
+            v.symbol = a.symbol;
+            v.memberCursor = 1;
+            push(v);
+        } else {
+            push(computed(a.derived));
+        }
         lastWasAssignment_ = code == op::assign;
         return 0;
     }
@@ -448,6 +467,7 @@ int SemanticActions::saveOp(std::int32_t code) {
         SemValue v = computed(t);
         v.specifiers = operand::constant;
         v.constant = truncateTo(t->kind, r);
+        v.memberCursor = a.memberCursor | b.memberCursor;
         push(v);
         return result;
     }
@@ -468,7 +488,7 @@ int SemanticActions::genTree(std::int32_t use) {
     lastWasAssignment_ = false;
     SemValue* v = topExpression();
     if (!v) return 0;
-    if (use == valueuse::discarded && !isConstant(*v)) code_.evaluate(*v, use);
+    if (use == valueuse::discarded && hasCode(*v)) code_.evaluate(*v, use);
     return 0;
 }
 

@@ -210,6 +210,7 @@ private:
     // Declarations.
     std::uint32_t currentLine() const { return line_ ? line_() : 0; }
     Symbol* declareName(SemValue& d, int mode, bool local);
+    void enterFailed(SemValue& d);
     bool redeclare(SemValue& d, Symbol* e, TypeNode*& chain, bool isFunction, int segment);
     void mergeFunction(SemValue& d, Symbol* e, TypeNode* chain, int mode);
     void beginInitialiser(SemValue& d, Symbol* s, bool local);
@@ -246,6 +247,8 @@ private:
     bool isConstant(const SemValue& v) const {
         return v.kind == valuekind::expression && v.specifiers == operand::constant;
     }
+    // A value that needs code: not a constant, or a constant got by a store ("x = 1").
+    bool hasCode(const SemValue& v) const { return !isConstant(v) || v.memberCursor != 0; }
     SemValue* topExpression();
     void dropExpression();
     // Names used in the expression just finished that nothing declares: 400, once each.

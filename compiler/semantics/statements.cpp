@@ -69,6 +69,7 @@ bool SemanticActions::takeCondition(SemValue& condition, int falseLabel, bool& c
         return false;
     }
     if (!constant) code_.branchIfFalse(condition, falseLabel);
+    else if (condition.memberCursor) code_.evaluate(condition, valueuse::discarded);
     return true;
 }
 
@@ -207,7 +208,7 @@ int SemanticActions::forInit(std::int32_t withExpression) {
     if (withExpression && values_.topIndex() >= 0 &&
         values_.topValue().kind == valuekind::expression) {
         SemValue init = values_.popValue();
-        if (!isConstant(init)) code_.evaluate(init, valueuse::discarded);
+        if (hasCode(init)) code_.evaluate(init, valueuse::discarded);
     }
     SemValue& c = pushControl(stmt::forLoop);
     const int top = code_.newLabel();
@@ -270,7 +271,7 @@ int SemanticActions::endFor(std::int32_t) {
             place(static_cast<int>(c.storage));
             if (c.elementCount && c.elementCount <= savedSteps_.size()) {
                 SemValue& step = savedSteps_[c.elementCount - 1];
-                if (!isConstant(step) && reachable_) code_.generateSaved(step);
+                if (hasCode(step) && reachable_) code_.generateSaved(step);
             }
         }
         jumpTo(top);

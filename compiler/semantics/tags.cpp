@@ -212,7 +212,9 @@ int SemanticActions::declareMember(std::int32_t mode) {
     }
     record = types_.addMember(owner, name);
     TypeNode* chain = buildFullChain(m);
-    if (mode == 0 && sizeOfType(chain) == 0 && chain->kind != tkind::function) report(337, name);
+    if (mode == 0 && sizeOfType(chain) == 0 && chain->kind != tkind::function &&
+        chain->kind != tkind::structType && chain->kind != tkind::unionType)
+        report(337, name);
 
     if (mode == 1) {
         if (isFloating(chain)) {

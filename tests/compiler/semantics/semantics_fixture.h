@@ -88,9 +88,11 @@ public:
     int labels = 0;
 };
 
+// Hands the lines to the scanner; a line "#asm" stands for an inline-assembly block and is
+// read as an empty line.
 class LineList : public LineSource {
 public:
-    explicit LineList(const std::string& text) {
+    LineList(const std::string& text, std::function<void()> asmBlock) : asmBlock_(std::move(asmBlock)) {
         std::istringstream in(text);
         std::string line;
         while (std::getline(in, line)) lines_.push_back(line);
@@ -99,10 +101,15 @@ public:
         if (next_ >= lines_.size()) return false;
         text = lines_[next_++];
         line = static_cast<std::uint32_t>(next_);
+        if (text == "#asm") {
+            text.clear();
+            if (asmBlock_) asmBlock_();
+        }
         return true;
     }
 
 private:
+    std::function<void()> asmBlock_;
     std::vector<std::string> lines_;
     std::size_t next_ = 0;
 };
@@ -135,7 +142,7 @@ public:
         values.resetValueStack();
         parser.resetParser();
         actions.resetFile();
-        lines = std::make_unique<LineList>(text);
+        lines = std::make_unique<LineList>(text, [this] { actions.noteAsmBlock(); });
         tokens = std::make_unique<ScannerTokenSource>(scannerMessages, "test.c");
         scanner = std::make_unique<Scanner>(tokens->readerDiagnostics(), lines.get());
         tokens->attach(*scanner);
