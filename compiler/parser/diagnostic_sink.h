@@ -2,6 +2,7 @@
 // implements it; tests use a recording sink.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 namespace cc {
@@ -20,6 +21,9 @@ public:
     }
     virtual bool fatalSeen() const = 0;
     virtual int errorCount() const = 0;
+    // The parser's state that decides which messages the formatter lets through: whether the
+    // actions are on (off during trial parses) and the line of the last repair (0 for none).
+    virtual void parserState(bool /*actionsEnabled*/, std::uint32_t /*recoveryLine*/) {}
 };
 
 // Message numbers the parser and its tables use.

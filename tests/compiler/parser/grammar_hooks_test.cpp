@@ -35,11 +35,8 @@ public:
 };
 
 TEST(GrammarHooks, EveryActionOfTheGrammarHasAHook) {
-    RecordingSink sink;
-    SymbolTable symbols(sink);
-    ValueStack values(sink);
-    Parser parser(cGrammarTables, symbols, values, sink);
-    GrammarHooks hooks(cGrammarTables, parser, values);
+    StandaloneParser run;
+    GrammarHooks hooks(cGrammarTables, run.parser, run.values);
     EXPECT_TRUE(hooks.unboundActions().empty());
     EXPECT_EQ(GrammarHooks::hookNamed("noSuchAction"), nullptr);
     EXPECT_EQ(hooks.runAction(-1, 0), 0);
@@ -47,20 +44,13 @@ TEST(GrammarHooks, EveryActionOfTheGrammarHasAHook) {
 }
 
 TEST(GrammarHooks, ParserCallsTheHooksWithTheRuleArguments) {
-    RecordingSink sink;
-    SymbolTable symbols(sink);
-    ValueStack values(sink);
-    Parser parser(cGrammarTables, symbols, values, sink);
-    SeeingHooks hooks(cGrammarTables, parser, values);
-    parser.setActions(&hooks);
-    symbols.initSymbolTable('M');
-    values.resetValueStack();
-    parser.resetParser();
-    TextSource text("static const int far first;\n_nmiint void isr(void) { _HL = _JKHL; }\n"
-                    "extern volatile long second;\n");
-    parser.parseFile(text);
-    EXPECT_TRUE(sink.messages.empty()) << sink.text();
-    EXPECT_TRUE(parser.accepted());
+    StandaloneParser run;
+    SeeingHooks hooks(cGrammarTables, run.parser, run.values);
+    run.start(&hooks);
+    run.parse("static const int far first;\n_nmiint void isr(void) { _HL = _JKHL; }\n"
+              "extern volatile long second;\n");
+    EXPECT_TRUE(run.sink.messages.empty()) << run.sink.text();
+    EXPECT_TRUE(run.parser.accepted());
     EXPECT_EQ(hooks.storage, (std::vector<std::int32_t>{0x4, 0x2}));
     EXPECT_EQ(hooks.qualifiers, (std::vector<std::int32_t>{0x80, 0x200, 0x30, 0x100}));
     EXPECT_EQ(hooks.registers, (std::vector<std::int32_t>{3, 0xa}));

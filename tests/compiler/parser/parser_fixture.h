@@ -205,6 +205,27 @@ private:
     const ParserTables& tables_;
 };
 
+// A parser with its own tables, set up as the driver does before a source file.
+struct StandaloneParser {
+    explicit StandaloneParser(const ParserTables& tables = cGrammarTables)
+        : symbols(sink), values(sink), parser(tables, symbols, values, sink) {}
+    void start(GrammarActions* actions) {
+        parser.setActions(actions);
+        symbols.initSymbolTable('M');
+        values.resetValueStack();
+        parser.resetParser();
+    }
+    void parse(const std::string& text) {
+        TextSource source(text);
+        parser.parseFile(source);
+    }
+
+    RecordingSink sink;
+    SymbolTable symbols;
+    ValueStack values;
+    Parser parser;
+};
+
 class ParserFixture : public ::testing::Test {
 protected:
     explicit ParserFixture(const ParserTables& tables = cGrammarTables)

@@ -25,20 +25,13 @@ TEST_F(ParserTest, ValidCorpusParsesWithoutDiagnostics) {
         if (entry.path().extension() != ".c") continue;
         ++files;
         // Every file gets a parser of its own, as the driver resets it per file.
-        RecordingSink fileSink;
-        SymbolTable fileSymbols(fileSink);
-        ValueStack fileValues(fileSink);
-        Parser fileParser(cGrammarTables, fileSymbols, fileValues, fileSink);
-        RecordingActions fileActions(fileParser, cGrammarTables);
-        fileParser.setActions(&fileActions);
-        fileSymbols.initSymbolTable('M');
-        fileValues.resetValueStack();
-        fileParser.resetParser();
-        TextSource text(readFile(entry.path()));
-        fileParser.parseFile(text);
-        EXPECT_TRUE(fileSink.messages.empty()) << entry.path().filename() << "\n"
-                                                << fileSink.text();
-        EXPECT_TRUE(fileParser.accepted()) << entry.path().filename();
+        StandaloneParser file;
+        RecordingActions fileActions(file.parser, cGrammarTables);
+        file.start(&fileActions);
+        file.parse(readFile(entry.path()));
+        EXPECT_TRUE(file.sink.messages.empty()) << entry.path().filename() << "\n"
+                                                 << file.sink.text();
+        EXPECT_TRUE(file.parser.accepted()) << entry.path().filename();
     }
     EXPECT_GE(files, 3);
 }
@@ -222,18 +215,12 @@ TEST(ParserTables, MissingGotoEntryIsAnInternalError) {
     std::vector<std::uint16_t> noGotos(cGrammarTables.stateCount + 1, 0);
     ParserTables broken = cGrammarTables;
     broken.gotoIndex = noGotos.data();
-    RecordingSink sink;
-    SymbolTable symbols(sink);
-    ValueStack values(sink);
-    Parser parser(broken, symbols, values, sink);
-    symbols.initSymbolTable('M');
-    values.resetValueStack();
-    parser.resetParser();
-    TextSource text("int x;\n");
-    parser.parseFile(text);
-    ASSERT_EQ(sink.numbers(), std::vector<int>{msg::internalError});
-    EXPECT_EQ(sink.messages[0].arg1, "goto");
-    EXPECT_FALSE(parser.accepted());
+    StandaloneParser run(broken);
+    run.start(nullptr);
+    run.parse("int x;\n");
+    ASSERT_EQ(run.sink.numbers(), std::vector<int>{msg::internalError});
+    EXPECT_EQ(run.sink.messages[0].arg1, "goto");
+    EXPECT_FALSE(run.parser.accepted());
 }
 
 }  // namespace

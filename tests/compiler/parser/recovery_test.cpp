@@ -77,3 +77,33 @@ TEST_F(RecoveryTest, RepairedIdentifierGetsAName) {
 
 }  // namespace
 }  // namespace cc::test
+
+namespace cc::test {
+namespace {
+
+// Token soup from a fixed seed: every input ends, with the parser's own messages only.
+TEST_F(RecoveryTest, ArbitraryTokenSequencesEndCleanly) {
+    const char* words[] = {"int", "x", "y", "(", ")", "{", "}", "[", "]", ";", ",", "=", "+",
+                           "*", "if", "else", "while", "1", "\"s\"", "struct", "typedef", ":",
+                           "?", "->", "...", "case", "return", "_asm", "_HL", "far", "\n"};
+    unsigned seed = 12345;
+    auto random = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0x7fff;
+    };
+    for (int round = 0; round < 150; ++round) {
+        std::string text;
+        int length = 1 + static_cast<int>(random() % 60);
+        for (int i = 0; i < length; ++i) {
+            text += words[random() % (sizeof words / sizeof *words)];
+            text += ' ';
+        }
+        parse(text + "\n");
+        for (int number : sink.numbers())
+            ASSERT_TRUE((number >= 310 && number <= 313) || number == msg::unexpectedEof)
+                << number << " for: " << text;
+    }
+}
+
+}  // namespace
+}  // namespace cc::test

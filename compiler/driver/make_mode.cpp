@@ -1,0 +1,99 @@
+#include "compiler/driver/make_mode.h"
+
+#include "compiler/driver/diagnostics.h"
+#include "compiler/driver/options.h"
+#include "compiler/driver/run_state.h"
+#include "compiler/driver/source_files.h"
+#include "compiler/tool/dos_stamp.h"
+#include "compiler/tool/make_file.h"
+#include "compiler/tool/memory_pool.h"
+#include "compiler/tool/path_names.h"
+#include "platform/base/file_system.h"
+#include "platform/base/process.h"
+
+#include <cstdio>
+
+namespace pelcor {
+
+namespace {
+
+bool openable(const std::string& name) {
+  if (!platform::isRegularFile(name)) return false;
+  std::FILE* f = std::fopen(name.c_str(), "rb");
+  if (!f) return false;
+  std::fclose(f);
+  return true;
+}
+
+std::optional<std::uint32_t> openAndStamp(const std::string& name) {
+  if (!openable(name)) return std::nullopt;
+  return platform::fileDosStamp(name);
+}
+
+void runShellLine(const char* command) {
+  const RunTotals& totals = runState().totals;
+  const FileDiagnostics& file = fileDiagnostics();
+  bool clean = totals.errors == 0 && totals.fatalFiles == 0 && file.errors == 0 && file.fatalCode == 0;
+  if (!clean || totals.filesCompiled == 0) return;
+  std::string text = command;
+  std::size_t end = text.find_first_of("\r\n\x1a");
+  if (end != std::string::npos) text.resize(end);
+  tool::poolClose();
+  platform::runShellCommand(text);
+  tool::poolInit();
+}
+
+}  // namespace
+
+std::string makeObjectName(const std::string& sourceFullName, bool assembler) {
+  std::string base;
+  if (assembler) {
+    base = sourceFullName;
+  } else {
+    const std::string& folder = compilerOptions().outputFolder;
+    base = (folder.empty() ? platform::currentFolder() + "/" : folder) + tool::baseName(sourceFullName);
+  }
+  return tool::replaceExtension(base, ".obj");
+}
+
+MakeLineOutcome makeFileLine(const char* text) {
+  MakeLineOutcome outcome;
+  tool::MakeLine line = tool::parseMakeLine(text);
+  switch (line.kind) {
+    case tool::MakeLineKind::Shell: runShellLine(line.rest); return outcome;
+    case tool::MakeLineKind::Source: break;
+    case tool::MakeLineKind::Options: outcome.rest = line.rest; return outcome;
+    default: return outcome;
+  }
+
+  std::string name = line.name;
+  if (!tool::hasExtension(name)) name += ".c";
+  name = platform::fullPath(name);
+  sourceName() = name;
+  outcome.source = true;
+  outcome.assembler = name.find(".asm") != std::string::npos;
+  outcome.rest = line.rest;
+
+  std::optional<std::uint32_t> sourceStamp = openAndStamp(name);
+  if (!sourceStamp) report(1021, name.c_str());
+
+  const CompilerOptions& options = compilerOptions();
+  tool::ObjectCheck object = tool::checkObjectFile(makeObjectName(name, outcome.assembler), *sourceStamp,
+                                                   options.makeDependencies);
+  outcome.outOfDate = options.makeAll || object.outOfDate;
+
+  for (const std::string& dependency : line.dependencies) {
+    std::string found;
+    if (!findFile(dependency.c_str(), &found, 0)) report(1023, dependency.c_str());
+    std::optional<std::uint32_t> stamp = openAndStamp(found);
+    if (!stamp) report(1023, dependency.c_str());
+    if (!outcome.outOfDate && object.stamped && tool::isNewerDosStamp(&*stamp, &object.objectStamp))
+      outcome.outOfDate = true;
+  }
+  return outcome;
+}
+
+std::string assemblerProgramPath() { return platform::programFolder() + "/DunmarkRabbit"; }
+std::string linkerProgramPath() { return platform::programFolder() + "/Brantel"; }
+
+}  // namespace pelcor

@@ -1,0 +1,8 @@
+#pragma once
+
+namespace pelcor {
+
+// The console usage text.
+void printUsage();
+
+}  // namespace pelcor
