@@ -115,6 +115,10 @@ int SemanticActions::identifierLeaf(std::int32_t mode) {
         return 0;
     }
     Symbol* s = symbols_.lookupSymbol(name, symkind::ordinary);
+    if (!s && constantLines_ > 0) {
+        pushOperand(operand::constant, intType());
+        return 0;
+    }
     if (!s) {
         s = symbols_.insertSymbol(name, symkind::ordinary);
         if (!s) s = symbols_.lastFoundSymbol();

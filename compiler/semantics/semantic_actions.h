@@ -84,6 +84,13 @@ public:
     // The preprocessor met "#asm" between statements.
     void noteAsmBlock() { asmPending_ = true; }
 
+    // A preprocessor constant line declares nothing: undeclared names are the constant 0.
+    void saveForConstantLine() override { ++constantLines_; }
+    void restoreAfterConstantLine() override {
+        if (constantLines_ > 0) --constantLines_;
+        undefinedInExpression_.clear();
+    }
+
     // Type compatibility for redeclarations and conversions: mode 1 strict, 0 without the
     // qualifier checks, -1 only the end of the chains.
     static bool compatibleTypes(const TypeNode* declared, const TypeNode* other, int mode);
@@ -309,6 +316,7 @@ private:
     bool asmPending_ = false;
     bool lastWasAssignment_ = false;
     std::uint32_t lastLineNoted_ = 0;
+    int constantLines_ = 0;
     std::deque<std::vector<CaseEntry>> caseLists_;
     std::deque<SemValue> savedSteps_;
 };

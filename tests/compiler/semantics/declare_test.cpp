@@ -147,3 +147,21 @@ TEST(Declare, WithoutTheCodeGeneratorCodeEndsTheFileLoudly) {
 
 }  // namespace
 }  // namespace cc::test
+
+namespace cc::test {
+namespace {
+
+TEST(ConstantLines, EvaluateWithoutDeclaringAnything) {
+    Compilation c;
+    c.compile("enum { two = 2 };\n");
+    TextSource line("(two + undeclared) * 3 == 6 && sizeof(long) == 4");
+    line.readLine();
+    std::int32_t result = -1;
+    EXPECT_FALSE(c.parser.parseConstantLine(line, result));
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(c.symbol("undeclared"), nullptr);
+    EXPECT_EQ(c.sink.text(), "");
+}
+
+}  // namespace
+}  // namespace cc::test
