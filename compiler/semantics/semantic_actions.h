@@ -247,6 +247,10 @@ private:
     bool takeCondition(SemValue& control, int falseLabel, bool& constant, bool& value,
                        const char* statement);
     void checkAsmBeforeStatement();
+    // The control record of `kind` that a statement's closing action ends, or null.
+    SemValue* closingControl(std::uint32_t kind);
+    void placeLoopExit(const SemValue& control);
+    Symbol* labelSymbol(const std::string& name);
     void noteLine();
 
     // Expressions.

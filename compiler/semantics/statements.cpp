@@ -59,6 +59,32 @@ void SemanticActions::checkAsmBeforeStatement() {
 
 void SemanticActions::noteLine() { lastLineNoted_ = currentLine(); }
 
+SemValue* SemanticActions::closingControl(std::uint32_t kind) {
+    checkAsmBeforeStatement();
+    if (values_.topIndex() < 0) return nullptr;
+    SemValue& c = values_.topValue();
+    if (c.kind != valuekind::control || c.specifiers != kind) return nullptr;
+    return &c;
+}
+
+// The exit of an endless loop is only reached by a break.
+void SemanticActions::placeLoopExit(const SemValue& c) {
+    if (!(c.conditionFlag & endless) || (c.conditionFlag & exitUsed))
+        place(static_cast<int>(c.pointerQualifiers));
+    else
+        setReachable(false);
+}
+
+Symbol* SemanticActions::labelSymbol(const std::string& name) {
+    Symbol* s = symbols_.lookupSymbol(name, symkind::label);
+    if (s) return s;
+    s = symbols_.insertSymbol(name, symkind::label);
+    if (!s) return nullptr;
+    symbols_.setSymbolLevel(s, static_cast<std::uint8_t>(functionLevel_));
+    s->offset = static_cast<std::uint16_t>(code_.newLabel());
+    return s;
+}
+
 bool SemanticActions::takeCondition(SemValue& condition, int falseLabel, bool& constant,
                                     bool& value, const char*) {
     if (lastStatement_ == stmt::assignment) report(778);
@@ -111,10 +137,9 @@ int SemanticActions::elseKeyword(std::int32_t) {
 }
 
 int SemanticActions::endIf(std::int32_t) {
-    checkAsmBeforeStatement();
-    if (values_.topIndex() < 0) return 0;
-    SemValue& c = values_.topValue();
-    if (c.kind != valuekind::control || c.specifiers != stmt::ifStatement) return 0;
+    SemValue* control = closingControl(stmt::ifStatement);
+    if (!control) return 0;
+    SemValue& c = *control;
     if (c.jumpLabel) place(static_cast<int>(c.jumpLabel));
     else if (!(c.conditionFlag & elseSeen)) place(static_cast<int>(c.pointerQualifiers));
     setReachable(c.reachable != 0);
@@ -154,15 +179,10 @@ int SemanticActions::whileCondition(std::int32_t) {
 }
 
 int SemanticActions::endWhile(std::int32_t) {
-    checkAsmBeforeStatement();
-    if (values_.topIndex() < 0) return 0;
-    SemValue& c = values_.topValue();
-    if (c.kind != valuekind::control || c.specifiers != stmt::whileLoop) return 0;
-    if (c.qualifiers) jumpTo(static_cast<int>(c.qualifiers));
-    if (!(c.conditionFlag & endless) || (c.conditionFlag & exitUsed))
-        place(static_cast<int>(c.pointerQualifiers));
-    else
-        setReachable(false);
+    SemValue* c = closingControl(stmt::whileLoop);
+    if (!c) return 0;
+    if (c->qualifiers) jumpTo(static_cast<int>(c->qualifiers));
+    placeLoopExit(*c);
     values_.popValue();
     lastStatement_ = stmt::whileLoop;
     return 0;
@@ -198,7 +218,7 @@ int SemanticActions::endDoWhile(std::int32_t) {
         if (!constant || value) jumpTo(static_cast<int>(c.qualifiers));
         if (constant && value) c.conditionFlag |= endless;
     }
-    if (!(c.conditionFlag & endless) || (c.conditionFlag & exitUsed)) place(exit);
+    placeLoopExit(c);
     values_.popValue();
     lastStatement_ = stmt::doLoop;
     return 0;
@@ -262,21 +282,16 @@ int SemanticActions::forStep(std::int32_t) {
 }
 
 int SemanticActions::endFor(std::int32_t) {
-    checkAsmBeforeStatement();
-    if (values_.topIndex() < 0) return 0;
-    SemValue& c = values_.topValue();
-    if (c.kind == valuekind::control && c.specifiers == stmt::forLoop) {
-        const int top = static_cast<int>(c.memberCursor);
-        if (c.conditionFlag & hasStep) {
-            place(static_cast<int>(c.storage));
-            if (c.elementCount && c.elementCount <= savedSteps_.size()) {
-                SemValue& step = savedSteps_[c.elementCount - 1];
+    if (SemValue* c = closingControl(stmt::forLoop)) {
+        if (c->conditionFlag & hasStep) {
+            place(static_cast<int>(c->storage));
+            if (c->elementCount && c->elementCount <= savedSteps_.size()) {
+                SemValue& step = savedSteps_[c->elementCount - 1];
                 if (hasCode(step) && reachable_) code_.generateSaved(step);
             }
         }
-        jumpTo(top);
-        if (!(c.conditionFlag & endless) || (c.conditionFlag & exitUsed))
-            place(static_cast<int>(c.pointerQualifiers));
+        jumpTo(static_cast<int>(c->memberCursor));
+        placeLoopExit(*c);
         values_.popValue();
     }
     closeBlock(0);
@@ -341,10 +356,9 @@ int SemanticActions::defaultLabel(std::int32_t) {
 }
 
 int SemanticActions::endSwitch(std::int32_t) {
-    checkAsmBeforeStatement();
-    if (values_.topIndex() < 0) return 0;
-    SemValue& c = values_.topValue();
-    if (c.kind != valuekind::control || c.specifiers != stmt::switchStatement) return 0;
+    SemValue* control = closingControl(stmt::switchStatement);
+    if (!control) return 0;
+    SemValue& c = *control;
     const int exit = static_cast<int>(c.pointerQualifiers);
     if (lastStatement_ != stmt::breakJump) jumpTo(exit);
     place(static_cast<int>(c.qualifiers));
@@ -411,13 +425,8 @@ int SemanticActions::gotoStatement(std::int32_t) {
     const std::string name = parser_.hasPendingName() ? parser_.takePendingName() : std::string();
     lastStatement_ = stmt::gotoJump;
     if (name.empty() || !inFunction_) return 0;
-    Symbol* s = symbols_.lookupSymbol(name, symkind::label);
-    if (!s) {
-        s = symbols_.insertSymbol(name, symkind::label);
-        if (!s) return 0;
-        symbols_.setSymbolLevel(s, static_cast<std::uint8_t>(functionLevel_));
-        s->offset = static_cast<std::uint16_t>(code_.newLabel());
-    }
+    Symbol* s = labelSymbol(name);
+    if (!s) return 0;
     s->flags |= symflag::referenced;
     noteLine();
     jumpTo(s->offset);
@@ -429,13 +438,8 @@ int SemanticActions::defineLabel(std::int32_t) {
     setReachable(true);
     noteLine();
     if (name.empty() || !inFunction_) return 0;
-    Symbol* s = symbols_.lookupSymbol(name, symkind::label);
-    if (!s) {
-        s = symbols_.insertSymbol(name, symkind::label);
-        if (!s) return 0;
-        symbols_.setSymbolLevel(s, static_cast<std::uint8_t>(functionLevel_));
-        s->offset = static_cast<std::uint16_t>(code_.newLabel());
-    }
+    Symbol* s = labelSymbol(name);
+    if (!s) return 0;
     if (s->flags & symflag::assigned) {
         report(402, name);
         return 0;
