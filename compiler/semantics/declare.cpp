@@ -234,6 +234,7 @@ Symbol* SemanticActions::declareName(SemValue& d, int mode, bool local) {
         if (!s) {
             existing = symbols_.lastFoundSymbol();
             if (existing && (existing->flags & symflag::implicit)) {
+                reportedUndefined_.erase(existing);
                 symbols_.deleteSymbol(existing, true);
                 existing = nullptr;
                 s = symbols_.insertSymbol(name, symkind::ordinary);
