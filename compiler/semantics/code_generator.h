@@ -35,6 +35,20 @@ struct CaseEntry {
     int label;
 };
 
+// Debug records the declarations and statements ask for; the writer decides which of them the
+// options want.
+enum class DebugRecord {
+    functionBegin,  // symbol, first line of the declarator, current line
+    functionEnd,    // symbol, line of the closing brace
+    blockBegin,     // start label, end label
+    blockEnd,
+    local,          // symbol (frame offset in the symbol)
+    parameter,      // symbol
+    global,         // symbol
+    staticLocal,    // symbol
+    sourceLine,     // line
+};
+
 // How genTree uses the value of an expression.
 namespace valueuse {
 constexpr int value = 1;
@@ -89,6 +103,9 @@ public:
     // Pads an aggregate level to its size.
     virtual void dataPad(std::uint32_t written, std::uint32_t size) = 0;
     virtual void endData(Symbol* symbol) = 0;
+
+    virtual void debugRecord(DebugRecord kind, Symbol* symbol, std::uint32_t first = 0,
+                             std::uint32_t second = 0) = 0;
 };
 
 // Stands in for the back end until it is built: labels are counted, everything that needs
@@ -122,6 +139,7 @@ public:
     void dataString(const std::string&, std::uint32_t) override { missing(); }
     void dataPad(std::uint32_t, std::uint32_t) override { missing(); }
     void endData(Symbol*) override { missing(); }
+    void debugRecord(DebugRecord, Symbol*, std::uint32_t, std::uint32_t) override {}
 
 private:
     void missing();

@@ -517,13 +517,17 @@ int SemanticActions::declareLocal(std::int32_t withInitialiser) {
             int label = code_.newLabel();
             s->asmName = code_.staticLabelName(label);
             s->flags |= symflag::hasPlace;
-            if (!withInitialiser) code_.reserveStorage(s, s->terminal);
+            if (!withInitialiser) {
+                code_.reserveStorage(s, s->terminal);
+                code_.debugRecord(DebugRecord::staticLocal, s);
+            }
         } else if (withInitialiser && isAggregate(chain)) {
             s->storage |= storage::autoBit;  // placed when its size is known
         } else {
             s->storage |= storage::autoBit;
             allocateFrame(s, false);
             if (!isAggregate(chain) && s->offset > maxFrameReach) report(785, name);
+            code_.debugRecord(DebugRecord::local, s);
         }
     }
     if (withInitialiser) {
@@ -602,6 +606,9 @@ int SemanticActions::beginFunctionBody(std::int32_t) {
     control.storage = static_cast<std::uint32_t>(code_.newLabel());
     control.function = s;
     setReachable(true);
+    code_.debugRecord(DebugRecord::functionBegin, s, functionLine_ ? functionLine_ : currentLine(),
+                      currentLine());
+    functionLine_ = 0;
     code_.prologue(s);
 
     const TypeNode* earlier = s->type != chain && s->type && isFunction(s->type) ? s->type : nullptr;
@@ -620,6 +627,8 @@ int SemanticActions::beginFunctionBody(std::int32_t) {
         p->type = m->type ? m->type : intType();
         p->storage = m->flags | storage::autoBit | storage::parameter;
         p->flags |= symflag::hasPlace;
+        if (p->type->kind != tkind::voidType && p->type->kind != tkind::ellipsis)
+            code_.debugRecord(DebugRecord::parameter, p);
     }
     if (!functionFailed_ && s != d.symbol) functionFailed_ = true;
     return 0;
@@ -639,6 +648,7 @@ void SemanticActions::endFunction() {
     setReachable(true);
     if (control && !sink_.fatalSeen() && sink_.errorCount() == 0) {
         place(static_cast<int>(control->pointerQualifiers));
+        code_.debugRecord(DebugRecord::functionEnd, functionSymbol_, currentLine());
         code_.epilogue(functionSymbol_, largestFrame_);
         code_.labelComplete(static_cast<int>(control->pointerQualifiers));
     }
@@ -665,6 +675,7 @@ int SemanticActions::openBlock(std::int32_t) {
         control.qualifiers = static_cast<std::uint32_t>(code_.newLabel());
         control.pointerQualifiers = static_cast<std::uint32_t>(code_.newLabel());
         blockRecords_.push_back(values_.topIndex());
+        code_.debugRecord(DebugRecord::blockBegin, nullptr, control.qualifiers, control.pointerQualifiers);
     }
     cc::pushDeclaration(values_);
     return 0;
@@ -700,6 +711,7 @@ int SemanticActions::closeBlock(std::int32_t) {
         return 0;
     }
     values_.setTopIndex(index - 1);
+    code_.debugRecord(DebugRecord::blockEnd, nullptr);
     symbols_.leaveScope();
     return 0;
 }
@@ -710,8 +722,9 @@ void SemanticActions::checkSymbolAtScopeEnd(Symbol* s) {
     const bool isFn = s->type && isFunction(s->type);
     const bool used = (s->flags & (symflag::referenced | symflag::assigned)) != 0;
     const bool definedHere = (s->flags & (symflag::definedHere | symflag::bodyDefined)) != 0;
-    if (isFn && (s->type->qualifiers & qual::farBit) &&
-        (s->flags & (symflag::nearStubA | symflag::nearStubB)) && (definedHere || used)) {
+    const bool nearCalled = (s->flags & (symflag::nearStubA | symflag::nearStubB)) ||
+                            (isFn && (s->type->qualifiers & qual::nearCall));
+    if (isFn && (s->type->qualifiers & qual::farBit) && nearCalled && (definedHere || used)) {
         if ((s->flags & symflag::bodyDefined) && !(s->type->qualifiers & qual::nearCall))
             report(439, s->name);
         code_.nearCallStub(s, !(s->flags & symflag::bodyDefined));

@@ -338,9 +338,12 @@ int SemanticActions::finishInitialisedDeclarator(std::int32_t) {
         if (!initFailed_ && root.count < size && initSegment_ != segment::zeroed)
             code_.dataPad(root.count, size);
         code_.endData(target);
+        if (!initLocalAggregate_)
+            code_.debugRecord(inFunction_ ? DebugRecord::staticLocal : DebugRecord::global, s);
     }
     if (initLocalAggregate_) {
         allocateFrame(s, false);
+        code_.debugRecord(DebugRecord::local, s);
         if (!initFailed_) code_.copyFromHidden(s, initHidden_);
         initHidden_ = nullptr;
     }

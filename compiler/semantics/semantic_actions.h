@@ -168,6 +168,7 @@ public:
     int abortStatement(std::int32_t) override;
     int gotoStatement(std::int32_t) override;
     int genIntrinsic(std::int32_t code) override;
+    int noteSourceLine(std::int32_t) override;
 
     // Expressions (constant folding and value types only).
     int genTree(std::int32_t use) override;

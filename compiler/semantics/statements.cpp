@@ -57,7 +57,17 @@ void SemanticActions::checkAsmBeforeStatement() {
     asmPending_ = false;
 }
 
-void SemanticActions::noteLine() { lastLineNoted_ = currentLine(); }
+void SemanticActions::noteLine() {
+    const std::uint32_t line = currentLine();
+    if (line == lastLineNoted_) return;
+    lastLineNoted_ = line;
+    code_.debugRecord(DebugRecord::sourceLine, nullptr, line);
+}
+
+int SemanticActions::noteSourceLine(std::int32_t) {
+    noteLine();
+    return 0;
+}
 
 SemValue* SemanticActions::closingControl(std::uint32_t kind) {
     checkAsmBeforeStatement();

@@ -165,3 +165,35 @@ TEST(ConstantLines, EvaluateWithoutDeclaringAnything) {
 
 }  // namespace
 }  // namespace cc::test
+
+namespace cc::test {
+namespace {
+
+TEST(DebugRecords, DeclarationsAndStatementsAskForTheirRecords) {
+    Compilation c;
+    c.compile("int total = 1;\n"
+              "int f(int a,\n"
+              "      int b)\n"
+              "{\n"
+              "    int x;\n"
+              "    static int s;\n"
+              "    {\n"
+              "        char inner;\n"
+              "        inner = 1; x = inner;\n"
+              "    }\n"
+              "    s = x;\n"
+              "    return a + b + s;\n"
+              "}\n");
+    EXPECT_EQ(c.sink.text(), "");
+    EXPECT_EQ(c.code.debug, (std::vector<std::string>{
+                                "global total 0 0", "function f 2 4", "parameter a 0 0",
+                                "parameter b 0 0", "local x 0 0", "static s 0 0", "block 5 6",
+                                "local inner 0 0", "block-end 0 0",
+                                "function-end f 13 0"}));
+    c.compile("void g(int n)\n{\n    while (n)\n        break;\n    return;\n}\n");
+    EXPECT_EQ(c.code.debug[c.code.debug.size() - 3], "line 4 0");
+    EXPECT_EQ(c.code.debug[c.code.debug.size() - 2], "line 5 0");
+}
+
+}  // namespace
+}  // namespace cc::test

@@ -65,6 +65,12 @@ public:
         log("pad " + std::to_string(written) + " to " + std::to_string(size));
     }
     void endData(Symbol* s) override { log("end " + s->name); }
+    void debugRecord(DebugRecord kind, Symbol* s, std::uint32_t a, std::uint32_t b) override {
+        static const char* const names[] = {"function", "function-end", "block", "block-end", "local",
+                                            "parameter", "global", "static", "line"};
+        debug.push_back(std::string(names[static_cast<int>(kind)]) + (s ? " " + s->name : "") + " " +
+                        std::to_string(a) + " " + std::to_string(b));
+    }
 
     static std::string describe(const SemValue& v) {
         if (v.kind == valuekind::expression && v.specifiers == operand::constant)
@@ -85,6 +91,7 @@ public:
     }
 
     std::vector<std::string> calls;
+    std::vector<std::string> debug;  // debug records, apart from the code
     int labels = 0;
 };
 
@@ -137,6 +144,7 @@ public:
     void compile(const std::string& text) {
         sink.clear();
         code.calls.clear();
+        code.debug.clear();
         symbols.initSymbolTable('M');
         types.initTypeTable();
         values.resetValueStack();
