@@ -540,7 +540,8 @@ int SemanticActions::declareLocal(std::int32_t withInitialiser) {
 
 void SemanticActions::allocateFrame(Symbol* s, bool release) {
     const std::uint32_t n = static_cast<std::uint32_t>(options_.frameAlignment);
-    const std::uint32_t padding = n ? s->size % n : 0;
+    // Pads up to the next multiple of the alignment.
+    const std::uint32_t padding = n ? (n - s->size % n) % n : 0;
     if (release) {
         frameSize_ -= std::min(frameSize_, s->size + padding);
         return;

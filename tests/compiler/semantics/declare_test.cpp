@@ -197,3 +197,32 @@ TEST(DebugRecords, DeclarationsAndStatementsAskForTheirRecords) {
 
 }  // namespace
 }  // namespace cc::test
+
+namespace cc::test {
+namespace {
+
+TEST(FramePlaces, AlignmentPadsEachLocal) {
+    const struct {
+        int alignment;
+        const char* frame;
+    } cases[] = {{0, "epilogue f frame 6"}, {2, "epilogue f frame 8"}, {4, "epilogue f frame 12"}};
+    for (const auto& k : cases) {
+        SemanticOptions options;
+        options.frameAlignment = k.alignment;
+        Compilation c(options);
+        c.compile("int f(void) { char a; char b[3]; int c; a = 1; b[0] = a; c = b[0]; return c; }\n");
+        EXPECT_TRUE(c.code.has(k.frame)) << k.alignment << "\n" << c.code.text();
+    }
+}
+
+TEST(FramePlaces, StaticLocalsOptionKeepsScalarsOffTheFrame) {
+    SemanticOptions options;
+    options.staticLocals = true;
+    Compilation c(options);
+    c.compile("int f(void) { int a; register int r; int t[2]; a = 1; r = a; t[0] = r; return t[0]; }\n");
+    EXPECT_TRUE(c.code.has("reserve a 2 BSS")) << c.code.text();
+    EXPECT_TRUE(c.code.has("epilogue f frame 6")) << c.code.text();
+}
+
+}  // namespace
+}  // namespace cc::test
