@@ -243,6 +243,7 @@ private:
     SemValue& pushControl(std::uint32_t kind);
     SemValue* findControl(std::initializer_list<std::uint32_t> kinds, bool skipOthers);
     void place(int label);
+    void placeWithin(const SemValue& control, int label);
     void jumpTo(int label);
     void setReachable(bool on);
     bool takeCondition(SemValue& control, int falseLabel, bool& constant, bool& value,

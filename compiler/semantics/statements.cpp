@@ -47,6 +47,15 @@ void SemanticActions::place(int label) {
     setReachable(true);
 }
 
+// Inside a statement that started unreachable a label does not make the code reachable.
+void SemanticActions::placeWithin(const SemValue& control, int label) {
+    if (control.reachable) {
+        place(label);
+    } else if (label > 0) {
+        code_.placeLabel(label);
+    }
+}
+
 void SemanticActions::jumpTo(int label) {
     if (label > 0 && reachable_) code_.jump(label);
     setReachable(false);
@@ -348,7 +357,7 @@ int SemanticActions::caseLabel(std::int32_t) {
     if (at != cases->end() && at->value == value.constant) return 385;
     const int label = code_.newLabel();
     cases->insert(at, CaseEntry{value.constant, label});
-    place(label);
+    placeWithin(*c, label);
     return 0;
 }
 
@@ -361,7 +370,7 @@ int SemanticActions::defaultLabel(std::int32_t) {
     noteLine();
     const int label = code_.newLabel();
     c->storage = static_cast<std::uint32_t>(label);
-    place(label);
+    placeWithin(*c, label);
     return 0;
 }
 
@@ -371,11 +380,11 @@ int SemanticActions::endSwitch(std::int32_t) {
     SemValue& c = *control;
     const int exit = static_cast<int>(c.pointerQualifiers);
     if (lastStatement_ != stmt::breakJump) jumpTo(exit);
-    place(static_cast<int>(c.qualifiers));
+    placeWithin(c, static_cast<int>(c.qualifiers));
     auto* cases = static_cast<std::vector<CaseEntry>*>(c.caseList);
     code_.switchDispatch(*cases, c.memberCursor, static_cast<int>(c.storage));
     setReachable(false);
-    place(exit);
+    placeWithin(c, exit);
     code_.labelComplete(static_cast<int>(c.storage));
     code_.labelComplete(exit);
     values_.popValue();

@@ -117,3 +117,16 @@ TEST(Statements, IntrinsicsAndAssemblyBlocks) {
 
 }  // namespace
 }  // namespace cc::test
+
+namespace cc::test {
+namespace {
+
+TEST(Statements, CaseLabelsOfAnUnreachableSwitchStayUnreachable) {
+    Compilation c;
+    c.compile("int f(int n) { return n; switch (n) { case 1: n = 2; } }\n");
+    EXPECT_EQ(std::count(c.code.calls.begin(), c.code.calls.end(), "reachable"), 1) << c.code.text();
+    EXPECT_EQ(c.code.calls[c.code.calls.size() - 3], "reachable");  // the function's end
+}
+
+}  // namespace
+}  // namespace cc::test
