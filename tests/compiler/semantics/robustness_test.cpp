@@ -14,7 +14,7 @@ TEST(Robustness, DamagedSourcesOnlyGiveMessages) {
         sources.push_back(readFile(entry.path().string()));
     ASSERT_FALSE(sources.empty());
     std::mt19937 random(12345);
-    for (int round = 0; round < 60; ++round) {
+    for (int round = 0; round < 120; ++round) {
         const std::string& source = sources[round % sources.size()];
         std::vector<std::string> words;
         std::string word;
@@ -38,7 +38,9 @@ TEST(Robustness, DamagedSourcesOnlyGiveMessages) {
         for (const std::string& w : words) damaged += w;
         Compilation c;
         c.compile(damaged);
-        SUCCEED();
+        // The actions keep the value stack in balance: no internal error.
+        for (const Reported& r : c.sink.messages)
+            EXPECT_LT(r.number, msg::internalError) << damaged << "\n" << c.sink.text();
     }
 }
 
