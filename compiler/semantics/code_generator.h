@@ -12,7 +12,7 @@
 #include "compiler/parser/symbol_table.h"
 #include "compiler/parser/value_stack.h"
 
-namespace cc {
+namespace pelcor {
 
 // Logical segments of the output.
 namespace segment {
@@ -149,4 +149,4 @@ private:
     bool reported_ = false;
 };
 
-}  // namespace cc
+}  // namespace pelcor

@@ -1,7 +1,7 @@
 // Declaration specifiers, declarators and the type chains they build.
 #include "compiler/semantics/semantic_actions.h"
 
-namespace cc {
+namespace pelcor {
 
 namespace {
 
@@ -100,7 +100,7 @@ std::string SemanticActions::declaredName(const SemValue& d) const {
 }
 
 int SemanticActions::pushDeclaration(std::int32_t) {
-    cc::pushDeclaration(values_);
+    pelcor::pushDeclaration(values_);
     return 0;
 }
 
@@ -123,7 +123,7 @@ int SemanticActions::finishDeclaration(std::int32_t) {
             report(367, word + tag);
         }
     }
-    cc::pushDeclaration(values_);
+    pelcor::pushDeclaration(values_);
     parser_.clearTypedefGate();
     return 0;
 }
@@ -396,7 +396,7 @@ int SemanticActions::beginFunctionDeclarator(std::int32_t named) {
                       (d.derived->kind == tkind::nearPointer &&
                        (d.derived->qualifiers & qual::farBit))))
         report(438);
-    cc::pushDeclaration(values_);
+    pelcor::pushDeclaration(values_);
     return result;
 }
 
@@ -406,7 +406,7 @@ int SemanticActions::declareParameter(std::int32_t) {
     SemValue& fn = values_.topValue();
     TypeNode* fe = lastElement(fn.derived);
     if (fn.error || !fe || fe->kind != tkind::function || param.kind != valuekind::declaration) {
-        cc::pushDeclaration(values_);
+        pelcor::pushDeclaration(values_);
         return 0;
     }
     std::string name = declaredName(param);
@@ -445,7 +445,7 @@ int SemanticActions::declareParameter(std::int32_t) {
         if ((param.specifiers & ~spec::typedefName) == 0 && !param.typedefSymbol) m->moreFlags |= 0x20;
         fn.runningOffset += m->size + (m->size & 1);
     }
-    cc::pushDeclaration(values_);
+    pelcor::pushDeclaration(values_);
     return result;
 }
 
@@ -496,4 +496,4 @@ int SemanticActions::addEllipsis(std::int32_t) {
     return 0;
 }
 
-}  // namespace cc
+}  // namespace pelcor

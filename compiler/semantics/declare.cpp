@@ -5,7 +5,7 @@
 
 #include "compiler/semantics/semantic_actions.h"
 
-namespace cc {
+namespace pelcor {
 
 namespace {
 
@@ -417,7 +417,7 @@ int SemanticActions::declareIdentifier(std::int32_t mode) {
         }
         if (mode == -1) {
             krFunctionIndex_ = values_.topIndex();
-            cc::pushDeclaration(values_);
+            pelcor::pushDeclaration(values_);
         } else if (mode == 1) {
             beginInitialiser(d, nullptr, false);
         } else {
@@ -431,7 +431,7 @@ int SemanticActions::declareIdentifier(std::int32_t mode) {
         TypeNode* chain = d.full;
         if (chain && isFunction(chain) && isIdentifierList(chain)) phase_ = phase::krParameters;
         krFunctionIndex_ = values_.topIndex();
-        cc::pushDeclaration(values_);
+        pelcor::pushDeclaration(values_);
         return 0;
     }
     functionLine_ = 0;
@@ -664,7 +664,7 @@ void SemanticActions::endFunction() {
     functionName_.clear();
     functionLine_ = 0;
     blockRecords_.clear();
-    cc::pushDeclaration(values_);
+    pelcor::pushDeclaration(values_);
 }
 
 int SemanticActions::openBlock(std::int32_t) {
@@ -678,7 +678,7 @@ int SemanticActions::openBlock(std::int32_t) {
         blockRecords_.push_back(values_.topIndex());
         code_.debugRecord(DebugRecord::blockBegin, nullptr, control.qualifiers, control.pointerQualifiers);
     }
-    cc::pushDeclaration(values_);
+    pelcor::pushDeclaration(values_);
     return 0;
 }
 
@@ -803,4 +803,4 @@ int SemanticActions::callArgument(std::int32_t last) {
     return 0;
 }
 
-}  // namespace cc
+}  // namespace pelcor

@@ -6,7 +6,7 @@
 
 #include "compiler/semantics/semantic_actions.h"
 
-namespace cc {
+namespace pelcor {
 
 namespace {
 
@@ -496,4 +496,4 @@ int SemanticActions::genTree(std::int32_t use) {
     return 0;
 }
 
-}  // namespace cc
+}  // namespace pelcor

@@ -3,7 +3,7 @@
 // becomes a data item or, for an auto scalar, an assignment.
 #include "compiler/semantics/semantic_actions.h"
 
-namespace cc {
+namespace pelcor {
 
 namespace {
 bool isCharArray(const TypeNode* t) {
@@ -352,4 +352,4 @@ int SemanticActions::finishInitialisedDeclarator(std::int32_t) {
     return result;
 }
 
-}  // namespace cc
+}  // namespace pelcor

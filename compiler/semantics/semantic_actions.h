@@ -18,7 +18,7 @@
 #include "compiler/parser/grammar_hooks.h"
 #include "compiler/semantics/code_generator.h"
 
-namespace cc {
+namespace pelcor {
 
 struct SemanticOptions {
     bool plainCharUnsigned = false;  // plain char is "c"
@@ -327,4 +327,4 @@ private:
     std::deque<SemValue> savedSteps_;
 };
 
-}  // namespace cc
+}  // namespace pelcor

@@ -4,7 +4,7 @@
 
 #include "compiler/semantics/semantic_actions.h"
 
-namespace cc {
+namespace pelcor {
 
 namespace {
 // Bits of a control record's condition-or-skip flag.
@@ -496,4 +496,4 @@ int SemanticActions::endExpression(std::int32_t) {
     return 0;
 }
 
-}  // namespace cc
+}  // namespace pelcor

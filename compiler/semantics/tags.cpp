@@ -3,7 +3,7 @@
 
 #include "compiler/semantics/semantic_actions.h"
 
-namespace cc {
+namespace pelcor {
 
 namespace {
 constexpr std::uint32_t structBit = 0x200;
@@ -31,7 +31,7 @@ int SemanticActions::declareTag(std::int32_t mode) {
         if (definition) {
             bitStack_.push_back(bitsUsed_);
             bitsUsed_ = 0;
-            cc::pushDeclaration(values_);
+            pelcor::pushDeclaration(values_);
         }
         return 0;
     }
@@ -87,7 +87,7 @@ int SemanticActions::declareTag(std::int32_t mode) {
         // A nested definition keeps the bit unit of the struct around it.
         bitStack_.push_back(bitsUsed_);
         bitsUsed_ = 0;
-        cc::pushDeclaration(values_);
+        pelcor::pushDeclaration(values_);
     }
     return result;
 }
@@ -317,4 +317,4 @@ int SemanticActions::declareEnumerator(std::int32_t explicitValue) {
     return result;
 }
 
-}  // namespace cc
+}  // namespace pelcor

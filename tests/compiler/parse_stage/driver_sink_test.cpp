@@ -67,7 +67,7 @@ TEST_F(DriverSinkTest, RepairsReachTheFormatterWithTheParserState) {
 
 TEST_F(DriverSinkTest, AMessageWithThreeArgumentsKeepsThemAll) {
     pelcor::DriverDiagnosticSink sink;
-    static_cast<cc::DiagnosticSink&>(sink).reportThree(786, "x", "BSS", "CONST");
+    static_cast<pelcor::DiagnosticSink&>(sink).reportThree(786, "x", "BSS", "CONST");
     ASSERT_EQ(received.size(), 1u);
     EXPECT_EQ(received[0].text, "Redeclaration of 'x' changes from segment 'BSS' to 'CONST'.");
 }

@@ -3,7 +3,7 @@
 
 #include "semantics_fixture.h"
 
-namespace cc::test {
+namespace pelcor::test {
 namespace {
 
 std::vector<std::filesystem::path> filesIn(const std::string& folder) {
@@ -46,4 +46,4 @@ TEST(Corpus, EachDiagnosticFixtureGivesItsMessages) {
 }
 
 }  // namespace
-}  // namespace cc::test
+}  // namespace pelcor::test

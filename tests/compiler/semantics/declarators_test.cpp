@@ -1,6 +1,6 @@
 #include "semantics_fixture.h"
 
-namespace cc::test {
+namespace pelcor::test {
 namespace {
 
 class Declarators : public ::testing::Test {
@@ -40,9 +40,9 @@ TEST_F(Declarators, BuildsTypeChainsOutermostFirst) {
 }
 
 }  // namespace
-}  // namespace cc::test
+}  // namespace pelcor::test
 
-namespace cc::test {
+namespace pelcor::test {
 namespace {
 
 struct BaseCase {
@@ -130,4 +130,4 @@ TEST(DeclarationSpecifiers, FarArraysOptionMakesArrayParametersFarPointers) {
 }
 
 }  // namespace
-}  // namespace cc::test
+}  // namespace pelcor::test

@@ -1,6 +1,6 @@
 #include "semantics_fixture.h"
 
-namespace cc::test {
+namespace pelcor::test {
 namespace {
 
 TEST(Declare, CompatibleRedeclarationsAreOneSymbol) {
@@ -146,9 +146,9 @@ TEST(Declare, WithoutTheCodeGeneratorCodeEndsTheFileLoudly) {
 }
 
 }  // namespace
-}  // namespace cc::test
+}  // namespace pelcor::test
 
-namespace cc::test {
+namespace pelcor::test {
 namespace {
 
 TEST(ConstantLines, EvaluateWithoutDeclaringAnything) {
@@ -164,9 +164,9 @@ TEST(ConstantLines, EvaluateWithoutDeclaringAnything) {
 }
 
 }  // namespace
-}  // namespace cc::test
+}  // namespace pelcor::test
 
-namespace cc::test {
+namespace pelcor::test {
 namespace {
 
 TEST(DebugRecords, DeclarationsAndStatementsAskForTheirRecords) {
@@ -196,9 +196,9 @@ TEST(DebugRecords, DeclarationsAndStatementsAskForTheirRecords) {
 }
 
 }  // namespace
-}  // namespace cc::test
+}  // namespace pelcor::test
 
-namespace cc::test {
+namespace pelcor::test {
 namespace {
 
 TEST(FramePlaces, AlignmentPadsEachLocal) {
@@ -225,4 +225,4 @@ TEST(FramePlaces, StaticLocalsOptionKeepsScalarsOffTheFrame) {
 }
 
 }  // namespace
-}  // namespace cc::test
+}  // namespace pelcor::test

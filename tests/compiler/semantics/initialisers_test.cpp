@@ -1,6 +1,6 @@
 #include "semantics_fixture.h"
 
-namespace cc::test {
+namespace pelcor::test {
 namespace {
 
 std::vector<std::string> dataOf(const Compilation& c) {
@@ -94,4 +94,4 @@ TEST(Initialisers, StructsNeedBracesOrAConstantObject) {
 }
 
 }  // namespace
-}  // namespace cc::test
+}  // namespace pelcor::test

@@ -3,7 +3,7 @@
 
 #include "semantics_fixture.h"
 
-namespace cc::test {
+namespace pelcor::test {
 namespace {
 
 // Damaged sources end in messages, never in a crash or a stuck parse: words of the valid corpus
@@ -70,4 +70,4 @@ TEST(Robustness, TheTypedefGateLetsABlockRedeclareATypedefName) {
 }
 
 }  // namespace
-}  // namespace cc::test
+}  // namespace pelcor::test

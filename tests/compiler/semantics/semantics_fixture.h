@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "compiler/parser/scanner_source.h"
+#include "compiler/parse_stage/scanner_source.h"
 #include "compiler/semantics/semantic_actions.h"
 #include "tests/compiler/parser/parser_fixture.h"
 
-namespace cc::test {
+namespace pelcor::test {
 
 class RecordingCode : public CodeGenerator {
 public:
@@ -188,4 +188,4 @@ inline std::string readFile(const std::string& path) {
     return s.str();
 }
 
-}  // namespace cc::test
+}  // namespace pelcor::test

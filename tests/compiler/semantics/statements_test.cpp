@@ -1,6 +1,6 @@
 #include "semantics_fixture.h"
 
-namespace cc::test {
+namespace pelcor::test {
 namespace {
 
 // The calls made for the body of the one function in `text`, without its frame.
@@ -116,9 +116,9 @@ TEST(Statements, IntrinsicsAndAssemblyBlocks) {
 }
 
 }  // namespace
-}  // namespace cc::test
+}  // namespace pelcor::test
 
-namespace cc::test {
+namespace pelcor::test {
 namespace {
 
 TEST(Statements, CaseLabelsOfAnUnreachableSwitchStayUnreachable) {
@@ -129,4 +129,4 @@ TEST(Statements, CaseLabelsOfAnUnreachableSwitchStayUnreachable) {
 }
 
 }  // namespace
-}  // namespace cc::test
+}  // namespace pelcor::test

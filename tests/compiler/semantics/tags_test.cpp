@@ -1,6 +1,6 @@
 #include "semantics_fixture.h"
 
-namespace cc::test {
+namespace pelcor::test {
 namespace {
 
 std::string layout(Compilation& c, const std::string& tag) {
@@ -110,4 +110,4 @@ TEST(Tags, AnInnerScopeDefinitionMakesANewTag) {
 }
 
 }  // namespace
-}  // namespace cc::test
+}  // namespace pelcor::test
