@@ -34,13 +34,12 @@ void Parser::resetParser() {
     stack_.fill(0);
     depth_ = 0;
     queue_.clear();
-    actionsEnabled_ = true;
+    setActionsEnabled(true);
     stopped_ = false;
     pending_.clear();
     hasPending_ = false;
     gate_ = nullptr;
-    recoveryLine_ = 0;
-    recoveriesOnLine_ = 0;
+    setRecoveryLine(0, 0);
     echoed_ = false;
     tokenText_.clear();
     lastShiftText_.clear();
@@ -61,6 +60,17 @@ void Parser::enterTerminals() {
             s->terminal = static_cast<std::uint8_t>(t);
         }
     }
+}
+
+void Parser::setActionsEnabled(bool on) {
+    actionsEnabled_ = on;
+    sink_.parserState(actionsEnabled_, recoveryLine_);
+}
+
+void Parser::setRecoveryLine(std::uint32_t line, int count) {
+    recoveryLine_ = line;
+    recoveriesOnLine_ = count;
+    sink_.parserState(actionsEnabled_, recoveryLine_);
 }
 
 std::string Parser::takePendingName() {
@@ -174,10 +184,7 @@ int Parser::readFileTerminal(bool resetCounters) {
             tokenText_.clear();
             return term::endOfFile;
         }
-        if (resetCounters) {
-            recoveryLine_ = 0;
-            recoveriesOnLine_ = 0;
-        }
+        if (resetCounters) setRecoveryLine(0, 0);
     }
 }
 
@@ -294,14 +301,13 @@ bool Parser::parseConstantLine(TokenSource& line, std::int32_t& result) {
     source_ = &line;
     constantLine_ = true;
     fedEndOfLine_ = false;
-    actionsEnabled_ = true;
+    setActionsEnabled(true);
     stopped_ = false;
     state_ = 0;
     depth_ = 0;
     queue_.clear();
     presets_.clear();
-    recoveryLine_ = 0;
-    recoveriesOnLine_ = 0;
+    setRecoveryLine(0, 0);
     const int errorsBefore = sink_.errorCount();
     bool accepted = false;
     next_ = term::endOfLine;
@@ -336,13 +342,12 @@ bool Parser::parseConstantLine(TokenSource& line, std::int32_t& result) {
     queue_ = std::move(saved.queue);
     pending_ = std::move(saved.pending);
     hasPending_ = saved.hasPending;
-    actionsEnabled_ = saved.actionsEnabled;
+    setActionsEnabled(saved.actionsEnabled);
     stopped_ = saved.stopped;
     constantLine_ = saved.constantLine;
     fedEndOfLine_ = saved.fedEndOfLine;
     gate_ = saved.gate;
-    recoveryLine_ = saved.recoveryLine;
-    recoveriesOnLine_ = saved.recoveries;
+    setRecoveryLine(saved.recoveryLine, saved.recoveries);
     tokenText_ = std::move(saved.tokenText);
     lastShiftText_ = std::move(saved.lastShiftText);
     presets_ = std::move(saved.presets);
@@ -379,7 +384,12 @@ int Parser::trialParse(const Snapshot& from, const ScanCheckpoint& scan,
 bool Parser::recoverFromError() {
     const std::uint32_t line = source_->lineNumber();
     const int earlierOnLine = line == recoveryLine_ ? recoveriesOnLine_ : 0;
-    if (earlierOnLine >= maxRecoveriesPerLine) return false;
+    if (earlierOnLine >= maxRecoveriesPerLine) {
+        // Guessing on at the end of the file would end the parse without a word about the
+        // construct left open.
+        if (next_ == term::endOfFile) internalStop(msg::unexpectedEof, source_->fileName());
+        return false;
+    }
 
     // Undo the reductions made since the last shift; every state met on the way tells which
     // terminals could have come next.
@@ -401,7 +411,7 @@ bool Parser::recoverFromError() {
     queue_.clear();
 
     const Snapshot snapshot{stack_, depth_, state_};
-    const std::unique_ptr<ScanCheckpoint> scan = source_->saveState();
+    std::unique_ptr<ScanCheckpoint> scan = source_->saveState();
     const std::vector<Preset> laterPresets = presets_;
     const bool savedFedEndOfLine = fedEndOfLine_;
     Symbol* const savedGate = gate_;
@@ -420,56 +430,50 @@ bool Parser::recoverFromError() {
         return trialParse(snapshot, *scan, withLater(std::move(presets)), accepted);
     };
 
-    actionsEnabled_ = false;
+    setActionsEnabled(false);
     bool lastAccepted = false;
-    int insertScore = 0, insertTerm = -1;
-    bool insertAccepted = false;
-    for (int t = 0; t < tables_.terminalCount; ++t) {
-        if (!acceptable[t]) continue;
+    // The best of the trials that begin with one acceptable terminal: the highest score, the
+    // lower terminal on equal scores, and at once the first that reaches the accept.
+    struct Best {
+        int score = 0;
+        int terminal = -1;
         bool accepted = false;
-        int score = runTrial({{t, messageName(t)}, {erroneous, erroneousText}}, accepted);
-        lastAccepted = accepted;
-        if (accepted) {
-            insertScore = score;
-            insertTerm = t;
-            insertAccepted = true;
-            break;
+    };
+    auto bestOf = [&](bool keepErroneous) {
+        Best best;
+        for (int t = 0; t < tables_.terminalCount; ++t) {
+            if (!acceptable[t]) continue;
+            std::vector<Preset> presets{{t, messageName(t)}};
+            if (keepErroneous) presets.push_back({erroneous, erroneousText});
+            bool accepted = false;
+            int score = runTrial(std::move(presets), accepted);
+            lastAccepted = accepted;
+            if (accepted) return Best{score, t, true};
+            if (score > best.score) best = Best{score, t, false};
         }
-        if (score > insertScore) {
-            insertScore = score;
-            insertTerm = t;
-        }
-    }
+        return best;
+    };
+    const Best insertion = bestOf(true);
+    const int insertScore = insertion.score, insertTerm = insertion.terminal;
+    const bool insertAccepted = insertion.accepted;
     int replaceScore = -1, replaceTerm = -1, deleteScore = -1;
     bool replaceAccepted = false, deleteAccepted = false;
     if (!atEnd) {
-        replaceScore = 0;
-        for (int t = 0; t < tables_.terminalCount; ++t) {
-            if (!acceptable[t]) continue;
-            bool accepted = false;
-            int score = runTrial({{t, messageName(t)}}, accepted);
-            lastAccepted = accepted;
-            if (accepted) {
-                replaceScore = score;
-                replaceTerm = t;
-                replaceAccepted = true;
-                break;
-            }
-            if (score > replaceScore) {
-                replaceScore = score;
-                replaceTerm = t;
-            }
-        }
+        const Best replacement = bestOf(false);
+        replaceScore = replacement.score;
+        replaceTerm = replacement.terminal;
+        replaceAccepted = replacement.accepted;
         deleteScore = 1 + runTrial({}, deleteAccepted);
         lastAccepted = deleteAccepted;
     }
 
-    actionsEnabled_ = true;
+    setActionsEnabled(true);
     stack_ = snapshot.stack;
     depth_ = snapshot.depth;
     state_ = snapshot.state;
     queue_.clear();
     source_->restoreState(*scan);
+    scan.reset();  // what is read from here on is read for real
     presets_ = laterPresets;
     fedEndOfLine_ = savedFedEndOfLine;
     gate_ = savedGate;
@@ -512,8 +516,7 @@ bool Parser::recoverFromError() {
     if (insertTerm < 0) ins = -1;
     if (replaceTerm < 0) rep = -1;
 
-    recoveriesOnLine_ = earlierOnLine + 1;
-    recoveryLine_ = line;
+    setRecoveryLine(line, earlierOnLine + 1);
 
     if (ins < 0 && rep < 0 && del < 0) return true;
     if (ins >= rep && ins >= del) {

@@ -140,6 +140,8 @@ private:
     void message(int number, std::string_view arg1 = {}, std::string_view arg2 = {});
     void echoOnce();
     void enterTerminals();
+    void setActionsEnabled(bool on);
+    void setRecoveryLine(std::uint32_t line, int count);
 
     const ParserTables& tables_;
     SymbolTable& symbols_;

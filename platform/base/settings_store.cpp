@@ -196,6 +196,14 @@ std::optional<std::string> settingsFileForRoot(const std::string& rootPath, std:
   return settingsFolder() + relative + ".ini";
 }
 
+std::optional<IniStore> openSettingsRoot(const std::string& rootPath, std::string* error) {
+  auto file = settingsFileForRoot(rootPath, error);
+  if (!file) return std::nullopt;
+  IniStore store(*file, IniDialect::Settings);
+  if (!store.ensureFolder(error)) return std::nullopt;
+  return store;
+}
+
 std::string profileFilePath(const std::string& name) {
   if (name.find('/') != std::string::npos) return name;
   return settingsFolder() + "/" + name;

@@ -21,6 +21,12 @@ std::string settingsFolder();
 std::optional<std::string> settingsFileForRoot(const std::string& rootPath,
                                                std::string* error = nullptr);
 
+class IniStore;
+
+// The store of a registry root with its folder made: what creating or opening a root key is.
+// Nothing (and the reason) when the root is invalid or its folder cannot be made.
+std::optional<IniStore> openSettingsRoot(const std::string& rootPath, std::string* error = nullptr);
+
 // Where a profile file lives: a bare name ("WIN.INI", "Lomax.INI") in the settings folder, a
 // name with a '/' as given.
 std::string profileFilePath(const std::string& name);

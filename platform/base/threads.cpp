@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <system_error>
 
@@ -59,6 +60,12 @@ WThread::WThread() : control_(std::make_shared<Control>()) {}
 
 WThread::~WThread() {
   RequestStop();
+  if (GetThreadId() == currentThreadId()) {
+    // Deleted by its own body: nobody is left to wait, and the body ends on its own.
+    std::lock_guard<std::mutex> guard(threadMutex_);
+    thread_.detach();
+    return;
+  }
   Wait(kInfinite);
 }
 
@@ -114,6 +121,7 @@ bool WThread::IsActive() const {
 }
 
 bool WThread::Wait(uint32_t milliseconds) {
+  if (GetThreadId() == currentThreadId()) return false;  // a body cannot outwait itself
   {
     std::unique_lock<std::mutex> lock(control_->mutex);
     if (!waitFor(control_->ended, lock, milliseconds, [&] { return !control_->running; }))
@@ -176,6 +184,10 @@ struct WMutexSemaphore::State {
   std::mutex mutex;
   std::condition_variable released;
   uint32_t owner = 0;  // thread id; 0 when free
+  // Waiting threads take turns in the order they came, so a thread that unlocks and locks
+  // again at once (the monitor thread, byte by byte) cannot starve the others.
+  std::deque<uint64_t> queue;
+  uint64_t nextTicket = 0;
   int count = 0;
   bool acquiring = false;  // the owner is still taking the file lock
   std::string file;        // lock file of a named mutex; empty when unnamed
@@ -206,6 +218,7 @@ struct WMutexSemaphore::State {
     owner = 0;
     count = 0;
     acquiring = false;
+    queue.clear();
     if (fd >= 0) ::close(fd);
     fd = -1;
     openFile(ignored);
@@ -291,7 +304,15 @@ bool WMutexSemaphore::Lock(uint32_t milliseconds) {
     ++s.count;
     return true;
   }
-  if (!waitFor(s.released, lock, milliseconds, [&] { return s.owner == 0; })) return false;
+  uint64_t ticket = s.nextTicket++;
+  s.queue.push_back(ticket);
+  if (!waitFor(s.released, lock, milliseconds,
+               [&] { return s.owner == 0 && s.queue.front() == ticket; })) {
+    s.queue.erase(std::find(s.queue.begin(), s.queue.end(), ticket));
+    s.released.notify_all();  // the next in line may be free to go now
+    return false;
+  }
+  s.queue.pop_front();
   if (s.fd < 0 && !s.file.empty()) return false;  // a forked child could not reopen the file
   s.owner = me;
   s.count = 0;
@@ -309,7 +330,7 @@ bool WMutexSemaphore::Lock(uint32_t milliseconds) {
     if (!locked) {
       s.owner = 0;
       s.acquiring = false;
-      s.released.notify_one();
+      s.released.notify_all();
       return false;
     }
   }
@@ -326,7 +347,7 @@ bool WMutexSemaphore::Unlock() {
   if (--s.count > 0) return true;
   if (s.fd >= 0) ::flock(s.fd, LOCK_UN);
   s.owner = 0;
-  s.released.notify_one();
+  s.released.notify_all();
   return true;
 }
 

@@ -25,7 +25,8 @@ class WThread {
   static constexpr int kStillActive = 259;
 
   WThread();
-  // Asks a running body to stop and waits for it without limit: the body may use this object.
+  // Asks a running body to stop and waits for it without limit, as the body may use this
+  // object; when the body itself deletes the object, its thread goes on alone.
   ~WThread();
   WThread(const WThread&) = delete;
   WThread& operator=(const WThread&) = delete;
@@ -34,7 +35,8 @@ class WThread {
   // system refuses a thread. Clears a stop request left from an earlier run.
   bool Start(std::function<int()> body);
   bool IsActive() const;
-  // True when no body runs any more (or none was started); false when the time ran out first.
+  // True when no body runs any more (or none was started); false when the time ran out first,
+  // and at once when called from the body itself.
   bool Wait(uint32_t milliseconds = kInfinite);
   // The last finished body's result; kStillActive while one runs; -1 when the body threw.
   int GetExitCode() const;

@@ -51,7 +51,8 @@ TEST(MessageTable, ClassesAndTextsByNumber) {
   EXPECT_EQ(pelcor::messageText(306), nullptr);  // not listed
   int count = 0;
   for (int n = 0; n < 3000; ++n) count += pelcor::messageText(n) != nullptr;
-  EXPECT_GE(count, 224);  // every text of the table, and any the later steps add
+  // The table as listed, plus the two constant warnings 791 and 792.
+  EXPECT_EQ(count, 226);
 }
 
 TEST(ConsoleWrap, LongLinesContinueAfterATab) {

@@ -32,6 +32,11 @@ public:
         else if (number < 750 && number != 0) ++errors_;
     }
     bool fatalSeen() const override { return fatal_; }
+    void clear() {
+        messages.clear();
+        fatal_ = false;
+        errors_ = 0;
+    }
     int errorCount() const override { return errors_; }
 
     std::vector<int> numbers() const {
@@ -200,6 +205,27 @@ private:
     const ParserTables& tables_;
 };
 
+// A parser with its own tables, set up as the driver does before a source file.
+struct StandaloneParser {
+    explicit StandaloneParser(const ParserTables& tables = cGrammarTables)
+        : symbols(sink), values(sink), parser(tables, symbols, values, sink) {}
+    void start(GrammarActions* actions) {
+        parser.setActions(actions);
+        symbols.initSymbolTable('M');
+        values.resetValueStack();
+        parser.resetParser();
+    }
+    void parse(const std::string& text) {
+        TextSource source(text);
+        parser.parseFile(source);
+    }
+
+    RecordingSink sink;
+    SymbolTable symbols;
+    ValueStack values;
+    Parser parser;
+};
+
 class ParserFixture : public ::testing::Test {
 protected:
     explicit ParserFixture(const ParserTables& tables = cGrammarTables)
@@ -221,7 +247,7 @@ protected:
 
     void parse(const std::string& text, std::function<bool(const std::string&)> directive = {}) {
         reset();
-        sink.messages.clear();
+        sink.clear();
         actions.run.clear();
         source = std::make_unique<TextSource>(text);
         source->directive = std::move(directive);

@@ -25,20 +25,13 @@ TEST_F(ParserTest, ValidCorpusParsesWithoutDiagnostics) {
         if (entry.path().extension() != ".c") continue;
         ++files;
         // Every file gets a parser of its own, as the driver resets it per file.
-        RecordingSink fileSink;
-        SymbolTable fileSymbols(fileSink);
-        ValueStack fileValues(fileSink);
-        Parser fileParser(cGrammarTables, fileSymbols, fileValues, fileSink);
-        RecordingActions fileActions(fileParser, cGrammarTables);
-        fileParser.setActions(&fileActions);
-        fileSymbols.initSymbolTable('M');
-        fileValues.resetValueStack();
-        fileParser.resetParser();
-        TextSource text(readFile(entry.path()));
-        fileParser.parseFile(text);
-        EXPECT_TRUE(fileSink.messages.empty()) << entry.path().filename() << "\n"
-                                                << fileSink.text();
-        EXPECT_TRUE(fileParser.accepted()) << entry.path().filename();
+        StandaloneParser file;
+        RecordingActions fileActions(file.parser, cGrammarTables);
+        file.start(&fileActions);
+        file.parse(readFile(entry.path()));
+        EXPECT_TRUE(file.sink.messages.empty()) << entry.path().filename() << "\n"
+                                                 << file.sink.text();
+        EXPECT_TRUE(file.parser.accepted()) << entry.path().filename();
     }
     EXPECT_GE(files, 3);
 }
@@ -208,6 +201,26 @@ TEST_F(ParserTest, ConstantLineParsesInsideAFileAndLeavesItsState) {
     // The broken constant line is reported once; the function around it parses on.
     EXPECT_TRUE(parser.accepted()) << sink.text();
     ASSERT_EQ(sink.messages.size(), 1u) << sink.text();
+}
+
+}  // namespace
+}  // namespace pelcor::test
+
+namespace pelcor::test {
+namespace {
+
+// A table whose goto lists lack the entry a reduction needs must not send the search past the
+// state's own entries.
+TEST(ParserTables, MissingGotoEntryIsAnInternalError) {
+    std::vector<std::uint16_t> noGotos(cGrammarTables.stateCount + 1, 0);
+    ParserTables broken = cGrammarTables;
+    broken.gotoIndex = noGotos.data();
+    StandaloneParser run(broken);
+    run.start(nullptr);
+    run.parse("int x;\n");
+    ASSERT_EQ(run.sink.numbers(), std::vector<int>{msg::internalError});
+    EXPECT_EQ(run.sink.messages[0].arg1, "goto");
+    EXPECT_FALSE(run.parser.accepted());
 }
 
 }  // namespace

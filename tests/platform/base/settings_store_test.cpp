@@ -57,6 +57,11 @@ TEST(IniDocument, ReadsHandWrittenText) {
   EXPECT_EQ(lf.get("A", "x"), "1");
   EXPECT_TRUE(lf.set("A", "y", "2"));
   EXPECT_EQ(lf.serialize(), "[A]\nx=1\ny=2\n");
+
+  IniDocument marked = IniDocument::parse("\xEF\xBB\xBF[A]\r\nx=1\r\n", IniDialect::Profile);
+  EXPECT_EQ(marked.get("A", "x"), "1") << "a byte-order mark does not hide the first section";
+  EXPECT_TRUE(marked.set("A", "x", "2"));
+  EXPECT_EQ(marked.serialize(), "\xEF\xBB\xBF[A]\r\nx=2\r\n");
 }
 
 TEST(IniDocument, EditsKeepCommentsAndLineEnds) {
@@ -124,18 +129,24 @@ TEST(SettingsFolder, ComesFromTheEnvironment) {
       {"", "relative", "/x/home", "/x/home/.config/orvane/registry"},
       {nullptr, nullptr, "/x/home", "/x/home/.config/orvane/registry"},
   };
-  std::string saved = std::getenv("ORVANE_CONFIG_HOME");
+  auto saved = [](const char* name) {
+    const char* value = std::getenv(name);
+    return value ? std::optional<std::string>(value) : std::nullopt;
+  };
+  auto put = [](const char* name, const char* value) {
+    value ? ::setenv(name, value, 1) : ::unsetenv(name);
+  };
+  const auto own = saved("ORVANE_CONFIG_HOME"), xdg = saved("XDG_CONFIG_HOME"), home = saved("HOME");
   for (const Case& c : cases) {
-    auto put = [](const char* name, const char* value) {
-      value ? ::setenv(name, value, 1) : ::unsetenv(name);
-    };
     put("ORVANE_CONFIG_HOME", c.own);
     put("XDG_CONFIG_HOME", c.xdg);
     put("HOME", c.home);
     EXPECT_EQ(platform::settingsFolder(), c.folder);
     EXPECT_EQ(platform::profileFilePath("WIN.INI"), c.folder + "/WIN.INI");
   }
-  ::setenv("ORVANE_CONFIG_HOME", saved.c_str(), 1);
+  put("ORVANE_CONFIG_HOME", own ? own->c_str() : nullptr);
+  put("XDG_CONFIG_HOME", xdg ? xdg->c_str() : nullptr);
+  put("HOME", home ? home->c_str() : nullptr);
   EXPECT_EQ(platform::profileFilePath("/abs/Lomax.INI"), "/abs/Lomax.INI");
 }
 
@@ -180,6 +191,12 @@ TEST(SettingsStore, ReportsAFolderThatCannotBeMade) {
   std::string error;
   EXPECT_FALSE(store.ensureFolder(&error));
   EXPECT_NE(error.find("Software"), std::string::npos) << error;
+  EXPECT_EQ(platform::openSettingsRoot(kRoot, &error), std::nullopt);
+  EXPECT_NE(error.find("Cannot use the folder"), std::string::npos) << error;
+  EXPECT_EQ(platform::openSettingsRoot("Bad\\\\Root", &error), std::nullopt);
+  EXPECT_NE(error.find("Invalid settings root"), std::string::npos) << error;
+  ASSERT_NE(platform::openSettingsRoot("Elsewhere\\Root"), std::nullopt);
+  EXPECT_TRUE(std::filesystem::is_directory(folder + "/Elsewhere"));
   EXPECT_FALSE(store.set("Options", "x", "1"));
   EXPECT_EQ(store.get("Options", "x"), std::nullopt);
 }
@@ -205,8 +222,13 @@ TEST(SettingsStore, ConcurrentWritersLoseNothing) {
   constexpr int kThreads = 3;
   auto writeKeys = [](const std::string& prefix) {
     IniStore store = debuggerStore();
-    for (int i = 0; i < kWrites; ++i)
-      if (!store.set("Shared", prefix + std::to_string(i), std::to_string(i))) return false;
+    for (int i = 0; i < kWrites; ++i) {
+      std::string key = prefix + std::to_string(i), value = std::to_string(i), error;
+      if (!store.update([&](IniDocument& doc) { return doc.set("Shared", key, value); }, &error)) {
+        ADD_FAILURE() << key << ": " << error;
+        return false;
+      }
+    }
     return true;
   };
   pid_t child = fork();
@@ -236,6 +258,40 @@ TEST(SettingsStore, ConcurrentWritersLoseNothing) {
       for (int i = 0; i < kWrites; ++i)
         ASSERT_EQ(doc.get("Shared", side + std::to_string(t) + "." + std::to_string(i)),
                   std::to_string(i));
+}
+
+TEST(SettingsStore, ReadersNeverSeeAHalfWrittenFile) {
+  scratchFolder();
+  ASSERT_TRUE(debuggerStore().set("Grow", "count", "0"));
+  // The child grows the section one key per write and keeps "count" equal to the key count;
+  // every text a reader sees must agree with itself.
+  pid_t child = fork();
+  if (child == 0) {
+    IniStore store = debuggerStore();
+    std::string padding(500, 'x');
+    for (int i = 1; i <= 120; ++i) {
+      bool ok = store.update([&](IniDocument& doc) {
+        return doc.set("Grow", "key" + std::to_string(i), padding) &&
+               doc.set("Grow", "count", std::to_string(i));
+      });
+      if (!ok) _exit(1);
+    }
+    _exit(0);
+  }
+  IniStore store = debuggerStore();
+  int reads = 0;
+  int status = 0;
+  while (waitpid(child, &status, WNOHANG) == 0) {
+    IniDocument doc;
+    ASSERT_TRUE(store.read(doc));
+    auto count = doc.get("Grow", "count");
+    ASSERT_TRUE(count.has_value());
+    ASSERT_EQ(doc.keys("Grow").size(), static_cast<size_t>(std::stoi(*count)) + 1);
+    ++reads;
+  }
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(store.get("Grow", "count"), "120");
+  EXPECT_GT(reads, 0);
 }
 
 TEST(SettingsStore, CrashBeforeRenameKeepsTheOldFile) {
@@ -277,4 +333,11 @@ TEST(ProfileFile, WinIniLivesInTheSettingsFolder) {
   EXPECT_EQ(platform::getProfileString("Lomax", "Input", "", lomax), "x");
   EXPECT_TRUE(platform::writeProfileString("Lomax", "Input", "y", lomax));
   EXPECT_EQ(readFile(lomax), "[Lomax]\r\nOutput = \"/tmp/out dir\" \r\nInput=y\r\n");
+
+  // A profile file that is a link to another is written through the link.
+  std::string link = folder + "/Linked.INI";
+  std::filesystem::create_symlink(lomax, link);
+  EXPECT_TRUE(platform::writeProfileString("Lomax", "Input", "z", link));
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(platform::getProfileString("Lomax", "Input", "", lomax), "z");
 }

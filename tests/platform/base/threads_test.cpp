@@ -259,3 +259,17 @@ TEST(WMutexSemaphore, LockFileNames) {
   EXPECT_FALSE(refused.Create("Blocked"));
   EXPECT_NE(refused.ErrorText().find("orvane-Blocked.lock"), std::string::npos);
 }
+
+TEST(WThread, ABodyMayDeleteItsOwnThread) {
+  auto* thread = new WThread;
+  WEventSemaphore ended;
+  bool selfWait = true;
+  ASSERT_TRUE(thread->Start([&] {
+    selfWait = thread->Wait(0);
+    delete thread;
+    ended.Set();
+    return 0;
+  }));
+  EXPECT_TRUE(ended.Wait());
+  EXPECT_FALSE(selfWait);
+}

@@ -1,0 +1,245 @@
+// Optimiser driver: branch records, basic blocks, pass order and the assembler writer.
+#include "optimiser.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <set>
+#include <unordered_map>
+
+namespace pelcor::opt {
+
+namespace {
+
+void collectLabelUses(std::string_view text, std::set<int>& out) {
+    for (size_t i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != '@' || !std::isdigit(static_cast<unsigned char>(text[i + 1]))) continue;
+        out.insert(static_cast<int>(std::strtol(std::string(text.substr(i + 1, 10)).c_str(),
+                                                nullptr, 10)));
+    }
+}
+
+bool isReturnInstruction(const OptCode& c) {
+    return c.isInstruction() && !c.raw && !c.prefix && c.kind == kInstr0 &&
+           (c.mnemonic == "ret" || c.mnemonic == "lret");
+}
+
+}  // namespace
+
+std::vector<BranchRecord> Optimizer::collectBranchRecords() {
+    // A label named in an instruction or a data line (switch tables, address loads) must stay
+    // whatever the jumps do.
+    std::set<int> used;
+    for (auto& c : code)
+        if (c->isInstruction() && !c->deleted) collectLabelUses(c->raw ? c->text : c->op1Text + "," + c->op2Text, used);
+    for (auto& c : appended) collectLabelUses(c->text, used);
+    for (auto& n : nonCode) collectLabelUses(n->text, used);
+
+    std::vector<BranchRecord> records;
+    for (size_t i = 0; i < code.size(); ++i) {
+        OptCode* c = code[i].get();
+        if (c->deleted) continue;
+        BranchRecord r;
+        r.item = c;
+        r.index = i;
+        if (c->kind == kLabel) {
+            auto* l = static_cast<OptLabel*>(c);
+            if (used.count(l->number)) l->locked = true;
+            r.kind = BranchKind::Label;
+            r.locked = l->locked;
+        } else if (c->kind == kReturnPoint || c->kind == kCallLabel) {
+            r.kind = c->kind == kReturnPoint ? BranchKind::Return : BranchKind::Label;
+            r.locked = true;  // barriers and markers: nothing is moved across them
+        } else if (c->kind == kJump) {
+            auto* j = static_cast<OptJumpCode*>(c);
+            if (j->isCall()) continue;
+            r.kind = j->isReturn() ? BranchKind::Return : BranchKind::Jump;
+            r.locked = j->locked;
+        } else {
+            continue;
+        }
+        records.push_back(r);
+    }
+    return records;
+}
+
+void Optimizer::linkBranchRecords(std::vector<BranchRecord>& records) {
+    std::unordered_map<int, int> labelRecord;
+    for (size_t i = 0; i < records.size(); ++i) {
+        if (records[i].item->kind != kLabel) continue;
+        auto* l = static_cast<OptLabel*>(records[i].item);
+        l->refCount = 0;
+        labelRecord[l->number] = static_cast<int>(i);
+    }
+    for (auto& r : records) {
+        if (r.kind != BranchKind::Jump) continue;
+        auto* j = static_cast<OptJumpCode*>(r.item);
+        auto it = labelRecord.find(j->target);
+        if (it == labelRecord.end()) {
+            // The target is outside the code list: the jump is left as it came.
+            j->targetLabel = nullptr;
+            r.target = -1;
+            r.locked = true;
+            continue;
+        }
+        r.target = it->second;
+        j->targetLabel = static_cast<OptLabel*>(records[it->second].item);
+        j->targetLabel->refCount++;
+    }
+    for (auto& r : records) {
+        if (r.item->kind != kLabel) continue;
+        auto* l = static_cast<OptLabel*>(r.item);
+        if (l->refCount == 0 && !l->complete && !l->locked) l->reset();
+    }
+    addrDirty_ = true;
+}
+
+void Optimizer::numberBlocks() {
+    blockCounter = 1;
+    bool codeSinceStart = false;
+    OptCode* prev1 = nullptr;  // newest live item
+    OptCode* prev2 = nullptr;
+    for (auto& up : code) {
+        OptCode* c = up.get();
+        if (c->deleted) {
+            c->block = blockCounter;
+            continue;
+        }
+        if (c->kind == kReturnPoint) {
+            c->block = ++blockCounter;
+            codeSinceStart = false;
+        } else if (isReturnInstruction(*c)) {
+            c->block = ++blockCounter;
+            codeSinceStart = true;
+        } else if (c->kind == kLabel) {
+            auto* l = static_cast<OptLabel*>(c);
+            bool afterJumpPair = prev1 && prev2 && prev1->kind == kJump && prev2->kind == kJump &&
+                                 static_cast<OptJumpCode*>(prev2)->target == l->number &&
+                                 static_cast<OptJumpCode*>(prev2)->isPlainJump();
+            if (!afterJumpPair && codeSinceStart) {
+                ++blockCounter;
+                codeSinceStart = false;
+            }
+            c->block = blockCounter;
+        } else {
+            c->block = blockCounter;
+            if (c->kind != kCallLabel && c->kind != kPlaceholder) codeSinceStart = true;
+        }
+        prev2 = prev1;
+        prev1 = c;
+    }
+}
+
+void Optimizer::runBlockPasses(uint32_t opts) {
+    size_t i = 0;
+    while (i < code.size()) {
+        int block = code[i]->block;
+        size_t end = blockEnd(i);
+        if (opts & kOptCallAround) jumpAroundCall(i, end);
+        if (opts & kOptPushPop) {
+            for (size_t j = i; j < end; ++j) {
+                const OptCode& c = *code[j];
+                if (!c.deleted && c.isInstruction() && !c.raw && !c.prefix && c.mnemonic == "push")
+                    eliminatePushPop(j, end);
+            }
+        }
+        if (opts & kOptPeephole) applyPatterns(i, end);
+        if (opts & kOptLoads) eliminateLoads(i, end);
+        if (opts & kOptPeephole) applyPatterns(i, end);
+        if (opts & kOptLoads) eliminateLoads(i, end);
+        while (i < code.size() && code[i]->block == block) ++i;
+    }
+}
+
+void Optimizer::fixRelativeRanges() {
+    // Every size change (conditional calls grow, threading moves targets) may leave a "jr"
+    // the assembler refuses; such a jump goes back to "jp".
+    bool changed = true;
+    while (changed) {
+        changed = false;
+        std::unordered_map<const OptCode*, size_t> index;
+        for (size_t i = 0; i < code.size(); ++i)
+            if (code[i]->kind == kLabel && !code[i]->deleted) index[code[i].get()] = i;
+        for (size_t i = 0; i < code.size(); ++i) {
+            if (code[i]->kind != kJump || code[i]->deleted) continue;
+            auto* j = static_cast<OptJumpCode*>(code[i].get());
+            if (!j->relative || !j->isPlainJump()) continue;
+            bool ok = j->condition == kAlways || (j->condition >= kZ && j->condition <= kNC);
+            if (ok && j->targetLabel) {
+                auto it = index.find(j->targetLabel);
+                if (it == index.end()) continue;
+                int d = distance(i, it->second);
+                ok = d >= -126 && d < 130;
+            }
+            if (!ok) {
+                j->relative = false;
+                j->mnemonic = "jp";
+                j->size = 3;
+                totalBytes += 1;
+                addrDirty_ = true;
+                changed = true;
+            }
+        }
+    }
+}
+
+void Optimizer::runPasses() {
+    uint32_t opts = options & 0xFFFF & ~kOptCommonCode;
+    uint32_t low = opts & 0xFF;
+    auto records = collectBranchRecords();
+    linkBranchRecords(records);
+    if (low) optimiseJumps(records, low & 0xDE);
+    else opts &= ~kOptCallAround;
+    numberBlocks();
+    runBlockPasses(opts);
+    if (opts & kOptCrossJump) crossJump();
+    records = collectBranchRecords();
+    linkBranchRecords(records);
+    if (low) optimiseJumps(records, low);
+    fixRelativeRanges();
+}
+
+void Optimizer::run(const std::function<void(std::string_view)>& write, bool skipPasses) {
+    if (!skipPasses) runPasses();
+
+    auto emit = [&](const OptNonCode& item) {
+        if (!item.writes()) return;
+        std::string t = item.outputText();
+        t += "\r\n";
+        write(t);
+    };
+    size_t ci = 0, ni = 0;
+    long counter = 0;
+    while (ci < code.size()) {
+        if ((counter & 1) && ni < nonCode.size() && nonCode[ni]->linePos <= counter) {
+            emit(*nonCode[ni++]);
+        } else if (!(counter & 1) && code[ci]->linePos <= counter) {
+            emit(*code[ci++]);
+        } else {
+            ++counter;
+        }
+    }
+    for (auto& a : appended) emit(*a);
+    while (ni < nonCode.size()) emit(*nonCode[ni++]);
+    reset();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void runOptimizer(const std::function<void(std::string_view)>& write, bool skipPasses,
+                  uint32_t optionWord) {
+    Optimizer& o = optimizer();
+    o.options = optionWord & 0xFFFF;
+    o.run(write, skipPasses);
+}
+
+bool runOptimizer(std::FILE* out, bool skipPasses, uint32_t optionWord) {
+    bool ok = out != nullptr;
+    runOptimizer(
+        [&](std::string_view s) {
+            if (ok && std::fwrite(s.data(), 1, s.size(), out) != s.size()) ok = false;
+        },
+        skipPasses, optionWord);
+    return ok;
+}
+
+}  // namespace pelcor::opt

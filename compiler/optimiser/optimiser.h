@@ -1,0 +1,279 @@
+// Assembly-level optimiser of the C compiler: holds every output line of one source file,
+// rewrites the instruction list at the end of the file and writes the assembler text.
+//
+// Use per source file: optReset() before the file; the line functions add instructions, labels,
+// jumps and non-code lines while it is compiled; at its end the driver calls
+// runOptimizer(outputFile, fileHadErrors, optionMask), which runs the passes chosen by the
+// option mask (none when the file had errors), writes every line followed by "\r\n" and
+// empties the lists. Branch records are built here from the line list, once per jump round,
+// over the whole file; the code generator only adds its markers (optAddBranchMarker).
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pelcor::opt {
+
+// Item kinds of the code list.
+enum OptKind : int32_t {
+    kPlaceholder = 1,
+    kLabel = 2,
+    kJump = 3,
+    kInstr0 = 4,
+    kInstr1 = 5,
+    kInstr2 = 6,
+    kReturnPoint = 7,  // label -1: the function's return point, or a barrier marker
+    kCallLabel = 8,    // label -2: marker written before a 0/1 materialisation
+};
+
+enum PrefixBits : uint8_t { kAltd = 0x1, kIoi = 0x2, kIoe = 0x4 };
+
+// Jump conditions; inverting a condition flips its lowest bit.
+enum Condition : int32_t { kAlways = 0, kZ = 2, kNZ = 3, kC = 4, kNC = 5, kM = 6, kP = 7 };
+
+// Register indices and 8-bit register mask bits.
+enum RegIndex : int { kRegA, kRegB, kRegC, kRegD, kRegE, kRegH, kRegL,
+                      kRegBC, kRegDE, kRegHL, kRegSP, kRegIX, kRegIY, kRegCount, kRegNone = -1 };
+enum RegMask : uint32_t {
+    kMaskB = 0x1, kMaskC = 0x2, kMaskD = 0x4, kMaskE = 0x8, kMaskH = 0x10, kMaskL = 0x20,
+    kMaskA = 0x40,
+    // Beyond the 8-bit registers the instruction model also knows these.
+    kMaskF = 0x80, kMaskSP = 0x100, kMaskIX = 0x200, kMaskIY = 0x400, kMaskMem = 0x800,
+    kMaskOther = 0x1000,  // registers outside the model (xpc, ip, eir, iir, su, alternates)
+    kRegs8 = 0x7F,
+};
+
+// Optimisation option bits (the option word of the -O sub-options).
+enum OptionBits : uint32_t {
+    kOptJr = 0x01, kOptThread = 0x02, kOptJumpNext = 0x04, kOptJumpOverJump = 0x08,
+    kOptDeadJumps = 0x10, kOptJumpToReturn = 0x20, kOptKeepShort = 0x40,
+    kOptLoads = 0x100, kOptCommonCode = 0x200, kOptCrossJump = 0x400, kOptPeephole = 0x800,
+    kOptCallAround = 0x1000, kOptPushPop = 0x2000,
+};
+
+int registerIndex(std::string_view name);  // kRegNone when the text is no register
+uint32_t registerMask(int index);           // 8-bit register bits (plus sp/ix/iy bits)
+
+struct OptOperand {
+    int kind = 3;  // 1 register, 2 register pair in parentheses, 3 anything else
+    int reg = kRegNone;
+    uint32_t mask = 0;
+    bool isNumber = false;
+    uint16_t value = 0;
+    std::string text;
+    void classify(std::string_view t);
+};
+
+// A line that is not code: directive, comment, data, source line, public label.
+class OptNonCode {
+public:
+    OptNonCode() = default;
+    OptNonCode(std::string t, int pos) : text(std::move(t)), linePos(pos) {}
+    virtual ~OptNonCode() = default;
+    virtual void parse(std::string_view) {}
+    // The line as written, without the line end; items whose writes() is false leave no line.
+    virtual std::string outputText() const { return text; }
+    virtual bool writes() const { return true; }
+
+    std::string text;
+    int linePos = 0;
+};
+
+class OptCode : public OptNonCode {
+public:
+    OptCode() = default;
+    OptCode(int size, std::string_view instr, int pos);
+    void parse(std::string_view instr) override;
+    std::string outputText() const override;
+    bool writes() const override { return !deleted && kind != kPlaceholder; }
+
+    bool isInstruction() const { return kind >= kInstr0 && kind <= kInstr2; }
+    bool isLabelLike() const { return kind == kLabel || kind == kReturnPoint || kind == kCallLabel; }
+    bool live() const { return !deleted; }
+    void erase() { deleted = true; size = 0; }
+
+    int32_t kind = kPlaceholder;
+    int32_t size = 0;
+    int32_t block = 0;
+    bool deleted = false;
+    // A text placed verbatim (a non-code line that filled a placeholder); passes never touch it.
+    bool raw = false;
+    std::string mnemonic;
+    uint8_t prefix = 0;
+    std::string op1Text, op2Text;
+    bool load = false;
+    OptOperand op1, op2;
+};
+
+class OptLabel : public OptCode {
+public:
+    OptLabel(int number, int pos);
+    void parse(std::string_view) override {}
+    std::string outputText() const override;
+    void reset();  // drops the references; an incomplete label is deleted
+
+    int32_t number = 0;
+    int32_t value = 0;     // 1: a return follows the label
+    int32_t refCount = 0;  // jumps that reference it
+    bool complete = false;
+    bool locked = false;   // referenced from an instruction text or from data
+};
+
+class OptJumpCode : public OptCode {
+public:
+    OptJumpCode(int target, int condition, bool relative, int pos);
+    void parse(std::string_view) override {}
+    std::string outputText() const override;
+    bool isReturn() const { return target == -1; }
+    bool isCall() const { return target == -2; }
+    bool isPlainJump() const { return target > 0; }
+
+    bool relative = false;
+    int32_t condition = kAlways;
+    int32_t target = 0;
+    OptLabel* targetLabel = nullptr;
+    std::string callOperand;  // operand of the call form
+    bool locked = false;
+};
+
+enum class BranchKind : int32_t { Label = 0, Jump = 1, Return = 2, Threading = 4 };
+
+struct BranchRecord {
+    BranchKind kind = BranchKind::Label;
+    OptCode* item = nullptr;
+    int target = -1;  // record index of a jump's target label
+    bool locked = false;
+    size_t index = 0;  // position of the item in the code list
+};
+
+// What one instruction reads and writes (mask bits above).
+struct Effects {
+    uint32_t reads = 0;
+    uint32_t mayWrite = 0;   // registers whose value may change
+    uint32_t mustWrite = 0;  // registers certainly overwritten without being read first
+    bool call = false;       // call, lcall, rst: control leaves and comes back
+    bool endsFlow = false;   // ret, lret, reti, jp (hl) and other transfers
+    bool unknown = false;    // not modelled: treat as reading and writing everything
+    bool setsAllFlags = false;
+};
+Effects instructionEffects(const OptCode& item);
+uint32_t operandRegisters(std::string_view text);  // registers an operand text uses
+
+class Optimizer {
+public:
+    Optimizer();
+    ~Optimizer();
+    Optimizer(const Optimizer&) = delete;
+    Optimizer& operator=(const Optimizer&) = delete;
+
+    // Input (the compiler's line functions).
+    void addInstruction(int size, std::string_view text);
+    void addLabel(int number, int position = -1, int linePos = -1);
+    void addJump(int target, int condition, int position = -1, bool relative = false,
+                 int linePos = -1);
+    void addNonCode(std::string_view text);
+    void addNonCodeLabel(std::string_view name, bool isPublic);
+    void addLabelLine(int number);
+    void addAppendedInstruction(int size, std::string_view text);
+    void addBarrier();              // code the passes must not move anything across
+    void addMaterialiseMarker();    // the next jump belongs to a 0/1 materialisation
+    void lockLastJump();            // the newest jump's target is open: leave it alone
+    void markLabel(int number);     // a label referenced from data
+    void reservePlaceholders();
+    void replaceMode(bool on);
+    void completeLabel(int number, int value);
+    void reset();
+
+    int distance(size_t a, size_t b) const;  // bytes from item a up to item b
+    bool nothingBetween(size_t a, size_t b) const;
+
+    // Output: runs the passes (unless skipPasses) and writes every line followed by "\r\n".
+    void run(const std::function<void(std::string_view)>& write, bool skipPasses);
+    void runPasses();  // the passes the option word selects, without writing
+
+    // Passes, public for the tests; each works on the current lists.
+    std::vector<BranchRecord> collectBranchRecords();
+    void linkBranchRecords(std::vector<BranchRecord>& records);
+    bool optimiseJumps(std::vector<BranchRecord>& records, uint32_t flags);
+    void numberBlocks();
+    void runBlockPasses(uint32_t options);
+    bool crossJump();
+    bool jumpAroundCall(size_t from, size_t to);
+    bool eliminatePushPop(size_t push, size_t blockEnd, int depth = 0);
+    bool registersModified(uint32_t set, size_t from, size_t to) const;
+    bool applyPatterns(size_t from, size_t& to);
+    bool eliminateLoads(size_t from, size_t& to);
+    void fixRelativeRanges();
+
+    uint32_t options = 0xFF;
+    int blockCounter = 0;
+    int iterationLimit = 6;
+    int minCommonSequence = 6;
+    long totalBytes = 0;
+    std::function<bool()> fileHasErrors;
+
+    std::vector<std::unique_ptr<OptCode>> code;
+    std::vector<std::unique_ptr<OptCode>> appended;
+    std::vector<std::unique_ptr<OptNonCode>> nonCode;
+
+    // Helpers shared by the passes.
+    // A label number no line uses yet; 0 when none is left.
+    int newLabelNumber() { return maxLabel_ < 0x7FFFFFFF ? ++maxLabel_ : 0; }
+    OptLabel* insertLabel(size_t at, int number);
+    OptJumpCode* insertJump(size_t at, int target, int condition, bool relative);
+    OptCode* insertInstruction(size_t at, int size, std::string_view text);
+    size_t blockEnd(size_t from) const;
+    void dropItem(OptCode& c);  // deletes an item and takes its bytes off the running total
+    bool flagsDeadAfter(size_t index) const;
+
+private:
+    bool suppressed() const { return fileHasErrors && fileHasErrors(); }
+    int codePos();
+    int nonCodePos();
+    void noteLabelsIn(std::string_view text);
+    void rebuildAddresses() const;
+    OptCode* replaceTarget();
+    size_t insertIndexForReplace();
+
+    int linePos_ = 0;
+    int maxLabel_ = 0;
+    bool replaceMode_ = false;
+    size_t replaceCursor_ = 0;
+    bool pendingMaterialise_ = false;
+    mutable std::vector<long> addr_;
+    mutable bool addrDirty_ = true;
+
+    friend class JumpPasses;
+};
+
+// The compiler's single optimiser and the functional interface the other parts call.
+Optimizer& optimizer();
+void optAddInstruction(int size, std::string_view text);
+void optAddLabel(int number, int position = -1, int linePos = -1);
+void optAddJump(int target, int condition, int position = -1, bool relative = false,
+                int linePos = -1);
+void optAddNonCode(std::string_view text);
+void optAddNonCodeLabel(std::string_view name, bool isPublic);
+void optAddLabelLine(int number);
+void optReservePlaceholders();
+void optReplaceMode(bool on);
+void optCompleteLabel(int number, int value);
+void optAddAppendedInstruction(int size, std::string_view text);
+// The code generator's branch markers: -1 a barrier (inline assembler), -2 the conditional jump
+// that follows belongs to a 0/1 materialisation and is left alone.
+void optAddBranchMarker(int kind);
+void optLockLastJump();
+void optMarkLabel(int number);
+void optReset();
+// Driver entry at the end of a source file: the option word is the global optimiser mask.
+// Writes to the file and returns false when a write failed.
+bool runOptimizer(std::FILE* out, bool skipPasses, uint32_t optionWord);
+void runOptimizer(const std::function<void(std::string_view)>& write, bool skipPasses,
+                  uint32_t optionWord);
+
+}  // namespace pelcor::opt

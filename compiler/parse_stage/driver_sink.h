@@ -1,0 +1,24 @@
+#pragma once
+// The parser's messages through the compiler's diagnostics formatter, and the parser state the
+// formatter consults (actions on or off, the line of the last repair).
+#include "compiler/parser/diagnostic_sink.h"
+
+namespace pelcor {
+
+class DriverDiagnosticSink : public pelcor::DiagnosticSink {
+public:
+    // Takes the actions switch as the options left it (the hidden option can turn it off).
+    DriverDiagnosticSink();
+
+    void report(int number, std::string_view arg1, std::string_view arg2) override;
+    void reportThree(int number, std::string_view arg1, std::string_view arg2,
+                     std::string_view arg3) override;
+    bool fatalSeen() const override;
+    int errorCount() const override;
+    void parserState(bool actionsEnabled, std::uint32_t recoveryLine) override;
+
+private:
+    bool optionAllowsActions_;
+};
+
+}  // namespace pelcor

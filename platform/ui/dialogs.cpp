@@ -1,0 +1,89 @@
+#include "platform/ui/dialogs.h"
+
+#include <QColorDialog>
+#include <QFileDialog>
+
+#include "platform/ui/application.h"
+#include "platform/ui/qt_private.h"
+#include "platform/ui/window.h"
+
+namespace {
+
+WCommonDialogs::Responder& responder() {
+  static WCommonDialogs::Responder r;
+  return r;
+}
+
+QWidget* ownerWidget(WWindow* owner) {
+  return owner && owner->GetWidget() ? owner->GetWidget()->window() : nullptr;
+}
+
+// Asks the responder, or says that no user can be asked; nothing when a real dialog is to run.
+std::optional<WCommonDialogAnswer> answerWithoutDialog(const WCommonDialogRequest& request) {
+  if (responder()) return responder()(request);
+  if (!WApplication::HasDisplay()) return WCommonDialogAnswer{};
+  return std::nullopt;
+}
+
+std::optional<std::string> pathOf(const WCommonDialogAnswer& a) {
+  if (!a.accepted) return std::nullopt;
+  return a.path;
+}
+
+}  // namespace
+
+WCommonDialogs::Responder WCommonDialogs::SetResponder(Responder r) {
+  Responder old = std::move(responder());
+  responder() = std::move(r);
+  return old;
+}
+
+static std::optional<std::string> fileDialog(WCommonDialogKind kind, WWindow* owner, const std::string& title,
+                                             const std::string& filter, const std::string& start) {
+  WCommonDialogRequest r{kind, owner, title, start, {}, filter, {}};
+  if (auto a = answerWithoutDialog(r)) return pathOf(*a);
+  QString path = kind == WCommonDialogKind::OpenFile
+                     ? QFileDialog::getOpenFileName(ownerWidget(owner), wqt::str(title), wqt::str(start), wqt::str(filter))
+                     : QFileDialog::getSaveFileName(ownerWidget(owner), wqt::str(title), wqt::str(start), wqt::str(filter));
+  if (path.isEmpty()) return std::nullopt;
+  return wqt::str(path);
+}
+
+std::optional<std::string> WCommonDialogs::OpenFile(WWindow* owner, const std::string& title,
+                                                    const std::string& filter, const std::string& start) {
+  return fileDialog(WCommonDialogKind::OpenFile, owner, title, filter, start);
+}
+
+std::optional<std::string> WCommonDialogs::SaveFile(WWindow* owner, const std::string& title,
+                                                    const std::string& filter, const std::string& start) {
+  return fileDialog(WCommonDialogKind::SaveFile, owner, title, filter, start);
+}
+
+std::optional<std::string> WCommonDialogs::BrowseFolder(WWindow* owner, const std::string& title,
+                                                        const std::string& start, const std::string& root) {
+  WCommonDialogRequest r{WCommonDialogKind::Folder, owner, title, start, root, {}, {}};
+  if (auto a = answerWithoutDialog(r)) return pathOf(*a);
+  QFileDialog dialog(ownerWidget(owner), wqt::str(title), wqt::str(start.empty() ? root : start));
+  dialog.setFileMode(QFileDialog::Directory);
+  dialog.setOption(QFileDialog::ShowDirsOnly, true);
+  if (!root.empty()) {
+    // Keep the user inside the root folder.
+    QString rootPath = wqt::str(root);
+    QObject::connect(&dialog, &QFileDialog::directoryEntered, &dialog, [&dialog, rootPath](const QString& dir) {
+      if (!dir.startsWith(rootPath)) dialog.setDirectory(rootPath);
+    });
+  }
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return wqt::str(dialog.selectedFiles().front());
+}
+
+std::optional<WColor> WCommonDialogs::ChooseColor(WWindow* owner, WColor start) {
+  WCommonDialogRequest r{WCommonDialogKind::Color, owner, {}, {}, {}, {}, start};
+  if (auto a = answerWithoutDialog(r)) {
+    if (!a->accepted) return std::nullopt;
+    return a->color;
+  }
+  QColor c = QColorDialog::getColor(wqt::color(start), ownerWidget(owner));
+  if (!c.isValid()) return std::nullopt;
+  return wqt::color(c);
+}

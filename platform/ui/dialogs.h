@@ -1,0 +1,44 @@
+#pragma once
+// The file, folder and colour dialogs. Like message boxes, tests answer them through a responder;
+// without a display and without a responder they are cancelled.
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/ui/types.h"
+
+class WWindow;
+
+enum class WCommonDialogKind { OpenFile, SaveFile, Folder, Color };
+
+struct WCommonDialogRequest {
+  WCommonDialogKind kind = WCommonDialogKind::OpenFile;
+  WWindow* owner = nullptr;
+  std::string title;
+  std::string start;   // start file or folder
+  std::string root;    // folder dialog: the folder the tree is rooted at, empty for all
+  std::string filter;  // file dialogs: "C sources (*.c);;All files (*)"
+  WColor color;        // colour dialog: the colour to start from
+};
+
+struct WCommonDialogAnswer {
+  bool accepted = false;
+  std::string path;
+  WColor color;
+};
+
+class WCommonDialogs {
+ public:
+  using Responder = std::function<WCommonDialogAnswer(const WCommonDialogRequest&)>;
+  static Responder SetResponder(Responder responder);
+
+  static std::optional<std::string> OpenFile(WWindow* owner, const std::string& title,
+                                             const std::string& filter, const std::string& start = {});
+  static std::optional<std::string> SaveFile(WWindow* owner, const std::string& title,
+                                             const std::string& filter, const std::string& start = {});
+  // The chosen folder, as an absolute path without a trailing '/' (but "/" itself).
+  static std::optional<std::string> BrowseFolder(WWindow* owner, const std::string& title,
+                                                 const std::string& start = {},
+                                                 const std::string& root = {});
+  static std::optional<WColor> ChooseColor(WWindow* owner, WColor start);
+};

@@ -1,0 +1,29 @@
+#pragma once
+// Conversions between the layer's types and Qt's; included by the layer's sources only.
+#include <QColor>
+#include <QFont>
+#include <QRect>
+#include <QString>
+
+#include "platform/ui/canvas.h"
+#include "platform/ui/types.h"
+
+namespace wqt {
+
+inline QString str(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+inline std::string str(const QString& s) { return s.toUtf8().toStdString(); }
+inline QColor color(WColor c) { return QColor(c.Red(), c.Green(), c.Blue()); }
+inline WColor color(const QColor& c) { return WColor(c.red(), c.green(), c.blue()); }
+inline QRect rect(const WRect& r) { return QRect(r.x, r.y, r.w, r.h); }
+inline WRect rect(const QRect& r) { return WRect{r.x(), r.y(), r.width(), r.height()}; }
+QFont font(const WFont& f);
+WFont font(const QFont& f);
+// Windows virtual-key numbers and Qt keys; 0 when there is no match.
+int qtKey(int vk);
+int virtualKey(int qtKey);
+unsigned modifiers(Qt::KeyboardModifiers m);
+Qt::KeyboardModifiers qtModifiers(unsigned m);
+// The event type of posted user events.
+int userEventType();
+
+}  // namespace wqt

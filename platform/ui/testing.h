@@ -1,0 +1,46 @@
+#pragma once
+// Tools for tests of windows: input as the user gives it, images of windows, modal dialogs.
+#include <functional>
+#include <string>
+
+#include "platform/ui/types.h"
+
+class WWindow;
+class WDialog;
+class WMenu;
+
+namespace wtesting {
+
+// Creates the application object for tests (offscreen platform) when there is none.
+void EnsureApplication();
+// Runs queued events.
+void ProcessEvents();
+// Types the text into the window that has the focus inside the given window (or the window).
+void TypeText(WWindow& window, const std::string& text);
+// Presses and releases a key (WKey) with modifiers (FSHIFT, FCONTROL, FALT) on the focused widget
+// of the window.
+void PressKey(WWindow& window, int key, unsigned modifiers = 0);
+// Clicks with the left button at a point of the window's client area (double: a double click).
+void Click(WWindow& window, WPoint point, bool doubleClick = false);
+void RightClick(WWindow& window, WPoint point);
+// Turns the mouse wheel over a point of the window (120 per notch, positive away from the user).
+void Wheel(WWindow& window, WPoint point, int delta);
+// Clicks the title of a heading column of a tree view.
+void ClickHeading(WWindow& tree, int column);
+// Saves an image of a menu as it shows when it pops up.
+bool SaveMenuImage(WMenu& menu, const std::string& path);
+// Saves an image of the window as a PNG file; false when it cannot be written.
+bool SaveImage(WWindow& window, const std::string& path);
+// The colour of one pixel of an image of the window.
+WColor PixelAt(WWindow& window, WPoint point);
+// Runs the function once the next modal dialog is showing; the function ends the dialog.
+void OnNextModal(std::function<void(WDialog&)> fn);
+// A widget of the window found by its name (WWindow::SetName).
+WWindow* FindByName(WWindow& root, const std::string& name);
+
+}  // namespace wtesting
+
+namespace wtesting::detail {
+// The function OnNextModal installed; WDialog runs it once its dialog shows.
+std::function<void(WDialog&)>& modalHook();
+}  // namespace wtesting::detail
