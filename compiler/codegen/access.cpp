@@ -142,12 +142,14 @@ int CodeGen::loadValue(Operand& o, int) {
     }
     k = kindOf(o.type);
     if (kindOf(o.type) == tkind::function && o.derefCount() > 0) return o.reg;
+    if (o.reg < 0 && (o.state == state::inRegister || o.state == state::nearIndirect ||
+                      o.state == state::farIndirect)) {
+        // The value (or the address) was pushed meanwhile.
+        markInUse(o.reg, o.regSize, &o);
+        if (o.state == state::inRegister) return o.reg;
+    }
     if (isAggregateKind(k) && o.state != state::named) return o.reg;
     if (o.state == state::inRegister) return o.reg;
-    if (o.reg < 0) {
-        markInUse(o.reg, o.regSize, &o);
-        return o.reg;
-    }
     if (!o.address) operandSize(o);
     loadOperand(o);
     setResultState(o);
@@ -617,14 +619,14 @@ int CodeGen::store(Operand& dst, Operand& value, bool load) {
             }
         }
     }
-    if ((dst.state == state::inRegister || dst.state == state::nearIndirect ||
-         dst.state == state::farIndirect) &&
-        dst.derefCount() == 0 && !aggregate && dst.state == state::inRegister) {
+    bool notLvalue = (dst.state == state::inRegister && dst.derefCount() == 0 && !aggregate) ||
+                     (dst.state == state::constant && dst.derefCount() == 0) ||
+                     (dst.address && dst.derefCount() == 0 && dst.state == state::named && !aggregate);
+    if (notLvalue) {
         report(403);
-    } else if (dst.state == state::constant && dst.derefCount() == 0) {
-        report(403);
-    } else if (dst.address && dst.derefCount() == 0 && dst.state == state::named && !aggregate) {
-        report(403);
+        if (value.reg > 0) deallocReg(value.reg, value.regSize);
+        dst = value;
+        return 0;
     }
     if (kindOf(value.type) == tkind::farPointer && (dk == tkind::slong || dk == tkind::ulong))
         value.type = dst.type;

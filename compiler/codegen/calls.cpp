@@ -200,7 +200,17 @@ void CodeGen::callEnd(Operand& d) {
             useReg(5, &d, 2);
         }
     }
-    if (emitting()) emitCall(d, call);
+    if (emitting()) {
+        emitCall(d, call);
+    } else {
+        // Only the type of the result matters where no code is written.
+        d.derefs.clear();
+        d.type = result ? result : basicType(tkind::sint);
+        d.size = sizeOfType(stripType(d.type));
+        d.state = state::inRegister;
+        d.symbol = nullptr;
+        d.address = false;
+    }
     if (call->firstKept && call->first.reg > 0) {
         for (int s : {1, 3, 5, 7})
             if (slots_[s].owner == &call->first) slots_[s] = Slot();

@@ -694,7 +694,12 @@ void CodeGen::genMember(int operation, Operand& l, Operand& r) {
     } else if (operation == op::pointerChained && l.derefCount() == 0 && l.state == state::named &&
                false) {
     } else {
-        if (!arrow && l.state == state::inRegister) {
+        if (!arrow && (l.state == state::nearIndirect || l.state == state::farIndirect)) {
+            // A structure addressed by a register (a call's result): the register is the
+            // pointer.
+            if (l.reg < 0) markInUse(l.reg, l.regSize, &l);
+            l.state = state::inRegister;
+        } else if (!arrow && l.state == state::inRegister) {
             // Address of a structure in a register.
         } else {
             l.address = false;
@@ -770,7 +775,11 @@ void CodeGen::genPostfix(int operation, Operand& o) {
         deallocReg(reg, o.regSize);
         o.reg = -2;
         o.pushedSlot = 5;
-        markInUse(-2, 4, &updated);
+        // The registers still hold the value: they go on as the updated copy.
+        slots_[5] = {2, &updated};
+        slots_[7] = {2, &updated};
+        updated.reg = 5;
+        updated.regSize = 4;
         (void)keepOwnerSlot;
     } else {
         // A copy of the old value in another register.
@@ -778,7 +787,9 @@ void CodeGen::genPostfix(int operation, Operand& o) {
         Operand* keepOwner = &o;
         int slot = allocReg(size == 1 ? 1 : 2, &updated);
         if (slot == o.reg) slot = allocReg(2, &updated);
-        emitRegCopy(o.reg, slot, size == 1 ? 1 : 2);
+        // A copy, not a move: both registers keep the value.
+        if (size == 1) ins(1, formatLine("\tld\t%s,%s", reg8(slot), reg8(o.reg)));
+        else ins(2, formatLine("\tld\t%s,%s", reg16(slot), reg16(o.reg)));
         updated.reg = static_cast<std::int16_t>(slot);
         updated.regSize = static_cast<std::int16_t>(size);
         slots_[o.reg].owner = keepOwner;

@@ -434,6 +434,7 @@ void CodeGen::walkTree(ExprNode* n) {
                 walkTree(a->left);
                 resolvePending();
                 callArgument(top(), static_cast<int>(a->operand.value[0]));
+                pop();
             }
             walkTree(n->left);
             top().call = call;
@@ -472,6 +473,8 @@ void CodeGen::walkTree(ExprNode* n) {
         case op::asmRegister: case op::asmNextRegister: case op::orElse: case op::andAlso:
         case op::question: case op::orStart: case op::andStart: case op::andEnd: case op::orEnd:
         case op::outInternal: case op::outExternal:
+            // These take the condition as it is.
+            pending_ = nullptr;
             break;
         default:
             resolvePending();
