@@ -522,8 +522,10 @@ bool CodeGen::convertTo(Operand& o, const Operand& target, bool explicitCast, bo
     } else if (code > 0 && emitting()) {
         bool floating = isFloatKind(sk) || isFloatKind(tk);
         std::uint32_t tsize = sizeOfType(tt);
-        bool inPlace = (o.state == state::named && !o.address && tsize <= o.size && !floating) ||
-                       (o.derefCount() > 0 && tsize <= o.size && !floating) ||
+        bool farSource = sk == tkind::farPointer || sk == tkind::farLiteral;
+        bool inPlace = (o.state == state::named && !o.address && tsize <= o.size && !floating &&
+                        !farSource) ||
+                       (o.derefCount() > 0 && tsize <= o.size && !floating && !farSource) ||
                        o.state == state::literal;
         if (!inPlace) {
             bool load = floating || (!o.address && tsize > o.size) ||
