@@ -108,7 +108,8 @@ std::string Harness::code(bool optimise) {
     std::istringstream in(text(optimise));
     std::string line, result;
     while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '.' || line[0] == ';') continue;
+        if (line.empty() || (line[0] == '.' && line.compare(0, 4, ".dw ") != 0) || line[0] == ';')
+            continue;
         if (line.find(" equ ") != std::string::npos) continue;
         result += line + "\n";
     }

@@ -367,6 +367,7 @@ std::string compileFunction(Harness& h, Symbol* function, const std::string& bod
     std::size_t start = 0;
     const TypeNode* ft = CodeGen::stripType(function->type);
     std::map<std::string, int> labels;
+    bool returned = false;
     while (start < body.size()) {
         std::size_t end = body.find(';', start);
         if (end == std::string::npos) end = body.size();
@@ -430,11 +431,12 @@ std::string compileFunction(Harness& h, Symbol* function, const std::string& bod
             h.cg.endExpression(true);
             h.cg.jump(returnLabel);
             h.out.beginUnreachable(false);
+            returned = true;
             continue;
         }
         statement(h, s);
     }
-    h.cg.placeLabel(returnLabel);
+    if (returned) h.cg.placeLabel(returnLabel);
     h.cg.functionEnd(localsSize);
     if (!collect) return {};
     return h.code(optimise);
