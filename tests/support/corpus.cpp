@@ -136,6 +136,31 @@ std::string compareWithHost(const std::string& program, const CorpusResults& exp
 }
 
 
+std::map<std::string, uint32_t> mapPublics(const std::string& mapText) {
+  std::map<std::string, uint32_t> names;
+  std::istringstream in(mapText);
+  bool inList = false;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.rfind("Public names by", 0) == 0) {
+      inList = true;
+      continue;
+    }
+    if (!inList) continue;
+    if (line.empty()) {
+      inList = false;
+      continue;
+    }
+    std::istringstream fields(line);
+    std::string name, value;
+    if (!(fields >> name >> value) || value.size() < 2 || value.back() != 'h') continue;  // the heading
+    value.pop_back();
+    if (value.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) continue;
+    names[name] = static_cast<uint32_t>(std::stoul(value, nullptr, 16));
+  }
+  return names;
+}
+
 TargetBuild buildCorpusForTarget(const std::string& program, const std::string& workFolder) {
   (void)program;
   (void)workFolder;

@@ -3,6 +3,7 @@
 // results are computed by the host's C compiler with types of the target's widths, and comparing
 // a target run's results area with them.
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,10 @@ struct TargetBuild {
   uint32_t exitAddress = 0;  // where the start-up code ends up after main returns
   uint32_t resultsAddress = 0, countAddress = 0, overflowAddress = 0;
 };
+
+// The public names and their logical values from a linker MAP file ("Public names by value" or
+// "by name"; the linker lists unreferenced names with -m+).
+std::map<std::string, uint32_t> mapPublics(const std::string& mapText);
 
 // Compiles, assembles and links the program with the start-up code and the run-time library.
 TargetBuild buildCorpusForTarget(const std::string& program, const std::string& workFolder);
