@@ -75,6 +75,7 @@ class RabbitCpu {
   uint8_t alu8(int op, uint8_t a, uint8_t b);
   uint8_t incDec8(uint8_t value, bool decrement);
   uint8_t rotate(int op, uint8_t value);
+  uint16_t rotate16(uint16_t value, bool left);
   uint16_t adc16(uint16_t a, uint16_t b, bool carryIn, bool subtract);
   uint8_t logicFlags8(uint8_t value) const;
   uint8_t logicFlags16(uint16_t value) const;
