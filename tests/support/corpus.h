@@ -56,7 +56,8 @@ std::string compareWithHost(const std::string& program, const CorpusResults& exp
 // the linker's MAP file).
 struct TargetBuild {
   bool ok = false;
-  std::string reason;  // why there is no image
+  bool failed = false;  // a tool failed on what it should build (else a missing tool or stage)
+  std::string reason;   // why there is no image
   std::string imageFile;
   uint32_t entry = 0;
   uint32_t exitAddress = 0;  // where the start-up code ends up after main returns
@@ -67,7 +68,9 @@ struct TargetBuild {
 // "by name"; the linker lists unreferenced names with -m+).
 std::map<std::string, uint32_t> mapPublics(const std::string& mapText);
 
-// Compiles, assembles and links the program with the start-up code and the run-time library.
+// Compiles the program in workFolder, assembles the start-up code and links both with the run-time
+// library (CStart/CStart.asm and Lib/PelcorRabbit.lib of the program folder); the entry is
+// __cstart, the program has ended at __cstart_exit.
 TargetBuild buildCorpusForTarget(const std::string& program, const std::string& workFolder);
 
 // Runs a built program on the simulator and compares its results area with the host's; empty
