@@ -535,7 +535,7 @@ ExprItem opItem(int op) {
 }
 
 // Builds the bytes of a form; false after an error (nothing is emitted then).
-bool buildPieces(const Form& f, const Bound& b, Operand* ops, const std::string& mnemonic, int prefixCount, std::vector<Piece>& out) {
+bool buildPieces(const Form& f, const Bound& b, const std::string& mnemonic, int prefixCount, std::vector<Piece>& out) {
     int total = 0;
     for (const std::string& t : f.bytes) {
         char k = t[0];
@@ -551,7 +551,6 @@ bool buildPieces(const Form& f, const Bound& b, Operand* ops, const std::string&
     };
     auto specOf = [&](int k) -> const Spec& { return *b.spec[k - 1]; };
     int at = 0;
-    bool combineNext = false;
     for (const std::string& t : f.bytes) {
         bool data = t.size() == 2 && std::islower(static_cast<unsigned char>(t[0])) && std::isdigit(static_cast<unsigned char>(t[1]));
         if (!data) {
@@ -582,7 +581,6 @@ bool buildPieces(const Form& f, const Bound& b, Operand* ops, const std::string&
             if (deferred) {
                 p.combine = true;
                 p.val = bitValue;
-                combineNext = true;
             }
             out.push_back(p);
             ++at;
@@ -708,8 +706,6 @@ bool buildPieces(const Form& f, const Bound& b, Operand* ops, const std::string&
             break;
         }
     }
-    (void)combineNext;
-    (void)ops;
     return true;
 }
 
@@ -847,7 +843,7 @@ int encodeInstruction(const OpcodeEntry* entry, int prefixes) {
             }
             std::vector<Piece> pieces;
             int prefixCount = ((prefixes & 0x08) ? 1 : 0) + ((prefixes & 0x30) ? 1 : 0);
-            if (!buildPieces(f, b, ops, mnemonic, prefixCount, pieces)) return 0;
+            if (!buildPieces(f, b, mnemonic, prefixCount, pieces)) return 0;
             emitPieces(pieces, prefixes);
             return static_cast<int>(location() - start);
         }

@@ -22,9 +22,7 @@ struct ListState {
     int page = 0;
     std::string title, subtitle, date;
     uint8_t flags = 0x80 | 0x10;
-    uint8_t prevCondFlag = 0;
     std::vector<uint8_t> stack;
-    bool lineSkip = false;
 };
 
 ListState L;
@@ -272,8 +270,8 @@ void listingDirective(int code) {
         break;
     }
     case 0x860A: L.flags &= static_cast<uint8_t>(~0x80); break;
-    case 0x860E: L.prevCondFlag = L.flags & 0x40; L.flags &= static_cast<uint8_t>(~0x40); break;
-    case 0x860F: L.prevCondFlag = L.flags & 0x40; L.flags |= 0x40; break;
+    case 0x860E: L.flags &= static_cast<uint8_t>(~0x40); break;
+    case 0x860F: L.flags |= 0x40; break;
     case 0x8610: L.flags ^= 0x40; break;
     case 0x8611: L.flags = static_cast<uint8_t>((L.flags & ~0x30) | 0x10); break;
     case 0x8612: L.flags = static_cast<uint8_t>((L.flags & ~0x30) | 0x20); break;
