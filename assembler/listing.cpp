@@ -247,8 +247,21 @@ void listingLine() {
 void listingDirective(int code) {
     switch (code) {
     case 0x8608: {
-        L.pageLine = A.opt.pageLength;  // a new page at the next line
-        A.pos = A.line.size();
+        // a new page at the next line; ODD or EVEN asks for its parity, then length and width
+        L.pageLine = A.opt.pageLength;
+        Token t = peekToken(false);
+        if (sameName(t.text, "ODD", true) || sameName(t.text, "EVEN", true)) {
+            nextToken(false);
+            bool odd = sameName(t.text, "ODD", true);
+            if (writing() && L.page > 0 && ((L.page + 1) % 2 == 1) != odd) pageHeader();
+        }
+        for (int* field : {&A.opt.pageLength, &A.opt.pageWidth}) {
+            skipBlanks();
+            if (A.pos < A.line.size() && A.line[A.pos] == ',') ++A.pos;
+            if (atEnd()) break;
+            Value v = evaluate(false);
+            if (requireAbsolute(v) && v.value > 0) *field = static_cast<int>(v.value);
+        }
         break;
     }
     case 0x8609: {
