@@ -675,29 +675,20 @@ bool buildPieces(const Form& f, const Bound& b, const std::string& mnemonic, int
                 out.push_back(hi);
                 out.push_back(x);
             } else {
-                std::vector<ExprItem> a;
-                itemsOfValue(v, a);
-                a.push_back(opItem(31));
-                a.push_back(constItem(0x0FFF));
-                a.push_back(opItem(21));
-                a.push_back(constItem(0xE000));
-                a.push_back(opItem(25));
-                Piece w;
-                w.fix = true;
-                w.size = 2;
-                w.val = linkerExpr(a);
-                out.push_back(w);
-                std::vector<ExprItem> x;
-                itemsOfValue(v, x);
-                x.push_back(opItem(31));
-                x.push_back(constItem(0xE000));
-                x.push_back(opItem(12));
-                x.push_back(constItem(12));
-                x.push_back(opItem(9));
-                Piece xb;
-                xb.fix = true;
-                xb.val = linkerExpr(x);
-                out.push_back(xb);
+                // the same computation for the linker: PHYS of the value, then the steps
+                auto phys = [&](std::initializer_list<ExprItem> steps, int size) {
+                    std::vector<ExprItem> items;
+                    itemsOfValue(v, items);
+                    items.push_back(opItem(31));
+                    items.insert(items.end(), steps);
+                    Piece piece;
+                    piece.fix = true;
+                    piece.size = size;
+                    piece.val = linkerExpr(std::move(items));
+                    return piece;
+                };
+                out.push_back(phys({constItem(0x0FFF), opItem(21), constItem(0xE000), opItem(25)}, 2));
+                out.push_back(phys({constItem(0xE000), opItem(12), constItem(12), opItem(9)}, 1));
             }
             at += 3;
             break;
