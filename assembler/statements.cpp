@@ -177,7 +177,7 @@ void noteSymbolReference(AsmSymbol* s) {
 namespace {
 
 bool publicByDefault(const std::string& name) {
-    if (!(A.opt.forcePublic || A.allPublic)) return false;
+    if (!(A.opt.forcePublic || A.allPublic) || isLocalLabel(name)) return false;
     if (!name.empty() && name[0] == '?') return false;
     if (name.size() >= 6 && name[5] == '?') return false;
     return true;
