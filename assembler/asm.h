@@ -1,6 +1,7 @@
 #pragma once
 // Internal state and interfaces of the macro assembler. The assembler is one run at a time per
 // process: every piece works on the global state below.
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -104,6 +105,8 @@ class SymbolTable {
 public:
     static constexpr uint32_t kSlots = 41143;
     void create();
+    // Ends the entries before the pool that holds them closes.
+    void destroy();
     AsmSymbol* lookup(const std::string& name, uint32_t kind, uint8_t key);
     // Null when an entry of that name, kind and key exists at the current level (found is set).
     AsmSymbol* insert(const std::string& name, uint32_t kind, uint8_t key, AsmSymbol** found = nullptr);
@@ -116,8 +119,11 @@ public:
 
 private:
     bool matches(const AsmSymbol& s, const std::string& name, uint32_t kind, uint8_t key, bool fold) const;
-    std::vector<AsmSymbol*> slots_;
-    std::vector<std::unique_ptr<AsmSymbol>> store_;
+    AsmSymbol* make(const std::string& name);
+    void release(AsmSymbol* s);
+
+    AsmSymbol** slots_ = nullptr;         // in the tool memory pool
+    std::vector<AsmSymbol*> store_;       // the entries, in the pool too
     AsmSymbol* newest_ = nullptr;
     size_t count_ = 0;
     int level_ = 0;
@@ -251,7 +257,7 @@ struct RunState {
     long totalLines = 0;
     bool runFatal = false;
     bool makeRun = false;
-    volatile int breakRequested = 0;
+    volatile std::sig_atomic_t breakRequested = 0;  // set by the Ctrl+C handler, polled by the passes
     std::function<void(const StatementBytes&)> statementObserver;  // tests
 };
 
@@ -455,13 +461,13 @@ bool macroActive();
 int macroDepth();
 
 // listing and cross reference
-void listingOpen();
 void listingPassStart();
 void listingLine();
 void listingAbandon();
-void listingPassEnd(bool last);
 void listingClose();
 std::string listingPrefix();
+std::string segmentTableText();
+std::string bannerText();
 void listingDirective(int code);
 void listingWriteRaw(const std::string& bytes);
 void listingSetTitle(bool subtitle, const std::string& text);
@@ -485,4 +491,5 @@ bool nextSourceFile(int argc, char** argv);
 void resetOptionsForRun();
 void resetPerFileOptions();
 long nowMs();
+std::string countText(unsigned n, const char* word, const char* ending);
 }  // namespace dunmark

@@ -22,6 +22,15 @@ long nowMs() {
     return static_cast<long>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
+// A count in the one form of every summary: "No errors", "1 error", "3 errors".
+std::string countText(unsigned n, const char* word, const char* ending) {
+    char buf[128];
+    if (n == 0) std::snprintf(buf, sizeof buf, "No %ss%s", word, ending);
+    else if (n == 1) std::snprintf(buf, sizeof buf, "1 %s%s", word, ending);
+    else std::snprintf(buf, sizeof buf, "%u %ss%s", n, word, ending);
+    return buf;
+}
+
 namespace {
 
 void enterBuiltins() {
@@ -35,14 +44,6 @@ void enterBuiltins() {
         }
     }
     A.symbols.pushLevel();
-}
-
-std::string countText(unsigned n, const char* word, const char* ending) {
-    char buf[128];
-    if (n == 0) std::snprintf(buf, sizeof buf, "No %ss%s", word, ending);
-    else if (n == 1) std::snprintf(buf, sizeof buf, "1 %s%s", word, ending);
-    else std::snprintf(buf, sizeof buf, "%u %ss%s", n, word, ending);
-    return buf;
 }
 
 bool consoleMode() { return !A.run.hostMode && !A.run.embedded; }
@@ -103,7 +104,11 @@ void runPass() {
     if (A.commentOpen && !f.fatal) report(231);
     if (f.errors) A.opt.includeOnce = false;
     if (f.labelChanges != 0 && f.labelChanges == f.prevLabelChanges) f.labelChanges = -1;
-    if (A.opt.passOneListing) listingPassEnd(true);
+}
+
+// Memory the pool cannot give: the file ends (internal misuse is an internal error).
+void poolFailed(tool::PoolFailure failure) {
+    report(failure == tool::PoolFailure::OutOfMemory ? 254 : 250);
 }
 
 bool fatalKeepsRunFatal(int n) {
@@ -123,6 +128,7 @@ void assembleFile() {
     A.curModule = 0;
     A.curSeg = 1;
     diagnosticsStartFile();
+    tool::toolPool().setFailureHandler(poolFailed);
     tool::poolInit();
     A.symbols.create();
     f.startMs = nowMs();
@@ -132,7 +138,9 @@ void assembleFile() {
         while (true) {
             runPass();
             if (f.fatal) break;
-            if (!(f.labelChanges > 0 && f.errors == 0 && !A.opt.passOneListing && !A.opt.twoPass)) break;
+            // -2C writes no object records in its first pass: a second pass always writes them.
+            bool secondForC = A.opt.twoPassC && f.pass == 1 && f.errors == 0;
+            if (!secondForC && !(f.labelChanges > 0 && f.errors == 0 && !A.opt.passOneListing && !A.opt.twoPass)) break;
             if (A.opt.twoPass && f.pass >= 2) break;
         }
         // A final pass follows only when the last pass abandoned its output.
@@ -183,6 +191,7 @@ void assembleFile() {
                               static_cast<unsigned long>(tool::toolPool().bytesRemaining() / 1024));
                 consoleOut(buf);
                 if (A.modules.size() > 1) consoleOut(countText(static_cast<unsigned>(A.modules.size()), "Module", " assembled.\n\n"));
+                consoleOut(segmentTableText());
             }
             consoleOut("\n" + countText(static_cast<unsigned>(f.errors), "error", ".  ") +
                        countText(static_cast<unsigned>(f.warnings), "warning", ".\n"));
@@ -197,6 +206,7 @@ void assembleFile() {
         }
     }
     listingClose();
+    A.symbols.destroy();
     if (tool::toolPool().isOpen()) tool::poolClose();
     diagnosticsEndFile();
     if (f.fatal) {
@@ -221,7 +231,7 @@ int assembleRun(int argc, char** argv) {
     void (*oldHandler)(int) = SIG_DFL;
     if (consoleMode()) {
         oldHandler = std::signal(SIGINT, userBreakHandler);
-        consoleErr("\nDunmarkRabbit Advanced Macro Cross Assembler  Version 3.14.00\n");
+        consoleErr("\n" + bannerText() + "\n");
         consoleErr("Supports: Rabbit family\n\n");
         consoleErr(std::string(argv && argv[0] ? argv[0] : "") + "\n\n");
     }

@@ -597,22 +597,16 @@ bool buildPieces(const Form& f, const Bound& b, Operand* ops, const std::string&
         case 'n':
         case 'x':
         case 'u':
-            if (v.absolute() || v.undefined()) {
-                if (v.absolute() && !byteRange(v, false)) {
-                    report(43);
-                    return false;
-                }
-                p.byte = static_cast<uint8_t>(v.value);
-            } else {
-                p.fix = true;
-                p.val = v;
-            }
-            out.push_back(p);
-            ++at;
-            break;
         case 'd':
             if (v.absolute() || v.undefined()) {
-                if (v.absolute() && !byteRange(v, true)) report(186);
+                // an index displacement out of range only warns; an immediate byte is an error
+                if (v.absolute() && !byteRange(v, kind == 'd')) {
+                    if (kind == 'd') report(186);
+                    else {
+                        report(43);
+                        return false;
+                    }
+                }
                 p.byte = static_cast<uint8_t>(v.value);
             } else {
                 p.fix = true;
@@ -643,7 +637,8 @@ bool buildPieces(const Form& f, const Bound& b, Operand* ops, const std::string&
         case 'e': {
             uint32_t end = location() + static_cast<uint32_t>(total) + static_cast<uint32_t>(prefixCount);
             Segment& seg = currentSegment();
-            bool sameSpace = (v.absolute() && seg.index == 0) || (v.relocatable() && v.segment() == seg.index && seg.index != 0);
+            bool absoluteHere = seg.index == 0 || A.inPhase;
+            bool sameSpace = (v.absolute() && absoluteHere) || (v.relocatable() && !absoluteHere && v.segment() == seg.index);
             if (v.undefined()) {
                 p.byte = 0;
             } else if (sameSpace) {
@@ -658,7 +653,7 @@ bool buildPieces(const Form& f, const Bound& b, Operand* ops, const std::string&
                 itemsOfValue(v, items);
                 Value here;
                 here.value = end;
-                here.attr = seg.index == 0 ? kAttrAbsolute : (kAttrRelocatable | (static_cast<uint32_t>(seg.index) << 8));
+                here.attr = absoluteHere ? kAttrAbsolute : (kAttrRelocatable | (static_cast<uint32_t>(seg.index) << 8));
                 itemsOfValue(here, items);
                 items.push_back(opItem(12));
                 p.fix = true;

@@ -153,7 +153,11 @@ Token nextToken(bool operators) {
         size_t b = A.pos;
         while (A.pos < A.line.size() && isSymbolChar(static_cast<unsigned char>(A.line[A.pos]))) ++A.pos;
         t.text = A.line.substr(b, A.pos - b);
-        if (t.text.size() > 260) t.text.resize(260);
+        if (t.text.size() > 260) {
+            // names are kept to 260 characters
+            report(25);
+            t.text.resize(260);
+        }
         if (std::isdigit(c)) {
             t.kind = kTokNumber;
             return t;

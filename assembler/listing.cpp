@@ -108,6 +108,28 @@ std::string expandTabs(const std::string& s, int startColumn) {
 
 bool writing() { return L.active && !L.abandoned; }
 
+// Where the source keeps its tabs, the prefix uses tabs at every eighth column too.
+std::string withTabs(const std::string& p) {
+    std::string out;
+    size_t col = 0, spaces = 0;
+    for (char c : p) {
+        ++col;
+        if (c == ' ') {
+            ++spaces;
+            if (col % 8 == 0) {
+                out += spaces > 1 ? std::string("\t") : std::string(" ");
+                spaces = 0;
+            }
+            continue;
+        }
+        out.append(spaces, ' ');
+        spaces = 0;
+        out += c;
+    }
+    out.append(spaces, ' ');
+    return out;
+}
+
 }  // namespace
 
 bool listingActive() { return writing() && (L.flags & 0x80); }
@@ -220,6 +242,7 @@ void listingLine() {
         shown += static_cast<size_t>(size);
     }
     while (p.size() < 32) p += ' ';
+    if (A.opt.tabWidth <= 0) p = withTabs(p);
     put(p + expandTabs(A.line, 32));
 }
 
@@ -290,14 +313,6 @@ const char* typeText(const AsmSymbol& s) {
     return "Abs";
 }
 
-std::string countLine(unsigned n, const char* word, const char* ending) {
-    char buf[96];
-    if (n == 0) std::snprintf(buf, sizeof buf, "No %ss%s", word, ending);
-    else if (n == 1) std::snprintf(buf, sizeof buf, "1 %s%s", word, ending);
-    else std::snprintf(buf, sizeof buf, "%u %ss%s", n, word, ending);
-    return buf;
-}
-
 void symbolTables() {
     std::vector<AsmSymbol*> all;
     A.symbols.forEach([&](AsmSymbol& s) { all.push_back(&s); });
@@ -364,10 +379,6 @@ std::string segmentTableText() {
     return t;
 }
 
-void listingPassEnd(bool last) {
-    (void)last;
-}
-
 void listingClose() {
     if (!L.active) return;
     L.active = false;
@@ -384,7 +395,7 @@ void listingClose() {
         }
         put("");
         put("");
-        put(countLine(static_cast<unsigned>(A.file.errors), "error", ".  ") + countLine(static_cast<unsigned>(A.file.warnings), "warning", "."));
+        put(countText(static_cast<unsigned>(A.file.errors), "error", ".  ") + countText(static_cast<unsigned>(A.file.warnings), "warning", "."));
     }
     L.text += "\f\x1A";
     std::ofstream out(L.name, std::ios::binary | std::ios::trunc);
@@ -394,6 +405,5 @@ void listingClose() {
     L.text.clear();
 }
 
-void listingOpen() {}
 
 }  // namespace dunmark

@@ -256,7 +256,8 @@ Value locationValue() {
     Value v;
     v.value = location();
     Segment& s = currentSegment();
-    if (A.inStruct || s.index == 0) return absoluteValue(v.value);
+    // phased code runs at the absolute address PHASE gave
+    if (A.inStruct || A.inPhase || s.index == 0) return absoluteValue(v.value);
     v.attr = kAttrRelocatable | kAttrWord | (static_cast<uint32_t>(s.index) << 8);
     return v;
 }
@@ -362,6 +363,11 @@ bool parseHead(Head& h) {
         h.op = op1;
         h.opName = first;
         h.macroCall = macro1;
+        return true;
+    }
+    if (t.kind == kTokNumber) {
+        report(27, first);
+        A.pos = A.line.size();
         return true;
     }
     h.hasLabel = true;

@@ -1,5 +1,8 @@
 #include "asm_harness.h"
 
+#include <gtest/gtest.h>
+
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -12,6 +15,24 @@ namespace asmtest {
 
 namespace {
 Result* current = nullptr;
+
+// CTest runs the cases of this program side by side in one folder: each case works in a folder
+// of its own, so their sources and outputs never meet.
+class OwnFolder : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo& info) override {
+        if (base_.empty()) base_ = std::filesystem::current_path();
+        std::filesystem::path dir = base_ / (std::string(info.test_suite_name()) + "." + info.name());
+        std::filesystem::create_directories(dir);
+        std::filesystem::current_path(dir);
+    }
+    void OnTestEnd(const ::testing::TestInfo&) override { std::filesystem::current_path(base_); }
+    std::filesystem::path base_;
+};
+
+const bool registered = [] {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new OwnFolder);
+    return true;
+}();
 
 int callback(int severity, int number, const char* file, int line, const char* text, int tool) {
     (void)tool;

@@ -5,6 +5,7 @@
 
 #include "asm_harness.h"
 #include "assembler/asm.h"
+#include "tests/support/tool_host.h"
 
 using namespace asmtest;
 
@@ -101,4 +102,19 @@ TEST(Diagnostics, LongLineIsFatalAtTheLimit) {
     Result r = assemble(bad, "", "long.asm");
     EXPECT_TRUE(r.has(256));
     EXPECT_EQ(r.status, -1);
+}
+
+TEST(Diagnostics, ErrorFileIsKeptWithDiagnosticsAndDeletedWhenClean) {
+    std::string prog = std::string(ORVANE_BIN_DIR) + "/DunmarkRabbit";
+    std::string dir = std::filesystem::current_path().string();
+    writeFile("ef.asm", "\tnop\n\tcall nz,x\nx:\tret\n");
+    auto warned = test_support::runProgramCaptured(prog, {"ef.asm", "-E("}, dir, {"DUNMARKOPT"});
+    EXPECT_EQ(warned.status, 0);
+    std::string err = readFile("ef.err");
+    EXPECT_NE(err.find("ef.asm(2) - Warning 184: Dunmark-Rabbit emulated Z180 CALL instruction."), std::string::npos) << err;
+    EXPECT_NE(err.find("call nz,x"), std::string::npos) << "the offending source line";
+    writeFile("ef.asm", "\tnop\n");
+    auto clean = test_support::runProgramCaptured(prog, {"ef.asm", "-E"}, dir, {"DUNMARKOPT"});
+    EXPECT_EQ(clean.status, 0);
+    EXPECT_FALSE(std::filesystem::exists("ef.err"));
 }

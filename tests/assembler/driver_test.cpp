@@ -171,3 +171,52 @@ TEST(HostInput, LabelValueComesFromTheHost) {
     EXPECT_EQ(host.runHostEntry("dunmarkrabbitx", "hin.asm"), -1);
     EXPECT_EQ(host.numbers().back(), 247);
 }
+
+// Ctrl+C only sets a flag; the assembly stops at the next poll of 256 lines, deletes its object
+// file and the program ends with status 255. The break arrives while INPUT waits for its answer.
+TEST(ConsoleProgram, UserBreakIsActedOnAtThePoll) {
+    std::string src = "value\tinput\n";
+    for (int i = 0; i < 600; ++i) src += "\tnop\n";
+    writeFile("brk.asm", src);
+    std::filesystem::remove("brk.obj");
+    std::filesystem::remove("brk.in");
+    std::string prog = std::string(ORVANE_BIN_DIR) + "/DunmarkRabbit";
+    std::string script =
+        "mkfifo brk.in; " + prog + " brk.asm < brk.in > brk.out 2>/dev/null & pid=$!; exec 4>brk.in; "
+        "until grep -q 'Input value' brk.out 2>/dev/null; do :; done; kill -INT $pid; echo 5 >&4; "
+        "wait $pid; echo status=$?; rm -f brk.in";
+    auto run = test_support::runProgramCaptured("/bin/sh", {"-c", script}, here(), {"DUNMARKOPT"});
+    EXPECT_NE(run.out.find("status=255"), std::string::npos) << run.out << run.err;
+    EXPECT_NE(readFile("brk.out").find("User break.  Assembly terminated."), std::string::npos) << readFile("brk.out");
+    EXPECT_FALSE(std::filesystem::exists("brk.obj"));
+}
+
+// Labels that never settle: the size of the macro's output depends on where fin lands. The final
+// pass must not write an object file that looks good, nor may the run report success.
+TEST(Passes, FinalPassWhoseLabelsStillMoveFails) {
+    const char* src =
+        "m\tmacro v\n\tirpc c,v\n\tdb 0\n\tendm\n\tendm\n"
+        "\taseg\n\tds 89\n\tm %(100-fin)\nfin:\tnop\n";
+    std::filesystem::remove("osc.obj");
+    Result r = assemble(src, "", "osc.asm");
+    EXPECT_TRUE(r.has(245));
+    EXPECT_EQ(r.status, -1);
+    EXPECT_FALSE(std::filesystem::exists("osc.obj"));
+    Result two = assemble(src, "-2", "osc.asm");
+    EXPECT_TRUE(two.has(245));
+    EXPECT_FALSE(std::filesystem::exists("osc.obj"));
+}
+
+// The IDE assembles every source with -2c: a source without forward references still gets its
+// object records from a second pass.
+TEST(Passes, TwoPassFormOfTheCompilerWritesItsRecords) {
+    Result r = assemble("\tnop\n\tret\n", "-2c", "twoc.asm");
+    EXPECT_EQ(r.status, 0) << ::testing::PrintToString(r.numbers());
+    objfile::ObjectFile obj;
+    objfile::ReadError err;
+    ASSERT_TRUE(objfile::loadObjectFile("twoc.obj", obj, err)) << err.text();
+    std::vector<uint8_t> code;
+    for (const auto& rec : obj.modules[0].body)
+        if (auto* c = std::get_if<objfile::CodeBlock>(&rec)) code.insert(code.end(), c->data.begin(), c->data.end());
+    EXPECT_EQ(code, (std::vector<uint8_t>{0x00, 0xC9}));
+}

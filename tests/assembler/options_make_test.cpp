@@ -134,3 +134,19 @@ TEST(Make, LinkerRunsAfterASuccessfulMake) {
     console({"@lk.mak", "-n"}, {"DUNMARKOPT", "FAKE_TOOL_LOG=" + log}, here() + "/prog/DunmarkRabbit");
     EXPECT_FALSE(fs::exists("tool.log"));
 }
+
+TEST(Options, OverLongTextsAreRefusedWithADiagnostic) {
+    writeFile("ol.asm", "\tnop\n");
+    auto longVar = console({"ol.asm", "-q"}, {"DUNMARKOPT=-q " + std::string(300, 'x')});
+    EXPECT_NE(longVar.out.find("Error 3"), std::string::npos) << longVar.out;
+    Result longName = run(std::string(300, 'n') + ".asm ol.asm");
+    EXPECT_TRUE(longName.has(3));
+    EXPECT_FALSE(longName.has(200));
+}
+
+TEST(Options, UsageTextWhenNothingIsGiven) {
+    auto r = console({});
+    EXPECT_NE(r.out.find("Usage: DunmarkRabbit file [opts] [file [opts]] ..."), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("-Hpath\tDefine output directory."), std::string::npos);
+    EXPECT_NE(r.out.find(std::string(79, '-')), std::string::npos);
+}

@@ -144,7 +144,6 @@ TEST(CorpusCompareTest, RejectsMalformedHostOutput) {
 class CorpusTargetTest : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(CorpusTargetTest, TargetResultsEqualTheHostResults) {
-  if (findSimulator().empty()) GTEST_SKIP() << simulatorMissingText();
   TargetBuild build = buildCorpusForTarget(GetParam(), testFolder());
   if (!build.ok) GTEST_SKIP() << GetParam() << " is not run on the target: " << build.reason;
   const HostRun& host = hostRun(GetParam(), HostBuildKind::Plain);

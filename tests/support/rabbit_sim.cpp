@@ -1,5 +1,7 @@
 #include "tests/support/rabbit_sim.h"
 
+#include "tests/support/rabbit_cpu.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -268,7 +270,9 @@ std::string simulatorMissingText() {
          "ORVANE_SIMULATOR at an sz80 program";
 }
 
-SimResult runOnSimulator(const SimRequest& request) {
+namespace {
+
+SimResult runOnUcsim(const SimRequest& request) {
   std::string simulator = findSimulator();
   if (simulator.empty()) return failure(simulatorMissingText());
   if (request.imageFile.empty() || request.imageFile.find_first_of("\"\n\r") != std::string::npos)
@@ -368,6 +372,145 @@ SimResult runOnSimulator(const SimRequest& request) {
   return result;
 }
 
+SimResult runOnOwn(const SimRequest& request) {
+  if (request.cpu == SimCpu::Z180) return failure("our simulator runs Rabbit code only: run Z180 code on Ucsim");
+  std::ifstream in(request.imageFile, std::ios::binary);
+  if (!in) return failure("cannot open the image " + request.imageFile);
+  std::ostringstream text;
+  text << in.rdbuf();
+  RabbitCpu cpu;
+  cpu.reset(request.fill);
+  std::string error;
+  size_t loaded = 0;
+  bool outside = false;
+  if (!readIntelHex(text.str(),
+                    [&](uint32_t address, uint8_t value) {
+                      if (address >= RabbitCpu::kMemorySize) outside = true;
+                      else cpu.memory()[address] = value, ++loaded;
+                    },
+                    error) ||
+      outside || loaded == 0)
+    return failure("the simulator could not load " + request.imageFile + ": " +
+                   (outside ? "data beyond the 1M address space" : loaded == 0 ? "no data" : error));
+  for (const MemoryRange& range : request.reads)
+    if (range.length == 0 || range.address + static_cast<uint64_t>(range.length) > RabbitCpu::kMemorySize)
+      return failure("read range outside the 1M address space: " + hex(range.address));
+  if (request.entry > 0xFFFF || (request.stopAt && *request.stopAt > 0xFFFF))
+    return failure("the entry and the stop address are logical addresses below 0x10000");
+
+  SimResult result;
+  cpu.pc = static_cast<uint16_t>(request.entry);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(request.timeoutSeconds);
+  result.end = SimEnd::StepLimit;
+  while (result.steps < request.stepLimit) {
+    if (request.stopAt && cpu.pc == *request.stopAt) {
+      result.end = SimEnd::ReachedStop;
+      break;
+    }
+    if (!cpu.step()) {
+      result.end = SimEnd::InvalidInstruction;
+      uint32_t at = cpu.physical(cpu.pc);
+      char text[64];
+      std::snprintf(text, sizeof text, "invalid instruction %02X %02X at 0x%04X", cpu.memory()[at],
+                    cpu.memory()[(at + 1) % RabbitCpu::kMemorySize], cpu.pc);
+      result.message = text;
+      break;
+    }
+    ++result.steps;
+    if ((result.steps & 0xFFFF) == 0 && std::chrono::steady_clock::now() >= deadline) {
+      result.end = SimEnd::TimedOut;
+      result.message = "the run took longer than " + std::to_string(request.timeoutSeconds) + " s and was stopped";
+      break;
+    }
+  }
+  if (result.end == SimEnd::StepLimit && request.stopAt && cpu.pc == *request.stopAt) result.end = SimEnd::ReachedStop;
+  result.registers.a = cpu.main.a;
+  result.registers.f = cpu.main.f;
+  result.registers.bc = cpu.bc();
+  result.registers.de = cpu.de();
+  result.registers.hl = cpu.hl();
+  result.registers.ix = cpu.ix;
+  result.registers.iy = cpu.iy;
+  result.registers.sp = cpu.sp;
+  result.registers.pc = cpu.pc;
+  for (const MemoryRange& range : request.reads)
+    result.memory.emplace_back(cpu.memory().begin() + range.address,
+                               cpu.memory().begin() + range.address + range.length);
+  return result;
+}
+
+}  // namespace
+
+SimResult runOnSimulator(const SimRequest& request) {
+  if (request.imageFile.empty()) return failure("no image file");
+  return request.engine == SimEngine::Ucsim ? runOnUcsim(request) : runOnOwn(request);
+}
+
+bool readIntelHex(const std::string& text, const std::function<void(uint32_t, uint8_t)>& store,
+                  std::string& error) {
+  std::istringstream in(text);
+  uint32_t base = 0;
+  int number = 0;
+  bool ended = false;
+  for (std::string line; std::getline(in, line);) {
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty()) continue;
+    std::string where = "line " + std::to_string(number) + ": ";
+    if (ended) {
+      error = where + "data after the end record";
+      return false;
+    }
+    if (line[0] != ':' || line.size() < 11 || line.size() % 2 == 0) {
+      error = where + "not an Intel HEX record";
+      return false;
+    }
+    std::vector<uint8_t> bytes;
+    for (size_t i = 1; i < line.size(); i += 2) {
+      if (!std::isxdigit(static_cast<unsigned char>(line[i])) || !std::isxdigit(static_cast<unsigned char>(line[i + 1]))) {
+        error = where + "not a hexadecimal digit";
+        return false;
+      }
+      bytes.push_back(static_cast<uint8_t>(std::stoul(line.substr(i, 2), nullptr, 16)));
+    }
+    unsigned sum = 0;
+    for (uint8_t b : bytes) sum += b;
+    if (bytes.size() != bytes[0] + 5u || (sum & 0xFF) != 0) {
+      error = where + (bytes.size() != bytes[0] + 5u ? "wrong record length" : "wrong checksum");
+      return false;
+    }
+    uint16_t offset = static_cast<uint16_t>(bytes[1] << 8 | bytes[2]);
+    const uint8_t* data = bytes.data() + 4;
+    switch (bytes[3]) {
+      case 0:
+        for (unsigned i = 0; i < bytes[0]; ++i) store(base + offset + i, data[i]);
+        break;
+      case 1: ended = true; break;
+      case 2:
+        if (bytes[0] != 2) {
+          error = where + "an address record holds two bytes";
+          return false;
+        }
+        base = static_cast<uint32_t>(data[0] << 8 | data[1]) << 4;
+        break;
+      case 4:
+        if (bytes[0] != 2) {
+          error = where + "an address record holds two bytes";
+          return false;
+        }
+        base = static_cast<uint32_t>(data[0] << 8 | data[1]) << 16;
+        break;
+      case 3:
+      case 5: break;  // start addresses
+      default:
+        error = where + "unknown record type";
+        return false;
+    }
+  }
+  if (!ended) error = "no end record";
+  return ended;
+}
+
 bool altdIsIgnored() {
   // ld hl,0 ; exx ; ld hl,0 ; altd ld hl,0x1234 ; exx ; ld (0x8000),hl ; jr $
   static const std::vector<uint8_t> probe = {0x21, 0x00, 0x00, 0xD9, 0x21, 0x00, 0x00, 0x76, 0x21, 0x34,
@@ -376,6 +519,7 @@ bool altdIsIgnored() {
   std::ofstream(file) << intelHex({{0, probe}});
   SimRequest request;
   request.imageFile = file;
+  request.engine = SimEngine::Ucsim;
   request.stopAt = static_cast<uint32_t>(probe.size() - 2);
   request.stepLimit = 100;
   request.reads = {{0x8000, 2}};

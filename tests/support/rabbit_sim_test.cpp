@@ -1,5 +1,6 @@
 // The simulator harness, run on small hand-assembled programs (their bytes checked against the
-// processor's encoding tables) that leave their results in memory at 0x8000.
+// processor's encoding tables) that leave their results in memory at 0x8000: on our own
+// simulator, and on Ucsim where it is installed and computes the instruction right.
 #include "tests/support/rabbit_sim.h"
 
 #include <gtest/gtest.h>
@@ -15,22 +16,28 @@ namespace {
 
 constexpr uint32_t kResults = 0x8000;
 
+// The engines to run Rabbit code on here: ours, and Ucsim when it is installed.
+std::vector<SimEngine> engines() {
+  std::vector<SimEngine> list = {SimEngine::Own};
+  if (!findSimulator().empty()) list.push_back(SimEngine::Ucsim);
+  return list;
+}
+
+const char* engineName(SimEngine engine) { return engine == SimEngine::Own ? "own simulator" : "ucsim"; }
+
 class RabbitSimTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (findSimulator().empty()) GTEST_SKIP() << simulatorMissingText();
-  }
-
   // Writes the blocks as an image in the working folder and runs it from 0 until the program
   // reaches `stop`, reading `resultBytes` at 0x8000.
   SimResult run(const std::vector<ImageBlock>& blocks, std::optional<uint32_t> stop, uint32_t resultBytes = 16,
-                SimCpu cpu = SimCpu::Rabbit3000A, uint64_t steps = 100'000) {
+                SimCpu cpu = SimCpu::Rabbit3000A, uint64_t steps = 100'000, SimEngine engine = SimEngine::Own) {
     std::string file = ::testing::UnitTest::GetInstance()->current_test_info()->name() + std::string(".hex");
     std::replace(file.begin(), file.end(), '/', '_');
     std::ofstream(file) << intelHex(blocks);
     SimRequest request;
     request.imageFile = file;
     request.cpu = cpu;
+    request.engine = engine;
     request.stopAt = stop;
     request.stepLimit = steps;
     request.reads = {{kResults, resultBytes}};
@@ -38,10 +45,10 @@ class RabbitSimTest : public ::testing::Test {
   }
 
   // A program at 0 that ends in "jr $"; stops at that instruction.
-  SimResult runProgram(std::vector<uint8_t> code, uint32_t resultBytes = 16) {
+  SimResult runProgram(std::vector<uint8_t> code, SimEngine engine = SimEngine::Own, uint32_t resultBytes = 16) {
     code.insert(code.end(), {0x18, 0xFE});  // jr $
     uint32_t stop = static_cast<uint32_t>(code.size() - 2);
-    return run({{0, code}}, stop, resultBytes);
+    return run({{0, code}}, stop, resultBytes, SimCpu::Rabbit3000A, 100'000, engine);
   }
 };
 
@@ -53,6 +60,8 @@ TEST(IntelHexTest, RecordsCarryChecksumsAndExtendedAddresses) {
 }
 
 TEST_F(RabbitSimTest, RunsToTheStopAddressAndReadsMemoryAndRegisters) {
+  for (SimEngine engine : engines()) {
+  SCOPED_TRACE(engineName(engine));
   // Sums 1..100 into HL with a djnz loop and stores it; BC, DE and SP keep known values.
   SimResult r = runProgram({
       0x31, 0x00, 0xC0,  // ld sp,0xC000
@@ -64,7 +73,7 @@ TEST_F(RabbitSimTest, RunsToTheStopAddressAndReadsMemoryAndRegisters) {
       0x78, 0x85, 0x6F, 0x3E, 0x00, 0x8C, 0x67, 0x10, 0xF7,
       0x22, 0x00, 0x80,  // ld (0x8000),hl
       0x3E, 0x5A,        // ld a,0x5A
-  });
+  }, engine);
   ASSERT_EQ(r.end, SimEnd::ReachedStop) << r.message;
   EXPECT_EQ(r.word(0), 5050);
   EXPECT_EQ(r.registers.hl, 5050);
@@ -73,17 +82,20 @@ TEST_F(RabbitSimTest, RunsToTheStopAddressAndReadsMemoryAndRegisters) {
   EXPECT_EQ(r.registers.sp, 0xC000);
   EXPECT_EQ(r.registers.a, 0x5A);
   EXPECT_EQ(r.registers.pc, 27u);
-  EXPECT_GT(r.ticks, 0u);
+  EXPECT_GT(engine == SimEngine::Own ? r.steps : r.ticks, 0u);
   // Memory the image never set holds the fill byte.
   EXPECT_EQ(r.byte(2), 0xA5);
+  }
 }
 
 // Instructions of the Rabbit that the generated code and the run-time routines rely on; each
-// program leaves one word at 0x8000.
+// program leaves one word at 0x8000. In the flag cases the word is the flags (S 0x80, Z 0x40,
+// LV 0x04, C 0x01).
 struct InstructionCase {
   const char* name;
   std::vector<uint8_t> code;
   uint16_t expected;
+  bool ucsimRight = true;  // false where Ucsim 0.6.4 computes it wrongly
 };
 
 void PrintTo(const InstructionCase& c, std::ostream* out) { *out << c.name; }
@@ -94,10 +106,16 @@ TEST_P(RabbitInstructionTest, ComputesTheRabbitResult) {
   std::vector<uint8_t> code = {0x31, 0x00, 0xC0};  // ld sp,0xC000
   code.insert(code.end(), GetParam().code.begin(), GetParam().code.end());
   code.insert(code.end(), {0x22, 0x00, 0x80});  // ld (0x8000),hl
-  SimResult r = runProgram(code);
-  ASSERT_EQ(r.end, SimEnd::ReachedStop) << r.message;
-  EXPECT_EQ(r.word(0), GetParam().expected) << GetParam().name;
+  for (SimEngine engine : engines()) {
+    if (engine == SimEngine::Ucsim && !GetParam().ucsimRight) continue;
+    SimResult r = runProgram(code, engine);
+    ASSERT_EQ(r.end, SimEnd::ReachedStop) << engineName(engine) << ": " << r.message;
+    EXPECT_EQ(r.word(0), GetParam().expected) << engineName(engine);
+  }
 }
+
+// push af ; pop hl ; ld a,l ; and 0xC5 ; ld l,a ; ld h,0: the four flags the Rabbit has
+#define FLAGS 0xF5, 0xE1, 0x7D, 0xE6, 0xC5, 0x6F, 0x26, 0x00
 
 INSTANTIATE_TEST_SUITE_P(
     Rabbit, RabbitInstructionTest,
@@ -138,8 +156,58 @@ INSTANTIATE_TEST_SUITE_P(
         // ld hl,0x8000 ; ld de,0x8001 ; or a ; sbc hl,de
         InstructionCase{"sbc_hl_de", {0x21, 0x00, 0x80, 0x11, 0x01, 0x80, 0xB7, 0xED, 0x52}, 0xFFFF},
         // ld a,0x07 ; ioi ld (0x9000),a ; ld hl,(0x9000): an internal I/O write leaves memory alone
-        InstructionCase{"ioi_is_not_memory", {0x3E, 0x07, 0xD3, 0x32, 0x00, 0x90, 0x2A, 0x00, 0x90}, 0xA5A5}),
+        InstructionCase{"ioi_is_not_memory", {0x3E, 0x07, 0xD3, 0x32, 0x00, 0x90, 0x2A, 0x00, 0x90}, 0xA5A5},
+        // Flags. ld hl,0x0100 ; ld de,0 ; or hl,de : not zero, positive (the test of a long against 0)
+        InstructionCase{"or_hl_de_flags_nonzero", {0x21, 0x00, 0x01, 0x11, 0x00, 0x00, 0xEC, FLAGS}, 0x00, false},
+        // ld hl,0x8000 ; ld de,0 ; or hl,de : negative, a high bit set (LV)
+        InstructionCase{"or_hl_de_flags_negative", {0x21, 0x00, 0x80, 0x11, 0x00, 0x00, 0xEC, FLAGS}, 0x84, false},
+        // ld hl,0x00F0 ; ld de,0x000F ; and hl,de : zero
+        InstructionCase{"and_hl_de_flags_zero", {0x21, 0xF0, 0x00, 0x11, 0x0F, 0x00, 0xDC, FLAGS}, 0x40, false},
+        // ld hl,0x8000 ; ld de,1 ; or a ; sbc hl,de : 0x7FFF, signed overflow
+        InstructionCase{"sbc_hl_de_flags_overflow",
+                        {0x21, 0x00, 0x80, 0x11, 0x01, 0x00, 0xB7, 0xED, 0x52, FLAGS}, 0x04},
+        // ld hl,1 ; ld de,2 ; or a ; sbc hl,de : borrow, negative
+        InstructionCase{"sbc_hl_de_flags_borrow",
+                        {0x21, 0x01, 0x00, 0x11, 0x02, 0x00, 0xB7, 0xED, 0x52, FLAGS}, 0x81},
+        // ld a,0x7F ; add a,1 : signed overflow, negative
+        InstructionCase{"add_flags_overflow", {0x3E, 0x7F, 0xC6, 0x01, FLAGS}, 0x84},
+        // ld a,1 ; cp 2 : borrow, negative
+        InstructionCase{"cp_flags_borrow", {0x3E, 0x01, 0xFE, 0x02, FLAGS}, 0x81},
+        // scf ; ld a,0xFF ; inc a : zero, the carry kept
+        InstructionCase{"inc_keeps_carry", {0x37, 0x3E, 0xFF, 0x3C, FLAGS}, 0x41},
+        // ld hl,0 ; bool hl : zero
+        InstructionCase{"bool_flags_zero", {0x37, 0x21, 0x00, 0x00, 0xCC, FLAGS}, 0x40},
+        // ALTD: ld hl,0 ; exx ; ld hl,0 ; altd ld hl,0x1234 ; exx : the value went to HL'
+        InstructionCase{"altd_ld_hl", {0x21, 0x00, 0x00, 0xD9, 0x21, 0x00, 0x00, 0x76, 0x21, 0x34, 0x12, 0xD9},
+                        0x1234, false},
+        // ld hl,0x0F0F ; ld de,0x00FF ; altd and hl,de ; exx : HL' = 0x000F, HL unchanged
+        InstructionCase{"altd_and_hl_de", {0x21, 0x0F, 0x0F, 0x11, 0xFF, 0x00, 0x76, 0xDC, 0xD9}, 0x000F, false},
+        // ld de,0xBEEF ; exx ; ld hl,0x1111 ; exx ; altd ex de,hl (ex de,hl') : DE = 0x1111
+        InstructionCase{"ex_de_hl_alternate",
+                        {0x11, 0xEF, 0xBE, 0xD9, 0x21, 0x11, 0x11, 0xD9, 0x76, 0xEB, 0xEB}, 0x1111, false},
+        // ld bc,0x2468 ; ld hl',bc ; exx
+        InstructionCase{"ld_hl_alternate_bc", {0x01, 0x68, 0x24, 0xED, 0x69, 0xD9}, 0x2468}),
+
     [](const ::testing::TestParamInfo<InstructionCase>& info) { return std::string(info.param.name); });
+
+#undef FLAGS
+
+TEST_F(RabbitSimTest, DataSegmentMapsToItsPhysicalAddress) {
+  // SEGSIZE 0xD8: data from 0x8000, stack from 0xD000; DATASEG 0x10: logical 0x8000 is 0x18000.
+  SimResult r = run({{0,
+                      {0x3E, 0xD8, 0xD3, 0x32, 0x13, 0x00, 0x3E, 0x10, 0xD3, 0x32, 0x12, 0x00, 0x21, 0x34, 0x12,
+                       0x22, 0x00, 0x80, 0x18, 0xFE}}},
+                    18);
+  ASSERT_EQ(r.end, SimEnd::ReachedStop) << r.message;
+  EXPECT_EQ(r.word(0), 0xA5A5);  // physical 0x8000 untouched
+  SimRequest request;
+  request.imageFile = "DataSegmentMapsToItsPhysicalAddress.hex";
+  request.stopAt = 18;
+  request.reads = {{0x18000, 2}};
+  SimResult mapped = runOnSimulator(request);
+  ASSERT_EQ(mapped.end, SimEnd::ReachedStop) << mapped.message;
+  EXPECT_EQ(mapped.word(0), 0x1234);
+}
 
 TEST_F(RabbitSimTest, FarCallAndReturnThroughXpc) {
   // lcall 0x56,0xE000 runs the code at physical 0x56000 + 0xE000; it stores XPC and returns.
@@ -155,64 +223,120 @@ TEST_F(RabbitSimTest, FarCallAndReturnThroughXpc) {
       0x32, 0x00, 0x80,  // ld (0x8000),a
       0xED, 0x45,        // lret
   };
-  SimResult r = run({{0, main}, {0x64000, far}}, 12);
-  ASSERT_EQ(r.end, SimEnd::ReachedStop) << r.message;
-  EXPECT_EQ(r.byte(0), 0x56);  // XPC inside the far function
-  EXPECT_EQ(r.byte(1), 0x00);  // restored by lret
+  for (SimEngine engine : engines()) {
+    SimResult r = run({{0, main}, {0x64000, far}}, 12, 16, SimCpu::Rabbit3000A, 1000, engine);
+    ASSERT_EQ(r.end, SimEnd::ReachedStop) << engineName(engine) << ": " << r.message;
+    EXPECT_EQ(r.byte(0), 0x56) << engineName(engine);  // XPC inside the far function
+    EXPECT_EQ(r.byte(1), 0x00) << engineName(engine);  // restored by lret
+  }
 }
 
 TEST_F(RabbitSimTest, EndsOfARunThatDoesNotReachItsStop) {
-  // jr $ without a stop address: the step limit ends it, at the loop.
-  SimResult loop = run({{0, {0x00, 0x18, 0xFE}}}, std::nullopt, 2, SimCpu::Rabbit3000A, 1000);
-  EXPECT_EQ(loop.end, SimEnd::StepLimit) << loop.message;
-  EXPECT_EQ(loop.registers.pc, 1u);
+  for (SimEngine engine : engines()) {
+    SCOPED_TRACE(engineName(engine));
+    // jr $ without a stop address: the step limit ends it, at the loop.
+    SimResult loop = run({{0, {0x00, 0x18, 0xFE}}}, std::nullopt, 2, SimCpu::Rabbit3000A, 1000, engine);
+    EXPECT_EQ(loop.end, SimEnd::StepLimit) << loop.message;
+    EXPECT_EQ(loop.registers.pc, 1u);
 
-  // An opcode the Rabbit does not have (ED 00).
-  SimResult invalid = run({{0, {0x00, 0xED, 0x00, 0x18, 0xFE}}}, 3);
-  EXPECT_EQ(invalid.end, SimEnd::InvalidInstruction) << invalid.message;
-  EXPECT_EQ(invalid.registers.pc, 1u);
-
-  // 0x76 is HALT on the Z180 (and the ALTD prefix on the Rabbit).
-  SimResult halted = run({{0, {0x00, 0x76, 0x00, 0x18, 0xFE}}}, 3, 2, SimCpu::Z180);
+    // An opcode the Rabbit does not have (ED 00).
+    SimResult invalid = run({{0, {0x00, 0xED, 0x00, 0x18, 0xFE}}}, 3, 2, SimCpu::Rabbit3000A, 1000, engine);
+    EXPECT_EQ(invalid.end, SimEnd::InvalidInstruction) << invalid.message;
+    EXPECT_EQ(invalid.registers.pc, 1u);
+  }
+  // 0x76 is HALT on the Z180 (and the ALTD prefix on the Rabbit); only Ucsim runs Z180 code.
+  SimResult own = run({{0, {0x00, 0x76, 0x00, 0x18, 0xFE}}}, 3, 2, SimCpu::Z180);
+  EXPECT_EQ(own.end, SimEnd::Failed);
+  EXPECT_NE(own.message.find("Ucsim"), std::string::npos) << own.message;
+  if (findSimulator().empty()) return;
+  SimResult halted = run({{0, {0x00, 0x76, 0x00, 0x18, 0xFE}}}, 3, 2, SimCpu::Z180, 1000, SimEngine::Ucsim);
   EXPECT_EQ(halted.end, SimEnd::Halted) << halted.message;
 }
 
-TEST_F(RabbitSimTest, WallClockLimitKillsTheSimulator) {
+TEST_F(RabbitSimTest, WallClockLimitEndsTheRun) {
   std::ofstream("forever.hex") << intelHex({{0, {0x18, 0xFE}}});
-  SimRequest request;
-  request.imageFile = "forever.hex";
-  request.stepLimit = 2'000'000'000;  // far more than one second's worth
-  request.timeoutSeconds = 1;
-  SimResult r = runOnSimulator(request);
-  EXPECT_EQ(r.end, SimEnd::TimedOut) << r.message;
-  EXPECT_NE(r.message.find("killed"), std::string::npos);
+  for (SimEngine engine : engines()) {
+    SimRequest request;
+    request.imageFile = "forever.hex";
+    request.engine = engine;
+    request.stepLimit = 2'000'000'000;  // far more than one second's worth
+    request.timeoutSeconds = 1;
+    SimResult r = runOnSimulator(request);
+    EXPECT_EQ(r.end, SimEnd::TimedOut) << engineName(engine) << ": " << r.message;
+    EXPECT_NE(r.message.find("longer than 1 s"), std::string::npos) << r.message;
+  }
 }
 
 TEST_F(RabbitSimTest, BadRequestsFailWithAReason) {
-  SimRequest missing;
-  missing.imageFile = "no-such-image.hex";
-  SimResult r = runOnSimulator(missing);
-  EXPECT_EQ(r.end, SimEnd::Failed);
-  EXPECT_NE(r.message.find("no-such-image.hex"), std::string::npos);
-
   std::ofstream("broken.hex") << "this is not intel hex\n";
-  SimRequest broken;
-  broken.imageFile = "broken.hex";
-  r = runOnSimulator(broken);
-  EXPECT_EQ(r.end, SimEnd::Failed);
-  EXPECT_NE(r.message.find("could not load"), std::string::npos) << r.message;
+  std::ofstream("checksum.hex") << ":020000000102FC\n:00000001FF\n";
+  std::ofstream("beyond.hex") << ":020000040010EA\n:0100000000FF\n:00000001FF\n";
+  for (SimEngine engine : engines()) {
+    SCOPED_TRACE(engineName(engine));
+    SimRequest missing;
+    missing.engine = engine;
+    missing.imageFile = "no-such-image.hex";
+    SimResult r = runOnSimulator(missing);
+    EXPECT_EQ(r.end, SimEnd::Failed);
+    EXPECT_NE(r.message.find("no-such-image.hex"), std::string::npos);
 
+    SimRequest broken;
+    broken.engine = engine;
+    broken.imageFile = "broken.hex";
+    broken.stepLimit = 1000;
+    r = runOnSimulator(broken);
+    EXPECT_EQ(r.end, SimEnd::Failed);
+    EXPECT_NE(r.message.find("could not load"), std::string::npos) << r.message;
+
+    SimRequest reads;
+    reads.engine = engine;
+    reads.imageFile = "forever.hex";
+    std::ofstream("forever.hex") << intelHex({{0, {0x18, 0xFE}}});
+    reads.reads = {{0xFFFFF, 2}};
+    EXPECT_EQ(runOnSimulator(reads).end, SimEnd::Failed);
+  }
+  // Our loader checks every record.
+  for (const char* file : {"checksum.hex", "beyond.hex"}) {
+    SimRequest request;
+    request.imageFile = file;
+    SimResult r = runOnSimulator(request);
+    EXPECT_EQ(r.end, SimEnd::Failed) << file;
+    EXPECT_NE(r.message.find("could not load"), std::string::npos) << r.message;
+  }
   SimRequest quoted;
+  quoted.engine = SimEngine::Ucsim;
   quoted.imageFile = "a\"b.hex";
   EXPECT_EQ(runOnSimulator(quoted).end, SimEnd::Failed);
 }
 
-TEST(RabbitSimMissingTest, NoSimulatorIsAClearFailure) {
+TEST(IntelHexTest, ReaderChecksRecordsAndFollowsAddressRecords) {
+  std::vector<std::pair<uint32_t, uint8_t>> stored;
+  auto store = [&](uint32_t address, uint8_t value) { stored.emplace_back(address, value); };
+  std::string error;
+  ASSERT_TRUE(readIntelHex(intelHex({{0x10, {1, 2}}, {0x3FFFF, {3, 4}}}), store, error)) << error;
+  EXPECT_EQ(stored, (std::vector<std::pair<uint32_t, uint8_t>>{{0x10, 1}, {0x11, 2}, {0x3FFFF, 3}, {0x40000, 4}}));
+  stored.clear();
+  // An extended segment address record: base 0x1000 * 16.
+  ASSERT_TRUE(readIntelHex(":020000021000EC\n:01000500AA50\n:00000001FF\n", store, error)) << error;
+  EXPECT_EQ(stored, (std::vector<std::pair<uint32_t, uint8_t>>{{0x10005, 0xAA}}));
+  for (const char* bad : {":020000000102FC\n:00000001FF\n",  // checksum
+                          ":0300000001025A\n:00000001FF\n",  // length
+                          ":02000000010ZFB\n:00000001FF\n",  // digit
+                          ":020000000102FB\n",                // no end record
+                          ":00000001FF\n:020000000102FB\n",  // data after the end
+                          ":01000009AA4C\n:00000001FF\n"}) {  // record type
+    EXPECT_FALSE(readIntelHex(bad, store, error)) << bad;
+    EXPECT_FALSE(error.empty());
+  }
+}
+
+TEST(RabbitSimMissingTest, NoUcsimIsAClearFailure) {
   const char* old = std::getenv("ORVANE_SIMULATOR");
   std::string saved = old ? old : "";
   ::setenv("ORVANE_SIMULATOR", "/nonexistent/sz80", 1);
   EXPECT_EQ(findSimulator(), "");
   SimRequest request;
+  request.engine = SimEngine::Ucsim;
   request.imageFile = "whatever.hex";
   SimResult r = runOnSimulator(request);
   if (old) ::setenv("ORVANE_SIMULATOR", saved.c_str(), 1);
@@ -221,10 +345,11 @@ TEST(RabbitSimMissingTest, NoSimulatorIsAClearFailure) {
   EXPECT_NE(r.message.find("sdcc-ucsim"), std::string::npos) << r.message;
 }
 
-TEST_F(RabbitSimTest, AltdWritesTheAlternateRegisters) {
+TEST(RabbitSimUcsimTest, UcsimAltdProbe) {
+  if (findSimulator().empty()) GTEST_SKIP() << simulatorMissingText();
   if (altdIsIgnored())
-    GTEST_SKIP() << "this simulator executes the ALTD prefix as a no-op: code that uses ALTD (the "
-                    "compiler's -OS forms of 32-bit AND, ex de,hl') cannot be checked on it";
+    GTEST_SKIP() << "ucsim executes the ALTD prefix as a no-op: code that uses ALTD (the compiler's "
+                    "-OS forms of 32-bit AND, ex de,hl') runs on our own simulator only";
   SUCCEED();
 }
 
