@@ -317,10 +317,15 @@ OptJumpCode* plainUnconditional(OptCode& c) {
 
 bool Optimizer::crossJump() {
     bool changed = false;
-    for (size_t ji = code.size(); ji-- > 0;) {
+    std::vector<size_t> jumps;  // positions of the unconditional jumps, in code order
+    for (size_t i = 0; i < code.size(); ++i)
+        if (plainUnconditional(*code[i])) jumps.push_back(i);
+    for (size_t jn = jumps.size(); jn-- > 0;) {
+        size_t ji = jumps[jn];
         OptJumpCode* J = plainUnconditional(*code[ji]);
         if (!J) continue;
-        for (size_t ki = ji; ki-- > 0;) {
+        for (size_t kn = jn; kn-- > 0;) {
+            size_t ki = jumps[kn];
             OptJumpCode* K = plainUnconditional(*code[ki]);
             if (!K || K->targetLabel != J->targetLabel) continue;
             // Walk back from both jumps over matching instructions of their own blocks.
@@ -341,6 +346,7 @@ bool Optimizer::crossJump() {
                 b = pb;
             }
             if (runJ.size() < 2) continue;
+            int fresh = 0;
             // The label goes where J's run starts: an existing one right before it, or a new one.
             size_t start = runJ.back();
             OptLabel* target = nullptr;
@@ -349,11 +355,13 @@ bool Optimizer::crossJump() {
                 if (code[p]->kind == kLabel) target = static_cast<OptLabel*>(code[p].get());
                 break;
             }
+            if (!target && !(fresh = newLabelNumber())) continue;
             for (size_t idx : runK) dropItem(*code[idx]);
             if (!target) {
-                target = insertLabel(start, newLabelNumber());
-                target->block = code[start + 1]->block;
-                ++ji;  // J moved one place up
+                target = insertLabel(start, fresh);
+                for (size_t& p : jumps)
+                    if (p >= start) ++p;
+                ji = jumps[jn];
             }
             K->targetLabel->refCount--;
             K->targetLabel = target;

@@ -370,6 +370,10 @@ bool Optimizer::applyPatterns(size_t from, size_t& to) {
                 std::string mn = r.mn;
                 if (mn == "#label" || mn == "#jnz") {
                     if (!newLabel) newLabel = newLabelNumber();
+                    if (!newLabel) {
+                        bad = true;
+                        break;
+                    }
                     if (mn == "#label") {
                         auto l = std::make_unique<OptLabel>(newLabel, linePos);
                         label = l.get();

@@ -1,5 +1,12 @@
 // Assembly-level optimiser of the C compiler: holds every output line of one source file,
 // rewrites the instruction list at the end of the file and writes the assembler text.
+//
+// Use per source file: optReset() before the file; the line functions add instructions, labels,
+// jumps and non-code lines while it is compiled; at its end the driver calls
+// runOptimizer(outputFile, fileHadErrors, optionMask), which runs the passes chosen by the
+// option mask (none when the file had errors), writes every line followed by "\r\n" and
+// empties the lists. Branch records are built here from the line list, once per jump round,
+// over the whole file; the code generator only adds its markers (optAddBranchMarker).
 #pragma once
 
 #include <cstdint>
@@ -69,8 +76,7 @@ public:
     OptNonCode(std::string t, int pos) : text(std::move(t)), linePos(pos) {}
     virtual ~OptNonCode() = default;
     virtual void parse(std::string_view) {}
-    // The line as written, without the line end; nullopt-like empty optional is expressed by
-    // returning false from writes().
+    // The line as written, without the line end; items whose writes() is false leave no line.
     virtual std::string outputText() const { return text; }
     virtual bool writes() const { return true; }
 
@@ -84,7 +90,7 @@ public:
     OptCode(int size, std::string_view instr, int pos);
     void parse(std::string_view instr) override;
     std::string outputText() const override;
-    bool writes() const override { return !deleted; }
+    bool writes() const override { return !deleted && kind != kPlaceholder; }
 
     bool isInstruction() const { return kind >= kInstr0 && kind <= kInstr2; }
     bool isLabelLike() const { return kind == kLabel || kind == kReturnPoint || kind == kCallLabel; }
@@ -216,7 +222,8 @@ public:
     std::vector<std::unique_ptr<OptNonCode>> nonCode;
 
     // Helpers shared by the passes.
-    int newLabelNumber() { return ++maxLabel_; }
+    // A label number no line uses yet; 0 when none is left.
+    int newLabelNumber() { return maxLabel_ < 0x7FFFFFFF ? ++maxLabel_ : 0; }
     OptLabel* insertLabel(size_t at, int number);
     OptJumpCode* insertJump(size_t at, int target, int condition, bool relative);
     OptCode* insertInstruction(size_t at, int size, std::string_view text);
@@ -229,7 +236,6 @@ private:
     int codePos();
     int nonCodePos();
     void noteLabelsIn(std::string_view text);
-    void retarget(OptJumpCode* jump, OptLabel* label);
     void rebuildAddresses() const;
     OptCode* replaceTarget();
     size_t insertIndexForReplace();

@@ -48,6 +48,11 @@ const Golden kJumpCases[] = {
     {"cross-jumping needs two matching instructions", kOptCrossJump,
      "jp z,@5\nld b,2\njp @9\n@5:\nld c,3\nld b,2\njp @9\n@9:\nret\n",
      "jp z,@5\nld b,2\njp @9\n@5:\nld c,3\nld b,2\njp @9\n@9:\nret\n"},
+    {"cross-jumping with no label number left", kOptCrossJump,
+     "jp z,@5\nld a,1\nld b,2\njp @2147483647\n@5:\nld c,3\nld a,1\nld b,2\njp @2147483647\n"
+     "@2147483647:\nret\n",
+     "jp z,@5\nld a,1\nld b,2\njp @2147483647\n@5:\nld c,3\nld a,1\nld b,2\njp @2147483647\n"
+     "@2147483647:\nret\n"},
     {"jump around a call becomes a conditional call", kOptCallAround | 0x80,
      "jp z,@1\ncall _f #3\n@1:\nret\n", "call nz,_f\nret\n"},
     {"no jump around a call while the jump optimiser is off", kOptCallAround,

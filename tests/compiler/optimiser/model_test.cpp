@@ -97,6 +97,19 @@ TEST(OptModel, ReplaceModeWithMoreLinesThanPlaceholdersKeepsOrder) {
     EXPECT_EQ(written(o), expected + "ret\n");
 }
 
+TEST(OptModel, PlaceholdersNeverFilledLeaveNoLine) {
+    Optimizer o;
+    o.options = 0;
+    o.reservePlaceholders();
+    o.addInstruction(1, "\tret");
+    EXPECT_EQ(written(o), "ret\n");
+    o.reservePlaceholders();
+    o.addInstruction(1, "\tret");
+    std::string all;
+    o.run([&](std::string_view s) { all += s; }, true);
+    EXPECT_EQ(all, "\tret\r\n");
+}
+
 TEST(OptModel, NonCodeKeepsItsPlaceBetweenInstructions) {
     const char* script =
         ";1 int x;\n"
