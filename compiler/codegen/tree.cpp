@@ -636,8 +636,8 @@ void CodeGen::noteSourceLine(std::uint32_t line) {
         if (line == lastLine_) return;
     }
     lastLine_ = line;
-    if (lineRecord && out_.reachable() && emitting()) lineRecord(line);
     if (options.rstEachLine >= 0 && out_.reachable()) rstInsertion();
+    if (lineRecord && out_.reachable() && emitting()) lineRecord(line);
 }
 
 void CodeGen::asmInExpression() {
