@@ -1,7 +1,7 @@
 # orvane_gtest(<name> SOURCES <files...> LIBS <targets...> [GUI])
 # One GoogleTest executable; its cases are registered with CTest one by one.
-# The test's working directory is its own scratch folder, and ORVANE_CONFIG_HOME points there so
-# no test touches the user's settings.
+# Each test case runs in a fresh folder of its own, with ORVANE_CONFIG_HOME and XDG_RUNTIME_DIR
+# inside it, so no test touches the user's settings and parallel cases never share files.
 function(orvane_gtest name)
   cmake_parse_arguments(A "GUI" "" "SOURCES;LIBS" ${ARGN})
   if(A_GUI AND NOT ORVANE_GUI)
@@ -15,10 +15,12 @@ function(orvane_gtest name)
     ORVANE_FIXTURES_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures"
     ORVANE_TEST_OUTPUT_DIR="${CMAKE_BINARY_DIR}/test-output")
   set(work ${CMAKE_BINARY_DIR}/test-work/${name})
-  file(MAKE_DIRECTORY ${work} ${work}/run)
+  file(MAKE_DIRECTORY ${work})
+  # Every test process runs in a fresh folder of its own under ${work} (see run-test).
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/cmake/run-test)
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${work}
     DISCOVERY_TIMEOUT 120
     PROPERTIES ENVIRONMENT
-      "QT_QPA_PLATFORM=offscreen;ORVANE_CONFIG_HOME=${work}/config;XDG_RUNTIME_DIR=${work}/run;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+      "QT_QPA_PLATFORM=offscreen;ORVANE_TEST_WORK=${work};UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 endfunction()

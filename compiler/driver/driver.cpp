@@ -234,7 +234,8 @@ void finishFile() {
   const RunState& run = runState();
   const CompilerOptions& options = compilerOptions();
   FileDiagnostics& file = fileDiagnostics();
-  const bool producedAssembler = !options.preprocess && !options.syntaxOnly && (!options.asmOnly || options.keepAsm);
+  const bool producedAssembler =
+      !options.preprocess && argumentState().writeOutput && (!options.asmOnly || options.keepAsm);
   if (run.assemble && producedAssembler && outputFile()) {
     if (file.errors == 0 && file.fatalCode == 0) {
       std::fflush(outputFile());

@@ -17,19 +17,6 @@ namespace pelcor {
 
 namespace {
 
-bool openable(const std::string& name) {
-  if (!platform::isRegularFile(name)) return false;
-  std::FILE* f = std::fopen(name.c_str(), "rb");
-  if (!f) return false;
-  std::fclose(f);
-  return true;
-}
-
-std::optional<std::uint32_t> openAndStamp(const std::string& name) {
-  if (!openable(name)) return std::nullopt;
-  return platform::fileDosStamp(name);
-}
-
 void runShellLine(const char* command) {
   const RunTotals& totals = runState().totals;
   const FileDiagnostics& file = fileDiagnostics();
@@ -74,7 +61,7 @@ MakeLineOutcome makeFileLine(const char* text) {
   outcome.assembler = name.find(".asm") != std::string::npos;
   outcome.rest = line.rest;
 
-  std::optional<std::uint32_t> sourceStamp = openAndStamp(name);
+  std::optional<std::uint32_t> sourceStamp = tool::openAndStamp(name);
   if (!sourceStamp) report(1021, name.c_str());
 
   const CompilerOptions& options = compilerOptions();
@@ -85,7 +72,7 @@ MakeLineOutcome makeFileLine(const char* text) {
   for (const std::string& dependency : line.dependencies) {
     std::string found;
     if (!findFile(dependency.c_str(), &found, 0)) report(1023, dependency.c_str());
-    std::optional<std::uint32_t> stamp = openAndStamp(found);
+    std::optional<std::uint32_t> stamp = tool::openAndStamp(found);
     if (!stamp) report(1023, dependency.c_str());
     if (!outcome.outOfDate && object.stamped && tool::isNewerDosStamp(&*stamp, &object.objectStamp))
       outcome.outOfDate = true;

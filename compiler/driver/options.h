@@ -33,7 +33,7 @@ struct CompilerOptions {
   bool asmComments = false;        // -YC, -YD
   bool noOutputFile = false;       // -YD
   bool keepAsm = false;            // -YK
-  bool syntaxOnly = false;         // -Z
+  bool syntaxOnly = false;         // -Z was given; it clears the write-output flag of the next file
   // -O letters
   bool autosStatic = false, initZeroData = false, signedChar = false, enumChar = false;
   bool inlineFrame = false, stackCheck = false, noStringMerge = false, nestedComments = false;

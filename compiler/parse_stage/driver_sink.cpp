@@ -16,6 +16,12 @@ void DriverDiagnosticSink::report(int number, std::string_view arg1, std::string
     pelcor::report(number, first.c_str(), second.c_str());
 }
 
+void DriverDiagnosticSink::reportThree(int number, std::string_view arg1, std::string_view arg2,
+                                       std::string_view arg3) {
+    const std::string first(arg1), second(arg2), third(arg3);
+    pelcor::report(number, first.c_str(), second.c_str(), third.c_str());
+}
+
 bool DriverDiagnosticSink::fatalSeen() const { return fileDiagnostics().fatalSeen; }
 
 int DriverDiagnosticSink::errorCount() const { return fileDiagnostics().errors; }

@@ -11,6 +11,8 @@ public:
     DriverDiagnosticSink();
 
     void report(int number, std::string_view arg1, std::string_view arg2) override;
+    void reportThree(int number, std::string_view arg1, std::string_view arg2,
+                     std::string_view arg3) override;
     bool fatalSeen() const override;
     int errorCount() const override;
     void parserState(bool actionsEnabled, std::uint32_t recoveryLine) override;

@@ -24,8 +24,9 @@ ScannerTokenSource::~ScannerTokenSource() = default;
 
 void ScannerTokenSource::Deferring::report(int number, std::uint32_t line,
                                            const std::vector<MessageArg>& args) {
-    // A fatal message ends the file at once; holding it back would lose it.
-    if (owner_.liveCheckpoints_ == 0 || number >= 1000) {
+    // A fatal message of a trial parse is held back too: read quietly, it would be lost. The
+    // reading stops there (nextToken), and the message comes when its token is read for real.
+    if (owner_.liveCheckpoints_ == 0) {
         owner_.out_.report(number, line, args);
         return;
     }
@@ -54,11 +55,19 @@ int ScannerTokenSource::nextToken() {
         }
     } else {
         Entry e;
-        if (scanner_) {
+        if (scanner_ && !stopped_) {
             reading_.clear();
-            e.kind = scanner_->nextToken();
-            e.token = scanner_->token();
-            e.text = e.kind == tkLineEnd ? "\n" : e.kind == tkEndOfFile ? "\x1a" : scanner_->tokenText();
+            try {
+                e.kind = scanner_->nextToken();
+                e.token = scanner_->token();
+                e.text = e.kind == tkLineEnd ? "\n" : e.kind == tkEndOfFile ? "\x1a" : scanner_->tokenText();
+            } catch (const FatalStop&) {
+                // A fatal error held back by a trial parse: the input ends at it.
+                if (liveCheckpoints_ == 0) throw;
+                stopped_ = true;
+                e.kind = tkEndOfFile;
+                e.text = "\x1a";
+            }
             e.messages = std::move(reading_);
             reading_.clear();
         } else {

@@ -68,6 +68,7 @@ private:
     std::string fileName_;
     Scanner* scanner_ = nullptr;
     bool started_ = false;
+    bool stopped_ = false;  // a fatal error was met while reading ahead
     int liveCheckpoints_ = 0;
     std::vector<Entry> kept_;      // tokens read while a checkpoint was live
     std::size_t cursor_ = 0;       // next kept token to hand out again

@@ -11,6 +11,11 @@ namespace pelcor {
 
 Preprocessor& compilerPreprocessor();
 Scanner& compilerScanner();
+// The driver's numbered diagnostics, as the front end hands them over.
+Diagnostics& compilerDiagnostics();
+// Sends the messages of the preprocessor and the scanner elsewhere (a token source that holds
+// back what its trial parses read); null sends them to compilerDiagnostics() again.
+void routeFrontDiagnostics(Diagnostics* to);
 
 // -P output: text as it stands, or one line with the line-number prefix unless -P-.
 void writePreprocessedText(const std::string& text);

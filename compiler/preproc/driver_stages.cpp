@@ -74,6 +74,9 @@ public:
         for (MessageArg& a : bounded)
             if (a.isText && a.text.size() > MaxMessageArgument) a.text.resize(MaxMessageArgument);
         forward(name ? name : sourceName().c_str(), name ? static_cast<int>(line) : 0, number, bounded, 0);
+        // The formatter returns from a fatal message only when it kept it silent (the hidden -*
+        // option, a trial parse); the file still ends, the driver's way.
+        if (number >= 1000) throw FatalDiagnostic{number};
     }
 };
 
@@ -102,12 +105,26 @@ public:
     }
 };
 
+// Messages of the front end go to the driver unless a parse stage takes them.
+class RoutedDiagnostics : public Diagnostics {
+public:
+    explicit RoutedDiagnostics(Diagnostics& driver) : driver_(driver) {}
+    void report(int number, std::uint32_t line, const std::vector<MessageArg>& args) override {
+        (target ? *target : driver_).report(number, line, args);
+    }
+    Diagnostics* target = nullptr;
+
+private:
+    Diagnostics& driver_;
+};
+
 struct Front {
     DriverSource source;
     DriverDiagnostics diagnostics;
+    RoutedDiagnostics routed{diagnostics};
     DriverHooks hooks;
-    Preprocessor preprocessor{source, diagnostics, hooks};
-    Scanner scanner{diagnostics, &preprocessor};
+    Preprocessor preprocessor{source, routed, hooks};
+    Scanner scanner{routed, &preprocessor};
 };
 
 Front& front() {
@@ -183,5 +200,7 @@ void writePreprocessedLine(const std::string& text, std::uint32_t line) {
 
 Preprocessor& compilerPreprocessor() { return front().preprocessor; }
 Scanner& compilerScanner() { return front().scanner; }
+Diagnostics& compilerDiagnostics() { return front().diagnostics; }
+void routeFrontDiagnostics(Diagnostics* to) { front().routed.target = to; }
 
 }  // namespace pelcor

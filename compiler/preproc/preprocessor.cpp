@@ -1,6 +1,7 @@
 #include "compiler/preproc/preprocessor.h"
 
 #include "compiler/preproc/const_eval.h"
+#include "platform/base/local_time.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -120,8 +121,7 @@ Clock systemClock() {
     return [] {
         ClockReading r;
         r.seconds = std::time(nullptr);
-        // The tools run on one thread; localtime's static buffer is not shared with anyone.
-        if (const std::tm* t = std::localtime(&r.seconds)) r.local = *t;
+        r.local = platform::localTime(r.seconds);
         return r;
     };
 }
@@ -271,6 +271,25 @@ std::string Preprocessor::readIdentifier(int first) {
     }
 }
 
+bool Preprocessor::startsName(int c, bool fromSource) const {
+    return isIdentStart(c) || (c == mbNoExpand && !fromSource);
+}
+
+// A name as read from the input. It must not expand when it came marked, or when it names a
+// macro whose expansion is being read. Empty after a stray mark.
+std::string Preprocessor::readName(int c, bool fromSource, bool& noExpand) {
+    const bool marked = c == mbNoExpand && !fromSource;
+    int first = c;
+    if (marked) {
+        if (!isIdentStart(peekChar())) return {};
+        first = readChar();
+    }
+    std::string name = readIdentifier(first);
+    noExpand = marked ||
+        (!fromSource && std::find(inExpansion_.begin(), inExpansion_.end(), name) != inExpansion_.end());
+    return name;
+}
+
 void Preprocessor::pushText(std::string text, bool popsName) {
     if (levels_.size() >= kMaxLevels || pushedBytes_ + text.size() > kMaxPushed) reportHere(1013);
     pushedBytes_ += text.size();
@@ -366,17 +385,10 @@ void Preprocessor::buildText(std::string& out, int mode) {
             copyLiteral(c, out);
             continue;
         }
-        const bool marked = c == mbNoExpand && !fromSource;
-        if (marked || isIdentStart(c)) {
-            int first = c;
-            if (marked) {
-                if (!isIdentStart(peekChar())) continue;
-                first = readChar();
-            }
-            const bool fromLevel = !fromSource;
-            std::string name = readIdentifier(first);
-            bool noExpand = marked ||
-                (fromLevel && std::find(inExpansion_.begin(), inExpansion_.end(), name) != inExpansion_.end());
+        if (startsName(c, fromSource)) {
+            bool noExpand = false;
+            const std::string name = readName(c, fromSource, noExpand);
+            if (name.empty()) continue;
             if (mode == -1 && definedState > 0) {
                 definedState = 0;
                 noExpand = true;
@@ -445,7 +457,7 @@ bool Preprocessor::collectArguments(const Macro& m, std::vector<std::string>& ar
         cur += s;
         if (cur.size() > kMaxArgument) reportHere(1014);
     };
-    raw = "(";
+    raw.assign(1, '(');
     for (;;) {
         const bool fromSource = nextFromSource();
         const int c = readChar();
@@ -488,17 +500,11 @@ bool Preprocessor::collectArguments(const Macro& m, std::vector<std::string>& ar
             blank = false;
             continue;
         }
-        const bool marked = c == mbNoExpand && !fromSource;
-        if (marked || isIdentStart(c)) {
-            int first = c;
-            if (marked) {
-                if (!isIdentStart(peekChar())) continue;
-                first = readChar();
-            }
-            std::string name = readIdentifier(first);
-            if (marked ||
-                (!fromSource && std::find(inExpansion_.begin(), inExpansion_.end(), name) != inExpansion_.end()))
-                name.insert(name.begin(), static_cast<char>(mbNoExpand));
+        if (startsName(c, fromSource)) {
+            bool noExpand = false;
+            std::string name = readName(c, fromSource, noExpand);
+            if (name.empty()) continue;
+            if (noExpand) name.insert(name.begin(), static_cast<char>(mbNoExpand));
             put(name);
             continue;
         }
@@ -602,7 +608,8 @@ bool Preprocessor::expandAtScan(const std::string& name, int mode) {
     (void)mode;
     const auto it = macros_.find(name);
     if (it == macros_.end()) return false;
-    const Macro m = it->second;
+    // Expanding never changes the macro table, so the entry stays put.
+    const Macro& m = it->second;
     std::vector<std::string> raw;
     std::vector<std::string> args;
     if (m.count >= 0) {

@@ -103,6 +103,8 @@ private:
     int peekChar();
     bool nextFromSource() const;
     std::string readIdentifier(int first);
+    bool startsName(int c, bool fromSource) const;
+    std::string readName(int c, bool fromSource, bool& noExpand);
     void pushText(std::string text, bool popsName);
 
     void report(int number, std::uint32_t line, const std::vector<MessageArg>& args = {});

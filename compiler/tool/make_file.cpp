@@ -1,7 +1,7 @@
 #include "compiler/tool/make_file.h"
 
+#include "assembler/objfile/object_file.h"
 #include "compiler/tool/indirect_file.h"
-#include "compiler/tool/object_dependencies.h"
 #include "compiler/tool/path_names.h"
 #include "platform/base/file_system.h"
 
@@ -48,18 +48,24 @@ MakeLine parseMakeLine(const char* text) {
   return line;
 }
 
+std::optional<std::uint32_t> openAndStamp(const std::string& name) {
+  if (!platform::isRegularFile(name)) return std::nullopt;
+  std::FILE* file = std::fopen(name.c_str(), "rb");
+  if (!file) return std::nullopt;
+  std::fclose(file);
+  return platform::fileDosStamp(name);
+}
+
 ObjectCheck checkObjectFile(const std::string& objectName, std::uint32_t sourceStamp, bool checkDependencies) {
   ObjectCheck check;
   std::optional<std::uint32_t> own = platform::fileDosStamp(objectName);
-  if (!own) return check;
+  if (!own || !platform::isRegularFile(objectName)) return check;
   check.stamped = true;
   check.objectStamp = *own;
-  std::FILE* file = std::fopen(objectName.c_str(), "rb");
-  if (!file) return check;
-  std::optional<std::uint32_t> recorded = readObjectSourceStamp(file);
+  std::optional<std::uint32_t> recorded = objfile::readSourceStamp(objectName);
   check.outOfDate = !recorded || *recorded != sourceStamp;
-  if (!check.outOfDate && checkDependencies) check.outOfDate = objectDependenciesChanged(file) != 0;
-  std::fclose(file);
+  if (!check.outOfDate && checkDependencies)
+    check.outOfDate = !objfile::dependenciesCurrent(objectName, openAndStamp);
   return check;
 }
 

@@ -2,6 +2,7 @@
 // The MAKE-file line format read by both tools: one source per line with its dependencies and
 // options, shell command lines, option lines and comments.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,7 +36,11 @@ struct ObjectCheck {
 
 // The object file is out of date when it cannot be opened or stamped, its header cannot be read,
 // it does not start with a module record, or the source stamp recorded in it differs from
-// sourceStamp; with checkDependencies also when objectDependenciesChanged says so.
+// sourceStamp; with checkDependencies also when a dependency record of any module no longer
+// matches the current stamp of the file it names (or anything cannot be read).
+// The stamp of a file that can be opened, else nothing.
+std::optional<std::uint32_t> openAndStamp(const std::string& name);
+
 ObjectCheck checkObjectFile(const std::string& objectName, std::uint32_t sourceStamp, bool checkDependencies);
 
 }  // namespace tool

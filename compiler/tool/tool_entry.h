@@ -20,7 +20,7 @@ struct VersionRecord {
 static_assert(sizeof(VersionRecord) == 130);
 
 enum MessageSeverity { SeverityText = 0, SeverityWarning = 1, SeverityError = 2, SeverityFatal = 3 };
-enum ToolIdentifier { ToolCompiler = 0, ToolAssembler = 1 };
+enum ToolIdentifier { ToolCompiler = 0, ToolAssembler = 1, ToolLinker = 2, ToolLibrarian = 3 };
 
 // The number through which the assembler asks its host for a label value; the host writes the
 // answer into the text buffer (at most this many bytes with the NUL) and returns non-zero.
@@ -37,6 +37,14 @@ typedef int16_t (*AssembleCallback)(const char* quotedAsmFile, const char* optio
 
 typedef int (*GetVersionEntry)(VersionRecord* record);
 typedef int (*HostEntry)(const char* commandLine, ToolMessageCallback message);
+
+// Progress of the linker and librarian libraries. Only the low byte of code counts: 0 the run is
+// finished, 1 and 2 the link passes, 3 and above the librarian. Non-zero asks the tool to stop.
+typedef int32_t (*ToolProgressCallback)(int32_t code, const char* text);
+// The entry of the linker and librarian libraries ("brantelx", "brantel", "pomel"): the command
+// line is a writable buffer owned by the caller for the call; 0 means success.
+typedef int32_t (*LinkToolEntry)(char* commandLine, ToolProgressCallback progress,
+                                 ToolMessageCallback message);
 }
 
 // The result a host entry refuses an old console host with.

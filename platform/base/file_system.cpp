@@ -5,6 +5,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 namespace platform {
@@ -64,5 +66,18 @@ bool isRegularFile(const std::string& path) {
 }
 
 bool removeFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
+bool isDirectory(const std::string& path) {
+  std::error_code ec;
+  return !path.empty() && std::filesystem::is_directory(path, ec);
+}
+
+bool makeDirectory(const std::string& path, std::string* error) {
+  std::error_code ec;
+  if (std::filesystem::create_directory(path, ec)) return true;
+  if (!ec && isDirectory(path)) return true;
+  if (error) *error = ec ? ec.message() : "a file of that name exists";
+  return false;
+}
 
 }  // namespace platform

@@ -24,4 +24,10 @@ std::string fullPath(const std::string& name);
 bool isRegularFile(const std::string& path);
 bool removeFile(const std::string& path);
 
+// True when the path names a folder (through symbolic links).
+bool isDirectory(const std::string& path);
+// Creates one folder level with the default permissions (as the umask allows); false, with the
+// reason in `error`, when it cannot. An existing folder counts as made.
+bool makeDirectory(const std::string& path, std::string* error = nullptr);
+
 }  // namespace platform

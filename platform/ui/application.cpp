@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QThread>
 #include <QTimer>
 
 #include "platform/ui/qt_private.h"
@@ -24,6 +25,11 @@ void WApplication::Initialize(int* argc, char** argv) {
     argc = &defaultArgc;
     argv = defaultArgv;
   }
+  // Without any display (a console build, a CI machine) windows are drawn off screen instead of
+  // ending the program for want of one.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+      qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
   new QApplication(*argc, argv);
 }
 
@@ -49,6 +55,24 @@ void WApplication::ProcessEvents() {
   QCoreApplication::sendPostedEvents();
   QCoreApplication::processEvents(QEventLoop::AllEvents);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void WApplication::Invoke(std::function<void()> fn, bool wait) {
+  Initialize();
+  QCoreApplication* app = QCoreApplication::instance();
+  if (QThread::currentThread() == app->thread()) {
+    fn();
+    return;
+  }
+  QMetaObject::invokeMethod(app, std::move(fn), wait ? Qt::BlockingQueuedConnection : Qt::QueuedConnection);
+}
+
+void WApplication::WaitWhileHandlingEvents(const std::function<bool()>& done) {
+  Initialize();
+  while (!done()) {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+  }
 }
 
 void WApplication::SetName(const std::string& name) { applicationName() = name; }

@@ -1,5 +1,6 @@
 #pragma once
 // The application object and event loop, timers and the clipboard.
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -18,6 +19,12 @@ class WApplication {
   static void Quit(int code = 0);
   // Runs queued events (posted user events, timers that are due, repaints) and returns.
   static void ProcessEvents();
+  // Runs the function on the user-interface thread: at once when called there, else queued; with
+  // wait, the caller waits until it has run.
+  static void Invoke(std::function<void()> fn, bool wait);
+  // Keeps handling events until done() answers true (checked at least every few milliseconds),
+  // so that a worker the user-interface thread waits for can still reach the windows.
+  static void WaitWhileHandlingEvents(const std::function<bool()>& done);
   // The caption of message boxes that name none.
   static void SetName(const std::string& name);
   static std::string GetName();

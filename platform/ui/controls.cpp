@@ -3,6 +3,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QStandardItemModel>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -33,25 +36,25 @@ WControl::~WControl() {
 
 bool WControl::Create(WForm* form, int id) {
   if (!form || !form->GetTemplate()) return false;
-  const WControlSpec* spec = form->GetTemplate()->Find(id);
-  if (!spec) return false;
-  return Create(form, *spec, form->GetDialogUnits());
+  const WControlEntry* entry = form->GetTemplate()->Find(id);
+  if (!entry) return false;
+  return Create(form, *entry, form->GetDialogUnits());
 }
 
-bool WControl::Create(WWindow* parent, const WControlSpec& spec, const WDialogUnits& units) {
+bool WControl::Create(WWindow* parent, const WControlEntry& entry, const WDialogUnits& units) {
   if (IsValid() || !parent || !parent->GetWidget()) return false;
-  if (ExpectedKind() != WControlKind::Custom && ExpectedKind() != spec.kind) return false;
-  QWidget* w = MakeWidget(parent->GetWidget(), spec);
+  if (ExpectedKind() != WControlKind::Custom && ExpectedKind() != entry.kind) return false;
+  QWidget* w = MakeWidget(parent->GetWidget(), entry);
   if (!w) return false;
-  id_ = spec.id;
-  kind_ = spec.kind;
-  WRect r = units.ToPixels(spec.x, spec.y, spec.cx, spec.cy);
+  id_ = entry.id;
+  kind_ = entry.kind;
+  WRect r = units.ToPixels(entry.x, entry.y, entry.cx, entry.cy);
   // A combo box's table height includes its dropped-down list; the closed box is one line.
-  if (spec.kind == WControlKind::ComboBox) r.h = w->sizeHint().height();
+  if (entry.kind == WControlKind::ComboBox) r.h = w->sizeHint().height();
   w->setGeometry(wqt::rect(r));
-  if (spec.style & WS_DISABLED) w->setEnabled(false);
+  if (entry.style & WS_DISABLED) w->setEnabled(false);
   AttachWidget(w, parent);
-  w->setVisible(!(spec.style & WS_HIDDEN));
+  w->setVisible(!(entry.style & WS_HIDDEN));
   if (auto* form = dynamic_cast<WForm*>(parent)) form->Register(this);
   return true;
 }
@@ -68,25 +71,25 @@ static QString withoutMnemonic(const QString& text) {
   return out;
 }
 
-QWidget* WLabel::MakeWidget(QWidget* parent, const WControlSpec& spec) {
-  auto* l = new QLabel(withoutMnemonic(wqt::str(spec.text)), parent);
-  l->setProperty("orvaneMnemonicText", wqt::str(spec.text));
+QWidget* WLabel::MakeWidget(QWidget* parent, const WControlEntry& entry) {
+  auto* l = new QLabel(withoutMnemonic(wqt::str(entry.text)), parent);
+  l->setProperty("orvaneMnemonicText", wqt::str(entry.text));
   l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   l->setWordWrap(true);
   return l;
 }
 
-QWidget* WGroupBox::MakeWidget(QWidget* parent, const WControlSpec& spec) {
-  auto* g = new QGroupBox(wqt::str(spec.text), parent);
+QWidget* WGroupBox::MakeWidget(QWidget* parent, const WControlEntry& entry) {
+  auto* g = new QGroupBox(wqt::str(entry.text), parent);
   g->lower();
   return g;
 }
 
-QWidget* WCommandButton::MakeWidget(QWidget* parent, const WControlSpec& spec) {
-  auto* b = new QPushButton(wqt::str(spec.text), parent);
+QWidget* WCommandButton::MakeWidget(QWidget* parent, const WControlEntry& entry) {
+  auto* b = new QPushButton(wqt::str(entry.text), parent);
   b->setAutoDefault(false);
-  if (spec.style & BS_DEFPUSHBUTTON) b->setDefault(true);
-  cancel_ = spec.style & BS_CANCEL;
+  if (entry.style & BS_DEFPUSHBUTTON) b->setDefault(true);
+  cancel_ = entry.style & BS_CANCEL;
   QObject::connect(b, &QPushButton::clicked, b, [this, b] {
     if (FromWidget(b) == this) CallEventHandler(WEventId::Click);
   });
@@ -103,8 +106,8 @@ void WCommandButton::Click() {
 
 // ---- check box, option button ----
 
-QWidget* WCheckBox::MakeWidget(QWidget* parent, const WControlSpec& spec) {
-  auto* c = new QCheckBox(wqt::str(spec.text), parent);
+QWidget* WCheckBox::MakeWidget(QWidget* parent, const WControlEntry& entry) {
+  auto* c = new QCheckBox(wqt::str(entry.text), parent);
   QObject::connect(c, &QCheckBox::clicked, c, [this, c] {
     if (FromWidget(c) != this) return;
     MarkModified();
@@ -134,8 +137,8 @@ bool WCheckBox::FDXOut() {
   return true;
 }
 
-QWidget* WOptionButton::MakeWidget(QWidget* parent, const WControlSpec& spec) {
-  auto* r = new QRadioButton(wqt::str(spec.text), parent);
+QWidget* WOptionButton::MakeWidget(QWidget* parent, const WControlEntry& entry) {
+  auto* r = new QRadioButton(wqt::str(entry.text), parent);
   // Groups follow the table's group marks, not the widget tree.
   r->setAutoExclusive(false);
   QObject::connect(r, &QRadioButton::clicked, r, [this, r] {
@@ -174,11 +177,11 @@ bool WOptionButton::FDXOut() {
 
 // ---- text box ----
 
-QWidget* WTextBox::MakeWidget(QWidget* parent, const WControlSpec& spec) {
-  multiLine_ = spec.style & ES_MULTILINE;
+QWidget* WTextBox::MakeWidget(QWidget* parent, const WControlEntry& entry) {
+  multiLine_ = entry.style & ES_MULTILINE;
   if (multiLine_) {
-    auto* e = new QPlainTextEdit(wqt::str(spec.text), parent);
-    e->setReadOnly(spec.style & ES_READONLY);
+    auto* e = new QPlainTextEdit(wqt::str(entry.text), parent);
+    e->setReadOnly(entry.style & ES_READONLY);
     QObject::connect(e, &QPlainTextEdit::textChanged, e, [this, e] {
       if (FromWidget(e) != this || settingText_) return;
       MarkModified();
@@ -186,10 +189,10 @@ QWidget* WTextBox::MakeWidget(QWidget* parent, const WControlSpec& spec) {
     });
     return e;
   }
-  auto* e = new QLineEdit(wqt::str(spec.text), parent);
-  e->setReadOnly(spec.style & ES_READONLY);
-  if (spec.style & ES_PASSWORD) e->setEchoMode(QLineEdit::Password);
-  const bool upper = spec.style & ES_UPPERCASE;
+  auto* e = new QLineEdit(wqt::str(entry.text), parent);
+  e->setReadOnly(entry.style & ES_READONLY);
+  if (entry.style & ES_PASSWORD) e->setEchoMode(QLineEdit::Password);
+  const bool upper = entry.style & ES_UPPERCASE;
   QObject::connect(e, &QLineEdit::textEdited, e, [this, e, upper](const QString& text) {
     if (FromWidget(e) != this) return;
     if (upper && text != text.toUpper()) {
@@ -258,10 +261,10 @@ bool WListControl::FDXOut() {
   return true;
 }
 
-QWidget* WListBox::MakeWidget(QWidget* parent, const WControlSpec& spec) {
+QWidget* WListBox::MakeWidget(QWidget* parent, const WControlEntry& entry) {
   auto* l = new QListWidget(parent);
-  if (spec.style & LBS_EXTENDEDSEL) l->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  if (spec.style & LBS_SORT) l->setSortingEnabled(true);
+  if (entry.style & LBS_EXTENDEDSEL) l->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  if (entry.style & LBS_SORT) l->setSortingEnabled(true);
   QObject::connect(l, &QListWidget::currentRowChanged, l, [this, l](int row) {
     if (FromWidget(l) != this) return;
     MarkModified();
@@ -355,11 +358,11 @@ bool WListBox::FDXOut() {
   return WListControl::FDXOut();
 }
 
-QWidget* WComboBox::MakeWidget(QWidget* parent, const WControlSpec& spec) {
+QWidget* WComboBox::MakeWidget(QWidget* parent, const WControlEntry& entry) {
   auto* c = new QComboBox(parent);
-  c->setEditable(!(spec.style & CBS_DROPDOWNLIST));
+  c->setEditable(!(entry.style & CBS_DROPDOWNLIST));
   c->setInsertPolicy(QComboBox::NoInsert);
-  if (c->isEditable()) c->setEditText(wqt::str(spec.text));
+  if (c->isEditable()) c->setEditText(wqt::str(entry.text));
   QObject::connect(c, &QComboBox::activated, c, [this, c](int index) {
     if (FromWidget(c) != this) return;
     MarkModified();
@@ -454,7 +457,7 @@ void WComboBox::SetTextLimit(int characters) {
 
 // ---- up-down, progress, tabs ----
 
-QWidget* WUpDown::MakeWidget(QWidget* parent, const WControlSpec&) {
+QWidget* WUpDown::MakeWidget(QWidget* parent, const WControlEntry&) {
   auto* box = new QWidget(parent);
   auto* layout = new QVBoxLayout(box);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -481,7 +484,7 @@ QWidget* WUpDown::MakeWidget(QWidget* parent, const WControlSpec&) {
 void WUpDown::SetRange(int low, int high) {
   low_ = std::min(low, high);
   high_ = std::max(low, high);
-  SetPosition(position_);
+  position_ = std::clamp(position_, low_, high_);  // the buddy's text stays as it is
 }
 
 void WUpDown::SetPosition(int position) {
@@ -507,7 +510,7 @@ void WUpDown::Step(int delta) {
   SetPosition(position_ + delta);
 }
 
-QWidget* WProgressBar::MakeWidget(QWidget* parent, const WControlSpec&) {
+QWidget* WProgressBar::MakeWidget(QWidget* parent, const WControlEntry&) {
   auto* p = new QProgressBar(parent);
   p->setRange(0, 100);
   p->setValue(0);
@@ -528,7 +531,7 @@ int WProgressBar::GetPosition() const {
   return p ? p->value() : 0;
 }
 
-QWidget* WTabControl::MakeWidget(QWidget* parent, const WControlSpec&) {
+QWidget* WTabControl::MakeWidget(QWidget* parent, const WControlEntry&) {
   auto* t = new QTabWidget(parent);
   QObject::connect(t, &QTabWidget::currentChanged, t, [this, t](int index) {
     if (FromWidget(t) != this) return;
@@ -585,7 +588,143 @@ void WTabControl::SetTabSize(int width) {
     t->setStyleSheet(QStringLiteral("QTabBar::tab { min-width: %1px; }").arg(width));
 }
 
-QWidget* WPaintBox::MakeWidget(QWidget* parent, const WControlSpec&) {
+// ---- column heading, scroll bar ----
+
+namespace {
+Qt::Alignment headingAlignment(int a) {
+  if (a == 1) return Qt::AlignRight | Qt::AlignVCenter;
+  if (a == 2) return Qt::AlignHCenter | Qt::AlignVCenter;
+  return Qt::AlignLeft | Qt::AlignVCenter;
+}
+}  // namespace
+
+QWidget* WColumnHeading::MakeWidget(QWidget* parent, const WControlEntry&) {
+  auto* h = new QHeaderView(Qt::Horizontal, parent);
+  auto* model = new QStandardItemModel(0, 0, h);
+  h->setModel(model);
+  h->setSectionsClickable(true);
+  h->setStretchLastSection(false);
+  h->setSectionResizeMode(QHeaderView::Interactive);
+  QObject::connect(h, &QHeaderView::sectionClicked, h, [this, h](int column) {
+    if (FromWidget(h) != this) return;
+    WEventData d;
+    d.wParam = column;
+    CallEventHandler(WEventId::HeadingClick, d);
+  });
+  QObject::connect(h, &QHeaderView::sectionResized, h, [this, h](int column, int, int) {
+    if (FromWidget(h) != this) return;
+    WEventData d;
+    d.wParam = column;
+    CallEventHandler(WEventId::HeadingChange, d);
+  });
+  return h;
+}
+
+static QStandardItemModel* headingModel(const WWindow* w) {
+  auto* h = widgetAs<QHeaderView>(w);
+  return h ? static_cast<QStandardItemModel*>(h->model()) : nullptr;
+}
+
+int WColumnHeading::Add(int index, const std::string& title, int width, int alignment) {
+  auto* h = widgetAs<QHeaderView>(this);
+  QStandardItemModel* m = headingModel(this);
+  if (!h || !m) return -1;
+  if (index < 0 || index > m->columnCount()) index = m->columnCount();
+  m->insertColumn(index);
+  auto* item = new QStandardItem(wqt::str(title));
+  item->setTextAlignment(headingAlignment(alignment));
+  m->setHorizontalHeaderItem(index, item);
+  h->resizeSection(index, std::max(0, width));
+  return index;
+}
+
+int WColumnHeading::GetCount() const {
+  QStandardItemModel* m = headingModel(this);
+  return m ? m->columnCount() : 0;
+}
+
+int WColumnHeading::GetWidth(int column) const {
+  auto* h = widgetAs<QHeaderView>(this);
+  return h && column >= 0 && column < GetCount() ? h->sectionSize(column) : 0;
+}
+
+bool WColumnHeading::SetWidth(int column, int width) {
+  auto* h = widgetAs<QHeaderView>(this);
+  if (!h || column < 0 || column >= GetCount()) return false;
+  h->resizeSection(column, std::max(0, width));
+  return true;
+}
+
+std::string WColumnHeading::GetTitle(int column) const {
+  QStandardItemModel* m = headingModel(this);
+  QStandardItem* item = m && column >= 0 && column < m->columnCount() ? m->horizontalHeaderItem(column) : nullptr;
+  return item ? wqt::str(item->text()) : std::string();
+}
+
+bool WColumnHeading::SetTitle(int column, const std::string& title) {
+  QStandardItemModel* m = headingModel(this);
+  QStandardItem* item = m && column >= 0 && column < m->columnCount() ? m->horizontalHeaderItem(column) : nullptr;
+  if (!item) return false;
+  item->setText(wqt::str(title));
+  return true;
+}
+
+QWidget* WScrollBar::MakeWidget(QWidget* parent, const WControlEntry& entry) {
+  auto* b = new QScrollBar(entry.style & SBS_VERT ? Qt::Vertical : Qt::Horizontal, parent);
+  b->setRange(0, 100);
+  QObject::connect(b, &QScrollBar::actionTriggered, b, [this, b](int action) {
+    if (FromWidget(b) != this) return;
+    int code = -1;
+    switch (action) {
+      case QAbstractSlider::SliderSingleStepSub: code = SB_LINEUP; break;
+      case QAbstractSlider::SliderSingleStepAdd: code = SB_LINEDOWN; break;
+      case QAbstractSlider::SliderPageStepSub: code = SB_PAGEUP; break;
+      case QAbstractSlider::SliderPageStepAdd: code = SB_PAGEDOWN; break;
+      case QAbstractSlider::SliderMove: code = SB_THUMBTRACK; break;
+      case QAbstractSlider::SliderToMinimum: code = SB_TOP; break;
+      case QAbstractSlider::SliderToMaximum: code = SB_BOTTOM; break;
+      default: return;
+    }
+    WEventData d;
+    d.wParam = code;
+    d.lParam = b->sliderPosition();
+    CallEventHandler(WEventId::Scroll, d);
+  });
+  return b;
+}
+
+void WScrollBar::SetRange(int low, int high) {
+  if (auto* b = widgetAs<QScrollBar>(this)) b->setRange(low, high);
+}
+
+void WScrollBar::SetPageSize(int page) {
+  if (auto* b = widgetAs<QScrollBar>(this)) b->setPageStep(std::max(1, page));
+}
+
+void WScrollBar::SetPosition(int position) {
+  if (auto* b = widgetAs<QScrollBar>(this)) b->setValue(position);
+}
+
+int WScrollBar::GetPosition() const {
+  auto* b = widgetAs<QScrollBar>(this);
+  return b ? b->value() : 0;
+}
+
+void WScrollBar::Step(int code) {
+  auto* b = widgetAs<QScrollBar>(this);
+  if (!b) return;
+  switch (code) {
+    case SB_LINEUP: b->triggerAction(QAbstractSlider::SliderSingleStepSub); break;
+    case SB_LINEDOWN: b->triggerAction(QAbstractSlider::SliderSingleStepAdd); break;
+    case SB_PAGEUP: b->triggerAction(QAbstractSlider::SliderPageStepSub); break;
+    case SB_PAGEDOWN: b->triggerAction(QAbstractSlider::SliderPageStepAdd); break;
+    case SB_TOP: b->triggerAction(QAbstractSlider::SliderToMinimum); break;
+    case SB_BOTTOM: b->triggerAction(QAbstractSlider::SliderToMaximum); break;
+    default: break;
+  }
+}
+
+QWidget* WPaintBox::MakeWidget(QWidget* parent, const WControlEntry&) {
   auto* w = new QWidget(parent);
   w->setFocusPolicy(Qt::StrongFocus);
   w->setAutoFillBackground(true);

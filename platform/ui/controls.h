@@ -23,7 +23,7 @@ class WControl : public WWindow {
   // no such entry or the entry is of another kind.
   bool Create(WForm* form, int id);
   // Builds the control from an entry under any window, in pixels from the given dialog units.
-  bool Create(WWindow* parent, const WControlSpec& spec, const WDialogUnits& units);
+  bool Create(WWindow* parent, const WControlEntry& entry, const WDialogUnits& units);
 
   virtual bool FDXIn() { return true; }
   virtual bool FDXOut() { return true; }
@@ -34,7 +34,7 @@ class WControl : public WWindow {
   // The kind this class builds (Custom accepts any entry).
   virtual WControlKind ExpectedKind() const = 0;
   // Makes the widget for the entry; platform code only.
-  virtual QWidget* MakeWidget(QWidget* parent, const WControlSpec& spec) = 0;
+  virtual QWidget* MakeWidget(QWidget* parent, const WControlEntry& entry) = 0;
   void MarkModified() {
     if (modified_) *modified_ = true;
   }
@@ -50,13 +50,13 @@ class WControl : public WWindow {
 class WLabel : public WControl {
  protected:
   WControlKind ExpectedKind() const override { return WControlKind::Label; }
-  QWidget* MakeWidget(QWidget* parent, const WControlSpec& spec) override;
+  QWidget* MakeWidget(QWidget* parent, const WControlEntry& entry) override;
 };
 
 class WGroupBox : public WControl {
  protected:
   WControlKind ExpectedKind() const override { return WControlKind::GroupBox; }
-  QWidget* MakeWidget(QWidget* parent, const WControlSpec& spec) override;
+  QWidget* MakeWidget(QWidget* parent, const WControlEntry& entry) override;
 };
 
 class WCommandButton : public WControl {
@@ -68,7 +68,7 @@ class WCommandButton : public WControl {
 
  protected:
   WControlKind ExpectedKind() const override { return WControlKind::CommandButton; }
-  QWidget* MakeWidget(QWidget* parent, const WControlSpec& spec) override;
+  QWidget* MakeWidget(QWidget* parent, const WControlEntry& entry) override;
 
  private:
   bool cancel_ = false;
@@ -85,7 +85,7 @@ class WCheckBox : public WControl {
 
  protected:
   WControlKind ExpectedKind() const override { return WControlKind::CheckBox; }
-  QWidget* MakeWidget(QWidget* parent, const WControlSpec& spec) override;
+  QWidget* MakeWidget(QWidget* parent, const WControlEntry& entry) override;
 
  private:
   bool* flag_ = nullptr;
@@ -106,7 +106,7 @@ class WOptionButton : public WControl {
 
  protected:
   WControlKind ExpectedKind() const override { return WControlKind::OptionButton; }
-  QWidget* MakeWidget(QWidget* parent, const WControlSpec& spec) override;
+  QWidget* MakeWidget(QWidget* parent, const WControlEntry& entry) override;
 
  private:
   friend class WForm;
@@ -128,7 +128,7 @@ class WTextBox : public WControl {
 
  protected:
   WControlKind ExpectedKind() const override { return WControlKind::TextBox; }
-  QWidget* MakeWidget(QWidget* parent, const WControlSpec& spec) override;
+  QWidget* MakeWidget(QWidget* parent, const WControlEntry& entry) override;
 
  private:
   std::string* source_ = nullptr;
@@ -175,7 +175,7 @@ class WListBox : public WListControl {
 
  protected:
   WControlKind ExpectedKind() const override { return WControlKind::ListBox; }
-  QWidget* MakeWidget(QWidget* parent, const WControlSpec& spec) override;
+  QWidget* MakeWidget(QWidget* parent, const WControlEntry& entry) override;
 
  private:
   std::vector<std::string>* entries_ = nullptr;
@@ -198,7 +198,7 @@ class WComboBox : public WListControl {
 
  protected:
   WControlKind ExpectedKind() const override { return WControlKind::ComboBox; }
-  QWidget* MakeWidget(QWidget* parent, const WControlSpec& spec) override;
+  QWidget* MakeWidget(QWidget* parent, const WControlEntry& entry) override;
 };
 
 // Arrows that step the number in their buddy text box within a range.
@@ -212,7 +212,7 @@ class WUpDown : public WControl {
 
  protected:
   WControlKind ExpectedKind() const override { return WControlKind::UpDown; }
-  QWidget* MakeWidget(QWidget* parent, const WControlSpec& spec) override;
+  QWidget* MakeWidget(QWidget* parent, const WControlEntry& entry) override;
 
  private:
   WTextBox* buddy_ = nullptr;
@@ -227,7 +227,7 @@ class WProgressBar : public WControl {
 
  protected:
   WControlKind ExpectedKind() const override { return WControlKind::ProgressBar; }
-  QWidget* MakeWidget(QWidget* parent, const WControlSpec& spec) override;
+  QWidget* MakeWidget(QWidget* parent, const WControlEntry& entry) override;
 };
 
 // Tabs, each showing one page window.
@@ -243,12 +243,54 @@ class WTabControl : public WControl {
 
  protected:
   WControlKind ExpectedKind() const override { return WControlKind::TabControl; }
-  QWidget* MakeWidget(QWidget* parent, const WControlSpec& spec) override;
+  QWidget* MakeWidget(QWidget* parent, const WControlEntry& entry) override;
+};
+
+// Column titles over a view; HeadingClickEvent and HeadingChangeEvent (wParam the column) tell of
+// clicks and width changes.
+class WColumnHeading : public WControl {
+ public:
+  // Adds a column (index -1: at the end; alignment 1 right, 2 centred, else left); its index.
+  int Add(int index, const std::string& title, int width, int alignment = 0);
+  int GetCount() const;
+  int GetWidth(int column) const;
+  bool SetWidth(int column, int width);
+  std::string GetTitle(int column) const;
+  bool SetTitle(int column, const std::string& title);
+
+ protected:
+  WControlKind ExpectedKind() const override { return WControlKind::ColumnHeading; }
+  QWidget* MakeWidget(QWidget* parent, const WControlEntry& entry) override;
+};
+
+// Scroll codes of ScrollEvent (wParam; lParam is the position after the step).
+enum WScrollCode : int {
+  SB_LINEUP = 0,
+  SB_LINEDOWN = 1,
+  SB_PAGEUP = 2,
+  SB_PAGEDOWN = 3,
+  SB_THUMBTRACK = 5,
+  SB_TOP = 6,
+  SB_BOTTOM = 7,
+};
+
+class WScrollBar : public WControl {
+ public:
+  void SetRange(int low, int high);
+  void SetPageSize(int page);
+  void SetPosition(int position);
+  int GetPosition() const;
+  // As the user's step on the bar (SB_LINEUP, SB_PAGEDOWN, ...).
+  void Step(int code);
+
+ protected:
+  WControlKind ExpectedKind() const override { return WControlKind::ScrollBar; }
+  QWidget* MakeWidget(QWidget* parent, const WControlEntry& entry) override;
 };
 
 // A plain child window placed by a Custom entry, which draws through its Paint event.
 class WPaintBox : public WControl {
  protected:
   WControlKind ExpectedKind() const override { return WControlKind::Custom; }
-  QWidget* MakeWidget(QWidget* parent, const WControlSpec& spec) override;
+  QWidget* MakeWidget(QWidget* parent, const WControlEntry& entry) override;
 };

@@ -38,22 +38,25 @@ WCommonDialogs::Responder WCommonDialogs::SetResponder(Responder r) {
   return old;
 }
 
-std::optional<std::string> WCommonDialogs::OpenFile(WWindow* owner, const std::string& title,
-                                                    const std::string& filter, const std::string& start) {
-  WCommonDialogRequest r{WCommonDialogKind::OpenFile, owner, title, start, {}, filter, {}};
+static std::optional<std::string> fileDialog(WCommonDialogKind kind, WWindow* owner, const std::string& title,
+                                             const std::string& filter, const std::string& start) {
+  WCommonDialogRequest r{kind, owner, title, start, {}, filter, {}};
   if (auto a = answerWithoutDialog(r)) return pathOf(*a);
-  QString path = QFileDialog::getOpenFileName(ownerWidget(owner), wqt::str(title), wqt::str(start), wqt::str(filter));
+  QString path = kind == WCommonDialogKind::OpenFile
+                     ? QFileDialog::getOpenFileName(ownerWidget(owner), wqt::str(title), wqt::str(start), wqt::str(filter))
+                     : QFileDialog::getSaveFileName(ownerWidget(owner), wqt::str(title), wqt::str(start), wqt::str(filter));
   if (path.isEmpty()) return std::nullopt;
   return wqt::str(path);
 }
 
+std::optional<std::string> WCommonDialogs::OpenFile(WWindow* owner, const std::string& title,
+                                                    const std::string& filter, const std::string& start) {
+  return fileDialog(WCommonDialogKind::OpenFile, owner, title, filter, start);
+}
+
 std::optional<std::string> WCommonDialogs::SaveFile(WWindow* owner, const std::string& title,
                                                     const std::string& filter, const std::string& start) {
-  WCommonDialogRequest r{WCommonDialogKind::SaveFile, owner, title, start, {}, filter, {}};
-  if (auto a = answerWithoutDialog(r)) return pathOf(*a);
-  QString path = QFileDialog::getSaveFileName(ownerWidget(owner), wqt::str(title), wqt::str(start), wqt::str(filter));
-  if (path.isEmpty()) return std::nullopt;
-  return wqt::str(path);
+  return fileDialog(WCommonDialogKind::SaveFile, owner, title, filter, start);
 }
 
 std::optional<std::string> WCommonDialogs::BrowseFolder(WWindow* owner, const std::string& title,

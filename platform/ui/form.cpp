@@ -16,10 +16,12 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "platform/ui/application.h"
 #include "platform/ui/qt_private.h"
 #include "platform/ui/testing.h"
+#include "platform/ui/treeview.h"
 
 namespace wtesting::detail {
 std::function<void(WDialog&)>& modalHook() {
@@ -108,9 +110,9 @@ void WForm::Register(WControl* control) {
     // A group runs from a WS_GROUP mark, or from the first of consecutive option buttons, to the
     // next mark or the next other control.
     static int groups = 0;
-    const WControlSpec* spec = template_ ? template_->Find(control->GetID()) : nullptr;
+    const WControlEntry* entry = template_ ? template_->Find(control->GetID()) : nullptr;
     auto* previous = controls_.empty() ? nullptr : dynamic_cast<WOptionButton*>(controls_.back());
-    option->group_ = !previous || (spec && (spec->style & WS_GROUP)) ? ++groups : previous->group_;
+    option->group_ = !previous || (entry && (entry->style & WS_GROUP)) ? ++groups : previous->group_;
   }
   // A label's mnemonic moves the focus to the control that follows it.
   if (!controls_.empty())
@@ -130,10 +132,10 @@ void WForm::Unregister(WControl* control) { std::erase(controls_, control); }
 
 void WForm::CreateControls() {
   if (!template_) return;
-  for (const WControlSpec& spec : template_->controls) {
-    if (GetControl(spec.id)) continue;
+  for (const WControlEntry& entry : template_->controls) {
+    if (GetControl(entry.id)) continue;
     std::unique_ptr<WControl> c;
-    switch (spec.kind) {
+    switch (entry.kind) {
       case WControlKind::Label: c = std::make_unique<WLabel>(); break;
       case WControlKind::CommandButton: c = std::make_unique<WCommandButton>(); break;
       case WControlKind::CheckBox: c = std::make_unique<WCheckBox>(); break;
@@ -145,10 +147,12 @@ void WForm::CreateControls() {
       case WControlKind::TabControl: c = std::make_unique<WTabControl>(); break;
       case WControlKind::UpDown: c = std::make_unique<WUpDown>(); break;
       case WControlKind::ProgressBar: c = std::make_unique<WProgressBar>(); break;
-      case WControlKind::TreeView:
+      case WControlKind::ColumnHeading: c = std::make_unique<WColumnHeading>(); break;
+      case WControlKind::ScrollBar: c = std::make_unique<WScrollBar>(); break;
+      case WControlKind::TreeView: c = std::make_unique<WTreeView>(); break;
       case WControlKind::Custom: c = std::make_unique<WPaintBox>(); break;
     }
-    if (c->Create(this, spec, units_)) Own(std::move(c));
+    if (c->Create(this, entry, units_)) Own(std::move(c));
   }
 }
 
@@ -219,17 +223,14 @@ WWindowState WForm::GetWindowState() const {
 
 bool WDialog::Create(WWindow* parent, const std::string& resource, const WResourceModule& module) {
   const WDialogTemplate* t = module.FindDialog(resource);
-  if (!t || IsValid()) return false;
-  QWidget* owner = parent && parent->GetWidget() ? parent->GetWidget()->window() : nullptr;
-  if (!CreateFromTemplate(parent, t, new DialogWidget(owner, this))) return false;
-  return Run();
+  return t && Create(parent, *t);
 }
 
 bool WDialog::Create(WWindow* parent, const WDialogTemplate& t) {
   if (IsValid()) return false;
   ownTemplate_ = t;
-  QWidget* owner = parent && parent->GetWidget() ? parent->GetWidget()->window() : nullptr;
   WApplication::Initialize();
+  QWidget* owner = parent && parent->GetWidget() ? parent->GetWidget()->window() : nullptr;
   if (!CreateFromTemplate(parent, &ownTemplate_, new DialogWidget(owner, this))) return false;
   return Run();
 }
@@ -243,6 +244,12 @@ bool WDialog::Run() {
     auto fn = std::move(hook);
     hook = nullptr;
     QTimer::singleShot(0, d, [this, fn] { fn(*this); });
+  } else if (!WApplication::HasDisplay()) {
+    // Nobody could answer the dialog: it ends at once as if cancelled.
+    std::fprintf(stderr, "%s: not shown without a display\n", GetText().c_str());
+    running_ = false;
+    Destroy();
+    return true;
   }
   QPointer<QDialog> guard(d);
   d->exec();
@@ -259,13 +266,7 @@ void WDialog::Dismiss(int result) {
 bool WModelessDialog::Create(WWindow* parent, const std::string& resource, const WResourceModule& module,
                              bool asChild) {
   const WDialogTemplate* t = module.FindDialog(resource);
-  if (!t || IsValid()) return false;
-  WApplication::Initialize();
-  QWidget* p = parent ? parent->GetWidget() : nullptr;
-  QWidget* w = asChild ? new QWidget(p) : new DialogWidget(p ? p->window() : nullptr, this);
-  if (!CreateFromTemplate(parent, t, w)) return false;
-  w->show();
-  return true;
+  return t && Create(parent, *t, asChild);
 }
 
 bool WModelessDialog::Create(WWindow* parent, const WDialogTemplate& t, bool asChild) {

@@ -39,27 +39,35 @@ WMenu::WMenu() {
 
 WMenu::WMenu(bool popup) {
   WApplication::Initialize();
-  if (popup) widget_ = new QMenu();
-  else widget_ = new QMenuBar();
+  if (!popup) {
+    widget_ = new QMenuBar();
+    return;
+  }
+  auto* menu = new QMenu();
+  QObject::connect(menu, &QMenu::aboutToHide, menu, [this] { CallEventHandler(WEventId::Close); });
+  widget_ = menu;
 }
 
 WMenu::~WMenu() {
+  for (WMenu* holder : std::vector<WMenu*>(holders_)) holder->RemoveSubMenu(this);
+  for (const auto& item : items_)
+    if (item->subMenu_) std::erase(item->subMenu_->holders_, this);
   items_.clear();
   ownedPopups_.clear();
   delete widget_;
 }
 
 bool WMenu::Load(const std::string& resource, const WResourceModule& module) {
-  const std::vector<WMenuSpec>* specs = module.FindMenu(resource);
-  if (!specs) return false;
-  AddSpecs(*specs);
+  const std::vector<WMenuEntry>* items = module.FindMenu(resource);
+  if (!items) return false;
+  AddEntries(*items);
   return true;
 }
 
-void WMenu::AddSpecs(const std::vector<WMenuSpec>& specs) {
-  for (const auto& s : specs) {
+void WMenu::AddEntries(const std::vector<WMenuEntry>& items) {
+  for (const auto& s : items) {
     if (!s.children.empty()) {
-      AppendPopup(s.text)->AddSpecs(s.children);
+      AppendPopup(s.text)->AddEntries(s.children);
     } else if (s.text.empty() && s.id == 0) {
       AppendSeparator();
     } else {
@@ -96,14 +104,18 @@ bool WMenu::InsertPopup(WPopupMenu* popup, int position, const std::string& text
   if (!menu) return false;
   if (!text.empty()) menu->setTitle(wqt::str(text));
   AddItem(menu->menuAction(), 0, popup, position);
+  popup->holders_.push_back(this);
   return true;
 }
 
-bool WMenu::RemovePopup(WPopupMenu* popup) {
+bool WMenu::RemovePopup(WPopupMenu* popup) { return RemoveSubMenu(popup); }
+
+bool WMenu::RemoveSubMenu(WMenu* popup) {
   for (auto it = items_.begin(); it != items_.end(); ++it) {
-    if ((*it)->subMenu_ != popup) continue;
+    if (static_cast<WMenu*>((*it)->subMenu_) != popup) continue;
     widget_->removeAction((*it)->action_);
     items_.erase(it);
+    std::erase(popup->holders_, this);
     return true;
   }
   return false;
@@ -143,7 +155,11 @@ std::vector<WMenuItem*> WMenu::GetAllItems() const {
 }
 
 void WMenu::Clear() {
-  for (const auto& item : items_) widget_->removeAction(item->action_);
+  for (const auto& item : items_) {
+    widget_->removeAction(item->action_);
+    if (item->subMenu_) std::erase(item->subMenu_->holders_, this);
+    else delete item->action_;
+  }
   items_.clear();
   ownedPopups_.clear();
 }
@@ -164,6 +180,7 @@ WPopupMenu::~WPopupMenu() = default;
 
 WMenuItem* WPopupMenu::Popup(WWindow* owner, WPoint point) {
   auto* menu = qobject_cast<QMenu*>(GetMenuWidget());
+  if (!WApplication::HasDisplay()) return nullptr;  // nobody could choose
   QPoint global(point.x, point.y);
   if (owner && owner->GetWidget()) global = owner->GetWidget()->mapToGlobal(global);
   QAction* chosen = menu->exec(global);

@@ -13,6 +13,7 @@ class WPopupMenu;
 class WForm;
 
 // One entry of a menu. Choosing it raises its ClickEvent; highlighting it raises SelectEvent.
+// A popup menu raises CloseEvent when it closes.
 class WMenuItem : public WEventGenerator {
  public:
   int GetID() const { return id_; }
@@ -66,11 +67,14 @@ class WMenu : public WEventGenerator {
   explicit WMenu(bool popup);
 
  private:
-  void AddSpecs(const std::vector<WMenuSpec>& specs);
+  void AddEntries(const std::vector<WMenuEntry>& items);
+  bool RemoveSubMenu(WMenu* menu);
   WMenuItem* AddItem(QAction* action, int id, WPopupMenu* sub, int position);
   QWidget* widget_;  // a menu bar or a popup menu
   std::vector<std::unique_ptr<WMenuItem>> items_;
   std::vector<std::unique_ptr<WPopupMenu>> ownedPopups_;
+  // The menus that show this one as a sub-menu; a menu that goes away leaves them.
+  std::vector<WMenu*> holders_;
 };
 
 class WAcceleratorTable;

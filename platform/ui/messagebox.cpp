@@ -1,7 +1,9 @@
 #include "platform/ui/messagebox.h"
 
+#include <QCoreApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QThread>
 
 #include <cstdio>
 #include <vector>
@@ -69,6 +71,12 @@ WMessageBoxReturn WMessageBox::DefaultAnswer(unsigned style) {
 
 WMessageBoxReturn WMessageBox::Show(WWindow* owner, const std::string& text, const std::string& caption,
                                     unsigned style) {
+  if (QCoreApplication* app = QCoreApplication::instance(); app && QThread::currentThread() != app->thread()) {
+    // Boxes belong to the user-interface thread; a worker waits there for the answer.
+    WMessageBoxReturn answer = IDCANCEL;
+    WApplication::Invoke([&] { answer = Show(owner, text, caption, style); }, true);
+    return answer;
+  }
   WMessageBoxRequest request{owner, text, caption.empty() ? WApplication::GetName() : caption, style};
   if (responder()) return responder()(request);
   if (!WApplication::HasDisplay()) {

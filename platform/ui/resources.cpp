@@ -1,6 +1,6 @@
 #include "platform/ui/resources.h"
 
-const WControlSpec* WDialogTemplate::Find(int id) const {
+const WControlEntry* WDialogTemplate::Find(int id) const {
   for (const auto& c : controls)
     if (c.id == id) return &c;
   return nullptr;
@@ -16,7 +16,7 @@ const WDialogTemplate* WResourceModule::FindDialog(const std::string& name) cons
   return it == dialogs_.end() ? nullptr : &it->second;
 }
 
-const std::vector<WMenuSpec>* WResourceModule::FindMenu(const std::string& name) const {
+const std::vector<WMenuEntry>* WResourceModule::FindMenu(const std::string& name) const {
   auto it = menus_.find(name);
   return it == menus_.end() ? nullptr : &it->second;
 }

@@ -20,6 +20,8 @@ enum class WControlKind {
   TabControl,
   UpDown,
   ProgressBar,
+  ColumnHeading,
+  ScrollBar,
   Custom,  // a window of the form's own making (a canvas, a heading), placed by the table
 };
 
@@ -40,10 +42,11 @@ enum WControlStyle : unsigned {
   TVS_HASLINES = 0x10000,
   TVS_LINESATROOT = 0x20000,
   TVS_HASBUTTONS = 0x40000,
+  SBS_VERT = 0x80000,  // a vertical scroll bar (else horizontal)
 };
 
 // One control of a dialog template, placed in dialog units.
-struct WControlSpec {
+struct WControlEntry {
   WControlKind kind = WControlKind::Label;
   int id = 0;
   std::string text;
@@ -55,20 +58,20 @@ struct WDialogTemplate {
   std::string caption;
   int cx = 0, cy = 0;  // client area in dialog units
   std::string font = "8.MS Sans Serif";
-  std::vector<WControlSpec> controls;
-  const WControlSpec* Find(int id) const;
+  std::vector<WControlEntry> controls;
+  const WControlEntry* Find(int id) const;
 };
 
 // One menu entry; an entry with children is a sub-menu, one with neither text nor id a
 // separator.
-struct WMenuSpec {
-  WMenuSpec() = default;  // a separator
-  WMenuSpec(std::string text, int id, unsigned flags = 0) : text(std::move(text)), id(id), flags(flags) {}
-  WMenuSpec(std::string text, std::vector<WMenuSpec> children)
+struct WMenuEntry {
+  WMenuEntry() = default;  // a separator
+  WMenuEntry(std::string text, int id, unsigned flags = 0) : text(std::move(text)), id(id), flags(flags) {}
+  WMenuEntry(std::string text, std::vector<WMenuEntry> children)
       : text(std::move(text)), children(std::move(children)) {}
   std::string text;
   int id = 0;
-  std::vector<WMenuSpec> children;
+  std::vector<WMenuEntry> children;
   unsigned flags = 0;  // MF_GRAYED, MF_CHECKED
 };
 enum WMenuFlags : unsigned { MF_GRAYED = 0x1, MF_CHECKED = 0x8 };
@@ -85,16 +88,16 @@ class WResourceModule {
   static WResourceModule& Program();
 
   void AddDialog(const std::string& name, WDialogTemplate t) { dialogs_[name] = std::move(t); }
-  void AddMenu(const std::string& name, std::vector<WMenuSpec> items) { menus_[name] = std::move(items); }
+  void AddMenu(const std::string& name, std::vector<WMenuEntry> items) { menus_[name] = std::move(items); }
   void AddAccelerators(const std::string& name, std::vector<WAcceleratorEntry> entries) {
     accelerators_[name] = std::move(entries);
   }
   const WDialogTemplate* FindDialog(const std::string& name) const;
-  const std::vector<WMenuSpec>* FindMenu(const std::string& name) const;
+  const std::vector<WMenuEntry>* FindMenu(const std::string& name) const;
   const std::vector<WAcceleratorEntry>* FindAccelerators(const std::string& name) const;
 
  private:
   std::map<std::string, WDialogTemplate> dialogs_;
-  std::map<std::string, std::vector<WMenuSpec>> menus_;
+  std::map<std::string, std::vector<WMenuEntry>> menus_;
   std::map<std::string, std::vector<WAcceleratorEntry>> accelerators_;
 };

@@ -3,7 +3,10 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QTest>
+#include <QHeaderView>
 #include <QImage>
+#include <QTreeView>
+#include <QWheelEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPixmap>
@@ -11,6 +14,7 @@
 
 #include "platform/ui/application.h"
 #include "platform/ui/form.h"
+#include "platform/ui/menu.h"
 #include "platform/ui/qt_private.h"
 #include "platform/ui/window.h"
 
@@ -60,6 +64,31 @@ void RightClick(WWindow& window, WPoint point) {
   if (target) QTest::mouseClick(target, Qt::RightButton, Qt::NoModifier, QPoint(point.x, point.y));
 }
 
+void ClickHeading(WWindow& tree, int column) {
+  auto* view = qobject_cast<QTreeView*>(tree.GetWidget());
+  if (!view || view->isHeaderHidden()) return;
+  QHeaderView* header = view->header();
+  int x = header->sectionViewportPosition(column) + header->sectionSize(column) / 2;
+  QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(x, header->height() / 2));
+}
+
+bool SaveMenuImage(WMenu& menu, const std::string& path) {
+  QWidget* w = menu.GetMenuWidget();
+  if (!w) return false;
+  w->ensurePolished();
+  w->adjustSize();
+  return w->grab().save(wqt::str(path), "PNG");
+}
+
+void Wheel(WWindow& window, WPoint point, int delta) {
+  QWidget* target = mouseTarget(window);
+  if (!target) return;
+  QPointF local(point.x, point.y);
+  QWheelEvent e(local, target->mapToGlobal(local), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                Qt::NoScrollPhase, false);
+  QApplication::sendEvent(target, &e);
+}
+
 bool SaveImage(WWindow& window, const std::string& path) {
   QWidget* w = window.GetWidget();
   if (!w) return false;
@@ -78,7 +107,16 @@ WColor PixelAt(WWindow& window, WPoint point) {
   return wqt::color(image.pixelColor(int(point.x * ratio), int(point.y * ratio)));
 }
 
-void OnNextModal(std::function<void(WDialog&)> fn) { detail::modalHook() = std::move(fn); }
+void OnNextModal(std::function<void(WDialog&)> fn) {
+  // Focus moves only inside the active window: wait until the dialog is it.
+  detail::modalHook() = [fn = std::move(fn)](WDialog& d) {
+    if (QWidget* w = d.GetWidget()) {
+      w->activateWindow();
+      (void)QTest::qWaitForWindowActive(w, 5000);
+    }
+    fn(d);
+  };
+}
 
 WWindow* FindByName(WWindow& root, const std::string& name) {
   QWidget* w = root.GetWidget();

@@ -7,6 +7,7 @@
 
 class WWindow;
 class WDialog;
+class WMenu;
 
 namespace wtesting {
 
@@ -22,6 +23,12 @@ void PressKey(WWindow& window, int key, unsigned modifiers = 0);
 // Clicks with the left button at a point of the window's client area (double: a double click).
 void Click(WWindow& window, WPoint point, bool doubleClick = false);
 void RightClick(WWindow& window, WPoint point);
+// Turns the mouse wheel over a point of the window (120 per notch, positive away from the user).
+void Wheel(WWindow& window, WPoint point, int delta);
+// Clicks the title of a heading column of a tree view.
+void ClickHeading(WWindow& tree, int column);
+// Saves an image of a menu as it shows when it pops up.
+bool SaveMenuImage(WMenu& menu, const std::string& path);
 // Saves an image of the window as a PNG file; false when it cannot be written.
 bool SaveImage(WWindow& window, const std::string& path);
 // The colour of one pixel of an image of the window.

@@ -35,11 +35,11 @@ WTreeView::~WTreeView() = default;
 
 static QTreeWidget* treeOf(const WWindow* window) { return qobject_cast<QTreeWidget*>(window->GetWidget()); }
 
-QWidget* WTreeView::MakeWidget(QWidget* parent, const WControlSpec& spec) {
+QWidget* WTreeView::MakeWidget(QWidget* parent, const WControlEntry& entry) {
   auto* t = new QTreeWidget(parent);
   t->setColumnCount(1);
   t->setHeaderHidden(true);
-  t->setRootIsDecorated(spec.style & (TVS_LINESATROOT | TVS_HASBUTTONS));
+  t->setRootIsDecorated(entry.style & (TVS_LINESATROOT | TVS_HASBUTTONS));
   t->setSelectionBehavior(QAbstractItemView::SelectRows);
   t->setAllColumnsShowFocus(true);
   t->setUniformRowHeights(true);
@@ -76,6 +76,14 @@ QWidget* WTreeView::MakeWidget(QWidget* parent, const WControlSpec& spec) {
     WEventData d;
     d.wParam = column;
     CallEventHandler(WEventId::HeadingClick, d);
+  });
+  t->header()->setContextMenuPolicy(Qt::CustomContextMenu);
+  QObject::connect(t->header(), &QHeaderView::customContextMenuRequested, t, [this, t](const QPoint& p) {
+    if (FromWidget(t) != this) return;
+    WEventData d;
+    d.wParam = t->header()->logicalIndexAt(p);
+    d.point = {p.x(), p.y()};
+    CallEventHandler(WEventId::HeadingRightButtonUp, d);
   });
   QObject::connect(t->header(), &QHeaderView::sectionResized, t, [this, t](int column, int, int) {
     if (FromWidget(t) != this) return;
@@ -245,7 +253,8 @@ WRect WTreeView::GetItemRectangle(WTreeViewItem item, bool label) const {
   QRect row = t->visualItemRect(q(item));
   if (!label) return WRect{0, row.y(), t->viewport()->width(), row.height()};
   QRect cell = t->visualRect(t->indexFromItem(q(item), 0));
-  QFontMetrics m(q(item)->font(0));
+  QVariant own = q(item)->data(0, Qt::FontRole);
+  QFontMetrics m(own.isValid() ? own.value<QFont>() : t->font());
   int width = std::min(cell.width(), m.horizontalAdvance(q(item)->text(0)) + 8);
   return WRect{cell.x(), cell.y(), width, cell.height()};
 }
@@ -358,14 +367,17 @@ void WTreeView::ShowCellText(WTreeViewItem item, int column, const std::string& 
 
 void WTreeView::SetItemFont(WTreeViewItem item, const WFont& font) {
   if (!item) return;
-  QTreeWidget* t = treeOf(this);
-  QFont f = font.IsNull() && t ? t->font() : wqt::font(font);
-  for (int c = 0; c < std::max(1, int(titles_.size())); ++c) q(item)->setFont(c, f);
+  // A null font leaves the item on the tree's font, also after the tree's font changes.
+  for (int c = 0; c < std::max(1, int(titles_.size())); ++c) {
+    if (font.IsNull()) q(item)->setData(c, Qt::FontRole, QVariant());
+    else q(item)->setFont(c, wqt::font(font));
+  }
 }
 
 void WTreeView::SetSortMark(int column, bool ascending) {
   QTreeWidget* t = treeOf(this);
   if (!t) return;
   t->header()->setSortIndicatorShown(column >= 0);
-  if (column >= 0) t->header()->setSortIndicator(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+  // The mark points up for ascending order; the header draws Qt's ascending mark pointing down.
+  if (column >= 0) t->header()->setSortIndicator(column, ascending ? Qt::DescendingOrder : Qt::AscendingOrder);
 }

@@ -32,7 +32,8 @@ enum WTreeRelation : int {
 // A tree with a column heading over it. Without heading columns it shows one column and no
 // heading. Events: SelectEvent (wParam the new item, lParam the old), DoubleClickEvent,
 // DeleteItemEvent (wParam the item, lParam its user data, raised for each item that is deleted),
-// ExpandEvent, HeadingClickEvent and HeadingChangeEvent (wParam the column), RightButtonUpEvent.
+// ExpandEvent, HeadingClickEvent, HeadingChangeEvent and HeadingRightButtonUpEvent (wParam the
+// column), RightButtonUpEvent.
 class WTreeView : public WControl {
  public:
   WTreeView();
@@ -91,7 +92,7 @@ class WTreeView : public WControl {
 
  protected:
   WControlKind ExpectedKind() const override { return WControlKind::TreeView; }
-  QWidget* MakeWidget(QWidget* parent, const WControlSpec& spec) override;
+  QWidget* MakeWidget(QWidget* parent, const WControlEntry& entry) override;
   // Runs for every item just before it is deleted (children first).
   virtual void ItemDeleting(WTreeViewItem item);
   // Runs for every column whose width changed.

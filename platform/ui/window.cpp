@@ -13,6 +13,8 @@
 #include <QPointer>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QThread>
+#include <QWheelEvent>
 #include <QWidget>
 
 #include <algorithm>
@@ -24,9 +26,11 @@ namespace {
 const char* const kWindowProperty = "orvaneWindow";
 
 struct UserEvent : QEvent {
-  UserEvent(intptr_t a, intptr_t b) : QEvent(QEvent::Type(wqt::userEventType())), data(a), data2(b) {}
+  UserEvent(intptr_t a, intptr_t b, uint32_t m = 0)
+      : QEvent(QEvent::Type(wqt::userEventType())), data(a), data2(b), message(m) {}
   intptr_t data;
   intptr_t data2;
+  uint32_t message;  // 0: a user event, else a posted message
 };
 }  // namespace
 
@@ -37,8 +41,10 @@ int wqt::userEventType() {
 
 // ---- events ----
 
-WHandlerId WEventGenerator::AddEventHandler(WEventId id, WEventHandler handler) {
-  handlers_.push_back({nextHandler_, id, std::move(handler)});
+WHandlerId WEventGenerator::AddEventHandler(WEventId id, WEventHandler handler, bool first) {
+  Handler h{nextHandler_, id, std::move(handler)};
+  if (first) handlers_.insert(handlers_.begin(), std::move(h));
+  else handlers_.push_back(std::move(h));
   return nextHandler_++;
 }
 
@@ -103,7 +109,7 @@ bool WWindowEventFilter::eventFilter(QObject* watched, QEvent* e) {
   if (widget == window_->impl_->input && widget != window_->impl_->widget) {
     // Only the mouse events of the viewport belong to the window.
     auto t = e->type();
-    if (t != QEvent::MouseButtonPress && t != QEvent::MouseButtonRelease) return false;
+    if (t != QEvent::MouseButtonPress && t != QEvent::MouseButtonRelease && t != QEvent::Wheel) return false;
   } else if (widget != window_->impl_->widget) {
     return false;
   }
@@ -148,6 +154,14 @@ bool WWindowEventFilter::Translate(QWidget* widget, QEvent* e) {
         return w->CallEventHandler(WEventId::RightButtonUp, d);
       return false;
     }
+    case QEvent::Wheel: {
+      auto* wheel = static_cast<QWheelEvent*>(e);
+      WEventData d;
+      d.wParam = wheel->angleDelta().y();
+      d.point = {int(wheel->position().x()), int(wheel->position().y())};
+      d.modifiers = wqt::modifiers(wheel->modifiers());
+      return d.wParam != 0 && w->CallEventHandler(WEventId::MouseWheel, d);
+    }
     case QEvent::Resize: {
       auto* r = static_cast<QResizeEvent*>(e);
       WEventData d;
@@ -175,7 +189,8 @@ bool WWindowEventFilter::Translate(QWidget* widget, QEvent* e) {
         WEventData d;
         d.wParam = u->data;
         d.lParam = u->data2;
-        w->CallEventHandler(WEventId::User, d);
+        d.message = u->message;
+        w->CallEventHandler(u->message ? WEventId::Message : WEventId::User, d);
         return true;
       }
       return false;
@@ -220,6 +235,27 @@ WWindow* WWindow::FromWidget(const QWidget* widget) {
 
 void WWindow::PostUserEvent(intptr_t data, intptr_t data2) {
   if (QWidget* w = impl_->widget) QCoreApplication::postEvent(w, new UserEvent(data, data2));
+}
+
+void WWindow::PostMessage(uint32_t message, intptr_t wParam, intptr_t lParam) {
+  if (QWidget* w = impl_->widget) QCoreApplication::postEvent(w, new UserEvent(wParam, lParam, message));
+}
+
+intptr_t WWindow::SendMessage(uint32_t message, intptr_t wParam, intptr_t lParam) {
+  QWidget* w = impl_->widget;
+  if (!w) return 0;
+  auto deliver = [this, message, wParam, lParam] {
+    WEventData d;
+    d.wParam = wParam;
+    d.lParam = lParam;
+    d.message = message;
+    CallEventHandler(WEventId::Message, d);
+    return d.result;
+  };
+  if (QThread::currentThread() == w->thread()) return deliver();
+  intptr_t result = 0;
+  QMetaObject::invokeMethod(w, [&] { result = deliver(); }, Qt::BlockingQueuedConnection);
+  return result;
 }
 
 bool WWindow::IsValid() const { return impl_->widget != nullptr; }

@@ -48,6 +48,8 @@ enum class WEventId : int {
   HeadingChange,
   HeadingRightButtonUp,
   Expand,
+  MouseWheel,  // wParam: the distance, 120 per notch, positive away from the user
+  Message,     // a registered message: data.message with wParam and lParam; data.result answers
 };
 
 class WEventGenerator;
@@ -63,6 +65,8 @@ struct WEventData {
   WPoint point;            // client coordinates of a mouse event
   WCanvas* canvas = nullptr;  // Paint: draws on the window
   WRect rect;                 // Paint: the area to repaint
+  uint32_t message = 0;       // Message: its number
+  intptr_t result = 0;        // Message: the answer of a sent message
 };
 
 using WEventHandler = std::function<bool(WEventData&)>;
@@ -76,7 +80,8 @@ class WEventGenerator {
   WEventGenerator(const WEventGenerator&) = delete;
   WEventGenerator& operator=(const WEventGenerator&) = delete;
 
-  WHandlerId AddEventHandler(WEventId id, WEventHandler handler);
+  // A handler added with first runs before those added earlier.
+  WHandlerId AddEventHandler(WEventId id, WEventHandler handler, bool first = false);
   void RemoveEventHandler(WHandlerId handler);
   void RemoveEventHandlers(WEventId id);
   bool HasEventHandler(WEventId id) const;
@@ -102,6 +107,12 @@ class WWindow : public WEventGenerator {
 
   // Queues a user event for the window; it is delivered from the event loop.
   void PostUserEvent(intptr_t data = 0, intptr_t data2 = 0);
+  // Registered messages (numbers from platform::registerWindowMessage) raise MessageEvent. Both
+  // may be called from any thread while the window exists. A posted message is queued; a sent one
+  // is handled before SendMessage returns its result: from another thread, SendMessage waits
+  // while the window's thread handles it.
+  void PostMessage(uint32_t message, intptr_t wParam, intptr_t lParam);
+  intptr_t SendMessage(uint32_t message, intptr_t wParam, intptr_t lParam);
 
   // State.
   bool IsValid() const;  // the window exists

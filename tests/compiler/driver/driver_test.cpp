@@ -158,10 +158,14 @@ TEST_F(CompilerTest, KeptAndPlainOutputFiles) {
   EXPECT_EQ(readFile("y.asm"), "; code\n");
   EXPECT_NE(run.out.find("Writing: " + folder + "/y.asm\n"), std::string::npos);
 
+  // -Z clears the write-output flag of the file it precedes only.
   writeFile("z.c", "int x;\n");
-  runConsole({"-Z", "z.c"}, recordAssemble);
+  assembleCalls.clear();
+  runConsole({"-Z", "z.c", "k.c"}, recordAssemble);
   EXPECT_FALSE(exists("z.$$$"));
   EXPECT_FALSE(exists("z.asm"));
+  ASSERT_EQ(assembleCalls.size(), 1u);
+  EXPECT_EQ(assembleCalls[0].file, "'" + folder + "/k.$$$'");
 
   // Host mode keeps the output for the host to assemble.
   writeFile("h.c", "int x;\n");
@@ -221,4 +225,21 @@ TEST(CountText, WordsForNoneOneAndMany) {
     pelcor::countText(c.n, c.word, c.tail);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), c.text);
   }
+}
+
+TEST_F(CompilerTest, VerboseStatisticsAndTheSegmentSizeEvent) {
+  static std::vector<pelcor::OutputEvent> events;
+  events.clear();
+  pelcor::compilerStages().emitOutputEvent = [](pelcor::OutputEvent e) { events.push_back(e); };
+  writeFile("v.c", "int a;\nint b;\nint c;\n");
+  auto run = runConsole({"-VM", "v.c"});
+  EXPECT_NE(run.out.find("\n3 lines compiled in "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find(" sec.\nMemory used: "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("k.\nNo errors.  No warnings.\n\n"), std::string::npos) << run.out;
+  EXPECT_EQ(events, (std::vector<pelcor::OutputEvent>{pelcor::OutputEvent::FileStart, pelcor::OutputEvent::FileEnd,
+                                                       pelcor::OutputEvent::SegmentSizes}));
+  events.clear();
+  run = runConsole({"v.c"});
+  EXPECT_EQ(run.out.find("lines compiled"), std::string::npos);
+  EXPECT_EQ(events.size(), 2u);
 }

@@ -118,3 +118,37 @@ TEST_F(CompilerTest, UncreatableOutputIsFatal) {
   ASSERT_EQ(run.numbers(), (std::vector<int>{1006}));
   EXPECT_EQ(run.messages[0].text, "Cannot create 'x.$$$'.");
 }
+
+TEST_F(CompilerTest, ScannerSnapshotRestoresThePositionAndClosesLaterIncludes) {
+  static std::string first, again;
+  static int lineAtSnapshot, lineAfterRestore, depthAfterRestore;
+  pelcor::compilerStages().parse = [] {
+    first.clear();
+    again.clear();
+    for (int i = 0; i < 4; ++i) pelcor::getChar();  // "int "
+    lineAtSnapshot = pelcor::currentLine();
+    pelcor::ScannerSnapshot* snapshot = pelcor::saveScannerState();
+    for (int c; (c = pelcor::getChar()) != '\n';) first += static_cast<char>(c);
+    pelcor::findFile("inc.h", nullptr, 1);
+    pelcor::restoreScannerState(snapshot, true);
+    lineAfterRestore = pelcor::currentLine();
+    depthAfterRestore = pelcor::includeDepth();
+    for (int c; (c = pelcor::getChar()) != '\n';) again += static_cast<char>(c);
+  };
+  writeFile("inc.h", "int i;\n");
+  writeFile("s.c", "int x;\nint y;\n");
+  runHost("s.c");
+  EXPECT_EQ(first, "x;");
+  EXPECT_EQ(again, "x;");
+  EXPECT_EQ(lineAfterRestore, lineAtSnapshot);
+  EXPECT_EQ(depthAfterRestore, 1);
+}
+
+TEST_F(CompilerTest, NoOutputFileVariantOpensNothing) {
+  writeFile("d.c", "int x;\n");
+  auto run = runHost("-YD d.c");
+  EXPECT_EQ(run.compiled.size(), 1u);
+  EXPECT_FALSE(fixture::exists("d.asm"));
+  EXPECT_FALSE(fixture::exists("d.$$$"));
+  EXPECT_EQ(run.result, 0);
+}

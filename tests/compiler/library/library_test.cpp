@@ -195,3 +195,17 @@ TEST_F(MakeProgramsTest, MissingProgramsAreReported) {
   EXPECT_EQ(run.status, 255);
   EXPECT_NE(run.out.find("Fatal error 1025: MAKE cannot find or execute Brantel."), std::string::npos) << run.out;
 }
+
+TEST_F(MakeProgramsTest, InterruptEndsTheConsoleRunWithTheFatalStatus) {
+  addTool("DunmarkRabbit");
+  addTool("Brantel");
+  write("util.asm", "; code\n");
+  write("later.c", "int x;\n");
+  // The shell line interrupts the compiler itself, as Ctrl+C would.
+  write("proj.mak", "util.asm\n*kill -INT $PPID\nlater.c\n");
+  auto run = make({"@proj.mak"});
+  EXPECT_EQ(run.status, 255);
+  EXPECT_NE(run.out.find("\nUser break.  Compilation terminated.\n"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("Totals for"), std::string::npos) << run.out;
+  EXPECT_EQ(readFile(log), bin + "/DunmarkRabbit [" + file("util.asm") + "] []\n");  // no linker
+}

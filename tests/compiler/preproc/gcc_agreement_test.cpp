@@ -34,29 +34,10 @@ std::optional<std::string> gccPreprocess(const std::string& source) {
     return readFile(tag + ".i");
 }
 
-class Lines : public pelcor::LineSource {
-public:
-    explicit Lines(const std::string& text) {
-        std::size_t b = 0;
-        for (std::size_t e; (e = text.find('\n', b)) != std::string::npos; b = e + 1) lines_.push_back(text.substr(b, e - b));
-        if (b < text.size()) lines_.push_back(text.substr(b));
-    }
-    bool nextProgramLine(std::string& text, std::uint32_t& line) override {
-        if (next_ >= lines_.size()) return false;
-        text = lines_[next_++];
-        line = static_cast<std::uint32_t>(next_);
-        return true;
-    }
-
-private:
-    std::vector<std::string> lines_;
-    std::size_t next_ = 0;
-};
-
 // The tokens of a preprocessed text, line ends left out, string literals by their bytes.
 std::vector<std::string> tokens(const std::string& text) {
     RecordingDiagnostics d;
-    Lines lines(text);
+    Lines lines = Lines::of(text);
     pelcor::Scanner s(d, &lines);
     std::vector<std::string> out;
     for (int k; (k = s.nextToken()) != pelcor::tkEndOfFile;) {

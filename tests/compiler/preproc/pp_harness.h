@@ -3,6 +3,7 @@
 #include "compiler/preproc/preprocessor.h"
 #include "compiler/preproc/scanner.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -23,8 +24,11 @@ struct Message {
 class RecordingDiagnostics : public pelcor::Diagnostics {
 public:
     void report(int number, std::uint32_t line, const std::vector<pelcor::MessageArg>& args) override {
+        if (quiet && quiet()) return;
         messages.push_back({number, line, args});
     }
+    // While it answers true nothing is recorded (the parser's trial parses).
+    std::function<bool()> quiet;
     std::vector<int> numbers() const {
         std::vector<int> n;
         for (const Message& m : messages) n.push_back(m.number);
@@ -141,6 +145,30 @@ public:
     int asmBegins = 0, asmEnds = 0;
     bool offsetOn = false;
     std::string function;
+};
+
+// Lines handed to the scanner one after another, as the preprocessor would.
+class Lines : public pelcor::LineSource {
+public:
+    explicit Lines(std::vector<std::string> l) : lines_(std::move(l)) {}
+    // A text cut at its line ends.
+    static Lines of(const std::string& text) {
+        std::vector<std::string> l;
+        std::size_t b = 0;
+        for (std::size_t e; (e = text.find('\n', b)) != std::string::npos; b = e + 1) l.push_back(text.substr(b, e - b));
+        if (b < text.size()) l.push_back(text.substr(b));
+        return Lines(std::move(l));
+    }
+    bool nextProgramLine(std::string& text, std::uint32_t& line) override {
+        if (next_ >= lines_.size()) return false;
+        text = lines_[next_++];
+        line = static_cast<std::uint32_t>(next_);
+        return true;
+    }
+
+private:
+    std::vector<std::string> lines_;
+    std::size_t next_ = 0;
 };
 
 inline pelcor::ClockReading fixedClock() {

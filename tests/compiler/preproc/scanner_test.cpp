@@ -8,22 +8,6 @@ using namespace pctest;
 
 namespace {
 
-// Lines handed to the scanner one after another, as the preprocessor would.
-class Lines : public pelcor::LineSource {
-public:
-    explicit Lines(std::vector<std::string> l) : lines_(std::move(l)) {}
-    bool nextProgramLine(std::string& text, std::uint32_t& line) override {
-        if (next_ >= lines_.size()) return false;
-        text = lines_[next_++];
-        line = static_cast<std::uint32_t>(next_);
-        return true;
-    }
-
-private:
-    std::vector<std::string> lines_;
-    std::size_t next_ = 0;
-};
-
 struct Scan {
     RecordingDiagnostics diagnostics;
     Lines lines;

@@ -1,7 +1,6 @@
 #include "compiler/tool/dos_stamp.h"
 #include "compiler/tool/indirect_file.h"
 #include "compiler/tool/make_file.h"
-#include "compiler/tool/object_dependencies.h"
 #include "compiler/tool/path_names.h"
 #include "platform/base/file_system.h"
 #include "tests/support/fake_object_file.h"
@@ -152,7 +151,6 @@ TEST(ObjectCheck, DependencyRecordsOfEveryModuleMustStillMatch) {
       {"other stamp", {{"m.c", source, {{depStamp + 1, "dep.h"}}}}, true},
       {"second module", {{"m.c", source, {{depStamp, "dep.h"}}}, {"n.c", 0, {{depStamp - 1, "dep.h"}}}}, true},
       {"two current modules", {{"m.c", source, {}}, {"n.c", 0, {{depStamp, "dep.h"}}}}, false},
-      {"old format", {{"m.c", source, {}, '/'}}, true},
   };
   for (const Case& c : cases) {
     writeFakeObject("deps.obj", c.modules);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
+#include <thread>
 #include <string>
 
 #include "platform/ui/application.h"
@@ -153,6 +155,15 @@ TEST_F(FormTest, EscapePressesTheCancelButtonAndStoresNothing) {
   EXPECT_EQ(record.name, "first");
 }
 
+TEST_F(FormTest, WithoutADisplayAModalDialogEndsAsCancelled) {
+  SampleFDX record;
+  SampleDialog dialog(&record);
+  ASSERT_TRUE(dialog.Create(nullptr, sampleTemplate()));  // returns instead of waiting for nobody
+  EXPECT_EQ(dialog.GetReturnValue(), 0);
+  EXPECT_FALSE(dialog.IsValid());
+  EXPECT_EQ(record.name, "first");
+}
+
 TEST_F(FormTest, AcceleratorsRaiseTheFormsCommandWithHighWordOne) {
   WModelessDialog form;
   WDialogTemplate t = sampleTemplate();
@@ -223,6 +234,35 @@ TEST_F(FormTest, UserEventsArriveFromTheEventLoop) {
   EXPECT_TRUE(got.empty());
   wtesting::ProcessEvents();
   EXPECT_EQ(got, (std::vector<intptr_t>{7, 9}));
+}
+
+TEST_F(FormTest, MessagesFromAWorkerThreadReachTheWindowOnItsThread) {
+  WModelessDialog form;
+  ASSERT_TRUE(form.Create(nullptr, sampleTemplate()));
+  const uint32_t kUpdate = 0xC123;
+  std::vector<std::pair<intptr_t, bool>> got;
+  std::thread::id uiThread = std::this_thread::get_id();
+  form.AddEventHandler(WEventId::Message, [&](WEventData& d) {
+    if (d.message != kUpdate) return false;
+    got.push_back({d.wParam, std::this_thread::get_id() == uiThread});
+    d.result = d.wParam * 2;
+    return true;
+  });
+  std::atomic<bool> finished{false};
+  intptr_t answer = 0;
+  std::thread worker([&] {
+    form.PostMessage(kUpdate, 1, 0);
+    answer = form.SendMessage(kUpdate, 21, 0);  // waits for the window's thread
+    bool ranOnUi = false;
+    WApplication::Invoke([&] { ranOnUi = std::this_thread::get_id() == uiThread; }, true);
+    EXPECT_TRUE(ranOnUi);
+    finished = true;
+  });
+  WApplication::WaitWhileHandlingEvents([&] { return finished.load(); });
+  worker.join();
+  EXPECT_EQ(answer, 42);
+  EXPECT_EQ(got, (std::vector<std::pair<intptr_t, bool>>{{1, true}, {21, true}}));  // in order
+  EXPECT_EQ(form.SendMessage(kUpdate, 5, 0), 10);  // on the window's own thread: at once
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include "platform/ui/application.h"
@@ -35,6 +37,21 @@ TEST_F(ServicesTest, MessageBoxesGoToTheResponder) {
   EXPECT_EQ(seen[0].caption, "Info");
   EXPECT_EQ(seen[0].style, 0x44u);
   EXPECT_EQ(seen[1].caption, "Orvane");  // the default caption
+}
+
+TEST_F(ServicesTest, ABoxFromAWorkerIsShownByTheUserInterfaceThread) {
+  std::thread::id uiThread = std::this_thread::get_id();
+  bool answeredOnUi = false;
+  WMessageBox::SetResponder([&](const WMessageBoxRequest&) {
+    answeredOnUi = std::this_thread::get_id() == uiThread;
+    return IDRETRY;
+  });
+  std::atomic<int> answer{0};
+  std::thread worker([&] { answer = WMessageBox::Show(nullptr, "Target not responding", "Debugger", MB_RETRYCANCEL); });
+  WApplication::WaitWhileHandlingEvents([&] { return answer.load() != 0; });
+  worker.join();
+  EXPECT_EQ(answer.load(), IDRETRY);
+  EXPECT_TRUE(answeredOnUi);
 }
 
 TEST_F(ServicesTest, WithoutADisplayABoxTakesItsDefaultAnswer) {
@@ -163,6 +180,27 @@ TEST_F(ServicesTest, MenusFromTablesWithAcceleratorNames) {
   popup.FindItem(10003)->AddEventHandler(WEventId::Click, [&](WEventData&) { return ++clicks, true; });
   popup.FindItem(10003)->Click();
   EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(ServicesTest, MenusOutlivedByTheirSubMenusOrHoldersStaySound) {
+  WMenu bar;
+  auto popup = std::make_unique<WPopupMenu>();
+  popup->Append("&Run", 20);
+  ASSERT_TRUE(bar.InsertPopup(popup.get(), -1, "&Debug"));
+  bar.Append("&Help", 30);
+  EXPECT_EQ(bar.FindItem(20), popup->FindItem(20));
+  popup.reset();  // the bar no longer lists it
+  EXPECT_EQ(bar.GetItemCount(), 1);
+  EXPECT_EQ(bar.FindItem(20), nullptr);
+  EXPECT_NE(bar.FindItem(30), nullptr);
+
+  WPopupMenu survivor;
+  survivor.Append("&Copy", 40);
+  {
+    WMenu shortLived;
+    shortLived.InsertPopup(&survivor, 0, "&Edit");
+  }
+  EXPECT_NE(survivor.FindItem(40), nullptr);
 }
 
 }  // namespace

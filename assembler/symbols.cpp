@@ -1,0 +1,167 @@
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "assembler/asm.h"
+#include "compiler/tool/memory_pool.h"
+
+namespace dunmark {
+
+namespace {
+
+// The first eight characters as two little-endian words; case folded with 0x5F.
+void hashKey(const std::string& name, bool fold, uint32_t& w0, uint32_t& w1) {
+    uint8_t k[8] = {0};
+    for (size_t i = 0; i < 8 && i < name.size(); ++i) {
+        uint8_t c = static_cast<uint8_t>(name[i]);
+        k[i] = fold ? (c & 0x5F) : c;
+    }
+    w0 = k[0] | (k[1] << 8) | (k[2] << 16) | (uint32_t(k[3]) << 24);
+    w1 = k[4] | (k[5] << 8) | (k[6] << 16) | (uint32_t(k[7]) << 24);
+}
+
+bool equalFolded(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        unsigned char x = a[i], y = b[i];
+        if (x == y) continue;
+        if ((x & 0x5F) != (y & 0x5F) || !((x | 0x20) >= 'a' && (x | 0x20) <= 'z')) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool foldNames() { return A.opt.foldCase; }
+
+void SymbolTable::destroy() {
+    for (AsmSymbol* s : store_) s->~AsmSymbol();  // the pool takes the memory back as a whole
+    store_.clear();
+    slots_ = nullptr;
+    newest_ = nullptr;
+    count_ = 0;
+    level_ = 0;
+}
+
+void SymbolTable::create() {
+    destroy();
+    void* mem = tool::poolAlloc(kSlots * sizeof(AsmSymbol*));
+    if (!mem) {
+        report(254);
+        return;
+    }
+    slots_ = static_cast<AsmSymbol**>(mem);
+    std::memset(slots_, 0, kSlots * sizeof(AsmSymbol*));
+}
+
+AsmSymbol* SymbolTable::make(const std::string& name) {
+    void* mem = tool::poolAlloc(sizeof(AsmSymbol));
+    if (!mem) {
+        report(254);
+        return nullptr;
+    }
+    AsmSymbol* s = new (mem) AsmSymbol();
+    s->name = name;
+    store_.push_back(s);
+    return s;
+}
+
+void SymbolTable::release(AsmSymbol* s) {
+    auto it = std::find(store_.begin(), store_.end(), s);
+    if (it != store_.end()) store_.erase(it);
+    s->~AsmSymbol();
+    tool::poolFree(s);
+}
+
+bool SymbolTable::matches(const AsmSymbol& s, const std::string& name, uint32_t kind, uint8_t key, bool fold) const {
+    if ((s.type & 0x0F00) != (kind & 0x0F00) || s.key != key) return false;
+    return fold ? equalFolded(s.name, name) : s.name == name;
+}
+
+AsmSymbol* SymbolTable::lookup(const std::string& name, uint32_t kind, uint8_t key) {
+    if (!slots_) return nullptr;
+    bool builtin = kind & 0x8000;
+    bool fold = builtin || foldNames();
+    uint32_t w0, w1;
+    hashKey(name, fold, w0, w1);
+    uint32_t h = w0 ^ w1;
+    uint32_t probe = h % kSlots;
+    uint32_t step = h % (kSlots - 2) + 1;
+    AsmSymbol* last = nullptr;
+    for (uint32_t n = 0; n < kSlots; ++n) {
+        AsmSymbol* s = slots_[probe];
+        if (!s) break;
+        if (matches(*s, name, kind, key, fold)) {
+            if (!builtin) return s;
+            last = s;  // directives: the last match counts
+        }
+        probe = (probe + step) % kSlots;
+    }
+    return last;
+}
+
+AsmSymbol* SymbolTable::insert(const std::string& name, uint32_t kind, uint8_t key, AsmSymbol** found) {
+    if (!slots_) return nullptr;
+    bool fold = (kind & 0x8000) || foldNames();
+    uint32_t w0, w1;
+    hashKey(name, fold, w0, w1);
+    uint32_t h = w0 ^ w1;
+    uint32_t probe = h % kSlots;
+    uint32_t step = h % (kSlots - 2) + 1;
+    uint32_t n = 0;
+    for (; n < kSlots; ++n) {
+        AsmSymbol* s = slots_[probe];
+        if (!s) break;
+        if (matches(*s, name, kind, key, fold)) {
+            if (found) *found = s;
+            if (s->level == level_) return nullptr;
+            break;  // shadow the outer entry
+        }
+        probe = (probe + step) % kSlots;
+    }
+    if (n == kSlots) {
+        report(251);
+        return nullptr;
+    }
+    AsmSymbol* p = make(name);
+    if (!p) return nullptr;
+    p->type = kind;
+    p->key = key;
+    p->level = static_cast<uint8_t>(level_);
+    p->pass = static_cast<uint8_t>(A.file.pass);
+    p->slot = probe;
+    p->shadowed = slots_[probe];
+    p->created = newest_;
+    newest_ = p;
+    slots_[probe] = p;
+    if (!p->shadowed && ++count_ >= kSlots - 1) {
+        report(251);
+        return nullptr;
+    }
+    return p;
+}
+
+void SymbolTable::popLevel() {
+    while (newest_ && newest_->level == level_) {
+        AsmSymbol* s = newest_;
+        slots_[s->slot] = s->shadowed;
+        if (!s->shadowed) --count_;
+        newest_ = s->created;
+        release(s);
+    }
+    if (level_ > 0) --level_;
+}
+
+std::vector<AsmSymbol*> SymbolTable::sorted() const {
+    std::vector<AsmSymbol*> out;
+    for (uint32_t i = 0; slots_ && i < kSlots; ++i)
+        if (slots_[i]) out.push_back(slots_[i]);
+    std::sort(out.begin(), out.end(), [](AsmSymbol* a, AsmSymbol* b) { return a->name < b->name; });
+    return out;
+}
+
+void SymbolTable::forEach(const std::function<void(AsmSymbol&)>& f) {
+    for (AsmSymbol* s : store_) f(*s);
+}
+
+}  // namespace dunmark

@@ -1,0 +1,123 @@
+// Listing and cross-reference files.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+
+#include "asm_harness.h"
+#include "assembler/asm.h"
+
+using namespace asmtest;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string fixture(const std::string& name) { return std::string(ORVANE_FIXTURES_DIR) + "/assembler/listing/" + name; }
+
+void copyListingFixtures() {
+    for (const char* n : {"list.asm", "list.inc"}) fs::copy_file(fixture(n), n, fs::copy_options::overwrite_existing);
+}
+
+// The page headers carry the source's folder and the time of the run.
+std::string normalised(const std::string& listing) {
+    return std::regex_replace(listing, std::regex("(^|\\n|\\f)\\S*list\\.asm\\s+.*?Page:\\s+(\\d+)(?=\\n)"), "$1<source> <date> Page: $2");
+}
+
+struct XrefRecord {
+    int attributes, file, slot, line;
+    std::string name;
+};
+
+std::vector<XrefRecord> readXref(const std::string& path, int& count) {
+    std::string b = readFile(path);
+    std::vector<XrefRecord> out;
+    count = -1;
+    if (b.size() < 6) return out;
+    auto u8 = [&](size_t i) { return static_cast<unsigned char>(b[i]); };
+    count = u8(2) | u8(3) << 8;
+    size_t p = 6;
+    while (p + 6 <= b.size()) {
+        XrefRecord r{u8(p), u8(p + 1), u8(p + 2) | u8(p + 3) << 8, u8(p + 4) | u8(p + 5) << 8, ""};
+        p += 6;
+        if (r.slot == 0xFFFF || (r.slot & 0x8000)) {
+            int len = u8(p);
+            r.name = b.substr(p + 1, static_cast<size_t>(len - 1));
+            p += static_cast<size_t>(len) + 1;
+        }
+        out.push_back(r);
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(Listing, MatchesTheGoldenFile) {
+    copyListingFixtures();
+    Result r = run("list.asm -L");
+    ASSERT_EQ(r.status, 0);
+    std::string got = readFile("list.lst");
+    ASSERT_GE(got.size(), 2u);
+    EXPECT_EQ(got.substr(got.size() - 2), "\f\x1A");
+    EXPECT_EQ(normalised(got.substr(0, got.size() - 2)), readFile(fixture("list.lst.golden")));
+}
+
+TEST(Listing, ShowsFinalAddressesWordsAsBytesAndThePassOneListing) {
+    writeFile("fwd.asm", "\tjp later\n\tdw 1234h\nlater:\tret\n");
+    ASSERT_EQ(run("fwd.asm -L").status, 0);
+    std::string l = readFile("fwd.lst");
+    EXPECT_NE(l.find("C3 0005'"), std::string::npos) << l;
+    EXPECT_NE(l.find("0003'   1234\t"), std::string::npos) << l;
+    ASSERT_EQ(run("fwd.asm -L -MB").status, 0);
+    EXPECT_NE(readFile("fwd.lst").find("0003'   34 12\t"), std::string::npos) << readFile("fwd.lst");
+    dunmark::A.opt.listBytes = false;  // -MB stays for later runs
+    writeFile("back.asm", "back:\tret\n\tjp back\n");
+    ASSERT_EQ(run("back.asm -L -P").status, 0);
+    EXPECT_NE(readFile("back.lst").find("C3 0000'"), std::string::npos);
+}
+
+TEST(Xref, RecordsOfDefinitionsReferencesAndFiles) {
+    writeFile("xr.inc", "\tjp loop\n");
+    writeFile("xr.asm", "; xref\n\tpublic pub\nloop:\tnop\npub:\tnop\n\tjr loop\n\tinclude \"xr.inc\"\n@tmp:\tjr pub\n");
+    ASSERT_EQ(run("xr.asm -X").status, 0);
+    int count = 0;
+    auto recs = readXref("xr.xrf", count);
+    std::string dir = fs::current_path().string();
+    ASSERT_EQ(recs.size(), 7u);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(recs[0].slot, 0xFFFF);
+    EXPECT_EQ(recs[0].name, dir + "/xr.asm");
+    // loop defined on line 3: module 0, file 0 with the defining bit, a new slot with its name
+    EXPECT_EQ(recs[1].attributes, 0);
+    EXPECT_EQ(recs[1].file, 0x80);
+    EXPECT_EQ(recs[1].slot, 0x8000);
+    EXPECT_EQ(recs[1].line, 3);
+    EXPECT_EQ(recs[1].name, "loop");
+    // the public label carries bit 7 in all its records
+    EXPECT_EQ(recs[2].attributes, 0x80);
+    EXPECT_EQ(recs[2].slot, 0x8001);
+    EXPECT_EQ(recs[3].slot, 0);  // jr loop
+    EXPECT_EQ(recs[3].line, 5);
+    EXPECT_EQ(recs[4].slot, 0xFFFF);  // the include file
+    EXPECT_EQ(recs[4].file, 1);
+    EXPECT_EQ(recs[5].file, 1);  // jp loop in the include
+    EXPECT_EQ(recs[5].line, 1);
+    EXPECT_EQ(recs[6].file, 0);  // back in the main file; @tmp left no record
+    EXPECT_EQ(recs[6].attributes, 0x80);
+    writeFile("xrbad.asm", "\tld a,300\n");
+    run("xrbad.asm -X");
+    EXPECT_FALSE(fs::exists("xrbad.xrf"));
+}
+
+// Module numbers have seven bits in a record: beyond them the file would turn modules into
+// public flags, so the assembler reports an error and writes no file.
+TEST(Xref, ModuleNumbersBeyondSevenBitsAreAnError) {
+    std::string src;
+    for (int i = 0; i < 130; ++i) src += "\tmodule m" + std::to_string(i) + "\nl" + std::to_string(i) + ":\tnop\n\tendmod\n";
+    Result r = assemble(src, "-X", "many_modules.asm");
+    EXPECT_TRUE(r.has(75));
+    EXPECT_NE(r.status, 0);
+    EXPECT_FALSE(fs::exists("many_modules.xrf"));
+    Result fine = assemble(src.substr(0, src.find("\tmodule m100")), "-X", "many_modules.asm");
+    EXPECT_EQ(fine.status, 0) << ::testing::PrintToString(fine.numbers()) << (fine.diags.empty() ? "" : fine.diags[0].text);
+    EXPECT_TRUE(fs::exists("many_modules.xrf"));
+}

@@ -1,0 +1,468 @@
+#include <gtest/gtest.h>
+
+#include "tests/platform/brantel/link_fixture.h"
+
+using namespace link_test;
+using objfile::FixupValue;
+
+namespace {
+
+class Linker : public ScratchTest {
+ protected:
+  // main: CALL func; LD HL,msg+1 in CODE; msg: 11h 22h in DATA.
+  static void mainObject(const std::string& path = "main.obj", const std::string& callee = "func") {
+    ObjectBuilder b(path);
+    b.bytes({0xCD}).word(FixupValue::external(0), objfile::Use::CallTarget).bytes({0x21}).word(FixupValue::relative(2, 1));
+    b.select(2).bytes({0x11, 0x22});
+    b.end("MAIN", {segment("CODE", 6), segment("DATA", 2, sc::kData)}, {publicName("main", 1, 0)},
+          {externalName(callee, 0)});
+    b.close();
+  }
+  // util: NOP; func: RET.
+  static void utilObject(const std::string& path = "util.obj", const std::string& name = "func") {
+    ObjectBuilder b(path);
+    b.bytes({0x00, 0xC9});
+    b.end("UTIL", {segment("CODE", 2)}, {publicName(name, 1, 1)});
+    b.close();
+  }
+
+  int link(const std::string& commandLine) { return linker_.run(commandLine, rec_); }
+  std::map<std::uint32_t, std::uint8_t> hex(const std::string& path) {
+    std::string failure;
+    auto bytes = readHex(readFile(path), failure);
+    EXPECT_EQ(failure, "");
+    return bytes;
+  }
+
+  ToolLibrary linker_{"libbrantel.so", "brantelx"};
+  Recorder rec_;
+};
+
+TEST_F(Linker, AnswersVersionAndExportsBothEntries) {
+  auto getVersion = linker_.module().GetFunction<GetVersionEntry>("getVersion");
+  ASSERT_NE(getVersion, nullptr);
+  VersionRecord v{};
+  v.size = 130;
+  EXPECT_NE(getVersion(&v), 0);
+  EXPECT_EQ(v.size, 130);
+  EXPECT_STRNE(v.versionText, "");
+  EXPECT_NE(linker_.module().GetSymbol("brantel"), nullptr);
+  // Nothing of the linker's insides leaves the library.
+  EXPECT_EQ(linker_.module().GetSymbol("_ZN7objfile14loadObjectFileERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEERNS_10ObjectFileERNS_9ReadErrorE"), nullptr);
+}
+
+TEST_F(Linker, LinksModulesLocatesSegmentsAndWritesHexBinaryAndMap) {
+  mainObject();
+  utilObject();
+  int result = link(" -l'" + std::string(ORVANE_BIN_DIR) + "/Lib' -fbhi16 -mdan -n -u -ws -o'prog' 'main.obj' 'util.obj' (CODE,START=0) (DATA,START=8000)");
+  ASSERT_EQ(result, 0) << rec_.dump();
+  EXPECT_EQ(rec_.count(SeverityWarning) + rec_.count(SeverityError), 0) << rec_.dump();
+  for (const auto& m : rec_.messages) EXPECT_EQ(m.tool, ToolLinker);
+
+  // CALL 0007h (func = CODE of UTIL at 6, plus 1); LD HL,8001h.
+  const std::map<std::uint32_t, std::uint8_t> expected = {{0, 0xCD}, {1, 0x07}, {2, 0x00}, {3, 0x21}, {4, 0x01}, {5, 0x80},
+                                                          {6, 0x00}, {7, 0xC9}, {0x8000, 0x11}, {0x8001, 0x22}};
+  EXPECT_EQ(hex("prog.hex"), expected);
+  std::string text = readFile("prog.hex");
+  EXPECT_EQ(text.substr(0, 9), ":08000000");  // one line per run of bytes, here below 16
+  EXPECT_EQ(text.substr(text.size() - 13), ":00000001FF\r\n");
+
+  std::string bin = readFile("prog.bin");
+  ASSERT_EQ(bin.size(), 0x8002u);
+  EXPECT_EQ(static_cast<std::uint8_t>(bin[1]), 0x07);
+  EXPECT_EQ(static_cast<std::uint8_t>(bin[8]), 0xFF);  // gap filled
+  EXPECT_EQ(static_cast<std::uint8_t>(bin[0x8001]), 0x22);
+
+  std::string map = readFile("prog.map");
+  EXPECT_NE(map.find("func"), std::string::npos) << map;
+  EXPECT_NE(map.find("00007h"), std::string::npos) << map;
+  EXPECT_NE(map.find("DATA"), std::string::npos);
+  EXPECT_NE(map.find("08000h"), std::string::npos);
+  EXPECT_NE(map.find("Public names by name:"), std::string::npos);
+  EXPECT_NE(map.find("Public names by value:"), std::string::npos);
+  // "main" is referred to by nobody: only -m+ lists it.
+  EXPECT_EQ(map.find(" main "), std::string::npos) << map;
+
+  // Pass 1 names the files, pass 2 the modules.
+  EXPECT_EQ(rec_.progressCodes, (std::vector<int>{1, 1, 2, 2}));
+  EXPECT_EQ(rec_.progressTexts[0], "main.obj");
+  EXPECT_EQ(rec_.progressTexts[3], "UTIL");
+  EXPECT_FALSE(exists("prog.hex.~tmp"));
+}
+
+TEST_F(Linker, PullsLibraryModulesOnlyForMissingNames) {
+  mainObject();
+  {
+    ObjectBuilder lib("tools.lib");
+    lib.bytes({0xAA, 0xC9}).end("HASFUNC", {segment("CODE", 2)}, {publicName("func", 1, 1)}, {externalName("helper", 0)});
+    lib.bytes({0xBB}).end("UNUSED", {segment("CODE", 1)}, {publicName("spare", 1, 0)});
+    lib.bytes({0xCC}).end("HELPER", {segment("CODE", 1)}, {publicName("helper", 1, 0)});
+    lib.close();
+  }
+  std::filesystem::create_directories("libs");
+  std::filesystem::rename("tools.lib", "libs/tools.lib");
+  ASSERT_EQ(link("-l'libs' -fb -mdn+ -o'prog' 'main.obj' 'tools.lib'"), 0) << rec_.dump();
+  std::string bin = readFile("prog.bin");
+  // CODE: MAIN (6), HASFUNC (2), HELPER (1) - pulled for HASFUNC's own external; then DATA.
+  ASSERT_EQ(bin.size(), 11u);
+  EXPECT_EQ(static_cast<std::uint8_t>(bin[1]), 0x07);
+  EXPECT_EQ(static_cast<std::uint8_t>(bin[6]), 0xAA);
+  EXPECT_EQ(static_cast<std::uint8_t>(bin[8]), 0xCC);
+  EXPECT_EQ(bin.find('\xBB'), std::string::npos);
+  std::string map = readFile("prog.map");
+  EXPECT_NE(map.find("HASFUNC"), std::string::npos);
+  EXPECT_NE(map.find("(from library)"), std::string::npos);
+  EXPECT_EQ(map.find("UNUSED"), std::string::npos) << map;
+  EXPECT_NE(map.find(" main "), std::string::npos) << map;  // -m+ lists unreferenced names
+}
+
+TEST_F(Linker, RunsAtItsLogicalAddressWhileStoredAtItsPhysicalOne) {
+  mainObject();
+  utilObject();
+  ASSERT_EQ(link("-fhi32 -o'prog' main.obj util.obj (CODE,AT=10000,RUNAT=4000) (DATA,START=C000)"), 0) << rec_.dump();
+  auto bytes = hex("prog.hex");
+  EXPECT_EQ(bytes.at(0x10000), 0xCD);
+  EXPECT_EQ(bytes.at(0x10001), 0x07);  // the call goes to the logical 4007h
+  EXPECT_EQ(bytes.at(0x10002), 0x40);
+  EXPECT_EQ(bytes.at(0xC000), 0x11);
+  EXPECT_NE(readFile("prog.hex").find(":020000021000EC\r\n"), std::string::npos);
+}
+
+TEST_F(Linker, FollowsSegmentsWithoutClausesAndAlignsThem) {
+  mainObject();
+  {
+    ObjectBuilder b("table.obj");
+    b.select(2).bytes({0x01, 0x02});
+    auto s = segment("TABLE", 2, sc::kData);
+    s.align = 0x10;
+    s.attributes = objfile::segattr::kAlign;
+    b.end("TABLE", {segment("CODE", 0), s}, {publicName("func", 2, 0)});
+    b.close();
+  }
+  ASSERT_EQ(link("-fb -o'prog' main.obj table.obj"), 0) << rec_.dump();
+  std::string bin = readFile("prog.bin");
+  // CODE 0-5, DATA 6-7, TABLE aligned to 10h.
+  ASSERT_EQ(bin.size(), 0x12u);
+  EXPECT_EQ(static_cast<std::uint8_t>(bin[1]), 0x10);  // CALL func = TABLE's start
+  EXPECT_EQ(static_cast<std::uint8_t>(bin[4]), 0x07);  // msg+1
+  EXPECT_EQ(static_cast<std::uint8_t>(bin[0x10]), 0x01);
+}
+
+TEST_F(Linker, WorksOutExpressionsCombinedOpcodesAndPhysicalAddresses) {
+  {
+    ObjectBuilder b("expr.obj");
+    using objfile::ExprItem;
+    // DB HIGH(value + 1234h); RST vector (opcode C7h combined with 5); DL PHYS here.
+    b.byte(FixupValue::complex({ExprItem{0, objfile::kAttrExternal, 0}, ExprItem{0, objfile::kAttrAbsolute, 0x1234},
+                                 ExprItem{objfile::kExprAdd, 0, 0}, ExprItem{4, 0, 0}}));
+    b.writer().emitCombine(0xC7);
+    b.byte(FixupValue::external(1));
+    b.writer().emitValue(objfile::Width::Long,
+                         FixupValue::complex({ExprItem{0, static_cast<std::uint16_t>(objfile::kAttrRelative | 1 << 8), 2},
+                                              ExprItem{31, 0, 0}}),
+                         3);
+    b.end("EXPR", {segment("CODE", 6)}, {}, {externalName("value", 0), externalName("vector", 1)});
+    b.close();
+  }
+  ASSERT_EQ(link("-fb -dvalue=0x2100 -dvector=5 -o'prog' expr.obj (CODE,AT=20000,RUNAT=1000)"), 0) << rec_.dump();
+  auto bytes = readFile("prog.bin");
+  ASSERT_EQ(bytes.size(), 6u);
+  EXPECT_EQ(static_cast<std::uint8_t>(bytes[0]), 0x33);  // HIGH 3334h
+  EXPECT_EQ(static_cast<std::uint8_t>(bytes[1]), 0xEF);  // RST 28h
+  EXPECT_EQ(bytes.substr(2), std::string("\x02\x00\x02\x00", 4));  // physical 20002h
+}
+
+TEST_F(Linker, LinksWithoutRegardToCaseUnlessAsked) {
+  mainObject("main.obj", "FUNC");
+  utilObject();
+  EXPECT_EQ(link("-z -o'prog' main.obj util.obj"), 0) << rec_.dump();
+  rec_ = {};
+  EXPECT_NE(link("-z -u -o'prog' main.obj util.obj"), 0);
+  EXPECT_TRUE(rec_.has(103)) << rec_.dump();
+}
+
+TEST_F(Linker, RenamesDefinesAndIgnoresUndefinedExternals) {
+  mainObject("main.obj", "__format");
+  utilObject("util.obj", "__iformat");
+  ASSERT_EQ(link("-fb -mn+ -o'prog' main.obj util.obj -r__format=__iformat"), 0) << rec_.dump();
+  EXPECT_EQ(static_cast<std::uint8_t>(readFile("prog.bin")[1]), 0x07);
+  EXPECT_NE(readFile("prog.map").find("__iformat"), std::string::npos);
+  // -ws leaves the internal names of the compiler out of the MAP file.
+  ASSERT_EQ(link("-fb -mn+ -ws -o'prog' main.obj util.obj -r__format=__iformat"), 0) << rec_.dump();
+  EXPECT_EQ(readFile("prog.map").find("__iformat"), std::string::npos);
+  EXPECT_NE(readFile("prog.map").find("main"), std::string::npos);
+
+  mainObject("lone.obj");
+  rec_ = {};
+  ASSERT_EQ(link("-fb -o'lone' lone.obj -dfunc=1234h"), 0) << rec_.dump();
+  EXPECT_EQ(readFile("lone.bin").substr(1, 2), "\x34\x12");
+
+  rec_ = {};
+  ASSERT_EQ(link("-fb -i -o'lone' lone.obj"), 0) << rec_.dump();
+  EXPECT_TRUE(rec_.has(5));
+  EXPECT_EQ(readFile("lone.bin").substr(1, 2), std::string("\0\0", 2));
+
+  rec_ = {};
+  ASSERT_EQ(link("-fb -imain -o'lone' lone.obj"), 0) << rec_.dump();
+  EXPECT_EQ(readFile("lone.bin").substr(1, 2), std::string("\0\0", 2));  // main is at 0
+  rec_ = {};
+  EXPECT_NE(link("-fb -inothere -o'lone' lone.obj"), 0);
+  EXPECT_TRUE(rec_.has(103));
+}
+
+// Every broken link ends with a clear error, a non-zero result and no program output - not even
+// the files of an earlier good link.
+TEST_F(Linker, BrokenLinksLeaveNoOutput) {
+  mainObject();
+  utilObject();
+  utilObject("twice.obj");
+  {
+    ObjectBuilder b("far.obj");
+    b.byte(FixupValue::relative(1, 0x10));
+    b.end("FAR", {segment("CODE", 0x20)});
+    b.close();
+  }
+  {
+    ObjectBuilder b("org.obj");
+    b.writer().selectSegment(0, 0x0004);
+    b.writer().org(0x0004);
+    b.bytes({1, 2, 3});
+    b.end("ORG", {segment("CODE", 0)});
+    b.close();
+  }
+  {
+    ObjectBuilder b("check.obj");
+    b.writer().linkerCheck(true, FixupValue::complex({objfile::ExprItem{0, objfile::kAttrExternal, 0}}), 9, "func must not be 0");
+    b.end("CHECK", {segment("CODE", 0)}, {}, {externalName("zero", 0)});
+    b.close();
+  }
+  writeFile("junk.obj", "this is no object file");
+  struct Case {
+    const char* name;
+    std::string command;
+    int error;
+  };
+  const Case cases[] = {
+      {"missing symbol", "main.obj", 103},
+      {"twice defined", "main.obj util.obj twice.obj", 104},
+      {"overlapping clauses", "main.obj util.obj (CODE,START=0) (DATA,START=4)", 105},
+      {"absolute code over a segment", "main.obj util.obj org.obj", 105},
+      {"unknown option", "-q main.obj util.obj", 100},
+      {"bad fill value", "-gXYZ main.obj util.obj", 100},
+      {"unknown format letter", "-fq main.obj util.obj", 100},
+      {"bad clause value", "main.obj util.obj (CODE,START=G0)", 110},
+      {"unknown clause attribute", "main.obj util.obj (CODE,COLOUR=1)", 110},
+      {"too large for MAXSIZE", "main.obj util.obj (CODE,MAXSIZE=4)", 106},
+      {"outside 1 MB", "main.obj util.obj (CODE,AT=FFFFC)", 112},
+      {"missing file", "main.obj nothere.obj", 101},
+      {"not an object", "main.obj util.obj junk.obj", 102},
+      {"byte out of range", "far.obj (CODE,START=8000)", 107},
+      {"ERRIFFALSE", "check.obj -dzero=0", 108},
+      {"nothing to link", "", 111},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* ext : {".hex", ".bin", ".map"}) writeFile(std::string("prog") + ext, "stale");
+    rec_ = {};
+    int result = link("-fbhi -mdn -o'prog' " + c.command);
+    EXPECT_GT(result, 0);
+    EXPECT_TRUE(rec_.has(c.error)) << rec_.dump();
+    for (const auto& m : rec_.messages)
+      if (m.number == c.error) {
+        EXPECT_EQ(m.severity, SeverityError);
+        EXPECT_FALSE(m.text.empty());
+      }
+    EXPECT_FALSE(exists("prog.hex"));
+    EXPECT_FALSE(exists("prog.bin"));
+    EXPECT_FALSE(exists("prog.map"));
+    EXPECT_FALSE(exists("prog.hex.~tmp"));
+  }
+}
+
+TEST_F(Linker, ReportsAnOutputItCannotWrite) {
+  mainObject();
+  utilObject();
+  EXPECT_GT(link("-fbhi -mn -o'nodir/prog' main.obj util.obj"), 0);
+  EXPECT_TRUE(rec_.has(109)) << rec_.dump();
+  EXPECT_FALSE(exists("nodir"));
+}
+
+TEST_F(Linker, PlacesASegmentBelowItsEndAddress) {
+  mainObject();
+  utilObject();
+  ASSERT_EQ(link("-fhi -o'prog' main.obj util.obj (CODE,ENDAT=FFFF) (DATA,START=8000)"), 0) << rec_.dump();
+  auto bytes = hex("prog.hex");
+  EXPECT_EQ(bytes.at(0xFFF8), 0xCD);
+  EXPECT_EQ(bytes.at(0xFFF9), 0xFF);  // func at FFFFh
+  EXPECT_EQ(bytes.at(0xFFFA), 0xFF);
+  EXPECT_EQ(bytes.at(0xFFFF), 0xC9);
+}
+
+TEST_F(Linker, WarnsAboutWhatItDoesNotCarryOut) {
+  mainObject();
+  utilObject();
+  struct Case {
+    std::string option;
+    int warning;
+  };
+  const Case cases[] = {{"-snu", 1}, {"-ts16", 1}, {"-e32", 1},  {"-b2000", 1},        {"-bo", 1},
+                        {"-x00000h,0FFFFh", 1}, {"-y", 1}, {"-mb", 1}, {"-fm", 2}, {"-fs", 2},
+                        {"-fu+", 2}, {"-felf", 2}, {"-fhalvek", 2}, {"-fc", 2}, {"-fd", 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option);
+    rec_ = {};
+    EXPECT_EQ(link("-fb " + c.option + " -o'prog' main.obj util.obj"), 0) << rec_.dump();
+    EXPECT_TRUE(rec_.has(c.warning)) << rec_.dump();
+    EXPECT_EQ(rec_.count(SeverityWarning), 1) << rec_.dump();
+    EXPECT_TRUE(exists("prog.bin"));
+  }
+  rec_ = {};
+  ASSERT_EQ(link("-fbd -o'prog' main.obj util.obj"), 0);
+  ASSERT_EQ(rec_.messages.size(), 2u);
+  EXPECT_NE(rec_.messages[0].text.find("prog.tvx' is not written"), std::string::npos) << rec_.dump();
+
+  rec_ = {};
+  EXPECT_EQ(link("-fb -e32 -w1 -o'prog' main.obj util.obj"), 0);
+  EXPECT_EQ(rec_.count(SeverityWarning), 0);
+  rec_ = {};
+  EXPECT_EQ(link("-fbm -e32 -w -o'prog' main.obj util.obj"), 0);
+  EXPECT_EQ(rec_.count(SeverityWarning), 0);
+  rec_ = {};
+  EXPECT_NE(link("-fb -e32 -we -o'prog' main.obj util.obj"), 0);
+  EXPECT_TRUE(rec_.has(115)) << rec_.dump();
+  EXPECT_FALSE(exists("prog.bin"));
+}
+
+TEST_F(Linker, SegmentClausesOfTheLocateEditorRead) {
+  mainObject();
+  utilObject();
+  // Blanks inside a clause, two clauses in one group, quotes around a folder with a blank.
+  std::filesystem::create_directories("out dir");
+  ASSERT_EQ(link("-fb -o'out dir/prog' 'main.obj' 'util.obj' (CODE, START=0 : DATA,DATA,START=0x100)"), 0) << rec_.dump();
+  EXPECT_EQ(readFile("out dir/prog.bin").size(), 0x102u);
+  rec_ = {};
+  ASSERT_EQ(link("-fb -o'prog' main.obj util.obj (CODE,START=0,SAMEBANK) (UNUSED,START=9000)"), 0) << rec_.dump();
+  EXPECT_TRUE(rec_.has(9));
+  EXPECT_TRUE(rec_.has(4));
+}
+
+TEST_F(Linker, StopsWhenTheHostAsks) {
+  mainObject();
+  utilObject();
+  rec_.stopAtCode = 2;
+  EXPECT_EQ(link("-fb -mn -o'prog' main.obj util.obj"), -1);
+  EXPECT_TRUE(rec_.has(114));
+  EXPECT_FALSE(exists("prog.bin"));
+  EXPECT_FALSE(exists("prog.map"));
+}
+
+TEST_F(Linker, WritesExtendedAddressesAndShortLines) {
+  {
+    ObjectBuilder b("big.obj");
+    std::vector<std::uint8_t> data(40);
+    for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i);
+    b.bytes(data);
+    b.end("BIG", {segment("CODE", 40)});
+    b.close();
+  }
+  // 1FFECh..20013h crosses a 64 KB boundary: no record may straddle it.
+  ASSERT_EQ(link("-fhi16 -o'prog' big.obj (CODE,AT=1FFEC,RUNAT=0)"), 0) << rec_.dump();
+  std::string text = readFile("prog.hex");
+  auto bytes = hex("prog.hex");
+  ASSERT_EQ(bytes.size(), 40u);
+  EXPECT_EQ(bytes.begin()->first, 0x1FFECu);
+  EXPECT_EQ(bytes.rbegin()->first, 0x20013u);
+  EXPECT_EQ(bytes.at(0x20000), 20);
+  EXPECT_NE(text.find(":020000021000EC\r\n"), std::string::npos);
+  EXPECT_NE(text.find(":020000022000DC\r\n"), std::string::npos);
+  EXPECT_NE(text.find(":04FFFC00"), std::string::npos) << text;  // 4 bytes up to the boundary
+
+  // Lines longer than the program loader reads are cut to what it takes, with a warning.
+  {
+    ObjectBuilder b("long.obj");
+    b.bytes(std::vector<std::uint8_t>(200, 0x5A));
+    b.end("LONG", {segment("CODE", 200)});
+    b.close();
+  }
+  rec_ = {};
+  ASSERT_EQ(link("-fhi200 -o'prog' long.obj"), 0) << rec_.dump();
+  EXPECT_TRUE(rec_.has(10)) << rec_.dump();
+  EXPECT_EQ(hex("prog.hex").size(), 200u);  // the reader refuses lines above 254 characters
+  EXPECT_EQ(readFile("prog.hex").substr(0, 3), ":79");  // 121 bytes
+}
+
+}  // namespace
+
+namespace {
+
+// The text the IDE builds from a new project's linker record, with a build model's additions in
+// front, links without a single warning.
+TEST_F(Linker, TakesTheCommandTextOfANewProject) {
+  std::filesystem::create_directories("obj/m1");
+  mainObject("obj/main.obj", "__format");
+  utilObject("obj/printf.obj", "__iformat");
+  std::string text = " -o'obj/m1/prog' -rmissing=present -l'" + std::string(ORVANE_BIN_DIR) +
+                     "/Lib' -fb -mdn -n -u -ws 'obj/main.obj' 'obj/printf.obj' (CODE,START=0000,CODE) (DATA,START=8000,DATA)"
+                     " -r__format=__iformat -r$_format=$_iformat -r_fscan=_iscan -r$fscan=$iscan";
+  ASSERT_EQ(link(text), 0) << rec_.dump();
+  EXPECT_EQ(rec_.count(SeverityWarning), 0) << rec_.dump();
+  EXPECT_TRUE(exists("obj/m1/prog.bin"));
+  EXPECT_TRUE(exists("obj/m1/prog.map"));
+}
+
+// Modules that read well but make no sense (any segment, external or operator number, any
+// sizes) give errors, never a crash.
+TEST_F(Linker, SurvivesNonsenseModules) {
+  std::uint32_t seed = 12345;
+  auto next = [&](std::uint32_t range) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % range;
+  };
+  for (int round = 0; round < 60; ++round) {
+    objfile::ObjectFile file;
+    objfile::Module m;
+    m.header.sourceName = "nonsense.asm";
+    m.name = "NONSENSE";
+    m.segments = {absoluteSegment(), segment("CODE", next(40))};
+    if (next(2)) m.segments.push_back(segment("ABSOLUTE", next(8) + 1, sc::kAbsolute));
+    m.externals = {externalName("ext", static_cast<std::uint16_t>(next(3)))};
+    m.publics = {publicName("pub", static_cast<std::uint8_t>(next(4)), next(0x20000))};
+    for (int r = 0; r < 12; ++r) {
+      switch (next(7)) {
+        case 0: m.body.push_back(objfile::CodeBlock{std::vector<std::uint8_t>(next(20) + 1, 0x55)}); break;
+        case 1: m.body.push_back(objfile::SelectSegment{static_cast<std::uint8_t>(next(4))}); break;
+        case 2: m.body.push_back(objfile::Reserve{static_cast<std::uint16_t>(next(300)), true}); break;
+        case 3: m.body.push_back(objfile::Org{next(0x110000)}); break;
+        case 4: m.body.push_back(objfile::CombineNext{0xC7}); break;
+        case 5: {
+          objfile::Fixup f;
+          const std::uint8_t codes[] = {0x80, 0x81, 0x82, 0x86, 0x89, 0x8C, 0x8F, 0x9E, 0x91};
+          f.code = codes[next(9)];
+          f.number = static_cast<std::uint16_t>(next(4));
+          f.offset = next(0x10000);
+          if (f.code == 0x91)
+            for (int i = 0, n = static_cast<int>(next(4)) + 1; i < n; ++i)
+              f.items.push_back({static_cast<std::uint8_t>(next(3) ? 0 : next(42)),
+                                 static_cast<std::uint16_t>(next(2) ? objfile::kAttrAbsolute : objfile::kAttrExternal), next(5)});
+          if (!f.items.empty()) f.items.back().op |= objfile::kExprLast;
+          m.body.push_back(f);
+          break;
+        }
+        default: m.body.push_back(objfile::FillChar{0xEE}); break;
+      }
+    }
+    file.modules.push_back(m);
+    std::vector<std::uint8_t> bytes;
+    std::string why;
+    ASSERT_TRUE(objfile::serialize(file, bytes, &why)) << why;
+    writeFile("nonsense.obj", std::string(bytes.begin(), bytes.end()));
+    rec_ = {};
+    int result = link("-fbhi -mdan+ -dext=3 -o'prog' nonsense.obj");
+    if (result != 0) {
+      EXPECT_GT(rec_.count(SeverityError), 0) << rec_.dump();
+      EXPECT_FALSE(exists("prog.bin"));
+    }
+  }
+}
+
+}  // namespace
