@@ -15,6 +15,7 @@
         public  __fadd, __fsub, __fsubr, __fmlt, __fdiv, __fdivr, __finc, __fdec, __fequ
         public  __ctof, __itof, __uitof, __ltof, __ultof, __ftol
         extern  __lneg
+        extern  __lframe_exit
 
 ; Frame below IX.
 XM      equ     -4              ; operand X: mantissa (4 bytes), exponent (2), sign
@@ -91,14 +92,7 @@ fb_plain:
 ; pushed operand.
 fend:
         call    fflags
-        ld      sp,ix
-        pop     ix
-        pop     hl
-        inc     sp
-        inc     sp
-        inc     sp
-        inc     sp
-        jp      (hl)
+        jp      __lframe_exit
 
 ; The flags of the float in BCDE: Z when it is zero, else S its sign. changes: A, F.
 fflags:
@@ -589,12 +583,7 @@ fmlt_go:
         ld      (ix+ACC+5),a
         ld      (ix+CNT),24
 fmlt_loop:
-        sla     (ix+ACC)
-        rl      (ix+ACC+1)
-        rl      (ix+ACC+2)
-        rl      (ix+ACC+3)
-        rl      (ix+ACC+4)
-        rl      (ix+ACC+5)
+        call    acc2
         sla     (ix+YM+1)
         rl      (ix+YM+2)
         rl      (ix+YM+3)
@@ -623,12 +612,7 @@ fmlt_next:
         ; the product has 47 or 48 bits: bring its leading bit to bit 47
         bit     7,(ix+ACC+5)
         jr      nz,fmlt_top
-        sla     (ix+ACC)
-        rl      (ix+ACC+1)
-        rl      (ix+ACC+2)
-        rl      (ix+ACC+3)
-        rl      (ix+ACC+4)
-        rl      (ix+ACC+5)
+        call    acc2
         ld      l,(ix+RE)
         ld      h,(ix+RE+1)
         dec     hl
@@ -766,6 +750,13 @@ fdiv_next:
         ld      (ix+ST),a
         call    fpack
         jp      fend
+
+; Doubles the 6-byte product. changes: F.
+acc2:
+        call    rem2
+        rl      (ix+ACC+4)
+        rl      (ix+ACC+5)
+        ret
 
 ; Doubles the division's remainder. changes: F.
 rem2:

@@ -12,6 +12,7 @@
         public  __ldiv, __ldivr, __uldiv, __uldivr
         public  __lmod, __lmodr, __ulmod, __ulmodr
         extern  __lneg
+        extern  __lframe_exit
 
 REVERSED equ    1
 SIGNED  equ     2
@@ -157,14 +158,7 @@ dm_sign:
         jr      z,dm_end
         call    __lneg
 dm_end:
-        ld      sp,ix
-        pop     ix
-        pop     hl
-        inc     sp
-        inc     sp
-        inc     sp
-        inc     sp
-        jp      (hl)
+        jp      __lframe_exit
 
         endmod
         end
