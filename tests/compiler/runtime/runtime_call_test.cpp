@@ -174,8 +174,11 @@ TEST_F(RuntimeTest, FarStoresAndCopiesWritePhysicalMemory) {
 
 // A program linked with the start-up code: the stack is set, BSS and BSSZ are cleared, the
 // initialised data has its values, main runs and the program ends at __cstart_exit with main's
-// result in HL.
-TEST_F(RuntimeTest, TheStartUpCodeRunsMainOnClearedAndInitialisedData) {
+// result in HL. The stack has the size a project defines (512 bytes when it defines none).
+class StartUp : public RuntimeTest, public testing::WithParamInterface<std::pair<std::string, uint32_t>> {};
+
+TEST_P(StartUp, RunsMainOnClearedAndInitialisedData) {
+  auto [define, stackSize] = GetParam();
   std::string bin = ORVANE_BIN_DIR;
   std::string folder = std::filesystem::current_path().string();
   std::filesystem::copy_file(bin + "/CStart/CStart.asm", "CStart.asm", std::filesystem::copy_options::overwrite_existing);
@@ -185,9 +188,13 @@ TEST_F(RuntimeTest, TheStartUpCodeRunsMainOnClearedAndInitialisedData) {
                                "\tld\t(seen_sp),sp\n\tret\n"
                                "\tdseg\ncounter:\tdw\t1234h\n"
                                "\tbseg\ncleared:\tds\t4\nseen_sp:\tds\t2\n"
-                               "\tdefseg\tBSSZ, class = DATA\n\tseg\tBSSZ\nzbyte:\tds\t1\n\tend\n";
+                               "\tdefseg\tBSSZ, class = DATA\n\tseg\tBSSZ\nzbyte:\tds\t1\n"
+                               // IDATA stands where a link makes it a copy of DATA: its size is copied
+                               "\tpublic\tcopied\n\tdefseg\tIDATA, class = DATA\n\tseg\tIDATA\ncopied:\tds\t2\n\tend\n";
   for (const char* source : {"CStart.asm", "main.asm"}) {
-    auto as = test_support::runProgramCaptured(bin + "/DunmarkRabbit", {source}, folder);
+    std::vector<std::string> arguments = {source};
+    if (!define.empty() && std::string(source) == "CStart.asm") arguments.push_back(define);
+    auto as = test_support::runProgramCaptured(bin + "/DunmarkRabbit", arguments, folder);
     ASSERT_EQ(as.status, 0) << as.out << as.err;
   }
   auto ln = test_support::runProgramCaptured(bin + "/Brantel",
@@ -200,15 +207,24 @@ TEST_F(RuntimeTest, TheStartUpCodeRunsMainOnClearedAndInitialisedData) {
   std::smatch exit, seen;
   ASSERT_TRUE(std::regex_search(map, exit, std::regex(R"(__cstart_exit\s+([0-9A-F]+)h)"))) << map;
   ASSERT_TRUE(std::regex_search(map, seen, std::regex(R"(__stack_limit\s+([0-9A-F]+)h)"))) << map;
+  std::smatch copied;
+  ASSERT_TRUE(std::regex_search(map, copied, std::regex(R"(copied\s+([0-9A-F]+)h)"))) << map;
   test_support::SimRequest request;
   request.imageFile = "prog.hex";
   request.stopAt = std::stoul(exit[1], nullptr, 16);
+  request.reads = {{static_cast<uint32_t>(std::stoul(copied[1], nullptr, 16)), 2}};
   test_support::SimResult r = test_support::runOnSimulator(request);
   ASSERT_EQ(r.end, test_support::SimEnd::ReachedStop) << r.message;
   EXPECT_EQ(r.registers.hl, 0x1234);
   uint32_t limit = std::stoul(seen[1], nullptr, 16);
-  EXPECT_EQ(r.registers.sp, limit + 512);  // main returned; the stack is back at its top
+  EXPECT_EQ(r.registers.sp, limit + stackSize);
+  EXPECT_EQ(r.word(0), 0x1234);  // DATA's first word  // main returned; the stack is back at its top
 }
+
+INSTANTIATE_TEST_SUITE_P(StackSizes, StartUp,
+                         testing::Values(std::pair<std::string, uint32_t>{"", 512},
+                                         std::pair<std::string, uint32_t>{"-DSTACK_SIZE=800h", 0x800}),
+                         [](const auto& i) { return "Stack" + std::to_string(i.param.second); });
 
 }  // namespace
 }  // namespace runtime_test
