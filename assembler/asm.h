@@ -456,6 +456,7 @@ std::string segmentTableText();
 std::string bannerText();
 void listingDirective(int code);
 void listingWriteRaw(const std::string& bytes);
+void listingNote(const std::string& text);
 void listingSetTitle(bool subtitle, const std::string& text);
 bool listingActive();
 void xrefStart();

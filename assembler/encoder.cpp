@@ -223,6 +223,14 @@ void buildTable() {
 
 bool nameIsRegister(const std::string& n) { return regByName(n) != 0; }
 
+// An expression: a memory operand when parentheses enclose all of it, else a value.
+Operand expressionOperand(Operand& o, size_t begin) {
+    o.val = evaluate(true);
+    o.cls = o.val.wholeParen ? 7 : 5;
+    o.text = A.line.substr(begin, A.pos - begin);
+    return o;
+}
+
 Operand parseOperand() {
     Operand o;
     skipBlanks();
@@ -271,10 +279,7 @@ Operand parseOperand() {
             }
         }
         A.pos = begin;
-        o.val = evaluate(true);
-        o.cls = o.val.wholeParen ? 7 : 5;
-        o.text = A.line.substr(begin, A.pos - begin);
-        return o;
+        return expressionOperand(o, begin);
     }
     Token t = peekToken(false);
     if (t.kind == kTokName) {
@@ -318,10 +323,7 @@ Operand parseOperand() {
             A.pos = begin;
         }
     }
-    o.val = evaluate(true);
-    o.cls = o.val.wholeParen ? 7 : 5;
-    o.text = A.line.substr(begin, A.pos - begin);
-    return o;
+    return expressionOperand(o, begin);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -305,6 +305,11 @@ void listingDirective(int code) {
     }
 }
 
+// A diagnostic follows its line in the listing.
+void listingNote(const std::string& text) {
+    if (writing()) put(text);
+}
+
 void listingWriteRaw(const std::string& bytes) {
     if (writing() && (L.flags & 0x80)) L.text += bytes;
 }

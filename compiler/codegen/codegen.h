@@ -100,6 +100,10 @@ public:
     int constExpression(std::int32_t& value);
     Operand& result() { return top(); }
     int treeDepth() const { return static_cast<int>(trees_.size()); }
+    // Exchanges the two newest trees (a destination made after its value).
+    void swapTopTrees() {
+        if (trees_.size() >= 2) std::swap(trees_[trees_.size() - 1], trees_[trees_.size() - 2]);
+    }
     int nodeCount() const { return static_cast<int>(nodes_.size()); }
     // The step of a "for": detached after parsing, generated after the body.
     std::vector<ExprNode> detachTree();
@@ -127,6 +131,7 @@ public:
     void rstInsertion();
     const FunctionFrame& frame() const { return frame_; }
     int trackedDepth() const { return depth_; }
+    int argumentBase() const { return argumentBase_; }
 
     // ---- register allocator ----
     int allocReg(int size, Operand* owner);

@@ -281,6 +281,8 @@ void CodeGen::genConditional(Operand& c, Operand& t, Operand& f) {
     }
     if (constant >= 0) {
         if (constant == 1) out_.setEmission(true);
+        // Nothing of the arm that was not generated stays pending.
+        pending_ = nullptr;
         Operand chosen = constant ? t : f;
         if (constant) {
             if (f.reg > 0) deallocReg(f.reg, f.regSize);

@@ -390,7 +390,7 @@ void CodeGen::emitStore(AccessRecord& r, Operand& dst, Operand& value) {
             runtimeCall("farst2");
         } else {
             runtimeCall("farst4p");
-            depth_ = static_cast<std::int16_t>(depth_ - 4);
+            if (emitting()) depth_ = static_cast<std::int16_t>(depth_ - 4);
             deallocReg(5, 4);
             slots_[5] = {2, &value};
             slots_[7] = {2, &value};
@@ -545,7 +545,7 @@ void CodeGen::emitStore(AccessRecord& r, Operand& dst, Operand& value) {
         ins(3, formatLine("\tld\thl,%u", static_cast<unsigned>(r.size)));
         runtimeCall(sourcePushed ? "farcopyr" : "farcopy");
         ins(2, "\tadd\tsp,4");
-        depth_ = static_cast<std::int16_t>(depth_ - 4);
+        if (emitting()) depth_ = static_cast<std::int16_t>(depth_ - 4);
         deallocReg(5, 4);
         slots_[5] = {2, &value};
         slots_[7] = {2, &value};
@@ -735,7 +735,7 @@ void CodeGen::emitIntermediate(AccessRecord& r, Operand& o) {
         if (!regAvailable(7, 2)) freeReg(7, 2);
         ins(3, formatLine("\tld\tbc,%d", static_cast<int>(r.size)));
         runtimeCall("pushs");
-        depth_ = static_cast<std::int16_t>(depth_ + static_cast<int>(r.size));
+        if (emitting()) depth_ = static_cast<std::int16_t>(depth_ + static_cast<int>(r.size));
         return;
     case 1: {
         AccessRecord s = r;
@@ -981,7 +981,8 @@ void CodeGen::materialiseCondition(Operand& o) {
     o.condition = cond::none;
     o.chainLabel = 0;
     o.zeroIfEqual = false;
-    o.type = basicType(finalSize == 1 ? tkind::uchar : tkind::uint);
+    // A comparison's value is an int.
+    o.type = basicType(finalSize == 1 ? tkind::uchar : tkind::sint);
     o.size = static_cast<std::uint32_t>(finalSize);
     o.state = state::inRegister;
     o.derefs.clear();

@@ -80,7 +80,7 @@ void CodeGen::longBinary(Operand& l, Operand& r, const char* plain, const char* 
 }
 
 void CodeGen::finishLongResult(Operand& l, Operand& r) {
-    depth_ = static_cast<std::int16_t>(depth_ - 4);
+    if (emitting()) depth_ = static_cast<std::int16_t>(depth_ - 4);
     if (r.reg > 0 && slots_[5].owner == &r) {
         slots_[5].owner = &l;
         slots_[7].owner = &l;

@@ -349,7 +349,8 @@ void CodeGen::swapOperands(Operand& a, Operand& b) {
 }
 
 void CodeGen::resolvePending() {
-    if (!pending_) return;
+    // Only code that is written can consume the flags.
+    if (!pending_ || !out_.emitting()) return;
     Operand* p = pending_;
     pending_ = nullptr;
     if (p->condition > 1 || p->chainLabel) materialiseCondition(*p);
@@ -419,6 +420,8 @@ void CodeGen::walkTree(ExprNode* n) {
         genUnary(o);
         walkTree(n->right);
     } else if (o == op::callStart) {
+        // A condition still in the flags does not survive the call.
+        resolvePending();
         walkTree(n->extra);
         if (n->right) {
             out_.setEmission(false);
@@ -488,7 +491,8 @@ void CodeGen::walkTree(ExprNode* n) {
                       o == op::asmRegister || o == op::asmNextRegister || o == op::orElse ||
                       o == op::andAlso || o == op::question || o == op::orStart ||
                       o == op::andStart || o == op::outInternal || o == op::outExternal;
-        if ((r.condition > 1 || r.chainLabel) && walkDepth_ > 1 && !leaves) pending_ = &r;
+        if ((r.condition > 1 || r.chainLabel) && walkDepth_ > 1 && !leaves && out_.emitting())
+            pending_ = &r;
     }
     if (walkDepth_ == 1) charPromotion_ = keepPromotion;
     --walkDepth_;
@@ -636,8 +640,8 @@ void CodeGen::noteSourceLine(std::uint32_t line) {
         if (line == lastLine_) return;
     }
     lastLine_ = line;
-    if (lineRecord && out_.reachable() && emitting()) lineRecord(line);
     if (options.rstEachLine >= 0 && out_.reachable()) rstInsertion();
+    if (lineRecord && out_.reachable() && emitting()) lineRecord(line);
 }
 
 void CodeGen::asmInExpression() {

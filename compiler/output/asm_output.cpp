@@ -101,6 +101,11 @@ void AsmOutput::endPrologue() {
     lines_.replaceMode(false);
 }
 
+void AsmOutput::completeLabel(int label) {
+    if (suppressed()) return;
+    lines_.completeLabel(label, 0);
+}
+
 void AsmOutput::emitLabelLine(const std::string& name, bool isPublic, bool far) {
     if (suppressed()) return;
     lines_.addNonCodeLabel(asmName(name, far), isPublic);

@@ -85,6 +85,8 @@ public:
     void reservePrologue();
     void beginPrologue();
     void endPrologue();
+    // Tells the optimiser that no more references to the label will come.
+    void completeLabel(int label);
     void emitLabelLine(const std::string& name, bool isPublic, bool far);
     void emitLocalLabel(int n);
     std::string labelRef(int n, std::int32_t offset = 0);

@@ -61,6 +61,7 @@ int ScannerTokenSource::nextToken() {
                 e.kind = scanner_->nextToken();
                 e.token = scanner_->token();
                 e.text = e.kind == tkLineEnd ? "\n" : e.kind == tkEndOfFile ? "\x1a" : scanner_->tokenText();
+                if (currentFile_) e.file = currentFile_();
             } catch (const FatalStop&) {
                 // A fatal error held back by a trial parse: the input ends at it.
                 if (liveCheckpoints_ == 0) throw;
