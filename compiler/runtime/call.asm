@@ -32,37 +32,10 @@ __pushs:
         sbc     hl,bc           ; the new base, BC below F
         ld      sp,hl
         ex      de,hl           ; HL = F, DE = the new base
-        ld      a,(hl)
-        ld      (de),a
-        inc     hl
-        inc     de
-        ld      a,(hl)
-        ld      (de),a
-        inc     hl
-        inc     de
-        ld      a,(hl)
-        ld      (de),a
-        inc     hl
-        inc     de
-        ld      a,(hl)
-        ld      (de),a
-        inc     hl
-        inc     de
-        ld      a,(hl)
-        ld      (de),a
-        inc     hl
-        inc     de
-        ld      a,(hl)
-        ld      (de),a
-        inc     hl
-        inc     de
-        ld      a,(hl)
-        ld      (de),a
-        inc     hl
-        inc     de
-        ld      a,(hl)
-        ld      (de),a
-        inc     de              ; DE: where the copy goes, just above the moved words
+        push    bc
+        ld      bc,8
+        ldir                    ; DE: where the copy goes, just above the moved words
+        pop     bc
         pop     hl              ; the source
         ld      a,b
         or      a,c

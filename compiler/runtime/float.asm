@@ -14,6 +14,8 @@
 
         public  __fadd, __fsub, __fsubr, __fmlt, __fdiv, __fdivr, __finc, __fdec, __fequ
         public  __ctof, __itof, __uitof, __ltof, __ultof, __ftol
+        extern  __lneg
+        extern  __lframe_exit
 
 ; Frame below IX.
 XM      equ     -4              ; operand X: mantissa (4 bytes), exponent (2), sign
@@ -90,14 +92,7 @@ fb_plain:
 ; pushed operand.
 fend:
         call    fflags
-        ld      sp,ix
-        pop     ix
-        pop     hl
-        inc     sp
-        inc     sp
-        inc     sp
-        inc     sp
-        jp      (hl)
+        jp      __lframe_exit
 
 ; The flags of the float in BCDE: Z when it is zero, else S its sign. changes: A, F.
 fflags:
@@ -299,7 +294,7 @@ fzero:
         ret
 
 ; Normalises X (nx) or Y (ny) so that a subnormal mantissa has its leading bit at bit 31 too,
-; with the exponent lowered to match. The mantissa must not be 0.
+; with the exponent lowered to match. The mantissa must not be 0. changes: DE, HL, F.
 nx:
         bit     7,(ix+XM+3)
         ret     nz
@@ -314,18 +309,12 @@ nx:
         ld      (ix+XE+1),h
         jr      nx
 ny:
-        bit     7,(ix+YM+3)
-        ret     nz
-        sla     (ix+YM)
-        rl      (ix+YM+1)
-        rl      (ix+YM+2)
-        rl      (ix+YM+3)
-        ld      l,(ix+YE)
-        ld      h,(ix+YE+1)
-        dec     hl
-        ld      (ix+YE),l
-        ld      (ix+YE+1),h
-        jr      ny
+        push    ix              ; Y lies 7 bytes below X
+        ld      de,-7
+        add     ix,de
+        call    nx
+        pop     ix
+        ret
 
 ; ---------------------------------------------------------------------------------------------
 ; __fadd: BCDE := pushed + BCDE. __fsub: pushed - BCDE. __fsubr: BCDE - pushed.
@@ -482,7 +471,7 @@ fadd_diff:
         sbc     a,b
         ld      b,a
         jr      nc,fadd_diff_pos
-        call    negm
+        call    __lneg
         ld      a,(ix+YS)
         ld      (ix+RS),a
 fadd_diff_pos:
@@ -493,22 +482,6 @@ fadd_diff_pos:
         jr      nz,fadd_pack
         ld      (ix+RS),0       ; an exact zero difference is +0
         jr      fadd_pack
-
-; BCDE := -BCDE. changes: A, F.
-negm:
-        xor     a,a
-        sub     a,e
-        ld      e,a
-        ld      a,0
-        sbc     a,d
-        ld      d,a
-        ld      a,0
-        sbc     a,c
-        ld      c,a
-        ld      a,0
-        sbc     a,b
-        ld      b,a
-        ret
 
 ; Exchanges the unpacked operands X and Y. changes: A, B, F.
 swapxy:
@@ -610,12 +583,7 @@ fmlt_go:
         ld      (ix+ACC+5),a
         ld      (ix+CNT),24
 fmlt_loop:
-        sla     (ix+ACC)
-        rl      (ix+ACC+1)
-        rl      (ix+ACC+2)
-        rl      (ix+ACC+3)
-        rl      (ix+ACC+4)
-        rl      (ix+ACC+5)
+        call    acc2
         sla     (ix+YM+1)
         rl      (ix+YM+2)
         rl      (ix+YM+3)
@@ -644,12 +612,7 @@ fmlt_next:
         ; the product has 47 or 48 bits: bring its leading bit to bit 47
         bit     7,(ix+ACC+5)
         jr      nz,fmlt_top
-        sla     (ix+ACC)
-        rl      (ix+ACC+1)
-        rl      (ix+ACC+2)
-        rl      (ix+ACC+3)
-        rl      (ix+ACC+4)
-        rl      (ix+ACC+5)
+        call    acc2
         ld      l,(ix+RE)
         ld      h,(ix+RE+1)
         dec     hl
@@ -788,6 +751,13 @@ fdiv_next:
         call    fpack
         jp      fend
 
+; Doubles the 6-byte product. changes: F.
+acc2:
+        call    rem2
+        rl      (ix+ACC+4)
+        rl      (ix+ACC+5)
+        ret
+
 ; Doubles the division's remainder. changes: F.
 rem2:
         sla     (ix+ACC)
@@ -877,7 +847,7 @@ __ltof:
         ld      a,b
         and     a,80h
         jr      z,__ultof
-        call    negm
+        call    __lneg
         ld      a,80h
         jr      tof
 __ultof:
@@ -926,7 +896,7 @@ ftol_sign:
         pop     af
         or      a,a
         ret     z
-        jp      negm
+        jp      __lneg
 ftol_zero:
         pop     af
         ld      bc,0

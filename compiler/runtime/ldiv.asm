@@ -11,6 +11,8 @@
 
         public  __ldiv, __ldivr, __uldiv, __uldivr
         public  __lmod, __lmodr, __ulmod, __ulmodr
+        extern  __lneg
+        extern  __lframe_exit
 
 REVERSED equ    1
 SIGNED  equ     2
@@ -82,7 +84,7 @@ dm_signs:
         ld      (ix-13),a
         bit     7,b
         jr      z,dm_pos1
-        call    negbcde
+        call    __lneg
 dm_pos1:
         bit     7,(ix-1)
         jr      z,dm_start
@@ -154,32 +156,9 @@ dm_quotient:
 dm_sign:
         bit     7,a
         jr      z,dm_end
-        call    negbcde
+        call    __lneg
 dm_end:
-        ld      sp,ix
-        pop     ix
-        pop     hl
-        inc     sp
-        inc     sp
-        inc     sp
-        inc     sp
-        jp      (hl)
-
-; BCDE := -BCDE. changes: A, F.
-negbcde:
-        xor     a,a
-        sub     a,e
-        ld      e,a
-        ld      a,0
-        sbc     a,d
-        ld      d,a
-        ld      a,0
-        sbc     a,c
-        ld      c,a
-        ld      a,0
-        sbc     a,b
-        ld      b,a
-        ret
+        jp      __lframe_exit
 
         endmod
         end

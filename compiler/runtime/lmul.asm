@@ -5,6 +5,7 @@
         module  lmul
 
         public  __ulmlt
+        extern  __lframe_exit
 
 ; __ulmlt: BCDE := pushed * BCDE.
 ;   in: pushed operand (sp+2 low word, sp+4 high word), BCDE. out: BCDE.
@@ -50,14 +51,7 @@ lmul_2:
         ld      e,c
         ld      b,h
         ld      c,l
-        ld      sp,ix
-        pop     ix
-        pop     hl
-        inc     sp
-        inc     sp
-        inc     sp
-        inc     sp
-        jp      (hl)
+        jp      __lframe_exit
 
         endmod
         end

@@ -14,6 +14,7 @@
         public  __ladd, __lsub, __lsubr, __linc, __ldec
         public  __land, __lor, __lxor, __lnot, __lneg
         public  __lcmp, __lcmpr, __fpcmp, __fpcmpr
+        public  __lframe_exit
 
 ; __ladd: BCDE := pushed + BCDE.
 ;   in: pushed operand, BCDE. out: BCDE, Z set when the sum is 0, C the carry out of bit 31.
@@ -81,6 +82,12 @@ lsetz_c:
         scf
         ret
 
+; __lframe_exit: the end of a library routine that set IX to a frame over its saved IX (push ix,
+; ld ix,0, add ix,sp) above a pushed 4-byte operand: drops the frame and the operand and
+; returns, BCDE and the flags untouched. Internal to the library. changes: HL; IX restored.
+__lframe_exit:
+        ld      sp,ix
+        pop     ix
 ; Ends a two-operand routine: returns past the pushed operand, flags and BCDE untouched.
 ; changes: HL.
 ldrop4:

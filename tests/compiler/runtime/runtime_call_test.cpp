@@ -96,19 +96,14 @@ TEST_F(RuntimeTest, TheStackCheckEndsTheProgramBelowTheLimit) {
   EXPECT_EQ(over.memory(0)[0], 0xDD);
 }
 
-// Far loads read the bytes at a physical address (the simulator runs them in its first 64K
-// only: it does not take the address bits above 16 from A); the conversion of a near pointer follows the mapping (identity in the simulator, whose
-// memory-management registers read 0), and the null pointer stays 0.
+// Far loads read the bytes at a 20-bit physical address, also across a 64K boundary.
 TEST_F(RuntimeTest, FarLoadsReadPhysicalMemory) {
   Driver d;
-  d.extra("\taseg\n\torg\t0B100h\n\tdb\t11h,22h,33h,44h\n\torg\t0A7FEh\n\tdb\t55h,66h,77h,88h\n\tcseg\n");
+  d.extra("\taseg\n\torg\t0B100h\n\tdb\t11h,22h,33h,44h\n\torg\t1FFFEh\n\tdb\t55h,66h,77h,88h\n\tcseg\n");
   d.add(loadBCDE(0xB100) + "\tld\thl,0BEEFh\n\tld\ta,5Ah\n", "farld2");
   d.add(loadBCDE(0xFF00B100) + "\tld\thl,0BEEFh\n\tld\ta,5Ah\n", "farld4");
-  d.add(loadBCDE(0xA7FE) + "\tld\ta,5Ah\n", "farld4");
-  d.add(loadBCDE(0xA7FF), "farld2");
-  d.add("\tld\tde,1234h\n\tld\tbc,0FFFFh\n\tld\thl,0BEEFh\n\tld\ta,5Ah\n", "farcvp");
-  d.add("\tld\tde,0E123h\n", "farcvp");
-  d.add("\tld\tde,0\n\tld\tbc,0FFFFh\n", "farcvp");
+  d.add(loadBCDE(0x1FFFE) + "\tld\ta,5Ah\n", "farld4");
+  d.add(loadBCDE(0x1FFFF), "farld2");
   ASSERT_NO_FATAL_FAILURE(runDriver(d));
   EXPECT_EQ(d[0].de, 0x2211);
   EXPECT_EQ(d[0].bc, 0);
@@ -117,14 +112,34 @@ TEST_F(RuntimeTest, FarLoadsReadPhysicalMemory) {
   EXPECT_EQ(d[1].a, 0x5A);
   EXPECT_EQ(d[2].bcde(), 0x88776655u);
   EXPECT_EQ(d[3].de, 0x7766);
-  EXPECT_EQ(d[4].bcde(), 0x1234u);
-  EXPECT_EQ(d[4].hl, 0xBEEF);
-  EXPECT_EQ(d[4].a, 0x5A);
-  EXPECT_EQ(d[5].bcde(), 0xE123u);
-  EXPECT_EQ(d[6].bcde(), 0u);
 }
 
-// Far stores and copies, read back through the near addresses they reach.
+// A near pointer becomes the physical address the memory-management unit maps it to: the root
+// segment, the data and stack segments and the XPC window; the null pointer stays 0.
+TEST_F(RuntimeTest, NearPointersConvertThroughTheMapping) {
+  // SEGSIZE D8h: data segment from 8000h, stack segment from D000h. The mapping is set only
+  // around the call, so that the driver's stores reach the results area unmapped.
+  auto mapped = [](uint16_t pointer, unsigned xpc) {
+    return "\tld\ta,0D8h\n\tioi ld\t(13h),a\n\tld\ta,10h\n\tioi ld\t(12h),a\n\tld\ta,20h\n\tioi ld\t(11h),a\n"
+           "\tld\ta," + std::to_string(xpc) + "\n\tld\txpc,a\n\tld\tde," + hex16(pointer) +
+           "\n\tld\tbc,0FFFFh\n\tld\thl,0BEEFh\n\tcall\t__farcvp##\n\tld\ta,0FFh\n\tioi ld\t(13h),a\n"
+           "\txor\ta,a\n\tioi ld\t(12h),a\n\tioi ld\t(11h),a\n\tld\txpc,a\n";
+  };
+  const std::vector<std::tuple<uint16_t, unsigned, uint32_t>> cases = {
+      {0x1234, 0x30, 0x01234}, {0x7FFF, 0x30, 0x07FFF}, {0x8123, 0x30, 0x18123}, {0xD456, 0x30, 0x2D456},
+      {0xE789, 0x30, 0x3E789}, {0xFFFF, 0xF5, 0x04FFF}, {0x0000, 0x30, 0x00000}};
+  Driver d;
+  for (auto [pointer, xpc, want] : cases) d.add(mapped(pointer, xpc), "");
+  ASSERT_NO_FATAL_FAILURE(runDriver(d));
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(testing::Message() << std::hex << "0x" << std::get<0>(cases[i]));
+    EXPECT_EQ(d[i].bcde(), std::get<2>(cases[i]));
+    EXPECT_EQ(d[i].hl, 0xBEEF);
+    EXPECT_EQ(d[i].sp, kStackTop);
+  }
+}
+
+// Far stores and copies, across a 64K boundary too, read back from physical memory.
 TEST_F(RuntimeTest, FarStoresAndCopiesWritePhysicalMemory) {
   Driver d;
   d.extra("\taseg\n\torg\t0B200h\n\tdb\t1,2,3,4,5,6,7,8,9,10\n\tcseg\n");
@@ -134,13 +149,10 @@ TEST_F(RuntimeTest, FarStoresAndCopiesWritePhysicalMemory) {
   d.add(pushLong(0xB307) + loadBCDE(0x0B0A0908) + "\tld\thl,0BEEFh\n\tld\ta,5Ah\n", "farst4d");
   d.add(pushLong(0xB310) + loadBCDE(0xB200) + "\tld\thl,10\n\tld\ta,5Ah\n", "farcopy");
   d.add(pushLong(0xB200) + loadBCDE(0xB320) + "\tld\thl,3\n\tld\ta,5Ah\n", "farcopyr");
+  d.add(pushLong(0x44332211) + loadBCDE(0x2FFFE), "farst4p");
   d.read(0xB300, 0x24);
-  std::string failure;
-  if (!d.run(failure)) {
-    if (failure.find("nvalid") != std::string::npos)
-      GTEST_SKIP() << "the simulator does not carry out the physical-memory store LDP (IY),HL: " << failure;
-    FAIL() << failure;
-  }
+  d.read(0x2FFFE, 4);
+  ASSERT_NO_FATAL_FAILURE(runDriver(d));
   const auto& m = d.memory(0);
   EXPECT_EQ(d[0].a, 0xA1);
   EXPECT_EQ(d[0].hl, 0xBEEF);
@@ -157,12 +169,16 @@ TEST_F(RuntimeTest, FarStoresAndCopiesWritePhysicalMemory) {
   for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(m[i], want[i]) << "byte " << i;
   for (size_t i = 0; i < 10; ++i) EXPECT_EQ(m[0x10 + i], i + 1) << "copied byte " << i;
   for (size_t i = 0; i < 3; ++i) EXPECT_EQ(m[0x20 + i], i + 1) << "copied byte " << i;
+  EXPECT_EQ(d.memory(1), (std::vector<uint8_t>{0x11, 0x22, 0x33, 0x44}));
 }
 
 // A program linked with the start-up code: the stack is set, BSS and BSSZ are cleared, the
 // initialised data has its values, main runs and the program ends at __cstart_exit with main's
-// result in HL.
-TEST_F(RuntimeTest, TheStartUpCodeRunsMainOnClearedAndInitialisedData) {
+// result in HL. The stack has the size a project defines (512 bytes when it defines none).
+class StartUp : public RuntimeTest, public testing::WithParamInterface<std::pair<std::string, uint32_t>> {};
+
+TEST_P(StartUp, RunsMainOnClearedAndInitialisedData) {
+  auto [define, stackSize] = GetParam();
   std::string bin = ORVANE_BIN_DIR;
   std::string folder = std::filesystem::current_path().string();
   std::filesystem::copy_file(bin + "/CStart/CStart.asm", "CStart.asm", std::filesystem::copy_options::overwrite_existing);
@@ -172,9 +188,13 @@ TEST_F(RuntimeTest, TheStartUpCodeRunsMainOnClearedAndInitialisedData) {
                                "\tld\t(seen_sp),sp\n\tret\n"
                                "\tdseg\ncounter:\tdw\t1234h\n"
                                "\tbseg\ncleared:\tds\t4\nseen_sp:\tds\t2\n"
-                               "\tdefseg\tBSSZ, class = DATA\n\tseg\tBSSZ\nzbyte:\tds\t1\n\tend\n";
+                               "\tdefseg\tBSSZ, class = DATA\n\tseg\tBSSZ\nzbyte:\tds\t1\n"
+                               // IDATA stands where a link makes it a copy of DATA: its size is copied
+                               "\tpublic\tcopied\n\tdefseg\tIDATA, class = DATA\n\tseg\tIDATA\ncopied:\tds\t2\n\tend\n";
   for (const char* source : {"CStart.asm", "main.asm"}) {
-    auto as = test_support::runProgramCaptured(bin + "/DunmarkRabbit", {source}, folder);
+    std::vector<std::string> arguments = {source};
+    if (!define.empty() && std::string(source) == "CStart.asm") arguments.push_back(define);
+    auto as = test_support::runProgramCaptured(bin + "/DunmarkRabbit", arguments, folder);
     ASSERT_EQ(as.status, 0) << as.out << as.err;
   }
   auto ln = test_support::runProgramCaptured(bin + "/Brantel",
@@ -187,15 +207,24 @@ TEST_F(RuntimeTest, TheStartUpCodeRunsMainOnClearedAndInitialisedData) {
   std::smatch exit, seen;
   ASSERT_TRUE(std::regex_search(map, exit, std::regex(R"(__cstart_exit\s+([0-9A-F]+)h)"))) << map;
   ASSERT_TRUE(std::regex_search(map, seen, std::regex(R"(__stack_limit\s+([0-9A-F]+)h)"))) << map;
+  std::smatch copied;
+  ASSERT_TRUE(std::regex_search(map, copied, std::regex(R"(copied\s+([0-9A-F]+)h)"))) << map;
   test_support::SimRequest request;
   request.imageFile = "prog.hex";
   request.stopAt = std::stoul(exit[1], nullptr, 16);
+  request.reads = {{static_cast<uint32_t>(std::stoul(copied[1], nullptr, 16)), 2}};
   test_support::SimResult r = test_support::runOnSimulator(request);
   ASSERT_EQ(r.end, test_support::SimEnd::ReachedStop) << r.message;
   EXPECT_EQ(r.registers.hl, 0x1234);
   uint32_t limit = std::stoul(seen[1], nullptr, 16);
-  EXPECT_EQ(r.registers.sp, limit + 512);  // main returned; the stack is back at its top
+  EXPECT_EQ(r.registers.sp, limit + stackSize);
+  EXPECT_EQ(r.word(0), 0x1234);  // DATA's first word  // main returned; the stack is back at its top
 }
+
+INSTANTIATE_TEST_SUITE_P(StackSizes, StartUp,
+                         testing::Values(std::pair<std::string, uint32_t>{"", 512},
+                                         std::pair<std::string, uint32_t>{"-DSTACK_SIZE=800h", 0x800}),
+                         [](const auto& i) { return "Stack" + std::to_string(i.param.second); });
 
 }  // namespace
 }  // namespace runtime_test

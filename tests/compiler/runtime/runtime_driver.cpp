@@ -34,7 +34,6 @@ std::string pushLong(uint32_t v) {
 std::string loadBCDE(uint32_t v) { return "\tld\tde," + hex16(v) + "\n\tld\tbc," + hex16(v >> 16) + "\n"; }
 
 std::string missingForRuntimeTests() {
-  if (test_support::findSimulator().empty()) return test_support::simulatorMissingText();
   for (const char* tool : {"DunmarkRabbit", "Brantel", "Lib/PelcorRabbit.lib"})
     if (!std::filesystem::exists(bin(tool)))
       return std::string("the run-time tests need ") + tool + " in the program folder " + ORVANE_BIN_DIR;

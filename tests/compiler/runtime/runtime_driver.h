@@ -59,7 +59,7 @@ std::string pushLong(uint32_t v);  // pushed as generated code pushes BCDE: high
 std::string loadBCDE(uint32_t v);
 std::string hex16(uint32_t v);
 
-// Skips the test, with the reason, when the simulator, the tools or the library are missing.
+// Skips the test, with the reason, when the tools or the library are missing.
 std::string missingForRuntimeTests();
 
 class RuntimeTest : public ::testing::Test {
