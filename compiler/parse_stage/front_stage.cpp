@@ -91,6 +91,7 @@ struct FileFront {
     explicit FileFront(const std::string& fileName) : tokens(compilerDiagnostics(), fileName) {}
 
     bool optionAllowsActions = parserView().actionsEnabled;  // before the parser touches it
+    ScannerTokenSource tokens;  // first made, last gone: the sink reads its position
     FrontSink sink;
     SymbolTable symbols{sink};
     TypeTable types{sink};
@@ -98,7 +99,6 @@ struct FileFront {
     Parser parser{cGrammarTables, symbols, values, sink};
     std::unique_ptr<CodeGenerator> code;
     std::unique_ptr<DriverActions> actions;
-    ScannerTokenSource tokens;
 };
 
 std::unique_ptr<FileFront>& currentFront() {
@@ -171,6 +171,10 @@ void asmBlockBegins() {
     if (parsing) parsing->noteAsmBlock();
 }
 
+// #if lines keep the preprocessor's own evaluator; Preprocessor::setConstantEvaluator is where
+// they will go to Parser::parseConstantLine once the expression actions fold more than integer
+// constants. Until then the parser would truncate float constants, and a directive met by the
+// read-ahead of a trial parse would run the actions and report out of source order.
 const bool installed = [] {
     CompilerStages& stages = compilerStages();
     stages.parse = parse;

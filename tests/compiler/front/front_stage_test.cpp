@@ -179,6 +179,26 @@ TEST_F(FrontStage, EveryFileGetsAGeneratorOfItsOwn) {
     EXPECT_EQ(front_test::readText(folder + "/b.asm"), "; code\n");
 }
 
+TEST_F(FrontStage, ConsoleMessagesNameTheFunctionOnlyWhileInsideIt) {
+    plugBackEnd();
+    const std::string source = write("n.c",
+                                     "int f(void)\n{\n    undefined = 1;\n    return 0;\n}\n"
+                                     "int x;\nlong x;\n");
+    std::vector<std::string> words = {"PelcorRabbit", "-Z", source};
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const int result = crabbitmain(2, nullptr, static_cast<int>(words.size()), argv.data());
+    const std::string out = testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(result, 2);
+    EXPECT_NE(out.find("n.c[3] - Error 400 'f ()': Undefined identifier 'undefined' referenced."), std::string::npos)
+        << out;
+    EXPECT_NE(out.find("n.c[7] - Error 325: Redeclaration of 'x' has different type."), std::string::npos) << out;
+}
+
 // The -O letters of the run reach the declaration actions.
 TEST_F(FrontStage, OptionsReachTheDeclarations) {
     plugBackEnd();
