@@ -200,6 +200,8 @@ Outcome checkTable(const std::vector<Row>& rows, const std::string& cpuKeyword, 
 }
 
 void expectClean(const Outcome& o, const char* table) {
+    ::testing::Test::RecordProperty(std::string(table) + " checked", o.checked);
+    ::testing::Test::RecordProperty(std::string(table) + " skipped", o.skipped);
     std::ostringstream ss;
     size_t shown = 0;
     for (const auto& f : o.failures) {
@@ -252,6 +254,9 @@ TEST(EncoderReference, Z180RowsGiveTheTableBytesOrAreRefused) {
     std::map<std::string, std::string> rabbit;
     for (const Row& r : readTable("r2ka.tsv")) rabbit[r.text] = r.bytes;
     Outcome o = checkTable(readTable("z180.tsv"), "Z180", rules, true, rabbit);
+    RecordProperty("checked", o.checked);
+    RecordProperty("skipped", o.skipped);
+    RecordProperty("refused", o.refused);
     std::ostringstream ss;
     for (const auto& f : o.failures) ss << f << "\n";
     EXPECT_TRUE(o.failures.empty()) << o.failures.size() << " failures\n" << ss.str();

@@ -66,9 +66,9 @@ TEST(Listing, ShowsFinalAddressesWordsAsBytesAndThePassOneListing) {
     ASSERT_EQ(run("fwd.asm -L").status, 0);
     std::string l = readFile("fwd.lst");
     EXPECT_NE(l.find("C3 0005'"), std::string::npos) << l;
-    EXPECT_NE(l.find(" 1234 "), std::string::npos);
+    EXPECT_NE(l.find("0003'   1234\t"), std::string::npos) << l;
     ASSERT_EQ(run("fwd.asm -L -MB").status, 0);
-    EXPECT_NE(readFile("fwd.lst").find(" 34 12 "), std::string::npos);
+    EXPECT_NE(readFile("fwd.lst").find("0003'   34 12\t"), std::string::npos) << readFile("fwd.lst");
     dunmark::A.opt.listBytes = false;  // -MB stays for later runs
     writeFile("back.asm", "back:\tret\n\tjp back\n");
     ASSERT_EQ(run("back.asm -L -P").status, 0);
