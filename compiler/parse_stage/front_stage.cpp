@@ -1,11 +1,8 @@
 #include "compiler/parse_stage/front_stage.h"
 
-#include <cstdlib>
-#include <cstring>
 #include <memory>
 
 #include "compiler/driver/diagnostics.h"
-#include "compiler/driver/messages.h"
 #include "compiler/driver/source_files.h"
 #include "compiler/driver/stages.h"
 #include "compiler/parse_stage/driver_sink.h"
@@ -53,46 +50,6 @@ FunctionNames& functionNames() {
     return names;
 }
 
-// The conversions of a message text's first placeholders, in order ('s', 'd', 'c', ...).
-std::string conversionsOf(const char* format) {
-    std::string kinds;
-    for (const char* p = format; p && *p && kinds.size() < 3; ++p) {
-        if (*p != '%') continue;
-        ++p;
-        if (*p == '%') continue;
-        while (*p && std::strchr("-+ #0123456789.hl", *p)) ++p;
-        if (!*p) break;
-        kinds += *p;
-    }
-    return kinds;
-}
-
-// The sink's arguments are texts; a placeholder that takes a number or a character gets the
-// text's value, so no text is ever read as a number by the formatter.
-template <typename... A>
-void reportConverted(const std::string& file, int line, int number, const std::string& kinds,
-                     const std::string (&args)[3], std::size_t i, A... a) {
-    if constexpr (sizeof...(A) < 3) {
-        if (i < kinds.size()) {
-            const std::string& text = args[i];
-            switch (kinds[i]) {
-            case 's':
-                reportConverted(file, line, number, kinds, args, i + 1, a..., text.c_str());
-                return;
-            case 'c':
-                reportConverted(file, line, number, kinds, args, i + 1, a...,
-                                text.empty() ? 0 : static_cast<int>(static_cast<unsigned char>(text[0])));
-                return;
-            default:
-                reportConverted(file, line, number, kinds, args, i + 1, a...,
-                                static_cast<int>(std::strtol(text.c_str(), nullptr, 0)));
-                return;
-            }
-        }
-    }
-    reportIn(file.empty() ? nullptr : file.c_str(), line, number, a...);
-}
-
 // The parser's and the actions' messages belong to the token in hand, not to the line the
 // reader has reached: trial parses read ahead, up to the end of the file.
 class FrontSink : public DriverDiagnosticSink {
@@ -104,14 +61,11 @@ public:
     void reportThree(int number, std::string_view arg1, std::string_view arg2,
                      std::string_view arg3) override {
         functionNames().sync();
-        const std::string args[3] = {std::string(arg1), std::string(arg2), std::string(arg3)};
-        const std::string kinds = conversionsOf(messageText(number));
         if (!tokens_) {
-            const char* name = currentFileName();
-            reportConverted(name ? name : sourceName(), name ? currentLine() : 0, number, kinds, args, 0);
+            DriverDiagnosticSink::reportThree(number, arg1, arg2, arg3);
             return;
         }
-        reportConverted(tokens_->fileName(), static_cast<int>(tokens_->lineNumber()), number, kinds, args, 0);
+        reportWith(tokens_->fileName(), static_cast<int>(tokens_->lineNumber()), number, arg1, arg2, arg3);
     }
 
 private:
