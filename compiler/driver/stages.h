@@ -56,7 +56,8 @@ struct CompilerStages {
   // The back end. createCodeGenerator is asked once per source file before the parser runs;
   // asmText takes the lines of #asm blocks and #pragma asm for the assembler output. Without a
   // back end the front end's stand-in ends the first file that needs code with an internal
-  // error, and a file that needs none compiles to an empty output.
+  // error, and a file that needs none compiles without an output file. An installer in a static
+  // library is dropped by the linker unless the compiler library references its object.
   std::unique_ptr<CodeGenerator> (*createCodeGenerator)(const CodeGeneratorContext& context) = nullptr;
   void (*asmText)(const char* text, std::uint32_t line) = nullptr;
 

@@ -61,14 +61,11 @@ public:
     void reportThree(int number, std::string_view arg1, std::string_view arg2,
                      std::string_view arg3) override {
         functionNames().sync();
-        const std::string first(arg1), second(arg2), third(arg3);
         if (!tokens_) {
-            pelcor::report(number, first.c_str(), second.c_str(), third.c_str());
+            DriverDiagnosticSink::reportThree(number, arg1, arg2, arg3);
             return;
         }
-        const std::string file = tokens_->fileName();
-        reportIn(file.c_str(), static_cast<int>(tokens_->lineNumber()), number, first.c_str(),
-                 second.c_str(), third.c_str());
+        reportWith(tokens_->fileName(), static_cast<int>(tokens_->lineNumber()), number, arg1, arg2, arg3);
     }
 
 private:
@@ -91,6 +88,7 @@ struct FileFront {
     explicit FileFront(const std::string& fileName) : tokens(compilerDiagnostics(), fileName) {}
 
     bool optionAllowsActions = parserView().actionsEnabled;  // before the parser touches it
+    ScannerTokenSource tokens;  // first made, last gone: the sink reads its position
     FrontSink sink;
     SymbolTable symbols{sink};
     TypeTable types{sink};
@@ -98,7 +96,6 @@ struct FileFront {
     Parser parser{cGrammarTables, symbols, values, sink};
     std::unique_ptr<CodeGenerator> code;
     std::unique_ptr<DriverActions> actions;
-    ScannerTokenSource tokens;
 };
 
 std::unique_ptr<FileFront>& currentFront() {
@@ -171,6 +168,10 @@ void asmBlockBegins() {
     if (parsing) parsing->noteAsmBlock();
 }
 
+// #if lines keep the preprocessor's own evaluator; Preprocessor::setConstantEvaluator is where
+// they will go to Parser::parseConstantLine once the expression actions fold more than integer
+// constants. Until then the parser would truncate float constants, and a directive met by the
+// read-ahead of a trial parse would run the actions and report out of source order.
 const bool installed = [] {
     CompilerStages& stages = compilerStages();
     stages.parse = parse;

@@ -48,6 +48,7 @@ private:
         int number;
         std::uint32_t line;
         std::vector<MessageArg> args;
+        std::string file;  // where it arose, when the files are followed
     };
     struct Entry {
         int kind = 0;
@@ -60,6 +61,8 @@ private:
     public:
         explicit Deferring(ScannerTokenSource& owner) : owner_(owner) {}
         void report(int number, std::uint32_t line, const std::vector<MessageArg>& args) override;
+        void reportIn(const std::string& file, int number, std::uint32_t line,
+                      const std::vector<MessageArg>& args) override;
 
     private:
         ScannerTokenSource& owner_;

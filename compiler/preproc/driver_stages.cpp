@@ -68,6 +68,11 @@ class DriverDiagnostics : public Diagnostics {
 public:
     void report(int number, std::uint32_t line, const std::vector<MessageArg>& args) override {
         const char* name = pelcor::currentFileName();
+        reportIn(name ? name : "", number, line, args);
+    }
+    void reportIn(const std::string& file, int number, std::uint32_t line,
+                  const std::vector<MessageArg>& args) override {
+        const char* name = file.empty() ? nullptr : file.c_str();
         preprocessorView().notedLine = static_cast<int>(line);
         // Names and texts from the source can be of any length; messages show a bounded part.
         std::vector<MessageArg> bounded = args;
@@ -110,6 +115,10 @@ public:
     explicit RoutedDiagnostics(Diagnostics& driver) : driver_(driver) {}
     void report(int number, std::uint32_t line, const std::vector<MessageArg>& args) override {
         (target ? *target : driver_).report(number, line, args);
+    }
+    void reportIn(const std::string& file, int number, std::uint32_t line,
+                  const std::vector<MessageArg>& args) override {
+        (target ? *target : driver_).reportIn(file, number, line, args);
     }
     Diagnostics* target = nullptr;
 

@@ -92,13 +92,18 @@ TEST_F(FrontLibrary, DiagnosticFixturesGiveTheirMessagesUpToTheMissingBackEnd) {
 
 TEST_F(FrontLibrary, MessagesCarryTheirFileLineAndTextThroughTheCallback) {
     write("inc.h", "\nextern int y z;\n");
-    const std::string main = write("main.c", "typedef int T;\n#include \"inc.h\"\nextern T a b;\nint x;\nlong x;\n");
+    // The repair of line 3 reads ahead into w.h; the scanner's warnings there still name it.
+    write("w.h", "extern long big[99999999999];\n");
+    const std::string main = write("main.c", "typedef int T;\n#include \"inc.h\"\nextern T a b;\n"
+                                             "#include \"w.h\"\nint x;\nlong x;\n");
     // Include files are found as written, from the host's folder, then along the paths.
     EXPECT_EQ(compile("-I" + folder + " " + main), 3);
     const std::vector<ToolMessage> expected = {
         {2, 312, file("inc.h"), 2, "',' is expected and assumed.", 0},
         {2, 310, main, 3, "Misplaced 'b' is ignored.", 0},
-        {2, 325, main, 5, "Redeclaration of 'x' has different type.", 0},
+        {1, 791, file("w.h"), 1, "Constant exceeds 32 bits and is truncated.", 0},
+        {1, 753, file("w.h"), 1, "Constant is long.", 0},
+        {2, 325, main, 6, "Redeclaration of 'x' has different type.", 0},
     };
     ASSERT_EQ(host.messages().size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {

@@ -73,6 +73,16 @@ std::unique_ptr<pelcor::CodeGenerator> makeQuietCode(const pelcor::CodeGenerator
     return std::make_unique<QuietCode>();
 }
 
+// A back end that finds every object too big to copy, as its texts say it.
+class CopyLimitCode : public QuietCode {
+public:
+    explicit CopyLimitCode(pelcor::DiagnosticSink& sink) : sink_(sink) {}
+    void reserveStorage(pelcor::Symbol*, int) override { sink_.report(440, "70000"); }
+
+private:
+    pelcor::DiagnosticSink& sink_;
+};
+
 class FrontStage : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -177,6 +187,39 @@ TEST_F(FrontStage, EveryFileGetsAGeneratorOfItsOwn) {
     EXPECT_TRUE(messages.empty());
     EXPECT_EQ(generatorsMade, 2);
     EXPECT_EQ(front_test::readText(folder + "/b.asm"), "; code\n");
+}
+
+TEST_F(FrontStage, ConsoleMessagesNameTheFunctionOnlyWhileInsideIt) {
+    plugBackEnd();
+    const std::string source = write("n.c",
+                                     "int f(void)\n{\n    undefined = 1;\n    return 0;\n}\n"
+                                     "int x;\nlong x;\n");
+    std::vector<std::string> words = {"PelcorRabbit", "-Z", source};
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const int result = crabbitmain(2, nullptr, static_cast<int>(words.size()), argv.data());
+    const std::string out = testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(result, 2);
+    EXPECT_NE(out.find("n.c[3] - Error 400 'f ()': Undefined identifier 'undefined' referenced."), std::string::npos)
+        << out;
+    EXPECT_NE(out.find("n.c[7] - Error 325: Redeclaration of 'x' has different type."), std::string::npos) << out;
+}
+
+TEST_F(FrontStage, BackEndMessagesFillTheirNumberPlaceholders) {
+    plugBackEnd();
+    pelcor::compilerStages().createCodeGenerator =
+        [](const pelcor::CodeGeneratorContext& context) -> std::unique_ptr<pelcor::CodeGenerator> {
+        return std::make_unique<CopyLimitCode>(context.sink);
+    };
+    const std::string source = write("big.c", "struct big { char c[100]; } b;\n");
+    EXPECT_EQ(compile(source), 1);
+    ASSERT_EQ(numbers(), std::vector<int>{440});
+    EXPECT_EQ(messages[0].text, "struct or far union size is 70000 bytes.  Maximum size of a copy is 65536.");
+    EXPECT_EQ(messages[0].line, 1);
 }
 
 // The -O letters of the run reach the declaration actions.
