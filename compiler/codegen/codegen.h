@@ -148,6 +148,8 @@ public:
     void resetRegs();
     void releaseFixedRegs();
     void saveRegistersForCall();
+    // Pushes every live value but one: code that branches starts each path with free registers.
+    void spillLiveExcept(const Operand* keep);
     void pushOperandRegs(Operand* owner);
     void popOperandRegs(Operand* owner);
     void emitPushPop(bool push, int slot);
@@ -214,6 +216,11 @@ private:
         int known = 2;  // 0 known false, 1 known true, 2 not known
     };
 
+    // Records a register as the owner's; nothing while no code is written.
+    void takeSlot(int slot, Operand* owner) {
+        if (emitting()) slots_[slot] = {2, owner};
+    }
+
     // emission
     void ins(const std::string& text);
     void ins(int size, const std::string& text);
@@ -273,7 +280,8 @@ private:
     void testValue(Operand& o);
 
     // Rabbit operators
-    void prepareOperands(Operand& l, Operand& r, bool loadRight, bool forMultiply);
+    void prepareOperands(Operand& l, Operand& r, bool loadRight, bool forMultiply,
+                         bool shift = false);
     void placeOperands(Operand& l, Operand& r, int leftSlot, int rightSlot, bool commutative);
     int typeGroup(const Operand& o);
     void genAdd(Operand& l, Operand& r);

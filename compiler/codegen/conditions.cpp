@@ -63,7 +63,11 @@ void CodeGen::branchIfFalse(int label) {
 
 void CodeGen::genLogic(int operation, Operand& o) {
     bool orChain = operation == op::orStart || operation == op::orElse || operation == op::orEnd;
-    if (operation == op::orStart || operation == op::andStart) logic_.push_back(LogicLevel());
+    if (operation == op::orStart || operation == op::andStart) {
+        logic_.push_back(LogicLevel());
+        // The operands may run or not: values live around the chain wait on the stack.
+        spillLiveExcept(&o);
+    }
     if (logic_.empty()) {
         internal("logic level");
         return;
@@ -197,10 +201,8 @@ void CodeGen::genQuestion(Operand& c) {
         deallocReg(c.reg, c.regSize);
         c.reg = 0;
     }
-    if (c.regSize == 4 || c.size == 4) {
-        if (!regAvailable(5, 4)) freeReg(5, 4);
-    }
-    if (!regAvailable(3, 2)) freeReg(3, 2);
+    // Both arms start with every register free, so that they meet with one register state.
+    spillLiveExcept(nullptr);
     int l = out_.newLabel();
     Operand cc = c;
     cc.reg = 0;

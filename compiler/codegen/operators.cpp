@@ -776,8 +776,8 @@ void CodeGen::genPostfix(int operation, Operand& o) {
         o.reg = -2;
         o.pushedSlot = 5;
         // The registers still hold the value: they go on as the updated copy.
-        slots_[5] = {2, &updated};
-        slots_[7] = {2, &updated};
+        takeSlot(5, &updated);
+        takeSlot(7, &updated);
         updated.reg = 5;
         updated.regSize = 4;
         (void)keepOwnerSlot;

@@ -31,7 +31,8 @@ int CodeGen::typeGroup(const Operand& o) {
     }
 }
 
-void CodeGen::prepareOperands(Operand& l, Operand& r, bool loadRight, bool forMultiply) {
+void CodeGen::prepareOperands(Operand& l, Operand& r, bool loadRight, bool forMultiply,
+                              bool shift) {
     auto promote = [&](Operand& o) {
         std::uint32_t k = kindOf(o.type);
         if (!isCharKind2(k)) return;
@@ -40,15 +41,18 @@ void CodeGen::prepareOperands(Operand& l, Operand& r, bool loadRight, bool forMu
     };
     if (charPromotion_ || forMultiply) {
         promote(l);
-        promote(r);
+        if (!shift) promote(r);
     }
-    convertBoth(l, r, true);
-    convertBoth(r, l, true);
+    // A shift keeps the left operand's type; its count stays one byte.
+    if (!shift) {
+        convertBoth(l, r, true);
+        convertBoth(r, l, true);
+    }
     bool wide = l.size == 4 || r.size == 4;
     if (wide && !regAvailable(1, 1)) freeReg(1, 1);
     if (r.derefCount() > 0) loadValue(r);
+    // A 4-byte left operand already pushed stays there: the routines take it from the stack.
     if (!(l.size == 4 && l.state == state::inRegister && l.reg != 0)) loadValue(l);
-    else if (l.reg < 0) markInUse(l.reg, 4, &l);
     bool rightUsedDirectly = !loadRight && constKind(r) != 0;
     if (!rightUsedDirectly && !(r.size == 4 && r.state == state::inRegister && r.reg != 0))
         loadValue(r);
@@ -85,8 +89,8 @@ void CodeGen::finishLongResult(Operand& l, Operand& r) {
         slots_[5].owner = &l;
         slots_[7].owner = &l;
     } else if (l.reg <= 0) {
-        slots_[5] = {2, &l};
-        slots_[7] = {2, &l};
+        takeSlot(5, &l);
+        takeSlot(7, &l);
     }
     l.reg = 5;
     l.regSize = 4;
@@ -300,7 +304,7 @@ void CodeGen::genDivMod(Operand& l, Operand& r, bool modulo) {
             l.reg = 3;
         } else {
             deallocReg(3, 2);
-            slots_[1] = {2, &l};
+            takeSlot(1, &l);
             l.reg = 1;
         }
         r.reg = 0;
@@ -313,11 +317,11 @@ void CodeGen::genDivMod(Operand& l, Operand& r, bool modulo) {
         runtimeCall(uns ? "uidiv" : "idiv");
         if (modulo) {
             deallocReg(3, 2);
-            slots_[5] = {2, &l};
+            takeSlot(5, &l);
             l.reg = 5;
         } else {
             deallocReg(5, 2);
-            slots_[3] = {2, &l};
+            takeSlot(3, &l);
             l.reg = 3;
         }
         r.reg = 0;
@@ -498,7 +502,7 @@ void CodeGen::genBitwise(int operation, Operand& l, Operand& r) {
 }
 
 void CodeGen::genShift(bool left, Operand& l, Operand& r) {
-    prepareOperands(l, r, false, false);
+    prepareOperands(l, r, false, false, true);
     int g = typeGroup(l);
     bool uns = !isSigned2(kindOf(l.type));
     bool constant = constKind(r) == 1;
@@ -918,14 +922,14 @@ void CodeGen::emitCall(Operand& callee, CallRecord* call) {
         callee.state = state::nearIndirect;
         callee.address = false;
         callee.size = sizeOfType(result);
-        slots_[3] = {2, &callee};
+        takeSlot(3, &callee);
         callee.reg = 3;
         callee.regSize = 2;
     } else {
         std::uint32_t size = sizeOfType(result);
         resultSlot = size == 1 ? 1 : size == 4 ? 5 : 3;
-        slots_[resultSlot] = {2, &callee};
-        if (size == 4) slots_[7] = {2, &callee};
+        takeSlot(resultSlot, &callee);
+        if (size == 4) takeSlot(7, &callee);
         callee.reg = static_cast<std::int16_t>(resultSlot);
         callee.regSize = static_cast<std::int16_t>(size);
         callee.size = size;
@@ -958,7 +962,7 @@ void CodeGen::genInput(Operand& port, bool external) {
         if (slot != 1) {
             deallocReg(slot, 1);
             freeReg(1, 1);
-            slots_[1] = {2, &port};
+            takeSlot(1, &port);
             port.reg = 1;
         }
         ins(4, formatLine("\t%s ld\ta,(%d)", prefix, static_cast<int>(port.value[0] & 0xFFFF)));
