@@ -236,6 +236,26 @@ void CodeGen::setResultState(Operand& o) {
     (void)isPointerKind;
 }
 
+void CodeGen::performDeref(Operand& o) {
+    std::uint8_t pointerSize = o.derefs.front();
+    TypeNode* keep = o.type;
+    popDeref(o);
+    o.type = pointerTo(keep, pointerSize == 4);
+    loadOperand(o);
+    o.type = keep;
+    o.offset = 0;
+    o.state = pointerSize == 4 ? state::farIndirect : state::nearIndirect;
+}
+
+void CodeGen::loadAggregateAddress(Operand& o) {
+    if (o.state == state::named) {
+        o.address = true;
+        loadOperand(o);
+    } else if (o.derefCount() > 0) {
+        performDeref(o);
+    }
+}
+
 // ----- conversions -----
 
 int CodeGen::conversionCode(const Operand& o, const TypeNode* target, bool explicitCast,
@@ -636,27 +656,9 @@ int CodeGen::store(Operand& dst, Operand& value, bool load) {
     if (dst.state == state::constant && dst.derefCount() > 0) {
         popDeref(dst);
         dst.state = dst.size == 4 ? state::farAbsolute : state::nearAbsolute;
-        while (dst.derefCount() > 0) {
-            std::uint8_t ps = dst.derefs.front();
-            TypeNode* keep = dst.type;
-            popDeref(dst);
-            dst.type = pointerTo(keep, ps == 4);
-            loadOperand(dst);
-            dst.type = keep;
-            dst.state = ps == 4 ? state::farIndirect : state::nearIndirect;
-        }
+        while (dst.derefCount() > 0) performDeref(dst);
     }
-    while (dst.derefCount() > 0) {
-        std::uint8_t ps = dst.derefs.front();
-        TypeNode* keep = dst.type;
-        popDeref(dst);
-        dst.type = pointerTo(keep, ps == 4);
-        dst.size = ps;
-        loadOperand(dst);
-        dst.type = keep;
-        dst.offset = 0;
-        dst.state = ps == 4 ? state::farIndirect : state::nearIndirect;
-    }
+    while (dst.derefCount() > 0) performDeref(dst);
     if (dst.state == state::nearIndirect && dst.reg > 0) markInUse(dst.reg, dst.regSize, &dst);
     dst.size = sizeOfType(stripType(dst.type));
     if (dst.state == state::named && dst.symbol && (dst.qualifiers & qual::constBit))

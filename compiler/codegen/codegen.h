@@ -175,6 +175,11 @@ public:
     static void dropDerefs(Operand& o);
     static void pushDeref(Operand& o, std::uint8_t size);
     void popDeref(Operand& o);
+    // Performs the oldest pending dereference: the pointer is loaded and the operand is then
+    // addressed through it.
+    void performDeref(Operand& o);
+    // The address of a structure or union into a register.
+    void loadAggregateAddress(Operand& o);
 
     // ---- loads, stores, conversions ----
     int loadValue(Operand& o, int flag = 0);

@@ -228,18 +228,7 @@ void CodeGen::genColon(Operand&, Operand& t) {
         if (charPromotion_ && (k == tkind::schar || k == tkind::uchar || k == tkind::enumByte))
             convertToBasic(t, k == tkind::schar ? tkind::sint : tkind::uint, 2, true);
         if (isAggregateK(k)) {
-            if (t.state == state::named) {
-                t.address = true;
-                loadOperand(t);
-            } else if (t.derefCount() > 0) {
-                std::uint8_t ps = t.derefs.front();
-                TypeNode* keep = t.type;
-                popDeref(t);
-                t.type = pointerTo(keep, ps == 4);
-                loadOperand(t);
-                t.type = keep;
-                t.state = ps == 4 ? state::farIndirect : state::nearIndirect;
-            }
+            loadAggregateAddress(t);
             if (t.reg > 0 && t.regSize == 2 && t.reg != 3) useReg(3, &t, 2);
         } else {
             if (t.condition > 1 || t.chainLabel) materialiseCondition(t);
@@ -319,10 +308,7 @@ void CodeGen::genConditional(Operand& c, Operand& t, Operand& f) {
     int join = 0;
     if (!isVoid) {
         if (isAggregateK(fk)) {
-            if (f.state == state::named) {
-                f.address = true;
-                loadOperand(f);
-            }
+            loadAggregateAddress(f);
             if (f.reg > 0 && f.reg != 3) useReg(3, &f, 2);
         } else {
             if (f.condition > 1 || f.chainLabel) materialiseCondition(f);

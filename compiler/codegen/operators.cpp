@@ -132,16 +132,8 @@ void CodeGen::genAssign(int operation) {
     }
     // Compound: the destination's address is kept (pushed when in a register) for the store.
     while (d.derefCount() > 0) {
-        std::uint8_t ps = d.derefs.front();
-        TypeNode* keep = d.type;
-        popDeref(d);
-        d.type = pointerTo(keep, ps == 4);
-        d.size = ps;
         if (value.reg < 0) markInUse(value.reg, value.regSize, &value);
-        loadOperand(d);
-        d.type = keep;
-        d.offset = 0;
-        d.state = ps == 4 ? state::farIndirect : state::nearIndirect;
+        performDeref(d);
         operandSize(d);
     }
     Operand copy = d;
@@ -268,6 +260,16 @@ bool CodeGen::isQuestionableCompare(const Operand& var, const Operand& c, int op
     return false;
 }
 
+// Operands of the integral operators: pointers 420, floating 422, aggregates 390.
+bool CodeGen::typeCheckIntegral(Operand& l, Operand& r) {
+    std::uint32_t lk = kindOf(l.type), rk = kindOf(r.type);
+    if (isPointerLike(lk) || isPointerLike(rk)) report(420);
+    else if (isFloatK(lk) || isFloatK(rk)) report(422);
+    else if (isAggregate(lk) || isAggregate(rk) || lk == tkind::function) report(390);
+    else return true;
+    return false;
+}
+
 void CodeGen::genCompare(int operation, Operand& l, Operand& r) {
     functionToPointer(l, true);
     functionToPointer(r, true);
@@ -379,18 +381,7 @@ void CodeGen::genArith(int operation, Operand& l, Operand& r) {
     case op::bitOr:
     case op::bitXor:
     case op::bitAnd: {
-        if (isPointerLike(lk) || isPointerLike(rk)) {
-            report(420);
-            return;
-        }
-        if (isFloatK(lk) || isFloatK(rk)) {
-            report(422);
-            return;
-        }
-        if (isAggregate(lk) || isAggregate(rk) || lk == tkind::function) {
-            report(390);
-            return;
-        }
+        if (!typeCheckIntegral(l, r)) return;
         if (constKind(l) && !constKind(r)) swapOperands(l, r);
         if (foldConstants(operation, l, r)) return;
         if (constEquals(r, 0)) {
@@ -402,18 +393,7 @@ void CodeGen::genArith(int operation, Operand& l, Operand& r) {
     }
     case op::shl:
     case op::shr: {
-        if (isPointerLike(lk) || isPointerLike(rk)) {
-            report(420);
-            return;
-        }
-        if (isFloatK(lk) || isFloatK(rk)) {
-            report(422);
-            return;
-        }
-        if (isAggregate(lk) || isAggregate(rk)) {
-            report(390);
-            return;
-        }
+        if (!typeCheckIntegral(l, r)) return;
         if (l.size == 1 || isCharK(lk))
             convertToBasic(l, isSignedK(lk) ? tkind::sint : tkind::uint, 2, true);
         if (foldConstants(operation, l, r)) return;
@@ -633,19 +613,9 @@ void CodeGen::genArith(int operation, Operand& l, Operand& r) {
 }
 
 void CodeGen::genIo(int operation, Operand& port, Operand& value) {
-    std::uint32_t k = kindOf(port.type);
-    if (isPointerLike(k)) {
-        report(420);
-        return;
-    }
-    if (isFloatK(k)) {
-        report(422);
-        return;
-    }
-    if (isAggregate(k)) {
-        report(390);
-        return;
-    }
+    Operand none;
+    none.type = basicType(tkind::sint);
+    if (!typeCheckIntegral(port, none)) return;
     if (port.size == 4) convertToBasic(port, tkind::uint, 2, true);
     bool external = operation == op::inExternal || operation == op::inWordExternal ||
                     operation == op::outExternal || operation == op::outWordExternal;
@@ -745,15 +715,7 @@ void CodeGen::genPostfix(int operation, Operand& o) {
     bool floating = isFloatK(k);
     // The destination: the operand itself, its address kept on the stack when in a register.
     while (o.derefCount() > 0) {
-        std::uint8_t ps = o.derefs.front();
-        TypeNode* keep = o.type;
-        popDeref(o);
-        o.type = pointerTo(keep, ps == 4);
-        o.size = ps;
-        loadOperand(o);
-        o.type = keep;
-        o.offset = 0;
-        o.state = ps == 4 ? state::farIndirect : state::nearIndirect;
+        performDeref(o);
         operandSize(o);
     }
     Operand dest = o;

@@ -611,37 +611,23 @@ void CodeGen::branchOnCondition(bool jumpIfTrue, std::uint32_t c, int label) {
     case 6: jumpTo(label, jumpIfTrue ? jc::c : jc::nc); return;
     case 7: jumpTo(label, jumpIfTrue ? jc::nc : jc::c); return;
     case 8:
-        if (jumpIfTrue) {
-            jumpTo(label, jc::c);
+    case 9:
+    case 24:
+    case 25: {
+        // "or equal" forms: two jumps, or a skip over on z; 24 and 25 are the signed ones.
+        bool isSigned = c >= 24;
+        int less = isSigned ? jc::m : jc::c, notLess = isSigned ? jc::p : jc::nc;
+        bool lessOrEqual = (c & 1) == 0;
+        if (jumpIfTrue == lessOrEqual) {
+            jumpTo(label, less);
             jumpTo(label, jc::z);
         } else {
-            skipThen(jc::nc);
+            skipThen(notLess);
         }
         return;
-    case 9:
-        if (jumpIfTrue) skipThen(jc::nc);
-        else {
-            jumpTo(label, jc::c);
-            jumpTo(label, jc::z);
-        }
-        return;
+    }
     case 22: jumpTo(label, jumpIfTrue ? jc::m : jc::p); return;
     case 23: jumpTo(label, jumpIfTrue ? jc::p : jc::m); return;
-    case 24:
-        if (jumpIfTrue) {
-            jumpTo(label, jc::m);
-            jumpTo(label, jc::z);
-        } else {
-            skipThen(jc::p);
-        }
-        return;
-    case 25:
-        if (jumpIfTrue) skipThen(jc::p);
-        else {
-            jumpTo(label, jc::m);
-            jumpTo(label, jc::z);
-        }
-        return;
     case 32:
         if (jumpIfTrue) jumpTo(label, jc::always);
         return;
