@@ -354,6 +354,23 @@ void CodeGen::genBitwise(int operation, Operand& l, Operand& r) {
         l.regSize = 1;
         return;
     }
+    // Both words in HL and DE, "and hl,de" or "or hl,de"; the result in HL.
+    auto pairOperation = [&] {
+        if (l.reg == 7 || r.reg == 7) {
+            Operand& inBc = l.reg == 7 ? l : r;
+            Operand& other = l.reg == 7 ? r : l;
+            useReg(other.reg == 3 ? 5 : 3, &inBc, 2);
+        }
+        placeOperands(l, r, 3, 5, true);
+        ins(1, formatLine("\t%s\thl,de", name));
+        Operand& other = l.reg == 3 ? r : l;
+        deallocReg(other.reg, 2);
+        if (l.reg != 3) {
+            slots_[3].owner = &l;
+            l.reg = 3;
+            r.reg = 0;
+        }
+    };
     if (g == g16) {
         int s = l.reg;
         c &= 0xFFFF;
@@ -375,19 +392,7 @@ void CodeGen::genBitwise(int operation, Operand& l, Operand& r) {
                                       reg8(bits[i] < 8 ? s : s + 1)));
             } else {
                 loadValue(r);
-                if (l.reg == 7 || r.reg == 7) {
-                    Operand& inBc = l.reg == 7 ? l : r;
-                    useReg(l.reg == 7 ? (r.reg == 3 ? 5 : 3) : (l.reg == 3 ? 5 : 3), &inBc, 2);
-                }
-                placeOperands(l, r, 3, 5, true);
-                ins(1, formatLine("\t%s\thl,de", name));
-                Operand& other = l.reg == 3 ? r : l;
-                deallocReg(other.reg, 2);
-                if (l.reg != 3) {
-                    slots_[3].owner = &l;
-                    l.reg = 3;
-                    r.reg = 0;
-                }
+                pairOperation();
             }
             setResultState(l);
             return;
@@ -414,20 +419,7 @@ void CodeGen::genBitwise(int operation, Operand& l, Operand& r) {
             setResultState(l);
             return;
         }
-        if (l.reg == 7 || r.reg == 7) {
-            Operand& inBc = l.reg == 7 ? l : r;
-            Operand& other = l.reg == 7 ? r : l;
-            useReg(other.reg == 3 ? 5 : 3, &inBc, 2);
-        }
-        placeOperands(l, r, 3, 5, true);
-        ins(1, formatLine("\t%s\thl,de", name));
-        Operand& other = l.reg == 3 ? r : l;
-        deallocReg(other.reg, 2);
-        if (l.reg != 3) {
-            slots_[3].owner = &l;
-            l.reg = 3;
-            r.reg = 0;
-        }
+        pairOperation();
         setResultState(l);
         return;
     }
