@@ -38,6 +38,23 @@ struct CodegenOptions {
 // Parses the text after "-C" of -CT# and -CTF#; false when the vector is refused. Vectors the
 // processor lacks (0, 8 and 30h) are refused as well, so no "rst" reaches the assembler that it
 // cannot encode.
+// Type kinds the generators switch on.
+inline bool isFloatingKind(std::uint32_t k) {
+    return k == tkind::floatType || k == tkind::doubleType || k == tkind::longDouble;
+}
+inline bool isCharacterKind(std::uint32_t k) {
+    return k == tkind::schar || k == tkind::uchar || k == tkind::enumByte;
+}
+inline bool isPointerLikeKind(std::uint32_t k) {
+    return k == tkind::nearPointer || k == tkind::literal || k == tkind::array ||
+           k == tkind::farPointer || k == tkind::farLiteral;
+}
+inline bool isAggregateKind(std::uint32_t k) { return k == tkind::structType || k == tkind::unionType; }
+inline bool isSignedKind(std::uint32_t k) {
+    return k == tkind::schar || k == tkind::sint || k == tkind::slong || k == tkind::sshort ||
+           k == tkind::enumType;
+}
+
 const char* reg8(int slot);
 int arithmeticRank(std::uint32_t kind);
 const char* reg16(int slot);

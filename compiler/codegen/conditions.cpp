@@ -7,14 +7,6 @@
 namespace pelcor::cg {
 
 namespace {
-bool isAggregateK(std::uint32_t k) { return k == tkind::structType || k == tkind::unionType; }
-bool isFloatKind3(std::uint32_t k) {
-    return k == tkind::floatType || k == tkind::doubleType || k == tkind::longDouble;
-}
-bool isPointerKind3(std::uint32_t k) {
-    return k == tkind::nearPointer || k == tkind::farPointer || k == tkind::literal ||
-           k == tkind::farLiteral || k == tkind::array;
-}
 bool constTruth(const Operand& o) {
     if (CodeGen::constKind(o) == 2) return (o.value[0] & 0x7FFFFFFFu) != 0;
     std::uint32_t v = o.value[0];
@@ -76,7 +68,7 @@ void CodeGen::genLogic(int operation, Operand& o) {
     bool last = operation == op::orEnd || operation == op::andEnd;
     std::uint32_t k = kindOf(o.type);
     bool decided = (orChain && level.known == 1) || (!orChain && level.known == 0);
-    if (isAggregateK(k)) report(388);
+    if (isAggregateKind(k)) report(388);
     if (constKind(o) != 0 && !o.chainLabel) {
         bool truth = constTruth(o);
         if (!decided && truth == orChain) {
@@ -147,7 +139,7 @@ void CodeGen::genLogic(int operation, Operand& o) {
 
 void CodeGen::genLogicalNot(Operand& o) {
     std::uint32_t k = kindOf(o.type);
-    if (isAggregateK(k) || (k == tkind::array && !o.address)) {
+    if (isAggregateKind(k) || (k == tkind::array && !o.address)) {
         report(388);
         return;
     }
@@ -192,7 +184,7 @@ void CodeGen::genQuestion(Operand& c) {
     }
     questionConst_.push_back(-1);
     std::uint32_t k = kindOf(c.type);
-    if (isAggregateK(k)) report(388);
+    if (isAggregateKind(k)) report(388);
     if (c.condition <= 1 && !c.chainLabel) {
         loadValue(c);
         testValue(c);
@@ -227,7 +219,7 @@ void CodeGen::genColon(Operand&, Operand& t) {
     if (kindOf(t.type) != tkind::voidType) {
         if (charPromotion_ && (k == tkind::schar || k == tkind::uchar || k == tkind::enumByte))
             convertToBasic(t, k == tkind::schar ? tkind::sint : tkind::uint, 2, true);
-        if (isAggregateK(k)) {
+        if (isAggregateKind(k)) {
             loadAggregateAddress(t);
             if (t.reg > 0 && t.regSize == 2 && t.reg != 3) useReg(3, &t, 2);
         } else {
@@ -256,18 +248,18 @@ void CodeGen::genConditional(Operand& c, Operand& t, Operand& f) {
     if (!questionLabels_.empty()) questionLabels_.pop_back();
     functionToPointer(f, true);
     std::uint32_t tk = kindOf(t.type), fk = kindOf(f.type);
-    bool tp = isPointerKind3(tk) || tk == tkind::function, fp = isPointerKind3(fk) || fk == tkind::function;
+    bool tp = isPointerLikeKind(tk) || tk == tkind::function, fp = isPointerLikeKind(fk) || fk == tkind::function;
     if (tp && fp) {
         const TypeNode* a = stripType(stripType(t.type)->next);
         const TypeNode* b = stripType(stripType(f.type)->next);
         if (a && b && a->kind != tkind::voidType && b->kind != tkind::voidType &&
             !TypeTable::sameType(a, b, false))
             report(392);
-    } else if (isAggregateK(tk) && isAggregateK(fk)) {
+    } else if (isAggregateKind(tk) && isAggregateKind(fk)) {
         if (!TypeTable::sameType(stripType(t.type), stripType(f.type), false)) report(392);
-    } else if ((tp && (isFloatKind3(fk) || isAggregateK(fk))) || (fp && (isFloatKind3(tk) || isAggregateK(tk)))) {
+    } else if ((tp && (isFloatingKind(fk) || isAggregateKind(fk))) || (fp && (isFloatingKind(tk) || isAggregateKind(tk)))) {
         report(420);
-    } else if (isAggregateK(tk) != isAggregateK(fk) && tk != tkind::voidType && fk != tkind::voidType) {
+    } else if (isAggregateKind(tk) != isAggregateKind(fk) && tk != tkind::voidType && fk != tkind::voidType) {
         report(389);
     }
     if (constant >= 0) {
@@ -307,7 +299,7 @@ void CodeGen::genConditional(Operand& c, Operand& t, Operand& f) {
     bool isVoid = tk == tkind::voidType || fk == tkind::voidType;
     int join = 0;
     if (!isVoid) {
-        if (isAggregateK(fk)) {
+        if (isAggregateKind(fk)) {
             loadAggregateAddress(f);
             if (f.reg > 0 && f.reg != 3) useReg(3, &f, 2);
         } else {

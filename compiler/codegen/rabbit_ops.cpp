@@ -7,12 +7,6 @@ namespace pelcor::cg {
 
 namespace {
 enum Group { g8 = 1, g16 = 2, g32 = 4, gFloat = 8, gFar = 16 };
-
-bool isCharKind2(std::uint32_t k) { return k == tkind::schar || k == tkind::uchar || k == tkind::enumByte; }
-bool isSigned2(std::uint32_t k) {
-    return k == tkind::schar || k == tkind::sint || k == tkind::slong || k == tkind::sshort ||
-           k == tkind::enumType;
-}
 }  // namespace
 
 int CodeGen::typeGroup(const Operand& o) {
@@ -35,9 +29,9 @@ void CodeGen::prepareOperands(Operand& l, Operand& r, bool loadRight, bool forMu
                               bool shift) {
     auto promote = [&](Operand& o) {
         std::uint32_t k = kindOf(o.type);
-        if (!isCharKind2(k)) return;
+        if (!isCharacterKind(k)) return;
         if (constKind(o) == 0 && walkDepth_ <= 1 && !forMultiply) report(782);
-        convertToBasic(o, isSigned2(k) ? tkind::sint : tkind::uint, 2, true);
+        convertToBasic(o, isSignedKind(k) ? tkind::sint : tkind::uint, 2, true);
     };
     if (charPromotion_ || forMultiply) {
         promote(l);
@@ -294,7 +288,7 @@ void CodeGen::genMul(Operand& l, Operand& r) {
 void CodeGen::genDivMod(Operand& l, Operand& r, bool modulo) {
     prepareOperands(l, r, true, false);
     int g = typeGroup(l);
-    bool uns = !isSigned2(kindOf(l.type));
+    bool uns = !isSignedKind(kindOf(l.type));
     if (g == g8) {
         if (l.reg != 3) useReg(3, &l, 1);
         if (r.reg != 1) useReg(1, &r, 1);
@@ -496,7 +490,7 @@ void CodeGen::genBitwise(int operation, Operand& l, Operand& r) {
 void CodeGen::genShift(bool left, Operand& l, Operand& r) {
     prepareOperands(l, r, false, false, true);
     int g = typeGroup(l);
-    bool uns = !isSigned2(kindOf(l.type));
+    bool uns = !isSignedKind(kindOf(l.type));
     bool constant = constKind(r) == 1;
     int count = constant ? static_cast<int>(r.value[0] & 0xFF) : 0;
     if (g == g16) {
@@ -746,7 +740,7 @@ void CodeGen::genRelational(int operation, Operand& l, Operand& r) {
     prepareOperands(l, r, false, false);
     int g = typeGroup(l);
     std::uint32_t k = kindOf(l.type);
-    bool sign = isSigned2(k);
+    bool sign = isSignedKind(k);
     l.zeroIfEqual = false;
     if (g == g16 && !sign) {
         if (constKind(r)) loadValue(r);
