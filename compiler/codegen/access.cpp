@@ -9,18 +9,6 @@ namespace pelcor::cg {
 
 namespace {
 
-bool isFloatKind(std::uint32_t k) {
-    return k == tkind::floatType || k == tkind::doubleType || k == tkind::longDouble;
-}
-bool isCharKind(std::uint32_t k) {
-    return k == tkind::schar || k == tkind::uchar || k == tkind::enumByte;
-}
-bool isPointerKind(std::uint32_t k) {
-    return k == tkind::nearPointer || k == tkind::farPointer || k == tkind::literal ||
-           k == tkind::farLiteral || k == tkind::array;
-}
-bool isAggregateKind(std::uint32_t k) { return k == tkind::structType || k == tkind::unionType; }
-
 bool isLocal(const Symbol* s) {
     return s && s->level > 0 && !(s->storage & (storage::staticBit | storage::externBit)) &&
            CodeGen::kindOf(s->type) != tkind::function;
@@ -45,7 +33,7 @@ int sourceRow(std::uint32_t k, const TypeNode* t) {
     case tkind::farPointer:
     case tkind::farLiteral: return 7;
     case tkind::array: return (t && (t->qualifiers & qual::farBit)) ? 7 : 5;
-    default: return isFloatKind(k) ? 8 : -1;
+    default: return isFloatingKind(k) ? 8 : -1;
     }
 }
 
@@ -228,12 +216,31 @@ void CodeGen::loadOperand(Operand& o) {
     if (emitting() && o.state != state::named && o.reg == 0) internal("Load reg");
 }
 
+// A value computed into a register, pointers included (a pointer value is dereferenced
+// through its queued steps, not through the state).
 void CodeGen::setResultState(Operand& o) {
     if (o.reg == 0 && o.state != state::inRegister) return;
-    std::uint32_t k = kindOf(o.type);
-    if (k == tkind::farPointer || k == tkind::farLiteral) o.state = state::inRegister;
-    else o.state = state::inRegister;
-    (void)isPointerKind;
+    o.state = state::inRegister;
+}
+
+void CodeGen::performDeref(Operand& o) {
+    std::uint8_t pointerSize = o.derefs.front();
+    TypeNode* keep = o.type;
+    popDeref(o);
+    o.type = pointerTo(keep, pointerSize == 4);
+    loadOperand(o);
+    o.type = keep;
+    o.offset = 0;
+    o.state = pointerSize == 4 ? state::farIndirect : state::nearIndirect;
+}
+
+void CodeGen::loadAggregateAddress(Operand& o) {
+    if (o.state == state::named) {
+        o.address = true;
+        loadOperand(o);
+    } else if (o.derefCount() > 0) {
+        performDeref(o);
+    }
 }
 
 // ----- conversions -----
@@ -248,7 +255,7 @@ int CodeGen::conversionCode(const Operand& o, const TypeNode* target, bool expli
     int row = sourceRow(sk, st);
     bool srcFarPtr = sk == tkind::farPointer || sk == tkind::farLiteral ||
                      (sk == tkind::array && st && (st->qualifiers & qual::farBit));
-    bool srcPtr = isPointerKind(sk) || sk == tkind::function;
+    bool srcPtr = isPointerLikeKind(sk) || sk == tkind::function;
     auto pointerCheck = [&]() {
         const TypeNode* a = tt ? stripType(tt->next) : nullptr;
         const TypeNode* b = st ? stripType(st->next) : nullptr;
@@ -259,7 +266,7 @@ int CodeGen::conversionCode(const Operand& o, const TypeNode* target, bool expli
             if (sizeOfType(b) < sizeOfType(a)) diag = 328;
             return;
         }
-        if (isCharKind(a->kind) && isCharKind(b->kind)) {
+        if (isCharacterKind(a->kind) && isCharacterKind(b->kind)) {
             diag = 771;
             return;
         }
@@ -282,14 +289,14 @@ int CodeGen::conversionCode(const Operand& o, const TypeNode* target, bool expli
         }
         if (sk == tkind::literal) {
             const TypeNode* a = tt ? stripType(tt->next) : nullptr;
-            if (a && !isCharKind(a->kind) && a->kind != tkind::voidType) diag = 750;
+            if (a && !isCharacterKind(a->kind) && a->kind != tkind::voidType) diag = 750;
             return -1;
         }
         if (srcFarPtr) {
             pointerCheck();
             return -1;
         }
-        if (isCharKind(sk)) return 19;
+        if (isCharacterKind(sk)) return 19;
         if (row >= 2 && row <= 5) return 35;
         if (row == 6 || row == 7) return -1;
         if (isAggregateKind(sk)) {
@@ -297,7 +304,7 @@ int CodeGen::conversionCode(const Operand& o, const TypeNode* target, bool expli
             markStruct = true;
             return -1;
         }
-        if (isFloatKind(sk) || sk == tkind::voidType) {
+        if (isFloatingKind(sk) || sk == tkind::voidType) {
             diag = 327;
             return -1;
         }
@@ -313,10 +320,10 @@ int CodeGen::conversionCode(const Operand& o, const TypeNode* target, bool expli
         }
         if (sk == tkind::literal) {
             const TypeNode* a = tt ? stripType(tt->next) : nullptr;
-            if (a && !isCharKind(a->kind) && a->kind != tkind::voidType) diag = 750;
+            if (a && !isCharacterKind(a->kind) && a->kind != tkind::voidType) diag = 750;
             return -1;
         }
-        if (isCharKind(sk)) return 17;
+        if (isCharacterKind(sk)) return 17;
         if (row >= 2 && row <= 5 && !srcPtr) return -1;
         if (sk == tkind::slong || sk == tkind::ulong) {
             if (!explicitCast && o.state != state::constant) diag = 328;
@@ -329,8 +336,8 @@ int CodeGen::conversionCode(const Operand& o, const TypeNode* target, bool expli
         diag = 327;
         return -1;
     }
-    if (isFloatKind(tk)) {
-        if (isFloatKind(sk)) return -1;
+    if (isFloatingKind(tk)) {
+        if (isFloatingKind(sk)) return -1;
         if (srcFarPtr) {
             if (!explicitCast) diag = 328;
             return 44;
@@ -388,7 +395,7 @@ int CodeGen::conversionCode(const Operand& o, const TypeNode* target, bool expli
         default: diag = 327; return -1;
         }
     }
-    if (isCharKind(tk)) {
+    if (isCharacterKind(tk)) {
         int code = -1;
         if (srcFarPtr) {
             if (!explicitCast) diag = 328;
@@ -469,8 +476,8 @@ bool CodeGen::convertTo(Operand& o, const Operand& target, bool explicitCast, bo
     bool ok = diag == 0 || diag >= 750;
     // Constants fold.
     if (constKind(o) != 0) {
-        bool srcFloat = isFloatKind(sk);
-        bool dstFloat = isFloatKind(tk);
+        bool srcFloat = isFloatingKind(sk);
+        bool dstFloat = isFloatingKind(tk);
         if (!srcFloat && dstFloat) {
             float f = isSignedType(o) ? static_cast<float>(o.ivalue())
                                       : static_cast<float>(o.value[0]);
@@ -513,14 +520,14 @@ bool CodeGen::convertTo(Operand& o, const Operand& target, bool explicitCast, bo
                     v &= ssize == 1 ? 0xFFu : 0xFFFFu;
             }
             if (tsize == 1) v = tsigned ? static_cast<std::uint32_t>(static_cast<std::int8_t>(v)) : (v & 0xFF);
-            else if (tsize == 2 && !isPointerKind(tk))
+            else if (tsize == 2 && !isPointerLikeKind(tk))
                 v = tsigned ? static_cast<std::uint32_t>(static_cast<std::int16_t>(v)) : (v & 0xFFFF);
             else if (tsize == 2) v &= 0xFFFF;
             o.value[0] = v;
         }
         code = -1;
     } else if (code > 0 && emitting()) {
-        bool floating = isFloatKind(sk) || isFloatKind(tk);
+        bool floating = isFloatingKind(sk) || isFloatingKind(tk);
         std::uint32_t tsize = sizeOfType(tt);
         bool farSource = sk == tkind::farPointer || sk == tkind::farLiteral;
         bool inPlace = (o.state == state::named && !o.address && tsize <= o.size && !floating &&
@@ -636,27 +643,9 @@ int CodeGen::store(Operand& dst, Operand& value, bool load) {
     if (dst.state == state::constant && dst.derefCount() > 0) {
         popDeref(dst);
         dst.state = dst.size == 4 ? state::farAbsolute : state::nearAbsolute;
-        while (dst.derefCount() > 0) {
-            std::uint8_t ps = dst.derefs.front();
-            TypeNode* keep = dst.type;
-            popDeref(dst);
-            dst.type = pointerTo(keep, ps == 4);
-            loadOperand(dst);
-            dst.type = keep;
-            dst.state = ps == 4 ? state::farIndirect : state::nearIndirect;
-        }
+        while (dst.derefCount() > 0) performDeref(dst);
     }
-    while (dst.derefCount() > 0) {
-        std::uint8_t ps = dst.derefs.front();
-        TypeNode* keep = dst.type;
-        popDeref(dst);
-        dst.type = pointerTo(keep, ps == 4);
-        dst.size = ps;
-        loadOperand(dst);
-        dst.type = keep;
-        dst.offset = 0;
-        dst.state = ps == 4 ? state::farIndirect : state::nearIndirect;
-    }
+    while (dst.derefCount() > 0) performDeref(dst);
     if (dst.state == state::nearIndirect && dst.reg > 0) markInUse(dst.reg, dst.regSize, &dst);
     dst.size = sizeOfType(stripType(dst.type));
     if (dst.state == state::named && dst.symbol && (dst.qualifiers & qual::constBit))

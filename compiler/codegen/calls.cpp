@@ -117,17 +117,7 @@ void CodeGen::callArgument(Operand& a, int n) {
         report(772, a.symbol ? a.symbol->name : a.name);
         std::uint32_t size = sizeOfType(stripType(a.type));
         size += size & 1;
-        if (a.state == state::named) {
-            a.address = true;
-            loadOperand(a);
-        } else if (a.derefCount() > 0) {
-            std::uint8_t ps = a.derefs.front();
-            TypeNode* keep = a.type;
-            popDeref(a);
-            a.type = pointerTo(keep, ps == 4);
-            loadOperand(a);
-            a.type = keep;
-        }
+        loadAggregateAddress(a);
         a.size = size;
         AccessRecord r;
         r.code = 0;

@@ -38,6 +38,23 @@ struct CodegenOptions {
 // Parses the text after "-C" of -CT# and -CTF#; false when the vector is refused. Vectors the
 // processor lacks (0, 8 and 30h) are refused as well, so no "rst" reaches the assembler that it
 // cannot encode.
+// Type kinds the generators switch on.
+inline bool isFloatingKind(std::uint32_t k) {
+    return k == tkind::floatType || k == tkind::doubleType || k == tkind::longDouble;
+}
+inline bool isCharacterKind(std::uint32_t k) {
+    return k == tkind::schar || k == tkind::uchar || k == tkind::enumByte;
+}
+inline bool isPointerLikeKind(std::uint32_t k) {
+    return k == tkind::nearPointer || k == tkind::literal || k == tkind::array ||
+           k == tkind::farPointer || k == tkind::farLiteral;
+}
+inline bool isAggregateKind(std::uint32_t k) { return k == tkind::structType || k == tkind::unionType; }
+inline bool isSignedKind(std::uint32_t k) {
+    return k == tkind::schar || k == tkind::sint || k == tkind::slong || k == tkind::sshort ||
+           k == tkind::enumType;
+}
+
 const char* reg8(int slot);
 int arithmeticRank(std::uint32_t kind);
 const char* reg16(int slot);
@@ -148,6 +165,8 @@ public:
     void resetRegs();
     void releaseFixedRegs();
     void saveRegistersForCall();
+    // Pushes every live value but one: code that branches starts each path with free registers.
+    void spillLiveExcept(const Operand* keep);
     void pushOperandRegs(Operand* owner);
     void popOperandRegs(Operand* owner);
     void emitPushPop(bool push, int slot);
@@ -173,6 +192,11 @@ public:
     static void dropDerefs(Operand& o);
     static void pushDeref(Operand& o, std::uint8_t size);
     void popDeref(Operand& o);
+    // Performs the oldest pending dereference: the pointer is loaded and the operand is then
+    // addressed through it.
+    void performDeref(Operand& o);
+    // The address of a structure or union into a register.
+    void loadAggregateAddress(Operand& o);
 
     // ---- loads, stores, conversions ----
     int loadValue(Operand& o, int flag = 0);
@@ -213,6 +237,11 @@ private:
         int label = 0;
         int known = 2;  // 0 known false, 1 known true, 2 not known
     };
+
+    // Records a register as the owner's; nothing while no code is written.
+    void takeSlot(int slot, Operand* owner) {
+        if (emitting()) slots_[slot] = {2, owner};
+    }
 
     // emission
     void ins(const std::string& text);
@@ -273,7 +302,8 @@ private:
     void testValue(Operand& o);
 
     // Rabbit operators
-    void prepareOperands(Operand& l, Operand& r, bool loadRight, bool forMultiply);
+    void prepareOperands(Operand& l, Operand& r, bool loadRight, bool forMultiply,
+                         bool shift = false);
     void placeOperands(Operand& l, Operand& r, int leftSlot, int rightSlot, bool commutative);
     int typeGroup(const Operand& o);
     void genAdd(Operand& l, Operand& r);

@@ -7,14 +7,6 @@
 namespace pelcor::cg {
 
 namespace {
-bool isAggregateK(std::uint32_t k) { return k == tkind::structType || k == tkind::unionType; }
-bool isFloatKind3(std::uint32_t k) {
-    return k == tkind::floatType || k == tkind::doubleType || k == tkind::longDouble;
-}
-bool isPointerKind3(std::uint32_t k) {
-    return k == tkind::nearPointer || k == tkind::farPointer || k == tkind::literal ||
-           k == tkind::farLiteral || k == tkind::array;
-}
 bool constTruth(const Operand& o) {
     if (CodeGen::constKind(o) == 2) return (o.value[0] & 0x7FFFFFFFu) != 0;
     std::uint32_t v = o.value[0];
@@ -63,7 +55,11 @@ void CodeGen::branchIfFalse(int label) {
 
 void CodeGen::genLogic(int operation, Operand& o) {
     bool orChain = operation == op::orStart || operation == op::orElse || operation == op::orEnd;
-    if (operation == op::orStart || operation == op::andStart) logic_.push_back(LogicLevel());
+    if (operation == op::orStart || operation == op::andStart) {
+        logic_.push_back(LogicLevel());
+        // The operands may run or not: values live around the chain wait on the stack.
+        spillLiveExcept(&o);
+    }
     if (logic_.empty()) {
         internal("logic level");
         return;
@@ -72,7 +68,7 @@ void CodeGen::genLogic(int operation, Operand& o) {
     bool last = operation == op::orEnd || operation == op::andEnd;
     std::uint32_t k = kindOf(o.type);
     bool decided = (orChain && level.known == 1) || (!orChain && level.known == 0);
-    if (isAggregateK(k)) report(388);
+    if (isAggregateKind(k)) report(388);
     if (constKind(o) != 0 && !o.chainLabel) {
         bool truth = constTruth(o);
         if (!decided && truth == orChain) {
@@ -143,7 +139,7 @@ void CodeGen::genLogic(int operation, Operand& o) {
 
 void CodeGen::genLogicalNot(Operand& o) {
     std::uint32_t k = kindOf(o.type);
-    if (isAggregateK(k) || (k == tkind::array && !o.address)) {
+    if (isAggregateKind(k) || (k == tkind::array && !o.address)) {
         report(388);
         return;
     }
@@ -188,7 +184,7 @@ void CodeGen::genQuestion(Operand& c) {
     }
     questionConst_.push_back(-1);
     std::uint32_t k = kindOf(c.type);
-    if (isAggregateK(k)) report(388);
+    if (isAggregateKind(k)) report(388);
     if (c.condition <= 1 && !c.chainLabel) {
         loadValue(c);
         testValue(c);
@@ -197,10 +193,8 @@ void CodeGen::genQuestion(Operand& c) {
         deallocReg(c.reg, c.regSize);
         c.reg = 0;
     }
-    if (c.regSize == 4 || c.size == 4) {
-        if (!regAvailable(5, 4)) freeReg(5, 4);
-    }
-    if (!regAvailable(3, 2)) freeReg(3, 2);
+    // Both arms start with every register free, so that they meet with one register state.
+    spillLiveExcept(nullptr);
     int l = out_.newLabel();
     Operand cc = c;
     cc.reg = 0;
@@ -225,19 +219,8 @@ void CodeGen::genColon(Operand&, Operand& t) {
     if (kindOf(t.type) != tkind::voidType) {
         if (charPromotion_ && (k == tkind::schar || k == tkind::uchar || k == tkind::enumByte))
             convertToBasic(t, k == tkind::schar ? tkind::sint : tkind::uint, 2, true);
-        if (isAggregateK(k)) {
-            if (t.state == state::named) {
-                t.address = true;
-                loadOperand(t);
-            } else if (t.derefCount() > 0) {
-                std::uint8_t ps = t.derefs.front();
-                TypeNode* keep = t.type;
-                popDeref(t);
-                t.type = pointerTo(keep, ps == 4);
-                loadOperand(t);
-                t.type = keep;
-                t.state = ps == 4 ? state::farIndirect : state::nearIndirect;
-            }
+        if (isAggregateKind(k)) {
+            loadAggregateAddress(t);
             if (t.reg > 0 && t.regSize == 2 && t.reg != 3) useReg(3, &t, 2);
         } else {
             if (t.condition > 1 || t.chainLabel) materialiseCondition(t);
@@ -265,18 +248,18 @@ void CodeGen::genConditional(Operand& c, Operand& t, Operand& f) {
     if (!questionLabels_.empty()) questionLabels_.pop_back();
     functionToPointer(f, true);
     std::uint32_t tk = kindOf(t.type), fk = kindOf(f.type);
-    bool tp = isPointerKind3(tk) || tk == tkind::function, fp = isPointerKind3(fk) || fk == tkind::function;
+    bool tp = isPointerLikeKind(tk) || tk == tkind::function, fp = isPointerLikeKind(fk) || fk == tkind::function;
     if (tp && fp) {
         const TypeNode* a = stripType(stripType(t.type)->next);
         const TypeNode* b = stripType(stripType(f.type)->next);
         if (a && b && a->kind != tkind::voidType && b->kind != tkind::voidType &&
             !TypeTable::sameType(a, b, false))
             report(392);
-    } else if (isAggregateK(tk) && isAggregateK(fk)) {
+    } else if (isAggregateKind(tk) && isAggregateKind(fk)) {
         if (!TypeTable::sameType(stripType(t.type), stripType(f.type), false)) report(392);
-    } else if ((tp && (isFloatKind3(fk) || isAggregateK(fk))) || (fp && (isFloatKind3(tk) || isAggregateK(tk)))) {
+    } else if ((tp && (isFloatingKind(fk) || isAggregateKind(fk))) || (fp && (isFloatingKind(tk) || isAggregateKind(tk)))) {
         report(420);
-    } else if (isAggregateK(tk) != isAggregateK(fk) && tk != tkind::voidType && fk != tkind::voidType) {
+    } else if (isAggregateKind(tk) != isAggregateKind(fk) && tk != tkind::voidType && fk != tkind::voidType) {
         report(389);
     }
     if (constant >= 0) {
@@ -316,11 +299,8 @@ void CodeGen::genConditional(Operand& c, Operand& t, Operand& f) {
     bool isVoid = tk == tkind::voidType || fk == tkind::voidType;
     int join = 0;
     if (!isVoid) {
-        if (isAggregateK(fk)) {
-            if (f.state == state::named) {
-                f.address = true;
-                loadOperand(f);
-            }
+        if (isAggregateKind(fk)) {
+            loadAggregateAddress(f);
             if (f.reg > 0 && f.reg != 3) useReg(3, &f, 2);
         } else {
             if (f.condition > 1 || f.chainLabel) materialiseCondition(f);

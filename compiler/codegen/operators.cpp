@@ -9,20 +9,6 @@ namespace pelcor::cg {
 
 namespace {
 
-bool isFloatK(std::uint32_t k) {
-    return k == tkind::floatType || k == tkind::doubleType || k == tkind::longDouble;
-}
-bool isCharK(std::uint32_t k) { return k == tkind::schar || k == tkind::uchar || k == tkind::enumByte; }
-bool isPointerLike(std::uint32_t k) {
-    return k == tkind::nearPointer || k == tkind::literal || k == tkind::array ||
-           k == tkind::farPointer || k == tkind::farLiteral;
-}
-bool isAggregate(std::uint32_t k) { return k == tkind::structType || k == tkind::unionType; }
-bool isSignedK(std::uint32_t k) {
-    return k == tkind::schar || k == tkind::sint || k == tkind::slong || k == tkind::sshort ||
-           k == tkind::enumType;
-}
-
 float toFloat(std::uint32_t b) {
     float f;
     std::memcpy(&f, &b, 4);
@@ -40,9 +26,9 @@ std::int64_t constValue(const Operand& o) {
     std::uint32_t size = o.size ? o.size : 2;
     if (k == tkind::nearPointer || k == tkind::literal) size = 2;
     std::uint32_t v = o.value[0];
-    if (size == 1) return isSignedK(k) ? static_cast<std::int8_t>(v) : static_cast<std::int64_t>(v & 0xFF);
-    if (size == 2) return isSignedK(k) ? static_cast<std::int16_t>(v) : static_cast<std::int64_t>(v & 0xFFFF);
-    return isSignedK(k) ? static_cast<std::int32_t>(v) : static_cast<std::int64_t>(v);
+    if (size == 1) return isSignedKind(k) ? static_cast<std::int8_t>(v) : static_cast<std::int64_t>(v & 0xFF);
+    if (size == 2) return isSignedKind(k) ? static_cast<std::int16_t>(v) : static_cast<std::int64_t>(v & 0xFFFF);
+    return isSignedKind(k) ? static_cast<std::int32_t>(v) : static_cast<std::int64_t>(v);
 }
 
 // Cuts a value to the operand's type.
@@ -50,8 +36,8 @@ void normalise(Operand& o, std::int64_t v) {
     std::uint32_t k = CodeGen::kindOf(o.type);
     std::uint32_t size = o.size ? o.size : 2;
     std::uint32_t u = static_cast<std::uint32_t>(v);
-    if (size == 1) u = isSignedK(k) ? static_cast<std::uint32_t>(static_cast<std::int8_t>(u)) : (u & 0xFF);
-    else if (size == 2) u = isSignedK(k) ? static_cast<std::uint32_t>(static_cast<std::int16_t>(u)) : (u & 0xFFFF);
+    if (size == 1) u = isSignedKind(k) ? static_cast<std::uint32_t>(static_cast<std::int8_t>(u)) : (u & 0xFF);
+    else if (size == 2) u = isSignedKind(k) ? static_cast<std::uint32_t>(static_cast<std::int16_t>(u)) : (u & 0xFFFF);
     o.value[0] = u;
 }
 
@@ -132,16 +118,8 @@ void CodeGen::genAssign(int operation) {
     }
     // Compound: the destination's address is kept (pushed when in a register) for the store.
     while (d.derefCount() > 0) {
-        std::uint8_t ps = d.derefs.front();
-        TypeNode* keep = d.type;
-        popDeref(d);
-        d.type = pointerTo(keep, ps == 4);
-        d.size = ps;
         if (value.reg < 0) markInUse(value.reg, value.regSize, &value);
-        loadOperand(d);
-        d.type = keep;
-        d.offset = 0;
-        d.state = ps == 4 ? state::farIndirect : state::nearIndirect;
+        performDeref(d);
         operandSize(d);
     }
     Operand copy = d;
@@ -190,14 +168,14 @@ bool CodeGen::foldConstants(int operation, Operand& l, Operand& r) {
     int kl = constKind(l), kr = constKind(r);
     if (!kl || !kr) return false;
     // Promote char constants and bring both to their common type.
-    if (isCharK(kindOf(l.type))) convertToBasic(l, tkind::sint, 2, true);
-    if (isCharK(kindOf(r.type)) && operation != op::shl && operation != op::shr)
+    if (isCharacterKind(kindOf(l.type))) convertToBasic(l, tkind::sint, 2, true);
+    if (isCharacterKind(kindOf(r.type)) && operation != op::shl && operation != op::shr)
         convertToBasic(r, tkind::sint, 2, true);
     if (operation != op::shl && operation != op::shr) {
         convertBoth(l, r, true);
         convertBoth(r, l, true);
     }
-    bool floating = isFloatK(kindOf(l.type));
+    bool floating = isFloatingKind(kindOf(l.type));
     if (floating) {
         float a = toFloat(l.value[0]), b = toFloat(r.value[0]);
         float v = a;
@@ -212,7 +190,7 @@ bool CodeGen::foldConstants(int operation, Operand& l, Operand& r) {
         return true;
     }
     std::int64_t a = constValue(l), b = constValue(r), v = 0;
-    bool uns = !isSignedK(kindOf(l.type));
+    bool uns = !isSignedKind(kindOf(l.type));
     switch (operation) {
     case op::bitOr: v = a | b; break;
     case op::bitXor: v = a ^ b; break;
@@ -248,9 +226,9 @@ bool CodeGen::isQuestionableCompare(const Operand& var, const Operand& c, int op
     std::uint32_t vk = kindOf(var.type);
     std::uint32_t vs = var.size ? var.size : 2;
     std::int64_t value = constValue(c);
-    bool varSigned = isSignedK(vk);
-    bool constSigned = isSignedK(kindOf(c.type));
-    if (isFloatK(vk) || isFloatK(kindOf(c.type))) return false;
+    bool varSigned = isSignedKind(vk);
+    bool constSigned = isSignedKind(kindOf(c.type));
+    if (isFloatingKind(vk) || isFloatingKind(kindOf(c.type))) return false;
     if (vs < c.size) {
         std::int64_t lo = varSigned ? -(std::int64_t(1) << (vs * 8 - 1)) : 0;
         std::int64_t hi = varSigned ? (std::int64_t(1) << (vs * 8 - 1)) - 1 : (std::int64_t(1) << (vs * 8)) - 1;
@@ -268,20 +246,30 @@ bool CodeGen::isQuestionableCompare(const Operand& var, const Operand& c, int op
     return false;
 }
 
+// Operands of the integral operators: pointers 420, floating 422, aggregates 390.
+bool CodeGen::typeCheckIntegral(Operand& l, Operand& r) {
+    std::uint32_t lk = kindOf(l.type), rk = kindOf(r.type);
+    if (isPointerLikeKind(lk) || isPointerLikeKind(rk)) report(420);
+    else if (isFloatingKind(lk) || isFloatingKind(rk)) report(422);
+    else if (isAggregateKind(lk) || isAggregateKind(rk) || lk == tkind::function) report(390);
+    else return true;
+    return false;
+}
+
 void CodeGen::genCompare(int operation, Operand& l, Operand& r) {
     functionToPointer(l, true);
     functionToPointer(r, true);
     std::uint32_t lk = kindOf(l.type), rk = kindOf(r.type);
-    if ((operation == op::eq || operation == op::ne) && isPointerLike(rk) && constKind(r) == 0 &&
-        !isPointerLike(lk)) {
+    if ((operation == op::eq || operation == op::ne) && isPointerLikeKind(rk) && constKind(r) == 0 &&
+        !isPointerLikeKind(lk)) {
         swapOperands(l, r);
         std::swap(lk, rk);
     }
-    if (isAggregate(lk) || isAggregate(rk)) {
+    if (isAggregateKind(lk) || isAggregateKind(rk)) {
         report(389);
         return;
     }
-    if (isPointerLike(lk) && isPointerLike(rk)) {
+    if (isPointerLikeKind(lk) && isPointerLikeKind(rk)) {
         bool lf = isFarObject(l), rf = isFarObject(r);
         if (lf != rf) {
             if (lf) convertTo(r, l, true, true);
@@ -292,15 +280,15 @@ void CodeGen::genCompare(int operation, Operand& l, Operand& r) {
         if (a && b && a->kind != tkind::voidType && b->kind != tkind::voidType &&
             !TypeTable::sameType(a, b, false))
             report(392);
-    } else if (isPointerLike(lk) || isPointerLike(rk)) {
-        Operand& other = isPointerLike(lk) ? r : l;
+    } else if (isPointerLikeKind(lk) || isPointerLikeKind(rk)) {
+        Operand& other = isPointerLikeKind(lk) ? r : l;
         if (!((operation == op::eq || operation == op::ne) && constEquals(other, 0))) {
             report(420);
             return;
         }
         if (constKind(other)) {
             // The null pointer takes the pointer's type.
-            Operand& ptr = isPointerLike(lk) ? l : r;
+            Operand& ptr = isPointerLikeKind(lk) ? l : r;
             other.type = ptr.type;
             other.size = isFarObject(ptr) ? 4 : 2;
         }
@@ -320,7 +308,7 @@ void CodeGen::genCompare(int operation, Operand& l, Operand& r) {
         convertBoth(l, r, true);
         convertBoth(r, l, true);
         bool result;
-        if (isFloatK(kindOf(l.type))) {
+        if (isFloatingKind(kindOf(l.type))) {
             float a = toFloat(l.value[0]), b = toFloat(r.value[0]);
             switch (operation) {
             case op::eq: result = a == b; break;
@@ -331,7 +319,7 @@ void CodeGen::genCompare(int operation, Operand& l, Operand& r) {
             default: result = a >= b; break;
             }
         } else {
-            if (l.size < 2 && isCharK(kindOf(l.type))) {
+            if (l.size < 2 && isCharacterKind(kindOf(l.type))) {
                 convertToBasic(l, tkind::sint, 2, true);
                 convertToBasic(r, tkind::sint, 2, true);
             }
@@ -366,7 +354,7 @@ void CodeGen::genArith(int operation, Operand& l, Operand& r) {
     };
     auto makeConstant = [&](Operand& o, std::int32_t v) {
         freeOperand(o);
-        TypeNode* t = o.type && !isPointerLike(kindOf(o.type)) && !isAggregate(kindOf(o.type))
+        TypeNode* t = o.type && !isPointerLikeKind(kindOf(o.type)) && !isAggregateKind(kindOf(o.type))
                           ? o.type : basicType(tkind::sint);
         Operand c;
         c.state = state::constant;
@@ -379,18 +367,7 @@ void CodeGen::genArith(int operation, Operand& l, Operand& r) {
     case op::bitOr:
     case op::bitXor:
     case op::bitAnd: {
-        if (isPointerLike(lk) || isPointerLike(rk)) {
-            report(420);
-            return;
-        }
-        if (isFloatK(lk) || isFloatK(rk)) {
-            report(422);
-            return;
-        }
-        if (isAggregate(lk) || isAggregate(rk) || lk == tkind::function) {
-            report(390);
-            return;
-        }
+        if (!typeCheckIntegral(l, r)) return;
         if (constKind(l) && !constKind(r)) swapOperands(l, r);
         if (foldConstants(operation, l, r)) return;
         if (constEquals(r, 0)) {
@@ -402,20 +379,9 @@ void CodeGen::genArith(int operation, Operand& l, Operand& r) {
     }
     case op::shl:
     case op::shr: {
-        if (isPointerLike(lk) || isPointerLike(rk)) {
-            report(420);
-            return;
-        }
-        if (isFloatK(lk) || isFloatK(rk)) {
-            report(422);
-            return;
-        }
-        if (isAggregate(lk) || isAggregate(rk)) {
-            report(390);
-            return;
-        }
-        if (l.size == 1 || isCharK(lk))
-            convertToBasic(l, isSignedK(lk) ? tkind::sint : tkind::uint, 2, true);
+        if (!typeCheckIntegral(l, r)) return;
+        if (l.size == 1 || isCharacterKind(lk))
+            convertToBasic(l, isSignedKind(lk) ? tkind::sint : tkind::uint, 2, true);
         if (foldConstants(operation, l, r)) return;
         if (constKind(r) == 1) {
             std::int64_t count = constValue(r);
@@ -432,16 +398,16 @@ void CodeGen::genArith(int operation, Operand& l, Operand& r) {
     }
     case op::add:
     case op::sub: {
-        bool lp = isPointerLike(lk), rp = isPointerLike(rk);
+        bool lp = isPointerLikeKind(lk), rp = isPointerLikeKind(rk);
         if (operation == op::add && lp && rp) {
             report(420);
             return;
         }
-        if (isAggregate(lk) || isAggregate(rk)) {
+        if (isAggregateKind(lk) || isAggregateKind(rk)) {
             report(389);
             return;
         }
-        if ((lp && isFloatK(rk)) || (rp && isFloatK(lk))) {
+        if ((lp && isFloatingKind(rk)) || (rp && isFloatingKind(lk))) {
             report(421);
             return;
         }
@@ -538,11 +504,11 @@ void CodeGen::genArith(int operation, Operand& l, Operand& r) {
         return;
     }
     case op::mul: {
-        if (isPointerLike(lk) || isPointerLike(rk)) {
+        if (isPointerLikeKind(lk) || isPointerLikeKind(rk)) {
             report(420);
             return;
         }
-        if (isAggregate(lk) || isAggregate(rk)) {
+        if (isAggregateKind(lk) || isAggregateKind(rk)) {
             report(389);
             return;
         }
@@ -552,14 +518,14 @@ void CodeGen::genArith(int operation, Operand& l, Operand& r) {
             loadValue(l);
             return;
         }
-        if (constEquals(r, 0) && !isFloatK(kindOf(l.type))) {
+        if (constEquals(r, 0) && !isFloatingKind(kindOf(l.type))) {
             makeConstant(l, 0);
             return;
         }
         if (constKind(r) == 1) {
             std::int64_t v = constValue(r);
             int p = v > 0 ? powerOfTwo(static_cast<std::uint32_t>(v)) : 0;
-            if (p > 1 && !isFloatK(kindOf(l.type))) {
+            if (p > 1 && !isFloatingKind(kindOf(l.type))) {
                 convertTo(r, l, true, true);
                 Operand count;
                 count.state = state::constant;
@@ -575,16 +541,16 @@ void CodeGen::genArith(int operation, Operand& l, Operand& r) {
     }
     case op::div:
     case op::mod: {
-        bool bothPointers = isPointerLike(lk) && isPointerLike(rk);
-        if ((isPointerLike(lk) || isPointerLike(rk)) && !(operation == op::mod && bothPointers)) {
+        bool bothPointers = isPointerLikeKind(lk) && isPointerLikeKind(rk);
+        if ((isPointerLikeKind(lk) || isPointerLikeKind(rk)) && !(operation == op::mod && bothPointers)) {
             report(420);
             return;
         }
-        if (operation == op::mod && (isFloatK(lk) || isFloatK(rk))) {
+        if (operation == op::mod && (isFloatingKind(lk) || isFloatingKind(rk))) {
             report(422);
             return;
         }
-        if (isAggregate(lk) || isAggregate(rk)) {
+        if (isAggregateKind(lk) || isAggregateKind(rk)) {
             report(operation == op::mod ? 390 : 389);
             return;
         }
@@ -601,7 +567,7 @@ void CodeGen::genArith(int operation, Operand& l, Operand& r) {
             return;
         }
         if (foldConstants(operation, l, r)) return;
-        bool lUnsigned = !isSignedK(kindOf(l.type)) && !isFloatK(kindOf(l.type));
+        bool lUnsigned = !isSignedKind(kindOf(l.type)) && !isFloatingKind(kindOf(l.type));
         if (constKind(r) == 1 && lUnsigned) {
             std::int64_t v = constValue(r);
             int p = v > 0 ? powerOfTwo(static_cast<std::uint32_t>(v)) : 0;
@@ -633,19 +599,9 @@ void CodeGen::genArith(int operation, Operand& l, Operand& r) {
 }
 
 void CodeGen::genIo(int operation, Operand& port, Operand& value) {
-    std::uint32_t k = kindOf(port.type);
-    if (isPointerLike(k)) {
-        report(420);
-        return;
-    }
-    if (isFloatK(k)) {
-        report(422);
-        return;
-    }
-    if (isAggregate(k)) {
-        report(390);
-        return;
-    }
+    Operand none;
+    none.type = basicType(tkind::sint);
+    if (!typeCheckIntegral(port, none)) return;
     if (port.size == 4) convertToBasic(port, tkind::uint, 2, true);
     bool external = operation == op::inExternal || operation == op::inWordExternal ||
                     operation == op::outExternal || operation == op::outWordExternal;
@@ -666,7 +622,7 @@ void CodeGen::genMember(int operation, Operand& l, Operand& r) {
     bool arrow = operation == op::pointerMember || operation == op::pointerChained;
     const TypeNode* t = stripType(l.type);
     const TypeNode* agg = arrow ? (t ? stripType(t->next) : nullptr) : t;
-    bool ok = agg && isAggregate(agg->kind) && (!arrow || (t && isPointerLike(t->kind)));
+    bool ok = agg && isAggregateKind(agg->kind) && (!arrow || (t && isPointerLikeKind(t->kind)));
     if (!ok) {
         report(arrow ? 424 : 423);
         return;
@@ -742,18 +698,10 @@ void CodeGen::genMember(int operation, Operand& l, Operand& r) {
 void CodeGen::genPostfix(int operation, Operand& o) {
     bool increment = operation == op::postInc;
     std::uint32_t k = kindOf(o.type);
-    bool floating = isFloatK(k);
+    bool floating = isFloatingKind(k);
     // The destination: the operand itself, its address kept on the stack when in a register.
     while (o.derefCount() > 0) {
-        std::uint8_t ps = o.derefs.front();
-        TypeNode* keep = o.type;
-        popDeref(o);
-        o.type = pointerTo(keep, ps == 4);
-        o.size = ps;
-        loadOperand(o);
-        o.type = keep;
-        o.offset = 0;
-        o.state = ps == 4 ? state::farIndirect : state::nearIndirect;
+        performDeref(o);
         operandSize(o);
     }
     Operand dest = o;
@@ -776,8 +724,8 @@ void CodeGen::genPostfix(int operation, Operand& o) {
         o.reg = -2;
         o.pushedSlot = 5;
         // The registers still hold the value: they go on as the updated copy.
-        slots_[5] = {2, &updated};
-        slots_[7] = {2, &updated};
+        takeSlot(5, &updated);
+        takeSlot(7, &updated);
         updated.reg = 5;
         updated.regSize = 4;
         (void)keepOwnerSlot;
@@ -796,7 +744,7 @@ void CodeGen::genPostfix(int operation, Operand& o) {
     }
     Operand one;
     one.state = state::constant;
-    if (isPointerLike(k)) {
+    if (isPointerLikeKind(k)) {
         one.type = basicType(tkind::sint);
         one.size = 2;
         one.value[0] = 1;
@@ -834,24 +782,24 @@ void CodeGen::genUnary(int operation) {
     case op::plus: {
         Operand& o = top();
         std::uint32_t k = kindOf(o.type);
-        if (isPointerLike(k)) report(420);
-        else if (isAggregate(k)) report(389);
+        if (isPointerLikeKind(k)) report(420);
+        else if (isAggregateKind(k)) report(389);
         return;
     }
     case op::negate: {
         Operand& o = top();
         std::uint32_t k = kindOf(o.type);
-        if (isPointerLike(k)) {
+        if (isPointerLikeKind(k)) {
             report(420);
             return;
         }
-        if (isAggregate(k)) {
+        if (isAggregateKind(k)) {
             report(389);
             return;
         }
         int c = constKind(o);
         if (c == 1) {
-            if (isCharK(k)) convertToBasic(o, isSignedK(k) ? tkind::sint : tkind::uint, 2, true);
+            if (isCharacterKind(k)) convertToBasic(o, isSignedKind(k) ? tkind::sint : tkind::uint, 2, true);
             normalise(o, -constValue(o));
             return;
         }
@@ -859,7 +807,7 @@ void CodeGen::genUnary(int operation) {
             o.value[0] ^= 0x80000000u;
             return;
         }
-        if (isCharK(k) && charPromotion_) convertToBasic(o, isSignedK(k) ? tkind::sint : tkind::uint, 2, true);
+        if (isCharacterKind(k) && charPromotion_) convertToBasic(o, isSignedKind(k) ? tkind::sint : tkind::uint, 2, true);
         genNeg(o);
         return;
     }
@@ -908,7 +856,7 @@ void CodeGen::genUnary(int operation) {
             if (o.symbol && (o.symbol->flags & symflag::implicit)) pushDeref(o, 2);
             return;
         }
-        if (!isPointerLike(k) && !o.address) {
+        if (!isPointerLikeKind(k) && !o.address) {
             report(407);
             return;
         }
@@ -937,20 +885,20 @@ void CodeGen::genUnary(int operation) {
     case op::complement: {
         Operand& o = top();
         std::uint32_t k = kindOf(o.type);
-        if (isPointerLike(k)) {
+        if (isPointerLikeKind(k)) {
             report(420);
             return;
         }
-        if (isFloatK(k)) {
+        if (isFloatingKind(k)) {
             report(422);
             return;
         }
-        if (isAggregate(k)) {
+        if (isAggregateKind(k)) {
             report(390);
             return;
         }
         if (constKind(o) == 1) {
-            if (isCharK(k)) convertToBasic(o, isSignedK(k) ? tkind::sint : tkind::uint, 2, true);
+            if (isCharacterKind(k)) convertToBasic(o, isSignedKind(k) ? tkind::sint : tkind::uint, 2, true);
             normalise(o, ~constValue(o));
             return;
         }

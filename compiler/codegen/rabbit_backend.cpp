@@ -8,9 +8,6 @@ constexpr std::uint32_t recordConstant = 0;
 constexpr std::uint32_t recordNamed = 2;
 constexpr std::uint32_t recordLiteral = 7;
 
-bool isFloatKind(std::uint32_t k) {
-    return k == tkind::floatType || k == tkind::doubleType || k == tkind::longDouble;
-}
 }  // namespace
 
 RabbitBackEnd::RabbitBackEnd(DiagnosticSink& sink, TypeTable& types, SymbolTable& symbols,
@@ -41,7 +38,7 @@ void RabbitBackEnd::leafFor(const SemValue& v) {
         return;
     case recordConstant: {
         std::uint32_t k = CodeGen::kindOf(v.derived);
-        if (isFloatKind(k)) cg_.floatLeaf(static_cast<float>(v.constant), k);
+        if (isFloatingKind(k)) cg_.floatLeaf(static_cast<float>(v.constant), k);
         else cg_.constantLeaf(v.constant, v.derived ? k : tkind::sint);
         return;
     }

@@ -31,7 +31,7 @@ void CodeGen::loadLocalAddress(Operand& o, bool far) {
     bool parameter = o.symbol && (o.symbol->storage & storage::parameter);
     int slot = 3;
     if (!regAvailable(3, 2)) freeReg(3, 2);
-    slots_[3] = {2, &o};
+    takeSlot(3, &o);
     o.reg = 3;
     o.regSize = 2;
     int value;
@@ -73,7 +73,7 @@ void CodeGen::emitFarLoadByte(Operand& o) {
     if (pushed) emitPushPop(false, 3);
     deallocReg(5, 4);
     if (!regAvailable(1, 1)) freeReg(1, 1);
-    slots_[1] = {2, &o};
+    takeSlot(1, &o);
     o.reg = 1;
     o.regSize = 1;
 }
@@ -206,8 +206,8 @@ void CodeGen::emitLoad(AccessRecord& r, Operand& o) {
         freeReg(5, 4);
         if (r.mode == 2) loadFarAddressOfStatic(o);
         else loadConstFarAddress(r.value);
-        slots_[5] = {2, &o};
-        slots_[7] = {2, &o};
+        takeSlot(5, &o);
+        takeSlot(7, &o);
         o.reg = 5;
         o.regSize = 4;
         AccessRecord n;
@@ -239,8 +239,8 @@ void CodeGen::emitLoad(AccessRecord& r, Operand& o) {
         } else {
             loadFarAddressOfStatic(o);
         }
-        slots_[5] = {2, &o};
-        slots_[7] = {2, &o};
+        takeSlot(5, &o);
+        takeSlot(7, &o);
         o.reg = 5;
         o.regSize = 4;
         break;
@@ -262,7 +262,7 @@ void CodeGen::emitLoad(AccessRecord& r, Operand& o) {
             if (regAvailable(1, 1)) {
                 deallocReg(ptr, 2);
                 ins(1, formatLine("\tld\ta,(%s)", reg16(ptr)));
-                slots_[1] = {2, &o};
+                takeSlot(1, &o);
                 o.reg = 1;
                 o.regSize = 1;
             } else {
@@ -278,7 +278,7 @@ void CodeGen::emitLoad(AccessRecord& r, Operand& o) {
             useReg(3, &o, 2);
             // HL keeps the pointer while BCDE is filled byte by byte.
             Operand pointer;
-            slots_[3] = {2, &pointer};
+            takeSlot(3, &pointer);
             pointer.reg = 3;
             pointer.regSize = 2;
             o.reg = 0;
@@ -302,7 +302,7 @@ void CodeGen::emitLoad(AccessRecord& r, Operand& o) {
             if (!regAvailable(3, 2) && slots_[3].owner != &o) freeReg(3, 2);
             runtimeCall("farld2");
             deallocReg(5, 4);
-            slots_[5] = {2, &o};
+            takeSlot(5, &o);
             o.reg = 5;
             o.regSize = 2;
         } else {
@@ -392,8 +392,8 @@ void CodeGen::emitStore(AccessRecord& r, Operand& dst, Operand& value) {
             runtimeCall("farst4p");
             if (emitting()) depth_ = static_cast<std::int16_t>(depth_ - 4);
             deallocReg(5, 4);
-            slots_[5] = {2, &value};
-            slots_[7] = {2, &value};
+            takeSlot(5, &value);
+            takeSlot(7, &value);
             value.reg = 5;
             value.regSize = 4;
             return;
@@ -410,7 +410,7 @@ void CodeGen::emitStore(AccessRecord& r, Operand& dst, Operand& value) {
             loadLocalAddress(address, false);
             dst.reg = address.reg;
             dst.regSize = 2;
-            slots_[3] = {2, &dst};
+            takeSlot(3, &dst);
             AccessRecord n = r;
             n.mode = 8;
             emitStore(n, dst, value);
@@ -547,8 +547,8 @@ void CodeGen::emitStore(AccessRecord& r, Operand& dst, Operand& value) {
         ins(2, "\tadd\tsp,4");
         if (emitting()) depth_ = static_cast<std::int16_t>(depth_ - 4);
         deallocReg(5, 4);
-        slots_[5] = {2, &value};
-        slots_[7] = {2, &value};
+        takeSlot(5, &value);
+        takeSlot(7, &value);
         value.reg = 5;
         value.regSize = 4;
         return;
@@ -611,37 +611,23 @@ void CodeGen::branchOnCondition(bool jumpIfTrue, std::uint32_t c, int label) {
     case 6: jumpTo(label, jumpIfTrue ? jc::c : jc::nc); return;
     case 7: jumpTo(label, jumpIfTrue ? jc::nc : jc::c); return;
     case 8:
-        if (jumpIfTrue) {
-            jumpTo(label, jc::c);
+    case 9:
+    case 24:
+    case 25: {
+        // "or equal" forms: two jumps, or a skip over on z; 24 and 25 are the signed ones.
+        bool isSigned = c >= 24;
+        int less = isSigned ? jc::m : jc::c, notLess = isSigned ? jc::p : jc::nc;
+        bool lessOrEqual = (c & 1) == 0;
+        if (jumpIfTrue == lessOrEqual) {
+            jumpTo(label, less);
             jumpTo(label, jc::z);
         } else {
-            skipThen(jc::nc);
+            skipThen(notLess);
         }
         return;
-    case 9:
-        if (jumpIfTrue) skipThen(jc::nc);
-        else {
-            jumpTo(label, jc::c);
-            jumpTo(label, jc::z);
-        }
-        return;
+    }
     case 22: jumpTo(label, jumpIfTrue ? jc::m : jc::p); return;
     case 23: jumpTo(label, jumpIfTrue ? jc::p : jc::m); return;
-    case 24:
-        if (jumpIfTrue) {
-            jumpTo(label, jc::m);
-            jumpTo(label, jc::z);
-        } else {
-            skipThen(jc::p);
-        }
-        return;
-    case 25:
-        if (jumpIfTrue) skipThen(jc::p);
-        else {
-            jumpTo(label, jc::m);
-            jumpTo(label, jc::z);
-        }
-        return;
     case 32:
         if (jumpIfTrue) jumpTo(label, jc::always);
         return;
@@ -726,7 +712,7 @@ void CodeGen::emitIntermediate(AccessRecord& r, Operand& o) {
     auto bcde = [&] {
         // The 2-byte value in DE becomes the low word of a 4-byte value.
         if (!regAvailable(7, 2) && slots_[7].owner != &o) freeReg(7, 2);
-        slots_[7] = {2, &o};
+        takeSlot(7, &o);
         o.regSize = 4;
     };
     switch (r.code) {

@@ -7,12 +7,6 @@ namespace pelcor::cg {
 
 namespace {
 enum Group { g8 = 1, g16 = 2, g32 = 4, gFloat = 8, gFar = 16 };
-
-bool isCharKind2(std::uint32_t k) { return k == tkind::schar || k == tkind::uchar || k == tkind::enumByte; }
-bool isSigned2(std::uint32_t k) {
-    return k == tkind::schar || k == tkind::sint || k == tkind::slong || k == tkind::sshort ||
-           k == tkind::enumType;
-}
 }  // namespace
 
 int CodeGen::typeGroup(const Operand& o) {
@@ -31,24 +25,28 @@ int CodeGen::typeGroup(const Operand& o) {
     }
 }
 
-void CodeGen::prepareOperands(Operand& l, Operand& r, bool loadRight, bool forMultiply) {
+void CodeGen::prepareOperands(Operand& l, Operand& r, bool loadRight, bool forMultiply,
+                              bool shift) {
     auto promote = [&](Operand& o) {
         std::uint32_t k = kindOf(o.type);
-        if (!isCharKind2(k)) return;
+        if (!isCharacterKind(k)) return;
         if (constKind(o) == 0 && walkDepth_ <= 1 && !forMultiply) report(782);
-        convertToBasic(o, isSigned2(k) ? tkind::sint : tkind::uint, 2, true);
+        convertToBasic(o, isSignedKind(k) ? tkind::sint : tkind::uint, 2, true);
     };
     if (charPromotion_ || forMultiply) {
         promote(l);
-        promote(r);
+        if (!shift) promote(r);
     }
-    convertBoth(l, r, true);
-    convertBoth(r, l, true);
+    // A shift keeps the left operand's type; its count stays one byte.
+    if (!shift) {
+        convertBoth(l, r, true);
+        convertBoth(r, l, true);
+    }
     bool wide = l.size == 4 || r.size == 4;
     if (wide && !regAvailable(1, 1)) freeReg(1, 1);
     if (r.derefCount() > 0) loadValue(r);
+    // A 4-byte left operand already pushed stays there: the routines take it from the stack.
     if (!(l.size == 4 && l.state == state::inRegister && l.reg != 0)) loadValue(l);
-    else if (l.reg < 0) markInUse(l.reg, 4, &l);
     bool rightUsedDirectly = !loadRight && constKind(r) != 0;
     if (!rightUsedDirectly && !(r.size == 4 && r.state == state::inRegister && r.reg != 0))
         loadValue(r);
@@ -85,8 +83,8 @@ void CodeGen::finishLongResult(Operand& l, Operand& r) {
         slots_[5].owner = &l;
         slots_[7].owner = &l;
     } else if (l.reg <= 0) {
-        slots_[5] = {2, &l};
-        slots_[7] = {2, &l};
+        takeSlot(5, &l);
+        takeSlot(7, &l);
     }
     l.reg = 5;
     l.regSize = 4;
@@ -290,7 +288,7 @@ void CodeGen::genMul(Operand& l, Operand& r) {
 void CodeGen::genDivMod(Operand& l, Operand& r, bool modulo) {
     prepareOperands(l, r, true, false);
     int g = typeGroup(l);
-    bool uns = !isSigned2(kindOf(l.type));
+    bool uns = !isSignedKind(kindOf(l.type));
     if (g == g8) {
         if (l.reg != 3) useReg(3, &l, 1);
         if (r.reg != 1) useReg(1, &r, 1);
@@ -300,7 +298,7 @@ void CodeGen::genDivMod(Operand& l, Operand& r, bool modulo) {
             l.reg = 3;
         } else {
             deallocReg(3, 2);
-            slots_[1] = {2, &l};
+            takeSlot(1, &l);
             l.reg = 1;
         }
         r.reg = 0;
@@ -313,11 +311,11 @@ void CodeGen::genDivMod(Operand& l, Operand& r, bool modulo) {
         runtimeCall(uns ? "uidiv" : "idiv");
         if (modulo) {
             deallocReg(3, 2);
-            slots_[5] = {2, &l};
+            takeSlot(5, &l);
             l.reg = 5;
         } else {
             deallocReg(5, 2);
-            slots_[3] = {2, &l};
+            takeSlot(3, &l);
             l.reg = 3;
         }
         r.reg = 0;
@@ -350,6 +348,23 @@ void CodeGen::genBitwise(int operation, Operand& l, Operand& r) {
         l.regSize = 1;
         return;
     }
+    // Both words in HL and DE, "and hl,de" or "or hl,de"; the result in HL.
+    auto pairOperation = [&] {
+        if (l.reg == 7 || r.reg == 7) {
+            Operand& inBc = l.reg == 7 ? l : r;
+            Operand& other = l.reg == 7 ? r : l;
+            useReg(other.reg == 3 ? 5 : 3, &inBc, 2);
+        }
+        placeOperands(l, r, 3, 5, true);
+        ins(1, formatLine("\t%s\thl,de", name));
+        Operand& other = l.reg == 3 ? r : l;
+        deallocReg(other.reg, 2);
+        if (l.reg != 3) {
+            slots_[3].owner = &l;
+            l.reg = 3;
+            r.reg = 0;
+        }
+    };
     if (g == g16) {
         int s = l.reg;
         c &= 0xFFFF;
@@ -371,19 +386,7 @@ void CodeGen::genBitwise(int operation, Operand& l, Operand& r) {
                                       reg8(bits[i] < 8 ? s : s + 1)));
             } else {
                 loadValue(r);
-                if (l.reg == 7 || r.reg == 7) {
-                    Operand& inBc = l.reg == 7 ? l : r;
-                    useReg(l.reg == 7 ? (r.reg == 3 ? 5 : 3) : (l.reg == 3 ? 5 : 3), &inBc, 2);
-                }
-                placeOperands(l, r, 3, 5, true);
-                ins(1, formatLine("\t%s\thl,de", name));
-                Operand& other = l.reg == 3 ? r : l;
-                deallocReg(other.reg, 2);
-                if (l.reg != 3) {
-                    slots_[3].owner = &l;
-                    l.reg = 3;
-                    r.reg = 0;
-                }
+                pairOperation();
             }
             setResultState(l);
             return;
@@ -410,20 +413,7 @@ void CodeGen::genBitwise(int operation, Operand& l, Operand& r) {
             setResultState(l);
             return;
         }
-        if (l.reg == 7 || r.reg == 7) {
-            Operand& inBc = l.reg == 7 ? l : r;
-            Operand& other = l.reg == 7 ? r : l;
-            useReg(other.reg == 3 ? 5 : 3, &inBc, 2);
-        }
-        placeOperands(l, r, 3, 5, true);
-        ins(1, formatLine("\t%s\thl,de", name));
-        Operand& other = l.reg == 3 ? r : l;
-        deallocReg(other.reg, 2);
-        if (l.reg != 3) {
-            slots_[3].owner = &l;
-            l.reg = 3;
-            r.reg = 0;
-        }
+        pairOperation();
         setResultState(l);
         return;
     }
@@ -498,9 +488,9 @@ void CodeGen::genBitwise(int operation, Operand& l, Operand& r) {
 }
 
 void CodeGen::genShift(bool left, Operand& l, Operand& r) {
-    prepareOperands(l, r, false, false);
+    prepareOperands(l, r, false, false, true);
     int g = typeGroup(l);
-    bool uns = !isSigned2(kindOf(l.type));
+    bool uns = !isSignedKind(kindOf(l.type));
     bool constant = constKind(r) == 1;
     int count = constant ? static_cast<int>(r.value[0] & 0xFF) : 0;
     if (g == g16) {
@@ -750,7 +740,7 @@ void CodeGen::genRelational(int operation, Operand& l, Operand& r) {
     prepareOperands(l, r, false, false);
     int g = typeGroup(l);
     std::uint32_t k = kindOf(l.type);
-    bool sign = isSigned2(k);
+    bool sign = isSignedKind(k);
     l.zeroIfEqual = false;
     if (g == g16 && !sign) {
         if (constKind(r)) loadValue(r);
@@ -918,14 +908,14 @@ void CodeGen::emitCall(Operand& callee, CallRecord* call) {
         callee.state = state::nearIndirect;
         callee.address = false;
         callee.size = sizeOfType(result);
-        slots_[3] = {2, &callee};
+        takeSlot(3, &callee);
         callee.reg = 3;
         callee.regSize = 2;
     } else {
         std::uint32_t size = sizeOfType(result);
         resultSlot = size == 1 ? 1 : size == 4 ? 5 : 3;
-        slots_[resultSlot] = {2, &callee};
-        if (size == 4) slots_[7] = {2, &callee};
+        takeSlot(resultSlot, &callee);
+        if (size == 4) takeSlot(7, &callee);
         callee.reg = static_cast<std::int16_t>(resultSlot);
         callee.regSize = static_cast<std::int16_t>(size);
         callee.size = size;
@@ -958,7 +948,7 @@ void CodeGen::genInput(Operand& port, bool external) {
         if (slot != 1) {
             deallocReg(slot, 1);
             freeReg(1, 1);
-            slots_[1] = {2, &port};
+            takeSlot(1, &port);
             port.reg = 1;
         }
         ins(4, formatLine("\t%s ld\ta,(%d)", prefix, static_cast<int>(port.value[0] & 0xFFFF)));

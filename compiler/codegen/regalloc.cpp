@@ -156,7 +156,43 @@ void CodeGen::markInUse(int slot, int size, Operand* owner) {
         int pushedFrom = owner->pushedSlot;
         int s;
         if (size == 4 || slot == -2) {
+            // Words in DE and BC that cannot move to HL go beneath the value on the stack,
+            // so that the stack keeps its order: pop iy, pop af, push the word, push af,
+            // push iy.
+            for (int pair : {5, 7}) {
+                Operand* y = slots_[pair].owner;
+                if (slots_[pair].state != 2 || !y || y == owner || y->regSize == 4) continue;
+                if (regAvailable(3, 2)) {
+                    copyReg(pair, 3, y->regSize);
+                    continue;
+                }
+                if (!regAvailable(1, 1)) {
+                    report(434);
+                    break;
+                }
+                ins(2, "\tpop\tiy");
+                ins(1, "\tpop\taf");
+                depth_ = static_cast<std::int16_t>(depth_ - 4);
+                emitPushPop(true, pair);
+                ins(1, "\tpush\taf");
+                ins(2, "\tpush\tiy");
+                depth_ = static_cast<std::int16_t>(depth_ + 4);
+                y->pushedSlot = static_cast<std::int16_t>(pair);
+                deallocReg(pair, 2);
+                y->reg = -1;
+            }
             s = allocReg(4, owner);
+        } else if (pushedFrom != 1 && firstFreePair() == 0 && slots_[3].state == 2 &&
+                   slots_[3].owner && slots_[3].owner->regSize <= 2) {
+            // No pair free: the value on top of the stack changes places with HL's.
+            Operand* y = slots_[3].owner;
+            ins(1, "\tex\t(sp),hl");
+            y->pushedSlot = 3;
+            y->reg = -1;
+            slots_[3] = {2, owner};
+            owner->reg = 3;
+            owner->regSize = static_cast<std::int16_t>(size);
+            return;
         } else if (pushedFrom == 1) {
             if (!regAvailable(1, 1)) freeReg(1, 1);
             slots_[1] = {2, owner};
@@ -325,6 +361,13 @@ void CodeGen::useReg(int slot, Operand* owner, int size) {
         internal("Reg use");
         return;
     }
+    // A 4-byte occupant cannot be exchanged with a pair: it goes to the stack.
+    Operand* occupant = slots_[slot].owner;
+    if (slots_[slot].state == 2 && occupant && occupant != owner && occupant->regSize == 4 &&
+        size != 4) {
+        spill(*this, occupant);
+        from = owner->reg;
+    }
     if (size == 4) {
         if (from != 5) internal("Reg use");
         return;
@@ -361,6 +404,15 @@ void CodeGen::saveRegistersForCall() {
         }
         if (slots_[s].state == 2 && slots_[s].owner) spill(*this, slots_[s].owner);
         else if (slots_[s].state == 2) slots_[s] = Slot();
+    }
+}
+
+void CodeGen::spillLiveExcept(const Operand* keep) {
+    if (!emitting()) return;
+    for (int s : {1, 3, 5, 7}) {
+        Operand* o = slots_[s].owner;
+        if (slots_[s].state != 2 || !o || o == keep) continue;
+        spill(*this, o);
     }
 }
 

@@ -142,10 +142,7 @@ void CodeGen::storeReturnValue(const TypeNode* returnType) {
     target.type = const_cast<TypeNode*>(returnType);
     if (k == tkind::structType || k == tkind::unionType) {
         // The caller's temporary is the hidden first word above the parameters.
-        if (v.state == state::named) {
-            v.address = true;
-            loadOperand(v);
-        }
+        loadAggregateAddress(v);
         if (v.reg > 0 && v.reg != 3) useReg(3, &v, 2);
         return;
     }

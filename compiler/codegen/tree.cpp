@@ -490,7 +490,8 @@ void CodeGen::walkTree(ExprNode* n) {
         bool leaves = o == op::callEnd || o == op::comma || o == op::asmArgument ||
                       o == op::asmRegister || o == op::asmNextRegister || o == op::orElse ||
                       o == op::andAlso || o == op::question || o == op::orStart ||
-                      o == op::andStart || o == op::outInternal || o == op::outExternal;
+                      o == op::andStart || o == op::outInternal || o == op::outExternal ||
+                      o == op::colon;
         if ((r.condition > 1 || r.chainLabel) && walkDepth_ > 1 && !leaves && out_.emitting())
             pending_ = &r;
     }
