@@ -111,3 +111,93 @@ TEST_F(CompilerHostEntry, DeeplyNestedConditionExpressionsAreRefused) {
     EXPECT_EQ(count(510), c.error ? 1 : 0) << c.condition.substr(0, 40);
   }
 }
+
+namespace {
+
+// Pieces of C, directives and macro definitions, with the kinds of damage real files carry.
+const char* const sourcePieces[] = {
+    "#define ", "#undef ", "#if ", "#ifdef ", "#ifndef ", "#elif ", "#else", "#endif", "#include ",
+    "#asm", "#endasm", "#pragma ", "#error ", "#line ", "#", "##", "defined(", "__VA_ARGS__", "...",
+    "\"inc.h\"", "<inc.h>", "\"nothere.h\"", "F(", "F(a,b)", "G", "A", "(", ")", ",", ";", "{", "}",
+    "[", "]", "int ", "char *", "struct s ", "typedef ", "static ", "return ", "x", "y", "=", "+", "-",
+    "*", "/", "?", ":", "<<", "0x", "0xFFFFFFFFFFFF", "1.5e999", "'a'", "'", "\"", "\"s\\\"\"", "/*", "*/",
+    "//", "\\", "\\\n", "?\?=", "\n", "\n", "\n", " ", "\t", "\r\n", "\r", "" /* a NUL byte */,
+    "\x1a", "\x01", "\xff", "\xef\xbb\xbf", "nodebug ", "asm ", "__LINE__", "__FILE__", "__DATE__",
+};
+
+std::string longName(std::mt19937& random) {
+  return std::string(1023 + random() % 200, static_cast<char>('a' + random() % 26));
+}
+
+std::string randomSource(std::mt19937& random, int pieces) {
+  std::string text;
+  for (int n = 0; n < pieces; ++n) {
+    const unsigned k = random() % (std::size(sourcePieces) + 3);
+    if (k < std::size(sourcePieces)) {
+      const std::string piece = sourcePieces[k];
+      text += piece.empty() ? std::string(1, '\0') : piece;
+    } else if (k == std::size(sourcePieces)) {
+      text += longName(random);
+    } else {
+      text += static_cast<char>(random() % 256);
+    }
+  }
+  return text;
+}
+
+}  // namespace
+
+// Random sources through -P and through the whole compile; includes nest, long names, NUL bytes,
+// binary junk and files without a final line end among them.
+TEST_F(CompilerHostEntry, RandomSourcesEndWithDiagnostics) {
+  std::mt19937 random(20261221);
+  const char* const commandLines[] = {"-P main.c", "-P- -E main.c", "main.c", "-S -Ot main.c", "-Y -E* main.c"};
+  for (int round = 0; round < 120; ++round) {
+    const std::string prefix = "#define F(a, ...) a F(__VA_ARGS__) #a\n#define G(x) x##x G\n#define A A F(\n";
+    write("main.c", prefix + randomSource(random, 1 + static_cast<int>(random() % 80)));
+    write("inc.h", "#ifndef INC\n#define INC\n" + randomSource(random, static_cast<int>(random() % 30)) +
+                       "\n#endif\n#include \"inc.h\"\n");
+    const std::string commandLine = commandLines[random() % std::size(commandLines)];
+    run(commandLine);
+    if (::testing::Test::HasFailure()) {
+      ADD_FAILURE() << "round " << round << " with " << commandLine;
+      return;
+    }
+  }
+}
+
+// Random command lines, option files and MAKE files.
+TEST_F(CompilerHostEntry, RandomCommandLinesAndArgumentFilesEnd) {
+  static const char* const words[] = {
+      "-P", "-P-", "-E", "-E(", "-E*", "-E-", "-S", "-S*", "-SA", "-S-", "-Q", "-V", "-VM", "-W", "-WE", "-W999",
+      "-W99999999999", "-Y", "-YK", "-YD", "-Z", "-N", "-A", "-AD", "-!", "-*O", "-D", "-D=", "-DA", "-DA=1",
+      "-D-", "-U", "-UA", "-U__LINE__", "-I", "-I-", "-Iinc", "-H", "-Hout", "-Hx.obj", "-O", "-Oabc", "-OO",
+      "-OO99", "-OOA-", "-OJ9", "-CT", "-CT38", "-CTF40", "-C", "-", "--", "-\x01", ",", ",,", "'", "''",
+      "'a b.c'", "main.c", "main", "nothere.c", "@opts", "@opts.txt", "@make", "@make.mak", "@nothere.txt",
+      "@", "@@", "\n", "\r", "\t", "\x1a", "main.c:", "main.c: inc.h", ";",
+  };
+  auto line = [&](std::mt19937& random, int count) {
+    std::string text;
+    for (int n = 0; n < count; ++n) {
+      if (random() % 20 == 0) text += longName(random);
+      else text += words[random() % std::size(words)];
+      if (random() % 4) text += ' ';
+    }
+    return text;
+  };
+  std::mt19937 random(4242);
+  write("main.c", "int x;\n");
+  write("inc.h", "int y;\n");
+  for (int round = 0; round < 150; ++round) {
+    write("opts.txt", line(random, static_cast<int>(random() % 12)) + (random() % 2 ? "\n" : ""));
+    std::string make;
+    for (int n = static_cast<int>(random() % 4); n > 0; --n) make += line(random, static_cast<int>(random() % 8)) + "\n";
+    write("make.mak", make);
+    const std::string commandLine = line(random, 1 + static_cast<int>(random() % 10));
+    run(commandLine);
+    if (::testing::Test::HasFailure()) {
+      ADD_FAILURE() << "round " << round;
+      return;
+    }
+  }
+}
