@@ -868,6 +868,11 @@ void CodeGen::genUnary(int operation) {
         }
         bool far = k == tkind::farPointer || k == tkind::farLiteral ||
                    (k == tkind::array && (t->qualifiers & qual::farBit));
+        if (k == tkind::literal || k == tkind::farLiteral) {
+            // The characters of a literal: an object at its pool label.
+            placeLiteral(o, far);
+            o.state = state::named;
+        }
         if (o.address && o.state != state::inRegister) {
             o.address = false;
         } else {
