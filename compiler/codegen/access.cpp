@@ -74,7 +74,7 @@ void CodeGen::placeLiteral(Operand& o, bool far) {
         label = out_.newLabel();
     o.label = label;
     o.offset += at;
-    o.name = AsmOutput::addressText(formatLine("@%u", static_cast<unsigned>(label)), o.offset, true);
+    o.name = formatLine("@%u", static_cast<unsigned>(label));
     TypeNode* ch = basicType(options.plainCharUnsigned ? tkind::uchar : tkind::schar);
     o.type = pointerTo(ch, far);
     o.size = far ? 4 : 2;
@@ -261,7 +261,7 @@ int CodeGen::conversionCode(const Operand& o, const TypeNode* target, bool expli
         const TypeNode* b = st ? stripType(st->next) : nullptr;
         if (tk == tkind::literal || tk == tkind::farLiteral) return;
         if (!a || !b || a->kind == tkind::voidType || b->kind == tkind::voidType) return;
-        if (sk == tkind::literal || sk == tkind::farLiteral) return;
+        if (sk == tkind::literal || sk == tkind::farLiteral || o.state == state::literal) return;
         if (TypeTable::sameType(a, b, false)) {
             if (sizeOfType(b) < sizeOfType(a)) diag = 328;
             return;
@@ -287,7 +287,7 @@ int CodeGen::conversionCode(const Operand& o, const TypeNode* target, bool expli
             if (sk == tkind::nearPointer) pointerCheck();
             return 49;
         }
-        if (sk == tkind::literal) {
+        if (sk == tkind::literal || o.state == state::literal) {
             const TypeNode* a = tt ? stripType(tt->next) : nullptr;
             if (a && !isCharacterKind(a->kind) && a->kind != tkind::voidType) diag = 750;
             return -1;
@@ -318,7 +318,7 @@ int CodeGen::conversionCode(const Operand& o, const TypeNode* target, bool expli
                 return -1;
             }
         }
-        if (sk == tkind::literal) {
+        if (sk == tkind::literal || o.state == state::literal) {
             const TypeNode* a = tt ? stripType(tt->next) : nullptr;
             if (a && !isCharacterKind(a->kind) && a->kind != tkind::voidType) diag = 750;
             return -1;
@@ -452,9 +452,16 @@ bool CodeGen::convertTo(Operand& o, const Operand& target, bool explicitCast, bo
                         int number, const std::string& name) {
     const TypeNode* tt = stripType(target.type);
     if (!tt) return true;
-    if (o.type && TypeTable::sameType(stripType(o.type), tt, true)) return true;
     std::uint32_t tk = tt->kind;
     std::uint32_t sk = kindOf(o.type);
+    // A string literal becomes the address of its characters first (in the far pool for a
+    // far pointer), so that the conversion cannot turn it into a plain constant.
+    if ((sk == tkind::literal || sk == tkind::farLiteral) && o.state != state::literal &&
+        tk != tkind::array && tk != tkind::voidType) {
+        placeLiteral(o, tk == tkind::farPointer);
+        sk = kindOf(o.type);
+    }
+    if (o.type && TypeTable::sameType(stripType(o.type), tt, true)) return true;
     if (sk == tkind::function && o.derefCount() == 0 && tk != tkind::function) {
         if (o.symbol) o.symbol->flags |= symflag::referenced;
     }

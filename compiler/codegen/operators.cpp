@@ -124,8 +124,16 @@ void CodeGen::genAssign(int operation) {
     }
     Operand copy = d;
     bool savedPointer = false;
-    if ((d.state == state::nearIndirect || d.state == state::farIndirect) && d.reg > 0) {
-        if (value.reg < 0) markInUse(value.reg, value.regSize, &value);
+    if (value.reg < 0 && d.reg > 0) markInUse(value.reg, value.regSize, &value);
+    bool copiedPointer = false;
+    if (d.state == state::nearIndirect && d.reg > 0 && d.regSize == 2 && firstFreePair()) {
+        // A near pointer is copied into a pair of its own for the store.
+        int from = d.reg;
+        copy.reg = 0;
+        int to = allocReg(2, &copy);
+        ins(2, formatLine("\tld\t%s,%s", reg16(to), reg16(from)));
+        copiedPointer = true;
+    } else if ((d.state == state::nearIndirect || d.state == state::farIndirect) && d.reg > 0) {
         int reg = d.reg;
         pushOperandRegs(&d);
         copy.reg = static_cast<std::int16_t>(d.regSize == 4 ? -2 : -1);
@@ -155,6 +163,7 @@ void CodeGen::genAssign(int operation) {
     }
     Operand result = copy;
     result.derefs.clear();
+    if (copiedPointer && result.reg > 0) slots_[result.reg].owner = &result;
     store(result, work, true);
     d = result;
     if (d.reg > 0 && d.reg <= 8) {
@@ -706,7 +715,13 @@ void CodeGen::genPostfix(int operation, Operand& o) {
     }
     Operand dest = o;
     bool pushedPointer = false;
-    if ((o.state == state::nearIndirect || o.state == state::farIndirect) && o.reg > 0) {
+    if (o.state == state::nearIndirect && o.reg > 0 && o.regSize == 2 && firstFreePair()) {
+        // A near pointer is copied into a pair of its own for the store.
+        int from = o.reg;
+        dest.reg = 0;
+        int to = allocReg(2, &dest);
+        ins(2, formatLine("\tld\t%s,%s", reg16(to), reg16(from)));
+    } else if ((o.state == state::nearIndirect || o.state == state::farIndirect) && o.reg > 0) {
         int reg = o.reg;
         pushOperandRegs(&o);
         dest.reg = static_cast<std::int16_t>(o.regSize == 4 ? -2 : -1);
@@ -868,6 +883,11 @@ void CodeGen::genUnary(int operation) {
         }
         bool far = k == tkind::farPointer || k == tkind::farLiteral ||
                    (k == tkind::array && (t->qualifiers & qual::farBit));
+        if (k == tkind::literal || k == tkind::farLiteral) {
+            // The characters of a literal: an object at its pool label.
+            placeLiteral(o, far);
+            o.state = state::named;
+        }
         if (o.address && o.state != state::inRegister) {
             o.address = false;
         } else {

@@ -217,9 +217,7 @@ void CodeGen::emitLoad(AccessRecord& r, Operand& o) {
         break;
     }
     case 3: {
-        std::string a = o.state == state::nearIndirect && o.name.size() && o.name[0] == '@'
-                            ? o.name
-                            : (o.label && !o.symbol ? o.name : memoryText(o, 0, true));
+        std::string a = memoryText(o, 0, true);
         if (size == 4) {
             allocReg(4, &o);
             ins(3, formatLine("\tld\tde,%s", a.c_str()));
@@ -232,13 +230,7 @@ void CodeGen::emitLoad(AccessRecord& r, Operand& o) {
     }
     case 4: {
         freeReg(5, 4);
-        if (o.label && !o.symbol) {
-            ins(3, formatLine("\tld\tde,word (phys %s)", o.name.c_str()));
-            if (options.far32) ins(3, formatLine("\tld\tbc,phys %s >> 16", o.name.c_str()));
-            else ins(2, formatLine("\tld\tc,phys %s >> 16", o.name.c_str()));
-        } else {
-            loadFarAddressOfStatic(o);
-        }
+        loadFarAddressOfStatic(o);
         takeSlot(5, &o);
         takeSlot(7, &o);
         o.reg = 5;

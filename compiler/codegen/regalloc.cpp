@@ -184,11 +184,20 @@ void CodeGen::markInUse(int slot, int size, Operand* owner) {
             s = allocReg(4, owner);
         } else if (pushedFrom != 1 && firstFreePair() == 0 && slots_[3].state == 2 &&
                    slots_[3].owner && slots_[3].owner->regSize <= 2) {
-            // No pair free: the value on top of the stack changes places with HL's.
-            Operand* y = slots_[3].owner;
-            ins(1, "\tex\t(sp),hl");
-            y->pushedSlot = 3;
-            y->reg = -1;
+            // No pair free: the value leaves the stack through IY first, then a pair is made
+            // free (a long's first), so that what is pushed now lies above nothing still wanted.
+            ins(2, "\tpop\tiy");
+            depth_ = static_cast<std::int16_t>(depth_ - 2);
+            Operand* victim = slots_[5].owner && slots_[5].state == 2 && slots_[5].owner->regSize == 4
+                                  ? slots_[5].owner
+                                  : slots_[7].state == 2 ? slots_[7].owner : slots_[5].owner;
+            if (victim && victim != owner) spill(*this, victim);
+            if (!regAvailable(3, 2)) {
+                int to = firstFreePair();
+                Operand* y = slots_[3].owner;
+                if (to && y) copyReg(3, to, y->regSize ? y->regSize : 2);
+            }
+            ins(2, "\tld\thl,iy");
             slots_[3] = {2, owner};
             owner->reg = 3;
             owner->regSize = static_cast<std::int16_t>(size);

@@ -42,7 +42,7 @@ const Function corpus[] = {
     {"pointers", "i = a[3]; i = a[j]; i = *p; *p = 5; i = p[3]; p = p + 3; i = p - q; p++;"
                  "--p; *p += 2; s = s + i; c = *s++; st.y = 3; ps->y = 4; i = ps->x + st.x;"
                  "st = st; *ps = st; i = sizeof(l); p = &i; p = &a[2]; i = *fp; *fp = i;"
-                 "fp = fp + 1; i = fp[j]", 0},
+                 "fp = fp + 1; i = fp[j]; s = \"text\"; c = \"abc\"[1]; c = *\"xyz\"; i = fn(\"arg\", 2)", 0},
     {"locals", "li = 3; ll = l; lc = c; la[5] = 1; la[j] = 2; i = pa; l = pb; pa = pa + li;"
                "pb = pb + ll; li++; lc--; p = &li; i = la[li]; ll = ll * pb; return li + pa", 0},
     {"calls", "i = fn(1, 2); vf(); l = lf(l); c = cf('a'); i = np(c); i = fn(fn(1, 2), fn(3, 4));"

@@ -136,3 +136,52 @@ TEST(Diagnostics, ZeroLessEqualUnsignedWarnsButZeroLessDoesNot) {
 
 }  // namespace
 }  // namespace pelcor::cg::test
+
+namespace pelcor::cg::test {
+namespace {
+
+TEST(Order, CallsOfEqualWeightRunLeftFirstAndACallBeforeAName) {
+    std::string both = compile("i = fn(1, 2) + fn(3, 4)");
+    EXPECT_LT(both.find("ld hl,0x2"), both.find("ld hl,0x4")) << both;
+    std::string mixed = compile("i = j + fn(1, 2)");
+    EXPECT_LT(mixed.find("call _fn"), mixed.find("(_j)")) << mixed;
+}
+
+TEST(Literals, AFarPointerGetsTheLiteralInTheFarPool) {
+    Harness h;
+    declareWorld(h);
+    h.global("fs", h.pointer(h.type(tkind::uchar), true));
+    h.global("ns", h.pointer(h.type(tkind::uchar)));
+    h.cg.functionEntry(h.global("func", h.function(h.type(tkind::sint), {})));
+    statement(h, "fs = \"far\"");
+    statement(h, "ns = \"near\"");
+    h.out.fileEnd();
+    std::string t = h.text();
+    EXPECT_NE(t.find("ld de,word (phys @"), std::string::npos) << t;
+    EXPECT_NE(t.find(".seg FARCONST"), std::string::npos) << t;
+    EXPECT_NE(t.find(".db \"far\",0"), std::string::npos) << t;
+    EXPECT_NE(t.find(".seg CONST"), std::string::npos) << t;
+    EXPECT_NE(t.find(".db \"near\",0"), std::string::npos) << t;
+}
+
+TEST(Casts, ExplicitPointerCastsDoNotWarn) {
+    RecordingSink cast, implicit;
+    compile("p = (int *)s", {}, &cast);
+    compile("p = s", {}, &implicit);
+    EXPECT_FALSE(cast.has(750));
+    EXPECT_TRUE(implicit.has(750));
+}
+
+TEST(Constants, ConstIntAssignmentReports404) {
+    Harness h;
+    declareWorld(h);
+    TypeNode* ci = h.types.newType(tkind::sint, 2, qual::constBit);
+    h.global("ci", ci);
+    h.cg.functionEntry(h.global("func", h.function(h.type(tkind::sint), {})));
+    statement(h, "ci = 1");
+    EXPECT_TRUE(h.sink.has(404));
+    EXPECT_EQ(h.sink.texts.back(), "ci");
+}
+
+}  // namespace
+}  // namespace pelcor::cg::test

@@ -60,8 +60,8 @@ private:
 TEST(RandomExpressions, CompileWithoutInternalErrorsAndBalanceTheStack) {
     Generator g(12345);
     int failures = 0;
-    for (int n = 0; n < 1500 && failures < 10; ++n) {
-        std::string e = "i = " + g.expression(2);
+    for (int n = 0; n < 3000 && failures < 10; ++n) {
+        std::string e = "i = " + g.expression(4);
         Harness h;
         declareWorld(h);
         h.cg.functionEntry(h.global("func", h.function(h.type(tkind::sint), {})));
