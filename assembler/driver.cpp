@@ -10,11 +10,6 @@ namespace dunmark {
 
 Asm A;
 
-struct DirectiveEntry {
-    const char* name;
-    uint32_t code;
-};
-extern const DirectiveEntry kDirectives[];
 extern std::vector<StatementBytes> gPassBytes;
 
 long nowMs() {
@@ -84,8 +79,6 @@ void runPass() {
         if (consoleMode()) std::fflush(stdout);
     }
     std::string line;
-    int sinceAbandon = 0;
-    (void)sinceAbandon;
     while (!A.endSeen && readLine(line)) {
         setLine(line);
         processStatement();
@@ -106,11 +99,9 @@ void runPass() {
     if (f.labelChanges != 0 && f.labelChanges == f.prevLabelChanges) f.labelChanges = -1;
 }
 
-bool fatalKeepsRunFatal(int n) {
-    static const int keep[] = {204, 207, 208, 210, 240, 243, 250, 253, 254, 256};
-    for (int k : keep)
-        if (k == n) return true;
-    return false;
+// Memory the pool cannot give: the file ends (internal misuse is an internal error).
+void poolFailed(tool::PoolFailure failure) {
+    report(failure == tool::PoolFailure::OutOfMemory ? 254 : 250);
 }
 
 void assembleFile() {
@@ -118,11 +109,11 @@ void assembleFile() {
     f = FileState();
     f.cpu = A.opt.fileCpu;
     ++A.run.filesAssembled;
-    A.dependencies.clear();
     A.modules.clear();
     A.curModule = 0;
     A.curSeg = 1;
     diagnosticsStartFile();
+    tool::toolPool().setFailureHandler(poolFailed);
     tool::poolInit();
     A.symbols.create();
     f.startMs = nowMs();
@@ -132,7 +123,9 @@ void assembleFile() {
         while (true) {
             runPass();
             if (f.fatal) break;
-            if (!(f.labelChanges > 0 && f.errors == 0 && !A.opt.passOneListing && !A.opt.twoPass)) break;
+            // -2C writes no object records in its first pass: a second pass always writes them.
+            bool secondForC = A.opt.twoPassC && f.pass == 1 && f.errors == 0;
+            if (!secondForC && !(f.labelChanges > 0 && f.errors == 0 && !A.opt.passOneListing && !A.opt.twoPass)) break;
             if (A.opt.twoPass && f.pass >= 2) break;
         }
         // A final pass follows only when the last pass abandoned its output.
@@ -183,6 +176,7 @@ void assembleFile() {
                               static_cast<unsigned long>(tool::toolPool().bytesRemaining() / 1024));
                 consoleOut(buf);
                 if (A.modules.size() > 1) consoleOut(countText(static_cast<unsigned>(A.modules.size()), "Module", " assembled.\n\n"));
+                consoleOut(segmentTableText());
             }
             consoleOut("\n" + countText(static_cast<unsigned>(f.errors), "error", ".  ") +
                        countText(static_cast<unsigned>(f.warnings), "warning", ".\n"));
@@ -197,6 +191,7 @@ void assembleFile() {
         }
     }
     listingClose();
+    A.symbols.destroy();
     if (tool::toolPool().isOpen()) tool::poolClose();
     diagnosticsEndFile();
     if (f.fatal) {
@@ -221,22 +216,18 @@ int assembleRun(int argc, char** argv) {
     void (*oldHandler)(int) = SIG_DFL;
     if (consoleMode()) {
         oldHandler = std::signal(SIGINT, userBreakHandler);
-        consoleErr("\nDunmarkRabbit Advanced Macro Cross Assembler  Version 3.14.00\n");
+        consoleErr("\n" + bannerText() + "\n");
         consoleErr("Supports: Rabbit family\n\n");
         consoleErr(std::string(argv && argv[0] ? argv[0] : "") + "\n\n");
     }
-    int pendingFatal = 0;
     try {
         while (nextSourceFile(argc, argv)) {
-            pendingFatal = 0;
             assembleFile();
             if (A.file.fatal == 1) break;  // user break ends the run
-            if (A.file.fatal && fatalKeepsRunFatal(A.file.fatal)) pendingFatal = A.file.fatal;
         }
     } catch (const FatalUnwind&) {
         A.run.runFatal = true;
     }
-    (void)pendingFatal;
     if (A.file.fatal) A.run.runFatal = true;
     if (consoleMode() && A.run.filesAssembled > 1) {
         char buf[96];

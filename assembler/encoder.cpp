@@ -223,6 +223,14 @@ void buildTable() {
 
 bool nameIsRegister(const std::string& n) { return regByName(n) != 0; }
 
+// An expression: a memory operand when parentheses enclose all of it, else a value.
+Operand expressionOperand(Operand& o, size_t begin) {
+    o.val = evaluate(true);
+    o.cls = o.val.wholeParen ? 7 : 5;
+    o.text = A.line.substr(begin, A.pos - begin);
+    return o;
+}
+
 Operand parseOperand() {
     Operand o;
     skipBlanks();
@@ -271,10 +279,7 @@ Operand parseOperand() {
             }
         }
         A.pos = begin;
-        o.val = evaluate(true);
-        o.cls = o.val.wholeParen ? 7 : 5;
-        o.text = A.line.substr(begin, A.pos - begin);
-        return o;
+        return expressionOperand(o, begin);
     }
     Token t = peekToken(false);
     if (t.kind == kTokName) {
@@ -318,10 +323,7 @@ Operand parseOperand() {
             A.pos = begin;
         }
     }
-    o.val = evaluate(true);
-    o.cls = o.val.wholeParen ? 7 : 5;
-    o.text = A.line.substr(begin, A.pos - begin);
-    return o;
+    return expressionOperand(o, begin);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -535,7 +537,7 @@ ExprItem opItem(int op) {
 }
 
 // Builds the bytes of a form; false after an error (nothing is emitted then).
-bool buildPieces(const Form& f, const Bound& b, Operand* ops, const std::string& mnemonic, int prefixCount, std::vector<Piece>& out) {
+bool buildPieces(const Form& f, const Bound& b, const std::string& mnemonic, int prefixCount, std::vector<Piece>& out) {
     int total = 0;
     for (const std::string& t : f.bytes) {
         char k = t[0];
@@ -551,7 +553,6 @@ bool buildPieces(const Form& f, const Bound& b, Operand* ops, const std::string&
     };
     auto specOf = [&](int k) -> const Spec& { return *b.spec[k - 1]; };
     int at = 0;
-    bool combineNext = false;
     for (const std::string& t : f.bytes) {
         bool data = t.size() == 2 && std::islower(static_cast<unsigned char>(t[0])) && std::isdigit(static_cast<unsigned char>(t[1]));
         if (!data) {
@@ -582,7 +583,6 @@ bool buildPieces(const Form& f, const Bound& b, Operand* ops, const std::string&
             if (deferred) {
                 p.combine = true;
                 p.val = bitValue;
-                combineNext = true;
             }
             out.push_back(p);
             ++at;
@@ -637,7 +637,8 @@ bool buildPieces(const Form& f, const Bound& b, Operand* ops, const std::string&
         case 'e': {
             uint32_t end = location() + static_cast<uint32_t>(total) + static_cast<uint32_t>(prefixCount);
             Segment& seg = currentSegment();
-            bool sameSpace = (v.absolute() && seg.index == 0) || (v.relocatable() && v.segment() == seg.index && seg.index != 0);
+            bool absoluteHere = seg.index == 0 || A.inPhase;
+            bool sameSpace = (v.absolute() && absoluteHere) || (v.relocatable() && !absoluteHere && v.segment() == seg.index);
             if (v.undefined()) {
                 p.byte = 0;
             } else if (sameSpace) {
@@ -652,7 +653,7 @@ bool buildPieces(const Form& f, const Bound& b, Operand* ops, const std::string&
                 itemsOfValue(v, items);
                 Value here;
                 here.value = end;
-                here.attr = seg.index == 0 ? kAttrAbsolute : (kAttrRelocatable | (static_cast<uint32_t>(seg.index) << 8));
+                here.attr = absoluteHere ? kAttrAbsolute : (kAttrRelocatable | (static_cast<uint32_t>(seg.index) << 8));
                 itemsOfValue(here, items);
                 items.push_back(opItem(12));
                 p.fix = true;
@@ -676,29 +677,20 @@ bool buildPieces(const Form& f, const Bound& b, Operand* ops, const std::string&
                 out.push_back(hi);
                 out.push_back(x);
             } else {
-                std::vector<ExprItem> a;
-                itemsOfValue(v, a);
-                a.push_back(opItem(31));
-                a.push_back(constItem(0x0FFF));
-                a.push_back(opItem(21));
-                a.push_back(constItem(0xE000));
-                a.push_back(opItem(25));
-                Piece w;
-                w.fix = true;
-                w.size = 2;
-                w.val = linkerExpr(a);
-                out.push_back(w);
-                std::vector<ExprItem> x;
-                itemsOfValue(v, x);
-                x.push_back(opItem(31));
-                x.push_back(constItem(0xE000));
-                x.push_back(opItem(12));
-                x.push_back(constItem(12));
-                x.push_back(opItem(9));
-                Piece xb;
-                xb.fix = true;
-                xb.val = linkerExpr(x);
-                out.push_back(xb);
+                // the same computation for the linker: PHYS of the value, then the steps
+                auto phys = [&](std::initializer_list<ExprItem> steps, int size) {
+                    std::vector<ExprItem> items;
+                    itemsOfValue(v, items);
+                    items.push_back(opItem(31));
+                    items.insert(items.end(), steps);
+                    Piece piece;
+                    piece.fix = true;
+                    piece.size = size;
+                    piece.val = linkerExpr(std::move(items));
+                    return piece;
+                };
+                out.push_back(phys({constItem(0x0FFF), opItem(21), constItem(0xE000), opItem(25)}, 2));
+                out.push_back(phys({constItem(0xE000), opItem(12), constItem(12), opItem(9)}, 1));
             }
             at += 3;
             break;
@@ -707,8 +699,6 @@ bool buildPieces(const Form& f, const Bound& b, Operand* ops, const std::string&
             break;
         }
     }
-    (void)combineNext;
-    (void)ops;
     return true;
 }
 
@@ -846,7 +836,7 @@ int encodeInstruction(const OpcodeEntry* entry, int prefixes) {
             }
             std::vector<Piece> pieces;
             int prefixCount = ((prefixes & 0x08) ? 1 : 0) + ((prefixes & 0x30) ? 1 : 0);
-            if (!buildPieces(f, b, ops, mnemonic, prefixCount, pieces)) return 0;
+            if (!buildPieces(f, b, mnemonic, prefixCount, pieces)) return 0;
             emitPieces(pieces, prefixes);
             return static_cast<int>(location() - start);
         }

@@ -331,7 +331,7 @@ Value primary() {
             Segment& seg = currentSegment();
             Value r;
             r.value = location();
-            if (seg.index == 0) r = absoluteValue(r.value);
+            if (seg.index == 0 || A.inPhase || A.inStruct) r = absoluteValue(r.value);
             else r.attr = kAttrRelocatable | kAttrWord | (static_cast<uint32_t>(seg.index) << 8);
             return r;
         }

@@ -22,9 +22,7 @@ struct ListState {
     int page = 0;
     std::string title, subtitle, date;
     uint8_t flags = 0x80 | 0x10;
-    uint8_t prevCondFlag = 0;
     std::vector<uint8_t> stack;
-    bool lineSkip = false;
 };
 
 ListState L;
@@ -107,6 +105,28 @@ std::string expandTabs(const std::string& s, int startColumn) {
 }
 
 bool writing() { return L.active && !L.abandoned; }
+
+// Where the source keeps its tabs, the prefix uses tabs at every eighth column too.
+std::string withTabs(const std::string& p) {
+    std::string out;
+    size_t col = 0, spaces = 0;
+    for (char c : p) {
+        ++col;
+        if (c == ' ') {
+            ++spaces;
+            if (col % 8 == 0) {
+                out += spaces > 1 ? std::string("\t") : std::string(" ");
+                spaces = 0;
+            }
+            continue;
+        }
+        out.append(spaces, ' ');
+        spaces = 0;
+        out += c;
+    }
+    out.append(spaces, ' ');
+    return out;
+}
 
 }  // namespace
 
@@ -220,14 +240,28 @@ void listingLine() {
         shown += static_cast<size_t>(size);
     }
     while (p.size() < 32) p += ' ';
+    if (A.opt.tabWidth <= 0) p = withTabs(p);
     put(p + expandTabs(A.line, 32));
 }
 
 void listingDirective(int code) {
     switch (code) {
     case 0x8608: {
-        L.pageLine = A.opt.pageLength;  // a new page at the next line
-        A.pos = A.line.size();
+        // a new page at the next line; ODD or EVEN asks for its parity, then length and width
+        L.pageLine = A.opt.pageLength;
+        Token t = peekToken(false);
+        if (sameName(t.text, "ODD", true) || sameName(t.text, "EVEN", true)) {
+            nextToken(false);
+            bool odd = sameName(t.text, "ODD", true);
+            if (writing() && L.page > 0 && ((L.page + 1) % 2 == 1) != odd) pageHeader();
+        }
+        for (int* field : {&A.opt.pageLength, &A.opt.pageWidth}) {
+            skipBlanks();
+            if (A.pos < A.line.size() && A.line[A.pos] == ',') ++A.pos;
+            if (atEnd()) break;
+            Value v = evaluate(false);
+            if (requireAbsolute(v) && v.value > 0) *field = static_cast<int>(v.value);
+        }
         break;
     }
     case 0x8609: {
@@ -249,8 +283,8 @@ void listingDirective(int code) {
         break;
     }
     case 0x860A: L.flags &= static_cast<uint8_t>(~0x80); break;
-    case 0x860E: L.prevCondFlag = L.flags & 0x40; L.flags &= static_cast<uint8_t>(~0x40); break;
-    case 0x860F: L.prevCondFlag = L.flags & 0x40; L.flags |= 0x40; break;
+    case 0x860E: L.flags &= static_cast<uint8_t>(~0x40); break;
+    case 0x860F: L.flags |= 0x40; break;
     case 0x8610: L.flags ^= 0x40; break;
     case 0x8611: L.flags = static_cast<uint8_t>((L.flags & ~0x30) | 0x10); break;
     case 0x8612: L.flags = static_cast<uint8_t>((L.flags & ~0x30) | 0x20); break;
@@ -269,6 +303,11 @@ void listingDirective(int code) {
     }
     default: break;
     }
+}
+
+// A diagnostic follows its line in the listing.
+void listingNote(const std::string& text) {
+    if (writing()) put(text);
 }
 
 void listingWriteRaw(const std::string& bytes) {

@@ -280,7 +280,14 @@ std::vector<std::string> readArguments(bool& ok) {
     return args;
 }
 
+// A macro that calls itself without end would take all memory: expansions nest this deep at most.
+constexpr size_t kMaxExpansionDepth = 1000;
+
 void pushFrame(MacroFrame f) {
+    if (A.frames.size() >= kMaxExpansionDepth) {
+        report(247, "Macro expansions are nested too deep");
+        return;
+    }
     f.condDepth = static_cast<int>(A.cond.size());
     f.callLine = A.lineNumber;
     A.frames.push_back(std::move(f));

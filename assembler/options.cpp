@@ -278,7 +278,6 @@ bool nextScanToken(std::string& tok, bool& isComma) {
     }
     tok.clear();
     bool option = t[S.pos] == '-';
-    bool at = t[S.pos] == '@';
     while (S.pos < t.size()) {
         char c = t[S.pos];
         if (static_cast<unsigned char>(c) <= 32) break;
@@ -302,7 +301,6 @@ bool nextScanToken(std::string& tok, bool& isComma) {
         tok += c;
         ++S.pos;
     }
-    (void)at;
     return true;
 }
 
@@ -443,7 +441,11 @@ bool nextSourceFile(int argc, char** argv) {
         auto env = platform::getEnvironment("DUNMARKOPT");
         if (env) {
             std::string t = *env;
-            if (t.size() > 255) t.resize(255);
+            if (t.size() > 255) {
+                // the variable holds at most 255 characters; the rest is refused, not read
+                report(3, t.substr(255));
+                t.resize(255);
+            }
             S.texts.push_back(t);
         }
     }
@@ -482,6 +484,11 @@ bool nextSourceFile(int argc, char** argv) {
         if (tok[0] == '@') {
             openAtFile(tok);
             if (A.file.fatal) return false;
+            continue;
+        }
+        if (tok.size() >= 260) {
+            // file names are kept to 259 characters
+            report(3, tok);
             continue;
         }
         if (!file.empty()) {

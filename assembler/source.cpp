@@ -1,52 +1,22 @@
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "assembler/asm.h"
+#include "compiler/tool/path_names.h"
 #include "platform/base/file_system.h"
 
 namespace dunmark {
 
 bool macroReadLine(std::string& out);
 
-namespace fs = std::filesystem;
 
-bool fileExists(const std::string& path) {
-    std::error_code ec;
-    return !path.empty() && fs::is_regular_file(path, ec);
-}
-
-std::string fullPath(const std::string& path) {
-    if (path.empty()) return path;
-    std::error_code ec;
-    fs::path p = fs::absolute(fs::path(path), ec);
-    if (ec) return path;
-    return p.lexically_normal().string();
-}
-
-std::string fileNameOf(const std::string& path) {
-    size_t p = path.find_last_of("/\\");
-    return p == std::string::npos ? path : path.substr(p + 1);
-}
-
-std::string baseNameOf(const std::string& path) {
-    std::string n = fileNameOf(path);
-    size_t d = n.rfind('.');
-    return d == std::string::npos || d == 0 ? n : n.substr(0, d);
-}
-
-bool hasExtension(const std::string& path) {
-    std::string n = fileNameOf(path);
-    size_t d = n.rfind('.');
-    return d != std::string::npos && d != 0;
-}
-
-std::string replaceExtension(const std::string& path, const std::string& ext) {
-    std::string n = fileNameOf(path);
-    size_t d = n.rfind('.');
-    if (d == std::string::npos || d == 0) return path + ext;
-    return path.substr(0, path.size() - (n.size() - d)) + ext;
-}
+// File names as the tools name them (the shared helpers), and the platform's view of files.
+bool fileExists(const std::string& path) { return !path.empty() && platform::isRegularFile(path); }
+std::string fullPath(const std::string& path) { return path.empty() ? path : platform::fullPath(path); }
+std::string fileNameOf(const std::string& path) { return tool::baseName(path); }
+std::string baseNameOf(const std::string& path) { return tool::withoutExtension(tool::baseName(path)); }
+bool hasExtension(const std::string& path) { return tool::hasExtension(path); }
+std::string replaceExtension(const std::string& path, const std::string& ext) { return tool::replaceExtension(path, ext); }
 
 uint32_t dosStampOf(const std::string& path) { return platform::fileDosStamp(path).value_or(0); }
 
@@ -112,7 +82,7 @@ void closeSource() {
 }
 
 bool openInclude(const std::string& written, bool binary, std::string* data) {
-    std::string name = written;
+    std::string name = tool::nativeSeparators(written);
     std::string found;
     auto tryName = [&](const std::string& n) {
         if (fileExists(n)) {
@@ -125,7 +95,7 @@ bool openInclude(const std::string& written, bool binary, std::string* data) {
         }
         return false;
     };
-    if (!tryName(name) && name.find('/') == std::string::npos && name.find('\\') == std::string::npos) {
+    if (!tryName(name) && name.find('/') == std::string::npos) {
         for (const std::string& p : A.opt.includePaths)
             if (tryName(p + name)) break;
     }
@@ -139,6 +109,11 @@ bool openInclude(const std::string& written, bool binary, std::string* data) {
     if (binary) {
         if (data) *data = std::move(content);
         return true;
+    }
+    if (A.includes.size() > 64) {
+        // a file that includes itself would never end
+        report(247, ".INCLUDE files are nested too deep");
+        return false;
     }
     SourceFile f;
     f.name = found;

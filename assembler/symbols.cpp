@@ -1,7 +1,9 @@
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "assembler/asm.h"
+#include "compiler/tool/memory_pool.h"
 
 namespace dunmark {
 
@@ -32,12 +34,43 @@ bool equalFolded(const std::string& a, const std::string& b) {
 
 bool foldNames() { return A.opt.foldCase; }
 
-void SymbolTable::create() {
-    slots_.assign(kSlots, nullptr);
+void SymbolTable::destroy() {
+    for (AsmSymbol* s : store_) s->~AsmSymbol();  // the pool takes the memory back as a whole
     store_.clear();
+    slots_ = nullptr;
     newest_ = nullptr;
     count_ = 0;
     level_ = 0;
+}
+
+void SymbolTable::create() {
+    destroy();
+    void* mem = tool::poolAlloc(kSlots * sizeof(AsmSymbol*));
+    if (!mem) {
+        report(254);
+        return;
+    }
+    slots_ = static_cast<AsmSymbol**>(mem);
+    std::memset(slots_, 0, kSlots * sizeof(AsmSymbol*));
+}
+
+AsmSymbol* SymbolTable::make(const std::string& name) {
+    void* mem = tool::poolAlloc(sizeof(AsmSymbol));
+    if (!mem) {
+        report(254);
+        return nullptr;
+    }
+    AsmSymbol* s = new (mem) AsmSymbol();
+    s->name = name;
+    store_.push_back(s);
+    return s;
+}
+
+void SymbolTable::release(AsmSymbol* s) {
+    auto it = std::find(store_.begin(), store_.end(), s);
+    if (it != store_.end()) store_.erase(it);
+    s->~AsmSymbol();
+    tool::poolFree(s);
 }
 
 bool SymbolTable::matches(const AsmSymbol& s, const std::string& name, uint32_t kind, uint8_t key, bool fold) const {
@@ -46,7 +79,7 @@ bool SymbolTable::matches(const AsmSymbol& s, const std::string& name, uint32_t 
 }
 
 AsmSymbol* SymbolTable::lookup(const std::string& name, uint32_t kind, uint8_t key) {
-    if (slots_.empty()) return nullptr;
+    if (!slots_) return nullptr;
     bool builtin = kind & 0x8000;
     bool fold = builtin || foldNames();
     uint32_t w0, w1;
@@ -68,6 +101,7 @@ AsmSymbol* SymbolTable::lookup(const std::string& name, uint32_t kind, uint8_t k
 }
 
 AsmSymbol* SymbolTable::insert(const std::string& name, uint32_t kind, uint8_t key, AsmSymbol** found) {
+    if (!slots_) return nullptr;
     bool fold = (kind & 0x8000) || foldNames();
     uint32_t w0, w1;
     hashKey(name, fold, w0, w1);
@@ -89,9 +123,8 @@ AsmSymbol* SymbolTable::insert(const std::string& name, uint32_t kind, uint8_t k
         report(251);
         return nullptr;
     }
-    auto sym = std::make_unique<AsmSymbol>();
-    AsmSymbol* p = sym.get();
-    p->name = name;
+    AsmSymbol* p = make(name);
+    if (!p) return nullptr;
     p->type = kind;
     p->key = key;
     p->level = static_cast<uint8_t>(level_);
@@ -100,17 +133,11 @@ AsmSymbol* SymbolTable::insert(const std::string& name, uint32_t kind, uint8_t k
     p->shadowed = slots_[probe];
     p->created = newest_;
     newest_ = p;
-    if (!p->shadowed) {
-        ++count_;
-        if (count_ >= kSlots - 1) {
-            slots_[probe] = p;
-            store_.push_back(std::move(sym));
-            report(251);
-            return nullptr;
-        }
-    }
     slots_[probe] = p;
-    store_.push_back(std::move(sym));
+    if (!p->shadowed && ++count_ >= kSlots - 1) {
+        report(251);
+        return nullptr;
+    }
     return p;
 }
 
@@ -120,22 +147,21 @@ void SymbolTable::popLevel() {
         slots_[s->slot] = s->shadowed;
         if (!s->shadowed) --count_;
         newest_ = s->created;
-        auto it = std::find_if(store_.begin(), store_.end(), [s](const auto& u) { return u.get() == s; });
-        if (it != store_.end()) store_.erase(it);
+        release(s);
     }
     if (level_ > 0) --level_;
 }
 
 std::vector<AsmSymbol*> SymbolTable::sorted() const {
     std::vector<AsmSymbol*> out;
-    for (AsmSymbol* s : slots_)
-        if (s) out.push_back(s);
+    for (uint32_t i = 0; slots_ && i < kSlots; ++i)
+        if (slots_[i]) out.push_back(slots_[i]);
     std::sort(out.begin(), out.end(), [](AsmSymbol* a, AsmSymbol* b) { return a->name < b->name; });
     return out;
 }
 
 void SymbolTable::forEach(const std::function<void(AsmSymbol&)>& f) {
-    for (auto& s : store_) f(*s);
+    for (AsmSymbol* s : store_) f(*s);
 }
 
 }  // namespace dunmark

@@ -14,6 +14,11 @@ public:
     // "%s" placeholders in order. A fatal number may return (the formatter stays silent while
     // the parser's actions are off); callers then carry on safely.
     virtual void report(int number, std::string_view arg1 = {}, std::string_view arg2 = {}) = 0;
+    // The few messages with three placeholders; a sink that keeps only two drops the third.
+    virtual void reportThree(int number, std::string_view arg1, std::string_view arg2,
+                             std::string_view /*arg3*/) {
+        report(number, arg1, arg2);
+    }
     virtual bool fatalSeen() const = 0;
     virtual int errorCount() const = 0;
     // The parser's state that decides which messages the formatter lets through: whether the

@@ -36,3 +36,32 @@ TEST(DebugRecords, FunctionRecordsNameLabelsDefinedLater) {
     EXPECT_TRUE(table);
     EXPECT_TRUE(lines);
 }
+
+TEST(DebugRecords, CompilerSourceNamesTheHeaderAndIncludesBecomeDependencies) {
+    writeFile("hdr.c", "int x;\n");
+    writeFile("hdr.h", "extern int x;\n");
+    Result r = assemble(
+        "\t.debug\tN 'hdr.c' 1 2 3 4 5 6\n"
+        "\t.debug\tI 'hdr.h' 0 0 0 1 1 40\n"
+        "\t.debug\tI\n"
+        "\t.debug\ti 'It''s.h' 0 0 0 1 1 41\n"
+        "\tnop\n",
+        "-2C", "hdr.asm");
+    ASSERT_EQ(r.status, 0) << ::testing::PrintToString(r.numbers());
+    objfile::ObjectFile obj;
+    objfile::ReadError err;
+    ASSERT_TRUE(objfile::loadObjectFile("hdr.obj", obj, err)) << err.text();
+    const auto& m = obj.modules[0];
+    EXPECT_EQ(m.header.sourceName, "hdr.c");
+    EXPECT_EQ(m.header.sourceStamp, objfile::packDosStamp({1, 2, 3, 4, 5, 6}));
+    ASSERT_EQ(m.dependencies.size(), 2u);
+    EXPECT_EQ(m.dependencies[0].name, "hdr.h");
+    EXPECT_EQ(m.dependencies[1].name, "It's.h");
+    bool begin = false, end = false;
+    for (const auto& rec : m.body) {
+        if (auto* b = std::get_if<objfile::IncludeBegin>(&rec)) begin = b->name == "hdr.h";
+        if (std::holds_alternative<objfile::IncludeEnd>(rec)) end = true;
+    }
+    EXPECT_TRUE(begin);
+    EXPECT_TRUE(end);
+}

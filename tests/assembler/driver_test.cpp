@@ -190,3 +190,46 @@ TEST(ConsoleProgram, UserBreakIsActedOnAtThePoll) {
     EXPECT_NE(readFile("brk.out").find("User break.  Assembly terminated."), std::string::npos) << readFile("brk.out");
     EXPECT_FALSE(std::filesystem::exists("brk.obj"));
 }
+
+// Labels that never settle: the size of the macro's output depends on where fin lands. The final
+// pass must not write an object file that looks good, nor may the run report success.
+TEST(Passes, FinalPassWhoseLabelsStillMoveFails) {
+    const char* src =
+        "m\tmacro v\n\tirpc c,v\n\tdb 0\n\tendm\n\tendm\n"
+        "\taseg\n\tds 89\n\tm %(100-fin)\nfin:\tnop\n";
+    std::filesystem::remove("osc.obj");
+    Result r = assemble(src, "", "osc.asm");
+    EXPECT_TRUE(r.has(245));
+    EXPECT_EQ(r.status, -1);
+    EXPECT_FALSE(std::filesystem::exists("osc.obj"));
+    Result two = assemble(src, "-2", "osc.asm");
+    EXPECT_TRUE(two.has(245));
+    EXPECT_FALSE(std::filesystem::exists("osc.obj"));
+}
+
+// The IDE assembles every source with -2c: a source without forward references still gets its
+// object records from a second pass.
+TEST(Passes, TwoPassFormOfTheCompilerWritesItsRecords) {
+    Result r = assemble("\tnop\n\tret\n", "-2c", "twoc.asm");
+    EXPECT_EQ(r.status, 0) << ::testing::PrintToString(r.numbers());
+    objfile::ObjectFile obj;
+    objfile::ReadError err;
+    ASSERT_TRUE(objfile::loadObjectFile("twoc.obj", obj, err)) << err.text();
+    std::vector<uint8_t> code;
+    for (const auto& rec : obj.modules[0].body)
+        if (auto* c = std::get_if<objfile::CodeBlock>(&rec)) code.insert(code.end(), c->data.begin(), c->data.end());
+    EXPECT_EQ(code, (std::vector<uint8_t>{0x00, 0xC9}));
+}
+
+TEST(ConsoleProgram, RunSummaryAndVerboseStatistics) {
+    writeFile("s1.asm", "\tnop\n");
+    writeFile("s2.asm", "\tld a,300\n");
+    std::string prog = std::string(ORVANE_BIN_DIR) + "/DunmarkRabbit";
+    auto two = test_support::runProgramCaptured(prog, {"s1.asm", "s2.asm"}, here(), {"DUNMARKOPT"});
+    EXPECT_EQ(two.status, 1);
+    EXPECT_NE(two.out.find("\n2 files, 2 total lines assembled\n1 error.  No warnings.\n\n"), std::string::npos) << two.out;
+    auto verbose = test_support::runProgramCaptured(prog, {"s1.asm", "-v"}, here(), {"DUNMARKOPT"});
+    EXPECT_NE(verbose.out.find("1 lines assembled.  Mem used: "), std::string::npos) << verbose.out;
+    EXPECT_NE(verbose.out.find("Elapsed time: "), std::string::npos) << verbose.out;
+    EXPECT_NE(verbose.out.find("Segment"), std::string::npos) << verbose.out;
+}

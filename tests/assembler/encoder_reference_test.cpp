@@ -2,6 +2,7 @@
 // real instruction of the target, written in our syntax, must give the table's bytes; rows that
 // are that assembler's conveniences are skipped by the rules in encodings-skip.txt; instructions
 // the target lacks must be refused.
+#include "tests/support/reference_tables.h"
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -25,8 +26,12 @@ struct Row {
 
 std::vector<Row> readTable(const std::string& name) {
     std::vector<Row> rows;
-    std::ifstream in(std::string(ORVANE_SOURCE_DIR) + "/../../shared/reference/encodings/" + name);
-    if (!in) in.open("/work/shared/reference/encodings/" + name);
+    std::string file = test_support::referenceTable(name);
+    if (file.empty()) {
+        ADD_FAILURE() << "reference table " << name << " not found (set ORVANE_REFERENCE_DIR)";
+        return rows;
+    }
+    std::ifstream in(file);
     std::string line;
     while (std::getline(in, line)) {
         size_t tab = line.find('\t');
@@ -200,6 +205,8 @@ Outcome checkTable(const std::vector<Row>& rows, const std::string& cpuKeyword, 
 }
 
 void expectClean(const Outcome& o, const char* table) {
+    ::testing::Test::RecordProperty(std::string(table) + " checked", o.checked);
+    ::testing::Test::RecordProperty(std::string(table) + " skipped", o.skipped);
     std::ostringstream ss;
     size_t shown = 0;
     for (const auto& f : o.failures) {
@@ -252,6 +259,9 @@ TEST(EncoderReference, Z180RowsGiveTheTableBytesOrAreRefused) {
     std::map<std::string, std::string> rabbit;
     for (const Row& r : readTable("r2ka.tsv")) rabbit[r.text] = r.bytes;
     Outcome o = checkTable(readTable("z180.tsv"), "Z180", rules, true, rabbit);
+    RecordProperty("checked", o.checked);
+    RecordProperty("skipped", o.skipped);
+    RecordProperty("refused", o.refused);
     std::ostringstream ss;
     for (const auto& f : o.failures) ss << f << "\n";
     EXPECT_TRUE(o.failures.empty()) << o.failures.size() << " failures\n" << ss.str();

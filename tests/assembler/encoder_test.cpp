@@ -60,6 +60,7 @@ TEST(Encoder, RefusalsCarryThePartsNumbers) {
         {"\taltd altd ld a,b", 98, "3000A"},
         {"\tioi", 97, "3000A"},
         {"\tioi push bc", 99, "3000A"},
+        {"\taltd ld sp,1234h", 99, "3000A"},
         {"\trst 30h", 61, "3000A"},
         {"\trst 0", 61, "3000A"},
         {"\tbit 8,a", 61, "3000A"},

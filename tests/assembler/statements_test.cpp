@@ -83,6 +83,7 @@ TEST(Labels, ColonsLocalsAndRedefinitions) {
     EXPECT_TRUE(assemble("x\tequ 1\nx\tequ 2\n", "", "l.asm").has(10));
     EXPECT_EQ(bytesOf("x\tdefl 1\n\tdb x\nx\tdefl 2\n\tdb x\n"), (B{1, 2}));
     EXPECT_TRUE(assemble("\tequ 5\n", "", "l.asm").has(93));
+    EXPECT_TRUE(assemble("123\tnop\n", "", "l.asm").has(27));
     // case folding
     EXPECT_TRUE(assemble("Loop:\tnop\nLOOP:\tnop\n", "", "l.asm").has(10));
     EXPECT_FALSE(assemble("Loop:\tnop\nLOOP:\tnop\n", "-U", "l.asm").has(10));
@@ -155,4 +156,24 @@ TEST(Macros, ParametersLocalsAndRepeats) {
     EXPECT_TRUE(assemble("m\tmacro\n\tnop\n", "", "m.asm").has(232));
     Result radix = assemble("\tradix 16\nm\tmacro a\n\tdb '&a'\n\tendm\n\tm %10+5\n", "", "m.asm");
     EXPECT_EQ(radix.bytes, (B{'F'}));
+}
+
+TEST(Source, LastLineWithoutLineFeedAndExternalsOnTheFly) {
+    EXPECT_EQ(bytesOf("\tnop\n\tret"), (B{0x00, 0xC9}));
+    Result r = assemble("\tjp faraway##\n\tcall faraway\n", "", "fly.asm");
+    EXPECT_EQ(r.status, 0) << ::testing::PrintToString(r.numbers());
+    EXPECT_TRUE(assemble("x:\tnop\n\tjp x##\n", "", "fly.asm").has(91));
+    EXPECT_TRUE(assemble("\tjp x#\n", "", "fly.asm").has(41));
+    // a label defined only in the first pass keeps its first-pass value
+    EXPECT_EQ(bytesOf("\tif1\nonce\tequ 5\n\tendif\n\tdb once\n"), (B{5}));
+}
+
+TEST(Source, EndlessMacroAndIncludeRecursionEndTheFile) {
+    Result m = assemble("m\tmacro\n\tm\n\tendm\n\tm\n", "", "rec.asm");
+    EXPECT_TRUE(m.has(247));
+    EXPECT_EQ(m.status, -1);
+    writeFile("self.inc", "\tinclude self.inc\n");
+    Result i = assemble("\tinclude self.inc\n", "", "rec.asm");
+    EXPECT_TRUE(i.has(247));
+    EXPECT_EQ(i.status, -1);
 }

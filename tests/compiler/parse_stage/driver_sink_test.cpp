@@ -65,6 +65,13 @@ TEST_F(DriverSinkTest, RepairsReachTheFormatterWithTheParserState) {
     EXPECT_EQ(recoveryLines, (std::vector<int>{1, 0}));
 }
 
+TEST_F(DriverSinkTest, AMessageWithThreeArgumentsKeepsThemAll) {
+    pelcor::DriverDiagnosticSink sink;
+    static_cast<pelcor::DiagnosticSink&>(sink).reportThree(786, "x", "BSS", "CONST");
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].text, "Redeclaration of 'x' changes from segment 'BSS' to 'CONST'.");
+}
+
 TEST_F(DriverSinkTest, FatalEndsTheFileThroughTheDriversHandler) {
     pelcor::DriverDiagnosticSink sink;
     pelcor::SymbolTable symbols(sink);

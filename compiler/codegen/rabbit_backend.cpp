@@ -1,0 +1,247 @@
+#include "compiler/codegen/rabbit_backend.h"
+
+namespace pelcor::cg {
+
+namespace {
+// Operand states of the expression actions' records.
+constexpr std::uint32_t recordConstant = 0;
+constexpr std::uint32_t recordNamed = 2;
+constexpr std::uint32_t recordLiteral = 7;
+
+}  // namespace
+
+RabbitBackEnd::RabbitBackEnd(DiagnosticSink& sink, TypeTable& types, SymbolTable& symbols,
+                             AsmOutput& out, DebugRecords& debug, CodegenOptions options)
+    : sink_(sink), types_(types), out_(out), debug_(debug), cg_(sink, types, symbols, out, options) {
+    cg_.lineRecord = [this](std::uint32_t line) { debug_.line(line); };
+    cg_.targetDebugRecord = [this](int kind, int a, int b) {
+        if (kind == 10) debug_.processor(a);
+        else if (kind == 13) debug_.target(a, b);
+    };
+}
+
+void RabbitBackEnd::leafFor(const SemValue& v) {
+    if (v.runningOffset == 2 && v.hasName && !v.symbol) {
+        cg_.identifierLeaf(-1, v.name);  // a member name
+        return;
+    }
+    if (v.runningOffset == 1) {
+        cg_.typeLeaf(v.derived);
+        return;
+    }
+    switch (v.specifiers) {
+    case recordNamed:
+        cg_.symbolLeaf(v.symbol);
+        return;
+    case recordLiteral:
+        cg_.stringLeaf(v.name);
+        return;
+    case recordConstant: {
+        std::uint32_t k = CodeGen::kindOf(v.derived);
+        if (isFloatingKind(k)) cg_.floatLeaf(static_cast<float>(v.constant), k);
+        else cg_.constantLeaf(v.constant, v.derived ? k : tkind::sint);
+        return;
+    }
+    default:
+        cg_.constantLeaf(0, tkind::sint);
+        return;
+    }
+}
+
+void RabbitBackEnd::discardTree() {
+    // A tree the actions resolved themselves: dropped without code.
+    out_.setEmission(false);
+    while (treePending()) {
+        cg_.genTree(0);
+        cg_.endExpression(false);
+    }
+    out_.setEmission(true);
+    cg_.endExpression(true);
+}
+
+void RabbitBackEnd::saveStep() { steps_.push_back(cg_.detachTree()); }
+
+int RabbitBackEnd::newLabel() { return out_.newLabel(); }
+
+void RabbitBackEnd::placeLabel(int label) { cg_.placeLabel(label); }
+
+void RabbitBackEnd::jump(int label) { cg_.jump(label); }
+
+void RabbitBackEnd::setReachable(bool reachable) {
+    if (reachable) out_.endUnreachable();
+    else out_.beginUnreachable(false);
+}
+
+void RabbitBackEnd::evaluate(SemValue&, int use) {
+    if (!treePending()) return;
+    cg_.genTree(use);
+    if (use == valueuse::value && cg_.stackDepth() > 0) {
+        // A switch selector: in A, HL or BCDE for the dispatch code.
+        Operand& v = cg_.result();
+        if (v.state != state::inRegister || v.reg <= 0) cg_.loadValue(v);
+        int slot = v.size == 1 ? 1 : v.size == 4 ? 5 : 3;
+        if (v.reg != slot) cg_.useReg(slot, &v, v.size == 4 ? 4 : v.size == 1 ? 1 : 2);
+    }
+    cg_.endExpression(true);
+}
+
+void RabbitBackEnd::branchIfFalse(SemValue&, int label) {
+    if (!treePending()) return;
+    cg_.branchIfFalse(label);
+}
+
+void RabbitBackEnd::generateSaved(SemValue&) {
+    if (steps_.empty()) return;
+    std::vector<ExprNode> step = std::move(steps_.back());
+    steps_.pop_back();
+    cg_.generateSavedTree(step);
+    cg_.endExpression(true);
+}
+
+void RabbitBackEnd::storeReturnValue(SemValue&, const TypeNode* returnType) {
+    if (!treePending()) return;
+    cg_.genTree(1);
+    cg_.storeReturnValue(returnType);
+    cg_.endExpression(true);
+}
+
+void RabbitBackEnd::assignInitialiser(Symbol* variable, SemValue&) {
+    if (!treePending()) return;
+    cg_.symbolLeaf(variable);
+    cg_.swapTopTrees();
+    cg_.saveOp(op::assign);
+    cg_.genTree(7);
+    cg_.endExpression(true);
+}
+
+void RabbitBackEnd::copyFromHidden(Symbol* local, Symbol* hidden) {
+    cg_.symbolLeaf(local);
+    cg_.symbolLeaf(hidden);
+    cg_.saveOp(op::assign);
+    cg_.genTree(7);
+    cg_.endExpression(true);
+}
+
+void RabbitBackEnd::switchDispatch(const std::vector<CaseEntry>& cases, std::uint32_t valueSize,
+                                   int defaultLabel) {
+    std::vector<SwitchCase> list;
+    for (const CaseEntry& c : cases) list.push_back({c.value, c.label});
+    cg_.genSwitch(list, valueSize, defaultLabel);
+}
+
+void RabbitBackEnd::labelComplete(int label) { out_.completeLabel(label); }
+
+void RabbitBackEnd::intrinsic(int code) { cg_.genIntrinsic(code); }
+
+void RabbitBackEnd::beginFunction(Symbol* function, int alignment) {
+    out_.defineSymbol(seg::code, function, false, alignment);
+}
+
+void RabbitBackEnd::prologue(Symbol* function) {
+    functionLabelA_ = out_.newLabel();
+    functionLabelB_ = out_.newLabel();
+    out_.emitText(formatLine("@%d:", functionLabelA_));
+    cg_.functionEntry(function);
+}
+
+void RabbitBackEnd::epilogue(Symbol*, std::uint32_t frameSize) {
+    cg_.functionEnd(frameSize);
+    out_.emitText(formatLine("@%d:", functionLabelB_));
+}
+
+std::string RabbitBackEnd::staticLabelName(int label) { return formatLine("@%d", label); }
+
+void RabbitBackEnd::reserveStorage(Symbol* symbol, int segment) {
+    out_.defineSymbol(segment, symbol, true, 0);
+}
+
+void RabbitBackEnd::declareExternal(Symbol* symbol) { out_.external(symbol, typeNumberOf(symbol)); }
+
+// The near-callable entry of a far function is written with its definition.
+void RabbitBackEnd::nearCallStub(Symbol* function, bool) {
+    if (function) function->flags |= symflag::nearStubA;
+}
+
+void RabbitBackEnd::beginData(Symbol* symbol, int segment) {
+    out_.defineSymbol(segment, symbol, false, 0);
+}
+
+void RabbitBackEnd::dataItem(const SemValue& value, const TypeNode* element, std::uint32_t size) {
+    InitValue v;
+    v.value[0] = static_cast<std::uint32_t>(value.constant);
+    v.pointerSize = size;
+    if (value.specifiers == recordLiteral) {
+        v.literal = true;
+        bool far = CodeGen::kindOf(element) == tkind::farPointer;
+        v.offset = out_.stringLiteral(value.name, far, v.poolLabel);
+    } else if (value.specifiers == recordNamed && value.symbol) {
+        v.address = true;
+        v.name = value.symbol->asmName.empty() ? AsmOutput::asmName(value.symbol->name, false)
+                                               : value.symbol->asmName;
+        v.offset = value.constant;
+    }
+    out_.initialiser(element, v);
+}
+
+void RabbitBackEnd::dataString(const std::string& bytes, std::uint32_t size) {
+    out_.arrayFromString(bytes, size);
+}
+
+void RabbitBackEnd::dataPad(std::uint32_t written, std::uint32_t size) { out_.pad(written, size); }
+
+void RabbitBackEnd::endData(Symbol*) {}
+
+int RabbitBackEnd::typeNumberOf(Symbol* symbol) {
+    if (!symbol) return 0;
+    return symbol->typeNumber;
+}
+
+void RabbitBackEnd::debugRecord(DebugRecord kind, Symbol* symbol, std::uint32_t first,
+                                std::uint32_t second) {
+    std::string name = symbol ? symbol->name : std::string();
+    const TypeNode* t = symbol ? CodeGen::stripType(symbol->type) : nullptr;
+    bool far = t && t->kind == tkind::function && (t->qualifiers & qual::farBit);
+    std::string asmName = symbol ? (symbol->asmName.empty() ? AsmOutput::asmName(name, far)
+                                                            : symbol->asmName)
+                                 : std::string();
+    switch (kind) {
+    case DebugRecord::functionBegin:
+        debug_.functionBegin(asmName, typeNumberOf(symbol), second ? second : first,
+                             functionLabelA_ ? functionLabelA_ : out_.newLabel(),
+                             functionLabelB_ ? functionLabelB_ : out_.newLabel());
+        return;
+    case DebugRecord::functionEnd:
+        debug_.functionEnd(functionLabelB_, first);
+        return;
+    case DebugRecord::blockBegin:
+        debug_.blockBegin(static_cast<int>(first), static_cast<int>(second));
+        return;
+    case DebugRecord::blockEnd:
+        debug_.blockEnd();
+        return;
+    case DebugRecord::local:
+        if (symbol) debug_.local(name, -static_cast<int>(symbol->offset) - 1, typeNumberOf(symbol));
+        return;
+    case DebugRecord::parameter:
+        if (symbol) debug_.parameter(name, symbol->offset + cg_.argumentBase(), typeNumberOf(symbol));
+        return;
+    case DebugRecord::global: {
+        if (!symbol) return;
+        int attributes = 0;
+        if (t && t->kind == tkind::function) attributes |= 1;
+        if (t && (t->qualifiers & (qual::interrupt | qual::noStep))) attributes |= 2;
+        if (far) attributes |= 8;
+        debug_.global(asmName, typeNumberOf(symbol), attributes,
+                      (symbol->storage & storage::staticBit) != 0);
+        return;
+    }
+    case DebugRecord::staticLocal:
+        if (symbol) debug_.staticLocal(name, asmName, typeNumberOf(symbol));
+        return;
+    case DebugRecord::sourceLine:
+        cg_.noteSourceLine(first);
+        return;
+    }
+}
+
+}  // namespace pelcor::cg

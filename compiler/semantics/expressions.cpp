@@ -1,0 +1,499 @@
+// The expression actions as far as declarations and statements need them: each operand is one
+// record on the value stack; integer constants fold, names carry their symbol and type, and
+// every other value is "computed" and left to the code generator.
+#include <cctype>
+#include <cstdlib>
+
+#include "compiler/semantics/semantic_actions.h"
+
+namespace pelcor {
+
+namespace {
+
+namespace op {
+constexpr int plus = 0x1, minus = 0x2, address = 0x3, indirect = 0x4, complement = 0x5, notOp = 0x6;
+constexpr int subscript = 0x7, member = 0x8, pointerMember = 0x9, call = 0xe, cast = 0xf,
+              sizeofOp = 0x10;
+constexpr int postInc = 0x11, preDec = 0x14, comma = 0x15;
+constexpr int asmNext = 0x16, asmEnd = 0x17, asmFirstRegister = 0x18, asmNextRegister = 0x19,
+              asmRegisters = 0x1a;
+constexpr int assign = 0x1c, lastCompound = 0x26;
+constexpr int orNext = 0x28, andNext = 0x29;
+constexpr int firstBinary = 0x2a, lastBinary = 0x39;
+constexpr int question = 0x3a, colon = 0x3b, conditional = 0x3c;
+constexpr int orFirst = 0x3d, andFirst = 0x3e, andEnd = 0x3f, orEnd = 0x40;
+constexpr int firstIo = 0x41, lastIo = 0x4b;
+}  // namespace op
+
+// A record standing for the start of a logical chain.
+constexpr std::uint32_t chainMarker = 0xC4A1;
+
+int escapeValue(const std::string& s, std::size_t& i) {
+    char c = s[i++];
+    if (c != '\\' || i >= s.size()) return static_cast<unsigned char>(c);
+    c = s[i++];
+    switch (c) {
+    case 'n': return '\n';
+    case 't': return '\t';
+    case 'r': return '\r';
+    case 'a': return 7;
+    case 'b': return 8;
+    case 'f': return 12;
+    case 'v': return 11;
+    case 'x': {
+        int v = 0, n = 0;
+        while (i < s.size() && n < 3 && std::isxdigit(static_cast<unsigned char>(s[i]))) {
+            v = v * 16 + (std::isdigit(static_cast<unsigned char>(s[i])) ? s[i] - '0'
+                                                                         : std::tolower(s[i]) - 'a' + 10);
+            ++i;
+            ++n;
+        }
+        return v & 0xFF;
+    }
+    default:
+        if (c >= '0' && c <= '7') {
+            int v = c - '0', n = 1;
+            while (i < s.size() && n < 3 && s[i] >= '0' && s[i] <= '7') v = v * 8 + (s[i++] - '0'), ++n;
+            return v & 0xFF;
+        }
+        return static_cast<unsigned char>(c);
+    }
+}
+
+std::int32_t truncateTo(std::uint32_t kind, std::int64_t v) {
+    switch (kind) {
+    case tkind::schar: return static_cast<std::int8_t>(v);
+    case tkind::uchar: case tkind::enumByte: return static_cast<std::uint8_t>(v);
+    case tkind::sshort: case tkind::sint: case tkind::enumType: return static_cast<std::int16_t>(v);
+    case tkind::ushort: case tkind::uint: return static_cast<std::uint16_t>(v);
+    default: return static_cast<std::int32_t>(v);
+    }
+}
+
+bool isUnsigned(std::uint32_t kind) {
+    return kind == tkind::uchar || kind == tkind::ushort || kind == tkind::uint || kind == tkind::ulong;
+}
+
+}  // namespace
+
+SemValue& SemanticActions::pushOperand(std::uint32_t state, TypeNode* type) {
+    SemValue& v = values_.pushValue();
+    v.clear();
+    v.kind = valuekind::expression;
+    v.specifiers = state;
+    v.derived = type;
+    v.size = sizeOfType(type);
+    lastWasAssignment_ = false;
+    return v;
+}
+
+SemValue* SemanticActions::topExpression() {
+    if (values_.topIndex() < 0) return nullptr;
+    SemValue& v = values_.topValue();
+    return v.kind == valuekind::expression ? &v : nullptr;
+}
+
+void SemanticActions::dropExpression() {
+    if (topExpression()) values_.popValue();
+}
+
+void SemanticActions::reportUndefined() {
+    for (Symbol* s : undefinedInExpression_) {
+        if (!(s->flags & symflag::implicit) || (s->type && isFunction(s->type))) continue;
+        if (reportedUndefined_.insert(s).second) report(400, s->name);
+    }
+    undefinedInExpression_.clear();
+}
+
+int SemanticActions::identifierLeaf(std::int32_t mode) {
+    std::string name = parser_.hasPendingName() ? parser_.takePendingName() : std::string();
+    if (mode == -1) {
+        SemValue& v = pushOperand(operand::computed, nullptr);
+        v.name = name;
+        v.hasName = true;
+        v.runningOffset = 2;  // a member name, not a value
+        return 0;
+    }
+    Symbol* s = symbols_.lookupSymbol(name, symkind::ordinary);
+    if (!s && constantLines_ > 0) {
+        pushOperand(operand::constant, intType());
+        return 0;
+    }
+    if (!s) {
+        s = symbols_.insertSymbol(name, symkind::ordinary);
+        if (!s) s = symbols_.lastFoundSymbol();
+        if (!s) return 0;
+        symbols_.setSymbolLevel(s, 1);
+        s->flags |= symflag::implicit;
+        s->type = intType();
+        s->size = 2;
+        undefinedInExpression_.push_back(s);
+    } else if ((s->flags & symflag::implicit) && !(s->type && isFunction(s->type))) {
+        undefinedInExpression_.push_back(s);
+    }
+    if (s->flags & symflag::borrowedName) {
+        SemValue& v = pushOperand(operand::constant, s->type);
+        v.constant = s->size == 1 ? s->offset : static_cast<std::int16_t>(s->offset);
+        return 0;
+    }
+    SemValue& v = pushOperand(operand::named, s->type);
+    v.symbol = s;
+    v.name = name;
+    v.hasName = true;
+    v.storage = 0;
+    v.pointerQualifiers = s->flags & symflag::referenced;  // restored when only assigned
+    s->flags |= symflag::referenced;
+    return 0;
+}
+
+int SemanticActions::literalLeaf(std::int32_t) {
+    const std::string text = parser_.lastShiftedText();
+    if (!text.empty() && text[0] == '"') {
+        std::string bytes;
+        for (std::size_t i = 1; i < text.size() && text[i] != '"';) bytes += static_cast<char>(escapeValue(text, i));
+        bytes += '\0';
+        TypeNode* t = newType(tkind::literal, static_cast<std::uint32_t>(bytes.size()));
+        t->next = types_.baseType(tkind::schar);
+        SemValue& v = pushOperand(operand::literal, t);
+        v.name = bytes;
+        v.elementCount = static_cast<std::uint32_t>(bytes.size());
+        return 0;
+    }
+    if (!text.empty() && text[0] == '\'') {
+        std::size_t i = 1;
+        int c = i < text.size() ? escapeValue(text, i) : 0;
+        SemValue& v = pushOperand(operand::constant, intType());
+        v.constant = c;
+        return 0;
+    }
+    const char* p = text.c_str();
+    bool isFloat = text.find_first_of(".eE") != std::string::npos &&
+                   !(text.size() > 1 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'));
+    if (isFloat) {
+        SemValue& v = pushOperand(operand::constant, types_.baseType(tkind::floatType));
+        v.constant = static_cast<std::int32_t>(std::strtod(p, nullptr));
+        return 0;
+    }
+    char* end = nullptr;
+    unsigned long long value = std::strtoull(p, &end, 0);
+    bool isLong = false, isUns = false;
+    for (; end && *end; ++end) {
+        if (*end == 'l' || *end == 'L') isLong = true;
+        if (*end == 'u' || *end == 'U') isUns = true;
+    }
+    const bool decimal = !(text.size() > 1 && text[0] == '0');
+    std::uint32_t kind = tkind::sint;
+    if (isLong || value > 0xFFFF || (decimal && value > 0x7FFF && !isUns))
+        kind = isUns || (!decimal && value > 0x7FFFFFFF) ? tkind::ulong : tkind::slong;
+    else if (isUns || value > 0x7FFF)
+        kind = tkind::uint;
+    SemValue& v = pushOperand(operand::constant, types_.baseType(kind));
+    v.constant = static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
+    return 0;
+}
+
+int SemanticActions::registerLeaf(std::int32_t) {
+    pushOperand(operand::computed, types_.baseType(tkind::uint));
+    return 0;
+}
+
+int SemanticActions::typeLeaf(std::int32_t) {
+    if (values_.topIndex() < 0) return 0;
+    SemValue& d = values_.topValue();
+    TypeNode* t = intType();
+    if (d.kind == valuekind::declaration) {
+        t = buildFullChain(d);
+        types_.internType(t);
+        values_.popValue();
+    }
+    SemValue& v = pushOperand(operand::computed, t);
+    v.runningOffset = 1;  // a type, not a value
+    return 0;
+}
+
+int SemanticActions::saveOp(std::int32_t code) {
+    auto pop = [&]() -> SemValue {
+        if (values_.topIndex() >= 0 && values_.topValue().kind == valuekind::expression)
+            return values_.popValue();
+        SemValue none;
+        none.kind = valuekind::expression;
+        none.specifiers = operand::computed;
+        return none;
+    };
+    auto push = [&](const SemValue& v) { values_.pushValue() = v; };
+    auto computed = [&](TypeNode* type) {
+        SemValue v;
+        v.kind = valuekind::expression;
+        v.specifiers = operand::computed;
+        v.derived = type;
+        v.size = sizeOfType(type);
+        return v;
+    };
+    const bool wasAssignment = code >= op::assign && code <= op::lastCompound;
+    lastWasAssignment_ = false;
+
+    if (code == op::orNext || code == op::andNext || code == op::question || code == op::colon)
+        return 0;
+    if (code == op::orFirst || code == op::andFirst) {
+        SemValue marker = computed(nullptr);
+        marker.runningOffset = chainMarker;
+        push(marker);
+        return 0;
+    }
+    if (code == op::orEnd || code == op::andEnd) {
+        std::vector<SemValue> operands;
+        while (values_.topIndex() >= 0 && values_.topValue().kind == valuekind::expression &&
+               values_.topValue().runningOffset != chainMarker)
+            operands.push_back(values_.popValue());
+        if (values_.topIndex() >= 0 && values_.topValue().runningOffset == chainMarker) values_.popValue();
+        operands.push_back(pop());
+        bool allConstant = true;
+        bool result = code == op::andEnd;
+        for (const SemValue& o : operands) {
+            if (!isConstant(o)) allConstant = false;
+            else if (code == op::andEnd) result = result && o.constant != 0;
+            else result = result || o.constant != 0;
+        }
+        SemValue v = computed(intType());
+        if (allConstant) {
+            v.specifiers = operand::constant;
+            v.constant = result ? 1 : 0;
+        }
+        push(v);
+        return 0;
+    }
+    if (code == op::conditional) {
+        SemValue f = pop(), t = pop(), c = pop();
+        if (isConstant(c)) {
+            SemValue& picked = c.constant ? t : f;
+            picked.memberCursor |= c.memberCursor;
+            push(picked);
+        }
+        else push(computed(t.derived));
+        return 0;
+    }
+    if (code >= op::firstIo && code <= op::lastIo) {
+        int operands = 1;
+        if (code == 0x43 || code == 0x44 || code == 0x45 || code == 0x46 || code == 0x4a || code == 0x4b)
+            operands = 2;
+        if (code == 0x47) operands = 4;
+        for (int i = 0; i < operands; ++i) pop();
+        push(computed(types_.baseType(tkind::uint)));
+        return 0;
+    }
+    switch (code) {
+    case op::plus:
+        return 0;
+    case op::minus:
+    case op::complement:
+    case op::notOp: {
+        SemValue a = pop();
+        if (isConstant(a) && !isFloating(a.derived)) {
+            std::int64_t v = code == op::minus ? -static_cast<std::int64_t>(a.constant)
+                             : code == op::complement ? ~static_cast<std::int64_t>(a.constant)
+                                                      : (a.constant == 0);
+            TypeNode* t = code == op::notOp ? intType() : a.derived;
+            a.derived = t;
+            a.constant = truncateTo(t ? t->kind : tkind::sint, v);
+            push(a);
+        } else {
+            push(computed(code == op::notOp ? intType() : a.derived));
+        }
+        return 0;
+    }
+    case op::address: {
+        SemValue a = pop();
+        TypeNode* p = newType(tkind::nearPointer, 2);
+        p->next = a.derived;
+        if (a.specifiers == operand::named) {
+            a.derived = p;
+            a.storage = 1;  // the address of a named object
+            push(a);
+        } else {
+            push(computed(p));
+        }
+        return 0;
+    }
+    case op::indirect: {
+        SemValue a = pop();
+        push(computed(a.derived && a.derived->next ? a.derived->next : intType()));
+        return 0;
+    }
+    case op::sizeofOp: {
+        SemValue a = pop();
+        SemValue v = computed(types_.baseType(tkind::uint));
+        v.specifiers = operand::constant;
+        v.constant = static_cast<std::int32_t>(a.specifiers == operand::literal ? a.elementCount
+                                                                              : sizeOfType(a.derived));
+        push(v);
+        return 0;
+    }
+    case op::cast: {
+        SemValue a = pop();
+        SemValue type = pop();
+        if (isConstant(a) && type.derived && isIntegral(type.derived)) {
+            a.constant = truncateTo(type.derived->kind, a.constant);
+            a.derived = type.derived;
+            push(a);
+        } else {
+            push(computed(type.derived));
+        }
+        return 0;
+    }
+    case op::call: {
+        SemValue f = pop();
+        TypeNode* t = f.derived;
+        if (t && isPointer(t) && t->next && isFunction(t->next)) t = t->next;
+        push(computed(t && isFunction(t) && t->next ? t->next : intType()));
+        return 0;
+    }
+    case op::member:
+    case op::pointerMember: {
+        SemValue name = pop();
+        SemValue s = pop();
+        TypeNode* t = s.derived;
+        if (code == op::pointerMember && t) t = t->next;
+        TypeNode* memberType = intType();
+        if (t) {
+            for (MemberRecord* m = membersOf(t); m; m = m->next)
+                if (m->name == name.name && m->type) memberType = m->type;
+        }
+        push(computed(memberType));
+        return 0;
+    }
+    case op::subscript: {
+        SemValue i = pop();
+        SemValue a = pop();
+        TypeNode* t = a.derived && a.derived->next ? a.derived->next : intType();
+        if (a.specifiers == operand::named && a.derived && a.derived->kind == tkind::array &&
+            isConstant(i)) {
+            // An element of a named array at a constant index is still a named object.
+            a.derived = t;
+            a.storage = 0;
+            push(a);
+        } else {
+            push(computed(t));
+        }
+        return 0;
+    }
+    default:
+        break;
+    }
+    if ((code >= 0x11 && code <= 0x14) || code == op::asmEnd || code == op::asmFirstRegister) {
+        SemValue a = pop();
+        if (code <= 0x14 && a.symbol) a.symbol->flags |= symflag::assigned;
+        push(computed(a.derived));
+        return 0;
+    }
+    if (code == op::comma || code == op::asmNext || code == op::asmNextRegister || code == op::asmRegisters) {
+        SemValue b = pop();
+        SemValue a = pop();
+        if (code == op::comma && isConstant(b)) {
+            if (!isConstant(a) || a.memberCursor) b.memberCursor = 1;
+            push(b);
+        } else {
+            push(code == op::comma ? computed(b.derived) : computed(a.derived));
+        }
+        return 0;
+    }
+    if (wasAssignment) {
+        SemValue b = pop();
+        SemValue a = pop();
+        if (a.symbol && a.specifiers == operand::named) {
+            a.symbol->flags |= symflag::assigned;
+            if (code == op::assign && !a.pointerQualifiers) a.symbol->flags &= ~symflag::referenced;
+        }
+        if (code == op::assign && isConstant(b)) {
+            // The value of "x = 1" is known, but the store must still happen.
+            SemValue v = b;
+            v.derived = a.derived;
+            v.constant = truncateTo(a.derived ? a.derived->kind : tkind::sint, b.constant);
+            v.symbol = a.symbol;
+            v.memberCursor = 1;
+            push(v);
+        } else {
+            push(computed(a.derived));
+        }
+        lastWasAssignment_ = code == op::assign;
+        return 0;
+    }
+    if (code >= op::firstBinary && code <= op::lastBinary) {
+        SemValue b = pop();
+        SemValue a = pop();
+        const bool compare = code >= 0x2d && code <= 0x32;
+        TypeNode* ta = a.derived ? a.derived : intType();
+        TypeNode* tb = b.derived ? b.derived : intType();
+        TypeNode* t = ta;
+        if (isPointer(tb) || sizeOfType(tb) > sizeOfType(ta) ||
+            (sizeOfType(tb) == sizeOfType(ta) && isUnsigned(tb->kind)))
+            t = tb;
+        if (isIntegral(t) && sizeOfType(t) < 2) t = intType();
+        if (compare) t = intType();
+        if (!isConstant(a) || !isConstant(b) || isFloating(ta) || isFloating(tb)) {
+            push(computed(t));
+            return 0;
+        }
+        const bool uns = isUnsigned(t->kind) || isUnsigned(ta->kind) || isUnsigned(tb->kind);
+        std::int64_t x = uns ? static_cast<std::int64_t>(static_cast<std::uint32_t>(a.constant)) : a.constant;
+        std::int64_t y = uns ? static_cast<std::int64_t>(static_cast<std::uint32_t>(b.constant)) : b.constant;
+        if (uns && sizeOfType(t) == 2) {
+            x &= 0xFFFF;
+            y &= 0xFFFF;
+        }
+        std::int64_t r = 0;
+        int result = 0;
+        switch (code) {
+        case 0x2a: r = x | y; break;
+        case 0x2b: r = x ^ y; break;
+        case 0x2c: r = x & y; break;
+        case 0x2d: r = x == y; break;
+        case 0x2e: r = x != y; break;
+        case 0x2f: r = x < y; break;
+        case 0x30: r = x > y; break;
+        case 0x31: r = x <= y; break;
+        case 0x32: r = x >= y; break;
+        case 0x33: r = (y >= 0 && y < 32) ? x << y : 0; break;
+        case 0x34: r = (y >= 0 && y < 32) ? x >> y : 0; break;
+        case 0x35: r = x + y; break;
+        case 0x36: r = x - y; break;
+        case 0x37: r = x * y; break;
+        case 0x38:
+        case 0x39:
+            if (y == 0) {
+                result = 393;
+                r = 0;
+            } else {
+                r = code == 0x38 ? x / y : x % y;
+            }
+            break;
+        default: break;
+        }
+        SemValue v = computed(t);
+        v.specifiers = operand::constant;
+        v.constant = truncateTo(t->kind, r);
+        v.memberCursor = a.memberCursor | b.memberCursor;
+        push(v);
+        return result;
+    }
+    return 0;
+}
+
+int SemanticActions::constExpression(std::int32_t) {
+    reportUndefined();
+    SemValue* v = topExpression();
+    if (!v) return 0;
+    if (!isConstant(*v)) return 391;
+    return 0;
+}
+
+int SemanticActions::genTree(std::int32_t use) {
+    reportUndefined();
+    lastStatement_ = lastWasAssignment_ ? stmt::assignment : 0;
+    lastWasAssignment_ = false;
+    SemValue* v = topExpression();
+    if (!v) return 0;
+    if (use == valueuse::discarded && hasCode(*v)) code_.evaluate(*v, use);
+    return 0;
+}
+
+}  // namespace pelcor

@@ -1,0 +1,355 @@
+// Initialisers: the declared type is walked element by element while the values arrive; braces
+// (written or implied) open levels, arrays of unknown size are completed, and each value
+// becomes a data item or, for an auto scalar, an assignment.
+#include "compiler/semantics/semantic_actions.h"
+
+namespace pelcor {
+
+namespace {
+bool isCharArray(const TypeNode* t) {
+    return t && t->kind == tkind::array && t->next && SemanticActions::sizeOfType(t->next) == 1 &&
+           t->next->kind != tkind::array;
+}
+}  // namespace
+
+void SemanticActions::beginInitialiser(SemValue& d, Symbol* s, bool local) {
+    initRecord_ = &d;
+    initSymbol_ = s;
+    levels_.clear();
+    partialWarned_ = tooManyWarned_ = false;
+    initFailed_ = s == nullptr || (d.error & declaratorError) != 0;
+    initStarted_ = false;
+    initBraces_ = false;
+    initSegment_ = -1;
+    initHidden_ = nullptr;
+    TypeNode* chain = d.full ? d.full : buildFullChain(d);
+    const bool isStatic = s && (s->storage & storage::staticBit);
+    initData_ = !local || isStatic;
+    initLocalAggregate_ = false;
+    if (s && local && !isStatic && isAggregate(chain)) {
+        report(789, s->name);
+        initLocalAggregate_ = true;
+        initData_ = true;
+        inFunction_ = -2;
+        initHidden_ = &placeholders_.emplace_back();
+        initHidden_->name = s->name;
+        initHidden_->asmName = code_.staticLabelName(code_.newLabel());
+        initHidden_->type = chain;
+        initHidden_->storage = storage::staticBit;
+    } else if (s && local && isStatic) {
+        inFunction_ = -1;
+    }
+    InitLevel root;
+    root.object = nullptr;
+    root.element = chain;
+    root.size = sizeOfType(chain);
+    levels_.push_back(root);
+}
+
+std::uint32_t SemanticActions::elementSize(const InitLevel& level) const {
+    if (level.member) return level.member->size;
+    return sizeOfType(level.element);
+}
+
+bool SemanticActions::levelFull(const InitLevel& level) const {
+    if (!level.object) return level.values > 0;
+    if (level.bracedScalar) return level.values > 0;
+    switch (level.object->kind) {
+    case tkind::structType:
+        return level.member == nullptr;
+    case tkind::unionType:
+        return level.values > 0;
+    default:
+        return level.size != 0 && level.count >= level.size;
+    }
+}
+
+void SemanticActions::advanceElement(InitLevel& level) {
+    ++level.values;
+    if (level.object && level.object->kind == tkind::structType && level.member) {
+        level.count = level.member->offset + level.member->size;
+        level.member = level.member->next;
+        // Bit fields of one unit share their bytes.
+        while (level.member && level.member->width && level.member->next &&
+               level.member->offset + level.member->size <= level.count &&
+               level.member->offset < level.count)
+            level.member = level.member->next;
+        level.element = level.member ? level.member->type : nullptr;
+        return;
+    }
+    if (level.object && level.object->kind == tkind::unionType) {
+        level.count = level.size;
+        return;
+    }
+    level.count += sizeOfType(level.element);
+}
+
+void SemanticActions::openLevel(bool implied) {
+    InitLevel& parent = levels_.back();
+    InitLevel level;
+    level.implied = implied;
+    TypeNode* e = parent.element;
+    if (e && (e->kind == tkind::structType || e->kind == tkind::unionType) && membersOf(e)) {
+        level.object = e;
+        level.member = membersOf(e);
+        level.element = level.member->type;
+    } else if (e && e->kind == tkind::array) {
+        level.object = e;
+        level.element = e->next;
+    } else {
+        if (parent.bracedScalar) {
+            report(335);
+            initFailed_ = true;
+        }
+        level.object = e;
+        level.element = e;
+        level.bracedScalar = true;
+    }
+    level.size = sizeOfType(e);
+    levels_.push_back(level);
+    if (elementSize(levels_.back()) == 0 && !initFailed_) {
+        report(342);
+        initFailed_ = true;
+    }
+}
+
+void SemanticActions::closeLevel() {
+    if (levels_.size() < 2) return;
+    InitLevel level = levels_.back();
+    levels_.pop_back();
+    if (level.size && level.count > level.size) {
+        level.count = level.size;
+        if (!tooManyWarned_) {
+            tooManyWarned_ = true;
+            report(338);
+        }
+    }
+    if (initData_ && initStarted_ && !initFailed_ && level.size && level.count < level.size)
+        code_.dataPad(level.count, level.size);
+    InitLevel& parent = levels_.back();
+    const std::uint32_t done = level.size ? level.size : level.count;
+    if (parent.object && parent.object->kind == tkind::structType && parent.member) {
+        advanceElement(parent);
+    } else if (parent.object && parent.object->kind == tkind::unionType) {
+        ++parent.values;
+        parent.count = parent.size;
+    } else {
+        ++parent.values;
+        parent.count += done;
+    }
+}
+
+int SemanticActions::braceInitialiser(std::int32_t open) {
+    if (levels_.empty()) return 0;
+    if (open) {
+        initBraces_ = true;
+        if (initData_ && !initStarted_ && !initFailed_ && initSymbol_) {
+            Symbol* target = initHidden_ ? initHidden_ : initSymbol_;
+            const TypeNode* t = levels_.front().element;
+            const bool far = t && (t->qualifiers & qual::farBit);
+            const bool constant = t && ((t->qualifiers & qual::constBit) ||
+                                        (t->kind == tkind::array && t->next &&
+                                         (t->next->qualifiers & qual::constBit)));
+            initSegment_ = constant ? (far ? segment::farConst : segment::constData)
+                                    : (far ? segment::farData : segment::data);
+            if (far && !constant) report(787, initSymbol_->name);
+            code_.beginData(target, initSegment_);
+            initStarted_ = true;
+        }
+        openLevel(false);
+        return 0;
+    }
+    while (levels_.size() > 1 && levels_.back().implied) closeLevel();
+    closeLevel();
+    return 0;
+}
+
+int SemanticActions::nextInitialiser(std::int32_t) {
+    while (levels_.size() > 1 && levels_.back().implied && levelFull(levels_.back())) {
+        if (!partialWarned_) {
+            partialWarned_ = true;
+            report(770);
+        }
+        closeLevel();
+    }
+    return 0;
+}
+
+int SemanticActions::initialiseScalar(std::int32_t) {
+    SemValue value;
+    if (values_.topIndex() >= 0 && values_.topValue().kind == valuekind::expression)
+        value = values_.popValue();
+    reportUndefined();
+    if (levels_.empty() || initFailed_ || !initSymbol_) return 0;
+    const bool isLiteral = value.kind == valuekind::expression && value.specifiers == operand::literal;
+    const bool constant = isConstant(value);
+
+    if (!initData_) {
+        if (levels_.size() == 1 && isAggregate(levels_.back().element)) {
+            initFailed_ = true;
+            return 335;
+        }
+        code_.assignInitialiser(initSymbol_, value);
+        InitLevel& level = levels_.back();
+        advanceElement(level);
+        return 0;
+    }
+
+    const bool address = value.kind == valuekind::expression && value.specifiers == operand::named &&
+                         (value.storage != 0 || (value.derived && (value.derived->kind == tkind::array ||
+                                                                   isFunction(value.derived))));
+    if (!constant && !address && !isLiteral) {
+        initFailed_ = true;
+        return 335;
+    }
+    // A function named as a value may be called through a near-callable stub.
+    if (value.symbol && value.derived && isFunction(value.derived)) value.symbol->flags |= symflag::nearStubA;
+    TypeNode* rootType = levels_.front().element;
+    if (levels_.size() == 1) {
+        if ((rootType && (rootType->kind == tkind::structType || rootType->kind == tkind::unionType)) ||
+            (rootType && rootType->kind == tkind::array && !(isLiteral && isCharArray(rootType)))) {
+            initFailed_ = true;
+            return 335;
+        }
+    }
+    if (!initStarted_) {
+        Symbol* target = initHidden_ ? initHidden_ : initSymbol_;
+        const TypeNode* t = rootType;
+        const TypeNode* base = t;
+        while (base && base->kind == tkind::array && base->next) base = base->next;
+        const bool far = t && (t->qualifiers & qual::farBit);
+        const bool constData = (t && (t->qualifiers & qual::constBit)) ||
+                               (t && t->kind == tkind::array && base && (base->qualifiers & qual::constBit));
+        if (constData) {
+            initSegment_ = far ? segment::farConst : segment::constData;
+        } else if (constant && value.constant == 0 && !initBraces_ && !options_.zeroInitialised &&
+                   !(target->flags & symflag::hasPlace)) {
+            initSegment_ = segment::zeroed;
+        } else {
+            initSegment_ = far ? segment::farData : segment::data;
+            if (far) report(787, initSymbol_->name);
+        }
+        code_.beginData(target, initSegment_);
+        initStarted_ = true;
+        if (initSegment_ == segment::zeroed) {
+            InitLevel& root = levels_.back();
+            root.count = root.size;
+            ++root.values;
+            return 0;
+        }
+    }
+
+    // A full implied level gives way before the value.
+    while (levels_.size() > 1 && levels_.back().implied && levelFull(levels_.back())) closeLevel();
+    InitLevel* level = &levels_.back();
+    if (level->object && level->object->kind == tkind::unionType && level->values > 0) {
+        initFailed_ = true;
+        return 335;
+    }
+    if (isLiteral && level->count == 0 && !level->implied && level->object &&
+        isCharArray(level->object) && level->element == level->object->next && !levelFull(*level) &&
+        level->values == 0 && levels_.size() > 1) {
+        // "{ "text" }" fills the braced array itself.
+        code_.dataString(value.name, level->size);
+        level->count = level->size ? level->size : static_cast<std::uint32_t>(value.elementCount);
+        ++level->values;
+        return 0;
+    }
+    if (isLiteral && isCharArray(level->element)) {
+        const std::uint32_t size = sizeOfType(level->element);
+        code_.dataString(value.name, size);
+        if (size && value.elementCount > size + 1 && !tooManyWarned_) {
+            tooManyWarned_ = true;
+            report(338);
+        }
+        if (size) {
+            advanceElement(*level);
+        } else {
+            ++level->values;
+            level->count += static_cast<std::uint32_t>(value.elementCount);
+        }
+        return 0;
+    }
+    if (initBraces_) {
+        while (level->element && isAggregate(level->element) && !initFailed_) {
+            openLevel(true);
+            level = &levels_.back();
+        }
+    }
+    if (initFailed_) return 0;
+    if (level->size && level->count >= level->size && level->object) {
+        if (!tooManyWarned_) {
+            tooManyWarned_ = true;
+            report(338);
+        }
+        return 0;
+    }
+    if (!level->object && level->values > 0) return 0;
+    const std::uint32_t size = elementSize(*level);
+    code_.dataItem(value, level->element, size);
+    advanceElement(*level);
+    return 0;
+}
+
+int SemanticActions::finishInitialisedDeclarator(std::int32_t) {
+    while (levels_.size() > 1) closeLevel();
+    SemValue* d = initRecord_;
+    Symbol* s = initSymbol_;
+    initRecord_ = nullptr;
+    initSymbol_ = nullptr;
+    if (inFunction_ < 0) inFunction_ = 1;
+    if (!d) return 0;
+    if (!s || levels_.empty() || (d->error & declaratorError)) {
+        levels_.clear();
+        resetDeclarator(*d);
+        return 0;
+    }
+    const InitLevel root = levels_.front();
+    levels_.clear();
+    TypeNode* chain = d->full;
+    int result = 0;
+    if (sizeOfType(chain) == 0 && chain && !initFailed_) {
+        // The first dimension without a count takes it from the bytes initialised.
+        std::uint32_t scale = 1;
+        for (TypeNode* t = chain; t && t->kind == tkind::array; t = t->next) {
+            if (t->size == 0) {
+                const std::uint32_t element = sizeOfType(t->next);
+                if (element) t->size = (root.count + element - 1) / element / scale;
+                break;
+            }
+            scale *= t->size;
+        }
+    }
+    const std::uint32_t size = sizeOfType(chain);
+    if (size == 0 && !initFailed_) {
+        report(337, s->name);
+        fail(*d);
+    }
+    types_.internType(chain);
+    d->full = chain;
+    s->type = chain;
+    s->flags |= symflag::dataDefined | symflag::assigned | symflag::definedHere;
+    s->size = size;
+    Symbol* target = initHidden_ ? initHidden_ : s;
+    if (initData_ && initStarted_) {
+        target->type = chain;
+        target->size = size;
+        target->flags |= symflag::hasPlace;
+        if (!initFailed_ && root.count < size && initSegment_ != segment::zeroed)
+            code_.dataPad(root.count, size);
+        code_.endData(target);
+        if (!initLocalAggregate_)
+            code_.debugRecord(inFunction_ ? DebugRecord::staticLocal : DebugRecord::global, s);
+    }
+    if (initLocalAggregate_) {
+        allocateFrame(s, false);
+        code_.debugRecord(DebugRecord::local, s);
+        if (!initFailed_) code_.copyFromHidden(s, initHidden_);
+        initHidden_ = nullptr;
+    }
+    if (!initFailed_ && size && root.count > size && !tooManyWarned_) result = 338;
+    resetDeclarator(*d);
+    return result;
+}
+
+}  // namespace pelcor

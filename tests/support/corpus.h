@@ -1,0 +1,80 @@
+#pragma once
+// The corpus of C test programs in tests/fixtures/programs: building them for the host, where the
+// results are computed by the host's C compiler with types of the target's widths, and comparing
+// a target run's results area with them.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace test_support {
+
+// The folder of the corpus programs.
+std::string corpusFolder();
+
+// The file names of the corpus programs (e.g. "int16_ops.c"), sorted.
+std::vector<std::string> corpusPrograms();
+
+// One recorded value: its offset in the results area, the source line that recorded it, its bytes.
+struct CorpusRecord {
+  size_t offset = 0;
+  int line = 0;
+  std::vector<uint8_t> bytes;
+};
+
+struct CorpusResults {
+  std::vector<CorpusRecord> records;
+  std::vector<uint8_t> bytes;  // the whole area, as the target holds it
+};
+
+// The host's C compiler (gcc or cc), or empty.
+std::string findHostCompiler();
+
+// How a program is built for the host: plain, and optimised with the undefined-behaviour
+// sanitizer, so that a program whose results depend on undefined behaviour shows up.
+enum class HostBuildKind { Plain, OptimisedChecked };
+
+struct HostRun {
+  bool ok = false;
+  std::string message;  // compiler or program output when it failed
+  CorpusResults results;
+};
+
+// Builds the program for the host in workFolder and runs it.
+HostRun runCorpusOnHost(const std::string& program, const std::string& workFolder, HostBuildKind kind);
+
+// Parses the host program's output ("R <offset> <line> <hex>" lines and "END <count>").
+bool parseHostOutput(const std::string& text, CorpusResults& results, std::string& error);
+
+// Empty when `actual` (a target's results area, `count` bytes used) equals the expected results;
+// otherwise says where they first differ, with the program's source line.
+std::string compareWithHost(const std::string& program, const CorpusResults& expected,
+                            const std::vector<uint8_t>& actual, size_t count);
+
+
+// A corpus program built for the target: the image and the addresses the harness needs (from
+// the linker's MAP file).
+struct TargetBuild {
+  bool ok = false;
+  bool failed = false;  // a tool failed on what it should build (else a missing tool or stage)
+  std::string reason;   // why there is no image
+  std::string imageFile;
+  uint32_t entry = 0;
+  uint32_t exitAddress = 0;  // where the start-up code ends up after main returns
+  uint32_t resultsAddress = 0, countAddress = 0, overflowAddress = 0;
+};
+
+// The public names and their logical values from a linker MAP file ("Public names by value" or
+// "by name"; the linker lists unreferenced names with -m+).
+std::map<std::string, uint32_t> mapPublics(const std::string& mapText);
+
+// Compiles the program in workFolder, assembles the start-up code and links both with the run-time
+// library (CStart/CStart.asm and Lib/PelcorRabbit.lib of the program folder); the entry is
+// __cstart, the program has ended at __cstart_exit.
+TargetBuild buildCorpusForTarget(const std::string& program, const std::string& workFolder);
+
+// Runs a built program on the simulator and compares its results area with the host's; empty
+// when they agree.
+std::string checkCorpusOnTarget(const std::string& program, const TargetBuild& build, const CorpusResults& expected);
+
+}  // namespace test_support
