@@ -107,20 +107,20 @@ struct Operand {
     std::string text;
 };
 
-enum SpecKind {
+enum PatternKind {
     S_NONE, S_R, S_REG, S_RR, S_QQ, S_IND, S_MEM, S_IDX, S_IDX0, S_HLD, S_SPN, S_IMM, S_CC, S_JC,
 };
 
-struct Spec {
-    SpecKind kind = S_NONE;
+struct OperandPattern {
+    PatternKind kind = S_NONE;
     int reg = 0;        // S_REG, S_IND, S_IDX, S_IDX0
-    int cls = 0;        // class the spec takes
+    int cls = 0;        // class the pattern takes
     bool optional = false;
     char imm = 0;       // S_IMM: n w e b r(st) i(pn) x p
 };
 
 struct Form {
-    Spec op[2];
+    OperandPattern op[2];
     int count = 0;      // operands
     int cpu = 3;        // mask of instruction sets
     int prefixes = 0;   // 0x08 ALTD, 0x30 IOE/IOI
@@ -141,8 +141,8 @@ std::map<std::string, OpcodeEntry>& opcodeMap() {
     return m;
 }
 
-Spec parseSpec(std::string s) {
-    Spec sp;
+OperandPattern parsePattern(std::string s) {
+    OperandPattern sp;
     if (s.empty()) return sp;
     if (s.back() == '?') {
         sp.optional = true;
@@ -205,8 +205,8 @@ void buildTable() {
         std::string part;
         while (std::getline(ss, part, '|')) f.push_back(part);
         Form form;
-        form.op[0] = parseSpec(f[1]);
-        form.op[1] = parseSpec(f[2]);
+        form.op[0] = parsePattern(f[1]);
+        form.op[1] = parsePattern(f[2]);
         form.count = (f[1].empty() ? 0 : 1) + (f[2].empty() ? 0 : 1);
         form.cpu = f[3] == "3" ? 2 : 3;
         if (f[4].find('A') != std::string::npos) form.prefixes |= 0x08;
@@ -329,8 +329,8 @@ Operand parseOperand() {
 // ---------------------------------------------------------------------------------------------
 // Matching
 
-// 0 when the spec takes the operand; otherwise the error number that explains why not.
-int accepts(const Spec& s, const Operand& o) {
+// 0 when the pattern takes the operand; otherwise the error number that explains why not.
+int accepts(const OperandPattern& s, const Operand& o) {
     switch (s.kind) {
     case S_NONE: return o.present ? 56 : 0;
     case S_R:
@@ -360,7 +360,7 @@ int accepts(const Spec& s, const Operand& o) {
     return 56;
 }
 
-bool classMatches(const Spec& s, const Operand& o) {
+bool classMatches(const OperandPattern& s, const Operand& o) {
     if (!o.present) return s.kind == S_NONE || s.optional;
     if (s.kind == S_NONE) return false;
     if (s.cls == o.cls) return true;
@@ -371,19 +371,19 @@ bool classMatches(const Spec& s, const Operand& o) {
 }
 
 struct Bound {
-    const Spec* spec[2] = {nullptr, nullptr};
+    const OperandPattern* pattern[2] = {nullptr, nullptr};
     const Operand* op[2] = {nullptr, nullptr};
 };
 
-// Binds written operands to a form's specs: an omitted optional first operand shifts them.
+// Binds written operands to a form's patterns: an omitted optional first operand shifts them.
 bool bindForm(const Form& f, const Operand ops[2], int written, Bound& b, bool& classOk) {
     classOk = false;
     if (f.count == 2 && written == 1 && f.op[0].optional) {
         if (!classMatches(f.op[1], ops[0])) return false;
         classOk = true;
-        b.spec[0] = &f.op[0];
+        b.pattern[0] = &f.op[0];
         b.op[0] = nullptr;  // omitted: the accumulator
-        b.spec[1] = &f.op[1];
+        b.pattern[1] = &f.op[1];
         b.op[1] = &ops[0];
         return true;
     }
@@ -392,7 +392,7 @@ bool bindForm(const Form& f, const Operand ops[2], int written, Bound& b, bool& 
         if (!classMatches(f.op[i], ops[i])) return false;
     classOk = true;
     for (int i = 0; i < written; ++i) {
-        b.spec[i] = &f.op[i];
+        b.pattern[i] = &f.op[i];
         b.op[i] = &ops[i];
     }
     return true;
@@ -410,7 +410,7 @@ struct Piece {
     bool combine = false;   // record 0x9D with this opcode byte
 };
 
-int fieldCode(const Spec& s, const Operand& o) {
+int fieldCode(const OperandPattern& s, const Operand& o) {
     switch (s.kind) {
     case S_R: return r8Code(o.reg);
     case S_RR:
@@ -438,7 +438,7 @@ bool byteRange(const Value& v, bool disp) {
     return s >= -256 && s <= 255;
 }
 
-bool checkImmediate(const Spec& s, Operand& o) {
+bool checkImmediate(const OperandPattern& s, Operand& o) {
     Value& v = o.val;
     if (v.undefined()) return true;
     switch (s.imm) {
@@ -547,11 +547,11 @@ bool buildPieces(const Form& f, const Bound& b, const std::string& mnemonic, int
         else total += 1;
     }
     auto operandOf = [&](int k) -> Operand& {
-        // Operand K of the form is the written operand bound to spec K.
+        // Operand K of the form is the written operand bound to pattern K.
         const Operand* o = b.op[k - 1];
         return *const_cast<Operand*>(o);
     };
-    auto specOf = [&](int k) -> const Spec& { return *b.spec[k - 1]; };
+    auto patternOf = [&](int k) -> const OperandPattern& { return *b.pattern[k - 1]; };
     int at = 0;
     for (const std::string& t : f.bytes) {
         bool data = t.size() == 2 && std::islower(static_cast<unsigned char>(t[0])) && std::isdigit(static_cast<unsigned char>(t[1]));
@@ -567,7 +567,7 @@ bool buildPieces(const Form& f, const Bound& b, const std::string& mnemonic, int
                 int k = fld[0] - '0';
                 int sh = std::stoi(fld.substr(2));
                 if (k > 0 && b.op[k - 1]) {
-                    const Spec& s = specOf(k);
+                    const OperandPattern& s = patternOf(k);
                     Operand& o = operandOf(k);
                     if (s.kind == S_IMM && (o.val.relocatable() || o.val.external() || o.val.complex())) {
                         deferred = true;  // the linker combines the value with the opcode byte
@@ -815,7 +815,7 @@ int encodeInstruction(const OpcodeEntry* entry, int prefixes) {
             classSeen = true;
             int err = 0;
             for (int i = 0; i < 2 && !err; ++i)
-                if (b.spec[i] && b.op[i]) err = accepts(*b.spec[i], *b.op[i]);
+                if (b.pattern[i] && b.op[i]) err = accepts(*b.pattern[i], *b.op[i]);
             if (err) {
                 if (!firstError) firstError = err;
                 continue;
@@ -829,7 +829,7 @@ int encodeInstruction(const OpcodeEntry* entry, int prefixes) {
                 return 0;
             }
             for (int i = 0; i < 2; ++i)
-                if (b.spec[i] && b.op[i] && b.spec[i]->kind == S_IMM && !checkImmediate(*b.spec[i], *const_cast<Operand*>(b.op[i]))) return 0;
+                if (b.pattern[i] && b.op[i] && b.pattern[i]->kind == S_IMM && !checkImmediate(*b.pattern[i], *const_cast<Operand*>(b.op[i]))) return 0;
             if ((prefixes & 0x30) && !(A.file.cpu & 2)) {
                 for (int i = 0; i < 2; ++i)
                     if (b.op[i] && b.op[i]->cls == 6 && b.op[i]->reg == R_HL) report(39);

@@ -1,7 +1,7 @@
 // Operand forms of every mnemonic of the Rabbit 2000 and Rabbit 3000A instruction sets.
 // One form a line: mnemonic | first operand | second operand | cpu | prefixes | bytes.
 // cpu 2: Rabbit 2000 and later; 3: Rabbit 3000A only. Prefixes: A ALTD, I IOI/IOE allowed.
-// Operand specs: r (b c d e h l a), a hl de bc sp af ix iy, rr (bc de hl sp), qq (bc de hl af),
+// Operand patterns: r (b c d e h l a), a hl de bc sp af ix iy, rr (bc de hl sp), qq (bc de hl af),
 // (hl) (bc) (de) (sp), (nn), (ix+d) (iy+d) (hl+d) (sp+n), (ix) (iy), n nn e b rst ipn x p,
 // cc (eight conditions), jc (NZ Z NC C), xpc eir iir ip su, af' bc' de' hl'; a trailing '?'
 // lets the operand be omitted.

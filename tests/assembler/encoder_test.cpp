@@ -21,7 +21,7 @@ struct Case {
 
 }  // namespace
 
-TEST(Encoder, FormsOfThePart) {
+TEST(Encoder, EncodesEachKindOfForm) {
     const Case cases[] = {
         {"\tadc b", {0x88}},
         {"\tadc a,b", {0x88}},
@@ -50,7 +50,7 @@ TEST(Encoder, FormsOfThePart) {
     for (const Case& c : cases) EXPECT_EQ(bytesOf(c.source), c.bytes) << c.source;
 }
 
-TEST(Encoder, RefusalsCarryThePartsNumbers) {
+TEST(Encoder, RefusalsCarryTheirErrorNumbers) {
     const struct {
         const char* source;
         int number;
