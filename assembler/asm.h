@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -328,6 +329,12 @@ struct Asm {
     };
     std::vector<ListItem> stmtItems;  // the statement's bytes, words and longs for the listing
     bool hasListValue = false;       // EQU and DEFL lines list their value
+    // TSTATE: the clock cycles of the statement's instruction and the running total
+    bool tstate = false;
+    unsigned long cycleTotal = 0;
+    bool stmtTimed = false;          // the statement is an instruction counted with TSTATE on
+    bool stmtConditional = false;    // two counts: condition met, then not met
+    unsigned stmtCycles = 0, stmtCycles2 = 0;
     uint32_t listValue = 0;
     int lastDiagOfLine = 0;
     std::vector<int> errorLines;
@@ -386,6 +393,15 @@ extern const DirectiveEntry kDirectives[];
 void enterOpcodes();
 bool isRegisterName(const std::string& name);
 int encodeInstruction(const OpcodeEntry* op, int prefixes);
+// Clock cycles of the operand forms by "mnemonic|first|second": low byte the count, second byte
+// the count when the condition of a conditional form fails; 0 where no count is known.
+std::map<std::string, unsigned>& formCycleTable();
+struct FormCycles {
+    const char* form;   // "mnemonic|first|second" as in the opcode table
+    unsigned count;
+    unsigned second;
+};
+extern const FormCycles kFormCycles[];  // ends with a null form
 uint32_t location();
 Segment& currentSegment();
 

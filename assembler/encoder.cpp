@@ -124,10 +124,22 @@ struct Form {
     int count = 0;      // operands
     int cpu = 3;        // mask of instruction sets
     int prefixes = 0;   // 0x08 ALTD, 0x30 IOE/IOI
+    std::string key;    // "mnemonic|first|second", the key of its clock cycles
+    bool conditional = false;
     std::vector<std::string> bytes;
 };
 
 }  // namespace
+
+std::map<std::string, unsigned>& formCycleTable() {
+    static std::map<std::string, unsigned> m = [] {
+        std::map<std::string, unsigned> t;
+        for (int i = 0; kFormCycles[i].form; ++i)
+            t[kFormCycles[i].form] = (kFormCycles[i].count & 0xFF) | ((kFormCycles[i].second & 0xFF) << 8);
+        return t;
+    }();
+    return m;
+}
 
 struct OpcodeEntry {
     std::string name;
@@ -139,6 +151,12 @@ namespace {
 std::map<std::string, OpcodeEntry>& opcodeMap() {
     static std::map<std::string, OpcodeEntry> m;
     return m;
+}
+
+unsigned cyclesOf(const std::string& key) {
+    auto& m = formCycleTable();
+    auto it = m.find(key);
+    return it == m.end() ? 0 : it->second;
 }
 
 OperandPattern parsePattern(std::string s) {
@@ -211,6 +229,8 @@ void buildTable() {
         form.cpu = f[3] == "3" ? 2 : 3;
         if (f[4].find('A') != std::string::npos) form.prefixes |= 0x08;
         if (f[4].find('I') != std::string::npos) form.prefixes |= 0x30;
+        form.key = f[0] + '|' + f[1] + '|' + f[2];
+        form.conditional = form.op[0].kind == S_CC || form.op[0].kind == S_JC || f[0] == "DJNZ";
         std::stringstream bs(f[5]);
         std::string b;
         while (bs >> b) form.bytes.push_back(b);
@@ -490,6 +510,17 @@ const OpcodeEntry* findOpcode(const std::string& name) {
 
 namespace {
 
+// With TSTATE on, the listing shows the instruction's clock cycles and the total so far; the
+// total adds the first count (a conditional instruction's count when its condition holds).
+void countCycles(unsigned cycles, bool conditional) {
+    if (!A.tstate) return;
+    A.stmtTimed = true;
+    A.stmtConditional = conditional;
+    A.stmtCycles = cycles & 0xFF;
+    A.stmtCycles2 = (cycles >> 8) & 0xFF;
+    A.cycleTotal += A.stmtCycles;
+}
+
 void emitPieces(const std::vector<Piece>& pieces, int prefixes) {
     if (prefixes & 0x08) emitByte(0x76);
     if (prefixes & 0x20) emitByte(0xD3);
@@ -722,6 +753,8 @@ bool builtPairLoad(Operand ops[2], int written, int prefixes) {
         if (prefixes & 0x08) emitByte(0x76);
         emitByte(static_cast<uint8_t>(i == 0 ? 0x40 | (dl << 3) | sl : 0x40 | (dh << 3) | sh));
     }
+    unsigned one = cyclesOf("LD|r|r") & 0xFF;
+    countCycles(2 * one, false);
     return true;
 }
 
@@ -784,6 +817,11 @@ int encodeInstruction(const OpcodeEntry* entry, int prefixes) {
         emitValue(2, after);
         emitByte(0xCD);
         emitValue(2, ops[1].val, ops[1].val.external() ? objfile::Use::CallTarget : objfile::Use::Plain);
+        // The call is made when the jump around it is not taken; an unknown part leaves both unknown.
+        unsigned jump = cyclesOf("JP|cc|nn"), call = cyclesOf("CALL|nn|") & 0xFF;
+        unsigned jumpTaken = jump & 0xFF, jumpNotTaken = (jump >> 8) & 0xFF;
+        if (jumpTaken && jumpNotTaken && call) countCycles(((jumpNotTaken + call) & 0xFF) | (jumpTaken << 8), true);
+        else countCycles(0, true);
         return static_cast<int>(location() - start);
     }
 
@@ -838,6 +876,7 @@ int encodeInstruction(const OpcodeEntry* entry, int prefixes) {
             int prefixCount = ((prefixes & 0x08) ? 1 : 0) + ((prefixes & 0x30) ? 1 : 0);
             if (!buildPieces(f, b, mnemonic, prefixCount, pieces)) return 0;
             emitPieces(pieces, prefixes);
+            countCycles(cyclesOf(f.key), f.conditional);
             return static_cast<int>(location() - start);
         }
         if (cpuRefused) {

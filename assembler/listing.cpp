@@ -148,6 +148,8 @@ std::string listingPrefix() {
 }
 
 void listingPassStart() {
+    A.tstate = false;
+    A.cycleTotal = 0;
     L.abandoned = false;
     L.text.clear();
     L.page = 0;
@@ -238,6 +240,14 @@ void listingLine() {
         }
         if (it.mark) p += it.mark;
         shown += static_cast<size_t>(size);
+    }
+    if (A.stmtTimed) {
+        if (A.stmtConditional) std::snprintf(buf, sizeof buf, " %u/%u", A.stmtCycles, A.stmtCycles2);
+        else std::snprintf(buf, sizeof buf, " %u", A.stmtCycles);
+        p += buf;
+        std::snprintf(buf, sizeof buf, " (%lu)", A.cycleTotal);
+        p += buf;
+        if (p.size() >= 32) p += ' ';
     }
     while (p.size() < 32) p += ' ';
     if (A.opt.tabWidth <= 0) p = withTabs(p);

@@ -148,6 +148,7 @@ std::shared_ptr<MacroBody> captureBody(Capture& c, bool allowLocal) {
         A.stmtBytes.clear();
         A.stmtItems.clear();
         A.hasListValue = false;
+        A.stmtTimed = false;
         listingLine();
         std::string a, b;
         lineNames(line, a, b);

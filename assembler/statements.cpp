@@ -1181,7 +1181,8 @@ static void directive(uint32_t code, Head& h, bool& stop) {
             report(100);
             break;
         }
-        (void)on;
+        A.tstate = on;
+        if (on) A.cycleTotal = 0;
         break;
     }
     case 0x8656: case 0x8657: linkerCheck(code); break;
@@ -1211,6 +1212,7 @@ void processStatement() {
     A.stmtSkipping = A.skipping;
     A.stmtListed = false;
     A.hasListValue = false;
+    A.stmtTimed = false;
     uint32_t startLoc = location();
     if (A.commentOpen) {
         size_t e = A.line.find(A.commentDelim);

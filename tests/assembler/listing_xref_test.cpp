@@ -8,6 +8,10 @@
 #include "assembler/asm.h"
 
 using namespace asmtest;
+
+namespace dunmark {
+extern const char* const kOpcodeForms[];
+}
 namespace fs = std::filesystem;
 
 namespace {
@@ -15,13 +19,32 @@ namespace {
 std::string fixture(const std::string& name) { return std::string(ORVANE_FIXTURES_DIR) + "/assembler/listing/" + name; }
 
 void copyListingFixtures() {
-    for (const char* n : {"list.asm", "list.inc"}) fs::copy_file(fixture(n), n, fs::copy_options::overwrite_existing);
+    for (const char* n : {"list.asm", "list.inc", "tstate.asm"}) fs::copy_file(fixture(n), n, fs::copy_options::overwrite_existing);
 }
 
 // The page headers carry the source's folder and the time of the run.
-std::string normalised(const std::string& listing) {
-    return std::regex_replace(listing, std::regex("(^|\\n|\\f)\\S*list\\.asm\\s+.*?Page:\\s+(\\d+)(?=\\n)"), "$1<source> <date> Page: $2");
+std::string normalised(const std::string& listing, const std::string& source = "list") {
+    return std::regex_replace(listing, std::regex("(^|\\n|\\f)\\S*" + source + "\\.asm\\s+.*?Page:\\s+(\\d+)(?=\\n)"),
+                              "$1<source> <date> Page: $2");
 }
+
+// Known clock cycles for the forms the TSTATE sample uses, in place of the table's while a test runs.
+class SeededCycles {
+public:
+    SeededCycles() : saved_(dunmark::formCycleTable()) {
+        auto& t = dunmark::formCycleTable();
+        t["NOP||"] = 2;
+        t["LD|r|n"] = 4;
+        t["LD|r|r"] = 2;
+        t["JR|jc|e"] = 5 | 2 << 8;
+        t["JP|cc|nn"] = 7 | 6 << 8;
+        t["CALL|nn|"] = 12;
+    }
+    ~SeededCycles() { dunmark::formCycleTable() = saved_; }
+
+private:
+    std::map<std::string, unsigned> saved_;
+};
 
 struct XrefRecord {
     int attributes, file, slot, line;
@@ -59,6 +82,30 @@ TEST(Listing, MatchesTheGoldenFile) {
     ASSERT_GE(got.size(), 2u);
     EXPECT_EQ(got.substr(got.size() - 2), "\f\x1A");
     EXPECT_EQ(normalised(got.substr(0, got.size() - 2)), readFile(fixture("list.lst.golden")));
+}
+
+// Conditional forms show both counts, built forms the sum of their instructions, and TSTATE ON
+// clears the running total.
+TEST(Listing, TstateShowsClockCyclesAndTheirTotal) {
+    copyListingFixtures();
+    SeededCycles seeded;
+    Result r = run("tstate.asm -L");
+    EXPECT_EQ(r.status, 1) << "TSTATE with another operand is an error";
+    std::string got = readFile("tstate.lst");
+    ASSERT_GE(got.size(), 2u);
+    EXPECT_EQ(normalised(got.substr(0, got.size() - 2), "tstate"), readFile(fixture("tstate.lst.golden")));
+}
+
+TEST(Listing, EveryOpcodeFormHasOneClockCycleRow) {
+    std::map<std::string, int> rows;
+    for (int i = 0; dunmark::kFormCycles[i].form; ++i) ++rows[dunmark::kFormCycles[i].form];
+    size_t forms = 0;
+    for (int i = 0; dunmark::kOpcodeForms[i]; ++i, ++forms) {
+        std::string f = dunmark::kOpcodeForms[i];
+        size_t third = f.find('|', f.find('|', f.find('|') + 1) + 1);
+        EXPECT_EQ(rows[f.substr(0, third)], 1) << f;
+    }
+    EXPECT_EQ(rows.size(), forms) << "a row for a form the opcode table does not have";
 }
 
 TEST(Listing, ShowsFinalAddressesWordsAsBytesAndThePassOneListing) {
