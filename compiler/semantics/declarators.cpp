@@ -5,7 +5,7 @@ namespace pelcor {
 
 namespace {
 
-namespace spec {
+namespace specbits {
 constexpr std::uint32_t voidBit = 0x1;
 constexpr std::uint32_t charBit = 0x2;
 constexpr std::uint32_t shortBit = 0x4;
@@ -23,7 +23,7 @@ constexpr std::uint32_t typedefName = 0x2000;
 constexpr std::uint32_t pointerBit = 0x4000;
 constexpr std::uint32_t tagBits = structBit | unionBit | enumBit;
 constexpr std::uint32_t afterTypedef = 0xFFFF;
-}  // namespace spec
+}  // namespace specbits
 
 constexpr std::uint32_t farNear = qual::farBit | qual::nearBit;
 
@@ -35,29 +35,29 @@ struct BaseEntry {
 
 // Every combination of base type keywords that names a type.
 constexpr BaseEntry baseTypes[] = {
-    {spec::voidBit, tkind::voidType, 0},
-    {spec::signedBit | spec::charBit, tkind::schar, 1},
-    {spec::unsignedBit | spec::charBit, tkind::uchar, 1},
-    {spec::shortBit, tkind::sshort, 2},
-    {spec::shortBit | spec::intBit, tkind::sshort, 2},
-    {spec::signedBit | spec::shortBit, tkind::sshort, 2},
-    {spec::signedBit | spec::shortBit | spec::intBit, tkind::sshort, 2},
-    {spec::unsignedBit | spec::shortBit, tkind::ushort, 2},
-    {spec::unsignedBit | spec::shortBit | spec::intBit, tkind::ushort, 2},
-    {spec::intBit, tkind::sint, 2},
-    {spec::signedBit, tkind::sint, 2},
-    {spec::signedBit | spec::intBit, tkind::sint, 2},
-    {spec::unsignedBit, tkind::uint, 2},
-    {spec::unsignedBit | spec::intBit, tkind::uint, 2},
-    {spec::longBit, tkind::slong, 4},
-    {spec::longBit | spec::intBit, tkind::slong, 4},
-    {spec::signedBit | spec::longBit, tkind::slong, 4},
-    {spec::signedBit | spec::longBit | spec::intBit, tkind::slong, 4},
-    {spec::unsignedBit | spec::longBit, tkind::ulong, 4},
-    {spec::unsignedBit | spec::longBit | spec::intBit, tkind::ulong, 4},
-    {spec::floatBit, tkind::floatType, 4},
-    {spec::doubleBit, tkind::doubleType, 4},
-    {spec::longBit | spec::doubleBit, tkind::longDouble, 4},
+    {specbits::voidBit, tkind::voidType, 0},
+    {specbits::signedBit | specbits::charBit, tkind::schar, 1},
+    {specbits::unsignedBit | specbits::charBit, tkind::uchar, 1},
+    {specbits::shortBit, tkind::sshort, 2},
+    {specbits::shortBit | specbits::intBit, tkind::sshort, 2},
+    {specbits::signedBit | specbits::shortBit, tkind::sshort, 2},
+    {specbits::signedBit | specbits::shortBit | specbits::intBit, tkind::sshort, 2},
+    {specbits::unsignedBit | specbits::shortBit, tkind::ushort, 2},
+    {specbits::unsignedBit | specbits::shortBit | specbits::intBit, tkind::ushort, 2},
+    {specbits::intBit, tkind::sint, 2},
+    {specbits::signedBit, tkind::sint, 2},
+    {specbits::signedBit | specbits::intBit, tkind::sint, 2},
+    {specbits::unsignedBit, tkind::uint, 2},
+    {specbits::unsignedBit | specbits::intBit, tkind::uint, 2},
+    {specbits::longBit, tkind::slong, 4},
+    {specbits::longBit | specbits::intBit, tkind::slong, 4},
+    {specbits::signedBit | specbits::longBit, tkind::slong, 4},
+    {specbits::signedBit | specbits::longBit | specbits::intBit, tkind::slong, 4},
+    {specbits::unsignedBit | specbits::longBit, tkind::ulong, 4},
+    {specbits::unsignedBit | specbits::longBit | specbits::intBit, tkind::ulong, 4},
+    {specbits::floatBit, tkind::floatType, 4},
+    {specbits::doubleBit, tkind::doubleType, 4},
+    {specbits::longBit | specbits::doubleBit, tkind::longDouble, 4},
 };
 
 }  // namespace
@@ -113,12 +113,12 @@ int SemanticActions::finishDeclaration(std::int32_t) {
     SemValue& d = values_.popValue();
     // memberCursor counts the declarators declared from this record.
     if (!d.error && d.memberCursor == 0 && !d.hasName) {
-        if (!(d.specifiers & spec::tagBits)) {
+        if (!(d.specifiers & specbits::tagBits)) {
             report(334);
         } else if (d.qualifiers & (qual::constBit | qual::volatileBit | farNear)) {
             std::string tag = d.tag ? d.tag->name : std::string();
-            const char* word = d.specifiers & spec::unionBit ? "union "
-                               : d.specifiers & spec::enumBit ? "enum "
+            const char* word = d.specifiers & specbits::unionBit ? "union "
+                               : d.specifiers & specbits::enumBit ? "enum "
                                                                : "struct ";
             report(367, word + tag);
         }
@@ -168,7 +168,7 @@ int SemanticActions::addPointerQualifiers(std::int32_t bits) {
 
 int SemanticActions::addTypeBits(std::int32_t bitsArg) {
     const auto bits = static_cast<std::uint32_t>(bitsArg);
-    if (bits == spec::arrayBit) {
+    if (bits == specbits::arrayBit) {
         SemValue* top = &values_.topValue();
         std::uint32_t count = 0;
         bool zero = false;
@@ -192,13 +192,13 @@ int SemanticActions::addTypeBits(std::int32_t bitsArg) {
         return 0;
     }
     SemValue& d = values_.topValue();
-    if (bits & spec::tagBits) {
+    if (bits & specbits::tagBits) {
         if (parser_.hasPendingName()) {
             d.name = parser_.takePendingName();
             d.hasName = true;
         }
     }
-    if (bits == spec::pointerBit) {
+    if (bits == specbits::pointerBit) {
         TypeNode* first = d.derived;
         std::uint32_t pointee = first ? first->qualifiers : d.qualifiers;
         bool far = (pointee & qual::farBit) != 0;
@@ -231,24 +231,24 @@ int SemanticActions::resolveBaseType(std::int32_t) {
         d.size = sizeOfType(t);
         return 0;
     }
-    const std::uint32_t s = d.specifiers & ~spec::typedefName;
+    const std::uint32_t s = d.specifiers & ~specbits::typedefName;
     if (s == 0) {
         d.baseCode = tkind::sint;
         d.size = 2;
         report(781);
         return 0;
     }
-    if (s == spec::charBit) {
+    if (s == specbits::charBit) {
         d.baseCode = options_.plainCharUnsigned ? tkind::uchar : tkind::schar;
         d.size = 1;
         return 0;
     }
-    if (s == spec::structBit || s == spec::unionBit) {
-        d.baseCode = s == spec::structBit ? tkind::structType : tkind::unionType;
+    if (s == specbits::structBit || s == specbits::unionBit) {
+        d.baseCode = s == specbits::structBit ? tkind::structType : tkind::unionType;
         d.size = d.tag ? d.tag->size : 0;
         return 0;
     }
-    if (s == spec::enumBit) {
+    if (s == specbits::enumBit) {
         d.size = d.tag && d.tag->size ? d.tag->size : 2;
         d.baseCode = d.size == 1 ? tkind::enumByte : tkind::enumType;
         return 0;
@@ -294,7 +294,7 @@ int SemanticActions::useTypedefName(std::int32_t) {
         d.baseCode = t->type->kind;
         d.qualifiers |= t->type->qualifiers;
     }
-    d.specifiers = spec::afterTypedef;
+    d.specifiers = specbits::afterTypedef;
     return 0;
 }
 
@@ -364,7 +364,7 @@ int SemanticActions::beginFunctionDeclarator(std::int32_t named) {
     TypeNode* fn = newType(tkind::function, 2, d.qualifiers);
     if (TypeNode* last = lastElement(d.derived)) last->next = fn;
     else d.derived = fn;
-    d.specifiers |= spec::typedefName;
+    d.specifiers |= specbits::typedefName;
 
     std::string name = named ? declaredName(d) : std::string();
     if (functionLine_ == 0) functionLine_ = currentLine();
@@ -442,7 +442,7 @@ int SemanticActions::declareParameter(std::int32_t) {
         m->size = sizeOfType(chain);
         m->offset = fn.runningOffset;
         m->flags = param.storage | storage::parameter;
-        if ((param.specifiers & ~spec::typedefName) == 0 && !param.typedefSymbol) m->moreFlags |= 0x20;
+        if ((param.specifiers & ~specbits::typedefName) == 0 && !param.typedefSymbol) m->moreFlags |= 0x20;
         fn.runningOffset += m->size + (m->size & 1);
     }
     pelcor::pushDeclaration(values_);
