@@ -153,18 +153,11 @@ struct Segment {
     uint32_t location = 0;
     uint32_t size = 0;
     uint32_t start = 0, at = 0, align = 0, maxsize = 0;
-    uint32_t rangeStart = 0;  // absolute range bookkeeping
-    bool rangeOpen = false;
-};
-
-struct AbsRange {
-    uint32_t start = 0, end = 0;
 };
 
 struct Module {
     std::string name;
     std::vector<Segment> segments;
-    std::vector<AbsRange> absRanges;
     bool codeGenerated = false;
     bool entryWritten = false;
 };
@@ -268,7 +261,6 @@ struct FileState {
     int errors = 0, warnings = 0, fatal = 0;
     int lines = 0;
     int nextExternal = 0;
-    int publics = 0;
     int localBlock = 0;
     bool localUsed = false;
     int macroLocalCounter = 0;
@@ -279,19 +271,8 @@ struct FileState {
     int moduleNumber = 0;
     bool usesModules = false;
     bool inModule = false;
-    bool debugNSeen = false;
-    bool debugLevelSeen = false;
-    bool autoLines = true;          // -S line pairs on until a P record
-    std::string headerName;         // debug record N override
-    uint32_t headerStamp = 0;
-    bool headerOverride = false;
     bool armed = false;             // a fatal error ends the pass at once
     bool deferredError = false;     // an error that only the final pass reports was seen
-};
-
-struct DependencyEntry {
-    uint32_t stamp = 0;
-    std::string name;
 };
 
 }  // namespace dunmark
@@ -316,7 +297,6 @@ struct Asm {
     char llChar = '.';
     bool llSingle = false;
     std::vector<MacroFrame> frames;
-    int nextXrefFile = 0;
 
     // modules and segments
     std::vector<Module> modules;
@@ -358,7 +338,6 @@ struct Asm {
 
     // outputs
     objfile::ObjectWriter* obj = nullptr;  // null while no object output is written
-    std::vector<DependencyEntry> dependencies;
     uint32_t sourceStamp = 0;
     FILE* errorFile = nullptr;
     std::string errorFileName;
@@ -395,6 +374,13 @@ bool foldNames();
 AsmSymbol* findUserSymbol(const std::string& name);
 std::string localName(const std::string& name);
 bool isLocalLabel(const std::string& name);
+
+// the directive names and codes; the last entry has no name
+struct DirectiveEntry {
+    const char* name;
+    uint32_t code;
+};
+extern const DirectiveEntry kDirectives[];
 
 // encoder
 void enterOpcodes();
@@ -470,6 +456,7 @@ std::string segmentTableText();
 std::string bannerText();
 void listingDirective(int code);
 void listingWriteRaw(const std::string& bytes);
+void listingNote(const std::string& text);
 void listingSetTitle(bool subtitle, const std::string& text);
 bool listingActive();
 void xrefStart();

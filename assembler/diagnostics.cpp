@@ -49,6 +49,7 @@ void writeErrorFile(const std::string& text) {
 }
 
 void deliver(int number, const std::string& full, const std::string& text, int line, bool withSource) {
+    if (A.file.pass > 0) listingNote(full);
     if (A.run.hostMode) {
         if (A.run.callback)
             A.run.callback(severityOf(number), number, currentFileName().c_str(), line, text.c_str(), 1);

@@ -2,12 +2,7 @@
 
 namespace dunmark {
 
-struct DirectiveEntry {
-    const char* name;
-    uint32_t code;
-};
 
-extern const DirectiveEntry kDirectives[];
 const DirectiveEntry kDirectives[] = {
     {"EXITM", 0x8603}, {"MACEXIT", 0x8603}, {"LOCAL", 0x8604},
     {"PAGE", 0x8608}, {"PAG", 0x8608}, {"$EJECT", 0x8608}, {"EJECT", 0x8608}, {"SKIP", 0x8608},

@@ -10,11 +10,6 @@ namespace dunmark {
 
 Asm A;
 
-struct DirectiveEntry {
-    const char* name;
-    uint32_t code;
-};
-extern const DirectiveEntry kDirectives[];
 extern std::vector<StatementBytes> gPassBytes;
 
 long nowMs() {
@@ -84,8 +79,6 @@ void runPass() {
         if (consoleMode()) std::fflush(stdout);
     }
     std::string line;
-    int sinceAbandon = 0;
-    (void)sinceAbandon;
     while (!A.endSeen && readLine(line)) {
         setLine(line);
         processStatement();
@@ -111,19 +104,11 @@ void poolFailed(tool::PoolFailure failure) {
     report(failure == tool::PoolFailure::OutOfMemory ? 254 : 250);
 }
 
-bool fatalKeepsRunFatal(int n) {
-    static const int keep[] = {204, 207, 208, 210, 240, 243, 250, 253, 254, 256};
-    for (int k : keep)
-        if (k == n) return true;
-    return false;
-}
-
 void assembleFile() {
     FileState& f = A.file;
     f = FileState();
     f.cpu = A.opt.fileCpu;
     ++A.run.filesAssembled;
-    A.dependencies.clear();
     A.modules.clear();
     A.curModule = 0;
     A.curSeg = 1;
@@ -235,18 +220,14 @@ int assembleRun(int argc, char** argv) {
         consoleErr("Supports: Rabbit family\n\n");
         consoleErr(std::string(argv && argv[0] ? argv[0] : "") + "\n\n");
     }
-    int pendingFatal = 0;
     try {
         while (nextSourceFile(argc, argv)) {
-            pendingFatal = 0;
             assembleFile();
             if (A.file.fatal == 1) break;  // user break ends the run
-            if (A.file.fatal && fatalKeepsRunFatal(A.file.fatal)) pendingFatal = A.file.fatal;
         }
     } catch (const FatalUnwind&) {
         A.run.runFatal = true;
     }
-    (void)pendingFatal;
     if (A.file.fatal) A.run.runFatal = true;
     if (consoleMode() && A.run.filesAssembled > 1) {
         char buf[96];

@@ -107,20 +107,20 @@ struct Operand {
     std::string text;
 };
 
-enum SpecKind {
+enum PatternKind {
     S_NONE, S_R, S_REG, S_RR, S_QQ, S_IND, S_MEM, S_IDX, S_IDX0, S_HLD, S_SPN, S_IMM, S_CC, S_JC,
 };
 
-struct Spec {
-    SpecKind kind = S_NONE;
+struct OperandPattern {
+    PatternKind kind = S_NONE;
     int reg = 0;        // S_REG, S_IND, S_IDX, S_IDX0
-    int cls = 0;        // class the spec takes
+    int cls = 0;        // class the pattern takes
     bool optional = false;
     char imm = 0;       // S_IMM: n w e b r(st) i(pn) x p
 };
 
 struct Form {
-    Spec op[2];
+    OperandPattern op[2];
     int count = 0;      // operands
     int cpu = 3;        // mask of instruction sets
     int prefixes = 0;   // 0x08 ALTD, 0x30 IOE/IOI
@@ -141,8 +141,8 @@ std::map<std::string, OpcodeEntry>& opcodeMap() {
     return m;
 }
 
-Spec parseSpec(std::string s) {
-    Spec sp;
+OperandPattern parsePattern(std::string s) {
+    OperandPattern sp;
     if (s.empty()) return sp;
     if (s.back() == '?') {
         sp.optional = true;
@@ -205,8 +205,8 @@ void buildTable() {
         std::string part;
         while (std::getline(ss, part, '|')) f.push_back(part);
         Form form;
-        form.op[0] = parseSpec(f[1]);
-        form.op[1] = parseSpec(f[2]);
+        form.op[0] = parsePattern(f[1]);
+        form.op[1] = parsePattern(f[2]);
         form.count = (f[1].empty() ? 0 : 1) + (f[2].empty() ? 0 : 1);
         form.cpu = f[3] == "3" ? 2 : 3;
         if (f[4].find('A') != std::string::npos) form.prefixes |= 0x08;
@@ -222,6 +222,14 @@ void buildTable() {
 // Operand parsing
 
 bool nameIsRegister(const std::string& n) { return regByName(n) != 0; }
+
+// An expression: a memory operand when parentheses enclose all of it, else a value.
+Operand expressionOperand(Operand& o, size_t begin) {
+    o.val = evaluate(true);
+    o.cls = o.val.wholeParen ? 7 : 5;
+    o.text = A.line.substr(begin, A.pos - begin);
+    return o;
+}
 
 Operand parseOperand() {
     Operand o;
@@ -271,10 +279,7 @@ Operand parseOperand() {
             }
         }
         A.pos = begin;
-        o.val = evaluate(true);
-        o.cls = o.val.wholeParen ? 7 : 5;
-        o.text = A.line.substr(begin, A.pos - begin);
-        return o;
+        return expressionOperand(o, begin);
     }
     Token t = peekToken(false);
     if (t.kind == kTokName) {
@@ -318,17 +323,14 @@ Operand parseOperand() {
             A.pos = begin;
         }
     }
-    o.val = evaluate(true);
-    o.cls = o.val.wholeParen ? 7 : 5;
-    o.text = A.line.substr(begin, A.pos - begin);
-    return o;
+    return expressionOperand(o, begin);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Matching
 
-// 0 when the spec takes the operand; otherwise the error number that explains why not.
-int accepts(const Spec& s, const Operand& o) {
+// 0 when the pattern takes the operand; otherwise the error number that explains why not.
+int accepts(const OperandPattern& s, const Operand& o) {
     switch (s.kind) {
     case S_NONE: return o.present ? 56 : 0;
     case S_R:
@@ -358,7 +360,7 @@ int accepts(const Spec& s, const Operand& o) {
     return 56;
 }
 
-bool classMatches(const Spec& s, const Operand& o) {
+bool classMatches(const OperandPattern& s, const Operand& o) {
     if (!o.present) return s.kind == S_NONE || s.optional;
     if (s.kind == S_NONE) return false;
     if (s.cls == o.cls) return true;
@@ -369,19 +371,19 @@ bool classMatches(const Spec& s, const Operand& o) {
 }
 
 struct Bound {
-    const Spec* spec[2] = {nullptr, nullptr};
+    const OperandPattern* pattern[2] = {nullptr, nullptr};
     const Operand* op[2] = {nullptr, nullptr};
 };
 
-// Binds written operands to a form's specs: an omitted optional first operand shifts them.
+// Binds written operands to a form's patterns: an omitted optional first operand shifts them.
 bool bindForm(const Form& f, const Operand ops[2], int written, Bound& b, bool& classOk) {
     classOk = false;
     if (f.count == 2 && written == 1 && f.op[0].optional) {
         if (!classMatches(f.op[1], ops[0])) return false;
         classOk = true;
-        b.spec[0] = &f.op[0];
+        b.pattern[0] = &f.op[0];
         b.op[0] = nullptr;  // omitted: the accumulator
-        b.spec[1] = &f.op[1];
+        b.pattern[1] = &f.op[1];
         b.op[1] = &ops[0];
         return true;
     }
@@ -390,7 +392,7 @@ bool bindForm(const Form& f, const Operand ops[2], int written, Bound& b, bool& 
         if (!classMatches(f.op[i], ops[i])) return false;
     classOk = true;
     for (int i = 0; i < written; ++i) {
-        b.spec[i] = &f.op[i];
+        b.pattern[i] = &f.op[i];
         b.op[i] = &ops[i];
     }
     return true;
@@ -408,7 +410,7 @@ struct Piece {
     bool combine = false;   // record 0x9D with this opcode byte
 };
 
-int fieldCode(const Spec& s, const Operand& o) {
+int fieldCode(const OperandPattern& s, const Operand& o) {
     switch (s.kind) {
     case S_R: return r8Code(o.reg);
     case S_RR:
@@ -436,7 +438,7 @@ bool byteRange(const Value& v, bool disp) {
     return s >= -256 && s <= 255;
 }
 
-bool checkImmediate(const Spec& s, Operand& o) {
+bool checkImmediate(const OperandPattern& s, Operand& o) {
     Value& v = o.val;
     if (v.undefined()) return true;
     switch (s.imm) {
@@ -535,7 +537,7 @@ ExprItem opItem(int op) {
 }
 
 // Builds the bytes of a form; false after an error (nothing is emitted then).
-bool buildPieces(const Form& f, const Bound& b, Operand* ops, const std::string& mnemonic, int prefixCount, std::vector<Piece>& out) {
+bool buildPieces(const Form& f, const Bound& b, const std::string& mnemonic, int prefixCount, std::vector<Piece>& out) {
     int total = 0;
     for (const std::string& t : f.bytes) {
         char k = t[0];
@@ -545,13 +547,12 @@ bool buildPieces(const Form& f, const Bound& b, Operand* ops, const std::string&
         else total += 1;
     }
     auto operandOf = [&](int k) -> Operand& {
-        // Operand K of the form is the written operand bound to spec K.
+        // Operand K of the form is the written operand bound to pattern K.
         const Operand* o = b.op[k - 1];
         return *const_cast<Operand*>(o);
     };
-    auto specOf = [&](int k) -> const Spec& { return *b.spec[k - 1]; };
+    auto patternOf = [&](int k) -> const OperandPattern& { return *b.pattern[k - 1]; };
     int at = 0;
-    bool combineNext = false;
     for (const std::string& t : f.bytes) {
         bool data = t.size() == 2 && std::islower(static_cast<unsigned char>(t[0])) && std::isdigit(static_cast<unsigned char>(t[1]));
         if (!data) {
@@ -566,7 +567,7 @@ bool buildPieces(const Form& f, const Bound& b, Operand* ops, const std::string&
                 int k = fld[0] - '0';
                 int sh = std::stoi(fld.substr(2));
                 if (k > 0 && b.op[k - 1]) {
-                    const Spec& s = specOf(k);
+                    const OperandPattern& s = patternOf(k);
                     Operand& o = operandOf(k);
                     if (s.kind == S_IMM && (o.val.relocatable() || o.val.external() || o.val.complex())) {
                         deferred = true;  // the linker combines the value with the opcode byte
@@ -582,7 +583,6 @@ bool buildPieces(const Form& f, const Bound& b, Operand* ops, const std::string&
             if (deferred) {
                 p.combine = true;
                 p.val = bitValue;
-                combineNext = true;
             }
             out.push_back(p);
             ++at;
@@ -677,29 +677,20 @@ bool buildPieces(const Form& f, const Bound& b, Operand* ops, const std::string&
                 out.push_back(hi);
                 out.push_back(x);
             } else {
-                std::vector<ExprItem> a;
-                itemsOfValue(v, a);
-                a.push_back(opItem(31));
-                a.push_back(constItem(0x0FFF));
-                a.push_back(opItem(21));
-                a.push_back(constItem(0xE000));
-                a.push_back(opItem(25));
-                Piece w;
-                w.fix = true;
-                w.size = 2;
-                w.val = linkerExpr(a);
-                out.push_back(w);
-                std::vector<ExprItem> x;
-                itemsOfValue(v, x);
-                x.push_back(opItem(31));
-                x.push_back(constItem(0xE000));
-                x.push_back(opItem(12));
-                x.push_back(constItem(12));
-                x.push_back(opItem(9));
-                Piece xb;
-                xb.fix = true;
-                xb.val = linkerExpr(x);
-                out.push_back(xb);
+                // the same computation for the linker: PHYS of the value, then the steps
+                auto phys = [&](std::initializer_list<ExprItem> steps, int size) {
+                    std::vector<ExprItem> items;
+                    itemsOfValue(v, items);
+                    items.push_back(opItem(31));
+                    items.insert(items.end(), steps);
+                    Piece piece;
+                    piece.fix = true;
+                    piece.size = size;
+                    piece.val = linkerExpr(std::move(items));
+                    return piece;
+                };
+                out.push_back(phys({constItem(0x0FFF), opItem(21), constItem(0xE000), opItem(25)}, 2));
+                out.push_back(phys({constItem(0xE000), opItem(12), constItem(12), opItem(9)}, 1));
             }
             at += 3;
             break;
@@ -708,8 +699,6 @@ bool buildPieces(const Form& f, const Bound& b, Operand* ops, const std::string&
             break;
         }
     }
-    (void)combineNext;
-    (void)ops;
     return true;
 }
 
@@ -826,7 +815,7 @@ int encodeInstruction(const OpcodeEntry* entry, int prefixes) {
             classSeen = true;
             int err = 0;
             for (int i = 0; i < 2 && !err; ++i)
-                if (b.spec[i] && b.op[i]) err = accepts(*b.spec[i], *b.op[i]);
+                if (b.pattern[i] && b.op[i]) err = accepts(*b.pattern[i], *b.op[i]);
             if (err) {
                 if (!firstError) firstError = err;
                 continue;
@@ -840,14 +829,14 @@ int encodeInstruction(const OpcodeEntry* entry, int prefixes) {
                 return 0;
             }
             for (int i = 0; i < 2; ++i)
-                if (b.spec[i] && b.op[i] && b.spec[i]->kind == S_IMM && !checkImmediate(*b.spec[i], *const_cast<Operand*>(b.op[i]))) return 0;
+                if (b.pattern[i] && b.op[i] && b.pattern[i]->kind == S_IMM && !checkImmediate(*b.pattern[i], *const_cast<Operand*>(b.op[i]))) return 0;
             if ((prefixes & 0x30) && !(A.file.cpu & 2)) {
                 for (int i = 0; i < 2; ++i)
                     if (b.op[i] && b.op[i]->cls == 6 && b.op[i]->reg == R_HL) report(39);
             }
             std::vector<Piece> pieces;
             int prefixCount = ((prefixes & 0x08) ? 1 : 0) + ((prefixes & 0x30) ? 1 : 0);
-            if (!buildPieces(f, b, ops, mnemonic, prefixCount, pieces)) return 0;
+            if (!buildPieces(f, b, mnemonic, prefixCount, pieces)) return 0;
             emitPieces(pieces, prefixes);
             return static_cast<int>(location() - start);
         }

@@ -22,9 +22,7 @@ struct ListState {
     int page = 0;
     std::string title, subtitle, date;
     uint8_t flags = 0x80 | 0x10;
-    uint8_t prevCondFlag = 0;
     std::vector<uint8_t> stack;
-    bool lineSkip = false;
 };
 
 ListState L;
@@ -249,8 +247,21 @@ void listingLine() {
 void listingDirective(int code) {
     switch (code) {
     case 0x8608: {
-        L.pageLine = A.opt.pageLength;  // a new page at the next line
-        A.pos = A.line.size();
+        // a new page at the next line; ODD or EVEN asks for its parity, then length and width
+        L.pageLine = A.opt.pageLength;
+        Token t = peekToken(false);
+        if (sameName(t.text, "ODD", true) || sameName(t.text, "EVEN", true)) {
+            nextToken(false);
+            bool odd = sameName(t.text, "ODD", true);
+            if (writing() && L.page > 0 && ((L.page + 1) % 2 == 1) != odd) pageHeader();
+        }
+        for (int* field : {&A.opt.pageLength, &A.opt.pageWidth}) {
+            skipBlanks();
+            if (A.pos < A.line.size() && A.line[A.pos] == ',') ++A.pos;
+            if (atEnd()) break;
+            Value v = evaluate(false);
+            if (requireAbsolute(v) && v.value > 0) *field = static_cast<int>(v.value);
+        }
         break;
     }
     case 0x8609: {
@@ -272,8 +283,8 @@ void listingDirective(int code) {
         break;
     }
     case 0x860A: L.flags &= static_cast<uint8_t>(~0x80); break;
-    case 0x860E: L.prevCondFlag = L.flags & 0x40; L.flags &= static_cast<uint8_t>(~0x40); break;
-    case 0x860F: L.prevCondFlag = L.flags & 0x40; L.flags |= 0x40; break;
+    case 0x860E: L.flags &= static_cast<uint8_t>(~0x40); break;
+    case 0x860F: L.flags |= 0x40; break;
     case 0x8610: L.flags ^= 0x40; break;
     case 0x8611: L.flags = static_cast<uint8_t>((L.flags & ~0x30) | 0x10); break;
     case 0x8612: L.flags = static_cast<uint8_t>((L.flags & ~0x30) | 0x20); break;
@@ -292,6 +303,11 @@ void listingDirective(int code) {
     }
     default: break;
     }
+}
+
+// A diagnostic follows its line in the listing.
+void listingNote(const std::string& text) {
+    if (writing()) put(text);
 }
 
 void listingWriteRaw(const std::string& bytes) {

@@ -1,7 +1,7 @@
 // Operand forms of every mnemonic of the Rabbit 2000 and Rabbit 3000A instruction sets.
 // One form a line: mnemonic | first operand | second operand | cpu | prefixes | bytes.
 // cpu 2: Rabbit 2000 and later; 3: Rabbit 3000A only. Prefixes: A ALTD, I IOI/IOE allowed.
-// Operand specs: r (b c d e h l a), a hl de bc sp af ix iy, rr (bc de hl sp), qq (bc de hl af),
+// Operand patterns: r (b c d e h l a), a hl de bc sp af ix iy, rr (bc de hl sp), qq (bc de hl af),
 // (hl) (bc) (de) (sp), (nn), (ix+d) (iy+d) (hl+d) (sp+n), (ix) (iy), n nn e b rst ipn x p,
 // cc (eight conditions), jc (NZ Z NC C), xpc eir iir ip su, af' bc' de' hl'; a trailing '?'
 // lets the operand be omitted.
@@ -116,9 +116,11 @@ const char* const kOpcodeForms[] = {
     "LD|xpc|a|2|-|ED 67",
     "LD|hl|(nn)|2|AI|2A w2",
     "LD|(nn)|hl|2|I|22 w1",
+    "LD|sp|nn|2|-|31 w2",
     "LD|rr|nn|2|A|01+1s4 w2",
     "LD|ix|nn|2|-|DD 21 w2",
     "LD|iy|nn|2|-|FD 21 w2",
+    "LD|sp|(nn)|2|I|ED 7B w2",
     "LD|rr|(nn)|2|AI|ED 4B+1s4 w2",
     "LD|(nn)|rr|2|I|ED 43+2s4 w1",
     "LD|ix|(nn)|2|I|DD 2A w2",
@@ -261,8 +263,8 @@ const char* const kOpcodeForms[] = {
     "SETUSR|||3|-|ED 6F",
     "SURES|||3|-|ED 7D",
     "SYSCALL|||3|-|ED 75",
-    "UMA|||3|I|ED C0",
-    "UMS|||3|I|ED C8",
+    "UMA|||3|-|ED C0",
+    "UMS|||3|-|ED C8",
     "XOR|a?|r|2|A|A8+2s0",
     "XOR|a?|n|2|A|EE n2",
     "XOR|a?|(hl)|2|AI|AE",

@@ -278,7 +278,6 @@ bool nextScanToken(std::string& tok, bool& isComma) {
     }
     tok.clear();
     bool option = t[S.pos] == '-';
-    bool at = t[S.pos] == '@';
     while (S.pos < t.size()) {
         char c = t[S.pos];
         if (static_cast<unsigned char>(c) <= 32) break;
@@ -302,7 +301,6 @@ bool nextScanToken(std::string& tok, bool& isComma) {
         tok += c;
         ++S.pos;
     }
-    (void)at;
     return true;
 }
 

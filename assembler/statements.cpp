@@ -8,11 +8,6 @@
 
 namespace dunmark {
 
-struct DirectiveEntry {
-    const char* name;
-    uint32_t code;
-};
-extern const DirectiveEntry kDirectives[];
 
 bool sameName(const std::string& a, const std::string& b, bool fold) {
     if (a.size() != b.size()) return false;
@@ -114,17 +109,8 @@ Segment* findSegment(const std::string& name) {
 }
 
 void selectSegment(int index) {
-    Segment& old = currentSegment();
-    if (old.index == 0 && old.rangeOpen) {
-        A.modules[A.curModule].absRanges.push_back({old.rangeStart, old.location});
-        old.rangeOpen = false;
-    }
     A.curSeg = index;
     Segment& s = currentSegment();
-    if (s.index == 0) {
-        s.rangeStart = s.location;
-        s.rangeOpen = true;
-    }
     if (A.obj && A.file.writing)
         A.obj->selectSegment(static_cast<uint8_t>(index), s.index == 0 ? std::optional<uint32_t>(s.location) : std::nullopt);
 }
@@ -152,9 +138,7 @@ void startModule(const std::string& name) {
         for (auto& s : slot.segments) {
             s.location = 0;
             s.size = 0;
-            s.rangeOpen = false;
         }
-        slot.absRanges.clear();
         slot.codeGenerated = false;
         slot.entryWritten = false;
         slot.name = name;
@@ -193,7 +177,7 @@ void noteSymbolReference(AsmSymbol* s) {
 namespace {
 
 bool publicByDefault(const std::string& name) {
-    if (!(A.opt.forcePublic || A.allPublic)) return false;
+    if (!(A.opt.forcePublic || A.allPublic) || isLocalLabel(name)) return false;
     if (!name.empty() && name[0] == '?') return false;
     if (name.size() >= 6 && name[5] == '?') return false;
     return true;
@@ -588,10 +572,7 @@ void orgDirective() {
             report(13);
             return;
         }
-        if (s.rangeOpen) A.modules[A.curModule].absRanges.push_back({s.rangeStart, s.location});
         s.location = v.value;
-        s.rangeStart = v.value;
-        s.rangeOpen = true;
         if (s.location > s.size) s.size = s.location;
         if (A.obj && A.file.writing) A.obj->org(v.value);
         return;
@@ -1231,8 +1212,6 @@ void processStatement() {
     A.stmtListed = false;
     A.hasListValue = false;
     uint32_t startLoc = location();
-    int startSeg = A.curSeg;
-    (void)startSeg;
     if (A.commentOpen) {
         size_t e = A.line.find(A.commentDelim);
         if (e != std::string::npos) A.commentOpen = false;
@@ -1341,7 +1320,6 @@ void processStatement() {
         }
     }
     if (!stop && !atEnd() && A.lastDiagOfLine == 0) report(177);
-    (void)startLoc;
     if (!A.stmtBytes.empty() && A.obj && A.file.writing)
         A.obj->statementLine(startLoc, static_cast<uint32_t>(A.lineNumber));
     if (A.run.statementObserver && !A.stmtBytes.empty()) {

@@ -1,3 +1,12 @@
+# The independent reference tables (instruction encodings) lie beside the clone, in shared/; from a
+# worktree one folder deeper, beside its parent.
+set(ORVANE_REFERENCE_DIR "")
+foreach(candidate ${CMAKE_SOURCE_DIR}/../shared/reference ${CMAKE_SOURCE_DIR}/../../shared/reference)
+  if(NOT ORVANE_REFERENCE_DIR AND IS_DIRECTORY ${candidate})
+    get_filename_component(ORVANE_REFERENCE_DIR ${candidate} ABSOLUTE)
+  endif()
+endforeach()
+
 # orvane_gtest(<name> SOURCES <files...> LIBS <targets...> [GUI])
 # One GoogleTest executable; its cases are registered with CTest one by one.
 # Each test case runs in a fresh folder of its own, with ORVANE_CONFIG_HOME and XDG_RUNTIME_DIR
@@ -13,6 +22,7 @@ function(orvane_gtest name)
     ORVANE_BIN_DIR="${ORVANE_BIN_DIR}"
     ORVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     ORVANE_FIXTURES_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures"
+    ORVANE_REFERENCE_DIR="${ORVANE_REFERENCE_DIR}"
     ORVANE_TEST_OUTPUT_DIR="${CMAKE_BINARY_DIR}/test-output")
   set(work ${CMAKE_BINARY_DIR}/test-work/${name})
   file(MAKE_DIRECTORY ${work})

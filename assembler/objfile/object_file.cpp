@@ -337,26 +337,34 @@ class In {
     if (b_.size() - p_ >= n) return true;
     return fail(std::string("file ends inside ") + what);
   }
+  // The regions of a sound file are disjoint, so no byte is read twice. Modules or tables that
+  // point into each other's bytes would let a small file claim any amount of memory and time.
+  bool consume(std::size_t n, const char* what) {
+    if (!need(n, what)) return false;
+    if (b_.size() - consumed_ < n) return fail(std::string("records overlap other records at ") + what);
+    consumed_ += n;
+    return true;
+  }
   bool u8(std::uint8_t& v, const char* what) {
-    if (!need(1, what)) return false;
+    if (!consume(1, what)) return false;
     v = b_[p_++];
     return true;
   }
   bool u16(std::uint16_t& v, const char* what) {
-    if (!need(2, what)) return false;
+    if (!consume(2, what)) return false;
     v = static_cast<std::uint16_t>(b_[p_] | b_[p_ + 1] << 8);
     p_ += 2;
     return true;
   }
   bool u32(std::uint32_t& v, const char* what) {
-    if (!need(4, what)) return false;
+    if (!consume(4, what)) return false;
     v = static_cast<std::uint32_t>(b_[p_]) | static_cast<std::uint32_t>(b_[p_ + 1]) << 8 |
         static_cast<std::uint32_t>(b_[p_ + 2]) << 16 | static_cast<std::uint32_t>(b_[p_ + 3]) << 24;
     p_ += 4;
     return true;
   }
   bool bytes(std::size_t n, std::vector<std::uint8_t>& out, const char* what) {
-    if (!need(n, what)) return false;
+    if (!consume(n, what)) return false;
     out.assign(b_.begin() + p_, b_.begin() + p_ + n);
     p_ += n;
     return true;
@@ -368,9 +376,16 @@ class In {
     if (len == 0) return failAt(at, std::string("empty name field in ") + what);
     if (!need(len, what)) return false;
     if (b_[p_ + len - 1] != 0) return failAt(at, std::string("name without its NUL in ") + what);
+    if (!consume(len, what)) return false;
     out.assign(reinterpret_cast<const char*>(b_.data() + p_), len - 1);
     p_ += len;
     return true;
+  }
+  // Each table record takes at least `least` bytes: a count beyond what is left is refused before
+  // any memory is set aside for it.
+  bool fits(std::size_t count, std::size_t least, const char* what) {
+    if (count * least <= b_.size() - consumed_) return true;
+    return fail(std::string("record count beyond the file's size in ") + what);
   }
   bool addr(DebugAddress& a, const char* what) {
     return u8(a.segment, what) && u16(a.value, what) && u16(a.third, what);
@@ -385,6 +400,7 @@ class In {
  private:
   std::span<const std::uint8_t> b_;
   std::size_t p_ = 0;
+  std::size_t consumed_ = 0;
   ReadError& err_;
 };
 
@@ -586,7 +602,7 @@ bool readNameAt(In& in, std::uint32_t offset, std::string& name) {
 
 bool readSegments(In& in, const ModuleDirectory& d, std::vector<SegmentRecord>& out) {
   const char* w = "the segment records";
-  if (!in.seek(d.segmentOffset, w)) return false;
+  if (!in.seek(d.segmentOffset, w) || !in.fits(d.segmentCount, 20, w)) return false;
   out.resize(d.segmentCount);
   for (auto& r : out)
     if (!in.u32(r.size, w) || !in.u16(r.align, w) || !in.u32(r.at, w) || !in.u32(r.start, w) ||
@@ -597,7 +613,7 @@ bool readSegments(In& in, const ModuleDirectory& d, std::vector<SegmentRecord>& 
 
 bool readDependencies(In& in, const ModuleDirectory& d, DependencyRecords& out) {
   const char* w = "the dependency records";
-  if (!in.seek(d.dependencyOffset, w)) return false;
+  if (!in.seek(d.dependencyOffset, w) || !in.fits(d.dependencyCount, 6, w)) return false;
   out.resize(d.dependencyCount);
   for (auto& r : out)
     if (!in.u32(r.stamp, w) || !in.name(r.name, w)) return false;
@@ -651,19 +667,19 @@ bool readFile(std::span<const std::uint8_t> bytes, ObjectFile& out, std::vector<
         !readSegments(in, d, m.segments))
       return false;
     w = "the public records";
-    if (!in.seek(d.publicOffset, w)) return false;
+    if (!in.seek(d.publicOffset, w) || !in.fits(d.publicCount, 11, w)) return false;
     m.publics.resize(d.publicCount);
     for (auto& r : m.publics)
       if (!in.u8(r.segment, w) || !in.u32(r.value, w) || !in.u16(r.debugType, w) || !in.u16(r.debugWord, w) ||
           !in.name(r.name, w))
         return false;
     w = "the external records";
-    if (!in.seek(d.externalOffset, w)) return false;
+    if (!in.seek(d.externalOffset, w) || !in.fits(d.externalCount, 6, w)) return false;
     m.externals.resize(d.externalCount);
     for (auto& r : m.externals)
       if (!in.u16(r.number, w) || !in.u16(r.debugType, w) || !in.name(r.name, w)) return false;
     w = "the local records";
-    if (!in.seek(d.localOffset, w)) return false;
+    if (!in.seek(d.localOffset, w) || !in.fits(d.localCount, 5, w)) return false;
     m.locals.resize(d.localCount);
     for (auto& r : m.locals)
       if (!in.u8(r.segment, w) || !in.u16(r.value, w) || !in.name(r.name, w)) return false;

@@ -46,7 +46,11 @@ void formatMessage(const char* fullName, int line, int number, va_list args) {
   bool silent = !parserView().actionsEnabled || file.fatalSeen ||
                 (number == 2000 && file.errors > 0);
   const ParserView& parser = parserView();
-  if (parser.recoveryLine != 0 && parser.recoveryLine == currentLine() && (number < 310 || number > 314))
+  // The line of the message, not the one the reader has reached: the parser reads ahead.
+  const int messageLine = line != 0 ? line : currentLine();
+  // A fatal error is never hidden this way: the file ends, and the user must see why.
+  if (parser.recoveryLine != 0 && parser.recoveryLine == messageLine && (number < 310 || number > 314) &&
+      !fatalNumber)
     silent = true;
   if (silent) {
     // A silenced fatal error still ends the file: nothing may carry on past it. Internal error 2000

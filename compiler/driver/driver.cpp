@@ -224,8 +224,14 @@ void compileFile() {
     }
     const FileDiagnostics& file = fileDiagnostics();
     bool discard = file.errors != 0 || file.fatalCode != 0;
-    if (stages.writeOutput) stages.writeOutput(discard);
-    else if (!discard && outputFile() && !options.preprocess) missingStep("optimiser");
+    if (stages.writeOutput) {
+      stages.writeOutput(discard);
+    } else if (!options.preprocess) {
+      // A back end without its writer must not pass for one. Without a back end every request
+      // for code has ended the file already: the output would be empty and is no assembler file.
+      if (!discard && outputFile() && stages.createCodeGenerator) missingStep("optimiser");
+      abandonOutput();
+    }
   } catch (const FatalDiagnostic&) {
   }
 }

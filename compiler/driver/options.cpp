@@ -49,6 +49,13 @@ const char* skipBlanks(const char* p) {
   return p;
 }
 
+// Line ends inside a command line or PELCOROPT separate words like blanks: they end a word, and a
+// reader that stopped on one would otherwise never move past it.
+const char* skipCommandBlanks(const char* p) {
+  while (tool::isBlank(*p) || (*p && tool::isLineEnd(*p))) ++p;
+  return p;
+}
+
 char upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
 
 void subOptionError(char letter) { report(301, letter); }
@@ -249,7 +256,7 @@ const char* handleMakeLine(const char* p, bool& groupEnd) {
 }
 
 const char* nextArgument(const char* p, bool& groupEnd, bool inFile) {
-  p = skipBlanks(p);
+  p = inFile ? skipBlanks(p) : skipCommandBlanks(p);
   if (!*p) return p;
   if (*p == '-') {
     std::string word;
@@ -526,7 +533,7 @@ int nextSourceFile(int argc, char** argv) {
       stepInFile(groupEnd);
       continue;
     }
-    if (!tokens.pos || !*skipBlanks(tokens.pos)) {
+    if (!tokens.pos || !*skipCommandBlanks(tokens.pos)) {
       if (tokens.index < argc) {
         tokens.pos = argv[tokens.index] ? argv[tokens.index] : "";
         ++tokens.index;

@@ -5,8 +5,25 @@
 // not installed do nothing; a required step that is not installed ends the file with a fatal
 // diagnostic naming the missing step, so no source ever compiles to a silent success.
 #include <cstdint>
+#include <memory>
 
 namespace pelcor {
+
+class CodeGenerator;
+class DiagnosticSink;
+class Parser;
+class SymbolTable;
+class TypeTable;
+class ValueStack;
+
+// What the front end lends the back end for one source file; it all lives until the next file.
+struct CodeGeneratorContext {
+  DiagnosticSink& sink;
+  SymbolTable& symbols;
+  TypeTable& types;
+  ValueStack& values;
+  Parser& parser;
+};
 
 enum class OutputEvent { FileStart, FileEnd, SegmentSizes };
 
@@ -33,6 +50,16 @@ struct CompilerStages {
   bool (*targetOption)(const char* argument) = nullptr;
   // A reserved macro name for -U (the built-ins and __cplusplus when not installed).
   bool (*isReservedMacroName)(const char* name) = nullptr;
+  // The preprocessor met #asm (the statement actions want to know).
+  void (*asmBlockBegins)() = nullptr;
+
+  // The back end. createCodeGenerator is asked once per source file before the parser runs;
+  // asmText takes the lines of #asm blocks and #pragma asm for the assembler output. Without a
+  // back end the front end's stand-in ends the first file that needs code with an internal
+  // error, and a file that needs none compiles without an output file. An installer in a static
+  // library is dropped by the linker unless the compiler library references its object.
+  std::unique_ptr<CodeGenerator> (*createCodeGenerator)(const CodeGeneratorContext& context) = nullptr;
+  void (*asmText)(const char* text, std::uint32_t line) = nullptr;
 
   // Required: a source that reaches one of these while it is missing ends with a fatal error.
   void (*prepareScanner)() = nullptr;

@@ -1,6 +1,8 @@
 #pragma once
 // The parser's messages through the compiler's diagnostics formatter, and the parser state the
 // formatter consults (actions on or off, the line of the last repair).
+#include <string>
+
 #include "compiler/parser/diagnostic_sink.h"
 
 namespace pelcor {
@@ -16,6 +18,12 @@ public:
     bool fatalSeen() const override;
     int errorCount() const override;
     void parserState(bool actionsEnabled, std::uint32_t recoveryLine) override;
+
+protected:
+    // Reports at this file (full name) and line; the texts fill the message's placeholders,
+    // a number or character placeholder by the text's value.
+    static void reportWith(const std::string& file, int line, int number, std::string_view arg1,
+                           std::string_view arg2, std::string_view arg3);
 
 private:
     bool optionAllowsActions_;

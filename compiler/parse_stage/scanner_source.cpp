@@ -30,11 +30,23 @@ void ScannerTokenSource::Deferring::report(int number, std::uint32_t line,
         owner_.out_.report(number, line, args);
         return;
     }
-    owner_.reading_.push_back({number, line, args});
+    owner_.reading_.push_back({number, line, args, owner_.currentFile_ ? owner_.currentFile_() : ""});
+}
+
+void ScannerTokenSource::Deferring::reportIn(const std::string& file, int number, std::uint32_t line,
+                                             const std::vector<MessageArg>& args) {
+    if (owner_.liveCheckpoints_ == 0) {
+        owner_.out_.reportIn(file, number, line, args);
+        return;
+    }
+    owner_.reading_.push_back({number, line, args, file});
 }
 
 void ScannerTokenSource::deliver(Entry& entry) {
-    for (const Message& m : entry.messages) out_.report(m.number, m.line, m.args);
+    for (const Message& m : entry.messages) {
+        if (m.file.empty()) out_.report(m.number, m.line, m.args);
+        else out_.reportIn(m.file, m.number, m.line, m.args);
+    }
     entry.messages.clear();
 }
 
@@ -61,6 +73,7 @@ int ScannerTokenSource::nextToken() {
                 e.kind = scanner_->nextToken();
                 e.token = scanner_->token();
                 e.text = e.kind == tkLineEnd ? "\n" : e.kind == tkEndOfFile ? "\x1a" : scanner_->tokenText();
+                if (currentFile_) e.file = currentFile_();
             } catch (const FatalStop&) {
                 // A fatal error held back by a trial parse: the input ends at it.
                 if (liveCheckpoints_ == 0) throw;

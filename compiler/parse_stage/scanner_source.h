@@ -4,6 +4,7 @@
 // messages reach the compiler's diagnostics when their token is read for real.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,12 +24,16 @@ public:
     // Give these diagnostics to the scanner and the preprocessor that feed this source.
     Diagnostics& readerDiagnostics() { return deferring_; }
     void attach(Scanner& scanner) { scanner_ = &scanner; }
+    // Names the file of the line the scanner reads from, asked as each token is read (the
+    // include files); without it every token belongs to the file given at construction.
+    void followFiles(std::function<std::string()> currentFile) { currentFile_ = std::move(currentFile); }
 
     int nextToken() override;
     std::string_view tokenText() const override { return current_.text; }
     bool readLine() override;
     std::uint32_t lineNumber() const override { return current_.token.line; }
-    std::string fileName() const override { return fileName_; }
+    // The file of the current token.
+    std::string fileName() const override { return current_.file.empty() ? fileName_ : current_.file; }
     std::unique_ptr<ScanCheckpoint> saveState() override;
     void restoreState(const ScanCheckpoint& checkpoint) override;
 
@@ -43,17 +48,21 @@ private:
         int number;
         std::uint32_t line;
         std::vector<MessageArg> args;
+        std::string file;  // where it arose, when the files are followed
     };
     struct Entry {
         int kind = 0;
         Token token;
         std::string text;
+        std::string file;
         std::vector<Message> messages;
     };
     class Deferring : public Diagnostics {
     public:
         explicit Deferring(ScannerTokenSource& owner) : owner_(owner) {}
         void report(int number, std::uint32_t line, const std::vector<MessageArg>& args) override;
+        void reportIn(const std::string& file, int number, std::uint32_t line,
+                      const std::vector<MessageArg>& args) override;
 
     private:
         ScannerTokenSource& owner_;
@@ -67,6 +76,7 @@ private:
     Deferring deferring_;
     std::string fileName_;
     Scanner* scanner_ = nullptr;
+    std::function<std::string()> currentFile_;
     bool started_ = false;
     bool stopped_ = false;  // a fatal error was met while reading ahead
     int liveCheckpoints_ = 0;

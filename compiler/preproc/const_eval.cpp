@@ -105,10 +105,25 @@ private:
         else error(312, {op});
     }
 
+    // Each nested operand costs stack; a hostile line must end in a diagnostic, not an overflow.
+    static constexpr int MaxNesting = 256;
+    struct Nesting {
+        explicit Nesting(Evaluator& e) : e_(e) { ++e_.nesting_; }
+        ~Nesting() { --e_.nesting_; }
+        Evaluator& e_;
+    };
+    bool tooDeep() {
+        if (nesting_ < MaxNesting) return false;
+        error(510);
+        return true;
+    }
+
     Value conditional(bool live) {
         Value c = binary(0, live);
         if (!is("?")) return c;
         advance();
+        const Nesting nested(*this);
+        if (tooDeep()) return Value{};
         const bool t = truth(c);
         Value a = commaList(live && t);
         expect(":");
@@ -213,6 +228,8 @@ private:
         if (is("+") || is("-") || is("~") || is("!")) {
             const std::string op = peek().text;
             advance();
+            const Nesting nested(*this);
+            if (tooDeep()) return Value{};
             Value v = unary(live);
             if (op == "!") return make('I', !truth(v));
             if (op == "+") return v;
@@ -230,6 +247,8 @@ private:
         const Tok t = peek();
         if (is("(")) {
             advance();
+            const Nesting nested(*this);
+            if (tooDeep()) return Value{};
             Value v = commaList(live);
             expect(")");
             return v;
@@ -286,6 +305,7 @@ private:
     Diagnostics& diagnostics_;
     const std::function<bool(const std::string&)>& isDefined_;
     bool failed_ = false;
+    int nesting_ = 0;
 };
 
 // Counts what is reported, so that a message from the scanner also makes the line fail.

@@ -68,6 +68,11 @@ class DriverDiagnostics : public Diagnostics {
 public:
     void report(int number, std::uint32_t line, const std::vector<MessageArg>& args) override {
         const char* name = pelcor::currentFileName();
+        reportIn(name ? name : "", number, line, args);
+    }
+    void reportIn(const std::string& file, int number, std::uint32_t line,
+                  const std::vector<MessageArg>& args) override {
+        const char* name = file.empty() ? nullptr : file.c_str();
         preprocessorView().notedLine = static_cast<int>(line);
         // Names and texts from the source can be of any length; messages show a bounded part.
         std::vector<MessageArg> bounded = args;
@@ -82,12 +87,11 @@ public:
 
 class DriverHooks : public PreprocHooks {
 public:
-    void asmLine(const std::string& text, std::uint32_t line) override {
-        // With -P the block's lines are part of the preprocessed text; otherwise they go to the
-        // assembler-text output, which the code generator owns.
-        if (compilerOptions().preprocess) writePreprocessedLine(text, line);
+    void asmLine(const std::string& text, std::uint32_t line) override;
+    void asmBegin() override {
+        preprocessorView().inAsmBlock = true;
+        if (auto begins = compilerStages().asmBlockBegins) begins();
     }
-    void asmBegin() override { preprocessorView().inAsmBlock = true; }
     void asmEnd() override { preprocessorView().inAsmBlock = false; }
     void preprocessAsm(bool on) override { preprocessorView().preprocessAsm = on; }
     void noteLine(std::uint32_t line) override { preprocessorView().notedLine = static_cast<int>(line); }
@@ -112,6 +116,10 @@ public:
     void report(int number, std::uint32_t line, const std::vector<MessageArg>& args) override {
         (target ? *target : driver_).report(number, line, args);
     }
+    void reportIn(const std::string& file, int number, std::uint32_t line,
+                  const std::vector<MessageArg>& args) override {
+        (target ? *target : driver_).reportIn(file, number, line, args);
+    }
     Diagnostics* target = nullptr;
 
 private:
@@ -130,6 +138,21 @@ struct Front {
 Front& front() {
     static Front f;
     return f;
+}
+
+void DriverHooks::asmLine(const std::string& text, std::uint32_t line) {
+    // With -P the block's lines are part of the preprocessed text; otherwise they go to the
+    // assembler-text output, which the code generator owns. Without one the file cannot
+    // compile; the message takes the front end's road, so a trial parse that reads ahead over
+    // the block holds it back until the block is reached for real.
+    if (compilerOptions().preprocess) {
+        writePreprocessedLine(text, line);
+    } else if (auto take = compilerStages().asmText) {
+        take(text.c_str(), line);
+    } else {
+        front().routed.report(2000, line, {"code generator not yet built"});
+        throw FatalStop(2000);
+    }
 }
 
 // A fatal message that the formatter kept silent still ends the file.

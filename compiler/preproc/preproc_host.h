@@ -55,6 +55,12 @@ class Diagnostics {
 public:
     virtual ~Diagnostics() = default;
     virtual void report(int number, std::uint32_t line, const std::vector<MessageArg>& args) = 0;
+    // A message held back and given later, when the reader may be in another file: the file
+    // (full name) where it arose.
+    virtual void reportIn(const std::string& /*file*/, int number, std::uint32_t line,
+                          const std::vector<MessageArg>& args) {
+        report(number, line, args);
+    }
 };
 
 // Thrown when a fatal diagnostic has been reported and the current file must end.

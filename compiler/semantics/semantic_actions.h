@@ -98,6 +98,8 @@ public:
     // Size in bytes of an object of this type; 0 when unknown.
     static std::uint32_t sizeOfType(const TypeNode* type);
 
+    // The function whose body is being compiled, empty outside one (messages name it).
+    const std::string& functionName() const { return functionName_; }
     bool reachable() const { return reachable_; }
     int lastStatement() const { return lastStatement_; }
     const SemanticOptions& options() const { return options_; }

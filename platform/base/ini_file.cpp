@@ -127,7 +127,9 @@ IniDocument IniDocument::parse(std::string_view text, IniDialect dialect) {
     size_t nl = text.find('\n');
     std::string_view line = text.substr(0, nl);
     text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    // Stray CRs before the line end belong to the line end: a value kept with one would lose it
+    // in the next write, which ends the line with the document's own line end.
+    while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
 
     std::string_view t = trim(line);
     if (t.starts_with('[')) {

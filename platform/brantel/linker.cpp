@@ -550,14 +550,13 @@ void Linker::locate() {
     for (std::size_t i = 0; i < recs.size(); ++i) {
       const objfile::SegmentRecord& rec = recs[i];
       bool isAbsolute = (rec.classBits & objfile::segclass::kAbsolute) != 0;
-      if (isAbsolute && i > 0 && rec.size > 0) {  // a range of addresses an ABSOLUTE segment received
-        absoluteRanges_.push_back({static_cast<int>(m), rec.start, rec.size});
-        continue;
-      }
+      // Every index up to i gets its entry, so a later segment never leaves one without an output.
       lm.parts.resize(i + 1);
       lm.absolute.resize(i + 1, false);
       if (isAbsolute || i == 0) {
         lm.absolute[i] = true;
+        // A range of addresses an ABSOLUTE segment received.
+        if (isAbsolute && i > 0 && rec.size > 0) absoluteRanges_.push_back({static_cast<int>(m), rec.start, rec.size});
         continue;
       }
       int o = find(rec.name);

@@ -9,7 +9,7 @@
 
 using namespace asmtest;
 
-TEST(Messages, TableHoldsThePartsTexts) {
+TEST(Messages, TableHoldsTheMessageTexts) {
     const struct {
         int number;
         const char* text;

@@ -45,6 +45,8 @@ TEST(Directives, StorageSegmentsAndPublics) {
         "\tnop\n"
         "\talign 4\n"
         "al:\tnop\n"
+        "..loc:\tnop\n"
+        "?0001?:\tnop\n"
         "\tphase 8000h\n"
         "ph:\tjp ph\n"
         "\tjr ph\n"
@@ -74,9 +76,11 @@ TEST(Directives, StorageSegmentsAndPublics) {
     for (const auto& p : m.publics) publics.push_back(p.name);
     EXPECT_NE(std::find(publics.begin(), publics.end(), "shared"), publics.end());
     EXPECT_NE(std::find(publics.begin(), publics.end(), "d1"), publics.end()) << "-G makes labels public";
+    for (const auto& p : publics) EXPECT_EQ(p.find('?'), std::string::npos) << p << ": names of LOCAL stay private";
+    for (const auto& p : publics) EXPECT_NE(p.rfind("..", 0), 0u) << p << ": local labels stay private";
     // PHASE: the jump goes to the phased address, absolute
-    EXPECT_EQ(r.lineBytes[10], (std::vector<uint8_t>{0xC3, 0x00, 0x80}));
-    EXPECT_EQ(r.lineBytes[11], (std::vector<uint8_t>{0x18, 0xFB}));
+    EXPECT_EQ(r.lineBytes[12], (std::vector<uint8_t>{0xC3, 0x00, 0x80}));
+    EXPECT_EQ(r.lineBytes[13], (std::vector<uint8_t>{0x18, 0xFB}));
     EXPECT_EQ(recordsOf<objfile::FillChar>(m).at(0).value, 0xFF);
     bool comment = false;
     for (const auto& t : recordsOf<objfile::Text>(m)) comment |= t.text == "made by hand";

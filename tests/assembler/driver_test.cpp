@@ -220,3 +220,16 @@ TEST(Passes, TwoPassFormOfTheCompilerWritesItsRecords) {
         if (auto* c = std::get_if<objfile::CodeBlock>(&rec)) code.insert(code.end(), c->data.begin(), c->data.end());
     EXPECT_EQ(code, (std::vector<uint8_t>{0x00, 0xC9}));
 }
+
+TEST(ConsoleProgram, RunSummaryAndVerboseStatistics) {
+    writeFile("s1.asm", "\tnop\n");
+    writeFile("s2.asm", "\tld a,300\n");
+    std::string prog = std::string(ORVANE_BIN_DIR) + "/DunmarkRabbit";
+    auto two = test_support::runProgramCaptured(prog, {"s1.asm", "s2.asm"}, here(), {"DUNMARKOPT"});
+    EXPECT_EQ(two.status, 1);
+    EXPECT_NE(two.out.find("\n2 files, 2 total lines assembled\n1 error.  No warnings.\n\n"), std::string::npos) << two.out;
+    auto verbose = test_support::runProgramCaptured(prog, {"s1.asm", "-v"}, here(), {"DUNMARKOPT"});
+    EXPECT_NE(verbose.out.find("1 lines assembled.  Mem used: "), std::string::npos) << verbose.out;
+    EXPECT_NE(verbose.out.find("Elapsed time: "), std::string::npos) << verbose.out;
+    EXPECT_NE(verbose.out.find("Segment"), std::string::npos) << verbose.out;
+}

@@ -2,6 +2,7 @@
 // real instruction of the target, written in our syntax, must give the table's bytes; rows that
 // are that assembler's conveniences are skipped by the rules in encodings-skip.txt; instructions
 // the target lacks must be refused.
+#include "tests/support/reference_tables.h"
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -25,8 +26,12 @@ struct Row {
 
 std::vector<Row> readTable(const std::string& name) {
     std::vector<Row> rows;
-    std::ifstream in(std::string(ORVANE_SOURCE_DIR) + "/../../shared/reference/encodings/" + name);
-    if (!in) in.open("/work/shared/reference/encodings/" + name);
+    std::string file = test_support::referenceTable(name);
+    if (file.empty()) {
+        ADD_FAILURE() << "reference table " << name << " not found (set ORVANE_REFERENCE_DIR)";
+        return rows;
+    }
+    std::ifstream in(file);
     std::string line;
     while (std::getline(in, line)) {
         size_t tab = line.find('\t');

@@ -21,7 +21,7 @@ struct Case {
 
 }  // namespace
 
-TEST(Encoder, FormsOfThePart) {
+TEST(Encoder, EncodesEachKindOfForm) {
     const Case cases[] = {
         {"\tadc b", {0x88}},
         {"\tadc a,b", {0x88}},
@@ -50,7 +50,7 @@ TEST(Encoder, FormsOfThePart) {
     for (const Case& c : cases) EXPECT_EQ(bytesOf(c.source), c.bytes) << c.source;
 }
 
-TEST(Encoder, RefusalsCarryThePartsNumbers) {
+TEST(Encoder, RefusalsCarryTheirErrorNumbers) {
     const struct {
         const char* source;
         int number;
@@ -60,6 +60,7 @@ TEST(Encoder, RefusalsCarryThePartsNumbers) {
         {"\taltd altd ld a,b", 98, "3000A"},
         {"\tioi", 97, "3000A"},
         {"\tioi push bc", 99, "3000A"},
+        {"\taltd ld sp,1234h", 99, "3000A"},
         {"\trst 30h", 61, "3000A"},
         {"\trst 0", 61, "3000A"},
         {"\tbit 8,a", 61, "3000A"},

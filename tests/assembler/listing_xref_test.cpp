@@ -70,6 +70,12 @@ TEST(Listing, ShowsFinalAddressesWordsAsBytesAndThePassOneListing) {
     ASSERT_EQ(run("fwd.asm -L -MB").status, 0);
     EXPECT_NE(readFile("fwd.lst").find("0003'   34 12\t"), std::string::npos) << readFile("fwd.lst");
     dunmark::A.opt.listBytes = false;  // -MB stays for later runs
+    writeFile("warn.asm", "x:\tret\n\tcall nz,x\n");
+    ASSERT_EQ(run("warn.asm -L").status, 0);
+    std::string w = readFile("warn.lst");
+    size_t line = w.find("call nz,x");
+    ASSERT_NE(line, std::string::npos);
+    EXPECT_NE(w.find("warn.asm[2] - Warning 184", line), std::string::npos) << "the diagnostic follows its line";
     writeFile("back.asm", "back:\tret\n\tjp back\n");
     ASSERT_EQ(run("back.asm -L -P").status, 0);
     EXPECT_NE(readFile("back.lst").find("C3 0000'"), std::string::npos);

@@ -128,3 +128,21 @@ TEST(ObjectOutput, ModulesChainInOneFile) {
     EXPECT_EQ(obj.modules[1].name, "second");
     EXPECT_EQ(codeOf(obj.modules[1]), (std::vector<uint8_t>{0xC9}));
 }
+
+// A long jump to an address only the linker knows leaves the XPC and address computation to it.
+TEST(ObjectOutput, LongJumpToAnExternalIsComputedByTheLinker) {
+    Result r = assemble("\textern far\n\tljp far\n", "", "ljp.asm");
+    ASSERT_EQ(r.status, 0) << ::testing::PrintToString(r.numbers());
+    objfile::ObjectFile obj;
+    objfile::ReadError err;
+    ASSERT_TRUE(objfile::loadObjectFile("ljp.obj", obj, err)) << err.text();
+    std::vector<objfile::Fixup> f = fixupsOf(obj.modules[0]);
+    ASSERT_EQ(f.size(), 2u);
+    EXPECT_EQ(f[0].code, objfile::code::kFixComplex + 1);  // the address word
+    EXPECT_EQ(f[1].code, objfile::code::kFixComplex);      // the XPC byte
+    ASSERT_EQ(f[0].items.size(), 6u);
+    EXPECT_TRUE(f[0].items[0].attribute & objfile::kAttrExternal);
+    EXPECT_EQ(f[0].items[1].op, 31);  // PHYS
+    EXPECT_EQ(f[0].items[5].op & 0x7F, 25);
+    EXPECT_EQ(codeOf(obj.modules[0]), (std::vector<uint8_t>{0xC7}));
+}

@@ -150,3 +150,18 @@ TEST(Options, UsageTextWhenNothingIsGiven) {
     EXPECT_NE(r.out.find("-Hpath\tDefine output directory."), std::string::npos);
     EXPECT_NE(r.out.find(std::string(79, '-')), std::string::npos);
 }
+
+TEST(Make, DependencyRecordsAreCheckedWithAD) {
+    writeFile("ad.asm", "\tinclude ad.inc\n");
+    writeFile("ad.inc", "\tnop\n");
+    writeFile("ad.mak", "ad.asm\n");
+    fs::remove("ad.obj");
+    ASSERT_EQ(console({"@ad.mak", "-n"}).status, 0);
+    ASSERT_TRUE(fs::exists("ad.obj"));
+    // the include changes; only the object's dependency records know of it
+    fs::last_write_time("ad.inc", fs::last_write_time("ad.inc") + std::chrono::seconds(10));
+    auto plain = console({"@ad.mak", "-n"});
+    EXPECT_NE(plain.out.find("MAKE file is up to date"), std::string::npos) << plain.out;
+    auto deps = console({"-ad", "@ad.mak", "-n"});
+    EXPECT_NE(deps.out.find("Pass  1: ad.asm"), std::string::npos) << deps.out;
+}

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 namespace test_support {
@@ -136,22 +137,112 @@ std::string compareWithHost(const std::string& program, const CorpusResults& exp
 }
 
 
+std::map<std::string, uint32_t> mapPublics(const std::string& mapText) {
+  std::map<std::string, uint32_t> names;
+  std::istringstream in(mapText);
+  bool inList = false;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.rfind("Public names by", 0) == 0) {
+      inList = true;
+      continue;
+    }
+    if (!inList) continue;
+    if (line.empty()) {
+      inList = false;
+      continue;
+    }
+    std::istringstream fields(line);
+    std::string name, value;
+    if (!(fields >> name >> value) || value.size() < 2 || value.back() != 'h') continue;  // the heading
+    value.pop_back();
+    if (value.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) continue;
+    names[name] = static_cast<uint32_t>(std::stoul(value, nullptr, 16));
+  }
+  return names;
+}
+
+namespace {
+
+std::string readText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The last lines of a tool's output, for a message.
+std::string tail(const std::string& text, size_t lines = 8) {
+  size_t at = text.size();
+  while (lines-- > 0 && at != std::string::npos && at > 0) at = text.rfind('\n', at - 1);
+  return at == std::string::npos ? text : text.substr(at + 1);
+}
+
+}  // namespace
+
 TargetBuild buildCorpusForTarget(const std::string& program, const std::string& workFolder) {
-  (void)program;
-  (void)workFolder;
   TargetBuild build;
+  const std::string bin = ORVANE_BIN_DIR;
   std::vector<std::string> missing;
-  for (const char* tool : {"PelcorRabbit", "DunmarkRabbit", "Brantel"})
-    if (!std::filesystem::exists(std::string(ORVANE_BIN_DIR) + "/" + tool)) missing.push_back(tool);
+  for (const char* file : {"PelcorRabbit", "DunmarkRabbit", "Brantel", "Lib/PelcorRabbit.lib", "CStart/CStart.asm"})
+    if (!std::filesystem::exists(bin + "/" + file)) missing.push_back(file);
   if (!missing.empty()) {
     build.reason = "the target build needs";
-    for (const std::string& tool : missing) build.reason += " " + tool;
-    build.reason += " in " + std::string(ORVANE_BIN_DIR);
-  } else {
-    build.reason =
-        "building C programs for the target waits for the compiler's code generator, the start-up "
-        "code and the run-time library";
+    for (const std::string& file : missing) build.reason += " " + file;
+    build.reason += " in " + bin;
+    return build;
   }
+  // The program and its header are compiled in the work folder, so that the object file lands
+  // there and not in the source tree.
+  std::error_code ec;
+  for (const std::string& file : {program, std::string("corpus.h")})
+    std::filesystem::copy_file(corpusFolder() + "/" + file, workFolder + "/" + file,
+                               std::filesystem::copy_options::overwrite_existing, ec);
+  std::filesystem::copy_file(bin + "/CStart/CStart.asm", workFolder + "/CStart.asm",
+                             std::filesystem::copy_options::overwrite_existing, ec);
+  std::string stem = std::filesystem::path(program).stem();
+
+  ProgramRun compiled = runProgramCaptured(bin + "/PelcorRabbit", {program}, workFolder);
+  std::string compilerOutput = compiled.out + compiled.err;
+  if (compiled.status != 0 || !std::filesystem::exists(workFolder + "/" + stem + ".obj")) {
+    // The compiler's own word that a stage of it is not there yet.
+    if (compilerOutput.find("not yet built") != std::string::npos) {
+      build.reason = "the compiler cannot build C programs yet:\n" + tail(compilerOutput);
+      return build;
+    }
+    build.failed = true;
+    build.reason = "the compiler failed on " + program + ":\n" + tail(compilerOutput, 30);
+    return build;
+  }
+  ProgramRun startup = runProgramCaptured(bin + "/DunmarkRabbit", {"CStart.asm"}, workFolder);
+  if (startup.status != 0) {
+    build.failed = true;
+    build.reason = "the start-up code did not assemble:\n" + tail(startup.out + startup.err, 30);
+    return build;
+  }
+  ProgramRun linked = runProgramCaptured(
+      bin + "/Brantel",
+      {"-fhi16", "-mdn+", "-o" + stem, "CStart.obj", stem + ".obj", bin + "/Lib/PelcorRabbit.lib", "(CODE,START=0)"},
+      workFolder);
+  if (linked.status != 0) {
+    build.failed = true;
+    build.reason = program + " did not link:\n" + tail(linked.out + linked.err, 30);
+    return build;
+  }
+  std::map<std::string, uint32_t> symbols = mapPublics(readText(workFolder + "/" + stem + ".map"));
+  for (const char* name : {"__cstart", "__cstart_exit", "_results", "_result_count", "_result_overflow"})
+    if (!symbols.count(name)) {
+      build.failed = true;
+      build.reason = "the MAP file of " + program + " has no public " + name;
+      return build;
+    }
+  build.ok = true;
+  build.imageFile = workFolder + "/" + stem + ".hex";
+  build.entry = symbols["__cstart"];
+  build.exitAddress = symbols["__cstart_exit"];
+  build.resultsAddress = symbols["_results"];
+  build.countAddress = symbols["_result_count"];
+  build.overflowAddress = symbols["_result_overflow"];
   return build;
 }
 

@@ -3,6 +3,7 @@
 // results are computed by the host's C compiler with types of the target's widths, and comparing
 // a target run's results area with them.
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -55,14 +56,21 @@ std::string compareWithHost(const std::string& program, const CorpusResults& exp
 // the linker's MAP file).
 struct TargetBuild {
   bool ok = false;
-  std::string reason;  // why there is no image
+  bool failed = false;  // a tool failed on what it should build (else a missing tool or stage)
+  std::string reason;   // why there is no image
   std::string imageFile;
   uint32_t entry = 0;
   uint32_t exitAddress = 0;  // where the start-up code ends up after main returns
   uint32_t resultsAddress = 0, countAddress = 0, overflowAddress = 0;
 };
 
-// Compiles, assembles and links the program with the start-up code and the run-time library.
+// The public names and their logical values from a linker MAP file ("Public names by value" or
+// "by name"; the linker lists unreferenced names with -m+).
+std::map<std::string, uint32_t> mapPublics(const std::string& mapText);
+
+// Compiles the program in workFolder, assembles the start-up code and links both with the run-time
+// library (CStart/CStart.asm and Lib/PelcorRabbit.lib of the program folder); the entry is
+// __cstart, the program has ended at __cstart_exit.
 TargetBuild buildCorpusForTarget(const std::string& program, const std::string& workFolder);
 
 // Runs a built program on the simulator and compares its results area with the host's; empty

@@ -145,6 +145,7 @@ class CorpusTargetTest : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(CorpusTargetTest, TargetResultsEqualTheHostResults) {
   TargetBuild build = buildCorpusForTarget(GetParam(), testFolder());
+  ASSERT_FALSE(build.failed) << build.reason;
   if (!build.ok) GTEST_SKIP() << GetParam() << " is not run on the target: " << build.reason;
   const HostRun& host = hostRun(GetParam(), HostBuildKind::Plain);
   ASSERT_TRUE(host.ok) << host.message;

@@ -229,6 +229,15 @@ uint8_t RabbitCpu::rotate(int op, uint8_t v) {
   return r;
 }
 
+// rl and rr of a register pair, through the carry.
+uint16_t RabbitCpu::rotate16(uint16_t v, bool left) {
+  unsigned carry = main.f & CY ? 1 : 0;
+  uint16_t r = left ? static_cast<uint16_t>(v << 1 | carry) : static_cast<uint16_t>(v >> 1 | carry << 15);
+  bool out = left ? (v & 0x8000) != 0 : (v & 1) != 0;
+  setF(static_cast<uint8_t>(logicFlags16(r) | (out ? CY : 0)));
+  return r;
+}
+
 uint16_t RabbitCpu::adc16(uint16_t a, uint16_t b, bool carryIn, bool subtract) {
   unsigned cin = carryIn && (main.f & CY) ? 1 : 0;
   uint16_t result;
@@ -455,22 +464,8 @@ bool RabbitCpu::executeMain(uint8_t op) {
           std::swap(main.d, h.h), std::swap(main.e, h.l);
           return true;
         }
-        case 6: {  // rl de
-          unsigned carry = main.f & CY ? 1 : 0;
-          uint16_t v = de();
-          uint16_t r = static_cast<uint16_t>(v << 1 | carry);
-          setPair(1, r);
-          setF(static_cast<uint8_t>(logicFlags16(r) | (v & 0x8000 ? CY : 0)));
-          return true;
-        }
-        case 7: {  // rr de
-          unsigned carry = main.f & CY ? 1 : 0;
-          uint16_t v = de();
-          uint16_t r = static_cast<uint16_t>(v >> 1 | carry << 15);
-          setPair(1, r);
-          setF(static_cast<uint8_t>(logicFlags16(r) | (v & 1 ? CY : 0)));
-          return true;
-        }
+        case 6: setPair(1, rotate16(de(), true)); return true;   // rl de
+        case 7: setPair(1, rotate16(de(), false)); return true;  // rr de
         default: return false;  // the IOI and IOE prefixes, handled before
       }
     case 4:
@@ -505,14 +500,7 @@ bool RabbitCpu::executeMain(uint8_t op) {
           write16(static_cast<uint16_t>(ix + d), hl());
           return true;
         }
-        default: {  // rr hl
-          unsigned carry = main.f & CY ? 1 : 0;
-          uint16_t v = hl();
-          uint16_t r = static_cast<uint16_t>(v >> 1 | carry << 15);
-          setPair(2, r);
-          setF(static_cast<uint8_t>(logicFlags16(r) | (v & 1 ? CY : 0)));
-          return true;
-        }
+        default: setPair(2, rotate16(hl(), false)); return true;  // rr hl
       }
     case 5:
       if (q == 0) {
@@ -586,14 +574,7 @@ bool RabbitCpu::executeIndexed(uint8_t prefix) {
       setF(logicFlags16(r));
       return true;
     }
-    case 0xFC: {  // rr ix
-      unsigned carry = main.f & CY ? 1 : 0;
-      uint16_t v = indexRegister();
-      uint16_t r = static_cast<uint16_t>(v >> 1 | carry << 15);
-      indexRegister() = r;
-      setF(static_cast<uint8_t>(logicFlags16(r) | (v & 1 ? CY : 0)));
-      return true;
-    }
+    case 0xFC: indexRegister() = rotate16(indexRegister(), false); return true;  // rr ix
     case 0xE4:
     case 0xF4: {  // DD: ld hl,(hl+d) / ld (hl+d),hl; FD: ld hl,(iy+d) / ld (iy+d),hl
       int8_t d = static_cast<int8_t>(fetch());

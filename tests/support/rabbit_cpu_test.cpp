@@ -1,6 +1,7 @@
 // Our Rabbit simulator against the processor's instruction encoding tables (shared reference
 // data beside the source tree): every encoding of the Rabbit 2000A decodes and executes as whole
 // instructions, and so does every one of the Rabbit 3000A but for the 3000A's own additions.
+#include "tests/support/reference_tables.h"
 #include "tests/support/rabbit_cpu.h"
 
 #include <gtest/gtest.h>
@@ -13,16 +14,6 @@
 
 namespace test_support {
 namespace {
-
-std::string referenceFile(const std::string& name) {
-  std::filesystem::path folder;
-  if (const char* chosen = std::getenv("ORVANE_REFERENCE_DIR"); chosen && *chosen)
-    folder = chosen;
-  else
-    folder = std::filesystem::path(ORVANE_SOURCE_DIR) / ".." / "shared" / "reference";
-  std::filesystem::path file = folder / "encodings" / name;
-  return std::filesystem::exists(file) ? file.string() : "";
-}
 
 struct Row {
   std::string text;
@@ -64,9 +55,8 @@ std::string executeRow(RabbitCpu& cpu, const Row& row) {
 }
 
 void checkTable(const std::string& name, const std::set<std::string>& notImplemented) {
-  std::string file = referenceFile(name);
-  if (file.empty())
-    GTEST_SKIP() << "no encoding table " << name << " (set ORVANE_REFERENCE_DIR to the reference folder)";
+  std::string file = referenceTable(name);
+  ORVANE_REQUIRE_REFERENCE(file, name);
   std::vector<Row> rows = readRows(file);
   ASSERT_GT(rows.size(), 1000u) << file;
   int failures = 0;

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -351,6 +353,87 @@ TEST(RabbitSimUcsimTest, UcsimAltdProbe) {
     GTEST_SKIP() << "ucsim executes the ALTD prefix as a no-op: code that uses ALTD (the compiler's "
                     "-OS forms of 32-bit AND, ex de,hl') runs on our own simulator only";
   SUCCEED();
+}
+
+}  // namespace
+}  // namespace test_support
+
+namespace test_support {
+namespace {
+
+// The two engines run one program of many randomly seeded cases of the arithmetic, logical,
+// rotate and bit instructions and of the Rabbit's own register instructions, and must agree on
+// A, BC, DE, HL and the S, Z and C flags after each. (LV is left out: Ucsim computes it as the
+// Z80's parity after logical operations. Left out too are the instructions Ucsim gets wrong.)
+TEST(RabbitEngineCrossCheckTest, OwnSimulatorAgreesWithUcsim) {
+  if (findSimulator().empty()) GTEST_SKIP() << simulatorMissingText();
+  std::vector<std::vector<uint8_t>> instructions;
+  for (int op = 0x80; op <= 0xBF; ++op) instructions.push_back({static_cast<uint8_t>(op)});
+  for (int op : {0x04, 0x05, 0x0C, 0x0D, 0x14, 0x15, 0x1C, 0x1D, 0x24, 0x25, 0x2C, 0x2D, 0x3C, 0x3D, 0x09, 0x19,
+                 0x29, 0x2F, 0x37, 0x3F, 0xF7, 0xCC, 0xFC, 0xF3, 0xFB, 0xEB})
+    instructions.push_back({static_cast<uint8_t>(op)});
+  for (int op : {0x4A, 0x5A, 0x6A, 0x42, 0x52, 0x62, 0x44}) instructions.push_back({0xED, static_cast<uint8_t>(op)});
+  for (int op = 0; op < 0x100; ++op)
+    if ((op & 7) != 6 && (op < 0x30 || op > 0x37)) instructions.push_back({0xCB, static_cast<uint8_t>(op)});
+  const std::vector<uint8_t> immediates = {0xC6, 0xCE, 0xD6, 0xDE, 0xE6, 0xEE, 0xF6, 0xFE};
+
+  std::mt19937 random(20261221);
+  std::vector<uint8_t> code;
+  auto word = [&](std::initializer_list<uint8_t> op, uint16_t value) {
+    code.insert(code.end(), op);
+    code.push_back(static_cast<uint8_t>(value));
+    code.push_back(static_cast<uint8_t>(value >> 8));
+  };
+  const int cases = 500;
+  std::vector<std::vector<uint8_t>> chosen;
+  for (int i = 0; i < cases; ++i) {
+    std::vector<uint8_t> instruction;
+    if (i % 10 == 9) instruction = {immediates[random() % immediates.size()], static_cast<uint8_t>(random())};
+    else instruction = instructions[random() % instructions.size()];
+    chosen.push_back(instruction);
+    uint16_t result = static_cast<uint16_t>(0x9000 + 8 * i);
+    word({0x31}, 0xC000);                                                  // ld sp,0xC000
+    word({0x21}, static_cast<uint16_t>(random() & 0xFFC5));                // ld hl,af
+    code.insert(code.end(), {0xE5, 0xF1});                                 // push hl ; pop af
+    word({0x01}, static_cast<uint16_t>(random()));                         // ld bc,nn
+    word({0x11}, static_cast<uint16_t>(random()));                         // ld de,nn
+    word({0x21}, static_cast<uint16_t>(i % 3 == 0 ? 0 : random()));        // ld hl,nn
+    code.insert(code.end(), instruction.begin(), instruction.end());
+    word({0x22}, static_cast<uint16_t>(result + 4));                       // ld (r+4),hl
+    word({0xED, 0x43}, static_cast<uint16_t>(result + 2));                 // ld (r+2),bc
+    word({0xED, 0x53}, static_cast<uint16_t>(result + 6));                 // ld (r+6),de
+    code.insert(code.end(), {0xF5, 0xE1});                                 // push af ; pop hl
+    word({0x22}, result);                                                  // ld (r),hl
+  }
+  uint32_t stop = static_cast<uint32_t>(code.size());
+  code.insert(code.end(), {0x18, 0xFE});
+  ASSERT_LT(code.size(), 0x9000u);
+  std::ofstream("crosscheck.hex") << intelHex({{0, code}});
+
+  SimResult results[2];
+  for (SimEngine engine : {SimEngine::Own, SimEngine::Ucsim}) {
+    SimRequest request;
+    request.imageFile = "crosscheck.hex";
+    request.engine = engine;
+    request.stopAt = stop;
+    request.stepLimit = 100'000;
+    request.reads = {{0x9000, 8 * cases}};
+    SimResult r = runOnSimulator(request);
+    ASSERT_EQ(r.end, SimEnd::ReachedStop) << engineName(engine) << ": " << r.message;
+    results[engine == SimEngine::Own ? 0 : 1] = r;
+  }
+  int differences = 0;
+  for (int i = 0; i < cases; ++i) {
+    auto own = results[0].memory[0].begin() + 8 * i, ucsim = results[1].memory[0].begin() + 8 * i;
+    bool same = (own[0] & 0xC1) == (ucsim[0] & 0xC1) && std::equal(own + 1, own + 8, ucsim + 1);
+    if (!same && ++differences <= 10) {
+      std::ostringstream text;
+      for (uint8_t b : chosen[i]) text << std::hex << int(b) << ' ';
+      for (int k = 0; k < 8; ++k) text << (k ? " " : "| own/ucsim F A C B L H E D: ") << std::hex << int(own[k]) << '/' << int(ucsim[k]);
+      ADD_FAILURE() << "case " << i << ": " << text.str();
+    }
+  }
+  EXPECT_EQ(differences, 0);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include "pp_harness.h"
 #include "tests/compiler/parser/parser_fixture.h"
 
+#include <random>
+
 namespace {
 
 class ParseThrough : public pelcor::test::ParserFixture {
@@ -65,4 +67,29 @@ TEST_F(ParseThrough, FatalErrorMetInATrialParseIsReportedOnce) {
 TEST_F(ParseThrough, MessagesOfTrialReadingComeOnceInSourceOrder) {
     parseThrough("int a b;\nint c = 99999999999;\n#define W 1\n#define W 2\nint d;\n");
     EXPECT_EQ(recorded.numbers(), (std::vector<int>{pelcor::msgConstantTruncated, 753, 506})) ;
+}
+
+// Random C and directive pieces from a fixed seed, through the preprocessor into the parser and
+// its error recovery: every input ends.
+TEST_F(ParseThrough, RandomSourcesReachTheEnd) {
+    static const char* const pieces[] = {
+        "int ", "char ", "long ", "float ", "unsigned ", "struct s ", "union u ", "enum e ", "typedef ",
+        "static ", "extern ", "const ", "far ", "nodebug ", "x", "y", "f", "(", ")", "{", "}", "[", "]",
+        ";", ",", "=", "+", "-", "*", "&", "->", ".", "...", "?", ":", "if ", "else ", "while ", "for ",
+        "do ", "switch ", "case 1:", "default:", "return ", "goto ", "sizeof ", "1", "0x7FFFFFFF", "1.5",
+        "'c'", "\"s\"", "#define M(a) a a\n", "#if M(1)\n", "#else\n", "#endif\n", "#include \"h.h\"\n",
+        "#asm\n", "#endasm\n", "M(", "M", "_asm ", "\n", "\n", " ", "/*", "*/", "\\\n", "#", "##",
+    };
+    std::mt19937 random(8080);
+    for (int round = 0; round < 150; ++round) {
+        std::string text;
+        for (int n = 1 + static_cast<int>(random() % 80); n > 0; --n) text += pieces[random() % std::size(pieces)];
+        // A fatal stop leaves the in-memory files open: each round starts with fresh ones.
+        source = pctest::MemorySource{};
+        try {
+            parseThrough(text + "\n", {{"h.h", "#ifndef H\n#define H\nint h;\n#include \"h.h\"\n#endif\n"}});
+        } catch (const pelcor::FatalStop&) {
+        }
+        ASSERT_FALSE(::testing::Test::HasFailure()) << text;
+    }
 }

@@ -1,0 +1,14 @@
+// The parse stage of the compile driver: the parser and the declaration and statement actions
+// over the compiler's preprocessor and token scanner, with the back end (or its stand-in) as
+// their code generator.
+#pragma once
+
+#include "compiler/driver/options.h"
+#include "compiler/semantics/semantic_actions.h"
+
+namespace pelcor {
+
+// The options of the run as the declaration actions take them.
+SemanticOptions semanticOptions(const CompilerOptions& options);
+
+}  // namespace pelcor

@@ -1,0 +1,83 @@
+; C program start-up: sets up the stack, clears the uninitialised data, gives the initialised
+; data its values and runs main. Assemble with STACK_SIZE defined (bytes; 512 when not given).
+;
+; Segments, in the order a located program places them: CODE, CONST, DATA (initial values of the
+; initialised data), BSS and BSSZ (cleared), IDATA (the initialised data at run time, when the
+; link makes it a copy of DATA) and STACK.
+;
+; The memory-management unit's mapping is taken as the loader left it.
+;
+; Publics:
+;   __cstart            the program's entry point.
+;   __cstart_exit       where the program stays once main has returned, with main's result in
+;                       HL: a debugger or a test stops here.
+;   __stack_overflow    where the program stays when the stack check (__chk_stack) finds the
+;                       stack overrun.
+;   __stack_limit       the lowest address of the stack area.
+
+        module  cstart
+
+        public  __cstart, __cstart_exit, __stack_overflow, __stack_limit
+        extern  _main
+
+        ifndef  STACK_SIZE
+STACK_SIZE equ  512
+        endif
+
+        defseg  CONST, class = DATA
+        defseg  BSSZ, class = DATA
+        defseg  IDATA, class = DATA
+        defseg  STACK, class = STACK
+
+        seg     CONST
+        dseg
+        bseg
+        seg     BSSZ
+        seg     IDATA
+
+        seg     STACK
+__stack_limit:
+        ds      STACK_SIZE
+stack_top:
+
+        cseg
+__cstart:
+        ld      sp,stack_top
+        ld      hl,sgst BSS
+        ld      bc,sgsz BSS
+        call    clear
+        ld      hl,sgst BSSZ
+        ld      bc,sgsz BSSZ
+        call    clear
+        ld      bc,sgsz IDATA
+        ld      a,b
+        or      a,c
+        jr      z,no_copy
+        ld      hl,sgst DATA
+        ld      de,sgst IDATA
+        ldir
+no_copy:
+        call    _main
+__cstart_exit:
+        jr      __cstart_exit
+__stack_overflow:
+        jr      __stack_overflow
+
+; Clears BC bytes from HL on. changes: A, BC, DE, HL, F.
+clear:
+        ld      a,b
+        or      a,c
+        ret     z
+        ld      (hl),0
+        dec     bc
+        ld      a,b
+        or      a,c
+        ret     z
+        ld      d,h
+        ld      e,l
+        inc     de
+        ldir
+        ret
+
+        endmod
+        end     __cstart
