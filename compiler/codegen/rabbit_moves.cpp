@@ -644,29 +644,35 @@ void CodeGen::testValue(Operand& o) {
             ins(1, formatLine("\tdec\t%s", reg8(s)));
         }
     } else if (o.regSize == 4) {
-        if (floating) {
-            if (!regAvailable(1, 1)) freeReg(1, 1);
+        if (floating && (regAvailable(1, 1) || slots_[1].owner == &o)) {
             ins(1, "\tld\ta,b");
             ins(2, "\tand\ta,7Fh");
             ins(1, "\tor\ta,c");
             ins(1, "\tor\ta,d");
             ins(1, "\tor\ta,e");
-        } else if (regAvailable(3, 2)) {
-            ins(2, "\tld\thl,bc");
-            ins(1, "\tor\thl,de");
         } else {
-            if (!regAvailable(1, 1)) freeReg(1, 1);
-            ins(1, "\tld\ta,e");
-            ins(1, "\tor\ta,d");
-            ins(1, "\tor\ta,c");
-            ins(1, "\tor\ta,b");
+            // Through a copy in HL (saved around the test when busy); a float's sign bit is
+            // cleared in the copy so that -0.0 tests as zero.
+            bool hlBusy = !regAvailable(3, 2);
+            if (hlBusy) emitPushPop(true, 3);
+            ins(2, "\tld\thl,bc");
+            if (floating) ins(2, "\tres\t7,h");
+            ins(1, "\tor\thl,de");
+            if (hlBusy) emitPushPop(false, 3);
         }
     } else {
-        if (s == 3) ins(1, "\tbool\thl");
-        else {
-            if (!regAvailable(1, 1)) freeReg(1, 1);
+        if (s == 3) {
+            ins(1, "\tbool\thl");
+        } else if (regAvailable(1, 1)) {
             ins(1, formatLine("\tld\ta,%s", reg8(s)));
             ins(1, formatLine("\tor\ta,%s", reg8(s + 1)));
+        } else {
+            // A is taken: a copy in HL is tested, HL saved around it when busy.
+            bool hlBusy = !regAvailable(3, 2);
+            if (hlBusy) emitPushPop(true, 3);
+            ins(2, formatLine("\tld\thl,%s", reg16(s)));
+            ins(1, "\tbool\thl");
+            if (hlBusy) emitPushPop(false, 3);
         }
     }
     o.condition = cond::notEqual;
