@@ -1,6 +1,9 @@
 // The exported entries of the compiler library.
+#include "compiler/driver/diagnostics.h"
 #include "compiler/driver/driver.h"
+#include "compiler/driver/options.h"
 #include "compiler/driver/run_state.h"
+#include "compiler/driver/source_files.h"
 #include "compiler/tool/memory_pool.h"
 #include "compiler/tool/tool_entry.h"
 
@@ -18,6 +21,15 @@ int guardedRun(int argc, char** argv) {
   try {
     return pelcor::compileRun(argc, argv);
   } catch (...) {
+    // The open files live in the pool: they are closed before it, or the next run of a host
+    // that keeps the library loaded would read freed memory.
+    try {
+      pelcor::closeAllIncludes();
+      pelcor::abandonOutput();
+      pelcor::abandonErrorLog();
+      pelcor::nextSourceFile(0, nullptr);
+    } catch (...) {
+    }
     try {
       if (tool::toolPool().isOpen()) tool::poolClose();
     } catch (...) {

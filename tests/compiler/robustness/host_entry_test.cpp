@@ -201,3 +201,26 @@ TEST_F(CompilerHostEntry, RandomCommandLinesAndArgumentFilesEnd) {
     }
   }
 }
+
+namespace {
+
+int throwingCallback(int, int, const char*, int, const char*, int) { throw RunawayRun{}; }
+
+}  // namespace
+
+// Whatever ends a run early inside an include file, the next run of the loaded library starts
+// clean: nothing of the abandoned run's files is read again.
+TEST_F(CompilerHostEntry, RunEndedInsideAnIncludeLeavesNothingOpen) {
+  write("inc.h", "#error stop here\nint y;\n");
+  write("main.c", "#include \"inc.h\"\nint x;\n");
+  write("ok.c", "int z;\n");
+  test_support::ToolHost host("libPelcorRabbit.so");
+  auto entry = host.entry<HostEntry>("pelcorrabbitx");
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry("-P main.c", throwingCallback), 0xFFFF);
+  run("-P ok.c");
+  EXPECT_EQ(messages.size(), 0u);
+  std::ifstream out("ok.ppc");
+  std::string text((std::istreambuf_iterator<char>(out)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("int z;"), std::string::npos) << text;
+}
