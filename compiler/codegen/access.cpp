@@ -9,8 +9,10 @@ namespace pelcor::cg {
 
 namespace {
 
+// By storage class, not scope level: the declaration actions number file scope 1.
 bool isLocal(const Symbol* s) {
-    return s && s->level > 0 && !(s->storage & (storage::staticBit | storage::externBit)) &&
+    return s && (s->storage & (storage::autoBit | storage::registerBit | storage::parameter)) &&
+           !(s->storage & (storage::staticBit | storage::externBit)) &&
            CodeGen::kindOf(s->type) != tkind::function;
 }
 

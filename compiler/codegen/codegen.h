@@ -122,6 +122,19 @@ public:
         if (trees_.size() >= 2) std::swap(trees_[trees_.size() - 1], trees_[trees_.size() - 2]);
     }
     int nodeCount() const { return static_cast<int>(nodes_.size()); }
+    // Makes the newest leaf again from its symbol, which the actions retyped after the leaf was
+    // made (a call of an undeclared function).
+    void refreshSymbolLeaf() {
+        if (trees_.empty() || trees_.back()->operation != op::leaf || trees_.back()->left) return;
+        Symbol* s = trees_.back()->operand.symbol;
+        if (!s) return;
+        trees_.pop_back();
+        symbolLeaf(s);
+    }
+    // Forgets every tree below the newest (trees whose values were resolved without code).
+    void dropOlderTrees() {
+        if (trees_.size() > 1) trees_.erase(trees_.begin(), trees_.end() - 1);
+    }
     // The step of a "for": detached after parsing, generated after the body.
     std::vector<ExprNode> detachTree();
     void generateSavedTree(const std::vector<ExprNode>& saved);

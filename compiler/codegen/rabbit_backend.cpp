@@ -1,5 +1,7 @@
 #include "compiler/codegen/rabbit_backend.h"
 
+#include <cstdlib>
+
 namespace pelcor::cg {
 
 namespace {
@@ -29,6 +31,10 @@ void RabbitBackEnd::leafFor(const SemValue& v) {
         cg_.typeLeaf(v.derived);
         return;
     }
+    if (v.runningOffset == 3) {
+        cg_.registerLeaf(v.constant);
+        return;
+    }
     switch (v.specifiers) {
     case recordNamed:
         cg_.symbolLeaf(v.symbol);
@@ -38,7 +44,9 @@ void RabbitBackEnd::leafFor(const SemValue& v) {
         return;
     case recordConstant: {
         std::uint32_t k = CodeGen::kindOf(v.derived);
-        if (isFloatingKind(k)) cg_.floatLeaf(static_cast<float>(v.constant), k);
+        if (isFloatingKind(k))
+            cg_.floatLeaf(v.name.empty() ? static_cast<float>(v.constant)
+                                         : std::strtof(v.name.c_str(), nullptr), k);
         else cg_.constantLeaf(v.constant, v.derived ? k : tkind::sint);
         return;
     }
@@ -51,7 +59,7 @@ void RabbitBackEnd::leafFor(const SemValue& v) {
 void RabbitBackEnd::discardTree() {
     // A tree the actions resolved themselves: dropped without code.
     out_.setEmission(false);
-    while (treePending()) {
+    if (takeTree()) {
         cg_.genTree(0);
         cg_.endExpression(false);
     }
@@ -60,6 +68,10 @@ void RabbitBackEnd::discardTree() {
 }
 
 void RabbitBackEnd::saveStep() { steps_.push_back(cg_.detachTree()); }
+
+void RabbitBackEnd::dropSavedStep() {
+    if (!steps_.empty()) steps_.pop_back();
+}
 
 int RabbitBackEnd::newLabel() { return out_.newLabel(); }
 
@@ -73,7 +85,7 @@ void RabbitBackEnd::setReachable(bool reachable) {
 }
 
 void RabbitBackEnd::evaluate(SemValue&, int use) {
-    if (!treePending()) return;
+    if (!takeTree()) return;
     cg_.genTree(use);
     if (use == valueuse::value && cg_.stackDepth() > 0) {
         // A switch selector: in A, HL or BCDE for the dispatch code.
@@ -86,7 +98,7 @@ void RabbitBackEnd::evaluate(SemValue&, int use) {
 }
 
 void RabbitBackEnd::branchIfFalse(SemValue&, int label) {
-    if (!treePending()) return;
+    if (!takeTree()) return;
     cg_.branchIfFalse(label);
 }
 
@@ -99,14 +111,14 @@ void RabbitBackEnd::generateSaved(SemValue&) {
 }
 
 void RabbitBackEnd::storeReturnValue(SemValue&, const TypeNode* returnType) {
-    if (!treePending()) return;
+    if (!takeTree()) return;
     cg_.genTree(1);
     cg_.storeReturnValue(returnType);
     cg_.endExpression(true);
 }
 
 void RabbitBackEnd::assignInitialiser(Symbol* variable, SemValue&) {
-    if (!treePending()) return;
+    if (!takeTree()) return;
     cg_.symbolLeaf(variable);
     cg_.swapTopTrees();
     cg_.saveOp(op::assign);
@@ -115,9 +127,24 @@ void RabbitBackEnd::assignInitialiser(Symbol* variable, SemValue&) {
 }
 
 void RabbitBackEnd::copyFromHidden(Symbol* local, Symbol* hidden) {
-    cg_.symbolLeaf(local);
-    cg_.symbolLeaf(hidden);
+    if (CodeGen::kindOf(local->type) == tkind::array) {
+        // An array is no lvalue: both sides are seen as a block of its size.
+        TypeNode* block = types_.newType(tkind::structType, 0, 0, nullptr);
+        block->size = cg_.sizeOfType(local->type);
+        TypeNode* pointer = cg_.pointerTo(block, false);
+        for (Symbol* s : {local, hidden}) {
+            cg_.typeLeaf(pointer);
+            cg_.symbolLeaf(s);
+            cg_.saveOp(op::addressOf);
+            cg_.saveOp(op::cast);
+            cg_.saveOp(op::indirect);
+        }
+    } else {
+        cg_.symbolLeaf(local);
+        cg_.symbolLeaf(hidden);
+    }
     cg_.saveOp(op::assign);
+    cg_.dropOlderTrees();  // the initialiser's own values went into the hidden twin
     cg_.genTree(7);
     cg_.endExpression(true);
 }
@@ -134,12 +161,16 @@ void RabbitBackEnd::labelComplete(int label) { out_.completeLabel(label); }
 void RabbitBackEnd::intrinsic(int code) { cg_.genIntrinsic(code); }
 
 void RabbitBackEnd::beginFunction(Symbol* function, int alignment) {
+    // The declaration actions keep "data defined" for objects: a function's body is theirs to
+    // track, so a second body stays "body previously defined" rather than a redeclaration.
+    const bool wasDefined = function && (function->flags & symflag::dataDefined);
     out_.defineSymbol(seg::code, function, false, alignment);
+    if (function && !wasDefined) function->flags &= ~symflag::dataDefined;
 }
 
 void RabbitBackEnd::prologue(Symbol* function) {
-    functionLabelA_ = out_.newLabel();
-    functionLabelB_ = out_.newLabel();
+    if (!labelsReserved_) reserveFunctionLabels();
+    labelsReserved_ = false;
     out_.emitText(formatLine("@%d:", functionLabelA_));
     cg_.functionEntry(function);
 }
@@ -147,6 +178,12 @@ void RabbitBackEnd::prologue(Symbol* function) {
 void RabbitBackEnd::epilogue(Symbol*, std::uint32_t frameSize) {
     cg_.functionEnd(frameSize);
     out_.emitText(formatLine("@%d:", functionLabelB_));
+}
+
+void RabbitBackEnd::reserveFunctionLabels() {
+    functionLabelA_ = out_.newLabel();
+    functionLabelB_ = out_.newLabel();
+    labelsReserved_ = true;
 }
 
 std::string RabbitBackEnd::staticLabelName(int label) { return formatLine("@%d", label); }
@@ -206,9 +243,11 @@ void RabbitBackEnd::debugRecord(DebugRecord kind, Symbol* symbol, std::uint32_t 
                                  : std::string();
     switch (kind) {
     case DebugRecord::functionBegin:
+        // The record comes before the prologue and names the labels that the prologue and the
+        // epilogue place.
+        if (!labelsReserved_) reserveFunctionLabels();
         debug_.functionBegin(asmName, typeNumberOf(symbol), second ? second : first,
-                             functionLabelA_ ? functionLabelA_ : out_.newLabel(),
-                             functionLabelB_ ? functionLabelB_ : out_.newLabel());
+                             functionLabelA_, functionLabelB_);
         return;
     case DebugRecord::functionEnd:
         debug_.functionEnd(functionLabelB_, first);

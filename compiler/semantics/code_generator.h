@@ -106,6 +106,16 @@ public:
 
     virtual void debugRecord(DebugRecord kind, Symbol* symbol, std::uint32_t first = 0,
                              std::uint32_t second = 0) = 0;
+
+    // The back end's own expression tree, built alongside the actions' records: every leaf
+    // record pushed, every operation, a constant expression the actions resolved themselves,
+    // and the step of a "for" kept for after the body. A back end without trees ignores them.
+    virtual void leafFor(const SemValue&) {}
+    virtual void operation(int) {}
+    virtual void discardTree() {}
+    virtual void saveStep() {}
+    // A kept step that is not generated (no code, or the loop's end cannot be reached).
+    virtual void dropSavedStep() {}
 };
 
 // Stands in for the back end until it is built: labels are counted, everything that needs

@@ -101,6 +101,7 @@ void SemanticActions::reportUndefined() {
     for (Symbol* s : undefinedInExpression_) {
         if (!(s->flags & symflag::implicit) || (s->type && isFunction(s->type))) continue;
         if (reportedUndefined_.insert(s).second) report(400, s->name);
+        s->flags &= ~symflag::implicit;  // reported: the back end's walker stays quiet
     }
     undefinedInExpression_.clear();
 }
@@ -112,11 +113,12 @@ int SemanticActions::identifierLeaf(std::int32_t mode) {
         v.name = name;
         v.hasName = true;
         v.runningOffset = 2;  // a member name, not a value
+        code_.leafFor(v);
         return 0;
     }
     Symbol* s = symbols_.lookupSymbol(name, symkind::ordinary);
     if (!s && constantLines_ > 0) {
-        pushOperand(operand::constant, intType());
+        code_.leafFor(pushOperand(operand::constant, intType()));
         return 0;
     }
     if (!s) {
@@ -134,6 +136,7 @@ int SemanticActions::identifierLeaf(std::int32_t mode) {
     if (s->flags & symflag::borrowedName) {
         SemValue& v = pushOperand(operand::constant, s->type);
         v.constant = s->size == 1 ? s->offset : static_cast<std::int16_t>(s->offset);
+        code_.leafFor(v);
         return 0;
     }
     SemValue& v = pushOperand(operand::named, s->type);
@@ -143,6 +146,7 @@ int SemanticActions::identifierLeaf(std::int32_t mode) {
     v.storage = 0;
     v.pointerQualifiers = s->flags & symflag::referenced;  // restored when only assigned
     s->flags |= symflag::referenced;
+    code_.leafFor(v);
     return 0;
 }
 
@@ -157,6 +161,7 @@ int SemanticActions::literalLeaf(std::int32_t) {
         SemValue& v = pushOperand(operand::literal, t);
         v.name = bytes;
         v.elementCount = static_cast<std::uint32_t>(bytes.size());
+        code_.leafFor(v);
         return 0;
     }
     if (!text.empty() && text[0] == '\'') {
@@ -164,6 +169,7 @@ int SemanticActions::literalLeaf(std::int32_t) {
         int c = i < text.size() ? escapeValue(text, i) : 0;
         SemValue& v = pushOperand(operand::constant, intType());
         v.constant = c;
+        code_.leafFor(v);
         return 0;
     }
     const char* p = text.c_str();
@@ -172,6 +178,8 @@ int SemanticActions::literalLeaf(std::int32_t) {
     if (isFloat) {
         SemValue& v = pushOperand(operand::constant, types_.baseType(tkind::floatType));
         v.constant = static_cast<std::int32_t>(std::strtod(p, nullptr));
+        v.name = text;  // the back end's leaf keeps the fraction
+        code_.leafFor(v);
         return 0;
     }
     char* end = nullptr;
@@ -189,11 +197,15 @@ int SemanticActions::literalLeaf(std::int32_t) {
         kind = tkind::uint;
     SemValue& v = pushOperand(operand::constant, types_.baseType(kind));
     v.constant = static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
+    code_.leafFor(v);
     return 0;
 }
 
-int SemanticActions::registerLeaf(std::int32_t) {
-    pushOperand(operand::computed, types_.baseType(tkind::uint));
+int SemanticActions::registerLeaf(std::int32_t index) {
+    SemValue& v = pushOperand(operand::computed, types_.baseType(tkind::uint));
+    v.runningOffset = 3;  // a processor register, its number in constant
+    v.constant = index;
+    code_.leafFor(v);
     return 0;
 }
 
@@ -208,6 +220,7 @@ int SemanticActions::typeLeaf(std::int32_t) {
     }
     SemValue& v = pushOperand(operand::computed, t);
     v.runningOffset = 1;  // a type, not a value
+    code_.leafFor(v);
     return 0;
 }
 
@@ -231,6 +244,9 @@ int SemanticActions::saveOp(std::int32_t code) {
     };
     const bool wasAssignment = code >= op::assign && code <= op::lastCompound;
     lastWasAssignment_ = false;
+    if (code >= op::plus && code <= op::lastIo && code != 0xa && code != 0xb && code != 0x1b &&
+        code != 0x27)
+        code_.operation(code);
 
     if (code == op::orNext || code == op::andNext || code == op::question || code == op::colon)
         return 0;
@@ -483,6 +499,7 @@ int SemanticActions::constExpression(std::int32_t) {
     SemValue* v = topExpression();
     if (!v) return 0;
     if (!isConstant(*v)) return 391;
+    code_.discardTree();
     return 0;
 }
 

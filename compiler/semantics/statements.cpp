@@ -296,6 +296,7 @@ int SemanticActions::forStep(std::int32_t) {
     SemValue& c = values_.topValue();
     if (c.kind != valuekind::control || c.specifiers != stmt::forLoop) return 0;
     savedSteps_.push_back(step);
+    code_.saveStep();
     c.elementCount = static_cast<std::uint32_t>(savedSteps_.size());
     return 0;
 }
@@ -307,6 +308,7 @@ int SemanticActions::endFor(std::int32_t) {
             if (c->elementCount && c->elementCount <= savedSteps_.size()) {
                 SemValue& step = savedSteps_[c->elementCount - 1];
                 if (hasCode(step) && reachable_) code_.generateSaved(step);
+                else code_.dropSavedStep();
             }
         }
         jumpTo(static_cast<int>(c->memberCursor));

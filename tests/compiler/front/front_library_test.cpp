@@ -1,8 +1,9 @@
 // The compiler's front end as its users meet it, through the library's host entry and the console
 // program: preprocessor, scanner, parser and the declaration and statement actions over whole
-// files, with the back end still missing.
+// files, with the back end behind them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "tests/compiler/front/corpus.h"
@@ -16,8 +17,6 @@ using test_support::ToolHost;
 using test_support::ToolMessage;
 
 namespace {
-
-const std::string missingBackEnd = "Internal compiler error <code generator not yet built>.";
 
 class FrontLibrary : public ::testing::Test {
 protected:
@@ -45,47 +44,52 @@ protected:
     std::string folder;
 };
 
-// Valid C stops at the first request for code, with the stand-in's message and nothing before it.
-TEST_F(FrontLibrary, ValidCorporaStopOnlyAtTheMissingBackEnd) {
+// C the front end accepts reaches the back end's end of file: no fatal stop, and the only errors
+// are the target's refusals of intrinsics it lacks or uses out of their place.
+TEST_F(FrontLibrary, ValidCorporaCompileToTheEnd) {
     const auto files = front_test::validSources();
     ASSERT_FALSE(files.empty());
     for (const std::string& source : files) {
-        const int result = compile(source);
-        const auto& messages = host.messages();
-        if (messages.empty()) {
-            EXPECT_EQ(result, 0) << source;
-            continue;
+        const int result = compile("-Y " + source);
+        for (const ToolMessage& m : host.messages()) {
+            const bool targetRefusal = m.number == 436 || m.number == 441 || m.number == 442;
+            if (!targetRefusal) {
+                EXPECT_EQ(m.severity, 1) << source << ": " << m.number << " " << m.text;
+            }
+            EXPECT_EQ(m.file, source);
+            EXPECT_GT(m.line, 0) << source;
         }
-        ASSERT_EQ(messages.size(), 1u) << source << ": " << messages[0].number << " " << messages[0].text;
-        EXPECT_EQ(messages[0].number, 2000) << source;
-        EXPECT_EQ(messages[0].severity, 3) << source;
-        EXPECT_EQ(messages[0].text, missingBackEnd) << source;
-        EXPECT_EQ(messages[0].file, source);
-        EXPECT_GT(messages[0].line, 0) << source;
-        EXPECT_EQ(result, 65535) << source;
+        EXPECT_NE(result, 65535) << source;
     }
 }
 
-// Each diagnostic fixture gives the messages it names, in order, until the missing back end
-// ends the file (internal error 2000 is shown only while the file has no errors).
-TEST_F(FrontLibrary, DiagnosticFixturesGiveTheirMessagesUpToTheMissingBackEnd) {
+// Each diagnostic fixture gives the messages it names, in order, unless a fatal error ends the
+// file first. The back end may add warnings of its own about the same code, but no other error.
+TEST_F(FrontLibrary, DiagnosticFixturesGiveTheirMessages) {
     const auto files = front_test::diagnosticSources();
     ASSERT_FALSE(files.empty());
     for (const std::string& source : files) {
         const std::vector<int> expected = front_test::expectedNumbers(source);
         ASSERT_FALSE(expected.empty()) << source;
-        compile(source);
-        std::vector<int> got = host.numbers();
-        const bool stopped = !got.empty() && got.back() == 2000;
-        if (stopped) got.pop_back();
-        ASSERT_LE(got.size(), expected.size()) << baseName(source);
-        EXPECT_TRUE(std::equal(got.begin(), got.end(), expected.begin())) << baseName(source);
-        if (!stopped) {
-            EXPECT_EQ(got, expected) << baseName(source);
-        }
+        compile("-Y " + source);
+        std::vector<int> named;
+        bool stopped = false;
         for (const ToolMessage& m : host.messages()) {
+            const bool isNamed = std::find(expected.begin(), expected.end(), m.number) != expected.end();
+            if (isNamed) {
+                named.push_back(m.number);
+            } else if (m.severity == 3 && &m == &host.messages().back()) {
+                stopped = true;
+            } else {
+                EXPECT_EQ(m.severity, 1) << baseName(source) << " " << m.number << " " << m.text;
+            }
             EXPECT_EQ(m.file, source);
             EXPECT_GT(m.line, 1) << baseName(source) << " " << m.number;  // line 1 holds the expectation
+        }
+        ASSERT_LE(named.size(), expected.size()) << baseName(source);
+        EXPECT_TRUE(std::equal(named.begin(), named.end(), expected.begin())) << baseName(source);
+        if (!stopped) {
+            EXPECT_EQ(named, expected) << baseName(source);
         }
     }
 }

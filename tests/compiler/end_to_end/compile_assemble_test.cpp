@@ -1,0 +1,105 @@
+// Whole C files through the console compiler (-Y: assembler text only), then through the
+// assembler: the compiler must report nothing and the assembler must accept its text.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "tests/support/tool_host.h"
+
+namespace fs = std::filesystem;
+using test_support::ProgramRun;
+using test_support::runProgramCaptured;
+
+namespace {
+
+struct Case {
+    const char* name;
+    const char* source;
+};
+
+const Case cases[] = {
+    {"declarations_only", "int g;\nint h = 5;\nchar s[] = \"hi\";\nlong big = 100000L;\n"
+                          "static int hidden;\nint *use = &hidden;\nextern int elsewhere;\n"},
+    {"empty_functions", "void v(void) { }\nint one(void) { return 1; }\n"},
+    {"parameters_and_locals", "int add(int a, int b) { int t; t = a + b; return t; }\n"},
+    {"loops_and_branches",
+     "int g;\nint sum(int n) {\n  int i, s = 0;\n  for (i = 0; i < n; i++) s += i;\n"
+     "  while (s > 100) s -= 7;\n  do { s++; } while (s & 1);\n  if (s > 3 && g) g = s; else g = 0;\n"
+     "  return s;\n}\n"},
+    {"calls_and_globals",
+     "int counter;\nint add(int a, int b) { return a + b; }\n"
+     "void main(void) { int i; for (i = 0; i < 10; i++) counter = add(counter, i); }\n"},
+    {"switch_and_chars",
+     "char c;\nint pick(int k) {\n  switch (k) { case 1: return 10; case 2: return 20; default: break; }\n"
+     "  c = (char)k;\n  return c ? 1 : 0;\n}\n"},
+    {"longs_and_pointers",
+     "long l;\nint a[4];\nint *p;\nlong twice(long x) { return x * 2L; }\n"
+     "void f(void) { p = &a[1]; *p = 3; l = twice(l) + a[1]; }\n"},
+    {"undeclared_function", "int g(void);\nint f(void) { return g() + 1; }\nint g(void) { return 2; }\n"},
+};
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class CompileAndAssemble : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        folder = fs::current_path() / (std::string(info->test_suite_name()) + "." + info->name());
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+    }
+
+    // Compiles file (in the work folder) and assembles its output; failures say which tool.
+    void build(const std::string& file) {
+        SCOPED_TRACE(file);
+        const std::string bin = ORVANE_BIN_DIR;
+        ProgramRun compiled = runProgramCaptured(bin + "/PelcorRabbit", {"-Y", file}, folder.string());
+        const std::string compilerText = compiled.out + compiled.err;
+        EXPECT_EQ(compiled.status, 0) << compilerText;
+        EXPECT_NE(compilerText.find("No errors.  No warnings."), std::string::npos) << compilerText;
+        const fs::path asmFile = folder / fs::path(file).replace_extension(".asm");
+        ASSERT_TRUE(fs::exists(asmFile)) << compilerText;
+        ProgramRun assembled = runProgramCaptured(bin + "/DunmarkRabbit", {asmFile.filename().string()},
+                                                  folder.string());
+        const std::string assemblerText = assembled.out + assembled.err;
+        EXPECT_EQ(assembled.status, 0) << assemblerText << "\n" << readFile(asmFile);
+        EXPECT_NE(assemblerText.find("No errors."), std::string::npos) << assemblerText;
+        EXPECT_TRUE(fs::exists(fs::path(asmFile).replace_extension(".obj")));
+    }
+
+    fs::path folder;
+};
+
+TEST_F(CompileAndAssemble, SmallProgramsBuildWithoutDiagnostics) {
+    for (const Case& c : cases) {
+        const std::string file = std::string(c.name) + ".c";
+        std::ofstream(folder / file, std::ios::binary) << c.source;
+        build(file);
+    }
+}
+
+TEST_F(CompileAndAssemble, TheSampleProgramBuilds) {
+    fs::copy_file(fs::path(ORVANE_SOURCE_DIR) / "samples" / "hello.c", folder / "hello.c");
+    build("hello.c");
+}
+
+// A file with errors leaves no assembler text behind to be taken for a good one.
+TEST_F(CompileAndAssemble, AFileWithErrorsWritesNoAssemblerText) {
+    std::ofstream(folder / "bad.c", std::ios::binary) << "int f(void) { return undefined_name; }\n";
+    ProgramRun compiled = runProgramCaptured(std::string(ORVANE_BIN_DIR) + "/PelcorRabbit", {"-Y", "bad.c"},
+                                             folder.string());
+    EXPECT_NE(compiled.status, 0);
+    EXPECT_NE((compiled.out + compiled.err).find("400"), std::string::npos) << compiled.out << compiled.err;
+    if (fs::exists(folder / "bad.asm")) {
+        EXPECT_EQ(readFile(folder / "bad.asm").find("ret"), std::string::npos);
+    }
+}
+
+}  // namespace
