@@ -335,7 +335,12 @@ Value primary() {
             else r.attr = kAttrRelocatable | kAttrWord | (static_cast<uint32_t>(seg.index) << 8);
             return r;
         }
-        if (t.text[0] == '$' || t.text[0] == '`') {
+        // The compiler names far functions '$' + name, so a '$' token that is a known symbol,
+        // or cannot be a hexadecimal number, is a name.
+        bool dollarName = t.text[0] == '$' &&
+                          (findUserSymbol(t.text) ||
+                           t.text.find_first_not_of("0123456789abcdefABCDEF", 1) != std::string::npos);
+        if ((t.text[0] == '$' && !dollarName) || t.text[0] == '`') {
             uint32_t v = 0;
             readNumber(t.text, v);
             return absoluteValue(v);

@@ -802,7 +802,9 @@ std::optional<std::uint32_t> Linker::evaluate(int m, const objfile::Fixup& f, co
       auto n = static_cast<std::int32_t>(count);
       if (n < 0) { left = !left; n = -n; }
       n %= 32;
-      return left ? v << n : v >> n;
+      // Right shifts keep the sign: a long call's XPC byte is (PHYS - 0xE000) >> 12, negative
+      // for code below 0xE000, and must stay a byte that wraps like the MMU's page addition.
+      return left ? v << n : static_cast<std::uint32_t>(static_cast<std::int32_t>(v) >> n);
     };
     switch (op) {
       case 6: r.v = x * y; break;

@@ -127,3 +127,14 @@ TEST(Encoder, SymbolNamedLikeARegisterIsAmbiguous) {
     EXPECT_TRUE(r.has(183));
     EXPECT_EQ(r.lineBytes[2], (std::vector<uint8_t>{0x78}));
 }
+
+// Far C functions are named '$' + name: such a token is a symbol when it is one or cannot be a
+// hexadecimal number, and stays a number otherwise.
+TEST(Encoder, DollarTokensAreFarNamesUnlessTheyAreHexNumbers) {
+    Result r = assemble("\taseg\n\torg 100h\n$add:\tnop\n\tld hl,$add\n\tld hl,$main\n$main:\tnop\n\tld hl,$1f\n",
+                        "", "dollar.asm");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.lineBytes[4], (std::vector<uint8_t>{0x21, 0x00, 0x01}));
+    EXPECT_EQ(r.lineBytes[5], (std::vector<uint8_t>{0x21, 0x07, 0x01}));
+    EXPECT_EQ(r.lineBytes[7], (std::vector<uint8_t>{0x21, 0x1F, 0x00}));
+}

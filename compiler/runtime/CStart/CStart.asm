@@ -18,7 +18,7 @@
         module  cstart
 
         public  __cstart, __cstart_exit, __stack_overflow, __stack_limit
-        extern  _main
+        extern  $main
 
         ifndef  STACK_SIZE
 STACK_SIZE equ  512
@@ -57,7 +57,7 @@ __cstart:
         ld      de,sgst IDATA
         ldir
 no_copy:
-        call    _main
+        lcall   $main                   ; main is always far: its far entry, with lcall
 __cstart_exit:
         jr      __cstart_exit
 __stack_overflow:

@@ -182,10 +182,11 @@ TEST_P(StartUp, RunsMainOnClearedAndInitialisedData) {
   std::string bin = ORVANE_BIN_DIR;
   std::string folder = std::filesystem::current_path().string();
   std::filesystem::copy_file(bin + "/CStart/CStart.asm", "CStart.asm", std::filesystem::copy_options::overwrite_existing);
-  std::ofstream("main.asm") << "\tpublic\t_main\n"
-                               "_main:\tld\thl,(counter)\n\tld\tde,(cleared)\n\tadd\thl,de\n"
+  // main is far: the start-up enters it with lcall, it leaves with lret
+  std::ofstream("main.asm") << "\tpublic\t$main\n"
+                               "$main:\tld\thl,(counter)\n\tld\tde,(cleared)\n\tadd\thl,de\n"
                                "\tld\tde,(cleared+2)\n\tadd\thl,de\n\tld\ta,(zbyte)\n\tadd\ta,l\n\tld\tl,a\n"
-                               "\tld\t(seen_sp),sp\n\tret\n"
+                               "\tld\t(seen_sp),sp\n\tlret\n"
                                "\tdseg\ncounter:\tdw\t1234h\n"
                                "\tbseg\ncleared:\tds\t4\nseen_sp:\tds\t2\n"
                                "\tdefseg\tBSSZ, class = DATA\n\tseg\tBSSZ\nzbyte:\tds\t1\n"

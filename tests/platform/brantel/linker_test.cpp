@@ -172,6 +172,22 @@ TEST_F(Linker, WorksOutExpressionsCombinedOpcodesAndPhysicalAddresses) {
   EXPECT_EQ(bytes.substr(2), std::string("\x02\x00\x02\x00", 4));  // physical 20002h
 }
 
+TEST_F(Linker, GivesALongCallBelowE000hItsWrappedXpcPage) {
+  {
+    ObjectBuilder b("far.obj");
+    using objfile::ExprItem;
+    // DB (far - 0E000h) >> 12: the XPC byte of a long call to far, which lies at 200h.
+    b.byte(FixupValue::complex({ExprItem{0, objfile::kAttrExternal, 0}, ExprItem{0, objfile::kAttrAbsolute, 0xE000},
+                                ExprItem{12, 0, 0}, ExprItem{0, objfile::kAttrAbsolute, 12}, ExprItem{9, 0, 0}}));
+    b.end("FAR", {segment("CODE", 1)}, {}, {externalName("far", 0)});
+    b.close();
+  }
+  ASSERT_EQ(link("-fb -dfar=0x200 -o'prog' far.obj (CODE,AT=0)"), 0) << rec_.dump();
+  auto bytes = readFile("prog.bin");
+  ASSERT_EQ(bytes.size(), 1u);
+  EXPECT_EQ(static_cast<std::uint8_t>(bytes[0]), 0xF2);
+}
+
 TEST_F(Linker, LinksWithoutRegardToCaseUnlessAsked) {
   mainObject("main.obj", "FUNC");
   utilObject();
