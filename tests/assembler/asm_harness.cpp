@@ -1,3 +1,4 @@
+#include "tests/support/test_files.h"
 #include "asm_harness.h"
 
 #include <gtest/gtest.h>
@@ -71,12 +72,6 @@ void writeFile(const std::string& path, const std::string& text) {
     out << text;
 }
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 Result run(const std::string& commandLine) {
     Result r;

@@ -1,5 +1,6 @@
 #pragma once
 // Runs the assembler in-process through its host entry on source text and records what came out.
+#include "tests/support/test_files.h"
 #include <cstdint>
 #include <map>
 #include <string>
@@ -30,7 +31,7 @@ struct Result {
 Result assemble(const std::string& text, const std::string& options = "", const std::string& name = "t.asm");
 // The host entry with a command line, the sources already on disk.
 Result run(const std::string& commandLine);
-std::string readFile(const std::string& path);
+using test_support::readFile;
 void writeFile(const std::string& path, const std::string& text);
 std::vector<uint8_t> hexBytes(const std::string& text);
 

@@ -1,6 +1,7 @@
 // A program written in assembler, assembled by DunmarkRabbit and located by Brantel into an Intel
 // HEX image, runs on the simulator: the harness finds its symbols in the MAP file and reads the
 // results it stored.
+#include "tests/support/test_files.h"
 #include "tests/support/corpus.h"
 #include "tests/support/rabbit_sim.h"
 #include "tests/support/tool_host.h"
@@ -14,12 +15,7 @@
 namespace test_support {
 namespace {
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test_support::readFile;
 
 TEST(AssembledProgramTest, RunsToItsEndAndLeavesItsResults) {
   std::string bin = ORVANE_BIN_DIR;

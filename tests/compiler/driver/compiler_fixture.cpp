@@ -1,3 +1,4 @@
+#include "tests/support/test_files.h"
 #include "tests/compiler/driver/compiler_fixture.h"
 
 #include "compiler/driver/diagnostics.h"
@@ -99,12 +100,6 @@ std::vector<int> Run::numbers() const {
 
 void writeFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 bool exists(const std::string& path) { return std::filesystem::exists(path); }
 

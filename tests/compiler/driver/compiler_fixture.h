@@ -2,6 +2,7 @@
 // Drives the compiler in process. The steps not built yet are played by a small stand-in whose
 // "source" lines ask for diagnostics: "error N [arg]", "warn N", "fatal N [arg]",
 // "include NAME", "function NAME", "break", "actions off"; any other line is ordinary text.
+#include "tests/support/test_files.h"
 #include "compiler/driver/options.h"
 #include "compiler/tool/tool_entry.h"
 #include "tests/support/tool_host.h"
@@ -29,7 +30,7 @@ struct Run {
 };
 
 void writeFile(const std::string& path, const std::string& text);
-std::string readFile(const std::string& path);
+using test_support::readFile;
 bool exists(const std::string& path);
 
 // Runs the console entry with argv {"PelcorRabbit", args...}.

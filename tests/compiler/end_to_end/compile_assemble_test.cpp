@@ -1,5 +1,6 @@
 // Whole C files through the console compiler (-Y: assembler text only), then through the
 // assembler: the compiler must report nothing and the assembler must accept its text.
+#include "tests/support/test_files.h"
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -40,12 +41,7 @@ const Case cases[] = {
     {"undeclared_function", "int g(void);\nint f(void) { return g() + 1; }\nint g(void) { return 2; }\n"},
 };
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using test_support::readFile;
 
 class CompileAndAssemble : public ::testing::Test {
 protected:

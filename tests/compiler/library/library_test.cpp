@@ -1,5 +1,6 @@
 // The compiler as its users meet it: the library through dlopen and the console program as a
 // process.
+#include "tests/support/test_files.h"
 #include "compiler/pelcor_entries.h"
 #include "platform/base/file_system.h"
 #include "tests/support/fake_object_file.h"
@@ -22,12 +23,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using test_support::readFile;
 
 class LibraryTest : public ::testing::Test {
  protected:

@@ -1,3 +1,4 @@
+#include "tests/support/test_files.h"
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,12 +10,7 @@
 namespace pelcor::test {
 namespace {
 
-std::string readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using test_support::readFile;
 
 using ParserTest = ParserFixture;
 

@@ -1,5 +1,6 @@
 // The preprocessor beside gcc -E: the same tokens on the standard cases, and the deviations
 // that this compiler keeps on purpose.
+#include "tests/support/test_files.h"
 #include "pp_harness.h"
 
 #include <gtest/gtest.h>
@@ -15,12 +16,7 @@ namespace {
 
 bool haveGcc() { return std::system("gcc --version > /dev/null 2>&1") == 0; }
 
-std::string readFile(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using test_support::readFile;
 
 // Each test has its own files: CTest runs the tests side by side in one folder.
 std::optional<std::string> gccPreprocess(const std::string& source) {

@@ -1,4 +1,5 @@
 // The -P path end to end: the console program writes the preprocessed file.
+#include "tests/support/test_files.h"
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -13,12 +14,7 @@ void writeFile(const std::string& name, const std::string& text) {
     out << text;
 }
 
-std::string readFile(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using test_support::readFile;
 
 int compile(const std::string& arguments, const std::string& console) {
     const std::string command = std::string(ORVANE_BIN_DIR) + "/PelcorRabbit " + arguments + " > " + console + " 2>&1";

@@ -2,6 +2,7 @@
 // with a code generator that records what it was asked to do.
 #pragma once
 
+#include "tests/support/test_files.h"
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -181,11 +182,6 @@ public:
     std::unique_ptr<Scanner> scanner;
 };
 
-inline std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using test_support::readFile;
 
 }  // namespace pelcor::test

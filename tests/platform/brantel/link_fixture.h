@@ -2,6 +2,7 @@
 // Test tools for the linker and librarian stand-ins: object files built with the object-file
 // module's writer, the libraries loaded from the program folder as the IDE loads them, and a
 // reader of the Intel HEX they write.
+#include "tests/support/test_files.h"
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -167,12 +168,7 @@ class ToolLibrary {
   LinkToolEntry entry_ = nullptr;
 };
 
-inline std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using test_support::readFile;
 inline void writeFile(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
