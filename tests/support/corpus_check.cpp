@@ -1,0 +1,101 @@
+// Developer tool: builds corpus programs for the target in a folder that is kept, runs them on
+// the simulator and lists every line whose value differs from the host's, with its source text.
+//   corpus_check [-k folder] program.c ...   (no program: the whole corpus)
+#include "tests/support/corpus.h"
+#include "tests/support/rabbit_sim.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+using namespace test_support;
+
+namespace {
+
+std::vector<std::string> sourceLines(const std::string& program) {
+  std::vector<std::string> lines(1);
+  std::ifstream in(corpusFolder() + "/" + program);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::string hex(const uint8_t* bytes, size_t count) {
+  std::string text;
+  char cell[4];
+  for (size_t i = 0; i < count; ++i) {
+    std::snprintf(cell, sizeof cell, "%02x", bytes[i]);
+    text += cell;
+  }
+  return text;
+}
+
+// 0 all right, 1 differences, 2 no run.
+int check(const std::string& program, const std::string& keep) {
+  std::string folder = keep + "/" + std::filesystem::path(program).stem().string();
+  std::filesystem::create_directories(folder);
+  HostRun host = runCorpusOnHost(program, folder, HostBuildKind::Plain);
+  if (!host.ok) {
+    std::printf("%s: no host results: %s\n", program.c_str(), host.message.c_str());
+    return 2;
+  }
+  TargetBuild build = buildCorpusForTarget(program, folder);
+  if (!build.ok) {
+    std::printf("%s: not built: %s\n", program.c_str(), build.reason.c_str());
+    return 2;
+  }
+  SimRequest request;
+  request.imageFile = build.imageFile;
+  request.entry = build.entry;
+  request.stopAt = build.exitAddress;
+  request.stepLimit = 50'000'000;
+  request.reads = {{build.resultsAddress, 1024}, {build.countAddress, 2}};
+  SimResult run = runOnSimulator(request);
+  if (run.end != SimEnd::ReachedStop) {
+    std::printf("%s: the run %s at pc %04x: %s\n", program.c_str(), simEndName(run.end),
+                unsigned(run.registers.pc), run.message.c_str());
+    return 2;
+  }
+  const std::vector<uint8_t>& actual = run.memory[0];
+  size_t count = run.word(0, 1);
+  std::vector<std::string> lines = sourceLines(program);
+  int wrong = 0;
+  for (const CorpusRecord& record : host.results.records) {
+    size_t end = record.offset + record.bytes.size();
+    std::string got = end <= count && end <= actual.size() ? hex(actual.data() + record.offset, record.bytes.size())
+                                                           : "(missing)";
+    std::string want = hex(record.bytes.data(), record.bytes.size());
+    if (got == want) continue;
+    ++wrong;
+    std::string text = record.line > 0 && size_t(record.line) < lines.size() ? lines[record.line] : "";
+    std::printf("%s:%d: expected %s, target %s   %s\n", program.c_str(), record.line, want.c_str(), got.c_str(),
+                text.c_str());
+  }
+  if (count != host.results.bytes.size())
+    std::printf("%s: the target recorded %zu bytes, the host %zu\n", program.c_str(), count,
+                host.results.bytes.size());
+  std::printf("%s: %d of %zu values wrong (files in %s)\n", program.c_str(), wrong, host.results.records.size(),
+              folder.c_str());
+  return wrong || count != host.results.bytes.size() ? 1 : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string keep = "/tmp/corpus-check";
+  std::vector<std::string> programs;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "-k" && i + 1 < argc) {
+      keep = argv[++i];
+    } else {
+      programs.push_back(std::filesystem::path(arg).filename().string());
+    }
+  }
+  if (programs.empty()) programs = corpusPrograms();
+  keep = std::filesystem::absolute(keep).string();
+  int worst = 0;
+  for (const std::string& program : programs) worst = std::max(worst, check(program, keep));
+  return worst;
+}
