@@ -129,6 +129,9 @@ void CodeGen::callArgument(Operand& a, int n) {
     }
     loadValue(a);
     if (a.condition > 1 || a.chainLabel) materialiseCondition(a);
+    // A one-byte argument always goes in the high byte of its word, where "push af" puts A; from
+    // the low byte of another pair it would land where the callee does not look.
+    if (a.regSize == 1 && a.reg > 1) useReg(1, &a, 1);
     pushOperandRegs(&a);
     call->pushed += a.regSize == 4 ? 4 : 2;
     if (n == 1) {
