@@ -182,6 +182,9 @@ public:
     void spillLiveExcept(const Operand* keep);
     void pushOperandRegs(Operand* owner);
     void popOperandRegs(Operand* owner);
+    // Frees a pair while a 4-byte operand waits on top of the stack for a run-time routine: the
+    // pair's value goes beneath that operand, so the routine still finds its operand on top.
+    void freeBeneathStackedOperand(int slot);
     void emitPushPop(bool push, int slot);
     void freeForResult(int size);
     void moveToAccumulator(Operand* owner);

@@ -72,7 +72,7 @@ void CodeGen::longBinary(Operand& l, Operand& r, const char* plain, const char* 
         l.reg = -2;
         leftStacked = true;
     }
-    if (!regAvailable(3, 2)) freeReg(3, 2);
+    if (!regAvailable(3, 2)) freeBeneathStackedOperand(3);
     runtimeCall(leftStacked ? plain : reversed);
     finishLongResult(l, r);
 }

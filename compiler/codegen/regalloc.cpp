@@ -63,6 +63,23 @@ void CodeGen::popOperandRegs(Operand* owner) {
     }
 }
 
+void CodeGen::freeBeneathStackedOperand(int slot) {
+    if (!emitting() || regAvailable(slot, 2)) return;
+    Operand* y = slots_[slot].owner;
+    if (slots_[slot].state != 2 || !y || y->regSize == 4 || !regAvailable(1, 1)) {
+        freeReg(slot, 2);
+        return;
+    }
+    ins(2, "\tpop\tiy");
+    ins(1, "\tpop\taf");
+    emitPushPop(true, slot);
+    ins(1, "\tpush\taf");
+    ins(2, "\tpush\tiy");
+    y->pushedSlot = static_cast<std::int16_t>(slot);
+    deallocReg(slot, 2);
+    y->reg = -1;
+}
+
 // Pushes the occupant of a pair and frees the pair(s) it held.
 static void spill(CodeGen& g, Operand* owner) {
     if (!owner || owner->reg <= 0) return;
