@@ -1,6 +1,7 @@
 #include "compiler/codegen/rabbit_backend.h"
 
 #include <cstdlib>
+#include <cstring>
 
 namespace pelcor::cg {
 
@@ -44,10 +45,13 @@ void RabbitBackEnd::leafFor(const SemValue& v) {
         return;
     case recordConstant: {
         std::uint32_t k = CodeGen::kindOf(v.derived);
-        if (isFloatingKind(k))
-            cg_.floatLeaf(v.name.empty() ? static_cast<float>(v.constant)
-                                         : std::strtof(v.name.c_str(), nullptr), k);
-        else cg_.constantLeaf(v.constant, v.derived ? k : tkind::sint);
+        if (isFloatingKind(k)) {
+            float f;
+            std::memcpy(&f, &v.constant, 4);  // the actions keep a float's bits
+            cg_.floatLeaf(v.name.empty() ? f : std::strtof(v.name.c_str(), nullptr), k);
+        } else {
+            cg_.constantLeaf(v.constant, v.derived ? k : tkind::sint);
+        }
         return;
     }
     default:

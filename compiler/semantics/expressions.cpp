@@ -2,7 +2,9 @@
 // record on the value stack; integer constants fold, names carry their symbol and type, and
 // every other value is "computed" and left to the code generator.
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "compiler/semantics/semantic_actions.h"
 
@@ -74,7 +76,47 @@ bool isUnsigned(std::uint32_t kind) {
     return kind == tkind::uchar || kind == tkind::ushort || kind == tkind::uint || kind == tkind::ulong;
 }
 
+float floatOf(std::int32_t bits) {
+    float f;
+    std::memcpy(&f, &bits, 4);
+    return f;
+}
+
+std::int32_t bitsOf(float f) {
+    std::int32_t bits;
+    std::memcpy(&bits, &f, 4);
+    return bits;
+}
+
+// The value of an integer constant as the wide number it stands for.
+std::int64_t integerOf(const SemValue& v) {
+    if (v.derived && v.derived->kind == tkind::ulong)
+        return static_cast<std::uint32_t>(v.constant);
+    return v.constant;
+}
+
+// A float converted to an integer type as the run-time routine does: toward zero, and outside
+// the 32-bit range (or NaN) 80000000h.
+std::int32_t floatToInteger(float f, std::uint32_t kind) {
+    std::int64_t r = static_cast<std::int64_t>(0x80000000u);
+    if (f >= -2147483648.0f && f < 4294967296.0f) r = static_cast<std::int64_t>(std::trunc(f));
+    return truncateTo(kind, r);
+}
+
 }  // namespace
+
+bool SemanticActions::constantIsTrue(const SemValue& v) {
+    if (isFloating(v.derived)) return (v.constant & 0x7FFFFFFF) != 0;  // -0.0 is false
+    return v.constant != 0;
+}
+
+std::int32_t SemanticActions::convertConstant(const SemValue& v, const TypeNode* to) {
+    const bool fromFloat = isFloating(v.derived);
+    if (isFloating(to))
+        return fromFloat ? v.constant : bitsOf(static_cast<float>(integerOf(v)));
+    if (!to || !isIntegral(to)) return v.constant;
+    return fromFloat ? floatToInteger(floatOf(v.constant), to->kind) : truncateTo(to->kind, v.constant);
+}
 
 SemValue& SemanticActions::pushOperand(std::uint32_t state, TypeNode* type) {
     SemValue& v = values_.pushValue();
@@ -177,8 +219,8 @@ int SemanticActions::literalLeaf(std::int32_t) {
                    !(text.size() > 1 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'));
     if (isFloat) {
         SemValue& v = pushOperand(operand::constant, types_.baseType(tkind::floatType));
-        v.constant = static_cast<std::int32_t>(std::strtod(p, nullptr));
-        v.name = text;  // the back end's leaf keeps the fraction
+        v.constant = bitsOf(std::strtof(p, nullptr));
+        v.name = text;
         code_.leafFor(v);
         return 0;
     }
@@ -270,8 +312,8 @@ int SemanticActions::saveOp(std::int32_t code) {
         bool result = code == op::andEnd;
         for (const SemValue& o : operands) {
             if (!isConstant(o)) allConstant = false;
-            else if (code == op::andEnd) result = result && o.constant != 0;
-            else result = result || o.constant != 0;
+            else if (code == op::andEnd) result = result && constantIsTrue(o);
+            else result = result || constantIsTrue(o);
         }
         SemValue v = computed(intType());
         if (allConstant) {
@@ -284,8 +326,13 @@ int SemanticActions::saveOp(std::int32_t code) {
     if (code == op::conditional) {
         SemValue f = pop(), t = pop(), c = pop();
         if (isConstant(c)) {
-            SemValue& picked = c.constant ? t : f;
+            SemValue& picked = constantIsTrue(c) ? t : f;
+            const SemValue& other = constantIsTrue(c) ? f : t;
             picked.memberCursor |= c.memberCursor;
+            if (isConstant(picked) && isFloating(other.derived) && !isFloating(picked.derived)) {
+                picked.constant = convertConstant(picked, other.derived);
+                picked.derived = other.derived;
+            }
             push(picked);
         }
         else push(computed(t.derived));
@@ -307,7 +354,15 @@ int SemanticActions::saveOp(std::int32_t code) {
     case op::complement:
     case op::notOp: {
         SemValue a = pop();
-        if (isConstant(a) && !isFloating(a.derived)) {
+        if (isConstant(a) && isFloating(a.derived) && code != op::complement) {
+            if (code == op::minus) {
+                a.constant = static_cast<std::int32_t>(static_cast<std::uint32_t>(a.constant) ^ 0x80000000u);
+            } else {
+                a.constant = constantIsTrue(a) ? 0 : 1;
+                a.derived = intType();
+            }
+            push(a);
+        } else if (isConstant(a) && !isFloating(a.derived)) {
             std::int64_t v = code == op::minus ? -static_cast<std::int64_t>(a.constant)
                              : code == op::complement ? ~static_cast<std::int64_t>(a.constant)
                                                       : (a.constant == 0);
@@ -350,8 +405,9 @@ int SemanticActions::saveOp(std::int32_t code) {
     case op::cast: {
         SemValue a = pop();
         SemValue type = pop();
-        if (isConstant(a) && type.derived && isIntegral(type.derived)) {
-            a.constant = truncateTo(type.derived->kind, a.constant);
+        if (isConstant(a) && type.derived && (isIntegral(type.derived) || isFloating(type.derived)) &&
+            (isIntegral(a.derived) || isFloating(a.derived))) {
+            a.constant = convertConstant(a, type.derived);
             a.derived = type.derived;
             push(a);
         } else {
@@ -448,6 +504,32 @@ int SemanticActions::saveOp(std::int32_t code) {
             t = tb;
         if (isIntegral(t) && sizeOfType(t) < 2) t = intType();
         if (compare) t = intType();
+        if (isConstant(a) && isConstant(b) && (isFloating(ta) || isFloating(tb)) &&
+            (code == 0x35 || code == 0x36 || code == 0x37 || code == 0x38 || compare)) {
+            // Floating constants fold in single precision, the target's float and double.
+            TypeNode* ft = isFloating(ta) ? ta : tb;
+            const float x = floatOf(convertConstant(a, ft)), y = floatOf(convertConstant(b, ft));
+            float r = 0;
+            bool truth = false;
+            switch (code) {
+            case 0x2d: truth = x == y; break;
+            case 0x2e: truth = x != y; break;
+            case 0x2f: truth = x < y; break;
+            case 0x30: truth = x > y; break;
+            case 0x31: truth = x <= y; break;
+            case 0x32: truth = x >= y; break;
+            case 0x35: r = x + y; break;
+            case 0x36: r = x - y; break;
+            case 0x37: r = x * y; break;
+            default: r = x / y; break;
+            }
+            SemValue v = computed(compare ? intType() : ft);
+            v.specifiers = operand::constant;
+            v.constant = compare ? (truth ? 1 : 0) : bitsOf(r);
+            v.memberCursor = a.memberCursor | b.memberCursor;
+            push(v);
+            return 0;
+        }
         if (!isConstant(a) || !isConstant(b) || isFloating(ta) || isFloating(tb)) {
             push(computed(t));
             return 0;
@@ -502,6 +584,11 @@ int SemanticActions::constExpression(std::int32_t) {
     SemValue* v = topExpression();
     if (!v) return 0;
     if (!isConstant(*v)) return 391;
+    if (isFloating(v->derived)) {
+        // Sizes, case labels, widths and enumerators take the integer part.
+        v->constant = convertConstant(*v, types_.baseType(tkind::slong));
+        v->derived = intType();
+    }
     code_.discardTree();
     return 0;
 }

@@ -264,6 +264,9 @@ private:
     }
     // A value that needs code: not a constant, or a constant got by a store ("x = 1").
     bool hasCode(const SemValue& v) const { return !isConstant(v) || v.memberCursor != 0; }
+    // A constant of a floating type holds its single-precision bits; these read any constant.
+    static bool constantIsTrue(const SemValue& v);
+    static std::int32_t convertConstant(const SemValue& v, const TypeNode* to);
     SemValue* topExpression();
     void dropExpression();
     // Names used in the expression just finished that nothing declares: 400, once each.
