@@ -129,6 +129,7 @@ void CodeGen::callArgument(Operand& a, int n) {
     }
     loadValue(a);
     if (a.condition > 1 || a.chainLabel) materialiseCondition(a);
+    if (a.regSize == 1 && a.reg > 1) useReg(1, &a, 1);
     pushOperandRegs(&a);
     call->pushed += a.regSize == 4 ? 4 : 2;
     if (n == 1) {
