@@ -162,8 +162,6 @@ public:
     const FunctionFrame& frame() const { return frame_; }
     int trackedDepth() const { return depth_; }
     int argumentBase() const { return argumentBase_; }
-    // A parameter's place in the caller's pushes, relative to the argument base.
-    int parameterOffset(const Symbol* parameter) const;
 
     // ---- register allocator ----
     int allocReg(int size, Operand* owner);

@@ -263,7 +263,7 @@ void RabbitBackEnd::debugRecord(DebugRecord kind, Symbol* symbol, std::uint32_t 
         if (symbol) debug_.local(name, -static_cast<int>(symbol->offset) - 1, typeNumberOf(symbol));
         return;
     case DebugRecord::parameter:
-        if (symbol) debug_.parameter(name, cg_.parameterOffset(symbol) + cg_.argumentBase(), typeNumberOf(symbol));
+        if (symbol) debug_.parameter(name, symbol->offset + cg_.argumentBase(), typeNumberOf(symbol));
         return;
     case DebugRecord::global: {
         if (!symbol) return;

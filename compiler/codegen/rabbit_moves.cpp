@@ -9,21 +9,11 @@
 namespace pelcor::cg {
 
 
-// A one-byte argument is pushed from A, so it is the high byte of the word of AF; callers of an
-// old-style definition push it widened to int, low byte first.
-int CodeGen::parameterOffset(const Symbol* s) const {
-    if (!s) return 0;
-    const std::uint32_t k = kindOf(s->type);
-    const bool byte = k == tkind::schar || k == tkind::uchar || k == tkind::enumByte;
-    const bool oldStyle = frame_.symbol && (frame_.symbol->flags & symflag::identifierList);
-    return s->offset + (byte && !oldStyle ? 1 : 0);
-}
-
 bool CodeGen::frameDisplacement(const Operand& o, int size, int& d, bool& parameter) {
     const Symbol* s = o.symbol;
     parameter = s && (s->storage & storage::parameter);
     if (parameter) {
-        d = parameterOffset(s) + argumentBase_ + o.offset;
+        d = (s ? s->offset : 0) + argumentBase_ + o.offset;
         return d + size <= 127 && !(size == 4 && options.frameViaHl);
     }
     d = (s ? s->offset : 0) + 1 - o.offset;
@@ -46,7 +36,7 @@ void CodeGen::loadLocalAddress(Operand& o, bool far) {
     o.regSize = 2;
     int value;
     if (parameter)
-        value = parameterOffset(o.symbol) + argumentBase_ + o.offset + depth_;
+        value = (o.symbol ? o.symbol->offset : 0) + argumentBase_ + o.offset + depth_;
     else
         value = depth_ - ((o.symbol ? o.symbol->offset : 0) + 1 - o.offset);
     ins(3, formatLine("\tld\t%s,%d+%s", reg16(slot), value, ref(frame_.frameLabel).c_str()));

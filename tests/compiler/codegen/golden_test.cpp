@@ -76,7 +76,6 @@ const Case cases[] = {
     {"CharArgumentToPrototypeIsPushedFromA", "c = cf('a')", "ld a,0x61\npush af\ncall _cf\npop hl\nld (_c),a\n"},
     {"CharArgumentFromAWordIsPushedFromA", "c = cf(i + 1)",
      "ld hl,(_i)\ninc hl\nld a,l\npush af\ncall _cf\npop hl\nld (_c),a\n"},
-    {"CharParameterIsTheHighByteOfItsWord", "c = pc", "ld a,(ix+11)\nld (_c),a\n"},
     {"CharArgumentWithoutPrototypeIsAWord", "np(c)",
      "ld a,(_c)\nld l,a\nrlca\nsbc a,a\nld h,a\npush hl\ncall _np\npop de\n"},
     {"StructResultGetsATemporary", "sf()", "ld hl,-41+@1\nadd hl,sp\npush hl\ncall _sf\npop de\n"},

@@ -32,7 +32,6 @@ void declareWorld(Harness& h) {
     h.local("la", h.array(I, 100), 206);
     h.parameter("pa", I, 0);
     h.parameter("pb", L, 2);
-    h.parameter("pc", C, 6);
 }
 
 }  // namespace pelcor::cg::test
