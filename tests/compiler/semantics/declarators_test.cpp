@@ -121,6 +121,41 @@ TEST_F(Declarators, ParametersGetOffsetsAndArraysBecomePointers) {
     EXPECT_EQ(c.symbol("make")->type->list->offset, 2u);
 }
 
+// With plain pointers far, every pointer is far unless it points to near data or to code.
+TEST(DeclarationSpecifiers, FarPointersOptionWidensPlainPointers) {
+    SemanticOptions options;
+    options.farPointers = true;
+    Compilation c(options);
+    c.compile("char *p;\n"
+              "near char *n;\n"
+              "int **pp;\n"
+              "int (*fp)(void);\n"
+              "int (**fpp)(void);\n"
+              "typedef int F(void);\n"
+              "F *tf;\n"
+              "int *fr(char *s);\n"
+              "struct s { struct s *next; } node;\n"
+              "unsigned w = sizeof(char *) + sizeof(int (*)(void));\n");
+    EXPECT_EQ(c.sink.text(), "");
+    const struct {
+        const char* name;
+        const char* shape;
+        std::uint32_t size;
+    } cases[] = {
+        {"p", "fC", 4},     {"n", "*C", 2},   {"pp", "ffI", 4}, {"fp", "*(I", 2},
+        {"fpp", "f*(I", 4}, {"tf", "*(I", 2}, {"fr", "(fI", 2}, {"node", "{", 4},
+    };
+    for (const auto& k : cases) {
+        ASSERT_NE(c.symbol(k.name), nullptr) << k.name;
+        EXPECT_EQ(Compilation::shape(c.symbol(k.name)->type), k.shape) << k.name;
+        EXPECT_EQ(c.symbol(k.name)->size, k.size) << k.name;
+    }
+    EXPECT_EQ(Compilation::shape(c.symbol("fr")->type->list->type), "fC");
+    // An explicit far still marks a pointer to code as wrong.
+    c.compile("int far (*bad)(void);\n");
+    EXPECT_EQ(c.sink.numbers(), std::vector<int>{438});
+}
+
 TEST(DeclarationSpecifiers, FarArraysOptionMakesArrayParametersFarPointers) {
     SemanticOptions options;
     options.farArrays = true;
