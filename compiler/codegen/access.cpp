@@ -557,7 +557,8 @@ bool CodeGen::convertTo(Operand& o, const Operand& target, bool explicitCast, bo
     if (tk == tkind::voidType) o.size = o.size ? o.size : 0;
     o.qualifiers = target.qualifiers ? target.qualifiers : keepQual;
     o.member = target.member;
-    if (o.reg > 0 && o.state == state::inRegister) {
+    // With dereferences pending the register holds an address, which keeps its size.
+    if (o.reg > 0 && o.state == state::inRegister && o.derefCount() == 0) {
         int rs = static_cast<int>(o.size);
         if (rs == 1 || rs == 2 || rs == 4) {
             if (rs != o.regSize) assignReg(o.reg, rs, &o);
