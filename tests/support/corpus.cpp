@@ -182,6 +182,15 @@ std::string tail(const std::string& text, size_t lines = 8) {
 }  // namespace
 
 TargetBuild buildCorpusForTarget(const std::string& program, const std::string& workFolder) {
+  // The program and its header are compiled in the work folder, so that the object file lands
+  // there and not in the source tree.
+  std::error_code ec;
+  std::filesystem::copy_file(corpusFolder() + "/" + program, workFolder + "/" + program,
+                             std::filesystem::copy_options::overwrite_existing, ec);
+  return buildProgramForTarget(program, workFolder);
+}
+
+TargetBuild buildProgramForTarget(const std::string& program, const std::string& workFolder) {
   TargetBuild build;
   const std::string bin = ORVANE_BIN_DIR;
   std::vector<std::string> missing;
@@ -193,12 +202,9 @@ TargetBuild buildCorpusForTarget(const std::string& program, const std::string& 
     build.reason += " in " + bin;
     return build;
   }
-  // The program and its header are compiled in the work folder, so that the object file lands
-  // there and not in the source tree.
   std::error_code ec;
-  for (const std::string& file : {program, std::string("corpus.h")})
-    std::filesystem::copy_file(corpusFolder() + "/" + file, workFolder + "/" + file,
-                               std::filesystem::copy_options::overwrite_existing, ec);
+  std::filesystem::copy_file(corpusFolder() + "/corpus.h", workFolder + "/corpus.h",
+                             std::filesystem::copy_options::overwrite_existing, ec);
   std::filesystem::copy_file(bin + "/CStart/CStart.asm", workFolder + "/CStart.asm",
                              std::filesystem::copy_options::overwrite_existing, ec);
   std::string stem = std::filesystem::path(program).stem();

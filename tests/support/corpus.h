@@ -74,6 +74,9 @@ std::map<std::string, uint32_t> mapPublics(const std::string& mapText);
 // __cstart, the program has ended at __cstart_exit.
 TargetBuild buildCorpusForTarget(const std::string& program, const std::string& workFolder);
 
+// The same for a program that is already in workFolder (it may include "corpus.h").
+TargetBuild buildProgramForTarget(const std::string& program, const std::string& workFolder);
+
 // Runs a built program on the simulator and compares its results area with the host's; empty
 // when they agree.
 std::string checkCorpusOnTarget(const std::string& program, const TargetBuild& build, const CorpusResults& expected);
