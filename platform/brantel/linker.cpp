@@ -260,7 +260,10 @@ class OptionReader {
         r_.warning(msg::kClauseAttribute, "Segment clause " + c.text + ": moving out of another segment is not supported; the segment is located on its own");
       } else {
         c.copyOf = upperCase(source.substr(1));
-        if (c.copyOf.empty()) return r_.error(msg::kBadClause, "Segment clause " + c.text + " names no segment to copy from");
+        bool name = !c.copyOf.empty() && std::all_of(c.copyOf.begin(), c.copyOf.end(), [](char ch) {
+          return std::isalnum(static_cast<unsigned char>(ch)) || ch == '_';
+        });
+        if (!name) return r_.error(msg::kBadClause, "Segment clause " + c.text + " names no segment to copy from");
       }
     }
     if (head.empty()) return r_.error(msg::kBadClause, "Segment clause '" + whole + "' has no segment name");

@@ -101,6 +101,10 @@ TEST_F(CompileAndAssemble, TheSampleProgramBuilds) {
 // that does not compile leaves no image, not even the one of an earlier build.
 TEST_F(CompileAndAssemble, TheSampleBuildsIntoAHexImageThatRuns) {
     const fs::path script = fs::path(ORVANE_SOURCE_DIR) / "samples" / "make-image";
+    // The script links as the board programs of the tests do.
+    const std::string scriptText = readFile(script);
+    for (const std::string& clause : test_support::boardSegmentClauses())
+        EXPECT_NE(scriptText.find("'" + clause + "'"), std::string::npos) << clause;
     fs::copy_file(fs::path(ORVANE_SOURCE_DIR) / "samples" / "hello.c", folder / "hello.c");
     ProgramRun made = runProgramCaptured("/bin/bash", {script.string(), ORVANE_BIN_DIR}, folder.string());
     ASSERT_EQ(made.status, 0) << made.out << made.err;
