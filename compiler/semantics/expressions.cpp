@@ -2,6 +2,7 @@
 // record on the value stack; integer constants fold, names carry their symbol and type, and
 // every other value is "computed" and left to the code generator.
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 
 #include "compiler/semantics/semantic_actions.h"
@@ -74,6 +75,12 @@ bool isUnsigned(std::uint32_t kind) {
     return kind == tkind::uchar || kind == tkind::ushort || kind == tkind::uint || kind == tkind::ulong;
 }
 
+// C leaves a float beyond the range of the integer undefined; here it becomes 0.
+std::int32_t floatToInteger(float f) {
+    if (!std::isfinite(f) || std::fabs(f) >= 2147483648.0f) return 0;
+    return static_cast<std::int32_t>(f);
+}
+
 }  // namespace
 
 SemValue& SemanticActions::pushOperand(std::uint32_t state, TypeNode* type) {
@@ -88,7 +95,7 @@ SemValue& SemanticActions::pushOperand(std::uint32_t state, TypeNode* type) {
 }
 
 SemValue* SemanticActions::topExpression() {
-    if (values_.topIndex() < 0) return nullptr;
+    if (values_.topIndex() <= expressionFloor_) return nullptr;
     SemValue& v = values_.topValue();
     return v.kind == valuekind::expression ? &v : nullptr;
 }
@@ -113,12 +120,12 @@ int SemanticActions::identifierLeaf(std::int32_t mode) {
         v.name = name;
         v.hasName = true;
         v.runningOffset = 2;  // a member name, not a value
-        code_.leafFor(v);
+        treeLeaf(v);
         return 0;
     }
     Symbol* s = symbols_.lookupSymbol(name, symkind::ordinary);
     if (!s && constantLines_ > 0) {
-        code_.leafFor(pushOperand(operand::constant, intType()));
+        treeLeaf(pushOperand(operand::constant, intType()));
         return 0;
     }
     if (!s) {
@@ -136,7 +143,7 @@ int SemanticActions::identifierLeaf(std::int32_t mode) {
     if (s->flags & symflag::borrowedName) {
         SemValue& v = pushOperand(operand::constant, s->type);
         v.constant = s->size == 1 ? s->offset : static_cast<std::int16_t>(s->offset);
-        code_.leafFor(v);
+        treeLeaf(v);
         return 0;
     }
     SemValue& v = pushOperand(operand::named, s->type);
@@ -146,7 +153,7 @@ int SemanticActions::identifierLeaf(std::int32_t mode) {
     v.storage = 0;
     v.pointerQualifiers = s->flags & symflag::referenced;  // restored when only assigned
     s->flags |= symflag::referenced;
-    code_.leafFor(v);
+    treeLeaf(v);
     return 0;
 }
 
@@ -161,7 +168,7 @@ int SemanticActions::literalLeaf(std::int32_t) {
         SemValue& v = pushOperand(operand::literal, t);
         v.name = bytes;
         v.elementCount = static_cast<std::uint32_t>(bytes.size());
-        code_.leafFor(v);
+        treeLeaf(v);
         return 0;
     }
     if (!text.empty() && text[0] == '\'') {
@@ -169,7 +176,7 @@ int SemanticActions::literalLeaf(std::int32_t) {
         int c = i < text.size() ? escapeValue(text, i) : 0;
         SemValue& v = pushOperand(operand::constant, intType());
         v.constant = c;
-        code_.leafFor(v);
+        treeLeaf(v);
         return 0;
     }
     const char* p = text.c_str();
@@ -177,9 +184,10 @@ int SemanticActions::literalLeaf(std::int32_t) {
                    !(text.size() > 1 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'));
     if (isFloat) {
         SemValue& v = pushOperand(operand::constant, types_.baseType(tkind::floatType));
-        v.constant = static_cast<std::int32_t>(std::strtod(p, nullptr));
+        v.floating = std::strtof(p, nullptr);
+        v.constant = floatToInteger(v.floating);
         v.name = text;  // the back end's leaf keeps the fraction
-        code_.leafFor(v);
+        treeLeaf(v);
         return 0;
     }
     char* end = nullptr;
@@ -197,7 +205,7 @@ int SemanticActions::literalLeaf(std::int32_t) {
         kind = tkind::uint;
     SemValue& v = pushOperand(operand::constant, types_.baseType(kind));
     v.constant = static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
-    code_.leafFor(v);
+    treeLeaf(v);
     return 0;
 }
 
@@ -205,7 +213,7 @@ int SemanticActions::registerLeaf(std::int32_t index) {
     SemValue& v = pushOperand(operand::computed, types_.baseType(tkind::uint));
     v.runningOffset = 3;  // a processor register, its number in constant
     v.constant = index;
-    code_.leafFor(v);
+    treeLeaf(v);
     return 0;
 }
 
@@ -220,13 +228,13 @@ int SemanticActions::typeLeaf(std::int32_t) {
     }
     SemValue& v = pushOperand(operand::computed, t);
     v.runningOffset = 1;  // a type, not a value
-    code_.leafFor(v);
+    treeLeaf(v);
     return 0;
 }
 
 int SemanticActions::saveOp(std::int32_t code) {
     auto pop = [&]() -> SemValue {
-        if (values_.topIndex() >= 0 && values_.topValue().kind == valuekind::expression)
+        if (values_.topIndex() > expressionFloor_ && values_.topValue().kind == valuekind::expression)
             return values_.popValue();
         SemValue none;
         none.kind = valuekind::expression;
@@ -246,7 +254,7 @@ int SemanticActions::saveOp(std::int32_t code) {
     lastWasAssignment_ = false;
     if (code >= op::plus && code <= op::lastIo && code != 0xa && code != 0xb && code != 0x1b &&
         code != 0x27)
-        code_.operation(code);
+        treeOperation(code);
 
     if (code == op::orNext || code == op::andNext || code == op::question || code == op::colon)
         return 0;
@@ -258,17 +266,18 @@ int SemanticActions::saveOp(std::int32_t code) {
     }
     if (code == op::orEnd || code == op::andEnd) {
         std::vector<SemValue> operands;
-        while (values_.topIndex() >= 0 && values_.topValue().kind == valuekind::expression &&
+        while (values_.topIndex() > expressionFloor_ && values_.topValue().kind == valuekind::expression &&
                values_.topValue().runningOffset != chainMarker)
             operands.push_back(values_.popValue());
-        if (values_.topIndex() >= 0 && values_.topValue().runningOffset == chainMarker) values_.popValue();
+        if (values_.topIndex() > expressionFloor_ && values_.topValue().runningOffset == chainMarker)
+            values_.popValue();
         operands.push_back(pop());
         bool allConstant = true;
         bool result = code == op::andEnd;
         for (const SemValue& o : operands) {
             if (!isConstant(o)) allConstant = false;
-            else if (code == op::andEnd) result = result && o.constant != 0;
-            else result = result || o.constant != 0;
+            else if (code == op::andEnd) result = result && constantTruth(o);
+            else result = result || constantTruth(o);
         }
         SemValue v = computed(intType());
         if (allConstant) {
@@ -281,7 +290,7 @@ int SemanticActions::saveOp(std::int32_t code) {
     if (code == op::conditional) {
         SemValue f = pop(), t = pop(), c = pop();
         if (isConstant(c)) {
-            SemValue& picked = c.constant ? t : f;
+            SemValue& picked = constantTruth(c) ? t : f;
             picked.memberCursor |= c.memberCursor;
             push(picked);
         }
@@ -304,7 +313,9 @@ int SemanticActions::saveOp(std::int32_t code) {
     case op::complement:
     case op::notOp: {
         SemValue a = pop();
-        if (isConstant(a) && !isFloating(a.derived)) {
+        if (foldFloating(code, a, nullptr) >= 0) {
+            push(a);
+        } else if (isConstant(a) && !isFloating(a.derived)) {
             std::int64_t v = code == op::minus ? -static_cast<std::int64_t>(a.constant)
                              : code == op::complement ? ~static_cast<std::int64_t>(a.constant)
                                                       : (a.constant == 0);
@@ -347,7 +358,19 @@ int SemanticActions::saveOp(std::int32_t code) {
     case op::cast: {
         SemValue a = pop();
         SemValue type = pop();
-        if (isConstant(a) && type.derived && isIntegral(type.derived)) {
+        if (isConstant(a) && constantLines_ > 0 && type.derived &&
+            (isFloating(a.derived) || isFloating(type.derived)) &&
+            (isIntegral(type.derived) || isFloating(type.derived))) {
+            const float value = isFloating(a.derived) ? a.floating
+                                : isUnsigned(a.derived ? a.derived->kind : tkind::sint)
+                                    ? static_cast<float>(static_cast<std::uint32_t>(a.constant))
+                                    : static_cast<float>(a.constant);
+            a.floating = value;
+            a.constant = isFloating(type.derived) ? floatToInteger(value)
+                                                  : truncateTo(type.derived->kind, floatToInteger(value));
+            a.derived = type.derived;
+            push(a);
+        } else if (isConstant(a) && type.derived && isIntegral(type.derived)) {
             a.constant = truncateTo(type.derived->kind, a.constant);
             a.derived = type.derived;
             push(a);
@@ -445,6 +468,11 @@ int SemanticActions::saveOp(std::int32_t code) {
             t = tb;
         if (isIntegral(t) && sizeOfType(t) < 2) t = intType();
         if (compare) t = intType();
+        const int folded = foldFloating(code, a, &b);
+        if (folded >= 0) {
+            push(a);
+            return folded;
+        }
         if (!isConstant(a) || !isConstant(b) || isFloating(ta) || isFloating(tb)) {
             push(computed(t));
             return 0;
@@ -494,13 +522,95 @@ int SemanticActions::saveOp(std::int32_t code) {
     return 0;
 }
 
+bool SemanticActions::constantTruth(const SemValue& v) const {
+    return isFloating(v.derived) ? v.floating != 0 : v.constant != 0;
+}
+
+int SemanticActions::foldFloating(int code, SemValue& left, const SemValue* b) {
+    SemValue* a = &left;
+    if (constantLines_ == 0 || !isConstant(*a) || (b && !isConstant(*b))) return -1;
+    if (!isFloating(a->derived) && !(b && isFloating(b->derived))) return -1;
+    auto valueOf = [&](const SemValue& v) {
+        if (isFloating(v.derived)) return v.floating;
+        if (isUnsigned(v.derived ? v.derived->kind : tkind::sint))
+            return static_cast<float>(static_cast<std::uint32_t>(v.constant));
+        return static_cast<float>(v.constant);
+    };
+    const float x = valueOf(*a);
+    TypeNode* floating = isFloating(a->derived) ? a->derived : b->derived;
+    auto result = [&](float f) {
+        a->derived = floating;
+        a->floating = f;
+        a->constant = floatToInteger(f);
+    };
+    auto truth = [&](bool r) {
+        a->derived = intType();
+        a->constant = r ? 1 : 0;
+        a->floating = 0;
+    };
+    const std::uint32_t changed = b ? a->memberCursor | b->memberCursor : a->memberCursor;
+    if (!b) {
+        if (code == op::minus) result(-x);
+        else if (code == op::notOp) truth(x == 0);
+        else return -1;
+        return 0;
+    }
+    const float y = valueOf(*b);
+    int message = 0;
+    switch (code) {
+    case 0x2d: truth(x == y); break;
+    case 0x2e: truth(x != y); break;
+    case 0x2f: truth(x < y); break;
+    case 0x30: truth(x > y); break;
+    case 0x31: truth(x <= y); break;
+    case 0x32: truth(x >= y); break;
+    case 0x35: result(x + y); break;
+    case 0x36: result(x - y); break;
+    case 0x37: result(x * y); break;
+    case 0x38:
+        if (y == 0) {
+            result(0);
+            message = 393;
+        } else {
+            result(x / y);
+        }
+        break;
+    default: return -1;  // not an operation on floating values: not a constant
+    }
+    a->memberCursor = changed;
+    return message;
+}
+
 int SemanticActions::constExpression(std::int32_t) {
     reportUndefined();
     SemValue* v = topExpression();
     if (!v) return 0;
     if (!isConstant(*v)) return 391;
-    code_.discardTree();
+    // A floating line is true when its value is not 0, however small.
+    if (constantLines_ > 0 && isFloating(v->derived))
+        v->constant = v->floating == 0 ? 0 : std::fabs(v->floating) < 1 ? 1 : v->constant;
+    if (constantLines_ == 0) code_.discardTree();
     return 0;
+}
+
+void SemanticActions::saveForConstantLine() {
+    interrupted_.push_back({lastWasAssignment_, expressionFloor_, std::move(undefinedInExpression_)});
+    undefinedInExpression_.clear();
+    expressionFloor_ = values_.topIndex();
+    ++constantLines_;
+}
+
+void SemanticActions::restoreAfterConstantLine() {
+    if (constantLines_ > 0) --constantLines_;
+    if (interrupted_.empty()) {
+        undefinedInExpression_.clear();
+        return;
+    }
+    InterruptedState& s = interrupted_.back();
+    lastWasAssignment_ = s.lastWasAssignment;
+    expressionFloor_ = s.expressionFloor;
+    undefinedInExpression_ = std::move(s.undefined);
+    interrupted_.pop_back();
 }
 
 int SemanticActions::genTree(std::int32_t use) {

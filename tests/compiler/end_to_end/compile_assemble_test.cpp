@@ -39,6 +39,10 @@ const Case cases[] = {
      "long l;\nint a[4];\nint *p;\nlong twice(long x) { return x * 2L; }\n"
      "void f(void) { p = &a[1]; *p = 3; l = twice(l) + a[1]; }\n"},
     {"undeclared_function", "int g(void);\nint f(void) { return g() + 1; }\nint g(void) { return 2; }\n"},
+    // The operands of an #if never join the tree of the expression it interrupts.
+    {"directive_inside_expression",
+     "enum { two = 2 };\nint g;\nint pick(int a, int b) {\n  g = a +\n#if sizeof(int) == two && 0.5\n"
+     "      b\n#else\n      undeclared\n#endif\n      ;\n  return g;\n}\n"},
 };
 
 using test_support::readFile;
