@@ -457,6 +457,9 @@ int SemanticActions::declareParameter(std::int32_t) {
         m->type = chain;
         m->size = sizeOfType(chain);
         m->offset = fn.runningOffset;
+        // A one-byte argument is pushed from A as the word of AF: its byte is the upper one.
+        const std::uint32_t k = chain->kind;
+        if (m->size == 1 && k != tkind::structType && k != tkind::unionType) m->offset += 1;
         m->flags = param.storage | storage::parameter;
         if ((param.specifiers & ~specbits::typedefName) == 0 && !param.typedefSymbol) m->moreFlags |= 0x20;
         fn.runningOffset += m->size + (m->size & 1);

@@ -1,5 +1,6 @@
 #include "tests/support/corpus.h"
 
+#include "tests/support/board_link.h"
 #include "tests/support/rabbit_sim.h"
 #include "tests/support/tool_host.h"
 
@@ -181,6 +182,15 @@ std::string tail(const std::string& text, size_t lines = 8) {
 }  // namespace
 
 TargetBuild buildCorpusForTarget(const std::string& program, const std::string& workFolder) {
+  // The program and its header are compiled in the work folder, so that the object file lands
+  // there and not in the source tree.
+  std::error_code ec;
+  std::filesystem::copy_file(corpusFolder() + "/" + program, workFolder + "/" + program,
+                             std::filesystem::copy_options::overwrite_existing, ec);
+  return buildProgramForTarget(program, workFolder);
+}
+
+TargetBuild buildProgramForTarget(const std::string& program, const std::string& workFolder) {
   TargetBuild build;
   const std::string bin = ORVANE_BIN_DIR;
   std::vector<std::string> missing;
@@ -192,12 +202,9 @@ TargetBuild buildCorpusForTarget(const std::string& program, const std::string& 
     build.reason += " in " + bin;
     return build;
   }
-  // The program and its header are compiled in the work folder, so that the object file lands
-  // there and not in the source tree.
   std::error_code ec;
-  for (const std::string& file : {program, std::string("corpus.h")})
-    std::filesystem::copy_file(corpusFolder() + "/" + file, workFolder + "/" + file,
-                               std::filesystem::copy_options::overwrite_existing, ec);
+  std::filesystem::copy_file(corpusFolder() + "/corpus.h", workFolder + "/corpus.h",
+                             std::filesystem::copy_options::overwrite_existing, ec);
   std::filesystem::copy_file(bin + "/CStart/CStart.asm", workFolder + "/CStart.asm",
                              std::filesystem::copy_options::overwrite_existing, ec);
   std::string stem = std::filesystem::path(program).stem();
@@ -220,10 +227,9 @@ TargetBuild buildCorpusForTarget(const std::string& program, const std::string& 
     build.reason = "the start-up code did not assemble:\n" + tail(startup.out + startup.err, 30);
     return build;
   }
-  ProgramRun linked = runProgramCaptured(
-      bin + "/Brantel",
-      {"-fhi16", "-mdn+", "-o" + stem, "CStart.obj", stem + ".obj", bin + "/Lib/PelcorRabbit.lib", "(CODE,START=0)"},
-      workFolder);
+  std::vector<std::string> linkWords = {"-l" + bin + "/Lib", "-fhi16", "-mdn+", "-o" + stem, "CStart.obj", stem + ".obj", "PelcorRabbit.lib"};
+  for (const std::string& clause : boardSegmentClauses()) linkWords.push_back(clause);
+  ProgramRun linked = runProgramCaptured(bin + "/Brantel", linkWords, workFolder);
   if (linked.status != 0) {
     build.failed = true;
     build.reason = program + " did not link:\n" + tail(linked.out + linked.err, 30);

@@ -114,7 +114,8 @@ TEST_F(Declarators, ParametersGetOffsetsAndArraysBecomePointers) {
     std::vector<std::string> seen;
     for (const MemberRecord* m = f->list; m; m = m->next)
         seen.push_back(m->name + ":" + Compilation::shape(m->type) + "@" + std::to_string(m->offset));
-    EXPECT_EQ(seen, (std::vector<std::string>{"a:C@0", "b:L@2", "text:*C@6", "g:*(I@8", "c:I@10"}));
+    // A char is pushed from A as the word of AF, so it sits in the upper byte of its slot.
+    EXPECT_EQ(seen, (std::vector<std::string>{"a:C@1", "b:L@2", "text:*C@6", "g:*(I@8", "c:I@10"}));
     EXPECT_NE(c.symbol("f")->flags & symflag::prototype, 0u);
     // Room for the address of the result comes first.
     EXPECT_EQ(c.symbol("make")->type->list->offset, 2u);
