@@ -29,6 +29,10 @@ constexpr int firstIo = 0x41, lastIo = 0x4b;
 // A record standing for the start of a logical chain.
 constexpr std::uint32_t chainMarker = 0xC4A1;
 
+// In the error field of a constant of a preprocessor line: it divides by 0. Reported (393) only
+// when the division is evaluated: "defined(N) && 100 / N > 3" is a sound line.
+constexpr std::uint32_t dividesByZero = 0x1;
+
 int escapeValue(const std::string& s, std::size_t& i) {
     char c = s[i++];
     if (c != '\\' || i >= s.size()) return static_cast<unsigned char>(c);
@@ -277,15 +281,23 @@ int SemanticActions::saveOp(std::int32_t code) {
         operands.push_back(pop());
         bool allConstant = true;
         bool result = code == op::andEnd;
-        for (const SemValue& o : operands) {
-            if (!isConstant(o)) allConstant = false;
-            else if (code == op::andEnd) result = result && constantTruth(o);
-            else result = result || constantTruth(o);
+        std::uint32_t evaluatedFaults = 0;
+        bool decided = false;
+        for (auto o = operands.rbegin(); o != operands.rend(); ++o) {  // in source order
+            if (!isConstant(*o)) {
+                allConstant = false;
+                continue;
+            }
+            if (!decided) evaluatedFaults |= o->error & dividesByZero;
+            if (code == op::andEnd) result = result && constantTruth(*o);
+            else result = result || constantTruth(*o);
+            if (result != (code == op::andEnd)) decided = true;
         }
         SemValue v = computed(intType());
         if (allConstant) {
             v.specifiers = operand::constant;
             v.constant = result ? 1 : 0;
+            v.error = evaluatedFaults;
         }
         push(v);
         return 0;
@@ -295,6 +307,7 @@ int SemanticActions::saveOp(std::int32_t code) {
         if (isConstant(c)) {
             SemValue& picked = constantTruth(c) ? t : f;
             picked.memberCursor |= c.memberCursor;
+            picked.error |= c.error & dividesByZero;
             push(picked);
         }
         else push(computed(t.derived));
@@ -316,7 +329,7 @@ int SemanticActions::saveOp(std::int32_t code) {
     case op::complement:
     case op::notOp: {
         SemValue a = pop();
-        if (foldFloating(code, a, nullptr) >= 0) {
+        if (foldFloating(code, a, nullptr)) {
             push(a);
         } else if (isConstant(a) && !isFloating(a.derived)) {
             std::int64_t v = code == op::minus ? -static_cast<std::int64_t>(a.constant)
@@ -432,6 +445,7 @@ int SemanticActions::saveOp(std::int32_t code) {
         SemValue a = pop();
         if (code == op::comma && isConstant(b)) {
             if (!isConstant(a) || a.memberCursor) b.memberCursor = 1;
+            b.error |= a.error & dividesByZero;
             push(b);
         } else {
             push(code == op::comma ? computed(b.derived) : computed(a.derived));
@@ -471,10 +485,9 @@ int SemanticActions::saveOp(std::int32_t code) {
             t = tb;
         if (isIntegral(t) && sizeOfType(t) < 2) t = intType();
         if (compare) t = intType();
-        const int folded = foldFloating(code, a, &b);
-        if (folded >= 0) {
+        if (foldFloating(code, a, &b)) {
             push(a);
-            return folded;
+            return 0;
         }
         if (!isConstant(a) || !isConstant(b) || isFloating(ta) || isFloating(tb)) {
             push(computed(t));
@@ -519,6 +532,11 @@ int SemanticActions::saveOp(std::int32_t code) {
         v.specifiers = operand::constant;
         v.constant = truncateTo(t->kind, r);
         v.memberCursor = a.memberCursor | b.memberCursor;
+        v.error = (a.error | b.error) & dividesByZero;
+        if (result == 393 && constantLines_ > 0) {
+            v.error |= dividesByZero;
+            result = 0;
+        }
         push(v);
         return result;
     }
@@ -529,10 +547,10 @@ bool SemanticActions::constantTruth(const SemValue& v) const {
     return isFloating(v.derived) ? v.floating != 0 : v.constant != 0;
 }
 
-int SemanticActions::foldFloating(int code, SemValue& left, const SemValue* b) {
+bool SemanticActions::foldFloating(int code, SemValue& left, const SemValue* b) {
     SemValue* a = &left;
-    if (constantLines_ == 0 || !isConstant(*a) || (b && !isConstant(*b))) return -1;
-    if (!isFloating(a->derived) && !(b && isFloating(b->derived))) return -1;
+    if (constantLines_ == 0 || !isConstant(*a) || (b && !isConstant(*b))) return false;
+    if (!isFloating(a->derived) && !(b && isFloating(b->derived))) return false;
     auto valueOf = [&](const SemValue& v) {
         if (isFloating(v.derived)) return v.floating;
         if (isUnsigned(v.derived ? v.derived->kind : tkind::sint))
@@ -552,14 +570,14 @@ int SemanticActions::foldFloating(int code, SemValue& left, const SemValue* b) {
         a->floating = 0;
     };
     const std::uint32_t changed = b ? a->memberCursor | b->memberCursor : a->memberCursor;
+    if (b) a->error |= b->error & dividesByZero;
     if (!b) {
         if (code == op::minus) result(-x);
         else if (code == op::notOp) truth(x == 0);
-        else return -1;
-        return 0;
+        else return false;
+        return true;
     }
     const float y = valueOf(*b);
-    int message = 0;
     switch (code) {
     case 0x2d: truth(x == y); break;
     case 0x2e: truth(x != y); break;
@@ -573,15 +591,15 @@ int SemanticActions::foldFloating(int code, SemValue& left, const SemValue* b) {
     case 0x38:
         if (y == 0) {
             result(0);
-            message = 393;
+            a->error |= dividesByZero;
         } else {
             result(x / y);
         }
         break;
-    default: return -1;  // not an operation on floating values: not a constant
+    default: return false;  // not an operation on floating values: not a constant
     }
     a->memberCursor = changed;
-    return message;
+    return true;
 }
 
 int SemanticActions::constExpression(std::int32_t) {
@@ -589,6 +607,7 @@ int SemanticActions::constExpression(std::int32_t) {
     SemValue* v = topExpression();
     if (!v) return 0;
     if (!isConstant(*v)) return 391;
+    if (constantLines_ > 0 && (v->error & dividesByZero)) return 393;
     // A floating line is true when its value is not 0, however small.
     if (constantLines_ > 0 && isFloating(v->derived))
         v->constant = v->floating == 0 ? 0 : std::fabs(v->floating) < 1 ? 1 : v->constant;

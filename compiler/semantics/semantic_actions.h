@@ -275,9 +275,8 @@ private:
         if (constantLines_ == 0) code_.operation(code);
     }
     // Folds into `a` a unary or binary operation whose operands include a floating constant
-    // (constant lines only: elsewhere the back end folds them). The result is the message to
-    // report (0 for none), or -1 when the operation is not folded.
-    int foldFloating(int code, SemValue& a, const SemValue* b);
+    // (constant lines only: elsewhere the back end folds them); false when it does not apply.
+    bool foldFloating(int code, SemValue& a, const SemValue* b);
     bool constantTruth(const SemValue& v) const;
     void dropExpression();
     // Names used in the expression just finished that nothing declares: 400, once each.

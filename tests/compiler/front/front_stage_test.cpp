@@ -277,6 +277,36 @@ TEST_F(FrontStage, ConstantLinesSeeTheDeclarations) {
     for (const Message& m : messages) ADD_FAILURE() << m.line << ": " << m.text;
 }
 
+// A line with errors takes its branch; a division by 0 counts only where it is evaluated.
+TEST_F(FrontStage, ConstantLineFaults) {
+    plugBackEnd();
+    const struct {
+        const char* line;
+        std::vector<int> numbers;  // 343: the #else branch was compiled
+    } cases[] = {
+        {"defined", {516}},
+        {"defined(X", {517}},
+        {"defined )", {517}},
+        {"1 +", {312}},
+        {"\"s\"", {391}},
+        {"variable", {391}},
+        {"1 / 0", {393}},
+        {"1 / 0.0 > 1", {393}},
+        {"(1 / 0, 1)", {393}},
+        {"0 && 1 / 0", {343}},
+        {"1 || 1 / 0", {}},
+        {"1 ? 2 : 1 / 0", {}},
+        {"0 && 1 / 0.0", {343}},
+        {"sizeof(1 / 0) == 2", {}},
+    };
+    for (const auto& c : cases) {
+        const std::string source = write("f.c", std::string("int variable;\n#if ") + c.line +
+                                                    "\n#else\nchar notTaken[0];\n#endif\n");
+        compile(source);
+        EXPECT_EQ(numbers(), c.numbers) << c.line;
+    }
+}
+
 // A directive inside a statement leaves the statement's own state alone, and its messages come
 // in source order even when the repair of an error before it has read past it.
 TEST_F(FrontStage, ConstantLinesLeaveTheInterruptedParseAlone) {
