@@ -786,7 +786,7 @@ int SemanticActions::beginCall(std::int32_t) {
         f->derived = fn;
         report(774, s->name);
     }
-    code_.operation(0xc);  // the back end's call record
+    treeOperation(0xc);  // the back end's call record
     SemValue& call = values_.pushValue();
     call.clear();
     call.kind = valuekind::call;
@@ -800,7 +800,7 @@ int SemanticActions::callArgument(std::int32_t last) {
     }
     if (values_.topIndex() >= 1 && values_.topValue().kind == valuekind::expression) {
         values_.popValue();
-        code_.operation(0xd);  // the argument joins the back end's call
+        treeOperation(0xd);  // the argument joins the back end's call
         if (values_.topValue().kind == valuekind::call) ++values_.topValue().jumpLabel;
     }
     return 0;

@@ -48,6 +48,10 @@ const Case cases[] = {
      "void cast(void) {\n  put((float)(id(1)));\n  take((u16)(id(2)));\n"
      "  take((u16)(sizeof(long) + sizeof(u16)));\n  take((u16)(unsigned char)(u16)(id(3)));\n}\n"},
     {"undeclared_function", "int g(void);\nint f(void) { return g() + 1; }\nint g(void) { return 2; }\n"},
+    // The operands of an #if never join the tree of the expression it interrupts.
+    {"directive_inside_expression",
+     "enum { two = 2 };\nint g;\nint pick(int a, int b) {\n  g = a +\n#if sizeof(int) == two && 0.5\n"
+     "      b\n#else\n      undeclared\n#endif\n      ;\n  return g;\n}\n"},
 };
 
 using test_support::readFile;
