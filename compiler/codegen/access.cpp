@@ -171,7 +171,10 @@ void CodeGen::loadOperand(Operand& o) {
         if (o.address) {
             bool far = isFarObject(o) && !local;
             if (local) {
-                r.mode = (isFarObject(o) || o.size == 4) ? 7 : 6;
+                // The size of an address is 4 when it is far; a structure's or an array's own
+                // size says nothing about its address.
+                const bool object = isAggregateKind(k) || k == tkind::array;
+                r.mode = (isFarObject(o) || (o.size == 4 && !object)) ? 7 : 6;
                 o.state = r.mode == 7 ? state::farIndirect : state::nearIndirect;
             } else {
                 r.mode = far ? 4 : 3;
@@ -557,7 +560,8 @@ bool CodeGen::convertTo(Operand& o, const Operand& target, bool explicitCast, bo
     if (tk == tkind::voidType) o.size = o.size ? o.size : 0;
     o.qualifiers = target.qualifiers ? target.qualifiers : keepQual;
     o.member = target.member;
-    if (o.reg > 0 && o.state == state::inRegister) {
+    // A register that holds the address of a pending dereference keeps its pointer's size.
+    if (o.reg > 0 && o.state == state::inRegister && o.derefCount() == 0) {
         int rs = static_cast<int>(o.size);
         if (rs == 1 || rs == 2 || rs == 4) {
             if (rs != o.regSize) assignReg(o.reg, rs, &o);

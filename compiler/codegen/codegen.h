@@ -95,6 +95,8 @@ public:
     // A frame temporary of the given size for a structure result (the declaration code owns
     // the frame layout).
     std::function<Symbol*(std::uint32_t size)> frameTemporary;
+    // Called when a full expression's code is done: its temporaries are free again.
+    std::function<void()> releaseFrameTemporaries;
     // The target's debug records at the start of compilation: (record kind, a, b).
     std::function<void(int kind, int a, int b)> targetDebugRecord;
 
@@ -379,6 +381,7 @@ private:
 
     FunctionFrame frame_;
     int argumentBase_ = 2;
+    Symbol resultAddress_;  // the hidden first parameter of a function returning a structure
     std::string rstText_;
     std::vector<std::unique_ptr<std::string>> keep_;
 };

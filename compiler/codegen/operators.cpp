@@ -653,13 +653,21 @@ void CodeGen::genMember(int operation, Operand& l, Operand& r) {
     if (!arrow && (l.state == state::named || operation == op::memberChained) && l.derefCount() == 0) {
         l.offset += static_cast<std::int32_t>(m->offset);
         l.address = false;
-    } else if (!arrow && l.derefCount() > 0) {
-        // A structure reached through a pointer: the offset joins the pointer.
-        l.offset += static_cast<std::int32_t>(m->offset);
-    } else if (operation == op::pointerChained && l.derefCount() == 0 && l.state == state::named &&
-               false) {
     } else {
-        if (!arrow && (l.state == state::nearIndirect || l.state == state::farIndirect)) {
+        if (!arrow && l.derefCount() > 0) {
+            // A structure reached through a pointer ("(*p).m", "a[i].m"): as "p->m", the
+            // pointer takes the member's offset. The dereference waits for the member.
+            const std::uint8_t pointerSize = l.derefs.back();
+            l.derefs.pop_back();
+            farContainer = pointerSize == 4;
+            l.type = pointerTo(const_cast<TypeNode*>(agg), farContainer);
+            l.size = pointerSize;
+            if (l.state != state::inRegister || l.derefCount() > 0) {
+                l.address = false;
+                loadValue(l);
+                l.offset = 0;
+            }
+        } else if (!arrow && (l.state == state::nearIndirect || l.state == state::farIndirect)) {
             // A structure addressed by a register (a call's result): the register is the
             // pointer.
             if (l.reg < 0) markInUse(l.reg, l.regSize, &l);
@@ -683,8 +691,8 @@ void CodeGen::genMember(int operation, Operand& l, Operand& r) {
             genAdd(l, c);
             l.type = keep;
         }
-        pushDeref(l, farContainer ? 4 : 2);
-        if (l.state == state::inRegister) l.state = state::inRegister;
+        // An array member is its address: the register already holds it.
+        if (kindOf(m->type) != tkind::array) pushDeref(l, farContainer ? 4 : 2);
     }
     l.type = m->type;
     if (containerQual) {

@@ -561,6 +561,7 @@ void CodeGen::endExpression(bool clear) {
     if (clear) {
         nodes_.clear();
         trees_.clear();
+        if (releaseFrameTemporaries) releaseFrameTemporaries();
     }
 }
 

@@ -198,6 +198,13 @@ TargetBuild buildCorpusForTarget(const std::string& program, const std::string& 
   for (const std::string& file : {program, std::string("corpus.h")})
     std::filesystem::copy_file(corpusFolder() + "/" + file, workFolder + "/" + file,
                                std::filesystem::copy_options::overwrite_existing, ec);
+  return buildProgramForTarget(program, workFolder);
+}
+
+TargetBuild buildProgramForTarget(const std::string& program, const std::string& workFolder) {
+  TargetBuild build;
+  const std::string bin = ORVANE_BIN_DIR;
+  std::error_code ec;
   std::filesystem::copy_file(bin + "/CStart/CStart.asm", workFolder + "/CStart.asm",
                              std::filesystem::copy_options::overwrite_existing, ec);
   std::string stem = std::filesystem::path(program).stem();
@@ -246,7 +253,8 @@ TargetBuild buildCorpusForTarget(const std::string& program, const std::string& 
   return build;
 }
 
-std::string checkCorpusOnTarget(const std::string& program, const TargetBuild& build, const CorpusResults& expected) {
+std::string runOnTarget(const TargetBuild& build, std::vector<uint8_t>& recorded) {
+  recorded.clear();
   SimRequest request;
   request.imageFile = build.imageFile;
   request.entry = build.entry;
@@ -255,10 +263,18 @@ std::string checkCorpusOnTarget(const std::string& program, const TargetBuild& b
   request.reads = {{build.resultsAddress, 1024}, {build.countAddress, 2}, {build.overflowAddress, 1}};
   SimResult run = runOnSimulator(request);
   if (run.end != SimEnd::ReachedStop)
-    return program + ": the run " + simEndName(run.end) + " at pc " + std::to_string(run.registers.pc) + ": " +
-           run.message;
-  if (run.byte(0, 2) != 0) return program + ": the results area overflowed";
-  return compareWithHost(program, expected, run.memory[0], run.word(0, 1));
+    return std::string("the run ") + simEndName(run.end) + " at pc " + std::to_string(run.registers.pc) + ": " + run.message;
+  if (run.byte(0, 2) != 0) return "the results area overflowed";
+  const size_t count = std::min<size_t>(run.word(0, 1), run.memory[0].size());
+  recorded.assign(run.memory[0].begin(), run.memory[0].begin() + static_cast<std::ptrdiff_t>(count));
+  return "";
+}
+
+std::string checkCorpusOnTarget(const std::string& program, const TargetBuild& build, const CorpusResults& expected) {
+  std::vector<uint8_t> recorded;
+  std::string error = runOnTarget(build, recorded);
+  if (!error.empty()) return program + ": " + error;
+  return compareWithHost(program, expected, recorded, recorded.size());
 }
 
 }  // namespace test_support

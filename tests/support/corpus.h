@@ -73,6 +73,12 @@ std::map<std::string, uint32_t> mapPublics(const std::string& mapText);
 // __cstart, the program has ended at __cstart_exit.
 TargetBuild buildCorpusForTarget(const std::string& program, const std::string& workFolder);
 
+// As buildCorpusForTarget for a program that is already in workFolder, with corpus.h beside it.
+TargetBuild buildProgramForTarget(const std::string& program, const std::string& workFolder);
+
+// Runs a built program on the simulator: empty and the bytes it recorded, or why it failed.
+std::string runOnTarget(const TargetBuild& build, std::vector<uint8_t>& recorded);
+
 // Runs a built program on the simulator and compares its results area with the host's; empty
 // when they agree.
 std::string checkCorpusOnTarget(const std::string& program, const TargetBuild& build, const CorpusResults& expected);
