@@ -67,6 +67,24 @@ const Program programs[] = {
      "    return 0;\n"
      "}\n",
      "b80b0000" "0400" "0200" "0300" "d0070000" "0500" "0600"},
+    {"float_conversions_through_pointers",
+     // The conversion routines change HL, where the destination's address waits.
+     "struct m { u8 tag; float w; i32 l; };\n"
+     "void set(struct m *p, i16 v) { s8 c; c = v; p->w = c; }\n"
+     "void setl(struct m *p, i32 v) { p->w = v; }\n"
+     "void back(struct m *p) { p->l = p->w; }\n"
+     "int main(void)\n"
+     "{\n"
+     "    struct m x;\n"
+     "    set(&x, -50);\n"
+     "    corpus_rf(x.w);\n"
+     "    setl(&x, 100000L);\n"
+     "    corpus_rf(x.w);\n"
+     "    back(&x);\n"
+     "    corpus_r32(x.l);\n"
+     "    return 0;\n"
+     "}\n",
+     "000048c2" "0050c347" "a0860100"},
 };
 
 std::string hex(const std::vector<uint8_t>& bytes) {
