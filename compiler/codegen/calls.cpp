@@ -95,6 +95,9 @@ void CodeGen::callArgument(Operand& a, int n) {
         pastEllipsis = true;
     }
     if (call->voidParameters || (p && kindOf(p->type) == tkind::voidType)) p = nullptr;
+    // The parameters of an identifier list are no prototype: the argument takes the default
+    // promotions, as the definition expects.
+    if (p && !(call->parameters->moreFlags & 0x10)) p = nullptr;
     (void)pastEllipsis;
     std::uint32_t k = kindOf(a.type);
     if (p && kindOf(p->type) == tkind::farPointer && (k == tkind::literal))
@@ -129,6 +132,8 @@ void CodeGen::callArgument(Operand& a, int n) {
     }
     loadValue(a);
     if (a.condition > 1 || a.chainLabel) materialiseCondition(a);
+    // A byte argument travels in the high half of AF's word, where the callee reads it.
+    if (a.reg > 0 && a.regSize == 1 && a.reg != 1) useReg(1, &a, 1);
     pushOperandRegs(&a);
     call->pushed += a.regSize == 4 ? 4 : 2;
     if (n == 1) {

@@ -217,6 +217,9 @@ public:
     int loadValue(Operand& o, int flag = 0);
     void loadOperand(Operand& o);
     int store(Operand& destination, Operand& value, bool load);
+    // The value of a bit field out of its unit, and a store into the unit's other bits.
+    void extractBitField(Operand& o);
+    int storeBitField(Operand& destination, Operand& value);
     bool convertTo(Operand& o, const Operand& target, bool explicitCast, bool argument,
                    int number = 0, const std::string& name = {});
     void convertBoth(Operand& a, Operand& b, bool argument);
@@ -359,6 +362,7 @@ private:
     int top_ = -1;
     int walkDepth_ = 0;
     int walkKind_ = 0;
+    const ExprNode* lvalueNode_ = nullptr;  // the destination being walked: a bit field stays whole
     bool charPromotion_ = false;
     bool inMultiply_ = false;
     Operand* pending_ = nullptr;

@@ -648,10 +648,12 @@ void CodeGen::genMember(int operation, Operand& l, Operand& r) {
         report(425, r.name);
         if (!m) return;
     }
+    // A bit field is reached through the byte its first bit is in.
+    const std::uint32_t memberOffset = m->offset + (m->width ? m->bitOffset / 8u : 0u);
     std::uint32_t containerQual = agg->qualifiers;
     bool farContainer = arrow ? (t->kind == tkind::farPointer) : isFarObject(l);
     if (!arrow && (l.state == state::named || operation == op::memberChained) && l.derefCount() == 0) {
-        l.offset += static_cast<std::int32_t>(m->offset);
+        l.offset += static_cast<std::int32_t>(memberOffset);
         l.address = false;
     } else {
         if (!arrow && l.derefCount() > 0) {
@@ -678,7 +680,7 @@ void CodeGen::genMember(int operation, Operand& l, Operand& r) {
             l.address = false;
             loadValue(l);
         }
-        if (m->offset != 0) {
+        if (memberOffset != 0) {
             TypeNode* bytePointer = pointerTo(basicType(tkind::uchar), farContainer);
             TypeNode* keep = l.type;
             l.type = bytePointer;
@@ -687,7 +689,7 @@ void CodeGen::genMember(int operation, Operand& l, Operand& r) {
             c.state = state::constant;
             c.type = basicType(farContainer ? tkind::ulong : tkind::uint);
             c.size = farContainer ? 4 : 2;
-            c.value[0] = m->offset;
+            c.value[0] = memberOffset;
             genAdd(l, c);
             l.type = keep;
         }
@@ -708,6 +710,16 @@ void CodeGen::genMember(int operation, Operand& l, Operand& r) {
         TypeNode* q = types_.newType(tkind::array, stripType(l.type)->size, qual::farBit,
                                      stripType(l.type)->next);
         l.type = q;
+    }
+    if (m->width) {
+        const unsigned shift = m->bitOffset % 8u;
+        const unsigned bits = shift + m->width;
+        const std::uint32_t unit = bits <= 8 ? 1 : bits <= 16 ? 2 : 4;
+        l.fieldType = l.type;
+        l.bitWidth = m->width;
+        l.bitShift = static_cast<std::uint8_t>(shift);
+        l.type = basicType(unit == 1 ? tkind::uchar : unit == 2 ? tkind::uint : tkind::ulong);
+        l.address = false;
     }
     operandSize(l);
 }

@@ -646,6 +646,7 @@ int SemanticActions::beginFunctionBody(std::int32_t) {
             report(333, m->name);
             continue;
         }
+        // A one-byte prototype parameter's offset already names the upper byte of its word.
         p->offset = static_cast<std::uint16_t>(m->offset);
         p->size = m->size;
         p->type = m->type ? m->type : intType();

@@ -1,5 +1,6 @@
 #include "tests/support/corpus.h"
 
+#include "tests/support/board_link.h"
 #include "tests/support/rabbit_sim.h"
 #include "tests/support/tool_host.h"
 
@@ -181,6 +182,15 @@ std::string tail(const std::string& text, size_t lines = 8) {
 }  // namespace
 
 TargetBuild buildCorpusForTarget(const std::string& program, const std::string& workFolder) {
+  // The program and its header are compiled in the work folder, so that the object file lands
+  // there and not in the source tree.
+  std::error_code ec;
+  std::filesystem::copy_file(corpusFolder() + "/" + program, workFolder + "/" + program,
+                             std::filesystem::copy_options::overwrite_existing, ec);
+  return buildProgramForTarget(program, workFolder);
+}
+
+TargetBuild buildProgramForTarget(const std::string& program, const std::string& workFolder) {
   TargetBuild build;
   const std::string bin = ORVANE_BIN_DIR;
   std::vector<std::string> missing;
@@ -192,19 +202,9 @@ TargetBuild buildCorpusForTarget(const std::string& program, const std::string& 
     build.reason += " in " + bin;
     return build;
   }
-  // The program and its header are compiled in the work folder, so that the object file lands
-  // there and not in the source tree.
   std::error_code ec;
-  for (const std::string& file : {program, std::string("corpus.h")})
-    std::filesystem::copy_file(corpusFolder() + "/" + file, workFolder + "/" + file,
-                               std::filesystem::copy_options::overwrite_existing, ec);
-  return buildProgramForTarget(program, workFolder);
-}
-
-TargetBuild buildProgramForTarget(const std::string& program, const std::string& workFolder) {
-  TargetBuild build;
-  const std::string bin = ORVANE_BIN_DIR;
-  std::error_code ec;
+  std::filesystem::copy_file(corpusFolder() + "/corpus.h", workFolder + "/corpus.h",
+                             std::filesystem::copy_options::overwrite_existing, ec);
   std::filesystem::copy_file(bin + "/CStart/CStart.asm", workFolder + "/CStart.asm",
                              std::filesystem::copy_options::overwrite_existing, ec);
   std::string stem = std::filesystem::path(program).stem();
@@ -227,10 +227,9 @@ TargetBuild buildProgramForTarget(const std::string& program, const std::string&
     build.reason = "the start-up code did not assemble:\n" + tail(startup.out + startup.err, 30);
     return build;
   }
-  ProgramRun linked = runProgramCaptured(
-      bin + "/Brantel",
-      {"-fhi16", "-mdn+", "-o" + stem, "CStart.obj", stem + ".obj", bin + "/Lib/PelcorRabbit.lib", "(CODE,START=0)"},
-      workFolder);
+  std::vector<std::string> linkWords = {"-l" + bin + "/Lib", "-fhi16", "-mdn+", "-o" + stem, "CStart.obj", stem + ".obj", "PelcorRabbit.lib"};
+  for (const std::string& clause : boardSegmentClauses()) linkWords.push_back(clause);
+  ProgramRun linked = runProgramCaptured(bin + "/Brantel", linkWords, workFolder);
   if (linked.status != 0) {
     build.failed = true;
     build.reason = program + " did not link:\n" + tail(linked.out + linked.err, 30);
@@ -253,8 +252,7 @@ TargetBuild buildProgramForTarget(const std::string& program, const std::string&
   return build;
 }
 
-std::string runOnTarget(const TargetBuild& build, std::vector<uint8_t>& recorded) {
-  recorded.clear();
+std::string checkCorpusOnTarget(const std::string& program, const TargetBuild& build, const CorpusResults& expected) {
   SimRequest request;
   request.imageFile = build.imageFile;
   request.entry = build.entry;
@@ -263,18 +261,10 @@ std::string runOnTarget(const TargetBuild& build, std::vector<uint8_t>& recorded
   request.reads = {{build.resultsAddress, 1024}, {build.countAddress, 2}, {build.overflowAddress, 1}};
   SimResult run = runOnSimulator(request);
   if (run.end != SimEnd::ReachedStop)
-    return std::string("the run ") + simEndName(run.end) + " at pc " + std::to_string(run.registers.pc) + ": " + run.message;
-  if (run.byte(0, 2) != 0) return "the results area overflowed";
-  const size_t count = std::min<size_t>(run.word(0, 1), run.memory[0].size());
-  recorded.assign(run.memory[0].begin(), run.memory[0].begin() + static_cast<std::ptrdiff_t>(count));
-  return "";
-}
-
-std::string checkCorpusOnTarget(const std::string& program, const TargetBuild& build, const CorpusResults& expected) {
-  std::vector<uint8_t> recorded;
-  std::string error = runOnTarget(build, recorded);
-  if (!error.empty()) return program + ": " + error;
-  return compareWithHost(program, expected, recorded, recorded.size());
+    return program + ": the run " + simEndName(run.end) + " at pc " + std::to_string(run.registers.pc) + ": " +
+           run.message;
+  if (run.byte(0, 2) != 0) return program + ": the results area overflowed";
+  return compareWithHost(program, expected, run.memory[0], run.word(0, 1));
 }
 
 }  // namespace test_support

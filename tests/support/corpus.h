@@ -69,15 +69,13 @@ struct TargetBuild {
 std::map<std::string, uint32_t> mapPublics(const std::string& mapText);
 
 // Compiles the program in workFolder, assembles the start-up code and links both with the run-time
-// library (CStart/CStart.asm and Lib/PelcorRabbit.lib of the program folder); the entry is
+// library (CStart/CStart.asm and Lib/PelcorRabbit.lib of the program folder) as a board program
+// (boardSegmentClauses: initialised data copied into RAM by the start-up code); the entry is
 // __cstart, the program has ended at __cstart_exit.
 TargetBuild buildCorpusForTarget(const std::string& program, const std::string& workFolder);
 
-// As buildCorpusForTarget for a program that is already in workFolder, with corpus.h beside it.
+// The same for a program that is already in workFolder (it may include "corpus.h").
 TargetBuild buildProgramForTarget(const std::string& program, const std::string& workFolder);
-
-// Runs a built program on the simulator: empty and the bytes it recorded, or why it failed.
-std::string runOnTarget(const TargetBuild& build, std::vector<uint8_t>& recorded);
 
 // Runs a built program on the simulator and compares its results area with the host's; empty
 // when they agree.

@@ -30,6 +30,8 @@ TypeNode* Harness::function(TypeNode* result, std::vector<TypeNode*> parameters,
         m->type = p;
         m->size = cg.sizeOfType(p);
     }
+    // As the declarations mark a prototype's list.
+    if (f->list) f->list->moreFlags |= 0x10;
     return f;
 }
 
