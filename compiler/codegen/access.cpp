@@ -852,10 +852,10 @@ int CodeGen::store(Operand& dst, Operand& value, bool load) {
     dst.regSize = value.regSize;
     dst.stored = -1;
     if (dst.reg > 0) {
-        // The stored value stays in its register as the result.
-        Operand* owner = slots_[dst.reg].owner;
-        if (owner == &value) slots_[dst.reg].owner = &dst;
-        if (dst.regSize == 4 && slots_[7].owner == &value) slots_[7].owner = &dst;
+        // The stored value stays in its register as the result, which owns it from now on
+        // (the table may name a copy the value came through).
+        if (slots_[dst.reg].state == 2) slots_[dst.reg].owner = &dst;
+        if (dst.regSize == 4 && slots_[7].state == 2) slots_[7].owner = &dst;
         value.reg = 0;
         dst.state = state::inRegister;
     }

@@ -119,6 +119,9 @@ public:
     int constExpression(std::int32_t& value);
     Operand& result() { return top(); }
     int treeDepth() const { return static_cast<int>(trees_.size()); }
+    // Switches code emission off or back on (the switches nest). Code that is not written
+    // still runs the generators, whose register bookkeeping is undone when emission resumes.
+    void setEmission(bool on);
     // Exchanges the two newest trees (a destination made after its value).
     void swapTopTrees() {
         if (trees_.size() >= 2) std::swap(trees_[trees_.size() - 1], trees_[trees_.size() - 2]);
@@ -181,7 +184,7 @@ public:
     void releaseFixedRegs();
     void saveRegistersForCall();
     // Pushes every live value but one: code that branches starts each path with free registers.
-    void spillLiveExcept(const Operand* keep);
+    void spillLiveExcept(const Operand* keep, const Operand* alsoKeep = nullptr);
     void pushOperandRegs(Operand* owner);
     void popOperandRegs(Operand* owner);
     void emitPushPop(bool push, int slot);
@@ -370,6 +373,8 @@ private:
     std::uint32_t lastLine_ = 0;
 
     Slot slots_[9];
+    Slot emittedSlots_[9];  // the table when emission was switched off
+    Operand* emittedLastAllocated_ = nullptr;
     Operand* lastAllocated_ = nullptr;
     int preferSlot_ = 0, preferSize_ = 0;
     std::int16_t depth_ = 0;

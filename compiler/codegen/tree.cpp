@@ -335,6 +335,15 @@ void CodeGen::foldTree(ExprNode* n, int& count) {
 
 void CodeGen::swapOperands(Operand& a, Operand& b) {
     std::swap(a, b);
+    // Registers the two owned change hands with them.
+    for (Slot& slot : slots_) {
+        if (slot.owner == &a) slot.owner = &b;
+        else if (slot.owner == &b) slot.owner = &a;
+    }
+    if (pending_ == &a) pending_ = &b;
+    else if (pending_ == &b) pending_ = &a;
+    // The register fields of descriptors in code that is not written name no real register.
+    if (!emitting()) return;
     auto remark = [&](Operand& o) {
         if (o.state == state::registerVariable) return;
         if (o.reg > 0 && o.reg <= 8) {
@@ -344,8 +353,6 @@ void CodeGen::swapOperands(Operand& a, Operand& b) {
     };
     remark(a);
     remark(b);
-    if (pending_ == &a) pending_ = &b;
-    else if (pending_ == &b) pending_ = &a;
 }
 
 void CodeGen::resolvePending() {
@@ -410,9 +417,9 @@ void CodeGen::walkTree(ExprNode* n) {
         resolvePending();
         genBinary(o);
     } else if (o == op::sizeOf) {
-        out_.setEmission(false);
+        setEmission(false);
         walkTree(n->left);
-        out_.setEmission(true);
+        setEmission(true);
         genUnary(o);
     } else if (o == op::comma || o == op::asmArgument) {
         int keep = walkDepth_;
@@ -427,12 +434,12 @@ void CodeGen::walkTree(ExprNode* n) {
         resolvePending();
         walkTree(n->extra);
         if (n->right) {
-            out_.setEmission(false);
+            setEmission(false);
             int keepTop = top_;
             walkTree(n->left);
             Operand designator = top();
             top_ = keepTop;
-            out_.setEmission(true);
+            setEmission(true);
             CallRecord* call = newCallRecord(designator);
             saveRegistersForCall();
             // The arguments, last first.
@@ -474,9 +481,9 @@ void CodeGen::walkTree(ExprNode* n) {
                 decided = logic_.back().known == (orChain ? 1 : 0);
             }
             // An operand after the chain's value is known is never run.
-            if (decided) out_.setEmission(false);
+            if (decided) setEmission(false);
             walkTree(n->right);
-            if (decided) out_.setEmission(true);
+            if (decided) setEmission(true);
             if (twoOperands) secure(top());
         }
         switch (o) {

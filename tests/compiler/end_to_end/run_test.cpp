@@ -106,6 +106,33 @@ const Case cases[] = {
      "  v = g.high = 40; R16(v); R16(g.high);\n"
      "  return 0;\n}\n",
      "0f0064001f00e803" "000065000100e8030700" "6300fdffe90300000100" "08000800"},
+    // Unsigned right shifts by 13 to 15 move the high byte down, then shift what is left.
+    {"unsigned_shifts_past_a_byte",
+     "int main(void) {\n"
+     "  u16 a = 0xC001; u16 r;\n"
+     "  r = a >> 15; R16(r); r = a >> 14; R16(r); r = a >> 13; R16(r); r = a >> 12; R16(r);\n"
+     "  r = a >> 9; R16(r);\n"
+     "  return 0;\n}\n",
+     "0100030006000c006000"},
+    // The long comparisons call routines that take one operand off the top of the stack and
+    // change HL, while the bits gathered so far live in HL: those go on the stack first.
+    {"long_comparisons_while_a_value_lives_in_hl",
+     "u8 bits(i32 a) {\n"
+     "  return (a < 0) | ((a <= 65536L) << 1) | ((a > -70000L) << 2) | ((a == 0) << 3) | ((a != -1) << 4);\n"
+     "}\n"
+     "int main(void) {\n"
+     "  R8(bits(-1)); R8(bits(0)); R8(bits(65536L)); R8(bits(-70000L)); R8(bits(2147483647L));\n"
+     "  return 0;\n}\n",
+     "071e161314"},
+    // The arm of a constant condition that is not written must leave the registers of the
+    // values that live around it alone.
+    {"constant_condition_arm_that_is_not_written",
+     "i16 k = 3; i16 idx = 1; i16 arr[4] = {1, 2, 3, 4}; i32 m = 2; u16 u; u16 w;\n"
+     "int main(void) {\n"
+     "  w = 7; w *= ((u = (1 ? k : idx)) / (0 ? arr[idx] : m)); R16(w); R16(u);\n"
+     "  w = 9; w += ((u = (0 ? idx : k)) + (1 ? m : arr[idx + 1])); R16(w); R16(u);\n"
+     "  return 0;\n}\n",
+     "070003000e000300"},
 };
 
 std::string hex(const std::vector<uint8_t>& bytes, size_t count) {
