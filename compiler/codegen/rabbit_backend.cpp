@@ -1,7 +1,6 @@
 #include "compiler/codegen/rabbit_backend.h"
 
 #include <cstdlib>
-#include <cstring>
 
 namespace pelcor::cg {
 
@@ -46,9 +45,7 @@ void RabbitBackEnd::leafFor(const SemValue& v) {
     case recordConstant: {
         std::uint32_t k = CodeGen::kindOf(v.derived);
         if (isFloatingKind(k)) {
-            float f;
-            std::memcpy(&f, &v.constant, 4);  // the actions keep a float's bits
-            cg_.floatLeaf(v.name.empty() ? f : std::strtof(v.name.c_str(), nullptr), k);
+            cg_.floatLeaf(v.name.empty() ? v.floating : std::strtof(v.name.c_str(), nullptr), k);
         } else {
             cg_.constantLeaf(v.constant, v.derived ? k : tkind::sint);
         }
@@ -62,12 +59,12 @@ void RabbitBackEnd::leafFor(const SemValue& v) {
 
 void RabbitBackEnd::discardTree() {
     // A tree the actions resolved themselves: dropped without code.
-    out_.setEmission(false);
+    cg_.setEmission(false);
     if (takeTree()) {
         cg_.genTree(0);
         cg_.endExpression(false);
     }
-    out_.setEmission(true);
+    cg_.setEmission(true);
     cg_.endExpression(true);
 }
 
@@ -75,6 +72,16 @@ void RabbitBackEnd::saveStep() { steps_.push_back(cg_.detachTree()); }
 
 void RabbitBackEnd::dropSavedStep() {
     if (!steps_.empty()) steps_.pop_back();
+}
+
+void RabbitBackEnd::useFrameTemporaries(FrameTemporaries* owner) {
+    if (!owner) {
+        cg_.frameTemporary = nullptr;
+        cg_.releaseFrameTemporaries = nullptr;
+        return;
+    }
+    cg_.frameTemporary = [owner](std::uint32_t size) { return owner->takeFrameTemporary(size); };
+    cg_.releaseFrameTemporaries = [owner] { owner->releaseFrameTemporaries(); };
 }
 
 int RabbitBackEnd::newLabel() { return out_.newLabel(); }

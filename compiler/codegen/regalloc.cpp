@@ -63,23 +63,6 @@ void CodeGen::popOperandRegs(Operand* owner) {
     }
 }
 
-void CodeGen::freeBeneathStackedOperand(int slot) {
-    if (!emitting() || regAvailable(slot, 2)) return;
-    Operand* y = slots_[slot].owner;
-    if (slots_[slot].state != 2 || !y || y->regSize == 4 || !regAvailable(1, 1)) {
-        freeReg(slot, 2);
-        return;
-    }
-    ins(2, "\tpop\tiy");
-    ins(1, "\tpop\taf");
-    emitPushPop(true, slot);
-    ins(1, "\tpush\taf");
-    ins(2, "\tpush\tiy");
-    y->pushedSlot = static_cast<std::int16_t>(slot);
-    deallocReg(slot, 2);
-    y->reg = -1;
-}
-
 // Pushes the occupant of a pair and frees the pair(s) it held.
 static void spill(CodeGen& g, Operand* owner) {
     if (!owner || owner->reg <= 0) return;
@@ -433,11 +416,16 @@ void CodeGen::saveRegistersForCall() {
     }
 }
 
-void CodeGen::spillLiveExcept(const Operand* keep) {
+void CodeGen::spillLiveExcept(const Operand* keep, const Operand* alsoKeep) {
     if (!emitting()) return;
+    // A kept operand's own register field says which pairs it holds, whoever the table names.
+    auto holds = [](const Operand* k, int s) {
+        return k && k->reg > 0 && (k->reg == s || (k->regSize == 4 && k->reg == 5 && s == 7));
+    };
     for (int s : {1, 3, 5, 7}) {
         Operand* o = slots_[s].owner;
-        if (slots_[s].state != 2 || !o || o == keep) continue;
+        if (slots_[s].state != 2 || !o || o == keep || o == alsoKeep) continue;
+        if (holds(keep, s) || holds(alsoKeep, s)) continue;
         spill(*this, o);
     }
 }

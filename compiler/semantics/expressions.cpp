@@ -30,6 +30,10 @@ constexpr int firstIo = 0x41, lastIo = 0x4b;
 // A record standing for the start of a logical chain.
 constexpr std::uint32_t chainMarker = 0xC4A1;
 
+// In the error field of a constant of a preprocessor line: it divides by 0. Reported (393) only
+// when the division is evaluated: "defined(N) && 100 / N > 3" is a sound line.
+constexpr std::uint32_t dividesByZero = 0x1;
+
 int escapeValue(const std::string& s, std::size_t& i) {
     char c = s[i++];
     if (c != '\\' || i >= s.size()) return static_cast<unsigned char>(c);
@@ -76,10 +80,17 @@ bool isUnsigned(std::uint32_t kind) {
     return kind == tkind::uchar || kind == tkind::ushort || kind == tkind::uint || kind == tkind::ulong;
 }
 
-float floatOf(std::int32_t bits) {
-    float f;
-    std::memcpy(&f, &bits, 4);
-    return f;
+// C leaves a float beyond the range of the integer undefined; here it becomes 0.
+std::int32_t floatToInteger(float f) {
+    if (!std::isfinite(f) || std::fabs(f) >= 2147483648.0f) return 0;
+    return static_cast<std::int32_t>(f);
+}
+
+// As floatToInteger, but an unsigned long takes the values up to 2^32.
+std::int32_t floatToKind(float f, std::uint32_t kind) {
+    if (kind == tkind::ulong && f >= 2147483648.0f && f < 4294967296.0f)
+        return static_cast<std::int32_t>(static_cast<std::uint32_t>(f));
+    return truncateTo(kind, floatToInteger(f));
 }
 
 std::int32_t bitsOf(float f) {
@@ -88,35 +99,7 @@ std::int32_t bitsOf(float f) {
     return bits;
 }
 
-// The value of an integer constant as the wide number it stands for.
-std::int64_t integerOf(const SemValue& v) {
-    if (v.derived && v.derived->kind == tkind::ulong)
-        return static_cast<std::uint32_t>(v.constant);
-    return v.constant;
-}
-
-// A float converted to an integer type as the run-time routine does: toward zero, and outside
-// the 32-bit range (or NaN) 80000000h.
-std::int32_t floatToInteger(float f, std::uint32_t kind) {
-    std::int64_t r = static_cast<std::int64_t>(0x80000000u);
-    if (f >= -2147483648.0f && f < 4294967296.0f) r = static_cast<std::int64_t>(std::trunc(f));
-    return truncateTo(kind, r);
-}
-
 }  // namespace
-
-bool SemanticActions::constantIsTrue(const SemValue& v) {
-    if (isFloating(v.derived)) return (v.constant & 0x7FFFFFFF) != 0;  // -0.0 is false
-    return v.constant != 0;
-}
-
-std::int32_t SemanticActions::convertConstant(const SemValue& v, const TypeNode* to) {
-    const bool fromFloat = isFloating(v.derived);
-    if (isFloating(to))
-        return fromFloat ? v.constant : bitsOf(static_cast<float>(integerOf(v)));
-    if (!to || !isIntegral(to)) return v.constant;
-    return fromFloat ? floatToInteger(floatOf(v.constant), to->kind) : truncateTo(to->kind, v.constant);
-}
 
 SemValue& SemanticActions::pushOperand(std::uint32_t state, TypeNode* type) {
     SemValue& v = values_.pushValue();
@@ -130,7 +113,7 @@ SemValue& SemanticActions::pushOperand(std::uint32_t state, TypeNode* type) {
 }
 
 SemValue* SemanticActions::topExpression() {
-    if (values_.topIndex() < 0) return nullptr;
+    if (values_.topIndex() <= expressionFloor_) return nullptr;
     SemValue& v = values_.topValue();
     return v.kind == valuekind::expression ? &v : nullptr;
 }
@@ -155,12 +138,12 @@ int SemanticActions::identifierLeaf(std::int32_t mode) {
         v.name = name;
         v.hasName = true;
         v.runningOffset = 2;  // a member name, not a value
-        code_.leafFor(v);
+        treeLeaf(v);
         return 0;
     }
     Symbol* s = symbols_.lookupSymbol(name, symkind::ordinary);
     if (!s && constantLines_ > 0) {
-        code_.leafFor(pushOperand(operand::constant, intType()));
+        treeLeaf(pushOperand(operand::constant, intType()));
         return 0;
     }
     if (!s) {
@@ -178,7 +161,7 @@ int SemanticActions::identifierLeaf(std::int32_t mode) {
     if (s->flags & symflag::borrowedName) {
         SemValue& v = pushOperand(operand::constant, s->type);
         v.constant = s->size == 1 ? s->offset : static_cast<std::int16_t>(s->offset);
-        code_.leafFor(v);
+        treeLeaf(v);
         return 0;
     }
     SemValue& v = pushOperand(operand::named, s->type);
@@ -188,7 +171,7 @@ int SemanticActions::identifierLeaf(std::int32_t mode) {
     v.storage = 0;
     v.pointerQualifiers = s->flags & symflag::referenced;  // restored when only assigned
     s->flags |= symflag::referenced;
-    code_.leafFor(v);
+    treeLeaf(v);
     return 0;
 }
 
@@ -203,7 +186,7 @@ int SemanticActions::literalLeaf(std::int32_t) {
         SemValue& v = pushOperand(operand::literal, t);
         v.name = bytes;
         v.elementCount = static_cast<std::uint32_t>(bytes.size());
-        code_.leafFor(v);
+        treeLeaf(v);
         return 0;
     }
     if (!text.empty() && text[0] == '\'') {
@@ -211,7 +194,7 @@ int SemanticActions::literalLeaf(std::int32_t) {
         int c = i < text.size() ? escapeValue(text, i) : 0;
         SemValue& v = pushOperand(operand::constant, intType());
         v.constant = c;
-        code_.leafFor(v);
+        treeLeaf(v);
         return 0;
     }
     const char* p = text.c_str();
@@ -219,9 +202,10 @@ int SemanticActions::literalLeaf(std::int32_t) {
                    !(text.size() > 1 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'));
     if (isFloat) {
         SemValue& v = pushOperand(operand::constant, types_.baseType(tkind::floatType));
-        v.constant = bitsOf(std::strtof(p, nullptr));
-        v.name = text;
-        code_.leafFor(v);
+        v.floating = std::strtof(p, nullptr);
+        v.constant = floatToInteger(v.floating);
+        v.name = text;  // the back end's leaf keeps the fraction
+        treeLeaf(v);
         return 0;
     }
     char* end = nullptr;
@@ -239,7 +223,7 @@ int SemanticActions::literalLeaf(std::int32_t) {
         kind = tkind::uint;
     SemValue& v = pushOperand(operand::constant, types_.baseType(kind));
     v.constant = static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
-    code_.leafFor(v);
+    treeLeaf(v);
     return 0;
 }
 
@@ -247,7 +231,7 @@ int SemanticActions::registerLeaf(std::int32_t index) {
     SemValue& v = pushOperand(operand::computed, types_.baseType(tkind::uint));
     v.runningOffset = 3;  // a processor register, its number in constant
     v.constant = index;
-    code_.leafFor(v);
+    treeLeaf(v);
     return 0;
 }
 
@@ -265,13 +249,13 @@ int SemanticActions::typeLeaf(std::int32_t) {
     }
     SemValue& v = pushOperand(operand::computed, t);
     v.runningOffset = 1;  // a type, not a value
-    code_.leafFor(v);
+    treeLeaf(v);
     return 0;
 }
 
 int SemanticActions::saveOp(std::int32_t code) {
     auto pop = [&]() -> SemValue {
-        if (values_.topIndex() >= 0 && values_.topValue().kind == valuekind::expression)
+        if (values_.topIndex() > expressionFloor_ && values_.topValue().kind == valuekind::expression)
             return values_.popValue();
         SemValue none;
         none.kind = valuekind::expression;
@@ -291,7 +275,7 @@ int SemanticActions::saveOp(std::int32_t code) {
     lastWasAssignment_ = false;
     if (code >= op::plus && code <= op::lastIo && code != 0xa && code != 0xb && code != 0x1b &&
         code != 0x27)
-        code_.operation(code);
+        treeOperation(code);
 
     if (code == op::orNext || code == op::andNext || code == op::question || code == op::colon)
         return 0;
@@ -303,22 +287,31 @@ int SemanticActions::saveOp(std::int32_t code) {
     }
     if (code == op::orEnd || code == op::andEnd) {
         std::vector<SemValue> operands;
-        while (values_.topIndex() >= 0 && values_.topValue().kind == valuekind::expression &&
+        while (values_.topIndex() > expressionFloor_ && values_.topValue().kind == valuekind::expression &&
                values_.topValue().runningOffset != chainMarker)
             operands.push_back(values_.popValue());
-        if (values_.topIndex() >= 0 && values_.topValue().runningOffset == chainMarker) values_.popValue();
+        if (values_.topIndex() > expressionFloor_ && values_.topValue().runningOffset == chainMarker)
+            values_.popValue();
         operands.push_back(pop());
         bool allConstant = true;
         bool result = code == op::andEnd;
-        for (const SemValue& o : operands) {
-            if (!isConstant(o)) allConstant = false;
-            else if (code == op::andEnd) result = result && constantIsTrue(o);
-            else result = result || constantIsTrue(o);
+        std::uint32_t evaluatedFaults = 0;
+        bool decided = false;
+        for (auto o = operands.rbegin(); o != operands.rend(); ++o) {  // in source order
+            if (!isConstant(*o)) {
+                allConstant = false;
+                continue;
+            }
+            if (!decided) evaluatedFaults |= o->error & dividesByZero;
+            if (code == op::andEnd) result = result && constantTruth(*o);
+            else result = result || constantTruth(*o);
+            if (result != (code == op::andEnd)) decided = true;
         }
         SemValue v = computed(intType());
         if (allConstant) {
             v.specifiers = operand::constant;
             v.constant = result ? 1 : 0;
+            v.error = evaluatedFaults;
         }
         push(v);
         return 0;
@@ -326,11 +319,14 @@ int SemanticActions::saveOp(std::int32_t code) {
     if (code == op::conditional) {
         SemValue f = pop(), t = pop(), c = pop();
         if (isConstant(c)) {
-            SemValue& picked = constantIsTrue(c) ? t : f;
-            const SemValue& other = constantIsTrue(c) ? f : t;
+            SemValue& picked = constantTruth(c) ? t : f;
+            const SemValue& other = constantTruth(c) ? f : t;
             picked.memberCursor |= c.memberCursor;
+            picked.error |= c.error & dividesByZero;
             if (isConstant(picked) && isFloating(other.derived) && !isFloating(picked.derived)) {
-                picked.constant = convertConstant(picked, other.derived);
+                picked.floating = isUnsigned(picked.derived ? picked.derived->kind : tkind::sint)
+                                      ? static_cast<float>(static_cast<std::uint32_t>(picked.constant))
+                                      : static_cast<float>(picked.constant);
                 picked.derived = other.derived;
             }
             push(picked);
@@ -354,13 +350,7 @@ int SemanticActions::saveOp(std::int32_t code) {
     case op::complement:
     case op::notOp: {
         SemValue a = pop();
-        if (isConstant(a) && isFloating(a.derived) && code != op::complement) {
-            if (code == op::minus) {
-                a.constant = static_cast<std::int32_t>(static_cast<std::uint32_t>(a.constant) ^ 0x80000000u);
-            } else {
-                a.constant = constantIsTrue(a) ? 0 : 1;
-                a.derived = intType();
-            }
+        if (foldFloating(code, a, nullptr)) {
             push(a);
         } else if (isConstant(a) && !isFloating(a.derived)) {
             std::int64_t v = code == op::minus ? -static_cast<std::int64_t>(a.constant)
@@ -405,9 +395,19 @@ int SemanticActions::saveOp(std::int32_t code) {
     case op::cast: {
         SemValue a = pop();
         SemValue type = pop();
-        if (isConstant(a) && type.derived && (isIntegral(type.derived) || isFloating(type.derived)) &&
-            (isIntegral(a.derived) || isFloating(a.derived))) {
-            a.constant = convertConstant(a, type.derived);
+        if (isConstant(a) && type.derived && (isIntegral(a.derived) || isFloating(a.derived)) &&
+            (isFloating(a.derived) || isFloating(type.derived)) &&
+            (isIntegral(type.derived) || isFloating(type.derived))) {
+            const float value = isFloating(a.derived) ? a.floating
+                                : isUnsigned(a.derived ? a.derived->kind : tkind::sint)
+                                    ? static_cast<float>(static_cast<std::uint32_t>(a.constant))
+                                    : static_cast<float>(a.constant);
+            a.floating = value;
+            a.constant = isFloating(type.derived) ? floatToInteger(value) : floatToKind(value, type.derived->kind);
+            a.derived = type.derived;
+            push(a);
+        } else if (isConstant(a) && type.derived && isIntegral(type.derived)) {
+            a.constant = truncateTo(type.derived->kind, a.constant);
             a.derived = type.derived;
             push(a);
         } else {
@@ -442,7 +442,9 @@ int SemanticActions::saveOp(std::int32_t code) {
         TypeNode* t = a.derived && a.derived->next ? a.derived->next : intType();
         if (a.specifiers == operand::named && a.derived && a.derived->kind == tkind::array &&
             isConstant(i)) {
-            // An element of a named array at a constant index is still a named object.
+            // An element of a named array at a constant index is still a named object; the
+            // record's constant is its byte offset, so that &a[2] is an address constant.
+            a.constant += i.constant * static_cast<std::int32_t>(sizeOfType(t));
             a.derived = t;
             a.storage = 0;
             push(a);
@@ -465,6 +467,7 @@ int SemanticActions::saveOp(std::int32_t code) {
         SemValue a = pop();
         if (code == op::comma && isConstant(b)) {
             if (!isConstant(a) || a.memberCursor) b.memberCursor = 1;
+            b.error |= a.error & dividesByZero;
             push(b);
         } else {
             push(code == op::comma ? computed(b.derived) : computed(a.derived));
@@ -504,30 +507,30 @@ int SemanticActions::saveOp(std::int32_t code) {
             t = tb;
         if (isIntegral(t) && sizeOfType(t) < 2) t = intType();
         if (compare) t = intType();
-        if (isConstant(a) && isConstant(b) && (isFloating(ta) || isFloating(tb)) &&
-            (code == 0x35 || code == 0x36 || code == 0x37 || code == 0x38 || compare)) {
-            // Floating constants fold in single precision, the target's float and double.
-            TypeNode* ft = isFloating(ta) ? ta : tb;
-            const float x = floatOf(convertConstant(a, ft)), y = floatOf(convertConstant(b, ft));
-            float r = 0;
-            bool truth = false;
-            switch (code) {
-            case 0x2d: truth = x == y; break;
-            case 0x2e: truth = x != y; break;
-            case 0x2f: truth = x < y; break;
-            case 0x30: truth = x > y; break;
-            case 0x31: truth = x <= y; break;
-            case 0x32: truth = x >= y; break;
-            case 0x35: r = x + y; break;
-            case 0x36: r = x - y; break;
-            case 0x37: r = x * y; break;
-            default: r = x / y; break;
+        // An address constant plus or minus an integer constant is one still (array + 1).
+        auto isAddress = [&](const SemValue& v) {
+            return v.kind == valuekind::expression && v.specifiers == operand::named && v.derived &&
+                   (v.storage != 0 || v.derived->kind == tkind::array) && v.derived->next;
+        };
+        const bool addressFirst = isAddress(a) && isConstant(b) && isIntegral(tb);
+        if ((code == 0x35 || code == 0x36) &&
+            (addressFirst || (code == 0x35 && isAddress(b) && isConstant(a) && isIntegral(ta)))) {
+            SemValue address = addressFirst ? a : b;
+            const SemValue& count = addressFirst ? b : a;
+            TypeNode* element = address.derived->next;
+            const std::int32_t step = static_cast<std::int32_t>(sizeOfType(element));
+            address.constant += (code == 0x35 ? count.constant : -count.constant) * step;
+            if (address.derived->kind == tkind::array) {
+                TypeNode* p = newType(tkind::nearPointer, 2);
+                p->next = element;
+                address.derived = p;
             }
-            SemValue v = computed(compare ? intType() : ft);
-            v.specifiers = operand::constant;
-            v.constant = compare ? (truth ? 1 : 0) : bitsOf(r);
-            v.memberCursor = a.memberCursor | b.memberCursor;
-            push(v);
+            address.storage = 1;
+            push(address);
+            return 0;
+        }
+        if (foldFloating(code, a, &b)) {
+            push(a);
             return 0;
         }
         if (!isConstant(a) || !isConstant(b) || isFloating(ta) || isFloating(tb)) {
@@ -573,10 +576,86 @@ int SemanticActions::saveOp(std::int32_t code) {
         v.specifiers = operand::constant;
         v.constant = truncateTo(t->kind, r);
         v.memberCursor = a.memberCursor | b.memberCursor;
+        v.error = (a.error | b.error) & dividesByZero;
+        if (result == 393 && constantLines_ > 0) {
+            v.error |= dividesByZero;
+            result = 0;
+        }
         push(v);
         return result;
     }
     return 0;
+}
+
+std::int32_t SemanticActions::convertConstant(const SemValue& v, const TypeNode* to) const {
+    const bool fromFloat = isFloating(v.derived);
+    const std::uint32_t from = v.derived ? v.derived->kind : tkind::sint;
+    if (isFloating(to)) {
+        if (fromFloat) return bitsOf(v.floating);
+        return bitsOf(isUnsigned(from) ? static_cast<float>(static_cast<std::uint32_t>(v.constant))
+                                       : static_cast<float>(v.constant));
+    }
+    if (!to || !isIntegral(to)) return v.constant;
+    return fromFloat ? floatToKind(v.floating, to->kind) : truncateTo(to->kind, v.constant);
+}
+
+bool SemanticActions::constantTruth(const SemValue& v) const {
+    return isFloating(v.derived) ? v.floating != 0 : v.constant != 0;
+}
+
+bool SemanticActions::foldFloating(int code, SemValue& left, const SemValue* b) {
+    SemValue* a = &left;
+    if (!isConstant(*a) || (b && !isConstant(*b))) return false;
+    if (!isFloating(a->derived) && !(b && isFloating(b->derived))) return false;
+    auto valueOf = [&](const SemValue& v) {
+        if (isFloating(v.derived)) return v.floating;
+        if (isUnsigned(v.derived ? v.derived->kind : tkind::sint))
+            return static_cast<float>(static_cast<std::uint32_t>(v.constant));
+        return static_cast<float>(v.constant);
+    };
+    const float x = valueOf(*a);
+    TypeNode* floating = isFloating(a->derived) ? a->derived : b->derived;
+    auto result = [&](float f) {
+        a->derived = floating;
+        a->floating = f;
+        a->constant = floatToInteger(f);
+    };
+    auto truth = [&](bool r) {
+        a->derived = intType();
+        a->constant = r ? 1 : 0;
+        a->floating = 0;
+    };
+    const std::uint32_t changed = b ? a->memberCursor | b->memberCursor : a->memberCursor;
+    if (b) a->error |= b->error & dividesByZero;
+    if (!b) {
+        if (code == op::minus) result(-x);
+        else if (code == op::notOp) truth(x == 0);
+        else return false;
+        return true;
+    }
+    const float y = valueOf(*b);
+    switch (code) {
+    case 0x2d: truth(x == y); break;
+    case 0x2e: truth(x != y); break;
+    case 0x2f: truth(x < y); break;
+    case 0x30: truth(x > y); break;
+    case 0x31: truth(x <= y); break;
+    case 0x32: truth(x >= y); break;
+    case 0x35: result(x + y); break;
+    case 0x36: result(x - y); break;
+    case 0x37: result(x * y); break;
+    case 0x38:
+        if (y == 0) {
+            result(0);
+            a->error |= dividesByZero;
+        } else {
+            result(x / y);
+        }
+        break;
+    default: return false;  // not an operation on floating values: not a constant
+    }
+    a->memberCursor = changed;
+    return true;
 }
 
 int SemanticActions::constExpression(std::int32_t) {
@@ -584,13 +663,32 @@ int SemanticActions::constExpression(std::int32_t) {
     SemValue* v = topExpression();
     if (!v) return 0;
     if (!isConstant(*v)) return 391;
-    if (isFloating(v->derived)) {
-        // Sizes, case labels, widths and enumerators take the integer part.
-        v->constant = convertConstant(*v, types_.baseType(tkind::slong));
-        v->derived = intType();
-    }
-    code_.discardTree();
+    if (constantLines_ > 0 && (v->error & dividesByZero)) return 393;
+    // A floating line is true when its value is not 0, however small.
+    if (constantLines_ > 0 && isFloating(v->derived))
+        v->constant = v->floating == 0 ? 0 : std::fabs(v->floating) < 1 ? 1 : v->constant;
+    if (constantLines_ == 0) code_.discardTree();
     return 0;
+}
+
+void SemanticActions::saveForConstantLine() {
+    interrupted_.push_back({lastWasAssignment_, expressionFloor_, std::move(undefinedInExpression_)});
+    undefinedInExpression_.clear();
+    expressionFloor_ = values_.topIndex();
+    ++constantLines_;
+}
+
+void SemanticActions::restoreAfterConstantLine() {
+    if (constantLines_ > 0) --constantLines_;
+    if (interrupted_.empty()) {
+        undefinedInExpression_.clear();
+        return;
+    }
+    InterruptedState& s = interrupted_.back();
+    lastWasAssignment_ = s.lastWasAssignment;
+    expressionFloor_ = s.expressionFloor;
+    undefinedInExpression_ = std::move(s.undefined);
+    interrupted_.pop_back();
 }
 
 int SemanticActions::genTree(std::int32_t use) {

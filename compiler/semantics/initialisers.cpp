@@ -222,7 +222,8 @@ int SemanticActions::initialiseScalar(std::int32_t) {
                                (t && t->kind == tkind::array && base && (base->qualifiers & qual::constBit));
         if (constData) {
             initSegment_ = far ? segment::farConst : segment::constData;
-        } else if (constant && value.constant == 0 && !initBraces_ && !options_.zeroInitialised &&
+        } else if (constant && convertConstant(value, value.derived) == 0 && !initBraces_ &&
+                   !options_.zeroInitialised &&
                    !(target->flags & symflag::hasPlace)) {
             initSegment_ = segment::zeroed;
         } else {

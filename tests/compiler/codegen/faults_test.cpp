@@ -73,9 +73,8 @@ TEST(Faults, ConditionalTakesTheUsualArithmeticConversions) {
 TEST(Faults, AFourByteRoutineFindsItsOperandOnTopOfTheStack) {
     const std::string t = compile("i = (j + j + j) - (f < g)");
     EXPECT_EQ(t,
-              "ld hl,(_j)\nld de,(_j)\nadd hl,de\nld de,(_j)\nadd hl,de\n"
-              "ld de,(_f)\nld bc,(_f+2)\npush bc\npush de\nld de,(_g)\nld bc,(_g+2)\n"
-              "pop iy\npop af\npush hl\npush af\npush iy\ncall __fsub##\n"
+              "ld hl,(_j)\nld de,(_j)\nadd hl,de\nld de,(_j)\nadd hl,de\npush hl\n"
+              "ld de,(_f)\nld bc,(_f+2)\npush bc\npush de\nld de,(_g)\nld bc,(_g+2)\ncall __fsub##\n"
               "ld hl,0\njp p,@3\ninc hl\n@3:\npop de\nex de,hl\nor a,a\nsbc hl,de\nld (_i),hl\n");
 }
 

@@ -138,5 +138,20 @@ TEST(Initialisers, FloatingConstantsFoldAndConvertToTheElementType) {
     EXPECT_EQ(c.symbol("n")->size, 2u);
 }
 
+// An element's address and an array plus or minus a constant are address constants with
+// the byte offset of the element.
+TEST(Initialisers, AddressConstantsCarryTheirElementsOffset) {
+    Compilation c;
+    c.compile("int w[6];\nlong ls[3];\nint grid[2][3];\n"
+              "int *a = &w[2];\nint *b = w + 1;\nint *d = &w[3] - 2;\nint *e = 2 + w;\n"
+              "long *f = ls + 2;\nint *g = &grid[1][2];\n");
+    EXPECT_EQ(c.sink.text(), "");
+    std::vector<std::string> items;
+    for (const std::string& call : dataOf(c))
+        if (call.rfind("item", 0) == 0) items.push_back(call);
+    EXPECT_EQ(items, (std::vector<std::string>{"item w+4 2", "item w+2 2", "item w+2 2", "item w+4 2",
+                                               "item ls+8 2", "item grid+10 2"}));
+}
+
 }  // namespace
 }  // namespace pelcor::test
