@@ -162,6 +162,9 @@ public:
     const FunctionFrame& frame() const { return frame_; }
     int trackedDepth() const { return depth_; }
     int argumentBase() const { return argumentBase_; }
+    // Code emission off and on again (nesting); what code that is not written does to the
+    // registers is undone when emission comes back.
+    void setEmission(bool on);
 
     // ---- register allocator ----
     int allocReg(int size, Operand* owner);
@@ -364,6 +367,7 @@ private:
     std::uint32_t lastLine_ = 0;
 
     Slot slots_[9];
+    Slot writtenSlots_[9];  // the registers as they were when emission went off
     Operand* lastAllocated_ = nullptr;
     int preferSlot_ = 0, preferSize_ = 0;
     std::int16_t depth_ = 0;

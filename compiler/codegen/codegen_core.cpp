@@ -1,5 +1,7 @@
 // Construction, emission helpers, the walker's value stack and the descriptor queries.
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "compiler/codegen/codegen.h"
 #include "compiler/codegen/insn_size.h"
@@ -11,6 +13,14 @@ CodeGen::CodeGen(DiagnosticSink& sink, TypeTable& types, SymbolTable& symbols, A
     : options(opts), sink_(sink), types_(types), symbols_(symbols), out_(out) {}
 
 bool CodeGen::emitting() const { return out_.emitting() && !options.syntaxOnly; }
+
+void CodeGen::setEmission(bool on) {
+    const bool was = out_.emitting();
+    out_.setEmission(on);
+    const bool now = out_.emitting();
+    if (was && !now) std::copy(std::begin(slots_), std::end(slots_), std::begin(writtenSlots_));
+    else if (!was && now) std::copy(std::begin(writtenSlots_), std::end(writtenSlots_), std::begin(slots_));
+}
 
 void CodeGen::ins(const std::string& text) { ins(instructionSize(text), text); }
 

@@ -58,12 +58,12 @@ void RabbitBackEnd::leafFor(const SemValue& v) {
 
 void RabbitBackEnd::discardTree() {
     // A tree the actions resolved themselves: dropped without code.
-    out_.setEmission(false);
+    cg_.setEmission(false);
     if (takeTree()) {
         cg_.genTree(0);
         cg_.endExpression(false);
     }
-    out_.setEmission(true);
+    cg_.setEmission(true);
     cg_.endExpression(true);
 }
 

@@ -407,9 +407,9 @@ void CodeGen::walkTree(ExprNode* n) {
         resolvePending();
         genBinary(o);
     } else if (o == op::sizeOf) {
-        out_.setEmission(false);
+        setEmission(false);
         walkTree(n->left);
-        out_.setEmission(true);
+        setEmission(true);
         genUnary(o);
     } else if (o == op::comma || o == op::asmArgument) {
         int keep = walkDepth_;
@@ -424,12 +424,12 @@ void CodeGen::walkTree(ExprNode* n) {
         resolvePending();
         walkTree(n->extra);
         if (n->right) {
-            out_.setEmission(false);
+            setEmission(false);
             int keepTop = top_;
             walkTree(n->left);
             Operand designator = top();
             top_ = keepTop;
-            out_.setEmission(true);
+            setEmission(true);
             CallRecord* call = newCallRecord(designator);
             saveRegistersForCall();
             // The arguments, last first.
@@ -466,9 +466,9 @@ void CodeGen::walkTree(ExprNode* n) {
                 decided = logic_.back().known == (orChain ? 1 : 0);
             }
             // An operand after the chain's value is known is never run.
-            if (decided) out_.setEmission(false);
+            if (decided) setEmission(false);
             walkTree(n->right);
-            if (decided) out_.setEmission(true);
+            if (decided) setEmission(true);
             if (twoOperands) secure(top());
         }
         switch (o) {
