@@ -1,7 +1,7 @@
 // Construction, emission helpers, the walker's value stack and the descriptor queries.
 #include <algorithm>
-#include <cstring>
 #include <iterator>
+#include <cstring>
 
 #include "compiler/codegen/codegen.h"
 #include "compiler/codegen/insn_size.h"
@@ -15,11 +15,15 @@ CodeGen::CodeGen(DiagnosticSink& sink, TypeTable& types, SymbolTable& symbols, A
 bool CodeGen::emitting() const { return out_.emitting() && !options.syntaxOnly; }
 
 void CodeGen::setEmission(bool on) {
-    const bool was = out_.emitting();
+    const bool before = out_.emitting();
     out_.setEmission(on);
-    const bool now = out_.emitting();
-    if (was && !now) std::copy(std::begin(slots_), std::end(slots_), std::begin(writtenSlots_));
-    else if (!was && now) std::copy(std::begin(writtenSlots_), std::end(writtenSlots_), std::begin(slots_));
+    if (before && !out_.emitting()) {
+        std::copy(std::begin(slots_), std::end(slots_), std::begin(emittedSlots_));
+        emittedLastAllocated_ = lastAllocated_;
+    } else if (!before && out_.emitting()) {
+        std::copy(std::begin(emittedSlots_), std::end(emittedSlots_), std::begin(slots_));
+        lastAllocated_ = emittedLastAllocated_;
+    }
 }
 
 void CodeGen::ins(const std::string& text) { ins(instructionSize(text), text); }

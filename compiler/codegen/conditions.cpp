@@ -266,7 +266,7 @@ void CodeGen::genConditional(Operand& c, Operand& t, Operand& f) {
         if (constant == 1) setEmission(true);
         // Nothing of the arm that was not generated stays pending.
         pending_ = nullptr;
-        // The arm that was not generated holds no register: what it names belongs to others.
+        // The arm that was not written holds no register: the table is back as it was.
         Operand chosen = constant ? t : f;
         c = chosen;
         if (c.reg > 0 && c.reg <= 8) {

@@ -1,5 +1,6 @@
 // Whole C files through the console compiler (-Y: assembler text only), then through the
-// assembler: the compiler must report nothing and the assembler must accept its text.
+// assembler: the compiler must report nothing and the assembler must accept its text. The sample
+// program is built into a board's HEX image by the same steps as the README's main job and run.
 #include "tests/support/test_files.h"
 #include <gtest/gtest.h>
 
@@ -7,6 +8,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/board_link.h"
+#include "tests/support/corpus.h"
+#include "tests/support/rabbit_sim.h"
 #include "tests/support/tool_host.h"
 
 namespace fs = std::filesystem;
@@ -38,7 +42,16 @@ const Case cases[] = {
     {"longs_and_pointers",
      "long l;\nint a[4];\nint *p;\nlong twice(long x) { return x * 2L; }\n"
      "void f(void) { p = &a[1]; *p = 3; l = twice(l) + a[1]; }\n"},
+    {"typedef_casts_after_keyword_casts",
+     "typedef unsigned int u16;\nu16 got;\nfloat f;\nvoid take(u16 v) { got = v; }\nvoid put(float v) { f = v; }\n"
+     "int id(int x) { return x; }\n"
+     "void cast(void) {\n  put((float)(id(1)));\n  take((u16)(id(2)));\n"
+     "  take((u16)(sizeof(long) + sizeof(u16)));\n  take((u16)(unsigned char)(u16)(id(3)));\n}\n"},
     {"undeclared_function", "int g(void);\nint f(void) { return g() + 1; }\nint g(void) { return 2; }\n"},
+    // The operands of an #if never join the tree of the expression it interrupts.
+    {"directive_inside_expression",
+     "enum { two = 2 };\nint g;\nint pick(int a, int b) {\n  g = a +\n#if sizeof(int) == two && 0.5\n"
+     "      b\n#else\n      undeclared\n#endif\n      ;\n  return g;\n}\n"},
 };
 
 using test_support::readFile;
@@ -53,13 +66,14 @@ protected:
     }
 
     // Compiles file (in the work folder) and assembles its output; failures say which tool.
-    void build(const std::string& file) {
+    // Warnings expected of the file are named in `warnings` ("No warnings." otherwise).
+    void build(const std::string& file, const std::string& warnings = "No warnings.") {
         SCOPED_TRACE(file);
         const std::string bin = ORVANE_BIN_DIR;
         ProgramRun compiled = runProgramCaptured(bin + "/PelcorRabbit", {"-Y", file}, folder.string());
         const std::string compilerText = compiled.out + compiled.err;
         EXPECT_EQ(compiled.status, 0) << compilerText;
-        EXPECT_NE(compilerText.find("No errors.  No warnings."), std::string::npos) << compilerText;
+        EXPECT_NE(compilerText.find("No errors.  " + warnings), std::string::npos) << compilerText;
         const fs::path asmFile = folder / fs::path(file).replace_extension(".asm");
         ASSERT_TRUE(fs::exists(asmFile)) << compilerText;
         ProgramRun assembled = runProgramCaptured(bin + "/DunmarkRabbit", {asmFile.filename().string()},
@@ -84,6 +98,88 @@ TEST_F(CompileAndAssemble, SmallProgramsBuildWithoutDiagnostics) {
 TEST_F(CompileAndAssemble, TheSampleProgramBuilds) {
     fs::copy_file(fs::path(ORVANE_SOURCE_DIR) / "samples" / "hello.c", folder / "hello.c");
     build("hello.c");
+}
+
+// samples/make-image, which the main job runs: an image whose entry is __cstart, with nothing in
+// RAM, that computes what the sample says when run from its entry to __cstart_exit. A program
+// that does not compile leaves no image, not even the one of an earlier build.
+TEST_F(CompileAndAssemble, TheSampleBuildsIntoAHexImageThatRuns) {
+    const fs::path script = fs::path(ORVANE_SOURCE_DIR) / "samples" / "make-image";
+    // The script links as the board programs of the tests do.
+    const std::string scriptText = readFile(script);
+    for (const std::string& clause : test_support::boardSegmentClauses())
+        EXPECT_NE(scriptText.find("'" + clause + "'"), std::string::npos) << clause;
+    fs::copy_file(fs::path(ORVANE_SOURCE_DIR) / "samples" / "hello.c", folder / "hello.c");
+    ProgramRun made = runProgramCaptured("/bin/bash", {script.string(), ORVANE_BIN_DIR}, folder.string());
+    ASSERT_EQ(made.status, 0) << made.out << made.err;
+    EXPECT_NE(made.out.find("Program image: " + (folder / "hello.hex").string()), std::string::npos) << made.out;
+    EXPECT_EQ((made.out + made.err).find("Warning"), std::string::npos) << made.out << made.err;
+
+    const std::string map = readFile(folder / "hello.map");
+    std::map<std::string, uint32_t> publics = test_support::mapPublics(map);
+    ASSERT_TRUE(publics.count("__cstart") && publics.count("__cstart_exit") && publics.count("_counter")) << map;
+    char entryLine[64];
+    std::snprintf(entryLine, sizeof entryLine, "Program entry point: %05Xh", publics["__cstart"]);
+    EXPECT_NE(map.find(entryLine), std::string::npos) << map;
+    EXPECT_GE(publics["_counter"], test_support::kBoardRamStart);
+
+    std::string error;
+    uint32_t highest = 0;
+    size_t bytes = 0;
+    ASSERT_TRUE(test_support::readIntelHex(readFile(folder / "hello.hex"),
+                                           [&](uint32_t a, uint8_t) {
+                                               highest = std::max(highest, a);
+                                               ++bytes;
+                                           }, error))
+        << error;
+    EXPECT_GT(bytes, 0u);
+    EXPECT_LT(highest, test_support::kBoardRamStart) << "the image writes to RAM";
+
+    test_support::SimRequest request;
+    request.imageFile = (folder / "hello.hex").string();
+    request.entry = publics["__cstart"];
+    request.stopAt = publics["__cstart_exit"];
+    request.reads = {{publics["_counter"], 2}};
+    test_support::SimResult run = test_support::runOnSimulator(request);
+    ASSERT_EQ(run.end, test_support::SimEnd::ReachedStop) << run.message;
+    EXPECT_EQ(run.word(0), 45);  // 0 + 1 + ... + 9
+
+    std::ofstream(folder / "hello.c", std::ios::app) << "int broken(void) { return undefined_name; }\n";
+    ProgramRun failed = runProgramCaptured("/bin/bash", {script.string(), ORVANE_BIN_DIR}, folder.string());
+    EXPECT_NE(failed.status, 0);
+    for (const char* file : {"hello.hex", "hello.map", "hello.obj"}) EXPECT_FALSE(fs::exists(folder / file)) << file;
+}
+
+// The code around a call, between the named function's label and its return.
+std::string functionText(const std::string& asmText, const std::string& label) {
+    const size_t start = asmText.find(label + "::");
+    if (start == std::string::npos) return "";
+    const size_t end = asmText.find("\tret", start);
+    return asmText.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+// A one-byte argument is pushed from A, so the byte is the upper one of its word; a parameter of
+// a definition in the old style gets the promoted int, whose value is the lower byte.
+TEST_F(CompileAndAssemble, OneByteArgumentsTravelInTheUpperByteOfTheirWord) {
+    std::ofstream(folder / "bytes.c", std::ios::binary)
+        << "unsigned char out;\nint x;\n"
+           "void take(unsigned char a, unsigned char b) { out = a + b; }\n"
+           "int old(c, d) char c; char d; { return c + d; }\n"
+           "void call(void) { take((unsigned char)x, (unsigned char)(x + 1)); }\n";
+    build("bytes.c", "2 warnings.");  // 782: the old-style chars are promoted
+    const std::string text = readFile(folder / "bytes.asm");
+    const std::string take = functionText(text, "_take");
+    EXPECT_NE(take.find("ld\ta,(ix+5)"), std::string::npos) << take;
+    EXPECT_NE(take.find("(ix+7)"), std::string::npos) << take;
+    const std::string old = functionText(text, "_old");
+    EXPECT_NE(old.find("(ix+4)"), std::string::npos) << old;
+    EXPECT_NE(old.find("(ix+6)"), std::string::npos) << old;
+    // (unsigned char)(x + 1) is computed in HL; it must still be pushed from A.
+    const std::string call = functionText(text, "_call");
+    EXPECT_EQ(call.find("push\thl"), std::string::npos) << call;
+    const size_t moved = call.find("ld\ta,l");
+    EXPECT_NE(moved, std::string::npos) << call;
+    EXPECT_EQ(call.find("push", moved), call.find("push\taf", moved)) << call;
 }
 
 // A file with errors leaves no assembler text behind to be taken for a good one.
