@@ -196,6 +196,13 @@ FileFront& newFront(bool withCode) {
     f.parser.setActions(f.actions.get());
     f.actions->resetFile();
     f.actions->setLineSource([&f] { return f.tokens.lineNumber(); });
+    f.actions->setLiteralSource([&f](const std::string& text, std::string& bytes, bool& far) {
+        const Token& t = f.tokens.previousToken();
+        if (t.kind != tkString || f.tokens.previousText() != text) return false;
+        bytes = t.literal;
+        far = t.far;
+        return true;
+    });
     f.tokens.attach(compilerScanner());
     f.tokens.followFiles([] {
         const char* name = currentFileName();
