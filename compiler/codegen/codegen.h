@@ -95,6 +95,8 @@ public:
     // A frame temporary of the given size for a structure result (the declaration code owns
     // the frame layout).
     std::function<Symbol*(std::uint32_t size)> frameTemporary;
+    // Called when a full expression's code is done: its temporaries are free again.
+    std::function<void()> releaseFrameTemporaries;
     // The target's debug records at the start of compilation: (record kind, a, b).
     std::function<void(int kind, int a, int b)> targetDebugRecord;
 
@@ -117,6 +119,9 @@ public:
     int constExpression(std::int32_t& value);
     Operand& result() { return top(); }
     int treeDepth() const { return static_cast<int>(trees_.size()); }
+    // Switches code emission off or back on (the switches nest). Code that is not written
+    // still runs the generators, whose register bookkeeping is undone when emission resumes.
+    void setEmission(bool on);
     // Exchanges the two newest trees (a destination made after its value).
     void swapTopTrees() {
         if (trees_.size() >= 2) std::swap(trees_[trees_.size() - 1], trees_[trees_.size() - 2]);
@@ -179,7 +184,7 @@ public:
     void releaseFixedRegs();
     void saveRegistersForCall();
     // Pushes every live value but one: code that branches starts each path with free registers.
-    void spillLiveExcept(const Operand* keep);
+    void spillLiveExcept(const Operand* keep, const Operand* alsoKeep = nullptr);
     void pushOperandRegs(Operand* owner);
     void popOperandRegs(Operand* owner);
     void emitPushPop(bool push, int slot);
@@ -215,6 +220,9 @@ public:
     int loadValue(Operand& o, int flag = 0);
     void loadOperand(Operand& o);
     int store(Operand& destination, Operand& value, bool load);
+    // The value of a bit field out of its unit, and a store into the unit's other bits.
+    void extractBitField(Operand& o);
+    int storeBitField(Operand& destination, Operand& value);
     bool convertTo(Operand& o, const Operand& target, bool explicitCast, bool argument,
                    int number = 0, const std::string& name = {});
     void convertBoth(Operand& a, Operand& b, bool argument);
@@ -357,6 +365,7 @@ private:
     int top_ = -1;
     int walkDepth_ = 0;
     int walkKind_ = 0;
+    const ExprNode* lvalueNode_ = nullptr;  // the destination being walked: a bit field stays whole
     bool charPromotion_ = false;
     bool inMultiply_ = false;
     Operand* pending_ = nullptr;
@@ -364,6 +373,8 @@ private:
     std::uint32_t lastLine_ = 0;
 
     Slot slots_[9];
+    Slot emittedSlots_[9];  // the table when emission was switched off
+    Operand* emittedLastAllocated_ = nullptr;
     Operand* lastAllocated_ = nullptr;
     int preferSlot_ = 0, preferSize_ = 0;
     std::int16_t depth_ = 0;
@@ -379,6 +390,7 @@ private:
 
     FunctionFrame frame_;
     int argumentBase_ = 2;
+    Symbol resultAddress_;  // the hidden first parameter of a function returning a structure
     std::string rstText_;
     std::vector<std::unique_ptr<std::string>> keep_;
 };

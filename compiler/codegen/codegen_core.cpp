@@ -1,4 +1,6 @@
 // Construction, emission helpers, the walker's value stack and the descriptor queries.
+#include <algorithm>
+#include <iterator>
 #include <cstring>
 
 #include "compiler/codegen/codegen.h"
@@ -11,6 +13,18 @@ CodeGen::CodeGen(DiagnosticSink& sink, TypeTable& types, SymbolTable& symbols, A
     : options(opts), sink_(sink), types_(types), symbols_(symbols), out_(out) {}
 
 bool CodeGen::emitting() const { return out_.emitting() && !options.syntaxOnly; }
+
+void CodeGen::setEmission(bool on) {
+    const bool before = out_.emitting();
+    out_.setEmission(on);
+    if (before && !out_.emitting()) {
+        std::copy(std::begin(slots_), std::end(slots_), std::begin(emittedSlots_));
+        emittedLastAllocated_ = lastAllocated_;
+    } else if (!before && out_.emitting()) {
+        std::copy(std::begin(emittedSlots_), std::end(emittedSlots_), std::begin(slots_));
+        lastAllocated_ = emittedLastAllocated_;
+    }
+}
 
 void CodeGen::ins(const std::string& text) { ins(instructionSize(text), text); }
 

@@ -179,7 +179,7 @@ void CodeGen::genQuestion(Operand& c) {
         if (c.reg > 0) deallocReg(c.reg, c.regSize);
         questionConst_.push_back(truth ? 1 : 0);
         questionLabels_.push_back(0);
-        if (!truth) out_.setEmission(false);
+        if (!truth) setEmission(false);
         return;
     }
     questionConst_.push_back(-1);
@@ -209,8 +209,8 @@ void CodeGen::genColon(Operand&, Operand& t) {
     int constant = questionConst_.empty() ? -1 : questionConst_.back();
     if (constant >= 0) {
         // The true arm was generated (or not) already; the false arm is the opposite.
-        if (constant == 0) out_.setEmission(true);
-        else out_.setEmission(false);
+        if (constant == 0) setEmission(true);
+        else setEmission(false);
         questionLabels_.back() = 0;
         return;
     }
@@ -263,13 +263,11 @@ void CodeGen::genConditional(Operand& c, Operand& t, Operand& f) {
         report(389);
     }
     if (constant >= 0) {
-        if (constant == 1) out_.setEmission(true);
+        if (constant == 1) setEmission(true);
         // Nothing of the arm that was not generated stays pending.
         pending_ = nullptr;
+        // The arm that was not written holds no register: the table is back as it was.
         Operand chosen = constant ? t : f;
-        if (constant) {
-            if (f.reg > 0) deallocReg(f.reg, f.regSize);
-        }
         c = chosen;
         if (c.reg > 0 && c.reg <= 8) {
             slots_[c.reg].owner = &c;

@@ -58,12 +58,12 @@ void RabbitBackEnd::leafFor(const SemValue& v) {
 
 void RabbitBackEnd::discardTree() {
     // A tree the actions resolved themselves: dropped without code.
-    out_.setEmission(false);
+    cg_.setEmission(false);
     if (takeTree()) {
         cg_.genTree(0);
         cg_.endExpression(false);
     }
-    out_.setEmission(true);
+    cg_.setEmission(true);
     cg_.endExpression(true);
 }
 
@@ -71,6 +71,16 @@ void RabbitBackEnd::saveStep() { steps_.push_back(cg_.detachTree()); }
 
 void RabbitBackEnd::dropSavedStep() {
     if (!steps_.empty()) steps_.pop_back();
+}
+
+void RabbitBackEnd::useFrameTemporaries(FrameTemporaries* owner) {
+    if (!owner) {
+        cg_.frameTemporary = nullptr;
+        cg_.releaseFrameTemporaries = nullptr;
+        return;
+    }
+    cg_.frameTemporary = [owner](std::uint32_t size) { return owner->takeFrameTemporary(size); };
+    cg_.releaseFrameTemporaries = [owner] { owner->releaseFrameTemporaries(); };
 }
 
 int RabbitBackEnd::newLabel() { return out_.newLabel(); }

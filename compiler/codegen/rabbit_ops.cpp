@@ -44,6 +44,9 @@ void CodeGen::prepareOperands(Operand& l, Operand& r, bool loadRight, bool forMu
     }
     bool wide = l.size == 4 || r.size == 4;
     if (wide && !regAvailable(1, 1)) freeReg(1, 1);
+    // One operand of a 4-byte operation goes on the stack, where the run-time routine takes it
+    // from the top, and the routines change HL: the other live values are pushed before it.
+    if (wide && !shift) spillLiveExcept(&l, &r);
     if (r.derefCount() > 0) loadValue(r);
     // A 4-byte left operand already pushed stays there: the routines take it from the stack.
     if (!(l.size == 4 && l.state == state::inRegister && l.reg != 0)) loadValue(l);
@@ -563,6 +566,7 @@ void CodeGen::genShift(bool left, Operand& l, Operand& r) {
                 setResultState(l);
                 return;
             }
+            r.value[0] = static_cast<std::uint32_t>(count);  // what the byte move left to shift
             loadValue(r);
         }
         if (l.reg != 3) useReg(3, &l, 2);

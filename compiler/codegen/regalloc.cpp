@@ -416,11 +416,16 @@ void CodeGen::saveRegistersForCall() {
     }
 }
 
-void CodeGen::spillLiveExcept(const Operand* keep) {
+void CodeGen::spillLiveExcept(const Operand* keep, const Operand* alsoKeep) {
     if (!emitting()) return;
+    // A kept operand's own register field says which pairs it holds, whoever the table names.
+    auto holds = [](const Operand* k, int s) {
+        return k && k->reg > 0 && (k->reg == s || (k->regSize == 4 && k->reg == 5 && s == 7));
+    };
     for (int s : {1, 3, 5, 7}) {
         Operand* o = slots_[s].owner;
-        if (slots_[s].state != 2 || !o || o == keep) continue;
+        if (slots_[s].state != 2 || !o || o == keep || o == alsoKeep) continue;
+        if (holds(keep, s) || holds(alsoKeep, s)) continue;
         spill(*this, o);
     }
 }

@@ -335,6 +335,15 @@ void CodeGen::foldTree(ExprNode* n, int& count) {
 
 void CodeGen::swapOperands(Operand& a, Operand& b) {
     std::swap(a, b);
+    // Registers the two owned change hands with them.
+    for (Slot& slot : slots_) {
+        if (slot.owner == &a) slot.owner = &b;
+        else if (slot.owner == &b) slot.owner = &a;
+    }
+    if (pending_ == &a) pending_ = &b;
+    else if (pending_ == &b) pending_ = &a;
+    // The register fields of descriptors in code that is not written name no real register.
+    if (!emitting()) return;
     auto remark = [&](Operand& o) {
         if (o.state == state::registerVariable) return;
         if (o.reg > 0 && o.reg <= 8) {
@@ -344,8 +353,6 @@ void CodeGen::swapOperands(Operand& a, Operand& b) {
     };
     remark(a);
     remark(b);
-    if (pending_ == &a) pending_ = &b;
-    else if (pending_ == &b) pending_ = &a;
 }
 
 void CodeGen::resolvePending() {
@@ -402,14 +409,17 @@ void CodeGen::walkTree(ExprNode* n) {
         bool load = (v.size == 4 && v.derefCount() > 0) || v.state == state::registerVariable ||
                     (v.derefCount() > 0 && (o != op::assign || v.state == state::farIndirect));
         if (load) loadValue(v);
+        const ExprNode* keepDestination = lvalueNode_;
+        lvalueNode_ = n->left;
         walkTree(n->left);
+        lvalueNode_ = keepDestination;
         charPromotion_ = keepPromotion;
         resolvePending();
         genBinary(o);
     } else if (o == op::sizeOf) {
-        out_.setEmission(false);
+        setEmission(false);
         walkTree(n->left);
-        out_.setEmission(true);
+        setEmission(true);
         genUnary(o);
     } else if (o == op::comma || o == op::asmArgument) {
         int keep = walkDepth_;
@@ -424,12 +434,12 @@ void CodeGen::walkTree(ExprNode* n) {
         resolvePending();
         walkTree(n->extra);
         if (n->right) {
-            out_.setEmission(false);
+            setEmission(false);
             int keepTop = top_;
             walkTree(n->left);
             Operand designator = top();
             top_ = keepTop;
-            out_.setEmission(true);
+            setEmission(true);
             CallRecord* call = newCallRecord(designator);
             saveRegistersForCall();
             // The arguments, last first.
@@ -449,7 +459,12 @@ void CodeGen::walkTree(ExprNode* n) {
         genUnary(op::callStart);
     } else {
         walkTree(n->extra);
+        const ExprNode* keepDestination = lvalueNode_;
+        if (o == op::postInc || o == op::postDec || o == op::preInc || o == op::preDec ||
+            o == op::addressOf)
+            lvalueNode_ = n->left;
         walkTree(n->left);
+        lvalueNode_ = keepDestination;
         bool twoOperands = n->right && o > 26;
         auto secure = [&](Operand& x) {
             const TypeNode* t = stripType(x.type);
@@ -466,9 +481,9 @@ void CodeGen::walkTree(ExprNode* n) {
                 decided = logic_.back().known == (orChain ? 1 : 0);
             }
             // An operand after the chain's value is known is never run.
-            if (decided) out_.setEmission(false);
+            if (decided) setEmission(false);
             walkTree(n->right);
-            if (decided) out_.setEmission(true);
+            if (decided) setEmission(true);
             if (twoOperands) secure(top());
         }
         switch (o) {
@@ -484,6 +499,10 @@ void CodeGen::walkTree(ExprNode* n) {
         }
         if (o > 26) genBinary(o);
         else genUnary(o);
+        // A bit field read as a value leaves its unit at once.
+        if (o >= op::member && o <= op::pointerChained && n != lvalueNode_ && stackDepth() > 0 &&
+            top().bitWidth && out_.emitting())
+            loadValue(top());
     }
     if (stackDepth() > 0) {
         Operand& r = top();
@@ -561,6 +580,7 @@ void CodeGen::endExpression(bool clear) {
     if (clear) {
         nodes_.clear();
         trees_.clear();
+        if (releaseFrameTemporaries) releaseFrameTemporaries();
     }
 }
 

@@ -70,7 +70,7 @@ constexpr std::uint32_t named = 2;
 constexpr std::uint32_t literal = 7;
 }  // namespace operand
 
-class SemanticActions : public GrammarHooks {
+class SemanticActions : public GrammarHooks, public FrameTemporaries {
 public:
     SemanticActions(const ParserTables& tables, Parser& parser, SymbolTable& symbols,
                     TypeTable& types, ValueStack& values, DiagnosticSink& sink,
@@ -102,6 +102,10 @@ public:
     static bool compatibleParameters(const MemberRecord* a, const MemberRecord* b);
     // Size in bytes of an object of this type; 0 when unknown.
     static std::uint32_t sizeOfType(const TypeNode* type);
+
+    // Places above the live locals for the temporaries of the expression being generated.
+    Symbol* takeFrameTemporary(std::uint32_t size) override;
+    void releaseFrameTemporaries() override { temporaryBytes_ = 0; }
 
     // The function whose body is being compiled, empty outside one (messages name it).
     const std::string& functionName() const { return functionName_; }
@@ -311,6 +315,8 @@ private:
     std::vector<int> blockRecords_;    // value-stack indexes of open block control records
     int krFunctionIndex_ = -1;         // function record of an old-style head
     std::deque<Symbol> placeholders_;  // symbols of function declarators without a declaration
+    std::deque<Symbol> temporaries_;   // frame temporaries of the current function
+    std::uint32_t temporaryBytes_ = 0; // taken by the expression being generated
     std::function<std::uint32_t()> line_;
     LiteralSource literalSource_;
 

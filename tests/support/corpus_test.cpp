@@ -158,7 +158,7 @@ TEST_P(CorpusTargetTest, TargetResultsEqualTheHostResults) {
   // Programs that run but still compute wrong results on the target: each skips with its first
   // difference until the code generator is mended, and fails once it runs right, so the entry
   // is then removed.
-  static const std::set<std::string> knownWrong = {"int32_unary.c", "uint16_ops.c"};
+  static const std::set<std::string> knownWrong = {};
   std::string difference = checkCorpusOnTarget(GetParam(), build, host.results);
   if (knownWrong.count(GetParam())) {
     EXPECT_NE(difference, "") << GetParam() << " now runs right: take it off the known-wrong list";
