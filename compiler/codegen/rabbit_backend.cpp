@@ -190,6 +190,7 @@ std::string RabbitBackEnd::staticLabelName(int label) { return formatLine("@%d",
 
 void RabbitBackEnd::reserveStorage(Symbol* symbol, int segment) {
     out_.defineSymbol(segment, symbol, true, 0);
+    out_.closeData();
 }
 
 void RabbitBackEnd::declareExternal(Symbol* symbol) { out_.external(symbol, typeNumberOf(symbol)); }
@@ -226,7 +227,7 @@ void RabbitBackEnd::dataString(const std::string& bytes, std::uint32_t size) {
 
 void RabbitBackEnd::dataPad(std::uint32_t written, std::uint32_t size) { out_.pad(written, size); }
 
-void RabbitBackEnd::endData(Symbol*) {}
+void RabbitBackEnd::endData(Symbol*) { out_.closeData(); }
 
 int RabbitBackEnd::typeNumberOf(Symbol* symbol) {
     if (!symbol) return 0;

@@ -290,10 +290,13 @@ bool AsmOutput::defineSymbol(int segment, Symbol* symbol, bool reserve, int alig
         emitInstruction(2, "\tex\t(sp),iy");
         symbol->flags |= symflag::nearStubA;
     }
-    if (symbol->name.empty() || symbol->name[0] != '@')
-        emitLabelLine(symbol->name, isPublic, far);
+    // Static locals and hidden initialiser copies are known by their local label number.
+    const std::string& label =
+        !symbol->asmName.empty() && symbol->asmName[0] == '@' ? symbol->asmName : symbol->name;
+    if (label.empty() || label[0] != '@')
+        emitLabelLine(label, isPublic, far);
     else
-        emitText(symbol->name + (isPublic ? "::" : ":"));
+        emitText(label + (isPublic ? "::" : ":"));
     if (reserve) {
         emitText(formatLine("\t.ds\t%u", static_cast<unsigned>(symbol->size)));
         addSize(symbol->size);

@@ -109,6 +109,10 @@ public:
     int currentSegment() const { return current_; }
     int currentCodeSegment() const { return currentCode_; }
     void setInFunction(bool inside) { inFunction_ = inside; }
+    // After the data of a static local the function's code goes on in its own segment.
+    void closeData() {
+        if (inFunction_ && current_ != currentCode_) switchSegment(-1);
+    }
     std::uint32_t descriptorSize(const std::string& name) const;
 
     // Output events.

@@ -18,6 +18,7 @@ SemanticOptions semanticOptions(const CompilerOptions& options) {
     // The far-arrays letter acts only together with far pointers.
     s.farArrays = options.farArrays && options.farPointers;
     s.farFunctions = options.farFunctions;
+    s.farPointers = options.farPointers;
     s.staticLocals = options.autosStatic;
     s.sizedEnums = options.enumChar;
     s.zeroInitialised = options.initZeroData;

@@ -138,6 +138,9 @@ struct TypeNode {
     MemberRecord* list = nullptr;
     TypeNode* next = nullptr;
     Symbol* tag = nullptr;
+    // A pointer made far only because plain pointers default to far; cleared once the
+    // declarator is complete (a pointer to a function stays near).
+    bool farByDefault = false;
 };
 
 class SymbolTable {

@@ -202,8 +202,13 @@ int SemanticActions::addTypeBits(std::int32_t bitsArg) {
         TypeNode* first = d.derived;
         std::uint32_t pointee = first ? first->qualifiers : d.qualifiers;
         bool far = (pointee & qual::farBit) != 0;
+        const bool toFunction = first ? isFunction(first)
+                                      : d.typedefSymbol && isFunction(d.typedefSymbol->type);
+        const bool byDefault = !far && options_.farPointers && !(pointee & qual::nearBit) && !toFunction;
+        far = far || byDefault;
         TypeNode* p = newType(far ? tkind::farPointer : tkind::nearPointer, far ? 4 : 2,
                               d.pointerQualifiers);
+        p->farByDefault = byDefault;
         if (first) {
             if (first->kind == tkind::function) d.qualifiers &= ~farNear;
             else first->qualifiers &= ~farNear;
@@ -324,6 +329,7 @@ TypeNode* SemanticActions::buildFullChain(SemValue& d) {
     } else {
         d.full = base;
     }
+    for (TypeNode* t = d.derived; t && t != base; t = t->next) t->farByDefault = false;
     return d.full;
 }
 
@@ -362,8 +368,17 @@ int SemanticActions::beginFunctionDeclarator(std::int32_t named) {
         }
     }
     TypeNode* fn = newType(tkind::function, 2, d.qualifiers);
-    if (TypeNode* last = lastElement(d.derived)) last->next = fn;
-    else d.derived = fn;
+    if (TypeNode* last = lastElement(d.derived)) {
+        // Code is reached through near pointers; only a far qualifier makes one far (438).
+        if (last->farByDefault) {
+            last->kind = tkind::nearPointer;
+            last->size = 2;
+            last->farByDefault = false;
+        }
+        last->next = fn;
+    } else {
+        d.derived = fn;
+    }
     d.specifiers |= specbits::typedefName;
 
     std::string name = named ? declaredName(d) : std::string();
@@ -392,7 +407,8 @@ int SemanticActions::beginFunctionDeclarator(std::int32_t named) {
         !(fn->qualifiers & (qual::nearBit | qual::interrupt | qual::fast | qual::plainReturn))) {
         fn->qualifiers |= qual::farBit;
     }
-    if (d.derived && (d.derived->kind == tkind::farPointer ||
+    if (d.derived && !d.derived->farByDefault &&
+        (d.derived->kind == tkind::farPointer ||
                       (d.derived->kind == tkind::nearPointer &&
                        (d.derived->qualifiers & qual::farBit))))
         report(438);
@@ -441,12 +457,22 @@ int SemanticActions::declareParameter(std::int32_t) {
         m->type = chain;
         m->size = sizeOfType(chain);
         m->offset = fn.runningOffset;
+        // A one-byte argument is pushed from A as the word of AF: its byte is the upper one.
+        const std::uint32_t k = chain->kind;
+        if (m->size == 1 && k != tkind::structType && k != tkind::unionType) m->offset += 1;
         m->flags = param.storage | storage::parameter;
         if ((param.specifiers & ~specbits::typedefName) == 0 && !param.typedefSymbol) m->moreFlags |= 0x20;
         fn.runningOffset += m->size + (m->size & 1);
     }
     pelcor::pushDeclaration(values_);
     return result;
+}
+
+const MemberRecord* SemanticActions::prototypeParameter(const Symbol* function, int position) {
+    if (!function || !(function->flags & symflag::prototype) || !isFunction(function->type)) return nullptr;
+    const MemberRecord* m = function->type->list;
+    for (int i = 0; m && i < position; ++i) m = m->next;
+    return m;
 }
 
 int SemanticActions::declareListedParameter(std::int32_t) {
@@ -462,6 +488,10 @@ int SemanticActions::declareListedParameter(std::int32_t) {
     if (!fn.error && fe && fe->kind == tkind::function) {
         if (!fe->list && (fn.baseCode == tkind::structType || fn.baseCode == tkind::unionType))
             fn.runningOffset = 2;
+        // An identifier list after a prototype redeclares the parameter the prototype already
+        // declared at this position; the list is still taken (763 follows).
+        if (const MemberRecord* earlier = prototypeParameter(fn.symbol, fn.parameterCount))
+            if (earlier->type && earlier->type->kind != tkind::ellipsis) report(333, name);
         if (TypeTable::findMember(fe, name.c_str())) {
             fail(fn);
             report(333, name);

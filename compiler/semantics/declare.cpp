@@ -623,11 +623,8 @@ int SemanticActions::beginFunctionBody(std::int32_t) {
             report(333, m->name);
             continue;
         }
-        // A caller that knows the prototype pushes a one-byte argument from A with "push af",
-        // so the byte is the high half of its word; an identifier-list parameter arrives
-        // promoted to int, its low byte first.
-        const bool byteInAf = m->size == 1 && isPrototypeList(chain);
-        p->offset = static_cast<std::uint16_t>(m->offset + (byteInAf ? 1 : 0));
+        // A one-byte prototype parameter's offset already names the upper byte of its word.
+        p->offset = static_cast<std::uint16_t>(m->offset);
         p->size = m->size;
         p->type = m->type ? m->type : intType();
         p->storage = m->flags | storage::autoBit | storage::parameter;

@@ -210,6 +210,9 @@ int SemanticActions::registerLeaf(std::int32_t index) {
 }
 
 int SemanticActions::typeLeaf(std::int32_t) {
+    // No declarator follows a cast's or sizeof's type name to close the gate a base type keyword
+    // opened; left open, the next typedef name in the expression would read as a plain name.
+    parser_.clearTypedefGate();
     if (values_.topIndex() < 0) return 0;
     SemValue& d = values_.topValue();
     TypeNode* t = intType();

@@ -24,6 +24,7 @@ struct SemanticOptions {
     bool plainCharUnsigned = false;  // plain char is "c"
     bool farArrays = false;          // file-scope and parameter arrays are far
     bool farFunctions = false;       // functions are far unless near or an interrupt
+    bool farPointers = false;        // pointers are far unless near or to a function
     bool staticLocals = false;       // uninitialised local scalars are static
     int frameAlignment = 0;          // pad frame places to this many bytes
     bool roundBitFields = false;     // bit fields become chars or ints
@@ -214,6 +215,8 @@ private:
     static bool isFloating(const TypeNode* t);
     static MemberRecord* membersOf(const TypeNode* t);
     TypeNode* intType();
+    // The parameter at `position` of an earlier prototype of `function`, or null.
+    static const MemberRecord* prototypeParameter(const Symbol* function, int position);
     void resetDeclarator(SemValue& d);
     std::string declaredName(const SemValue& d) const;
 

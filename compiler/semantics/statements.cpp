@@ -381,12 +381,21 @@ int SemanticActions::endSwitch(std::int32_t) {
     if (!control) return 0;
     SemValue& c = *control;
     const int exit = static_cast<int>(c.pointerQualifiers);
+    // The exit is reached by falling off the body, by a break, or by the dispatch when no
+    // default was given; otherwise the code after the switch cannot run.
+    const bool exitReached =
+        reachable_ || (c.conditionFlag & exitUsed) || !(c.conditionFlag & defaultSeen);
     if (lastStatement_ != stmt::breakJump) jumpTo(exit);
     placeWithin(c, static_cast<int>(c.qualifiers));
     auto* cases = static_cast<std::vector<CaseEntry>*>(c.caseList);
     code_.switchDispatch(*cases, c.memberCursor, static_cast<int>(c.storage));
     setReachable(false);
-    placeWithin(c, exit);
+    if (exitReached) {
+        placeWithin(c, exit);
+    } else {
+        code_.placeLabel(exit);
+        code_.setReachable(false);
+    }
     code_.labelComplete(static_cast<int>(c.storage));
     code_.labelComplete(exit);
     values_.popValue();

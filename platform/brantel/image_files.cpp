@@ -108,7 +108,7 @@ std::string mapFile(const MapData& d) {
   line("  " + padded("Name", 20) + " Class     Logical  Physical Size");
   for (const MapSegment& s : d.segments) {
     line("  " + padded(s.name, 20) + " " + padded(className(s.classBits), 9) + " " + hex5(s.logical) + "h   " + hex5(s.physical) + "h   " +
-         hex5(s.size) + "h");
+         hex5(s.size) + "h" + (s.note.empty() ? "" : "  " + s.note));
     if (d.detail)
       for (const MapPart& p : s.parts)
         line("    " + padded(p.module, 18) + " " + padded("", 9) + " " + hex5(p.logical) + "h   " + hex5(p.physical) + "h   " + hex5(p.size) + "h");

@@ -34,6 +34,7 @@ struct MapSegment {
   std::uint8_t classBits = 0;
   std::uint32_t logical = 0, physical = 0, size = 0;
   std::vector<MapPart> parts;
+  std::string note;  // how the segment's contents and its run addresses relate, when they differ
 };
 struct MapModule {
   std::string name, file;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -33,6 +34,7 @@ struct SegmentClause {
   std::string name;
   std::optional<std::uint32_t> start, at, runat, align, maxSize, maxEndAt, endAt;
   std::string kind;
+  std::string copyOf;  // "<SOURCE": this segment is where SOURCE's contents run
   bool overlap = false;
 };
 
@@ -252,11 +254,18 @@ class OptionReader {
     std::string head = parts[0];
     std::size_t src = head.find_first_of("=<");
     if (src != std::string::npos) {
-      r_.warning(msg::kClauseAttribute, "Segment clause " + c.text + ": moving or copying from another segment is not supported; the segment is located on its own");
+      std::string source = head.substr(src);
       head = head.substr(0, src);
+      if (source.find('=') != std::string::npos) {
+        r_.warning(msg::kClauseAttribute, "Segment clause " + c.text + ": moving out of another segment is not supported; the segment is located on its own");
+      } else {
+        c.copyOf = upperCase(source.substr(1));
+        if (c.copyOf.empty()) return r_.error(msg::kBadClause, "Segment clause " + c.text + " names no segment to copy from");
+      }
     }
     if (head.empty()) return r_.error(msg::kBadClause, "Segment clause '" + whole + "' has no segment name");
     c.name = upperCase(head);
+    if (c.name == c.copyOf) return r_.error(msg::kBadClause, "Segment clause " + c.text + ": a segment cannot be a copy of itself");
     static const std::set<std::string> kinds = {"CODE", "DATA", "STACK", "BANKED", "COMMON", "OVERLAY", "FARCODE"};
     static const std::set<std::string> unsupported = {"PRECEDE", "EXCLUDE", "OMIT", "NEXT", "SAMEBANK"};
     for (std::size_t i = 1; i < parts.size(); ++i) {
@@ -325,6 +334,10 @@ struct OutputSegment {
   std::optional<std::uint32_t> recordStart, recordAt;
   const SegmentClause* clause = nullptr;
   std::uint32_t logical = 0, physical = 0;
+  // Where the contents run: the located addresses, or those of the segment that is their copy.
+  std::uint32_t runLogical = 0, runPhysical = 0;
+  int copyOf = -1;    // this segment is where that segment's contents run (the start-up copies them)
+  int copiedTo = -1;  // the reverse
   bool placed = false;
   std::vector<std::tuple<int, std::uint32_t, std::uint32_t>> parts;  // linked module, offset, size
 };
@@ -388,6 +401,7 @@ class Linker {
   void addPublics(int m);
   void resolve();
   void locate();
+  void linkCopies(const std::function<int(const std::string&)>& find);
   void place(OutputSegment& s, std::uint32_t& logicalCursor, std::uint32_t& physicalCursor);
   void checkOverlaps();
   void build();
@@ -591,13 +605,55 @@ void Linker::locate() {
       if (p.segment >= modules_[m].parts.size())
         r_.error(msg::kBadObject, "Public '" + p.name + "' of module " + moduleName(static_cast<int>(m)) + " lies in segment " +
                                       std::to_string(p.segment) + ", which the module does not define");
+  linkCopies(find);
   std::uint32_t logical = 0, physical = 0;
   for (OutputSegment& s : segments_) {
-    if (s.parts.empty()) {
+    if (s.parts.empty() && s.copyOf < 0) {
       r_.warning(msg::kClauseUnused, "Segment '" + s.name + "' of the segment clause " + s.clause->text + " is not used by any module");
       continue;
     }
     place(s, logical, physical);
+  }
+  for (OutputSegment& s : segments_) {
+    s.runLogical = s.logical;
+    s.runPhysical = s.physical;
+  }
+  for (OutputSegment& s : segments_)
+    if (s.copyOf >= 0 && s.placed) {
+      segments_[s.copyOf].runLogical = s.logical;
+      segments_[s.copyOf].runPhysical = s.physical;
+    }
+}
+
+// A copy segment takes the place the contents of its source run at: it holds nothing of its own
+// and is as large and as aligned as the source, whose bytes stay where the source is located.
+void Linker::linkCopies(const std::function<int(const std::string&)>& find) {
+  for (std::size_t i = 0; i < segments_.size(); ++i) {
+    OutputSegment& s = segments_[i];
+    if (!s.clause || s.clause->copyOf.empty()) continue;
+    const std::string what = "Segment clause " + s.clause->text;
+    int from = find(s.clause->copyOf);
+    if (from < 0) continue;  // nothing to copy: the segment stays empty
+    if (from > static_cast<int>(i)) {
+      r_.error(msg::kBadClause, what + ": segment '" + s.clause->copyOf + "' must be located before the segment copied from it");
+      continue;
+    }
+    OutputSegment& source = segments_[from];
+    if (source.copyOf >= 0 || source.copiedTo >= 0) {
+      r_.error(msg::kBadClause, what + ": segment '" + source.name + "' is already part of a copy");
+      continue;
+    }
+    for (const auto& [m, offset, size] : s.parts)
+      if (size > 0) {
+        r_.error(msg::kBadClause, what + ": module " + moduleName(m) + " places contents in '" + s.name +
+                                      "', which only receives a copy of '" + source.name + "'");
+        break;
+      }
+    s.copyOf = from;
+    source.copiedTo = static_cast<int>(i);
+    s.size = source.size;
+    s.align = std::max(s.align, source.align);
+    if (s.parts.empty()) s.classBits = source.classBits;
   }
 }
 
@@ -680,7 +736,7 @@ Value Linker::symbolValue(const Symbol& s) const {
   if (s.segment >= lm.parts.size() || lm.absolute[s.segment]) return {s.value, 0, false};
   const Part& p = lm.parts[s.segment];
   const OutputSegment& o = segments_[p.output];
-  return {o.logical + p.offset + s.value, std::int64_t{o.physical} - o.logical, true};
+  return {o.runLogical + p.offset + s.value, std::int64_t{o.runPhysical} - o.runLogical, true};
 }
 
 std::optional<Value> Linker::externalValue(int m, std::uint16_t number, const std::string& file, int line) {
@@ -711,7 +767,7 @@ std::optional<Value> Linker::segmentValue(int m, std::uint16_t index, std::uint3
   if (lm.absolute[index]) return Value{offset, 0, false};
   const Part& p = lm.parts[index];
   const OutputSegment& o = segments_[p.output];
-  return Value{o.logical + p.offset + offset, std::int64_t{o.physical} - o.logical, true};
+  return Value{o.runLogical + p.offset + offset, std::int64_t{o.runPhysical} - o.runLogical, true};
 }
 
 std::optional<std::uint32_t> Linker::evaluate(int m, const objfile::Fixup& f, const std::string& file) {
@@ -787,7 +843,7 @@ std::optional<std::uint32_t> Linker::evaluate(int m, const objfile::Fixup& f, co
             if (b.v < modules_[m].absolute.size()) { r.v = 0; break; }  // ABSOLUTE: everything at 0
             return fail("Segment operator on segment " + std::to_string(b.v) + ", which module " + moduleName(m) + " does not define");
           }
-          r.v = op == 32 ? s->logical : op == 33 ? s->physical : op == 34 ? s->logical : s->size;
+          r.v = op == 32 ? s->logical : op == 33 ? s->physical : op == 34 ? s->runLogical : s->size;
         }
       }
       stack.push_back(r);
@@ -964,13 +1020,17 @@ bool Linker::writeOutputs() {
     }
     for (const OutputSegment& s : segments_) {
       if (!s.placed) continue;
-      MapSegment ms{s.name, s.classBits, s.logical, s.physical, s.size, {}};
+      MapSegment ms{s.name, s.classBits, s.logical, s.physical, s.size, {}, {}};
+      if (s.copiedTo >= 0)
+        ms.note = "runs at " + hex5(s.runLogical) + "h (physical " + hex5(s.runPhysical) + "h), in " + segments_[s.copiedTo].name;
+      else if (s.copyOf >= 0)
+        ms.note = "where " + segments_[s.copyOf].name + " runs";
       for (const auto& [m, offset, size] : s.parts)
         ms.parts.push_back({modules_[m].module->name, s.logical + offset, s.physical + offset, size});
       d.segments.push_back(std::move(ms));
     }
     for (const AbsoluteRange& a : absoluteRanges_)
-      d.segments.push_back({"(absolute, " + modules_[a.module].module->name + ")", objfile::segclass::kAbsolute, a.start, a.start, a.size, {}});
+      d.segments.push_back({"(absolute, " + modules_[a.module].module->name + ")", objfile::segclass::kAbsolute, a.start, a.start, a.size, {}, {}});
     for (const auto& [k, s] : publics_) {
       if (!o_.mapUnreferenced && !s.referenced) continue;
       if (o_.excludeInternal && s.name.rfind("__", 0) == 0) continue;

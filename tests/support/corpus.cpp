@@ -1,5 +1,6 @@
 #include "tests/support/corpus.h"
 
+#include "tests/support/board_link.h"
 #include "tests/support/rabbit_sim.h"
 #include "tests/support/tool_host.h"
 
@@ -226,10 +227,9 @@ TargetBuild buildProgramForTarget(const std::string& program, const std::string&
     build.reason = "the start-up code did not assemble:\n" + tail(startup.out + startup.err, 30);
     return build;
   }
-  ProgramRun linked = runProgramCaptured(
-      bin + "/Brantel",
-      {"-fhi16", "-mdn+", "-o" + stem, "CStart.obj", stem + ".obj", bin + "/Lib/PelcorRabbit.lib", "(CODE,START=0)"},
-      workFolder);
+  std::vector<std::string> linkWords = {"-l" + bin + "/Lib", "-fhi16", "-mdn+", "-o" + stem, "CStart.obj", stem + ".obj", "PelcorRabbit.lib"};
+  for (const std::string& clause : boardSegmentClauses()) linkWords.push_back(clause);
+  ProgramRun linked = runProgramCaptured(bin + "/Brantel", linkWords, workFolder);
   if (linked.status != 0) {
     build.failed = true;
     build.reason = program + " did not link:\n" + tail(linked.out + linked.err, 30);

@@ -69,7 +69,8 @@ struct TargetBuild {
 std::map<std::string, uint32_t> mapPublics(const std::string& mapText);
 
 // Compiles the program in workFolder, assembles the start-up code and links both with the run-time
-// library (CStart/CStart.asm and Lib/PelcorRabbit.lib of the program folder); the entry is
+// library (CStart/CStart.asm and Lib/PelcorRabbit.lib of the program folder) as a board program
+// (boardSegmentClauses: initialised data copied into RAM by the start-up code); the entry is
 // __cstart, the program has ended at __cstart_exit.
 TargetBuild buildCorpusForTarget(const std::string& program, const std::string& workFolder);
 

@@ -1,9 +1,12 @@
 ; C program start-up: sets up the stack, clears the uninitialised data, gives the initialised
 ; data its values and runs main. Assemble with STACK_SIZE defined (bytes; 512 when not given).
 ;
-; Segments, in the order a located program places them: CODE, CONST, DATA (initial values of the
-; initialised data), BSS and BSSZ (cleared), IDATA (the initialised data at run time, when the
-; link makes it a copy of DATA) and STACK.
+; Segments, in the order a located program places them: CODE, CONST, DATA (the initial values of
+; the initialised data, in ROM with the code), BSS and BSSZ (cleared), IDATA and STACK. The link
+; clause (IDATA<DATA) makes IDATA the place in RAM where DATA runs: every reference to DATA gets
+; IDATA's addresses, while DATA's bytes stay in the image where DATA is located; this code copies
+; them into IDATA. Without that clause IDATA is empty, DATA runs where the image put it, and
+; nothing is copied.
 ;
 ; The memory-management unit's mapping is taken as the loader left it.
 ;
@@ -53,8 +56,8 @@ __cstart:
         ld      a,b
         or      a,c
         jr      z,no_copy
-        ld      hl,sgst DATA
-        ld      de,sgst IDATA
+        ld      hl,sgst DATA            ; where DATA's bytes lie
+        ld      de,sgst IDATA           ; where DATA runs
         ldir
 no_copy:
         lcall   $main                   ; main is always far: its far entry, with lcall

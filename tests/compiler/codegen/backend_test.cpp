@@ -88,5 +88,36 @@ TEST(BackEnd, SwitchSelectorWaitsInItsRegisterForTheDispatch) {
     EXPECT_EQ(h.code(), "ld a,(_c)\njp @1\n@1:\ncp 0x1\njp z,@50\ncp 0x2\njp z,@51\njp @52\n");
 }
 
+// Static locals are written where they are declared, under their local label, and the function's
+// code goes on in the code segment after them.
+TEST(BackEnd, StaticLocalsKeepTheirLabelAndTheCodeItsSegment) {
+    Harness h;
+    DebugRecords debug(h.out, h.types, h.sink);
+    RabbitBackEnd back(h.sink, h.types, h.symbols, h.out, debug);
+    declareWorld(h);
+    Symbol* f = h.global("fun", h.function(h.type(tkind::sint), {}));
+    back.beginFunction(f, 0);
+    back.prologue(f);
+    Symbol* table = h.global("table", h.type(tkind::sint), storage::staticBit);
+    table->asmName = back.staticLabelName(back.newLabel());
+    back.beginData(table, seg::data);
+    back.dataItem(constant(7, h.type(tkind::sint)), h.type(tkind::sint), 2);
+    back.endData(table);
+    Symbol* count = h.global("count", h.type(tkind::sint), storage::staticBit);
+    count->asmName = back.staticLabelName(back.newLabel());
+    back.reserveStorage(count, seg::bss);
+    SemValue none;
+    back.leafFor(named(table));
+    back.storeReturnValue(none, h.type(tkind::sint));
+    back.epilogue(f, 0);
+    EXPECT_TRUE(h.sink.messages.empty());
+    const std::string text = h.text();
+    EXPECT_NE(text.find(".dseg\n" + table->asmName + ":\n.dw 0x7\n.cseg\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(".bseg\n" + count->asmName + ":\n.ds 2\n.cseg\nld hl,(" + table->asmName + ")"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("table"), std::string::npos) << text;
+}
+
 }  // namespace
 }  // namespace pelcor::cg::test

@@ -74,6 +74,8 @@ const Case cases[] = {
     {"CallPushesLastArgumentFirst", "i = fn(1, 2)",
      "ld hl,0x2\npush hl\nld hl,0x1\npush hl\ncall _fn\nadd sp,4\nld (_i),hl\n"},
     {"CharArgumentToPrototypeIsPushedFromA", "c = cf('a')", "ld a,0x61\npush af\ncall _cf\npop hl\nld (_c),a\n"},
+    {"CharArgumentFromAWordIsPushedFromA", "c = cf(i + 1)",
+     "ld hl,(_i)\ninc hl\nld a,l\npush af\ncall _cf\npop hl\nld (_c),a\n"},
     {"CharArgumentWithoutPrototypeIsAWord", "np(c)",
      "ld a,(_c)\nld l,a\nrlca\nsbc a,a\nld h,a\npush hl\ncall _np\npop de\n"},
     {"StructResultGetsATemporary", "sf()", "ld hl,-41+@1\nadd hl,sp\npush hl\ncall _sf\npop de\n"},

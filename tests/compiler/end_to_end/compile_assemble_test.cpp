@@ -38,6 +38,11 @@ const Case cases[] = {
     {"longs_and_pointers",
      "long l;\nint a[4];\nint *p;\nlong twice(long x) { return x * 2L; }\n"
      "void f(void) { p = &a[1]; *p = 3; l = twice(l) + a[1]; }\n"},
+    {"typedef_casts_after_keyword_casts",
+     "typedef unsigned int u16;\nu16 got;\nfloat f;\nvoid take(u16 v) { got = v; }\nvoid put(float v) { f = v; }\n"
+     "int id(int x) { return x; }\n"
+     "void cast(void) {\n  put((float)(id(1)));\n  take((u16)(id(2)));\n"
+     "  take((u16)(sizeof(long) + sizeof(u16)));\n  take((u16)(unsigned char)(u16)(id(3)));\n}\n"},
     {"undeclared_function", "int g(void);\nint f(void) { return g() + 1; }\nint g(void) { return 2; }\n"},
 };
 
@@ -53,13 +58,14 @@ protected:
     }
 
     // Compiles file (in the work folder) and assembles its output; failures say which tool.
-    void build(const std::string& file) {
+    // Warnings expected of the file are named in `warnings` ("No warnings." otherwise).
+    void build(const std::string& file, const std::string& warnings = "No warnings.") {
         SCOPED_TRACE(file);
         const std::string bin = ORVANE_BIN_DIR;
         ProgramRun compiled = runProgramCaptured(bin + "/PelcorRabbit", {"-Y", file}, folder.string());
         const std::string compilerText = compiled.out + compiled.err;
         EXPECT_EQ(compiled.status, 0) << compilerText;
-        EXPECT_NE(compilerText.find("No errors.  No warnings."), std::string::npos) << compilerText;
+        EXPECT_NE(compilerText.find("No errors.  " + warnings), std::string::npos) << compilerText;
         const fs::path asmFile = folder / fs::path(file).replace_extension(".asm");
         ASSERT_TRUE(fs::exists(asmFile)) << compilerText;
         ProgramRun assembled = runProgramCaptured(bin + "/DunmarkRabbit", {asmFile.filename().string()},
@@ -84,6 +90,38 @@ TEST_F(CompileAndAssemble, SmallProgramsBuildWithoutDiagnostics) {
 TEST_F(CompileAndAssemble, TheSampleProgramBuilds) {
     fs::copy_file(fs::path(ORVANE_SOURCE_DIR) / "samples" / "hello.c", folder / "hello.c");
     build("hello.c");
+}
+
+// The code around a call, between the named function's label and its return.
+std::string functionText(const std::string& asmText, const std::string& label) {
+    const size_t start = asmText.find(label + "::");
+    if (start == std::string::npos) return "";
+    const size_t end = asmText.find("\tret", start);
+    return asmText.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+// A one-byte argument is pushed from A, so the byte is the upper one of its word; a parameter of
+// a definition in the old style gets the promoted int, whose value is the lower byte.
+TEST_F(CompileAndAssemble, OneByteArgumentsTravelInTheUpperByteOfTheirWord) {
+    std::ofstream(folder / "bytes.c", std::ios::binary)
+        << "unsigned char out;\nint x;\n"
+           "void take(unsigned char a, unsigned char b) { out = a + b; }\n"
+           "int old(c, d) char c; char d; { return c + d; }\n"
+           "void call(void) { take((unsigned char)x, (unsigned char)(x + 1)); }\n";
+    build("bytes.c", "2 warnings.");  // 782: the old-style chars are promoted
+    const std::string text = readFile(folder / "bytes.asm");
+    const std::string take = functionText(text, "_take");
+    EXPECT_NE(take.find("ld\ta,(ix+5)"), std::string::npos) << take;
+    EXPECT_NE(take.find("(ix+7)"), std::string::npos) << take;
+    const std::string old = functionText(text, "_old");
+    EXPECT_NE(old.find("(ix+4)"), std::string::npos) << old;
+    EXPECT_NE(old.find("(ix+6)"), std::string::npos) << old;
+    // (unsigned char)(x + 1) is computed in HL; it must still be pushed from A.
+    const std::string call = functionText(text, "_call");
+    EXPECT_EQ(call.find("push\thl"), std::string::npos) << call;
+    const size_t moved = call.find("ld\ta,l");
+    EXPECT_NE(moved, std::string::npos) << call;
+    EXPECT_EQ(call.find("push", moved), call.find("push\taf", moved)) << call;
 }
 
 // A file with errors leaves no assembler text behind to be taken for a good one.

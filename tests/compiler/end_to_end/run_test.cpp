@@ -66,6 +66,14 @@ const Case cases[] = {
      "  w = 9; w += ((u = (0 ? idx : k)) + (1 ? m : arr[idx + 1])); R16(w); R16(u);\n"
      "  return 0;\n}\n",
      "070003000e000300"},
+    // Static locals live in data under their own labels, the code after them stays code; a
+    // function ending in a switch whose every path returns needs no return after it.
+    {"static_locals_and_switches",
+     "i16 next(void) { static i16 count; static i16 steps[3] = {1, 10, 100};\n"
+     "  count += steps[count % 3]; return count; }\n"
+     "i16 sign(i16 v) { switch (v) { case 0: return 0; case 1: case 2: return 1; default: return -1; } }\n"
+     "int main(void) { R16(next()); R16(next()); R16(next()); R16(sign(2)); R16(sign(-5)); return 0; }\n",
+     "01000b006f000100ffff"},
 };
 
 std::string hex(const std::vector<uint8_t>& bytes, size_t count) {

@@ -230,16 +230,18 @@ TEST_F(FrontStage, OptionsReachTheDeclarations) {
                                      "char sized[sizeof(enum e) == 1];\n"
                                      "char signedness[(char)-1 < 0];\n"
                                      "void f(void)\n{\n    char big[200];\n    int x;\n"
-                                     "    big[0] = 1;\n    x = big[0];\n    big[1] = x;\n}\n");
+                                     "    big[0] = 1;\n    x = big[0];\n    big[1] = x;\n}\n"
+                                     "char wide[sizeof(char *) == 4];\n");
     struct Case {
         std::string options;
         std::vector<int> numbers;
         std::vector<int> lines;
     } cases[] = {
-        {"", {343, 343, 785}, {2, 3, 7}},
-        {"-OE", {343, 785}, {3, 7}},     // enums sized by their values
-        {"-OC", {343, 785}, {2, 7}},     // plain char signed
-        {"-OA", {343, 343}, {2, 3}},     // autos static: x leaves the frame
+        {"", {343, 343, 785, 343}, {2, 3, 7, 12}},
+        {"-OE", {343, 785, 343}, {3, 7, 12}},     // enums sized by their values
+        {"-OC", {343, 785, 343}, {2, 7, 12}},     // plain char signed
+        {"-OA", {343, 343, 343}, {2, 3, 12}},     // autos static: x leaves the frame
+        {"-OP", {343, 343, 785}, {2, 3, 7}},      // plain pointers far
     };
     for (const Case& c : cases) {
         compile(c.options + " " + source);

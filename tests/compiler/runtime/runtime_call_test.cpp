@@ -5,6 +5,8 @@
 #include <regex>
 
 #include "tests/compiler/runtime/runtime_driver.h"
+#include "tests/support/board_link.h"
+#include "tests/support/rabbit_sim.h"
 #include "tests/support/tool_host.h"
 
 namespace runtime_test {
@@ -172,9 +174,10 @@ TEST_F(RuntimeTest, FarStoresAndCopiesWritePhysicalMemory) {
   EXPECT_EQ(d.memory(1), (std::vector<uint8_t>{0x11, 0x22, 0x33, 0x44}));
 }
 
-// A program linked with the start-up code: the stack is set, BSS and BSSZ are cleared, the
-// initialised data has its values, main runs and the program ends at __cstart_exit with main's
-// result in HL. The stack has the size a project defines (512 bytes when it defines none).
+// A program linked with the start-up code as a board program: the stack is set, BSS and BSSZ are
+// cleared, the initialised data gets its values in RAM, where the image puts nothing, main runs
+// and the program ends at __cstart_exit with main's result in HL. The stack has the size a
+// project defines (512 bytes when it defines none).
 class StartUp : public RuntimeTest, public testing::WithParamInterface<std::pair<std::string, uint32_t>> {};
 
 TEST_P(StartUp, RunsMainOnClearedAndInitialisedData) {
@@ -182,44 +185,54 @@ TEST_P(StartUp, RunsMainOnClearedAndInitialisedData) {
   std::string bin = ORVANE_BIN_DIR;
   std::string folder = std::filesystem::current_path().string();
   std::filesystem::copy_file(bin + "/CStart/CStart.asm", "CStart.asm", std::filesystem::copy_options::overwrite_existing);
-  // main is far: the start-up enters it with lcall, it leaves with lret
-  std::ofstream("main.asm") << "\tpublic\t$main\n"
-                               "$main:\tld\thl,(counter)\n\tld\tde,(cleared)\n\tadd\thl,de\n"
+  // main is far: the start-up enters it with lcall, it leaves with lret. It adds counter (1230h
+  // initially), the cleared words and byte, and the incremented counter's last digit.
+  std::ofstream("main.asm") << "\tpublic\t$main, counter\n"
+                               "$main:\tld\thl,counter\n\tinc\t(hl)\n\tld\thl,(counter)\n\tld\tde,(cleared)\n\tadd\thl,de\n"
                                "\tld\tde,(cleared+2)\n\tadd\thl,de\n\tld\ta,(zbyte)\n\tadd\ta,l\n\tld\tl,a\n"
                                "\tld\t(seen_sp),sp\n\tlret\n"
-                               "\tdseg\ncounter:\tdw\t1234h\n"
+                               "\tdseg\ncounter:\tdw\t1233h\n"
                                "\tbseg\ncleared:\tds\t4\nseen_sp:\tds\t2\n"
-                               "\tdefseg\tBSSZ, class = DATA\n\tseg\tBSSZ\nzbyte:\tds\t1\n"
-                               // IDATA stands where a link makes it a copy of DATA: its size is copied
-                               "\tpublic\tcopied\n\tdefseg\tIDATA, class = DATA\n\tseg\tIDATA\ncopied:\tds\t2\n\tend\n";
+                               "\tdefseg\tBSSZ, class = DATA\n\tseg\tBSSZ\nzbyte:\tds\t1\n\tend\n";
   for (const char* source : {"CStart.asm", "main.asm"}) {
     std::vector<std::string> arguments = {source};
     if (!define.empty() && std::string(source) == "CStart.asm") arguments.push_back(define);
     auto as = test_support::runProgramCaptured(bin + "/DunmarkRabbit", arguments, folder);
     ASSERT_EQ(as.status, 0) << as.out << as.err;
   }
-  auto ln = test_support::runProgramCaptured(bin + "/Brantel",
-                                             {"-fhi16", "-mn+", "-oprog", "CStart.obj", "main.obj", bin + "/Lib/PelcorRabbit.lib", "(CODE,START=0)", "(CONST)",
-                                              "(DATA,START=8000)", "(BSS)", "(BSSZ)", "(IDATA)", "(STACK)"},
-                                             folder);
+  std::vector<std::string> words = {"-fhi16", "-mn+", "-oprog", "CStart.obj", "main.obj", bin + "/Lib/PelcorRabbit.lib"};
+  for (const std::string& clause : test_support::boardSegmentClauses()) words.push_back(clause);
+  auto ln = test_support::runProgramCaptured(bin + "/Brantel", words, folder);
   ASSERT_EQ(ln.status, 0) << ln.out << ln.err;
   std::ifstream mapFile("prog.map");
   std::string map((std::istreambuf_iterator<char>(mapFile)), std::istreambuf_iterator<char>());
-  std::smatch exit, seen;
-  ASSERT_TRUE(std::regex_search(map, exit, std::regex(R"(__cstart_exit\s+([0-9A-F]+)h)"))) << map;
-  ASSERT_TRUE(std::regex_search(map, seen, std::regex(R"(__stack_limit\s+([0-9A-F]+)h)"))) << map;
-  std::smatch copied;
-  ASSERT_TRUE(std::regex_search(map, copied, std::regex(R"(copied\s+([0-9A-F]+)h)"))) << map;
+  auto address = [&](const std::string& name) -> uint32_t {
+    std::smatch m;
+    if (!std::regex_search(map, m, std::regex(name + R"(\s+([0-9A-F]+)h)"))) {
+      ADD_FAILURE() << name << " is not in the MAP file:\n" << map;
+      return 0;
+    }
+    return std::stoul(m[1], nullptr, 16);
+  };
+  uint32_t counter = address("counter");
+  EXPECT_GE(counter, test_support::kBoardRamStart);
+  std::ifstream hexFile("prog.hex");
+  std::string hex((std::istreambuf_iterator<char>(hexFile)), std::istreambuf_iterator<char>());
+  std::string error;
+  uint32_t highest = 0;
+  ASSERT_TRUE(test_support::readIntelHex(hex, [&](uint32_t a, uint8_t) { highest = std::max(highest, a); }, error)) << error;
+  EXPECT_LT(highest, test_support::kBoardRamStart) << "the image writes to RAM";
+
   test_support::SimRequest request;
   request.imageFile = "prog.hex";
-  request.stopAt = std::stoul(exit[1], nullptr, 16);
-  request.reads = {{static_cast<uint32_t>(std::stoul(copied[1], nullptr, 16)), 2}};
+  request.stopAt = address("__cstart_exit");
+  request.reads = {{counter, 2}};
   test_support::SimResult r = test_support::runOnSimulator(request);
   ASSERT_EQ(r.end, test_support::SimEnd::ReachedStop) << r.message;
   EXPECT_EQ(r.registers.hl, 0x1234);
-  uint32_t limit = std::stoul(seen[1], nullptr, 16);
-  EXPECT_EQ(r.registers.sp, limit + stackSize);
-  EXPECT_EQ(r.word(0), 0x1234);  // DATA's first word  // main returned; the stack is back at its top
+  EXPECT_EQ(r.word(0), 0x1234);  // the global in RAM, written by main
+  uint32_t limit = address("__stack_limit");
+  EXPECT_EQ(r.registers.sp, limit + stackSize);  // main returned; the stack is back at its top
 }
 
 INSTANTIATE_TEST_SUITE_P(StackSizes, StartUp,

@@ -114,10 +114,46 @@ TEST_F(Declarators, ParametersGetOffsetsAndArraysBecomePointers) {
     std::vector<std::string> seen;
     for (const MemberRecord* m = f->list; m; m = m->next)
         seen.push_back(m->name + ":" + Compilation::shape(m->type) + "@" + std::to_string(m->offset));
-    EXPECT_EQ(seen, (std::vector<std::string>{"a:C@0", "b:L@2", "text:*C@6", "g:*(I@8", "c:I@10"}));
+    // A char is pushed from A as the word of AF, so it sits in the upper byte of its slot.
+    EXPECT_EQ(seen, (std::vector<std::string>{"a:C@1", "b:L@2", "text:*C@6", "g:*(I@8", "c:I@10"}));
     EXPECT_NE(c.symbol("f")->flags & symflag::prototype, 0u);
     // Room for the address of the result comes first.
     EXPECT_EQ(c.symbol("make")->type->list->offset, 2u);
+}
+
+// With plain pointers far, every pointer is far unless it points to near data or to code.
+TEST(DeclarationSpecifiers, FarPointersOptionWidensPlainPointers) {
+    SemanticOptions options;
+    options.farPointers = true;
+    Compilation c(options);
+    c.compile("char *p;\n"
+              "near char *n;\n"
+              "int **pp;\n"
+              "int (*fp)(void);\n"
+              "int (**fpp)(void);\n"
+              "typedef int F(void);\n"
+              "F *tf;\n"
+              "int *fr(char *s);\n"
+              "struct s { struct s *next; } node;\n"
+              "unsigned w = sizeof(char *) + sizeof(int (*)(void));\n");
+    EXPECT_EQ(c.sink.text(), "");
+    const struct {
+        const char* name;
+        const char* shape;
+        std::uint32_t size;
+    } cases[] = {
+        {"p", "fC", 4},     {"n", "*C", 2},   {"pp", "ffI", 4}, {"fp", "*(I", 2},
+        {"fpp", "f*(I", 4}, {"tf", "*(I", 2}, {"fr", "(fI", 2}, {"node", "{", 4},
+    };
+    for (const auto& k : cases) {
+        ASSERT_NE(c.symbol(k.name), nullptr) << k.name;
+        EXPECT_EQ(Compilation::shape(c.symbol(k.name)->type), k.shape) << k.name;
+        EXPECT_EQ(c.symbol(k.name)->size, k.size) << k.name;
+    }
+    EXPECT_EQ(Compilation::shape(c.symbol("fr")->type->list->type), "fC");
+    // An explicit far still marks a pointer to code as wrong.
+    c.compile("int far (*bad)(void);\n");
+    EXPECT_EQ(c.sink.numbers(), std::vector<int>{438});
 }
 
 TEST(DeclarationSpecifiers, FarArraysOptionMakesArrayParametersFarPointers) {

@@ -93,6 +93,28 @@ TEST(Statements, SwitchesDispatchTheirSortedCases) {
     EXPECT_EQ(c.sink.numbers(), std::vector<int>{385});
 }
 
+// The code after a switch runs only when its exit is reached: by falling off the body, by a
+// break of the switch itself, or by a value with no case and no default.
+TEST(Statements, AFunctionEndingInASwitchNeedsAReturnOnlyWhenTheExitIsReached) {
+    struct Case {
+        const char* body;
+        bool warns;
+    };
+    const Case cases[] = {
+        {"switch (n) { case 1: return 1; case 2: case 3: return 2; default: return 0; }", false},
+        {"switch (n) { default: while (n) break; return 2; }", false},
+        {"switch (n) { case 1: return 1; case 2: return 2; }", true},
+        {"switch (n) { case 1: break; default: return 0; }", true},
+        {"switch (n) { case 1: return 1; default: n++; }", true},
+        {"switch (n) { case 1: if (n) break; return 3; default: return 0; }", true},
+    };
+    for (const Case& k : cases) {
+        Compilation c;
+        c.compile(std::string("int f(int n) { ") + k.body + " }\n");
+        EXPECT_EQ(c.sink.numbers(), k.warns ? std::vector<int>{764} : std::vector<int>{}) << k.body;
+    }
+}
+
 TEST(Statements, JumpsFindTheirStatements) {
     Compilation c;
     bodyOf(c, "void f(int n) { while (n) { switch (n) { case 1: continue; case 2: break; } n--; } }");

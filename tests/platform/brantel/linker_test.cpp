@@ -128,6 +128,44 @@ TEST_F(Linker, RunsAtItsLogicalAddressWhileStoredAtItsPhysicalOne) {
   EXPECT_NE(readFile("prog.hex").find(":020000021000EC\r\n"), std::string::npos);
 }
 
+// (IDATA<DATA): DATA's bytes stay where DATA is located (in ROM), and everything that refers to
+// DATA gets the addresses of IDATA, where the start-up code copies them to run.
+TEST_F(Linker, RunsACopiedSegmentWhereItsCopyIsLocated) {
+  mainObject();
+  utilObject();
+  {
+    // DW SGST DATA, SGRU DATA, SGST IDATA, SGSZ IDATA, as the start-up code reads them.
+    using objfile::ExprItem;
+    ObjectBuilder b("start.obj");
+    for (std::uint8_t op : {32, 34})
+      b.word(FixupValue::complex({ExprItem{0, objfile::kAttrAbsolute, 2}, ExprItem{op, 0, 0}}));
+    for (std::uint8_t op : {32, 35})
+      b.word(FixupValue::complex({ExprItem{0, objfile::kAttrAbsolute, 3}, ExprItem{op, 0, 0}}));
+    b.end("START", {segment("CODE", 8), segment("DATA", 0, sc::kData), segment("IDATA", 0, sc::kData), segment("BSS", 0, sc::kData)});
+    b.close();
+  }
+  ASSERT_EQ(link("-fhi -mdn+ -o'prog' start.obj main.obj util.obj (CODE,START=0) (DATA) (BSS,START=8000) (IDATA<DATA,DATA)"), 0)
+      << rec_.dump();
+  EXPECT_EQ(rec_.count(SeverityWarning), 0) << rec_.dump();
+  // CODE 0-0Fh; DATA's bytes at 10h; IDATA at 8000h holds nothing in the image.
+  const std::map<std::uint32_t, std::uint8_t> expected = {
+      {0, 0x10}, {1, 0x00}, {2, 0x00}, {3, 0x80}, {4, 0x00}, {5, 0x80}, {6, 0x02}, {7, 0x00},    // the start-up words
+      {8, 0xCD}, {9, 0x0F}, {10, 0x00}, {11, 0x21}, {12, 0x01}, {13, 0x80}, {14, 0x00}, {15, 0xC9},  // LD HL,msg+1 = 8001h
+      {0x10, 0x11}, {0x11, 0x22}};
+  EXPECT_EQ(hex("prog.hex"), expected);
+  std::string map = readFile("prog.map");
+  EXPECT_NE(map.find("runs at 08000h (physical 08000h), in IDATA"), std::string::npos) << map;
+  EXPECT_NE(map.find("where DATA runs"), std::string::npos) << map;
+
+  // Without the copy clause DATA runs where it lies, and IDATA is empty.
+  rec_ = {};
+  ASSERT_EQ(link("-fhi -o'prog' start.obj main.obj util.obj (CODE,START=0) (DATA) (IDATA,DATA)"), 0) << rec_.dump();
+  auto plain = hex("prog.hex");
+  EXPECT_EQ(plain.at(2), 0x10);  // SGRU DATA = SGST DATA
+  EXPECT_EQ(plain.at(6), 0x00);  // SGSZ IDATA
+  EXPECT_EQ(plain.at(12), 0x11);
+}
+
 TEST_F(Linker, FollowsSegmentsWithoutClausesAndAlignsThem) {
   mainObject();
   {
@@ -274,6 +312,11 @@ TEST_F(Linker, BrokenLinksLeaveNoOutput) {
       {"not an object", "main.obj util.obj junk.obj", 102},
       {"byte out of range", "far.obj (CODE,START=8000)", 107},
       {"ERRIFFALSE", "check.obj -dzero=0", 108},
+      {"copy ahead of its source", "main.obj util.obj (CODE,START=0) (IDATA<DATA) (DATA)", 110},
+      {"copy of itself", "main.obj util.obj (DATA<DATA)", 110},
+      {"copy with contents of its own", "main.obj util.obj (DATA,START=8000) (CODE<DATA,START=0)", 110},
+      {"copy named twice", "main.obj util.obj (DATA) (COPY1<DATA,START=8000) (COPY2<COPY1,START=9000)", 110},
+      {"copy without a source", "main.obj util.obj (IDATA<)", 110},
       {"nothing to link", "", 111},
   };
   for (const Case& c : cases) {
