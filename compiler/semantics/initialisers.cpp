@@ -1,6 +1,8 @@
 // Initialisers: the declared type is walked element by element while the values arrive; braces
 // (written or implied) open levels, arrays of unknown size are completed, and each value
 // becomes a data item or, for an auto scalar, an assignment.
+#include <cmath>
+
 #include "compiler/semantics/semantic_actions.h"
 
 namespace pelcor {
@@ -9,6 +11,14 @@ namespace {
 bool isCharArray(const TypeNode* t) {
     return t && t->kind == tkind::array && t->next && SemanticActions::sizeOfType(t->next) == 1 &&
            t->next->kind != tkind::array;
+}
+// The integer part alone does not tell a floating constant's zero (1.0e-3 truncates to 0), and
+// -0.0 is no zero data: its sign bit is set.
+bool isZeroConstant(const SemValue& v) {
+    const TypeNode* t = v.derived;
+    const bool floating = t && (t->kind == tkind::floatType || t->kind == tkind::doubleType ||
+                                t->kind == tkind::longDouble);
+    return floating ? v.floating == 0.0f && !std::signbit(v.floating) : v.constant == 0;
 }
 }  // namespace
 
@@ -222,14 +232,15 @@ int SemanticActions::initialiseScalar(std::int32_t) {
                                (t && t->kind == tkind::array && base && (base->qualifiers & qual::constBit));
         if (constData) {
             initSegment_ = far ? segment::farConst : segment::constData;
-        } else if (constant && convertConstant(value, value.derived) == 0 && !initBraces_ &&
-                   !options_.zeroInitialised &&
+        } else if (constant && isZeroConstant(value) && !initBraces_ && !options_.zeroInitialised &&
                    !(target->flags & symflag::hasPlace)) {
             initSegment_ = segment::zeroed;
         } else {
             initSegment_ = far ? segment::farData : segment::data;
             if (far) report(787, initSymbol_->name);
         }
+        // Zeroed data is taken as initialised at once: its storage comes with the definition.
+        if (initSegment_ == segment::zeroed) target->size = levels_.back().size;
         code_.beginData(target, initSegment_);
         initStarted_ = true;
         if (initSegment_ == segment::zeroed) {
@@ -287,10 +298,7 @@ int SemanticActions::initialiseScalar(std::int32_t) {
     }
     if (!level->object && level->values > 0) return 0;
     const std::uint32_t size = elementSize(*level);
-    if (constant) {
-        value.constant = convertConstant(value, level->element);
-        value.derived = level->element;
-    }
+    if (constant) convertConstant(value, level->element);
     code_.dataItem(value, level->element, size);
     advanceElement(*level);
     return 0;

@@ -82,6 +82,11 @@ public:
     void checkFileSymbols();
     // Where messages and declarations take their source line.
     void setLineSource(std::function<std::uint32_t()> line) { line_ = std::move(line); }
+    // The bytes (with the closing NUL) and the far mark the scanner gave the string literal
+    // whose text is `text`, the one just shifted; false when it cannot tell, and the text is
+    // read again (pieces joined across lines are then lost).
+    using LiteralSource = std::function<bool(const std::string& text, std::string& bytes, bool& far)>;
+    void setLiteralSource(LiteralSource source) { literalSource_ = std::move(source); }
     // The preprocessor met "#asm" between statements.
     void noteAsmBlock() { asmPending_ = true; }
 
@@ -270,8 +275,8 @@ private:
     }
     // A value that needs code: not a constant, or a constant got by a store ("x = 1").
     bool hasCode(const SemValue& v) const { return !isConstant(v) || v.memberCursor != 0; }
-    // A constant as the value of type `to` (a float's single-precision bits for a floating type).
-    std::int32_t convertConstant(const SemValue& v, const TypeNode* to) const;
+    // A constant made a value of type `to` (an initialiser's element).
+    void convertConstant(SemValue& v, TypeNode* to) const;
     SemValue* topExpression();
     // The back end's tree follows the records, except in a constant line.
     void treeLeaf(const SemValue& v) {
@@ -315,6 +320,7 @@ private:
     std::deque<Symbol> temporaries_;   // frame temporaries of the current function
     std::uint32_t temporaryBytes_ = 0; // taken by the expression being generated
     std::function<std::uint32_t()> line_;
+    LiteralSource literalSource_;
 
     // Struct layout.
     int bitsUsed_ = 0;

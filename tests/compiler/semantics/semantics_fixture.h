@@ -5,6 +5,7 @@
 #include "tests/support/test_files.h"
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -74,8 +75,15 @@ public:
     }
 
     static std::string describe(const SemValue& v) {
-        if (v.kind == valuekind::expression && v.specifiers == operand::constant)
+        if (v.kind == valuekind::expression && v.specifiers == operand::constant) {
+            const std::uint32_t k = v.derived ? v.derived->kind : 0;
+            if (k == tkind::floatType || k == tkind::doubleType || k == tkind::longDouble) {
+                std::int32_t bits;  // a float as its bits, so that -0.0 and rounding show
+                std::memcpy(&bits, &v.floating, 4);
+                return std::to_string(bits);
+            }
             return std::to_string(v.constant);
+        }
         if (v.symbol) return v.symbol->name + (v.constant ? "+" + std::to_string(v.constant) : "");
         return "value";
     }
