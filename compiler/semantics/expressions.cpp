@@ -570,9 +570,14 @@ int SemanticActions::saveOp(std::int32_t code) {
             push(address);
             return 0;
         }
+        const std::uint32_t faultsBefore = (a.error | b.error) & dividesByZero;
         if (foldFloating(code, a, &b)) {
+            // Outside a preprocessor line a division by 0 is reported where it is folded, as
+            // the integer one is.
+            const bool newFault = (a.error & dividesByZero) && !faultsBefore;
+            if (newFault && constantLines_ == 0) a.error &= ~dividesByZero;
             push(a);
-            return 0;
+            return newFault && constantLines_ == 0 ? 393 : 0;
         }
         if (!isConstant(a) || !isConstant(b) || isFloating(ta) || isFloating(tb)) {
             push(computed(t));
