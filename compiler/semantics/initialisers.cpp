@@ -295,6 +295,10 @@ int SemanticActions::initialiseScalar(std::int32_t) {
     }
     if (!level->object && level->values > 0) return 0;
     const std::uint32_t size = elementSize(*level);
+    if (constant) {
+        value.constant = convertConstant(value, level->element);
+        value.derived = level->element;
+    }
     code_.dataItem(value, level->element, size);
     advanceElement(*level);
     return 0;
