@@ -41,7 +41,7 @@ void RabbitBackEnd::leafFor(const SemValue& v) {
         cg_.symbolLeaf(v.symbol);
         return;
     case recordLiteral:
-        cg_.stringLeaf(v.name);
+        cg_.stringLeaf(v.name, v.derived && v.derived->kind == tkind::farLiteral);
         return;
     case recordConstant: {
         std::uint32_t k = CodeGen::kindOf(v.derived);

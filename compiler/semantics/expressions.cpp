@@ -161,13 +161,47 @@ int SemanticActions::identifierLeaf(std::int32_t mode) {
     return 0;
 }
 
+namespace {
+
+// The bytes of a string literal's text, with the closing NUL: the far prefix, the pieces that
+// follow one another (joined into one literal) and the near suffix.
+std::string literalBytes(const std::string& text, bool& farPrefix, bool& nearSuffix) {
+    std::string bytes;
+    std::size_t i = 0;
+    farPrefix = i < text.size() && (text[i] == 'f' || text[i] == 'F');
+    if (farPrefix) ++i;
+    nearSuffix = false;
+    while (i < text.size() && text[i] == '"') {
+        for (++i; i < text.size() && text[i] != '"';) bytes += static_cast<char>(escapeValue(text, i));
+        ++i;  // the closing quote
+        if (i < text.size() && (text[i] == 'n' || text[i] == 'N')) {
+            nearSuffix = true;
+            ++i;
+        }
+        while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    }
+    bytes += '\0';
+    return bytes;
+}
+
+bool isLiteralText(const std::string& text) {
+    return !text.empty() &&
+           (text[0] == '"' || ((text[0] == 'f' || text[0] == 'F') && text.size() > 1 && text[1] == '"'));
+}
+
+}  // namespace
+
 int SemanticActions::literalLeaf(std::int32_t) {
     const std::string text = parser_.lastShiftedText();
-    if (!text.empty() && text[0] == '"') {
+    if (isLiteralText(text)) {
         std::string bytes;
-        for (std::size_t i = 1; i < text.size() && text[i] != '"';) bytes += static_cast<char>(escapeValue(text, i));
-        bytes += '\0';
-        TypeNode* t = newType(tkind::literal, static_cast<std::uint32_t>(bytes.size()));
+        bool far = false;
+        if (!literalSource_ || !literalSource_(text, bytes, far)) {
+            bool farPrefix = false, nearSuffix = false;
+            bytes = literalBytes(text, farPrefix, nearSuffix);
+            far = !nearSuffix && (farPrefix || options_.farPointers);
+        }
+        TypeNode* t = newType(far ? tkind::farLiteral : tkind::literal, static_cast<std::uint32_t>(bytes.size()));
         t->next = types_.baseType(tkind::schar);
         SemValue& v = pushOperand(operand::literal, t);
         v.name = bytes;

@@ -47,6 +47,23 @@ const Case cases[] = {
      "i16 sign(i16 v) { switch (v) { case 0: return 0; case 1: case 2: return 1; default: return -1; } }\n"
      "int main(void) { R16(next()); R16(next()); R16(next()); R16(sign(2)); R16(sign(-5)); return 0; }\n",
      "01000b006f000100ffff"},
+    // Register shuffles with every pair busy: a pushed char comes back as one word, A's own
+    // value makes room for scratch, a dropped operand's push is popped, and the arm of a
+    // constant ?: that is not generated frees no register.
+    {"crowded_registers",
+     "u8 uc = 200; s8 c = 5;\n"
+     "s8 cf(s8 x) { return x + 1; }\n"
+     "i32 lf(i32 x) { return x * 2; }\n"
+     "int main(void) {\n"
+     "  i16 j = 1000; i16 *p = &j; i16 i;\n"
+     "  i = (c = c + 1) + uc--; R16(i); R8(uc);\n"
+     "  i = (i16)-uc < (*p -= 1); R16(i); R16(j);\n"
+     "  i = cf(c) * (0 && 1); R16(i);\n"
+     "  R32(lf(3) ^ (1 ? 5L : (lf(1) / 2)));\n"
+     "  i = (lf(3) >= 2L) != ((1 ? 1 : (3 == uc)) || uc); R16(i);\n"
+     "  i = lf(3) != (1 && 0); R16(i);\n"
+     "  return 0;\n}\n",
+     "ce00c70100e70300000300000000000100"},
     // Structure results through the caller's frame temporaries: assigned, passed on as an
     // argument, stored into a member; a 4-byte structure copied between locals.
     {"struct_results",
