@@ -191,12 +191,29 @@ int SemanticActions::initialiseScalar(std::int32_t) {
     const bool isLiteral = value.kind == valuekind::expression && value.specifiers == operand::literal;
     const bool constant = isConstant(value);
 
+    const TypeNode* root = levels_.front().element;
+    if (initLocalAggregate_ && !initBraces_ && !initStarted_ && levels_.size() == 1 && !isLiteral &&
+        root && (root->kind == tkind::structType || root->kind == tkind::unionType)) {
+        // A local structure initialised from an expression of its type is assigned, as C
+        // says; there is no hidden copy to fill.
+        initLocalAggregate_ = false;
+        initData_ = false;
+        initHidden_ = nullptr;
+        inFunction_ = 1;
+        allocateFrame(initSymbol_, false);
+        code_.debugRecord(DebugRecord::local, initSymbol_);
+    }
     if (!initData_) {
-        if (levels_.size() == 1 && isAggregate(levels_.back().element)) {
+        if (levels_.size() == 1 && isAggregate(levels_.back().element) &&
+            !(root && (root->kind == tkind::structType || root->kind == tkind::unionType))) {
             initFailed_ = true;
             return 335;
         }
-        code_.assignInitialiser(initSymbol_, value);
+        // The expression tree must hold the value the variable takes.
+        if (!code_.assignInitialiser(initSymbol_, value)) {
+            initFailed_ = true;
+            return 335;
+        }
         InitLevel& level = levels_.back();
         advanceElement(level);
         return 0;

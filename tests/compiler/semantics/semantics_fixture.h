@@ -29,7 +29,10 @@ public:
     }
     void generateSaved(SemValue& v) override { log("step " + describe(v)); }
     void storeReturnValue(SemValue& v, const TypeNode*) override { log("return " + describe(v)); }
-    void assignInitialiser(Symbol* s, SemValue& v) override { log("assign " + s->name + " " + describe(v)); }
+    bool assignInitialiser(Symbol* s, SemValue& v) override {
+        log("assign " + s->name + " " + describe(v));
+        return true;
+    }
     void copyFromHidden(Symbol* local, Symbol* hidden) override {
         log("copy " + local->name + " from " + hidden->asmName);
     }
