@@ -365,6 +365,13 @@ int SemanticActions::saveOp(std::int32_t code) {
         SemValue a = pop();
         if (foldFloating(code, a, nullptr)) {
             push(a);
+        } else if (code == op::minus && isConstant(a) && isFloating(a.derived)) {
+            // A negative floating constant is still a constant (an initialiser's value); the
+            // back end's tree does its own folding.
+            a.floating = -a.floating;
+            a.constant = -a.constant;
+            if (!a.name.empty()) a.name = a.name[0] == '-' ? a.name.substr(1) : "-" + a.name;
+            push(a);
         } else if (isConstant(a) && !isFloating(a.derived)) {
             std::int64_t v = code == op::minus ? -static_cast<std::int64_t>(a.constant)
                              : code == op::complement ? ~static_cast<std::int64_t>(a.constant)
@@ -443,9 +450,22 @@ int SemanticActions::saveOp(std::int32_t code) {
         TypeNode* t = s.derived;
         if (code == op::pointerMember && t) t = t->next;
         TypeNode* memberType = intType();
+        const MemberRecord* found = nullptr;
         if (t) {
             for (MemberRecord* m = membersOf(t); m; m = m->next)
-                if (m->name == name.name && m->type) memberType = m->type;
+                if (m->name == name.name && m->type) {
+                    memberType = m->type;
+                    found = m;
+                }
+        }
+        if (code == op::member && s.specifiers == operand::named && found && !found->width) {
+            // A member of a named structure is still a named object, its offset kept for an
+            // address constant.
+            s.constant += static_cast<std::int32_t>(found->offset);
+            s.derived = memberType;
+            s.storage = 0;
+            push(s);
+            return 0;
         }
         push(computed(memberType));
         return 0;
@@ -456,7 +476,9 @@ int SemanticActions::saveOp(std::int32_t code) {
         TypeNode* t = a.derived && a.derived->next ? a.derived->next : intType();
         if (a.specifiers == operand::named && a.derived && a.derived->kind == tkind::array &&
             isConstant(i)) {
-            // An element of a named array at a constant index is still a named object.
+            // An element of a named array at a constant index is still a named object, the
+            // element's offset kept for an address constant.
+            a.constant += static_cast<std::int32_t>(static_cast<std::int64_t>(i.constant) * sizeOfType(t));
             a.derived = t;
             a.storage = 0;
             push(a);
