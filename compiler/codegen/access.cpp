@@ -95,6 +95,10 @@ void CodeGen::functionToPointer(Operand& o, bool warn) {
 }
 
 int CodeGen::loadValue(Operand& o, int) {
+    if (o.bitWidth) {
+        extractBitField(o);
+        return o.reg;
+    }
     std::uint32_t k = kindOf(o.type);
     if (k == tkind::voidType) {
         report(327);
@@ -171,7 +175,10 @@ void CodeGen::loadOperand(Operand& o) {
         if (o.address) {
             bool far = isFarObject(o) && !local;
             if (local) {
-                r.mode = (isFarObject(o) || o.size == 4) ? 7 : 6;
+                // The size of an address is 4 when it is far; a structure's or an array's own
+                // size says nothing about its address.
+                const bool object = isAggregateKind(k) || k == tkind::array;
+                r.mode = (isFarObject(o) || (o.size == 4 && !object)) ? 7 : 6;
                 o.state = r.mode == 7 ? state::farIndirect : state::nearIndirect;
             } else {
                 r.mode = far ? 4 : 3;
@@ -557,7 +564,8 @@ bool CodeGen::convertTo(Operand& o, const Operand& target, bool explicitCast, bo
     if (tk == tkind::voidType) o.size = o.size ? o.size : 0;
     o.qualifiers = target.qualifiers ? target.qualifiers : keepQual;
     o.member = target.member;
-    if (o.reg > 0 && o.state == state::inRegister) {
+    // A register that holds the address of a pending dereference keeps its pointer's size.
+    if (o.reg > 0 && o.state == state::inRegister && o.derefCount() == 0) {
         int rs = static_cast<int>(o.size);
         if (rs == 1 || rs == 2 || rs == 4) {
             if (rs != o.regSize) assignReg(o.reg, rs, &o);
@@ -610,7 +618,119 @@ void CodeGen::emitConversion(int code, Operand& o) {
 
 // ----- stores -----
 
+namespace {
+Operand constantOperand(std::uint32_t value, TypeNode* type, std::uint32_t size) {
+    Operand c;
+    c.state = state::constant;
+    c.type = type;
+    c.size = size;
+    c.value[0] = value;
+    return c;
+}
+}  // namespace
+
+void CodeGen::extractBitField(Operand& o) {
+    const unsigned width = o.bitWidth, shift = o.bitShift;
+    TypeNode* field = o.fieldType;
+    o.bitWidth = 0;
+    const std::uint32_t unit = o.size;
+    loadValue(o);
+    Operand count;
+    if (isSignedKind(kindOf(field))) {
+        // The field's top bit to the top of a signed word, then an arithmetic shift down.
+        const unsigned work = unit == 4 ? 32 : 16;
+        convertToBasic(o, unit == 4 ? tkind::ulong : tkind::uint, unit == 4 ? 4 : 2, false);
+        o.type = basicType(unit == 4 ? tkind::slong : tkind::sint);
+        if (work - shift - width) {
+            count = constantOperand(work - shift - width, basicType(tkind::sint), 2);
+            genArith(op::shl, o, count);
+        }
+        if (work - width) {
+            count = constantOperand(work - width, basicType(tkind::sint), 2);
+            genArith(op::shr, o, count);
+        }
+    } else {
+        if (shift) {
+            count = constantOperand(shift, basicType(tkind::sint), 2);
+            genArith(op::shr, o, count);
+        }
+        Operand mask = constantOperand((1u << width) - 1, o.type, o.size);
+        genArith(op::bitAnd, o, mask);
+    }
+    Operand target;
+    target.type = field;
+    target.size = sizeOfType(stripType(field));
+    convertTo(o, target, true, false);
+    if (o.state != state::inRegister || o.reg <= 0) loadValue(o);
+}
+
+int CodeGen::storeBitField(Operand& dst, Operand& value) {
+    const unsigned width = dst.bitWidth, shift = dst.bitShift;
+    TypeNode* field = dst.fieldType;
+    dst.bitWidth = 0;
+    TypeNode* unitType = dst.type;
+    const std::uint32_t unit = sizeOfType(stripType(unitType));
+    const std::uint32_t unitMask = unit == 4 ? 0xFFFFFFFFu : unit == 2 ? 0xFFFFu : 0xFFu;
+    const std::uint32_t mask = (1u << width) - 1;
+    Operand target;
+    target.type = unitType;
+    target.size = unit;
+    // The value cut to the field and moved to its bits.
+    convertTo(value, target, true, false);
+    loadValue(value);
+    Operand m = constantOperand(mask, unitType, unit);
+    genArith(op::bitAnd, value, m);
+    if (shift) {
+        Operand count = constantOperand(shift, basicType(tkind::sint), 2);
+        genArith(op::shl, value, count);
+        convertTo(value, target, true, false);
+    }
+    if (value.state != state::inRegister || value.reg <= 0) loadValue(value);
+    // The unit's other bits, read through a copy of the destination's address.
+    while (dst.derefCount() > 0) {
+        performDeref(dst);
+        operandSize(dst);
+    }
+    dst.size = unit;
+    dst.type = unitType;
+    Operand old = dst;
+    if ((dst.state == state::nearIndirect || dst.state == state::farIndirect) && dst.reg > 0) {
+        if (dst.state != state::nearIndirect || dst.regSize != 2 || !firstFreePair()) {
+            internal("Bit field store");
+            return 0;
+        }
+        old.reg = 0;
+        int to = allocReg(2, &old);
+        ins(2, formatLine("\tld\t%s,%s", reg16(to), reg16(dst.reg)));
+    } else if (dst.state != state::named) {
+        internal("Bit field store");
+        return 0;
+    }
+    loadValue(old);
+    Operand keep = constantOperand(unitMask & ~(mask << shift), unitType, unit);
+    genArith(op::bitAnd, old, keep);
+    genArith(op::bitOr, old, value);
+    convertTo(old, target, true, false);
+    if (old.state != state::inRegister || old.reg <= 0) loadValue(old);
+    if (dst.reg > 0 && slots_[dst.reg].owner != &dst) slots_[dst.reg].owner = &dst;
+    int size = store(dst, old, false);
+    if (walkDepth_ > 1 || (walkKind_ != 6 && walkKind_ != 7)) {
+        // The assignment's value is the field's.
+        dst.bitWidth = static_cast<std::uint8_t>(width);
+        dst.bitShift = static_cast<std::uint8_t>(shift);
+        dst.fieldType = field;
+        if (dst.state == state::inRegister && dst.reg > 0) {
+            extractBitField(dst);
+            size = dst.regSize;
+        } else {
+            dst.bitWidth = 0;
+        }
+    }
+    return size;
+}
+
 int CodeGen::store(Operand& dst, Operand& value, bool load) {
+    if (dst.bitWidth) return storeBitField(dst, value);
     functionToPointer(value, false);
     if (kindOf(value.type) == tkind::array && value.derefCount() == 0) {
         bool far = isFarObject(value);

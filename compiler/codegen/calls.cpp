@@ -166,6 +166,7 @@ void CodeGen::callEnd(Operand& d) {
         if (!temp) {
             internal("struct temp");
         } else {
+            if (!temp->type) temp->type = result;
             Operand t;
             t.state = state::named;
             t.symbol = temp;

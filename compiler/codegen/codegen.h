@@ -95,6 +95,8 @@ public:
     // A frame temporary of the given size for a structure result (the declaration code owns
     // the frame layout).
     std::function<Symbol*(std::uint32_t size)> frameTemporary;
+    // Called when a full expression's code is done: its temporaries are free again.
+    std::function<void()> releaseFrameTemporaries;
     // The target's debug records at the start of compilation: (record kind, a, b).
     std::function<void(int kind, int a, int b)> targetDebugRecord;
 
@@ -218,6 +220,9 @@ public:
     int loadValue(Operand& o, int flag = 0);
     void loadOperand(Operand& o);
     int store(Operand& destination, Operand& value, bool load);
+    // The value of a bit field out of its unit, and a store into the unit's other bits.
+    void extractBitField(Operand& o);
+    int storeBitField(Operand& destination, Operand& value);
     bool convertTo(Operand& o, const Operand& target, bool explicitCast, bool argument,
                    int number = 0, const std::string& name = {});
     void convertBoth(Operand& a, Operand& b, bool argument);
@@ -360,6 +365,7 @@ private:
     int top_ = -1;
     int walkDepth_ = 0;
     int walkKind_ = 0;
+    const ExprNode* lvalueNode_ = nullptr;  // the destination being walked: a bit field stays whole
     bool charPromotion_ = false;
     bool inMultiply_ = false;
     Operand* pending_ = nullptr;
@@ -384,6 +390,7 @@ private:
 
     FunctionFrame frame_;
     int argumentBase_ = 2;
+    Symbol resultAddress_;  // the hidden first parameter of a function returning a structure
     std::string rstText_;
     std::vector<std::unique_ptr<std::string>> keep_;
 };

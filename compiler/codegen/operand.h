@@ -99,6 +99,11 @@ struct Operand {
     std::string text;  // the bytes of a string literal not yet placed
     std::int32_t offset = 0;
     std::uint32_t value[2] = {0, 0};
+    // A bit field: the operand is the unit (1, 2 or 4 bytes) that holds it, the field its
+    // `bitWidth` bits from bit `bitShift`, of the declared type `fieldType`.
+    std::uint8_t bitWidth = 0;
+    std::uint8_t bitShift = 0;
+    TypeNode* fieldType = nullptr;
 
     int derefCount() const { return static_cast<int>(derefs.size()); }
     std::int32_t ivalue() const { return static_cast<std::int32_t>(value[0]); }

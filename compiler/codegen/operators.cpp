@@ -648,18 +648,28 @@ void CodeGen::genMember(int operation, Operand& l, Operand& r) {
         report(425, r.name);
         if (!m) return;
     }
+    // A bit field is reached through the byte its first bit is in.
+    const std::uint32_t memberOffset = m->offset + (m->width ? m->bitOffset / 8u : 0u);
     std::uint32_t containerQual = agg->qualifiers;
     bool farContainer = arrow ? (t->kind == tkind::farPointer) : isFarObject(l);
     if (!arrow && (l.state == state::named || operation == op::memberChained) && l.derefCount() == 0) {
-        l.offset += static_cast<std::int32_t>(m->offset);
+        l.offset += static_cast<std::int32_t>(memberOffset);
         l.address = false;
-    } else if (!arrow && l.derefCount() > 0) {
-        // A structure reached through a pointer: the offset joins the pointer.
-        l.offset += static_cast<std::int32_t>(m->offset);
-    } else if (operation == op::pointerChained && l.derefCount() == 0 && l.state == state::named &&
-               false) {
     } else {
-        if (!arrow && (l.state == state::nearIndirect || l.state == state::farIndirect)) {
+        if (!arrow && l.derefCount() > 0) {
+            // A structure reached through a pointer ("(*p).m", "a[i].m"): as "p->m", the
+            // pointer takes the member's offset. The dereference waits for the member.
+            const std::uint8_t pointerSize = l.derefs.back();
+            l.derefs.pop_back();
+            farContainer = pointerSize == 4;
+            l.type = pointerTo(const_cast<TypeNode*>(agg), farContainer);
+            l.size = pointerSize;
+            if (l.state != state::inRegister || l.derefCount() > 0) {
+                l.address = false;
+                loadValue(l);
+                l.offset = 0;
+            }
+        } else if (!arrow && (l.state == state::nearIndirect || l.state == state::farIndirect)) {
             // A structure addressed by a register (a call's result): the register is the
             // pointer.
             if (l.reg < 0) markInUse(l.reg, l.regSize, &l);
@@ -670,7 +680,7 @@ void CodeGen::genMember(int operation, Operand& l, Operand& r) {
             l.address = false;
             loadValue(l);
         }
-        if (m->offset != 0) {
+        if (memberOffset != 0) {
             TypeNode* bytePointer = pointerTo(basicType(tkind::uchar), farContainer);
             TypeNode* keep = l.type;
             l.type = bytePointer;
@@ -679,12 +689,12 @@ void CodeGen::genMember(int operation, Operand& l, Operand& r) {
             c.state = state::constant;
             c.type = basicType(farContainer ? tkind::ulong : tkind::uint);
             c.size = farContainer ? 4 : 2;
-            c.value[0] = m->offset;
+            c.value[0] = memberOffset;
             genAdd(l, c);
             l.type = keep;
         }
-        pushDeref(l, farContainer ? 4 : 2);
-        if (l.state == state::inRegister) l.state = state::inRegister;
+        // An array member is its address: the register already holds it.
+        if (kindOf(m->type) != tkind::array) pushDeref(l, farContainer ? 4 : 2);
     }
     l.type = m->type;
     if (containerQual) {
@@ -700,6 +710,16 @@ void CodeGen::genMember(int operation, Operand& l, Operand& r) {
         TypeNode* q = types_.newType(tkind::array, stripType(l.type)->size, qual::farBit,
                                      stripType(l.type)->next);
         l.type = q;
+    }
+    if (m->width) {
+        const unsigned shift = m->bitOffset % 8u;
+        const unsigned bits = shift + m->width;
+        const std::uint32_t unit = bits <= 8 ? 1 : bits <= 16 ? 2 : 4;
+        l.fieldType = l.type;
+        l.bitWidth = m->width;
+        l.bitShift = static_cast<std::uint8_t>(shift);
+        l.type = basicType(unit == 1 ? tkind::uchar : unit == 2 ? tkind::uint : tkind::ulong);
+        l.address = false;
     }
     operandSize(l);
 }

@@ -73,6 +73,16 @@ void RabbitBackEnd::dropSavedStep() {
     if (!steps_.empty()) steps_.pop_back();
 }
 
+void RabbitBackEnd::useFrameTemporaries(FrameTemporaries* owner) {
+    if (!owner) {
+        cg_.frameTemporary = nullptr;
+        cg_.releaseFrameTemporaries = nullptr;
+        return;
+    }
+    cg_.frameTemporary = [owner](std::uint32_t size) { return owner->takeFrameTemporary(size); };
+    cg_.releaseFrameTemporaries = [owner] { owner->releaseFrameTemporaries(); };
+}
+
 int RabbitBackEnd::newLabel() { return out_.newLabel(); }
 
 void RabbitBackEnd::placeLabel(int label) { cg_.placeLabel(label); }

@@ -713,6 +713,12 @@ void CodeGen::emitIntermediate(AccessRecord& r, Operand& o) {
         takeSlot(7, &o);
         o.regSize = 4;
     };
+    auto floatRoutine = [&](const char* routine) {
+        // The float conversions change A and HL: a value living there moves out first.
+        if (!regAvailable(1, 1) && slots_[1].owner != &o) freeReg(1, 1);
+        if (!regAvailable(3, 2) && slots_[3].owner != &o) freeReg(3, 2);
+        runtimeCall(routine);
+    };
     switch (r.code) {
     case 0:
         moveToAccumulator(&o);
@@ -778,7 +784,7 @@ void CodeGen::emitIntermediate(AccessRecord& r, Operand& o) {
     case 16:
         toA();
         retake(4);
-        runtimeCall("ctof");
+        floatRoutine("ctof");
         return;
     case 17:
     case 18:
@@ -827,7 +833,7 @@ void CodeGen::emitIntermediate(AccessRecord& r, Operand& o) {
         toDE();
         ins(2, "\tld\td,0");
         bcde();
-        runtimeCall("uitof");
+        floatRoutine("uitof");
         return;
     case 21:
     case 25:
@@ -836,7 +842,7 @@ void CodeGen::emitIntermediate(AccessRecord& r, Operand& o) {
     case 37:
     case 41:
     case 45:
-        if (r.code == 45) runtimeCall("ftol");
+        if (r.code == 45) floatRoutine("ftol");
         if (o.reg > 0) {
             if (o.regSize == 4) slots_[7] = Slot();
             assignReg(o.reg, 1, &o);
@@ -864,7 +870,7 @@ void CodeGen::emitIntermediate(AccessRecord& r, Operand& o) {
     case 36:
         toDE();
         bcde();
-        runtimeCall(r.code == 24 || r.code == 32 ? "itof" : "uitof");
+        floatRoutine(r.code == 24 || r.code == 32 ? "itof" : "uitof");
         return;
     case 27:
     case 35:
@@ -878,20 +884,20 @@ void CodeGen::emitIntermediate(AccessRecord& r, Operand& o) {
     case 43:
     case 46:
     case 47:
-        if (r.code == 46 || r.code == 47) runtimeCall("ftol");
+        if (r.code == 46 || r.code == 47) floatRoutine("ftol");
         if (o.reg == 5) {
             slots_[7] = Slot();
             assignReg(5, 2, &o);
         }
         return;
     case 40:
-        runtimeCall("ltof");
+        floatRoutine("ltof");
         return;
     case 44:
-        runtimeCall("ultof");
+        floatRoutine("ultof");
         return;
     case 48:
-        runtimeCall("ftol");
+        floatRoutine("ftol");
         return;
     case 49:
         toDE();

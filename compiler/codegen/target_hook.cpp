@@ -141,9 +141,42 @@ void CodeGen::storeReturnValue(const TypeNode* returnType) {
     Operand target;
     target.type = const_cast<TypeNode*>(returnType);
     if (k == tkind::structType || k == tkind::unionType) {
-        // The caller's temporary is the hidden first word above the parameters.
+        // Copied into the caller's temporary, whose address (the hidden first parameter) is
+        // also the result: the callee's own frame is gone when the caller reads it.
         loadAggregateAddress(v);
-        if (v.reg > 0 && v.reg != 3) useReg(3, &v, 2);
+        resultAddress_.name = "@result";
+        resultAddress_.storage = storage::parameter;
+        resultAddress_.offset = 0;
+        resultAddress_.size = 2;
+        resultAddress_.type = pointerTo(target.type, false);
+        auto resultPointer = [this] {
+            Operand p;
+            p.state = state::named;
+            p.symbol = &resultAddress_;
+            p.type = resultAddress_.type;
+            p.size = 2;
+            return p;
+        };
+        Operand dst = resultPointer();
+        loadValue(dst);
+        AccessRecord r;
+        r.size = sizeOfType(stripType(returnType));
+        r.reg = v.reg;
+        const bool farSide = v.regSize == 4;
+        r.mode = farSide ? 15 : 13;
+        dst.state = state::structCopy;
+        if (emitting()) emitStore(r, dst, v);
+        if (v.reg > 0) deallocReg(v.reg, v.regSize);
+        v.reg = 0;
+        if (!farSide && dst.reg == 5) {
+            useReg(3, &dst, 2);  // the copy leaves the destination in DE
+        } else {
+            if (dst.reg > 0) deallocReg(dst.reg, dst.regSize);
+            dst = resultPointer();
+            loadValue(dst);
+            if (dst.reg != 3) useReg(3, &dst, 2);
+        }
+        if (dst.reg > 0) deallocReg(dst.reg, dst.regSize);
         return;
     }
     convertTo(v, target, false, false);

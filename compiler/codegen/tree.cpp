@@ -409,7 +409,10 @@ void CodeGen::walkTree(ExprNode* n) {
         bool load = (v.size == 4 && v.derefCount() > 0) || v.state == state::registerVariable ||
                     (v.derefCount() > 0 && (o != op::assign || v.state == state::farIndirect));
         if (load) loadValue(v);
+        const ExprNode* keepDestination = lvalueNode_;
+        lvalueNode_ = n->left;
         walkTree(n->left);
+        lvalueNode_ = keepDestination;
         charPromotion_ = keepPromotion;
         resolvePending();
         genBinary(o);
@@ -456,7 +459,12 @@ void CodeGen::walkTree(ExprNode* n) {
         genUnary(op::callStart);
     } else {
         walkTree(n->extra);
+        const ExprNode* keepDestination = lvalueNode_;
+        if (o == op::postInc || o == op::postDec || o == op::preInc || o == op::preDec ||
+            o == op::addressOf)
+            lvalueNode_ = n->left;
         walkTree(n->left);
+        lvalueNode_ = keepDestination;
         bool twoOperands = n->right && o > 26;
         auto secure = [&](Operand& x) {
             const TypeNode* t = stripType(x.type);
@@ -491,6 +499,10 @@ void CodeGen::walkTree(ExprNode* n) {
         }
         if (o > 26) genBinary(o);
         else genUnary(o);
+        // A bit field read as a value leaves its unit at once.
+        if (o >= op::member && o <= op::pointerChained && n != lvalueNode_ && stackDepth() > 0 &&
+            top().bitWidth && out_.emitting())
+            loadValue(top());
     }
     if (stackDepth() > 0) {
         Operand& r = top();
@@ -568,6 +580,7 @@ void CodeGen::endExpression(bool clear) {
     if (clear) {
         nodes_.clear();
         trees_.clear();
+        if (releaseFrameTemporaries) releaseFrameTemporaries();
     }
 }
 

@@ -238,7 +238,7 @@ bool Optimizer::eliminateLoads(size_t from, size_t& to) {
                     int target = d;
                     bool ok = n > 0 && n < c.size;
                     if (ok && d >= kRegBC) {
-                        int hi, lo;
+                        int hi = d, lo = d;
                         halves(d, hi, lo);
                         target = lo;
                         ok = (v.num & 0xFF00) == (reg.known[d].num & 0xFF00);

@@ -3,7 +3,10 @@
 // formatter consults (actions on or off, the line of the last repair).
 #include <string>
 
+#include <vector>
+
 #include "compiler/parser/diagnostic_sink.h"
+#include "compiler/preproc/preproc_host.h"
 
 namespace pelcor {
 
@@ -24,6 +27,9 @@ protected:
     // a number or character placeholder by the text's value.
     static void reportWith(const std::string& file, int line, int number, std::string_view arg1,
                            std::string_view arg2, std::string_view arg3);
+    // The same texts as the arguments the preprocessor's diagnostics take.
+    static std::vector<MessageArg> messageArgs(int number, std::string_view arg1, std::string_view arg2,
+                                               std::string_view arg3);
 
 private:
     bool optionAllowsActions_;

@@ -53,15 +53,32 @@ FunctionNames& functionNames() {
 
 // The parser's and the actions' messages belong to the token in hand, not to the line the
 // reader has reached: trial parses read ahead, up to the end of the file.
+//
+// A constant line is met by the reader, maybe while a trial parse reads ahead: its messages go
+// with the reader's, which holds them back until their line is read for real, and so come in
+// source order.
 class FrontSink : public DriverDiagnosticSink {
 public:
     void readFrom(const TokenSource* tokens) { tokens_ = tokens; }
+    void divertTo(Diagnostics* reader, std::uint32_t line) {
+        reader_ = reader;
+        readerLine_ = line;
+        divertedErrors_ = 0;
+    }
+    int errorCount() const override {
+        return DriverDiagnosticSink::errorCount() + (reader_ ? divertedErrors_ : 0);
+    }
     void report(int number, std::string_view arg1, std::string_view arg2) override {
         reportThree(number, arg1, arg2, {});
     }
     void reportThree(int number, std::string_view arg1, std::string_view arg2,
                      std::string_view arg3) override {
         functionNames().sync();
+        if (reader_) {
+            if (number < 750 || number >= 1000) ++divertedErrors_;
+            reader_->report(number, readerLine_, messageArgs(number, arg1, arg2, arg3));
+            return;
+        }
         if (!tokens_) {
             DriverDiagnosticSink::reportThree(number, arg1, arg2, arg3);
             return;
@@ -71,6 +88,9 @@ public:
 
 private:
     const TokenSource* tokens_ = nullptr;
+    Diagnostics* reader_ = nullptr;
+    std::uint32_t readerLine_ = 0;
+    int divertedErrors_ = 0;
 };
 
 class DriverActions : public SemanticActions {
@@ -106,6 +126,28 @@ std::unique_ptr<FileFront>& currentFront() {
 
 SemanticActions* parsing = nullptr;  // the actions of the parse in progress
 
+// The constant of an #if, #elif or #pragma WARN line, through the grammar's constant line:
+// enumerators and sizeof are known, names nothing declares are 0. True when it had errors.
+bool evaluateConstantLine(FileFront& f, const std::string& text, std::uint32_t line, long& result) {
+    Diagnostics& reader = f.tokens.readerDiagnostics();
+    const char* file = currentFileName();
+    ConstantLineTokens tokens(text, line, file ? file : "", reader,
+                              [](const std::string& name) { return compilerPreprocessor().isMacro(name); });
+    f.sink.divertTo(&reader, line);
+    std::int32_t value = 0;
+    bool failed = true;
+    try {
+        failed = f.parser.parseConstantLine(tokens, value);
+    } catch (...) {
+        f.sink.divertTo(nullptr, 0);
+        throw;
+    }
+    f.sink.divertTo(nullptr, 0);
+    failed = failed || tokens.errors() > 0;
+    result = failed ? 0 : value;
+    return failed;
+}
+
 // The parse is over, however it ended: the front end's messages go straight to the driver
 // again and the formatter no longer sees a parser.
 class ParseScope {
@@ -114,8 +156,13 @@ public:
         routeFrontDiagnostics(&front.tokens.readerDiagnostics());
         functionNames().follow(front.actions.get());
         parsing = front.actions.get();
+        compilerPreprocessor().setConstantEvaluator(
+            [&front](const std::string& text, std::uint32_t line, long& result) {
+                return evaluateConstantLine(front, text, line, result);
+            });
     }
     ~ParseScope() {
+        compilerPreprocessor().setConstantEvaluator(nullptr);
         parsing = nullptr;
         routeFrontDiagnostics(nullptr);
         functionNames().follow(nullptr);
@@ -169,10 +216,6 @@ void asmBlockBegins() {
     if (parsing) parsing->noteAsmBlock();
 }
 
-// #if lines keep the preprocessor's own evaluator; Preprocessor::setConstantEvaluator is where
-// they will go to Parser::parseConstantLine once the expression actions fold more than integer
-// constants. Until then the parser would truncate float constants, and a directive met by the
-// read-ahead of a trial parse would run the actions and report out of source order.
 const bool installed = [] {
     CompilerStages& stages = compilerStages();
     stages.parse = parse;

@@ -111,4 +111,88 @@ void ScannerTokenSource::restoreState(const ScanCheckpoint& checkpoint) {
     previous_ = c.previous;
 }
 
+namespace {
+
+class LinePosition : public ScanCheckpoint {
+public:
+    LinePosition(std::size_t next, std::size_t current) : next(next), current(current) {}
+    std::size_t next;
+    std::size_t current;
+};
+
+// Counts the errors among the messages it passes on.
+class ErrorCounting : public Diagnostics {
+public:
+    ErrorCounting(Diagnostics& inner, int& errors) : inner_(inner), errors_(errors) {}
+    void report(int number, std::uint32_t line, const std::vector<MessageArg>& args) override {
+        if (number < 750 || number >= 1000) ++errors_;
+        inner_.report(number, line, args);
+    }
+
+private:
+    Diagnostics& inner_;
+    int& errors_;
+};
+
+}  // namespace
+
+ConstantLineTokens::ConstantLineTokens(const std::string& text, std::uint32_t line, std::string fileName,
+                                       Diagnostics& diagnostics,
+                                       const std::function<bool(const std::string&)>& isDefined)
+    : line_(line), fileName_(std::move(fileName)) {
+    ErrorCounting counting(diagnostics, errors_);
+    Scanner scanner(counting, nullptr);
+    scanner.setLine(text, line);
+    std::vector<Piece> raw;
+    for (;;) {
+        const int kind = scanner.nextToken();
+        raw.push_back({kind, kind == tkLineEnd ? "\n" : kind == tkEndOfFile ? "\x1a" : scanner.tokenText()});
+        if (kind == tkLineEnd || kind == tkEndOfFile) break;
+    }
+    if (raw.back().kind == tkEndOfFile) raw.back() = {tkLineEnd, "\n"};
+    auto is = [&](std::size_t i, const char* text) {
+        return i < raw.size() && raw[i].kind == tkPunctuation && raw[i].text == text;
+    };
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i].kind != tkIdentifier || raw[i].text != "defined") {
+            tokens_.push_back(raw[i]);
+            continue;
+        }
+        std::size_t j = i + 1;
+        const bool parenthesised = is(j, "(");
+        if (parenthesised) ++j;
+        if (j >= raw.size() || raw[j].kind != tkIdentifier) {
+            counting.report(is(j, ")") ? 517 : 516, line, {});
+            tokens_.push_back({tkConstant, "0"});
+            i = is(j, ")") ? j : j - 1;
+            continue;
+        }
+        const std::string& name = raw[j].text;
+        if (parenthesised && !is(j + 1, ")")) {
+            counting.report(517, line, {});
+            tokens_.push_back({tkConstant, "0"});
+            i = j;
+            continue;
+        }
+        tokens_.push_back({tkConstant, isDefined(name) ? "1" : "0"});
+        i = parenthesised ? j + 1 : j;
+    }
+}
+
+int ConstantLineTokens::nextToken() {
+    current_ = next_;
+    if (next_ + 1 < tokens_.size()) ++next_;
+    return tokens_[current_].kind;
+}
+
+std::unique_ptr<ScanCheckpoint> ConstantLineTokens::saveState() {
+    return std::make_unique<LinePosition>(next_, current_);
+}
+
+void ConstantLineTokens::restoreState(const ScanCheckpoint& checkpoint) {
+    const auto& p = static_cast<const LinePosition&>(checkpoint);
+    next_ = p.next;
+    current_ = p.current;
+}
+
 }  // namespace pelcor

@@ -87,4 +87,37 @@ private:
     Entry previous_;
 };
 
+// The tokens of one preprocessor constant line (#if, #elif, #pragma WARN) for
+// Parser::parseConstantLine. "defined" with its operand, in parentheses or not, becomes the
+// constant 1 or 0; its faults are 516 and 517.
+class ConstantLineTokens : public TokenSource {
+public:
+    ConstantLineTokens(const std::string& text, std::uint32_t line, std::string fileName,
+                       Diagnostics& diagnostics, const std::function<bool(const std::string&)>& isDefined);
+
+    int nextToken() override;
+    std::string_view tokenText() const override {
+        return current_ < tokens_.size() ? std::string_view(tokens_[current_].text) : std::string_view();
+    }
+    bool readLine() override { return true; }
+    std::uint32_t lineNumber() const override { return line_; }
+    std::string fileName() const override { return fileName_; }
+    std::unique_ptr<ScanCheckpoint> saveState() override;
+    void restoreState(const ScanCheckpoint& checkpoint) override;
+    // Errors met while the line was cut into tokens.
+    int errors() const { return errors_; }
+
+private:
+    struct Piece {
+        int kind;
+        std::string text;
+    };
+    std::vector<Piece> tokens_;
+    std::size_t next_ = 0;
+    std::size_t current_ = 0;
+    std::uint32_t line_;
+    std::string fileName_;
+    int errors_ = 0;
+};
+
 }  // namespace pelcor

@@ -33,6 +33,7 @@ struct SemValue {
     TypeNode* full = nullptr;
     // Operand of an expression record: the value of a constant expression.
     std::int32_t constant = 0;
+    float floating = 0;  // the value of a floating constant
     std::uint32_t jumpLabel = 0;
     Symbol* function = nullptr;
     std::uint32_t kind = 0;

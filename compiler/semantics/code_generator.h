@@ -56,9 +56,22 @@ constexpr int condition = 5;
 constexpr int discarded = 7;
 }  // namespace valueuse
 
+// The declarations own the frame layout. The back end asks them for places of the temporaries
+// one full expression needs (structure results of calls) and gives them all back when the
+// expression's code is done, so later expressions reuse the bytes.
+class FrameTemporaries {
+public:
+    virtual ~FrameTemporaries() = default;
+    virtual Symbol* takeFrameTemporary(std::uint32_t size) = 0;
+    virtual void releaseFrameTemporaries() = 0;
+};
+
 class CodeGenerator {
 public:
     virtual ~CodeGenerator() = default;
+
+    // Where frame temporaries come from; a back end that needs none ignores it.
+    virtual void useFrameTemporaries(FrameTemporaries*) {}
 
     // Labels come from the output's counter; placing one makes the code reachable again.
     virtual int newLabel() = 0;

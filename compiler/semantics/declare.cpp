@@ -49,7 +49,9 @@ SemanticActions::SemanticActions(const ParserTables& tables, Parser& parser, Sym
                                  TypeTable& types, ValueStack& values, DiagnosticSink& sink,
                                  CodeGenerator& code, SemanticOptions options)
     : GrammarHooks(tables, parser, values), symbols_(symbols), types_(types), sink_(sink),
-      code_(code), options_(options) {}
+      code_(code), options_(options) {
+    code_.useFrameTemporaries(this);
+}
 
 void SemanticActions::resetFile() {
     phase_ = phase::outside;
@@ -64,6 +66,8 @@ void SemanticActions::resetFile() {
     blockRecords_.clear();
     krFunctionIndex_ = -1;
     placeholders_.clear();
+    temporaries_.clear();
+    temporaryBytes_ = 0;
     bitsUsed_ = 0;
     roundWarned_ = false;
     levels_.clear();
@@ -552,6 +556,23 @@ void SemanticActions::allocateFrame(Symbol* s, bool release) {
     s->flags |= symflag::hasPlace;
 }
 
+Symbol* SemanticActions::takeFrameTemporary(std::uint32_t size) {
+    if (inFunction_ == 0) return nullptr;
+    const std::uint32_t n = static_cast<std::uint32_t>(options_.frameAlignment);
+    const std::uint32_t padding = n ? (n - size % n) % n : 0;
+    Symbol& t = temporaries_.emplace_back();
+    t.name = "@temp";
+    t.storage = storage::autoBit;
+    t.size = size;
+    // Above every live local: locals released since may reuse the bytes of dead temporaries,
+    // never those of the expression in hand.
+    t.offset = static_cast<std::uint16_t>(frameSize_ + temporaryBytes_ + size - (size ? 1 : 0));
+    t.flags |= symflag::hasPlace;
+    temporaryBytes_ += size + padding;
+    largestFrame_ = std::max(largestFrame_, frameSize_ + temporaryBytes_);
+    return &t;
+}
+
 SemValue* SemanticActions::functionRecord() {
     if (functionRecordIndex_ < 0 || functionRecordIndex_ > values_.topIndex()) return nullptr;
     int top = values_.topIndex();
@@ -597,6 +618,8 @@ int SemanticActions::beginFunctionBody(std::int32_t) {
     s->flags |= symflag::bodyDefined | symflag::definedHere;
     inFunction_ = 1;
     frameSize_ = largestFrame_ = 0;
+    temporaries_.clear();
+    temporaryBytes_ = 0;
     symbols_.enterScope();
     functionLevel_ = symbols_.scopeLevel();
 
@@ -786,7 +809,7 @@ int SemanticActions::beginCall(std::int32_t) {
         f->derived = fn;
         report(774, s->name);
     }
-    code_.operation(0xc);  // the back end's call record
+    treeOperation(0xc);  // the back end's call record
     SemValue& call = values_.pushValue();
     call.clear();
     call.kind = valuekind::call;
@@ -800,7 +823,7 @@ int SemanticActions::callArgument(std::int32_t last) {
     }
     if (values_.topIndex() >= 1 && values_.topValue().kind == valuekind::expression) {
         values_.popValue();
-        code_.operation(0xd);  // the argument joins the back end's call
+        treeOperation(0xd);  // the argument joins the back end's call
         if (values_.topValue().kind == valuekind::call) ++values_.topValue().jumpLabel;
     }
     return 0;

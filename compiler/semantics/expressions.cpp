@@ -2,6 +2,7 @@
 // record on the value stack; integer constants fold, names carry their symbol and type, and
 // every other value is "computed" and left to the code generator.
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 
 #include "compiler/semantics/semantic_actions.h"
@@ -27,6 +28,10 @@ constexpr int firstIo = 0x41, lastIo = 0x4b;
 
 // A record standing for the start of a logical chain.
 constexpr std::uint32_t chainMarker = 0xC4A1;
+
+// In the error field of a constant of a preprocessor line: it divides by 0. Reported (393) only
+// when the division is evaluated: "defined(N) && 100 / N > 3" is a sound line.
+constexpr std::uint32_t dividesByZero = 0x1;
 
 int escapeValue(const std::string& s, std::size_t& i) {
     char c = s[i++];
@@ -74,6 +79,12 @@ bool isUnsigned(std::uint32_t kind) {
     return kind == tkind::uchar || kind == tkind::ushort || kind == tkind::uint || kind == tkind::ulong;
 }
 
+// C leaves a float beyond the range of the integer undefined; here it becomes 0.
+std::int32_t floatToInteger(float f) {
+    if (!std::isfinite(f) || std::fabs(f) >= 2147483648.0f) return 0;
+    return static_cast<std::int32_t>(f);
+}
+
 }  // namespace
 
 SemValue& SemanticActions::pushOperand(std::uint32_t state, TypeNode* type) {
@@ -88,7 +99,7 @@ SemValue& SemanticActions::pushOperand(std::uint32_t state, TypeNode* type) {
 }
 
 SemValue* SemanticActions::topExpression() {
-    if (values_.topIndex() < 0) return nullptr;
+    if (values_.topIndex() <= expressionFloor_) return nullptr;
     SemValue& v = values_.topValue();
     return v.kind == valuekind::expression ? &v : nullptr;
 }
@@ -113,12 +124,12 @@ int SemanticActions::identifierLeaf(std::int32_t mode) {
         v.name = name;
         v.hasName = true;
         v.runningOffset = 2;  // a member name, not a value
-        code_.leafFor(v);
+        treeLeaf(v);
         return 0;
     }
     Symbol* s = symbols_.lookupSymbol(name, symkind::ordinary);
     if (!s && constantLines_ > 0) {
-        code_.leafFor(pushOperand(operand::constant, intType()));
+        treeLeaf(pushOperand(operand::constant, intType()));
         return 0;
     }
     if (!s) {
@@ -136,7 +147,7 @@ int SemanticActions::identifierLeaf(std::int32_t mode) {
     if (s->flags & symflag::borrowedName) {
         SemValue& v = pushOperand(operand::constant, s->type);
         v.constant = s->size == 1 ? s->offset : static_cast<std::int16_t>(s->offset);
-        code_.leafFor(v);
+        treeLeaf(v);
         return 0;
     }
     SemValue& v = pushOperand(operand::named, s->type);
@@ -146,7 +157,7 @@ int SemanticActions::identifierLeaf(std::int32_t mode) {
     v.storage = 0;
     v.pointerQualifiers = s->flags & symflag::referenced;  // restored when only assigned
     s->flags |= symflag::referenced;
-    code_.leafFor(v);
+    treeLeaf(v);
     return 0;
 }
 
@@ -161,7 +172,7 @@ int SemanticActions::literalLeaf(std::int32_t) {
         SemValue& v = pushOperand(operand::literal, t);
         v.name = bytes;
         v.elementCount = static_cast<std::uint32_t>(bytes.size());
-        code_.leafFor(v);
+        treeLeaf(v);
         return 0;
     }
     if (!text.empty() && text[0] == '\'') {
@@ -169,7 +180,7 @@ int SemanticActions::literalLeaf(std::int32_t) {
         int c = i < text.size() ? escapeValue(text, i) : 0;
         SemValue& v = pushOperand(operand::constant, intType());
         v.constant = c;
-        code_.leafFor(v);
+        treeLeaf(v);
         return 0;
     }
     const char* p = text.c_str();
@@ -177,9 +188,10 @@ int SemanticActions::literalLeaf(std::int32_t) {
                    !(text.size() > 1 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'));
     if (isFloat) {
         SemValue& v = pushOperand(operand::constant, types_.baseType(tkind::floatType));
-        v.constant = static_cast<std::int32_t>(std::strtod(p, nullptr));
+        v.floating = std::strtof(p, nullptr);
+        v.constant = floatToInteger(v.floating);
         v.name = text;  // the back end's leaf keeps the fraction
-        code_.leafFor(v);
+        treeLeaf(v);
         return 0;
     }
     char* end = nullptr;
@@ -197,7 +209,7 @@ int SemanticActions::literalLeaf(std::int32_t) {
         kind = tkind::uint;
     SemValue& v = pushOperand(operand::constant, types_.baseType(kind));
     v.constant = static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
-    code_.leafFor(v);
+    treeLeaf(v);
     return 0;
 }
 
@@ -205,7 +217,7 @@ int SemanticActions::registerLeaf(std::int32_t index) {
     SemValue& v = pushOperand(operand::computed, types_.baseType(tkind::uint));
     v.runningOffset = 3;  // a processor register, its number in constant
     v.constant = index;
-    code_.leafFor(v);
+    treeLeaf(v);
     return 0;
 }
 
@@ -223,13 +235,13 @@ int SemanticActions::typeLeaf(std::int32_t) {
     }
     SemValue& v = pushOperand(operand::computed, t);
     v.runningOffset = 1;  // a type, not a value
-    code_.leafFor(v);
+    treeLeaf(v);
     return 0;
 }
 
 int SemanticActions::saveOp(std::int32_t code) {
     auto pop = [&]() -> SemValue {
-        if (values_.topIndex() >= 0 && values_.topValue().kind == valuekind::expression)
+        if (values_.topIndex() > expressionFloor_ && values_.topValue().kind == valuekind::expression)
             return values_.popValue();
         SemValue none;
         none.kind = valuekind::expression;
@@ -249,7 +261,7 @@ int SemanticActions::saveOp(std::int32_t code) {
     lastWasAssignment_ = false;
     if (code >= op::plus && code <= op::lastIo && code != 0xa && code != 0xb && code != 0x1b &&
         code != 0x27)
-        code_.operation(code);
+        treeOperation(code);
 
     if (code == op::orNext || code == op::andNext || code == op::question || code == op::colon)
         return 0;
@@ -261,22 +273,31 @@ int SemanticActions::saveOp(std::int32_t code) {
     }
     if (code == op::orEnd || code == op::andEnd) {
         std::vector<SemValue> operands;
-        while (values_.topIndex() >= 0 && values_.topValue().kind == valuekind::expression &&
+        while (values_.topIndex() > expressionFloor_ && values_.topValue().kind == valuekind::expression &&
                values_.topValue().runningOffset != chainMarker)
             operands.push_back(values_.popValue());
-        if (values_.topIndex() >= 0 && values_.topValue().runningOffset == chainMarker) values_.popValue();
+        if (values_.topIndex() > expressionFloor_ && values_.topValue().runningOffset == chainMarker)
+            values_.popValue();
         operands.push_back(pop());
         bool allConstant = true;
         bool result = code == op::andEnd;
-        for (const SemValue& o : operands) {
-            if (!isConstant(o)) allConstant = false;
-            else if (code == op::andEnd) result = result && o.constant != 0;
-            else result = result || o.constant != 0;
+        std::uint32_t evaluatedFaults = 0;
+        bool decided = false;
+        for (auto o = operands.rbegin(); o != operands.rend(); ++o) {  // in source order
+            if (!isConstant(*o)) {
+                allConstant = false;
+                continue;
+            }
+            if (!decided) evaluatedFaults |= o->error & dividesByZero;
+            if (code == op::andEnd) result = result && constantTruth(*o);
+            else result = result || constantTruth(*o);
+            if (result != (code == op::andEnd)) decided = true;
         }
         SemValue v = computed(intType());
         if (allConstant) {
             v.specifiers = operand::constant;
             v.constant = result ? 1 : 0;
+            v.error = evaluatedFaults;
         }
         push(v);
         return 0;
@@ -284,8 +305,9 @@ int SemanticActions::saveOp(std::int32_t code) {
     if (code == op::conditional) {
         SemValue f = pop(), t = pop(), c = pop();
         if (isConstant(c)) {
-            SemValue& picked = c.constant ? t : f;
+            SemValue& picked = constantTruth(c) ? t : f;
             picked.memberCursor |= c.memberCursor;
+            picked.error |= c.error & dividesByZero;
             push(picked);
         }
         else push(computed(t.derived));
@@ -307,7 +329,9 @@ int SemanticActions::saveOp(std::int32_t code) {
     case op::complement:
     case op::notOp: {
         SemValue a = pop();
-        if (isConstant(a) && !isFloating(a.derived)) {
+        if (foldFloating(code, a, nullptr)) {
+            push(a);
+        } else if (isConstant(a) && !isFloating(a.derived)) {
             std::int64_t v = code == op::minus ? -static_cast<std::int64_t>(a.constant)
                              : code == op::complement ? ~static_cast<std::int64_t>(a.constant)
                                                       : (a.constant == 0);
@@ -350,7 +374,19 @@ int SemanticActions::saveOp(std::int32_t code) {
     case op::cast: {
         SemValue a = pop();
         SemValue type = pop();
-        if (isConstant(a) && type.derived && isIntegral(type.derived)) {
+        if (isConstant(a) && constantLines_ > 0 && type.derived &&
+            (isFloating(a.derived) || isFloating(type.derived)) &&
+            (isIntegral(type.derived) || isFloating(type.derived))) {
+            const float value = isFloating(a.derived) ? a.floating
+                                : isUnsigned(a.derived ? a.derived->kind : tkind::sint)
+                                    ? static_cast<float>(static_cast<std::uint32_t>(a.constant))
+                                    : static_cast<float>(a.constant);
+            a.floating = value;
+            a.constant = isFloating(type.derived) ? floatToInteger(value)
+                                                  : truncateTo(type.derived->kind, floatToInteger(value));
+            a.derived = type.derived;
+            push(a);
+        } else if (isConstant(a) && type.derived && isIntegral(type.derived)) {
             a.constant = truncateTo(type.derived->kind, a.constant);
             a.derived = type.derived;
             push(a);
@@ -409,6 +445,7 @@ int SemanticActions::saveOp(std::int32_t code) {
         SemValue a = pop();
         if (code == op::comma && isConstant(b)) {
             if (!isConstant(a) || a.memberCursor) b.memberCursor = 1;
+            b.error |= a.error & dividesByZero;
             push(b);
         } else {
             push(code == op::comma ? computed(b.derived) : computed(a.derived));
@@ -448,6 +485,10 @@ int SemanticActions::saveOp(std::int32_t code) {
             t = tb;
         if (isIntegral(t) && sizeOfType(t) < 2) t = intType();
         if (compare) t = intType();
+        if (foldFloating(code, a, &b)) {
+            push(a);
+            return 0;
+        }
         if (!isConstant(a) || !isConstant(b) || isFloating(ta) || isFloating(tb)) {
             push(computed(t));
             return 0;
@@ -491,10 +532,74 @@ int SemanticActions::saveOp(std::int32_t code) {
         v.specifiers = operand::constant;
         v.constant = truncateTo(t->kind, r);
         v.memberCursor = a.memberCursor | b.memberCursor;
+        v.error = (a.error | b.error) & dividesByZero;
+        if (result == 393 && constantLines_ > 0) {
+            v.error |= dividesByZero;
+            result = 0;
+        }
         push(v);
         return result;
     }
     return 0;
+}
+
+bool SemanticActions::constantTruth(const SemValue& v) const {
+    return isFloating(v.derived) ? v.floating != 0 : v.constant != 0;
+}
+
+bool SemanticActions::foldFloating(int code, SemValue& left, const SemValue* b) {
+    SemValue* a = &left;
+    if (constantLines_ == 0 || !isConstant(*a) || (b && !isConstant(*b))) return false;
+    if (!isFloating(a->derived) && !(b && isFloating(b->derived))) return false;
+    auto valueOf = [&](const SemValue& v) {
+        if (isFloating(v.derived)) return v.floating;
+        if (isUnsigned(v.derived ? v.derived->kind : tkind::sint))
+            return static_cast<float>(static_cast<std::uint32_t>(v.constant));
+        return static_cast<float>(v.constant);
+    };
+    const float x = valueOf(*a);
+    TypeNode* floating = isFloating(a->derived) ? a->derived : b->derived;
+    auto result = [&](float f) {
+        a->derived = floating;
+        a->floating = f;
+        a->constant = floatToInteger(f);
+    };
+    auto truth = [&](bool r) {
+        a->derived = intType();
+        a->constant = r ? 1 : 0;
+        a->floating = 0;
+    };
+    const std::uint32_t changed = b ? a->memberCursor | b->memberCursor : a->memberCursor;
+    if (b) a->error |= b->error & dividesByZero;
+    if (!b) {
+        if (code == op::minus) result(-x);
+        else if (code == op::notOp) truth(x == 0);
+        else return false;
+        return true;
+    }
+    const float y = valueOf(*b);
+    switch (code) {
+    case 0x2d: truth(x == y); break;
+    case 0x2e: truth(x != y); break;
+    case 0x2f: truth(x < y); break;
+    case 0x30: truth(x > y); break;
+    case 0x31: truth(x <= y); break;
+    case 0x32: truth(x >= y); break;
+    case 0x35: result(x + y); break;
+    case 0x36: result(x - y); break;
+    case 0x37: result(x * y); break;
+    case 0x38:
+        if (y == 0) {
+            result(0);
+            a->error |= dividesByZero;
+        } else {
+            result(x / y);
+        }
+        break;
+    default: return false;  // not an operation on floating values: not a constant
+    }
+    a->memberCursor = changed;
+    return true;
 }
 
 int SemanticActions::constExpression(std::int32_t) {
@@ -502,8 +607,32 @@ int SemanticActions::constExpression(std::int32_t) {
     SemValue* v = topExpression();
     if (!v) return 0;
     if (!isConstant(*v)) return 391;
-    code_.discardTree();
+    if (constantLines_ > 0 && (v->error & dividesByZero)) return 393;
+    // A floating line is true when its value is not 0, however small.
+    if (constantLines_ > 0 && isFloating(v->derived))
+        v->constant = v->floating == 0 ? 0 : std::fabs(v->floating) < 1 ? 1 : v->constant;
+    if (constantLines_ == 0) code_.discardTree();
     return 0;
+}
+
+void SemanticActions::saveForConstantLine() {
+    interrupted_.push_back({lastWasAssignment_, expressionFloor_, std::move(undefinedInExpression_)});
+    undefinedInExpression_.clear();
+    expressionFloor_ = values_.topIndex();
+    ++constantLines_;
+}
+
+void SemanticActions::restoreAfterConstantLine() {
+    if (constantLines_ > 0) --constantLines_;
+    if (interrupted_.empty()) {
+        undefinedInExpression_.clear();
+        return;
+    }
+    InterruptedState& s = interrupted_.back();
+    lastWasAssignment_ = s.lastWasAssignment;
+    expressionFloor_ = s.expressionFloor;
+    undefinedInExpression_ = std::move(s.undefined);
+    interrupted_.pop_back();
 }
 
 int SemanticActions::genTree(std::int32_t use) {

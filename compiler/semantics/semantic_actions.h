@@ -70,7 +70,7 @@ constexpr std::uint32_t named = 2;
 constexpr std::uint32_t literal = 7;
 }  // namespace operand
 
-class SemanticActions : public GrammarHooks {
+class SemanticActions : public GrammarHooks, public FrameTemporaries {
 public:
     SemanticActions(const ParserTables& tables, Parser& parser, SymbolTable& symbols,
                     TypeTable& types, ValueStack& values, DiagnosticSink& sink,
@@ -85,12 +85,11 @@ public:
     // The preprocessor met "#asm" between statements.
     void noteAsmBlock() { asmPending_ = true; }
 
-    // A preprocessor constant line declares nothing: undeclared names are the constant 0.
-    void saveForConstantLine() override { ++constantLines_; }
-    void restoreAfterConstantLine() override {
-        if (constantLines_ > 0) --constantLines_;
-        undefinedInExpression_.clear();
-    }
+    // A preprocessor constant line declares nothing: undeclared names are the constant 0. It
+    // may come in the middle of an expression or statement, whose state it leaves untouched;
+    // its operands never reach the back end's tree.
+    void saveForConstantLine() override;
+    void restoreAfterConstantLine() override;
 
     // Type compatibility for redeclarations and conversions: mode 1 strict, 0 without the
     // qualifier checks, -1 only the end of the chains.
@@ -98,6 +97,10 @@ public:
     static bool compatibleParameters(const MemberRecord* a, const MemberRecord* b);
     // Size in bytes of an object of this type; 0 when unknown.
     static std::uint32_t sizeOfType(const TypeNode* type);
+
+    // Places above the live locals for the temporaries of the expression being generated.
+    Symbol* takeFrameTemporary(std::uint32_t size) override;
+    void releaseFrameTemporaries() override { temporaryBytes_ = 0; }
 
     // The function whose body is being compiled, empty outside one (messages name it).
     const std::string& functionName() const { return functionName_; }
@@ -268,6 +271,17 @@ private:
     // A value that needs code: not a constant, or a constant got by a store ("x = 1").
     bool hasCode(const SemValue& v) const { return !isConstant(v) || v.memberCursor != 0; }
     SemValue* topExpression();
+    // The back end's tree follows the records, except in a constant line.
+    void treeLeaf(const SemValue& v) {
+        if (constantLines_ == 0) code_.leafFor(v);
+    }
+    void treeOperation(int code) {
+        if (constantLines_ == 0) code_.operation(code);
+    }
+    // Folds into `a` a unary or binary operation whose operands include a floating constant
+    // (constant lines only: elsewhere the back end folds them); false when it does not apply.
+    bool foldFloating(int code, SemValue& a, const SemValue* b);
+    bool constantTruth(const SemValue& v) const;
     void dropExpression();
     // Names used in the expression just finished that nothing declares: 400, once each.
     void reportUndefined();
@@ -296,6 +310,8 @@ private:
     std::vector<int> blockRecords_;    // value-stack indexes of open block control records
     int krFunctionIndex_ = -1;         // function record of an old-style head
     std::deque<Symbol> placeholders_;  // symbols of function declarators without a declaration
+    std::deque<Symbol> temporaries_;   // frame temporaries of the current function
+    std::uint32_t temporaryBytes_ = 0; // taken by the expression being generated
     std::function<std::uint32_t()> line_;
 
     // Struct layout.
@@ -328,6 +344,13 @@ private:
     bool lastWasAssignment_ = false;
     std::uint32_t lastLineNoted_ = 0;
     int constantLines_ = 0;
+    int expressionFloor_ = -1;  // records at or below belong to the parse a constant line interrupted
+    struct InterruptedState {
+        bool lastWasAssignment;
+        int expressionFloor;
+        std::vector<Symbol*> undefined;
+    };
+    std::vector<InterruptedState> interrupted_;
     std::deque<std::vector<CaseEntry>> caseLists_;
     std::deque<SemValue> savedSteps_;
 };

@@ -260,7 +260,10 @@ class OptionReader {
         r_.warning(msg::kClauseAttribute, "Segment clause " + c.text + ": moving out of another segment is not supported; the segment is located on its own");
       } else {
         c.copyOf = upperCase(source.substr(1));
-        if (c.copyOf.empty()) return r_.error(msg::kBadClause, "Segment clause " + c.text + " names no segment to copy from");
+        bool name = !c.copyOf.empty() && std::all_of(c.copyOf.begin(), c.copyOf.end(), [](char ch) {
+          return std::isalnum(static_cast<unsigned char>(ch)) || ch == '_';
+        });
+        if (!name) return r_.error(msg::kBadClause, "Segment clause " + c.text + " names no segment to copy from");
       }
     }
     if (head.empty()) return r_.error(msg::kBadClause, "Segment clause '" + whole + "' has no segment name");
@@ -937,7 +940,9 @@ void Linker::build() {
     const std::string& file = module.header.sourceName;
     std::map<std::uint8_t, std::uint32_t> location;
     std::uint8_t current = 1;
-    std::optional<std::uint8_t> combine, fill;
+    // An opcode waiting for the 3-bit field of the next fix-up, or -1.
+    int combine = -1;
+    std::optional<std::uint8_t> fill;
     for (const objfile::BodyRecord& record : module.body) {
       if (r_.errors() > 50) return;  // a broken module says enough by then
       if (auto* block = std::get_if<objfile::CodeBlock>(&record)) {
@@ -975,11 +980,11 @@ void Linker::build() {
         else width = 1 << (code - c::kFixSegment);
         auto value = evaluate(m, *fx, file);
         std::uint32_t v = value.value_or(0);
-        if (combine) {
+        if (combine >= 0) {
           if (value && v > 7)
-            r_.error(msg::kRange, "Value " + std::to_string(v) + " does not fit the 3-bit field of opcode " + hex5(*combine).substr(3) + "h", file, fx->line);
-          put(m, current, location[current]++, static_cast<std::uint8_t>(*combine | ((v & 7) << 3)), file, fx->line);
-          combine.reset();
+            r_.error(msg::kRange, "Value " + std::to_string(v) + " does not fit the 3-bit field of opcode " + hex5(static_cast<std::uint32_t>(combine)).substr(3) + "h", file, fx->line);
+          put(m, current, location[current]++, static_cast<std::uint8_t>(combine | ((v & 7) << 3)), file, fx->line);
+          combine = -1;
           continue;
         }
         bool fits = width == 4 || (width == 2 ? (v <= 0xFFFF || v >= 0xFFFF0000u) : (v <= 0xFF || v >= 0xFFFFFF00u));

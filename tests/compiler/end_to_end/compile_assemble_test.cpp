@@ -1,5 +1,6 @@
 // Whole C files through the console compiler (-Y: assembler text only), then through the
-// assembler: the compiler must report nothing and the assembler must accept its text.
+// assembler: the compiler must report nothing and the assembler must accept its text. The sample
+// program is built into a board's HEX image by the same steps as the README's main job and run.
 #include "tests/support/test_files.h"
 #include <gtest/gtest.h>
 
@@ -7,6 +8,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/board_link.h"
+#include "tests/support/corpus.h"
+#include "tests/support/rabbit_sim.h"
 #include "tests/support/tool_host.h"
 
 namespace fs = std::filesystem;
@@ -44,6 +48,10 @@ const Case cases[] = {
      "void cast(void) {\n  put((float)(id(1)));\n  take((u16)(id(2)));\n"
      "  take((u16)(sizeof(long) + sizeof(u16)));\n  take((u16)(unsigned char)(u16)(id(3)));\n}\n"},
     {"undeclared_function", "int g(void);\nint f(void) { return g() + 1; }\nint g(void) { return 2; }\n"},
+    // The operands of an #if never join the tree of the expression it interrupts.
+    {"directive_inside_expression",
+     "enum { two = 2 };\nint g;\nint pick(int a, int b) {\n  g = a +\n#if sizeof(int) == two && 0.5\n"
+     "      b\n#else\n      undeclared\n#endif\n      ;\n  return g;\n}\n"},
 };
 
 using test_support::readFile;
@@ -90,6 +98,56 @@ TEST_F(CompileAndAssemble, SmallProgramsBuildWithoutDiagnostics) {
 TEST_F(CompileAndAssemble, TheSampleProgramBuilds) {
     fs::copy_file(fs::path(ORVANE_SOURCE_DIR) / "samples" / "hello.c", folder / "hello.c");
     build("hello.c");
+}
+
+// samples/make-image, which the main job runs: an image whose entry is __cstart, with nothing in
+// RAM, that computes what the sample says when run from its entry to __cstart_exit. A program
+// that does not compile leaves no image, not even the one of an earlier build.
+TEST_F(CompileAndAssemble, TheSampleBuildsIntoAHexImageThatRuns) {
+    const fs::path script = fs::path(ORVANE_SOURCE_DIR) / "samples" / "make-image";
+    // The script links as the board programs of the tests do.
+    const std::string scriptText = readFile(script);
+    for (const std::string& clause : test_support::boardSegmentClauses())
+        EXPECT_NE(scriptText.find("'" + clause + "'"), std::string::npos) << clause;
+    fs::copy_file(fs::path(ORVANE_SOURCE_DIR) / "samples" / "hello.c", folder / "hello.c");
+    ProgramRun made = runProgramCaptured("/bin/bash", {script.string(), ORVANE_BIN_DIR}, folder.string());
+    ASSERT_EQ(made.status, 0) << made.out << made.err;
+    EXPECT_NE(made.out.find("Program image: " + (folder / "hello.hex").string()), std::string::npos) << made.out;
+    EXPECT_EQ((made.out + made.err).find("Warning"), std::string::npos) << made.out << made.err;
+
+    const std::string map = readFile(folder / "hello.map");
+    std::map<std::string, uint32_t> publics = test_support::mapPublics(map);
+    ASSERT_TRUE(publics.count("__cstart") && publics.count("__cstart_exit") && publics.count("_counter")) << map;
+    char entryLine[64];
+    std::snprintf(entryLine, sizeof entryLine, "Program entry point: %05Xh", publics["__cstart"]);
+    EXPECT_NE(map.find(entryLine), std::string::npos) << map;
+    EXPECT_GE(publics["_counter"], test_support::kBoardRamStart);
+
+    std::string error;
+    uint32_t highest = 0;
+    size_t bytes = 0;
+    ASSERT_TRUE(test_support::readIntelHex(readFile(folder / "hello.hex"),
+                                           [&](uint32_t a, uint8_t) {
+                                               highest = std::max(highest, a);
+                                               ++bytes;
+                                           }, error))
+        << error;
+    EXPECT_GT(bytes, 0u);
+    EXPECT_LT(highest, test_support::kBoardRamStart) << "the image writes to RAM";
+
+    test_support::SimRequest request;
+    request.imageFile = (folder / "hello.hex").string();
+    request.entry = publics["__cstart"];
+    request.stopAt = publics["__cstart_exit"];
+    request.reads = {{publics["_counter"], 2}};
+    test_support::SimResult run = test_support::runOnSimulator(request);
+    ASSERT_EQ(run.end, test_support::SimEnd::ReachedStop) << run.message;
+    EXPECT_EQ(run.word(0), 45);  // 0 + 1 + ... + 9
+
+    std::ofstream(folder / "hello.c", std::ios::app) << "int broken(void) { return undefined_name; }\n";
+    ProgramRun failed = runProgramCaptured("/bin/bash", {script.string(), ORVANE_BIN_DIR}, folder.string());
+    EXPECT_NE(failed.status, 0);
+    for (const char* file : {"hello.hex", "hello.map", "hello.obj"}) EXPECT_FALSE(fs::exists(folder / file)) << file;
 }
 
 // The code around a call, between the named function's label and its return.

@@ -39,6 +39,73 @@ const Case cases[] = {
      "u8 low(c, w) u8 c; i16 w; { return c + (u8)w; }\n"
      "int main(void) { R8(low(0x10, 0x0102)); return 0; }\n",
      "12"},
+    // Static locals live in data under their own labels, the code after them stays code; a
+    // function ending in a switch whose every path returns needs no return after it.
+    {"static_locals_and_switches",
+     "i16 next(void) { static i16 count; static i16 steps[3] = {1, 10, 100};\n"
+     "  count += steps[count % 3]; return count; }\n"
+     "i16 sign(i16 v) { switch (v) { case 0: return 0; case 1: case 2: return 1; default: return -1; } }\n"
+     "int main(void) { R16(next()); R16(next()); R16(next()); R16(sign(2)); R16(sign(-5)); return 0; }\n",
+     "01000b006f000100ffff"},
+    // Structure results through the caller's frame temporaries: assigned, passed on as an
+    // argument, stored into a member; a 4-byte structure copied between locals.
+    {"struct_results",
+     "struct point { i16 x; i16 y; };\n"
+     "struct holder { u8 tag; struct point at; };\n"
+     "struct point make(i16 x, i16 y) { struct point p; p.x = x; p.y = y; return p; }\n"
+     "struct point sum(struct point a, struct point b)\n"
+     "{ struct point r; r.x = a.x + b.x; r.y = a.y + b.y; return r; }\n"
+     "int main(void) {\n"
+     "  struct point p, q, c; struct holder h;\n"
+     "  p = make(3, -4); q = sum(p, make(10, 20)); h.tag = 9; h.at = make(7, 8); c = p;\n"
+     "  R16(p.x); R16(p.y); R16(q.x); R16(q.y); R8(h.tag); R16(h.at.x); R16(h.at.y); R16(c.y);\n"
+     "  return 0;\n}\n",
+     "0300fcff0d001000090700" "0800fcff"},
+    // Members at non-zero offsets of structures reached through pointers and indexes, array
+    // members among them; a local array of four bytes passed by address.
+    {"members_through_pointers",
+     "struct rec { u8 tag; i32 total; u8 flags[3]; };\n"
+     "struct rec recs[3];\n"
+     "void fill(struct rec *r, u8 t)\n"
+     "{ r->tag = t; r->total = t * 1000L; r->flags[0] = t; r->flags[2] = (u8)(t + 1); }\n"
+     "void put(u8 *d, u8 v) { d[0] = v; d[3] = (u8)(v + 1); }\n"
+     "int main(void) {\n"
+     "  i16 i; struct rec *p; u8 b[4];\n"
+     "  for (i = 0; i < 3; i++) fill(&recs[i], (u8)(i + 1));\n"
+     "  i = 2; R32(recs[i].total); R8(recs[i].flags[2]);\n"
+     "  p = &recs[1]; R8((*p).flags[0]); R8(p->flags[2]); R32((*p).total);\n"
+     "  put(b, 5); R8(b[0]); R8(b[3]);\n"
+     "  return 0;\n}\n",
+     "b80b000004" "0203d0070000" "0506"},
+    // The conversion routines change HL, where the destination's address waits.
+    {"float_conversions_through_pointers",
+     "struct m { u8 tag; float w; i32 l; };\n"
+     "void set(struct m *p, s8 c) { p->w = c; }\n"
+     "void setl(struct m *p, i32 v) { p->w = v; }\n"
+     "void back(struct m *p) { p->l = p->w; }\n"
+     "int main(void) {\n"
+     "  struct m x;\n"
+     "  set(&x, -50); RF(x.w); setl(&x, 100000L); RF(x.w); back(&x); R32(x.l);\n"
+     "  return 0;\n}\n",
+     "000048c2" "0050c347" "a0860100"},
+    // Bit fields read, assigned, incremented and compound-assigned in a local and through a
+    // pointer, among them a field across a byte boundary and a signed one.
+    {"bit_fields",
+     "struct bits { unsigned int low : 4; unsigned int middle : 7; unsigned int high : 5;\n"
+     "              unsigned int next : 10; int s : 5; };\n"
+     "struct bits g;\n"
+     "void f(struct bits *p) { p->middle = 99; p->s = -3; p->next++; }\n"
+     "int main(void) {\n"
+     "  struct bits b; u16 v;\n"
+     "  b.low = 15; b.middle = 100; b.high = 31; b.next = 1000; b.s = 7;\n"
+     "  R16(b.low); R16(b.middle); R16(b.high); R16(b.next);\n"
+     "  b.middle++; b.low = b.low + 1; b.high += 2;\n"
+     "  R16(b.low); R16(b.middle); R16(b.high); R16(b.next); R16(b.s);\n"
+     "  g = b; f(&g);\n"
+     "  R16(g.middle); R16(g.s); R16(g.next); R16(g.low); R16(g.high);\n"
+     "  v = g.high = 40; R16(v); R16(g.high);\n"
+     "  return 0;\n}\n",
+     "0f0064001f00e803" "000065000100e8030700" "6300fdffe90300000100" "08000800"},
     // Unsigned right shifts by 13 to 15 move the high byte down, then shift what is left.
     {"unsigned_shifts_past_a_byte",
      "int main(void) {\n"
@@ -66,14 +133,6 @@ const Case cases[] = {
      "  w = 9; w += ((u = (0 ? idx : k)) + (1 ? m : arr[idx + 1])); R16(w); R16(u);\n"
      "  return 0;\n}\n",
      "070003000e000300"},
-    // Static locals live in data under their own labels, the code after them stays code; a
-    // function ending in a switch whose every path returns needs no return after it.
-    {"static_locals_and_switches",
-     "i16 next(void) { static i16 count; static i16 steps[3] = {1, 10, 100};\n"
-     "  count += steps[count % 3]; return count; }\n"
-     "i16 sign(i16 v) { switch (v) { case 0: return 0; case 1: case 2: return 1; default: return -1; } }\n"
-     "int main(void) { R16(next()); R16(next()); R16(next()); R16(sign(2)); R16(sign(-5)); return 0; }\n",
-     "01000b006f000100ffff"},
 };
 
 std::string hex(const std::vector<uint8_t>& bytes, size_t count) {

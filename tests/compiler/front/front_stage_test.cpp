@@ -253,3 +253,86 @@ TEST_F(FrontStage, OptionsReachTheDeclarations) {
 }
 
 }  // namespace
+
+namespace {
+
+// #if and #elif lines are read through the grammar's constant line: what the declarations so
+// far have made (enumerators, tags, sizes) is known there, floating constants keep their value,
+// and names nothing declares are 0. A false line leaves an array of size 0 (343) behind.
+TEST_F(FrontStage, ConstantLinesSeeTheDeclarations) {
+    plugBackEnd();
+    const std::string source = write("c.c",
+                                     "enum e { two = 2 };\n"
+                                     "struct s { int a; long b; };\n"
+                                     "#define M\n"
+                                     "#if two == 2 && sizeof(struct s) == 6 && sizeof(char *) == 2\n"
+                                     "#else\nchar declarations[0];\n#endif\n"
+                                     "#if 0.5 && 1.5 > 1.25 && (int)2.75 == 2 && -0.5 < 0 && 1 / 2.0 == 0.5\n"
+                                     "#else\nchar floating[0];\n#endif\n"
+                                     "#if nothing == 0 && !defined(two) && defined M && defined ( M )\n"
+                                     "#else\nchar names[0];\n#endif\n"
+                                     "#if 0\n#elif two * 3 == 6\n#else\nchar elif[0];\n#endif\n");
+    EXPECT_EQ(compile(source), 0);
+    EXPECT_EQ(numbers(), std::vector<int>{});
+    for (const Message& m : messages) ADD_FAILURE() << m.line << ": " << m.text;
+}
+
+// A line with errors takes its branch; a division by 0 counts only where it is evaluated.
+TEST_F(FrontStage, ConstantLineFaults) {
+    plugBackEnd();
+    const struct {
+        const char* line;
+        std::vector<int> numbers;  // 343: the #else branch was compiled
+    } cases[] = {
+        {"defined", {516}},
+        {"defined(X", {517}},
+        {"defined )", {517}},
+        {"1 +", {312}},
+        {"\"s\"", {391}},
+        {"variable", {391}},
+        {"1 / 0", {393}},
+        {"1 / 0.0 > 1", {393}},
+        {"(1 / 0, 1)", {393}},
+        {"0 && 1 / 0", {343}},
+        {"1 || 1 / 0", {}},
+        {"1 ? 2 : 1 / 0", {}},
+        {"0 && 1 / 0.0", {343}},
+        {"sizeof(1 / 0) == 2", {}},
+    };
+    for (const auto& c : cases) {
+        const std::string source = write("f.c", std::string("int variable;\n#if ") + c.line +
+                                                    "\n#else\nchar notTaken[0];\n#endif\n");
+        compile(source);
+        EXPECT_EQ(numbers(), c.numbers) << c.line;
+    }
+}
+
+// A directive inside a statement leaves the statement's own state alone, and its messages come
+// in source order even when the repair of an error before it has read past it.
+TEST_F(FrontStage, ConstantLinesLeaveTheInterruptedParseAlone) {
+    plugBackEnd();
+    const std::string inside = write("i.c",
+                                     "int f(void)\n{\n    int v;\n"
+                                     "    v = missing +\n"
+                                     "#if 1\n"
+                                     "    1;\n"
+                                     "#endif\n"
+                                     "    return v;\n}\n");
+    EXPECT_EQ(compile(inside), 1);
+    ASSERT_EQ(numbers(), std::vector<int>{400});
+    EXPECT_EQ(messages[0].line, 6);  // at the end of the statement, as without the directive
+
+    const std::string ahead = write("a.c",
+                                    "int a b;\n"
+                                    "#if 1 +\n"
+                                    "int c;\n"
+                                    "#endif\n");
+    compile(ahead);
+    ASSERT_GE(messages.size(), 2u);
+    EXPECT_EQ(messages.front().line, 1) << messages.front().text;
+    EXPECT_EQ(messages.back().line, 2) << messages.back().text;
+    for (std::size_t i = 1; i < messages.size(); ++i)
+        EXPECT_LE(messages[i - 1].line, messages[i].line) << messages[i].text;
+}
+
+}  // namespace

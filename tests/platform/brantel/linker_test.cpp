@@ -317,6 +317,7 @@ TEST_F(Linker, BrokenLinksLeaveNoOutput) {
       {"copy with contents of its own", "main.obj util.obj (DATA,START=8000) (CODE<DATA,START=0)", 110},
       {"copy named twice", "main.obj util.obj (DATA) (COPY1<DATA,START=8000) (COPY2<COPY1,START=9000)", 110},
       {"copy without a source", "main.obj util.obj (IDATA<)", 110},
+      {"copy of no segment name", "main.obj util.obj (IDATA<DATA<CODE)", 110},
       {"nothing to link", "", 111},
   };
   for (const Case& c : cases) {

@@ -170,6 +170,7 @@ TEST_F(LinkRobustness, RandomCommandLinesEndWithAResult) {
       "@nest", "@junk", "@", "@nothere", ";", "(", ")", "(CODE", "(CODE,AT=", "(CODE,AT=100000000)",
       "(CODE,AT=FFFFF,RUNAT=0)", "(DATA,START=#99999999999)", "(CODE,ENDAT=0)", "(,)", "(CODE,MAXSIZE=0)",
       "(DATA,ALIGN=0)", "(DATA,ALIGN=FFFFFFFF)", "(X,OVERLAP)", "((((", "\t", "\r\n", "\x01", "'a b'",
+      "(IDATA<DATA)", "(CODE<DATA,START=8000)", "(X<)", "(<DATA)", "(DATA<DATA)", "(X<Y<DATA)", "(X=<DATA)",
   };
   std::mt19937 random(4711);
   auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };
