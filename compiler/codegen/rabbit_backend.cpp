@@ -129,13 +129,14 @@ void RabbitBackEnd::storeReturnValue(SemValue&, const TypeNode* returnType) {
     cg_.endExpression(true);
 }
 
-void RabbitBackEnd::assignInitialiser(Symbol* variable, SemValue&) {
-    if (!takeTree()) return;
+bool RabbitBackEnd::assignInitialiser(Symbol* variable, SemValue&) {
+    if (!takeTree()) return false;
     cg_.symbolLeaf(variable);
     cg_.swapTopTrees();
     cg_.saveOp(op::assign);
     cg_.genTree(7);
     cg_.endExpression(true);
+    return true;
 }
 
 void RabbitBackEnd::copyFromHidden(Symbol* local, Symbol* hidden) {

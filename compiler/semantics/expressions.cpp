@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "compiler/semantics/semantic_actions.h"
 
@@ -92,6 +93,11 @@ std::int32_t floatToKind(float f, std::uint32_t kind) {
     return truncateTo(kind, floatToInteger(f));
 }
 
+std::int32_t bitsOf(float f) {
+    std::int32_t bits;
+    std::memcpy(&bits, &f, 4);
+    return bits;
+}
 
 }  // namespace
 
@@ -633,21 +639,16 @@ int SemanticActions::saveOp(std::int32_t code) {
     return 0;
 }
 
-void SemanticActions::convertConstant(SemValue& v, TypeNode* to) const {
+std::int32_t SemanticActions::convertConstant(const SemValue& v, const TypeNode* to) const {
     const bool fromFloat = isFloating(v.derived);
     const std::uint32_t from = v.derived ? v.derived->kind : tkind::sint;
     if (isFloating(to)) {
-        if (!fromFloat)
-            v.floating = isUnsigned(from) ? static_cast<float>(static_cast<std::uint32_t>(v.constant))
-                                          : static_cast<float>(v.constant);
-        v.constant = floatToInteger(v.floating);
-    } else if (to && isIntegral(to)) {
-        v.constant = fromFloat ? floatToKind(v.floating, to->kind) : truncateTo(to->kind, v.constant);
-        v.floating = 0;
-    } else {
-        return;
+        if (fromFloat) return bitsOf(v.floating);
+        return bitsOf(isUnsigned(from) ? static_cast<float>(static_cast<std::uint32_t>(v.constant))
+                                       : static_cast<float>(v.constant));
     }
-    v.derived = to;
+    if (!to || !isIntegral(to)) return v.constant;
+    return fromFloat ? floatToKind(v.floating, to->kind) : truncateTo(to->kind, v.constant);
 }
 
 bool SemanticActions::constantTruth(const SemValue& v) const {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "tests/support/board_link.h"
 #include "tests/support/corpus.h"
@@ -183,6 +184,24 @@ TEST_F(CompileAndAssemble, OneByteArgumentsTravelInTheUpperByteOfTheirWord) {
     const size_t moved = call.find("ld\ta,l");
     EXPECT_NE(moved, std::string::npos) << call;
     EXPECT_EQ(call.find("push", moved), call.find("push\taf", moved)) << call;
+}
+
+// _FDECL is "near" unless the command line defines it first or undefines it.
+TEST_F(CompileAndAssemble, FunctionDeclarationMacroYieldsToTheCommandLine) {
+    std::ofstream(folder / "fdecl.c", std::ios::binary)
+        << "#ifdef _FDECL\nint _FDECL fn(void) { return 1; }\n#else\nint nofdecl(void) { return 2; }\n#endif\n";
+    const struct {
+        std::vector<std::string> options;
+        const char* label;
+    } runs[] = {{{}, "\n_fn::"}, {{"-D_FDECL=far"}, "\n$fn::"}, {{"-U_FDECL"}, "\n_nofdecl::"}};
+    for (const auto& run : runs) {
+        std::vector<std::string> args = run.options;
+        args.insert(args.end(), {"-Y", "fdecl.c"});
+        ProgramRun compiled = runProgramCaptured(std::string(ORVANE_BIN_DIR) + "/PelcorRabbit", args, folder.string());
+        const std::string text = compiled.out + compiled.err;
+        EXPECT_NE(text.find("No errors.  No warnings."), std::string::npos) << run.label << "\n" << text;
+        EXPECT_NE(readFile(folder / "fdecl.asm").find(run.label), std::string::npos) << run.label;
+    }
 }
 
 // A file with errors leaves no assembler text behind to be taken for a good one.

@@ -92,6 +92,17 @@ TEST(Initialisers, LocalsBecomeAssignmentsOrCopiesOfAHiddenTwin) {
     EXPECT_TRUE(c.code.has("epilogue f frame 6")) << c.code.text();
 }
 
+// Without braces a local structure takes the value of an expression of its type: it is assigned
+// and has its frame place before the assignment, with no hidden copy.
+TEST(Initialisers, ALocalStructureFromAnExpressionIsAssigned) {
+    Compilation c;
+    c.compile("struct s { int a; long b; } g;\nint f(void)\n{\n    struct s v = g;\n    return v.a;\n}\n");
+    EXPECT_EQ(c.sink.numbers(), std::vector<int>{789});
+    EXPECT_TRUE(c.code.has("assign v g")) << c.code.text();
+    EXPECT_EQ(c.code.text().find("copy "), std::string::npos) << c.code.text();
+    EXPECT_TRUE(c.code.has("epilogue f frame 6")) << c.code.text();
+}
+
 TEST(Initialisers, StructsNeedBracesOrAConstantObject) {
     Compilation c;
     c.compile("struct s { int a; } v = 1;\nint a[2] = 3;\n");

@@ -5,7 +5,6 @@
 #include "tests/support/test_files.h"
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -30,7 +29,10 @@ public:
     }
     void generateSaved(SemValue& v) override { log("step " + describe(v)); }
     void storeReturnValue(SemValue& v, const TypeNode*) override { log("return " + describe(v)); }
-    void assignInitialiser(Symbol* s, SemValue& v) override { log("assign " + s->name + " " + describe(v)); }
+    bool assignInitialiser(Symbol* s, SemValue& v) override {
+        log("assign " + s->name + " " + describe(v));
+        return true;
+    }
     void copyFromHidden(Symbol* local, Symbol* hidden) override {
         log("copy " + local->name + " from " + hidden->asmName);
     }
@@ -75,15 +77,8 @@ public:
     }
 
     static std::string describe(const SemValue& v) {
-        if (v.kind == valuekind::expression && v.specifiers == operand::constant) {
-            const std::uint32_t k = v.derived ? v.derived->kind : 0;
-            if (k == tkind::floatType || k == tkind::doubleType || k == tkind::longDouble) {
-                std::int32_t bits;  // a float as its bits, so that -0.0 and rounding show
-                std::memcpy(&bits, &v.floating, 4);
-                return std::to_string(bits);
-            }
+        if (v.kind == valuekind::expression && v.specifiers == operand::constant)
             return std::to_string(v.constant);
-        }
         if (v.symbol) return v.symbol->name + (v.constant ? "+" + std::to_string(v.constant) : "");
         return "value";
     }
