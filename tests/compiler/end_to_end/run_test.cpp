@@ -78,6 +78,29 @@ const Case cases[] = {
      "  R16(p.x); R16(p.y); R16(q.x); R16(q.y); R8(h.tag); R16(h.at.x); R16(h.at.y); R16(c.y);\n"
      "  return 0;\n}\n",
      "0300fcff0d001000090700" "0800fcff"},
+    // Structures returned from a pointer, a member, an array element and another call; a
+    // member of a call's result; a result nobody uses.
+    {"struct_returns_of_every_source",
+     "struct point { i16 x; i16 y; };\n"
+     "struct line { u8 tag; struct point from; struct point to; };\n"
+     "struct line lines[2];\n"
+     "struct point make(i16 x, i16 y) { struct point p; p.x = x; p.y = y; return p; }\n"
+     "struct point deref(struct point *p) { return *p; }\n"
+     "struct point end(struct line *l) { return l->to; }\n"
+     "struct point start(i16 i) { return lines[i].from; }\n"
+     "struct point again(i16 x) { return make(x, x + 1); }\n"
+     "i16 gety(struct point a) { return a.y; }\n"
+     "int main(void) {\n"
+     "  struct point p, q, *qp = &lines[1].to;\n"
+     "  lines[1].from = make(11, 12); lines[1].to = make(13, 14);\n"
+     "  R16(gety(*qp));\n"
+     "  p = make(1, 2); q = deref(&p); R16(q.x); R16(q.y);\n"
+     "  q = end(&lines[1]); R16(q.x); R16(q.y);\n"
+     "  q = start(1); R16(q.x); R16(q.y);\n"
+     "  q = again(20); R16(q.x); R16(q.y);\n"
+     "  R16(make(30, 31).y); make(0, 0);\n"
+     "  return 0;\n}\n",
+     "0e00" "01000200" "0d000e00" "0b000c00" "14001500" "1f00"},
     // Members at non-zero offsets of structures reached through pointers and indexes, array
     // members among them; a local array of four bytes passed by address.
     {"members_through_pointers",
