@@ -431,6 +431,11 @@ int SemanticActions::saveOp(std::int32_t code) {
             a.constant = truncateTo(type.derived->kind, a.constant);
             a.derived = type.derived;
             push(a);
+        } else if (type.derived && isPointer(type.derived) && isAddressConstant(a)) {
+            // An address constant stays one under another pointer type ("(u8 *)"text"").
+            if (a.specifiers == operand::named) a.storage = 1;
+            a.derived = type.derived;
+            push(a);
         } else {
             push(computed(type.derived));
         }
@@ -541,6 +546,22 @@ int SemanticActions::saveOp(std::int32_t code) {
             t = tb;
         if (isIntegral(t) && sizeOfType(t) < 2) t = intType();
         if (compare) t = intType();
+        if (code == 0x35 && isConstant(a) && isAddressConstant(b)) std::swap(a, b);
+        if ((code == 0x35 || code == 0x36) && isAddressConstant(a) && isConstant(b) &&
+            !isFloating(b.derived)) {
+            // An address constant moved by a constant number of elements is one still.
+            const TypeNode* element = a.derived && a.specifiers != operand::literal ? a.derived->next : nullptr;
+            std::int64_t n = static_cast<std::int64_t>(b.constant) * (element && sizeOfType(element) ? sizeOfType(element) : 1);
+            a.constant += static_cast<std::int32_t>(code == 0x35 ? n : -n);
+            if (a.specifiers == operand::named && a.derived && a.derived->kind == tkind::array) {
+                TypeNode* p = newType(tkind::nearPointer, 2);
+                p->next = a.derived->next;
+                a.derived = p;
+                a.storage = 1;
+            }
+            push(a);
+            return 0;
+        }
         if (foldFloating(code, a, &b)) {
             push(a);
             return 0;
@@ -601,6 +622,13 @@ int SemanticActions::saveOp(std::int32_t code) {
 
 bool SemanticActions::constantTruth(const SemValue& v) const {
     return isFloating(v.derived) ? v.floating != 0 : v.constant != 0;
+}
+
+bool SemanticActions::isAddressConstant(const SemValue& v) {
+    if (v.kind != valuekind::expression) return false;
+    if (v.specifiers == operand::literal) return true;
+    return v.specifiers == operand::named && v.symbol &&
+           (v.storage != 0 || (v.derived && (v.derived->kind == tkind::array || isFunction(v.derived))));
 }
 
 bool SemanticActions::foldFloating(int code, SemValue& left, const SemValue* b) {
