@@ -431,6 +431,12 @@ int SemanticActions::saveOp(std::int32_t code) {
             a.constant = truncateTo(type.derived->kind, a.constant);
             a.derived = type.derived;
             push(a);
+        } else if (isConstant(a) && !isFloating(a.derived) && type.derived &&
+                   (type.derived->kind == tkind::nearPointer || type.derived->kind == tkind::farPointer)) {
+            // A fixed address ("(u8 *)0x4000") is a constant of the pointer type.
+            if (type.derived->kind == tkind::nearPointer) a.constant &= 0xFFFF;
+            a.derived = type.derived;
+            push(a);
         } else if (type.derived && isPointer(type.derived) && isAddressConstant(a)) {
             // An address constant stays one under another pointer type ("(u8 *)"text"").
             if (a.specifiers == operand::named) a.storage = 1;

@@ -175,24 +175,25 @@ const Case cases[] = {
      "070003000e000300"},
     // Data initialisers: floating constants (negative ones, integers into floats, floats into
     // integers), objects initialised with 0 that get storage of their own, address constants
-    // of an element, of a member, moved by a constant and cast (string literals among them);
-    // local aggregates filled from their hidden static copies.
+    // of an element, of a member, moved by a constant and cast (string literals among them),
+    // fixed addresses; local aggregates filled from their hidden static copies.
     {"initialisers",
      "struct in { u8 c; i16 v; };\n"
      "float f1 = -0.15625f; real f2 = 1.0e-3; float f3 = 3; i32 f4 = 2.5;\n"
      "i16 z1 = 0; i32 z2 = 0; i16 after = 77;\n"
      "i16 arr[4] = { 10, 20, 30, 40 }; struct in st = { 1, 2 };\n"
      "i16 *pa = &arr[2]; i16 *pm = &st.v; i16 *pe = arr + 3; u8 *w = (u8 *)\"alpha\";\n"
-     "u8 *s2 = (u8 *)\"literal\" + 3;\n"
+     "u8 *s2 = (u8 *)\"literal\" + 3; i16 *fixed = (i16 *)0x1234;\n"
      "i16 pick(i16 k) { i16 a[4] = { 1, 2, 3, 4 }; struct in s = { 7, -700 }; a[0] += k;\n"
      "  return a[k] + s.v + a[0]; }\n"
      "int main(void) {\n"
      "  RF(f1); RF(f2); RF(f3); R32(f4);\n"
      "  R16(z1); R32(z2); z1 = 5; R16(after); R16(z1);\n"
      "  R16(*pa); R16(*pm); R16(pick(1)); R16(pick(3)); R16(*pe); R8(w[4]); R8(*s2);\n"
+     "  R16(fixed);\n"
      "  return 0;\n}\n",
      "000020be" "6f12833a" "00004040" "02000000" "0000" "00000000" "4d00" "0500"
-     "1e00" "0200" "48fd" "4cfd" "2800" "61" "65"},
+     "1e00" "0200" "48fd" "4cfd" "2800" "61" "65" "3412"},
     // Local structures initialised from a call's result and from another structure; local
     // scalars from constant expressions the actions resolve themselves.
     {"local_structures_from_expressions",
