@@ -45,10 +45,11 @@ void RabbitBackEnd::leafFor(const SemValue& v) {
         return;
     case recordConstant: {
         std::uint32_t k = CodeGen::kindOf(v.derived);
-        if (isFloatingKind(k))
-            cg_.floatLeaf(v.name.empty() ? static_cast<float>(v.constant)
-                                         : std::strtof(v.name.c_str(), nullptr), k);
-        else cg_.constantLeaf(v.constant, v.derived ? k : tkind::sint);
+        if (isFloatingKind(k)) {
+            cg_.floatLeaf(v.name.empty() ? v.floating : std::strtof(v.name.c_str(), nullptr), k);
+        } else {
+            cg_.constantLeaf(v.constant, v.derived ? k : tkind::sint);
+        }
         return;
     }
     default:

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "compiler/semantics/semantic_actions.h"
 
@@ -83,6 +84,19 @@ bool isUnsigned(std::uint32_t kind) {
 std::int32_t floatToInteger(float f) {
     if (!std::isfinite(f) || std::fabs(f) >= 2147483648.0f) return 0;
     return static_cast<std::int32_t>(f);
+}
+
+// As floatToInteger, but an unsigned long takes the values up to 2^32.
+std::int32_t floatToKind(float f, std::uint32_t kind) {
+    if (kind == tkind::ulong && f >= 2147483648.0f && f < 4294967296.0f)
+        return static_cast<std::int32_t>(static_cast<std::uint32_t>(f));
+    return truncateTo(kind, floatToInteger(f));
+}
+
+std::int32_t bitsOf(float f) {
+    std::int32_t bits;
+    std::memcpy(&bits, &f, 4);
+    return bits;
 }
 
 }  // namespace
@@ -340,8 +354,15 @@ int SemanticActions::saveOp(std::int32_t code) {
         SemValue f = pop(), t = pop(), c = pop();
         if (isConstant(c)) {
             SemValue& picked = constantTruth(c) ? t : f;
+            const SemValue& other = constantTruth(c) ? f : t;
             picked.memberCursor |= c.memberCursor;
             picked.error |= c.error & dividesByZero;
+            if (isConstant(picked) && isFloating(other.derived) && !isFloating(picked.derived)) {
+                picked.floating = isUnsigned(picked.derived ? picked.derived->kind : tkind::sint)
+                                      ? static_cast<float>(static_cast<std::uint32_t>(picked.constant))
+                                      : static_cast<float>(picked.constant);
+                picked.derived = other.derived;
+            }
             push(picked);
         }
         else push(computed(t.derived));
@@ -364,13 +385,6 @@ int SemanticActions::saveOp(std::int32_t code) {
     case op::notOp: {
         SemValue a = pop();
         if (foldFloating(code, a, nullptr)) {
-            push(a);
-        } else if (code == op::minus && isConstant(a) && isFloating(a.derived)) {
-            // A negative floating constant is still a constant (an initialiser's value); the
-            // back end's tree does its own folding.
-            a.floating = -a.floating;
-            a.constant = -a.constant;
-            if (!a.name.empty()) a.name = a.name[0] == '-' ? a.name.substr(1) : "-" + a.name;
             push(a);
         } else if (isConstant(a) && !isFloating(a.derived)) {
             std::int64_t v = code == op::minus ? -static_cast<std::int64_t>(a.constant)
@@ -415,7 +429,7 @@ int SemanticActions::saveOp(std::int32_t code) {
     case op::cast: {
         SemValue a = pop();
         SemValue type = pop();
-        if (isConstant(a) && constantLines_ > 0 && type.derived &&
+        if (isConstant(a) && type.derived && (isIntegral(a.derived) || isFloating(a.derived)) &&
             (isFloating(a.derived) || isFloating(type.derived)) &&
             (isIntegral(type.derived) || isFloating(type.derived))) {
             const float value = isFloating(a.derived) ? a.floating
@@ -423,8 +437,7 @@ int SemanticActions::saveOp(std::int32_t code) {
                                     ? static_cast<float>(static_cast<std::uint32_t>(a.constant))
                                     : static_cast<float>(a.constant);
             a.floating = value;
-            a.constant = isFloating(type.derived) ? floatToInteger(value)
-                                                  : truncateTo(type.derived->kind, floatToInteger(value));
+            a.constant = isFloating(type.derived) ? floatToInteger(value) : floatToKind(value, type.derived->kind);
             a.derived = type.derived;
             push(a);
         } else if (isConstant(a) && type.derived && isIntegral(type.derived)) {
@@ -552,10 +565,11 @@ int SemanticActions::saveOp(std::int32_t code) {
             t = tb;
         if (isIntegral(t) && sizeOfType(t) < 2) t = intType();
         if (compare) t = intType();
-        if (code == 0x35 && isConstant(a) && isAddressConstant(b)) std::swap(a, b);
-        if ((code == 0x35 || code == 0x36) && isAddressConstant(a) && isConstant(b) &&
-            !isFloating(b.derived)) {
-            // An address constant moved by a constant number of elements is one still.
+        // An address constant moved by a constant number of elements is one still ("array + 1",
+        // ""text" + 3").
+        if (code == 0x35 && isConstant(a) && isIntegral(ta) && isAddressConstant(b)) std::swap(a, b);
+        if ((code == 0x35 || code == 0x36) && isAddressConstant(a) && !isFunction(a.derived) &&
+            isConstant(b) && isIntegral(b.derived ? b.derived : intType())) {
             const TypeNode* element = a.derived && a.specifiers != operand::literal ? a.derived->next : nullptr;
             std::int64_t n = static_cast<std::int64_t>(b.constant) * (element && sizeOfType(element) ? sizeOfType(element) : 1);
             a.constant += static_cast<std::int32_t>(code == 0x35 ? n : -n);
@@ -626,6 +640,18 @@ int SemanticActions::saveOp(std::int32_t code) {
     return 0;
 }
 
+std::int32_t SemanticActions::convertConstant(const SemValue& v, const TypeNode* to) const {
+    const bool fromFloat = isFloating(v.derived);
+    const std::uint32_t from = v.derived ? v.derived->kind : tkind::sint;
+    if (isFloating(to)) {
+        if (fromFloat) return bitsOf(v.floating);
+        return bitsOf(isUnsigned(from) ? static_cast<float>(static_cast<std::uint32_t>(v.constant))
+                                       : static_cast<float>(v.constant));
+    }
+    if (!to || !isIntegral(to)) return v.constant;
+    return fromFloat ? floatToKind(v.floating, to->kind) : truncateTo(to->kind, v.constant);
+}
+
 bool SemanticActions::constantTruth(const SemValue& v) const {
     return isFloating(v.derived) ? v.floating != 0 : v.constant != 0;
 }
@@ -639,7 +665,7 @@ bool SemanticActions::isAddressConstant(const SemValue& v) {
 
 bool SemanticActions::foldFloating(int code, SemValue& left, const SemValue* b) {
     SemValue* a = &left;
-    if (constantLines_ == 0 || !isConstant(*a) || (b && !isConstant(*b))) return false;
+    if (!isConstant(*a) || (b && !isConstant(*b))) return false;
     if (!isFloating(a->derived) && !(b && isFloating(b->derived))) return false;
     auto valueOf = [&](const SemValue& v) {
         if (isFloating(v.derived)) return v.floating;

@@ -79,7 +79,7 @@ public:
     static std::string describe(const SemValue& v) {
         if (v.kind == valuekind::expression && v.specifiers == operand::constant)
             return std::to_string(v.constant);
-        if (v.symbol) return v.symbol->name;
+        if (v.symbol) return v.symbol->name + (v.constant ? "+" + std::to_string(v.constant) : "");
         return "value";
     }
     void log(const std::string& s) { calls.push_back(s); }
