@@ -288,6 +288,8 @@ private:
     // Folds into `a` a unary or binary operation whose operands include a floating constant
     // (constant lines only: elsewhere the back end folds them); false when it does not apply.
     bool foldFloating(int code, SemValue& a, const SemValue* b);
+    // A string literal, or the address of a named object or of one of its elements.
+    static bool isAddressConstant(const SemValue& v);
     bool constantTruth(const SemValue& v) const;
     void dropExpression();
     // Names used in the expression just finished that nothing declares: 400, once each.
