@@ -359,6 +359,8 @@ void CodeGen::genArith(int operation, Operand& l, Operand& r) {
     functionToPointer(r, false);
     std::uint32_t lk = kindOf(l.type), rk = kindOf(r.type);
     auto freeOperand = [&](Operand& o) {
+        // A value pushed to make room comes back first, so that the stack stays balanced.
+        if (o.reg < 0) markInUse(o.reg, o.regSize, &o);
         if (o.reg > 0 && o.state != state::registerVariable) deallocReg(o.reg, o.regSize);
     };
     auto makeConstant = [&](Operand& o, std::int32_t v) {
@@ -807,7 +809,7 @@ void CodeGen::genPostfix(int operation, Operand& o) {
     dest.derefs.clear();
     store(dest, updated, true);
     if (dest.reg > 0) deallocReg(dest.reg, dest.regSize);
-    if (o.reg < 0) markInUse(o.reg, 4, &o);
+    if (o.reg < 0) markInUse(o.reg, o.regSize, &o);
     o.state = state::inRegister;
     o.stored = -1;
 }

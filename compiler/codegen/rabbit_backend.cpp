@@ -1,6 +1,7 @@
 #include "compiler/codegen/rabbit_backend.h"
 
 #include <cstdlib>
+#include <cstring>
 
 namespace pelcor::cg {
 
@@ -40,7 +41,7 @@ void RabbitBackEnd::leafFor(const SemValue& v) {
         cg_.symbolLeaf(v.symbol);
         return;
     case recordLiteral:
-        cg_.stringLeaf(v.name);
+        cg_.stringLeaf(v.name, v.derived && v.derived->kind == tkind::farLiteral);
         return;
     case recordConstant: {
         std::uint32_t k = CodeGen::kindOf(v.derived);
@@ -211,12 +212,25 @@ void RabbitBackEnd::nearCallStub(Symbol* function, bool) {
 }
 
 void RabbitBackEnd::beginData(Symbol* symbol, int segment) {
-    out_.defineSymbol(segment, symbol, false, 0);
+    // Nothing is written into the zeroed segment: its objects are reserved.
+    out_.defineSymbol(segment, symbol, segment == pelcor::segment::zeroed, 0);
 }
 
 void RabbitBackEnd::dataItem(const SemValue& value, const TypeNode* element, std::uint32_t size) {
     InitValue v;
     v.value[0] = static_cast<std::uint32_t>(value.constant);
+    if (value.specifiers == recordConstant && isFloatingKind(CodeGen::kindOf(element))) {
+        // A float element holds the bits of the value as a float.
+        float f;
+        if (isFloatingKind(CodeGen::kindOf(value.derived)))
+            f = value.floating;
+        else if (value.derived && (value.derived->kind == tkind::ulong || value.derived->kind == tkind::uint ||
+                                   value.derived->kind == tkind::uchar || value.derived->kind == tkind::ushort))
+            f = static_cast<float>(static_cast<std::uint32_t>(value.constant));
+        else
+            f = static_cast<float>(value.constant);
+        std::memcpy(&v.value[0], &f, sizeof f);
+    }
     v.pointerSize = size;
     if (value.specifiers == recordLiteral) {
         v.literal = true;

@@ -683,6 +683,8 @@ void CodeGen::genEquality(int operation, Operand& l, Operand& r) {
         }
     } else {
         if (l.reg != 5 && l.reg > 0) useReg(5, &l, 4);
+        // The test against zero reads the value itself: a pushed one comes back first.
+        if (zero && l.reg < 0) markInUse(l.reg, 4, &l);
         if (zero) {
             if (regAvailable(3, 2)) {
                 ins(2, "\tld\thl,bc");

@@ -329,11 +329,10 @@ void CodeGen::freeReg(int slot, int size) {
         }
         if (p == 1) {
             if (!regAvailable(3, 2) && !regAvailable(5, 2) && !regAvailable(7, 2)) {
-                if (slots_[7].state == 3) {
-                    internal("Reg free");
-                    return;
-                }
-                spill(*this, slots_[7].owner);
+                // A is wanted as scratch beside operands that fill every pair: its own
+                // occupant goes to the stack, the operands stay where the caller has them.
+                spill(*this, occ);
+                continue;
             }
             int to = 0;
             if (regAvailable(7, 2) && !regAvailable(3, 2) && !regAvailable(5, 2)) to = 7;

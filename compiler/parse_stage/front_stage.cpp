@@ -177,7 +177,8 @@ private:
     FileFront& front_;
 };
 
-void parse() {
+// A fresh front for the current source; with code, the back end the driver installed.
+FileFront& newFront(bool withCode) {
     std::unique_ptr<FileFront>& slot = currentFront();
     slot.reset();
     slot = std::make_unique<FileFront>(sourceName());
@@ -187,21 +188,32 @@ void parse() {
     f.types.initTypeTable();
     f.values.resetValueStack();
     f.parser.resetParser();
-    if (auto create = compilerStages().createCodeGenerator)
-        f.code = create({f.sink, f.symbols, f.types, f.values, f.parser});
+    auto create = compilerStages().createCodeGenerator;
+    if (withCode && create) f.code = create({f.sink, f.symbols, f.types, f.values, f.parser});
     if (!f.code) f.code = std::make_unique<MissingCodeGenerator>(f.sink);
     f.actions = std::make_unique<DriverActions>(cGrammarTables, f.parser, f.symbols, f.types, f.values,
                                                 f.sink, *f.code, semanticOptions(compilerOptions()));
     f.parser.setActions(f.actions.get());
     f.actions->resetFile();
     f.actions->setLineSource([&f] { return f.tokens.lineNumber(); });
+    f.actions->setLiteralSource([&f](const std::string& text, std::string& bytes, bool& far) {
+        const Token& t = f.tokens.previousToken();
+        if (t.kind != tkString || f.tokens.previousText() != text) return false;
+        bytes = t.literal;
+        far = t.far;
+        return true;
+    });
     f.tokens.attach(compilerScanner());
     f.tokens.followFiles([] {
         const char* name = currentFileName();
         return std::string(name ? name : "");
     });
     f.sink.readFrom(&f.tokens);
+    return f;
+}
 
+void parse() {
+    FileFront& f = newFront(true);
     ParseScope scope(f);
     try {
         f.parser.parseFile(f.tokens);
@@ -212,6 +224,13 @@ void parse() {
     }
 }
 
+// -P: the #if lines of the preprocessed text are evaluated as a compile evaluates them.
+void preprocessOnly(void (*pass)()) {
+    FileFront& f = newFront(false);
+    ParseScope scope(f);
+    pass();
+}
+
 void asmBlockBegins() {
     if (parsing) parsing->noteAsmBlock();
 }
@@ -220,6 +239,7 @@ const bool installed = [] {
     CompilerStages& stages = compilerStages();
     stages.parse = parse;
     stages.asmBlockBegins = asmBlockBegins;
+    setPreprocessOnlyScope(preprocessOnly);
     return true;
 }();
 

@@ -150,6 +150,12 @@ ConstantLineTokens::ConstantLineTokens(const std::string& text, std::uint32_t li
         if (kind == tkLineEnd || kind == tkEndOfFile) break;
     }
     if (raw.back().kind == tkEndOfFile) raw.back() = {tkLineEnd, "\n"};
+    if (tooDeep(raw)) {
+        counting.report(510, line, {});
+        tokens_.push_back({tkConstant, "0"});
+        tokens_.push_back({tkLineEnd, "\n"});
+        return;
+    }
     auto is = [&](std::size_t i, const char* text) {
         return i < raw.size() && raw[i].kind == tkPunctuation && raw[i].text == text;
     };
@@ -177,6 +183,26 @@ ConstantLineTokens::ConstantLineTokens(const std::string& text, std::uint32_t li
         tokens_.push_back({tkConstant, isDefined(name) ? "1" : "0"});
         i = parenthesised ? j + 1 : j;
     }
+}
+
+bool ConstantLineTokens::tooDeep(const std::vector<Piece>& raw) {
+    // Parentheses, conditionals and runs of prefix operators, as deep as the line nests them.
+    int parentheses = 0, conditionals = 0, prefixes = 0;
+    bool operandBefore = false;
+    for (const Piece& p : raw) {
+        const bool sign = p.kind == tkOperator && (p.text == "-" || p.text == "+" || p.text == "~" ||
+                                                   p.text == "!");
+        if (p.kind == tkPunctuation && p.text == "(") ++parentheses;
+        else if (p.kind == tkPunctuation && p.text == ")") --parentheses;
+        else if (p.kind == tkPunctuation && p.text == "?") ++conditionals;
+        else if (p.kind == tkOperator && p.text == ":") --conditionals;
+        if (sign && !operandBefore) ++prefixes;
+        else if (p.kind == tkIdentifier || p.kind == tkConstant || p.kind == tkString) prefixes = 0;
+        operandBefore = p.kind == tkIdentifier || p.kind == tkConstant || p.kind == tkString ||
+                        (p.kind == tkPunctuation && p.text == ")");
+        if (parentheses + conditionals + prefixes >= maxNesting) return true;
+    }
+    return false;
 }
 
 int ConstantLineTokens::nextToken() {

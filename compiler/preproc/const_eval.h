@@ -1,6 +1,7 @@
 #pragma once
 // The constant expression of an #if, #elif or #pragma WARN line, evaluated with the compiler's
-// own types: 16-bit int, 32-bit long, 4-byte float.
+// own types: 16-bit int, 32-bit long, 4-byte float. The preprocessor's own evaluator, for when no
+// parser evaluates its lines; it knows no declarations and no sizeof.
 #include "compiler/preproc/preproc_host.h"
 
 #include <cstdint>

@@ -184,12 +184,19 @@ void prepareScanner() {
     f.scanner.reset();
 }
 
+void (*preprocessOnlyScope)(void (*pass)()) = nullptr;
+
+void writePreprocessedSource() {
+    Front& f = front();
+    const bool numbered = !compilerOptions().preprocessPlain;
+    std::string line;
+    while (!f.scanner.preprocessLine(numbered, line)) writePreprocessedText(line);
+}
+
 void preprocessToOutput() {
     endingFileOnFatal([] {
-        Front& f = front();
-        const bool numbered = !compilerOptions().preprocessPlain;
-        std::string line;
-        while (!f.scanner.preprocessLine(numbered, line)) writePreprocessedText(line);
+        if (preprocessOnlyScope) preprocessOnlyScope(writePreprocessedSource);
+        else writePreprocessedSource();
     });
 }
 
@@ -225,5 +232,6 @@ Preprocessor& compilerPreprocessor() { return front().preprocessor; }
 Scanner& compilerScanner() { return front().scanner; }
 Diagnostics& compilerDiagnostics() { return front().diagnostics; }
 void routeFrontDiagnostics(Diagnostics* to) { front().routed.target = to; }
+void setPreprocessOnlyScope(void (*scope)(void (*pass)())) { preprocessOnlyScope = scope; }
 
 }  // namespace pelcor

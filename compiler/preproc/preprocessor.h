@@ -39,7 +39,8 @@ struct PreprocOptions {
 };
 
 // Evaluates one constant expression of a preprocessor line; true when it had errors (the result
-// is then 0). The parser can take this over; the preprocessor brings its own.
+// is then 0). The compiler hands these lines to the parser's constant line; the preprocessor on
+// its own brings an evaluator of its own.
 using ConstantLineEvaluator = std::function<bool(const std::string& text, std::uint32_t line, long& result)>;
 
 class Preprocessor : public LineSource {

@@ -161,13 +161,47 @@ int SemanticActions::identifierLeaf(std::int32_t mode) {
     return 0;
 }
 
+namespace {
+
+// The bytes of a string literal's text, with the closing NUL: the far prefix, the pieces that
+// follow one another (joined into one literal) and the near suffix.
+std::string literalBytes(const std::string& text, bool& farPrefix, bool& nearSuffix) {
+    std::string bytes;
+    std::size_t i = 0;
+    farPrefix = i < text.size() && (text[i] == 'f' || text[i] == 'F');
+    if (farPrefix) ++i;
+    nearSuffix = false;
+    while (i < text.size() && text[i] == '"') {
+        for (++i; i < text.size() && text[i] != '"';) bytes += static_cast<char>(escapeValue(text, i));
+        ++i;  // the closing quote
+        if (i < text.size() && (text[i] == 'n' || text[i] == 'N')) {
+            nearSuffix = true;
+            ++i;
+        }
+        while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    }
+    bytes += '\0';
+    return bytes;
+}
+
+bool isLiteralText(const std::string& text) {
+    return !text.empty() &&
+           (text[0] == '"' || ((text[0] == 'f' || text[0] == 'F') && text.size() > 1 && text[1] == '"'));
+}
+
+}  // namespace
+
 int SemanticActions::literalLeaf(std::int32_t) {
     const std::string text = parser_.lastShiftedText();
-    if (!text.empty() && text[0] == '"') {
+    if (isLiteralText(text)) {
         std::string bytes;
-        for (std::size_t i = 1; i < text.size() && text[i] != '"';) bytes += static_cast<char>(escapeValue(text, i));
-        bytes += '\0';
-        TypeNode* t = newType(tkind::literal, static_cast<std::uint32_t>(bytes.size()));
+        bool far = false;
+        if (!literalSource_ || !literalSource_(text, bytes, far)) {
+            bool farPrefix = false, nearSuffix = false;
+            bytes = literalBytes(text, farPrefix, nearSuffix);
+            far = !nearSuffix && (farPrefix || options_.farPointers);
+        }
+        TypeNode* t = newType(far ? tkind::farLiteral : tkind::literal, static_cast<std::uint32_t>(bytes.size()));
         t->next = types_.baseType(tkind::schar);
         SemValue& v = pushOperand(operand::literal, t);
         v.name = bytes;
@@ -331,6 +365,13 @@ int SemanticActions::saveOp(std::int32_t code) {
         SemValue a = pop();
         if (foldFloating(code, a, nullptr)) {
             push(a);
+        } else if (code == op::minus && isConstant(a) && isFloating(a.derived)) {
+            // A negative floating constant is still a constant (an initialiser's value); the
+            // back end's tree does its own folding.
+            a.floating = -a.floating;
+            a.constant = -a.constant;
+            if (!a.name.empty()) a.name = a.name[0] == '-' ? a.name.substr(1) : "-" + a.name;
+            push(a);
         } else if (isConstant(a) && !isFloating(a.derived)) {
             std::int64_t v = code == op::minus ? -static_cast<std::int64_t>(a.constant)
                              : code == op::complement ? ~static_cast<std::int64_t>(a.constant)
@@ -409,9 +450,22 @@ int SemanticActions::saveOp(std::int32_t code) {
         TypeNode* t = s.derived;
         if (code == op::pointerMember && t) t = t->next;
         TypeNode* memberType = intType();
+        const MemberRecord* found = nullptr;
         if (t) {
             for (MemberRecord* m = membersOf(t); m; m = m->next)
-                if (m->name == name.name && m->type) memberType = m->type;
+                if (m->name == name.name && m->type) {
+                    memberType = m->type;
+                    found = m;
+                }
+        }
+        if (code == op::member && s.specifiers == operand::named && found && !found->width) {
+            // A member of a named structure is still a named object, its offset kept for an
+            // address constant.
+            s.constant += static_cast<std::int32_t>(found->offset);
+            s.derived = memberType;
+            s.storage = 0;
+            push(s);
+            return 0;
         }
         push(computed(memberType));
         return 0;
@@ -422,7 +476,9 @@ int SemanticActions::saveOp(std::int32_t code) {
         TypeNode* t = a.derived && a.derived->next ? a.derived->next : intType();
         if (a.specifiers == operand::named && a.derived && a.derived->kind == tkind::array &&
             isConstant(i)) {
-            // An element of a named array at a constant index is still a named object.
+            // An element of a named array at a constant index is still a named object, the
+            // element's offset kept for an address constant.
+            a.constant += static_cast<std::int32_t>(static_cast<std::int64_t>(i.constant) * sizeOfType(t));
             a.derived = t;
             a.storage = 0;
             push(a);

@@ -10,6 +10,13 @@ bool isCharArray(const TypeNode* t) {
     return t && t->kind == tkind::array && t->next && SemanticActions::sizeOfType(t->next) == 1 &&
            t->next->kind != tkind::array;
 }
+// The integer part alone does not tell a floating constant's zero (1.0e-3 truncates to 0).
+bool isZeroConstant(const SemValue& v) {
+    const TypeNode* t = v.derived;
+    const bool floating = t && (t->kind == tkind::floatType || t->kind == tkind::doubleType ||
+                                t->kind == tkind::longDouble);
+    return floating ? v.floating == 0.0f : v.constant == 0;
+}
 }  // namespace
 
 void SemanticActions::beginInitialiser(SemValue& d, Symbol* s, bool local) {
@@ -222,13 +229,15 @@ int SemanticActions::initialiseScalar(std::int32_t) {
                                (t && t->kind == tkind::array && base && (base->qualifiers & qual::constBit));
         if (constData) {
             initSegment_ = far ? segment::farConst : segment::constData;
-        } else if (constant && value.constant == 0 && !initBraces_ && !options_.zeroInitialised &&
+        } else if (constant && isZeroConstant(value) && !initBraces_ && !options_.zeroInitialised &&
                    !(target->flags & symflag::hasPlace)) {
             initSegment_ = segment::zeroed;
         } else {
             initSegment_ = far ? segment::farData : segment::data;
             if (far) report(787, initSymbol_->name);
         }
+        // Zeroed data is taken as initialised at once: its storage comes with the definition.
+        if (initSegment_ == segment::zeroed) target->size = levels_.back().size;
         code_.beginData(target, initSegment_);
         initStarted_ = true;
         if (initSegment_ == segment::zeroed) {

@@ -82,6 +82,11 @@ public:
     void checkFileSymbols();
     // Where messages and declarations take their source line.
     void setLineSource(std::function<std::uint32_t()> line) { line_ = std::move(line); }
+    // The bytes (with the closing NUL) and the far mark the scanner gave the string literal
+    // whose text is `text`, the one just shifted; false when it cannot tell, and the text is
+    // read again (pieces joined across lines are then lost).
+    using LiteralSource = std::function<bool(const std::string& text, std::string& bytes, bool& far)>;
+    void setLiteralSource(LiteralSource source) { literalSource_ = std::move(source); }
     // The preprocessor met "#asm" between statements.
     void noteAsmBlock() { asmPending_ = true; }
 
@@ -313,6 +318,7 @@ private:
     std::deque<Symbol> temporaries_;   // frame temporaries of the current function
     std::uint32_t temporaryBytes_ = 0; // taken by the expression being generated
     std::function<std::uint32_t()> line_;
+    LiteralSource literalSource_;
 
     // Struct layout.
     int bitsUsed_ = 0;

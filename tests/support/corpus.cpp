@@ -181,16 +181,18 @@ std::string tail(const std::string& text, size_t lines = 8) {
 
 }  // namespace
 
-TargetBuild buildCorpusForTarget(const std::string& program, const std::string& workFolder) {
+TargetBuild buildCorpusForTarget(const std::string& program, const std::string& workFolder,
+                                 const std::vector<std::string>& compilerOptions) {
   // The program and its header are compiled in the work folder, so that the object file lands
   // there and not in the source tree.
   std::error_code ec;
   std::filesystem::copy_file(corpusFolder() + "/" + program, workFolder + "/" + program,
                              std::filesystem::copy_options::overwrite_existing, ec);
-  return buildProgramForTarget(program, workFolder);
+  return buildProgramForTarget(program, workFolder, compilerOptions);
 }
 
-TargetBuild buildProgramForTarget(const std::string& program, const std::string& workFolder) {
+TargetBuild buildProgramForTarget(const std::string& program, const std::string& workFolder,
+                                  const std::vector<std::string>& compilerOptions) {
   TargetBuild build;
   const std::string bin = ORVANE_BIN_DIR;
   std::vector<std::string> missing;
@@ -209,7 +211,9 @@ TargetBuild buildProgramForTarget(const std::string& program, const std::string&
                              std::filesystem::copy_options::overwrite_existing, ec);
   std::string stem = std::filesystem::path(program).stem();
 
-  ProgramRun compiled = runProgramCaptured(bin + "/PelcorRabbit", {program}, workFolder);
+  std::vector<std::string> compileArgs = {program};
+  compileArgs.insert(compileArgs.end(), compilerOptions.begin(), compilerOptions.end());
+  ProgramRun compiled = runProgramCaptured(bin + "/PelcorRabbit", compileArgs, workFolder);
   std::string compilerOutput = compiled.out + compiled.err;
   if (compiled.status != 0 || !std::filesystem::exists(workFolder + "/" + stem + ".obj")) {
     // The compiler's own word that a stage of it is not there yet.

@@ -72,10 +72,13 @@ std::map<std::string, uint32_t> mapPublics(const std::string& mapText);
 // library (CStart/CStart.asm and Lib/PelcorRabbit.lib of the program folder) as a board program
 // (boardSegmentClauses: initialised data copied into RAM by the start-up code); the entry is
 // __cstart, the program has ended at __cstart_exit.
-TargetBuild buildCorpusForTarget(const std::string& program, const std::string& workFolder);
+// compilerOptions go on the compiler's command line after the program.
+TargetBuild buildCorpusForTarget(const std::string& program, const std::string& workFolder,
+                                 const std::vector<std::string>& compilerOptions = {});
 
 // The same for a program that is already in workFolder (it may include "corpus.h").
-TargetBuild buildProgramForTarget(const std::string& program, const std::string& workFolder);
+TargetBuild buildProgramForTarget(const std::string& program, const std::string& workFolder,
+                                  const std::vector<std::string>& compilerOptions = {});
 
 // Runs a built program on the simulator and compares its results area with the host's; empty
 // when they agree.

@@ -1,6 +1,7 @@
 // Developer tool: builds corpus programs for the target in a folder that is kept, runs them on
 // the simulator and lists every line whose value differs from the host's, with its source text.
-//   corpus_check [-k folder] program.c ...   (no program: the whole corpus)
+//   corpus_check [-k folder] [-c option]... program.c ...   (no program: the whole corpus)
+// Each -c option goes to the compiler (e.g. -c -OS), so that other code forms can be checked.
 #include "tests/support/corpus.h"
 #include "tests/support/rabbit_sim.h"
 
@@ -32,7 +33,7 @@ std::string hex(const uint8_t* bytes, size_t count) {
 }
 
 // 0 all right, 1 differences, 2 no run.
-int check(const std::string& program, const std::string& keep) {
+int check(const std::string& program, const std::string& keep, const std::vector<std::string>& options) {
   std::string folder = keep + "/" + std::filesystem::path(program).stem().string();
   std::filesystem::create_directories(folder);
   HostRun host = runCorpusOnHost(program, folder, HostBuildKind::Plain);
@@ -40,7 +41,7 @@ int check(const std::string& program, const std::string& keep) {
     std::printf("%s: no host results: %s\n", program.c_str(), host.message.c_str());
     return 2;
   }
-  TargetBuild build = buildCorpusForTarget(program, folder);
+  TargetBuild build = buildCorpusForTarget(program, folder, options);
   if (!build.ok) {
     std::printf("%s: not built: %s\n", program.c_str(), build.reason.c_str());
     return 2;
@@ -84,11 +85,13 @@ int check(const std::string& program, const std::string& keep) {
 
 int main(int argc, char** argv) {
   std::string keep = "/tmp/corpus-check";
-  std::vector<std::string> programs;
+  std::vector<std::string> programs, options;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "-k" && i + 1 < argc) {
       keep = argv[++i];
+    } else if (arg == "-c" && i + 1 < argc) {
+      options.push_back(argv[++i]);
     } else {
       programs.push_back(std::filesystem::path(arg).filename().string());
     }
@@ -96,6 +99,6 @@ int main(int argc, char** argv) {
   if (programs.empty()) programs = corpusPrograms();
   keep = std::filesystem::absolute(keep).string();
   int worst = 0;
-  for (const std::string& program : programs) worst = std::max(worst, check(program, keep));
+  for (const std::string& program : programs) worst = std::max(worst, check(program, keep, options));
   return worst;
 }

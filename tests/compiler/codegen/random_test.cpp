@@ -81,5 +81,26 @@ TEST(RandomExpressions, CompileWithoutInternalErrorsAndBalanceTheStack) {
     }
 }
 
+// Expressions the random runs once found unbalancing the stack or losing a register.
+TEST(RandomExpressions, FoundFaultsStayMended) {
+    const char* const expressions[] = {
+        "i = (c = c + 1) + uc--",         // a pushed char came back as a long
+        "i = -uc < (*p -= u)",            // A freed by spilling the subtrahend
+        "i = cf(c) * (0 && 1)",           // the dropped left operand stayed pushed
+        "i = lf(l) ^ (1 ? ul : (ll / m))",  // the arm not generated freed BCDE
+        "i = (*p -= (1 ? (1 ? fn(200, i) : u) : a[i]))",
+        "i = (*p >= m) != ((1 ? 1 : (3 == uc)) || uc)",  // code not written took HL
+        "i = lf(l) != (1 && 0)",          // a long pushed for the chain tested in place
+    };
+    for (const char* e : expressions) {
+        Harness h;
+        declareWorld(h);
+        h.cg.functionEntry(h.global("func", h.function(h.type(tkind::sint), {})));
+        statement(h, e);
+        EXPECT_EQ(h.cg.trackedDepth(), 0) << e;
+        EXPECT_FALSE(h.sink.has(2000)) << e << "\n" << h.code();
+    }
+}
+
 }  // namespace
 }  // namespace pelcor::cg::test

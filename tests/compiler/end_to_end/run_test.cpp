@@ -47,6 +47,23 @@ const Case cases[] = {
      "i16 sign(i16 v) { switch (v) { case 0: return 0; case 1: case 2: return 1; default: return -1; } }\n"
      "int main(void) { R16(next()); R16(next()); R16(next()); R16(sign(2)); R16(sign(-5)); return 0; }\n",
      "01000b006f000100ffff"},
+    // Register shuffles with every pair busy: a pushed char comes back as one word, A's own
+    // value makes room for scratch, a dropped operand's push is popped, and the arm of a
+    // constant ?: that is not generated frees no register.
+    {"crowded_registers",
+     "u8 uc = 200; s8 c = 5;\n"
+     "s8 cf(s8 x) { return x + 1; }\n"
+     "i32 lf(i32 x) { return x * 2; }\n"
+     "int main(void) {\n"
+     "  i16 j = 1000; i16 *p = &j; i16 i;\n"
+     "  i = (c = c + 1) + uc--; R16(i); R8(uc);\n"
+     "  i = (i16)-uc < (*p -= 1); R16(i); R16(j);\n"
+     "  i = cf(c) * (0 && 1); R16(i);\n"
+     "  R32(lf(3) ^ (1 ? 5L : (lf(1) / 2)));\n"
+     "  i = (lf(3) >= 2L) != ((1 ? 1 : (3 == uc)) || uc); R16(i);\n"
+     "  i = lf(3) != (1 && 0); R16(i);\n"
+     "  return 0;\n}\n",
+     "ce00c70100e70300000300000000000100"},
     // Structure results through the caller's frame temporaries: assigned, passed on as an
     // argument, stored into a member; a 4-byte structure copied between locals.
     {"struct_results",
@@ -133,6 +150,24 @@ const Case cases[] = {
      "  w = 9; w += ((u = (0 ? idx : k)) + (1 ? m : arr[idx + 1])); R16(w); R16(u);\n"
      "  return 0;\n}\n",
      "070003000e000300"},
+    // Data initialisers: floating constants (negative ones, integers into floats, floats into
+    // integers), objects initialised with 0 that get storage of their own, address constants
+    // of an element and of a member; local aggregates filled from their hidden static copies.
+    {"initialisers",
+     "struct in { u8 c; i16 v; };\n"
+     "float f1 = -0.15625f; real f2 = 1.0e-3; float f3 = 3; i32 f4 = 2.5;\n"
+     "i16 z1 = 0; i32 z2 = 0; i16 after = 77;\n"
+     "i16 arr[4] = { 10, 20, 30, 40 }; struct in st = { 1, 2 };\n"
+     "i16 *pa = &arr[2]; i16 *pm = &st.v;\n"
+     "i16 pick(i16 k) { i16 a[4] = { 1, 2, 3, 4 }; struct in s = { 7, -700 }; a[0] += k;\n"
+     "  return a[k] + s.v + a[0]; }\n"
+     "int main(void) {\n"
+     "  RF(f1); RF(f2); RF(f3); R32(f4);\n"
+     "  R16(z1); R32(z2); z1 = 5; R16(after); R16(z1);\n"
+     "  R16(*pa); R16(*pm); R16(pick(1)); R16(pick(3));\n"
+     "  return 0;\n}\n",
+     "000020be" "6f12833a" "00004040" "02000000" "0000" "00000000" "4d00" "0500"
+     "1e00" "0200" "48fd" "4cfd"},
 };
 
 std::string hex(const std::vector<uint8_t>& bytes, size_t count) {

@@ -83,6 +83,18 @@ private:
     pelcor::DiagnosticSink& sink_;
 };
 
+// A back end that notes the type of every string literal leaf and the bytes it holds.
+std::vector<std::string> literalLeaves;
+
+class LiteralLeaves : public QuietCode {
+public:
+    void leafFor(const pelcor::SemValue& v) override {
+        if (v.specifiers != 7 || !v.derived) return;  // not a string literal
+        const bool far = v.derived->kind == pelcor::tkind::farLiteral;
+        literalLeaves.push_back(std::string(far ? "far " : "near ") + v.name.substr(0, v.name.size() - 1));
+    }
+};
+
 class FrontStage : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -333,6 +345,37 @@ TEST_F(FrontStage, ConstantLinesLeaveTheInterruptedParseAlone) {
     EXPECT_EQ(messages.back().line, 2) << messages.back().text;
     for (std::size_t i = 1; i < messages.size(); ++i)
         EXPECT_LE(messages[i - 1].line, messages[i].line) << messages[i].text;
+}
+
+}  // namespace
+
+namespace {
+
+// A string literal is what the scanner made of it: pieces joined, also across lines, far with
+// the f prefix or with plain pointers far, near with the n suffix.
+TEST_F(FrontStage, StringLiteralsAreTheScannersLiterals) {
+    plugBackEnd();
+    pelcor::compilerStages().createCodeGenerator =
+        [](const pelcor::CodeGeneratorContext&) -> std::unique_ptr<pelcor::CodeGenerator> {
+        return std::make_unique<LiteralLeaves>();
+    };
+    const std::string source = write("l.c",
+                                     "char *p;\n"
+                                     "void f(void)\n{\n"
+                                     "    p = \"ab\" \"cd\";\n"
+                                     "    p = \"one\"\n        \"two\";\n"
+                                     "    p = f\"far\";\n"
+                                     "    p = \"near\"n;\n}\n"
+                                     "char joined[sizeof(\"x\\n\"\n\"yz\") == 5];\n");
+    literalLeaves.clear();
+    compile(source);
+    EXPECT_EQ(numbers(), std::vector<int>{});
+    EXPECT_EQ(literalLeaves, (std::vector<std::string>{"near abcd", "near onetwo", "far far", "near near",
+                                                       "near x\nyz"}));
+    literalLeaves.clear();
+    compile("-OP " + source);
+    EXPECT_EQ(literalLeaves, (std::vector<std::string>{"far abcd", "far onetwo", "far far", "near near",
+                                                       "far x\nyz"}));
 }
 
 }  // namespace

@@ -61,3 +61,13 @@ TEST(PreprocessOnly, LineCommentJoinIsReportedAtTheComment) {
     EXPECT_NE(console.find("pp_join.c[3] - Warning 908"), std::string::npos) << console;
     EXPECT_EQ(readFile("pp_join.ppc"), "int a; \r\nint b;\r\n");
 }
+
+// -P evaluates #if lines as a compile does: sizes and casts are known, floating constants keep
+// their value, and a division in an operand that is not evaluated is no error.
+TEST(PreprocessOnly, ConditionsAreEvaluatedAsInACompile) {
+    writeFile("pp_if.c",
+              "#if sizeof(long) == 4 && (char)257 == 1 && 0.25\nsized\n#endif\n"
+              "#if defined(N) && 100 / N > 3\nnever\n#else\nguarded\n#endif\n");
+    ASSERT_EQ(compile("-P- pp_if.c", "pp_console.txt"), 0) << readFile("pp_console.txt");
+    EXPECT_EQ(readFile("pp_if.ppc"), "sized\r\nguarded\r\n");
+}

@@ -14,15 +14,18 @@ std::vector<std::string> dataOf(const Compilation& c) {
 
 TEST(Initialisers, ACharArrayOfUnknownSizeTakesTheLiteralsLength) {
     Compilation c;
-    c.compile("char greeting[] = \"hello\";\nchar braced[] = { \"hi\" };\nchar sized[10] = \"abc\";\n");
+    c.compile("char greeting[] = \"hello\";\nchar braced[] = { \"hi\" };\nchar sized[10] = \"abc\";\n"
+              "char joined[] = \"ab\" \"c\\\"d\";\n");
     EXPECT_EQ(c.sink.text(), "");
     EXPECT_EQ(c.symbol("greeting")->size, 6u);
     EXPECT_EQ(c.symbol("braced")->size, 3u);
     EXPECT_EQ(c.symbol("sized")->size, 10u);
+    EXPECT_EQ(c.symbol("joined")->size, 6u);
     EXPECT_EQ(dataOf(c), (std::vector<std::string>{
                              "data greeting DATA", "string 6 into 0", "end greeting",
                              "data braced DATA", "string 3 into 0", "end braced",
-                             "data sized DATA", "string 4 into 10", "end sized"}));
+                             "data sized DATA", "string 4 into 10", "end sized",
+                             "data joined DATA", "string 6 into 0", "end joined"}));
 }
 
 TEST(Initialisers, UnknownSizesCountTheirElements) {
