@@ -453,6 +453,33 @@ TEST_F(Linker, LinksTheSegmentLayoutOfANewRabbitProject) {
   EXPECT_EQ(hex("prog.hex"), expected);
 }
 
+// The layout of a new Z180 project: RAM where the user's addresses put BSS, everything after it
+// follows; segments the program does not have pass silently.
+TEST_F(Linker, LinksTheSegmentLayoutOfANewZ180Project) {
+  {
+    ObjectBuilder b("z180.obj");
+    b.bytes({0x21}).word(FixupValue::relative(2, 1));     // LD HL,data+1
+    b.bytes({0x31}).word(FixupValue::relative(5, 0x10));  // LD SP,top of the stack
+    b.select(2).bytes({0xD1, 0xD2});
+    b.end("Z180", {segment("CODE", 6), segment("DATA", 2, sc::kData), segment("BSS", 3, sc::kData), segment("IDATA", 0, sc::kData),
+                   segment("STACK", 0x10, sc::kStack)});
+    b.close();
+  }
+  ASSERT_EQ(link("-fhi32 -m -o'prog' (CODE,START=00000,CODE) (CONST,DATA) (DATA,DATA) (BSS,START=8000,AT=80000,DATA) (BSSZ,DATA)"
+                 " (IDATA<DATA,DATA) (STACK,STACK) (FARBSS,DATA) 'z180.obj'"),
+            0)
+      << rec_.dump();
+  EXPECT_EQ(rec_.count(SeverityWarning), 0) << rec_.dump();
+  const std::map<std::string, MapSegment> placed = {{"CODE", {0, 0, 6}},
+                                                     {"DATA", {6, 6, 2}},
+                                                     {"BSS", {0x8000, 0x80000, 3}},
+                                                     {"IDATA", {0x8003, 0x80003, 2}},
+                                                     {"STACK", {0x8005, 0x80005, 0x10}}};
+  EXPECT_EQ(mapSegments(readFile("prog.map")), placed);
+  const std::map<std::uint32_t, std::uint8_t> expected = {{0, 0x21}, {1, 0x04}, {2, 0x80}, {3, 0x31}, {4, 0x15}, {5, 0x80}, {6, 0xD1}, {7, 0xD2}};
+  EXPECT_EQ(hex("prog.hex"), expected);
+}
+
 // Where a segment placed by its end, or one that precedes the next, lands: logical and physical.
 TEST_F(Linker, PlacesSegmentsByTheirEndsAndAheadOfTheNextOne) {
   mainObject();  // CODE 6 bytes, DATA 2
