@@ -177,8 +177,8 @@ int SemanticActions::identifierLeaf(std::int32_t mode) {
 
 namespace {
 
-// The bytes of a string literal's text, with the closing NUL: the far prefix, the pieces that
-// follow one another (joined into one literal) and the near suffix.
+// The bytes of a string literal's text, with the closing NUL: the far prefix, the quoted texts
+// that follow one another (joined into one literal) and the near suffix.
 std::string literalBytes(const std::string& text, bool& farPrefix, bool& nearSuffix) {
     std::string bytes;
     std::size_t i = 0;
