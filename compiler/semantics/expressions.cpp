@@ -177,8 +177,8 @@ int SemanticActions::identifierLeaf(std::int32_t mode) {
 
 namespace {
 
-// The bytes of a string literal's text, with the closing NUL: the far prefix, the pieces that
-// follow one another (joined into one literal) and the near suffix.
+// The bytes of a string literal's text, with the closing NUL: the far prefix, the quoted texts
+// that follow one another (joined into one literal) and the near suffix.
 std::string literalBytes(const std::string& text, bool& farPrefix, bool& nearSuffix) {
     std::string bytes;
     std::size_t i = 0;
@@ -444,6 +444,17 @@ int SemanticActions::saveOp(std::int32_t code) {
             a.constant = truncateTo(type.derived->kind, a.constant);
             a.derived = type.derived;
             push(a);
+        } else if (isConstant(a) && !isFloating(a.derived) && type.derived &&
+                   (type.derived->kind == tkind::nearPointer || type.derived->kind == tkind::farPointer)) {
+            // A fixed address ("(u8 *)0x4000") is a constant of the pointer type.
+            if (type.derived->kind == tkind::nearPointer) a.constant &= 0xFFFF;
+            a.derived = type.derived;
+            push(a);
+        } else if (type.derived && isPointer(type.derived) && isAddressConstant(a)) {
+            // An address constant stays one under another pointer type ("(u8 *)"text"").
+            if (a.specifiers == operand::named) a.storage = 1;
+            a.derived = type.derived;
+            push(a);
         } else {
             push(computed(type.derived));
         }
@@ -554,26 +565,21 @@ int SemanticActions::saveOp(std::int32_t code) {
             t = tb;
         if (isIntegral(t) && sizeOfType(t) < 2) t = intType();
         if (compare) t = intType();
-        // An address constant plus or minus an integer constant is one still (array + 1).
-        auto isAddress = [&](const SemValue& v) {
-            return v.kind == valuekind::expression && v.specifiers == operand::named && v.derived &&
-                   (v.storage != 0 || v.derived->kind == tkind::array) && v.derived->next;
-        };
-        const bool addressFirst = isAddress(a) && isConstant(b) && isIntegral(tb);
-        if ((code == 0x35 || code == 0x36) &&
-            (addressFirst || (code == 0x35 && isAddress(b) && isConstant(a) && isIntegral(ta)))) {
-            SemValue address = addressFirst ? a : b;
-            const SemValue& count = addressFirst ? b : a;
-            TypeNode* element = address.derived->next;
-            const std::int32_t step = static_cast<std::int32_t>(sizeOfType(element));
-            address.constant += (code == 0x35 ? count.constant : -count.constant) * step;
-            if (address.derived->kind == tkind::array) {
+        // An address constant moved by a constant number of elements is one still ("array + 1",
+        // ""text" + 3").
+        if (code == 0x35 && isConstant(a) && isIntegral(ta) && isAddressConstant(b)) std::swap(a, b);
+        if ((code == 0x35 || code == 0x36) && isAddressConstant(a) && !isFunction(a.derived) &&
+            isConstant(b) && isIntegral(b.derived ? b.derived : intType())) {
+            const TypeNode* element = a.derived && a.specifiers != operand::literal ? a.derived->next : nullptr;
+            std::int64_t n = static_cast<std::int64_t>(b.constant) * (element && sizeOfType(element) ? sizeOfType(element) : 1);
+            a.constant += static_cast<std::int32_t>(code == 0x35 ? n : -n);
+            if (a.specifiers == operand::named && a.derived && a.derived->kind == tkind::array) {
                 TypeNode* p = newType(tkind::nearPointer, 2);
-                p->next = element;
-                address.derived = p;
+                p->next = a.derived->next;
+                a.derived = p;
+                a.storage = 1;
             }
-            address.storage = 1;
-            push(address);
+            push(a);
             return 0;
         }
         const std::uint32_t faultsBefore = (a.error | b.error) & dividesByZero;
@@ -653,6 +659,13 @@ std::int32_t SemanticActions::convertConstant(const SemValue& v, const TypeNode*
 
 bool SemanticActions::constantTruth(const SemValue& v) const {
     return isFloating(v.derived) ? v.floating != 0 : v.constant != 0;
+}
+
+bool SemanticActions::isAddressConstant(const SemValue& v) {
+    if (v.kind != valuekind::expression) return false;
+    if (v.specifiers == operand::literal) return true;
+    return v.specifiers == operand::named && v.symbol &&
+           (v.storage != 0 || (v.derived && (v.derived->kind == tkind::array || isFunction(v.derived))));
 }
 
 bool SemanticActions::foldFloating(int code, SemValue& left, const SemValue* b) {
