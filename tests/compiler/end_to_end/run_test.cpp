@@ -146,6 +146,23 @@ const Case cases[] = {
      "  v = g.high = 40; R16(v); R16(g.high);\n"
      "  return 0;\n}\n",
      "0f0064001f00e803" "000065000100e8030700" "6300fdffe90300000100" "08000800"},
+    // Bit-field stores whose unit is reached through a far pointer, and through near pointers
+    // while the other pairs hold values: the address waits on the stack.
+    {"bit_field_stores_through_far_and_busy_pointers",
+     "struct b { unsigned a : 3; unsigned c : 7; int s : 6; };\n"
+     "struct b arr[3];\n"
+     "far struct b fb;\n"
+     "void f(struct b *p, struct b *q, struct b *r, i16 i)\n"
+     "{ p->c = q->a + r->c; arr[i].s = q->s - 1; arr[i + 1].a += p->c; q->c = r->a = 5; }\n"
+     "void g(struct b far *fp) { fp->c = 100; fp->s = -7; fp->a++; }\n"
+     "int main(void) {\n"
+     "  arr[0].a = 2; arr[0].s = -20; arr[1].c = 90; arr[2].a = 1;\n"
+     "  f(&arr[2], &arr[0], &arr[1], 1);\n"
+     "  R16(arr[2].c); R16(arr[1].s); R16(arr[2].a); R16(arr[0].c); R16(arr[1].a); R16(arr[0].s);\n"
+     "  fb.a = 6; g(&fb);\n"
+     "  R16(fb.c); R16(fb.s); R16(fb.a);\n"
+     "  return 0;\n}\n",
+     "5c00" "ebff" "0500" "0500" "0500" "ecff" "6400" "f9ff" "0700"},
     // Unsigned right shifts by 13 to 15 move the high byte down, then shift what is left.
     {"unsigned_shifts_past_a_byte",
      "int main(void) {\n"
