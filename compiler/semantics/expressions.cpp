@@ -177,8 +177,8 @@ int SemanticActions::identifierLeaf(std::int32_t mode) {
 
 namespace {
 
-// The bytes of a string literal's text, with the closing NUL: the far prefix, the pieces that
-// follow one another (joined into one literal) and the near suffix.
+// The bytes of a string literal's text, with the closing NUL: the far prefix, the quoted texts
+// that follow one another (joined into one literal) and the near suffix.
 std::string literalBytes(const std::string& text, bool& farPrefix, bool& nearSuffix) {
     std::string bytes;
     std::size_t i = 0;
@@ -582,9 +582,14 @@ int SemanticActions::saveOp(std::int32_t code) {
             push(a);
             return 0;
         }
+        const std::uint32_t faultsBefore = (a.error | b.error) & dividesByZero;
         if (foldFloating(code, a, &b)) {
+            // Outside a preprocessor line a division by 0 is reported where it is folded, as
+            // the integer one is.
+            const bool newFault = (a.error & dividesByZero) && !faultsBefore;
+            if (newFault && constantLines_ == 0) a.error &= ~dividesByZero;
             push(a);
-            return 0;
+            return newFault && constantLines_ == 0 ? 393 : 0;
         }
         if (!isConstant(a) || !isConstant(b) || isFloating(ta) || isFloating(tb)) {
             push(computed(t));

@@ -84,7 +84,7 @@ public:
     void setLineSource(std::function<std::uint32_t()> line) { line_ = std::move(line); }
     // The bytes (with the closing NUL) and the far mark the scanner gave the string literal
     // whose text is `text`, the one just shifted; false when it cannot tell, and the text is
-    // read again (pieces joined across lines are then lost).
+    // read again (literals joined across lines are then lost).
     using LiteralSource = std::function<bool(const std::string& text, std::string& bytes, bool& far)>;
     void setLiteralSource(LiteralSource source) { literalSource_ = std::move(source); }
     // The preprocessor met "#asm" between statements.

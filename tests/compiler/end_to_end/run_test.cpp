@@ -200,6 +200,16 @@ const Case cases[] = {
      "  r = a >> 9; R16(r);\n"
      "  return 0;\n}\n",
      "0100030006000c006000"},
+    // Subtracting a constant is adding its negation only where the negation keeps its value
+    // in the operation's width: an unsigned constant narrower than the other side does not.
+    {"subtracting_narrow_unsigned_constants",
+     "u32 z = 0UL; u16 h = 3U; i32 n = 5L;\n"
+     "int main(void) {\n"
+     "  u32 r; i32 s;\n"
+     "  r = z - 8u; R32(r); r = z - (u16)(32768U % 10); R32(r); r = z - (u8)200; R32(r);\n"
+     "  h = h - 5u; R16(h); s = n - 7u; R32(s); s = n - (-32767 - 1); R32(s);\n"
+     "  return 0;\n}\n",
+     "f8ffffff" "f8ffffff" "38ffffff" "feff" "feffffff" "05800000"},
     // The long comparisons call routines that take one operand off the top of the stack and
     // change HL, while the bits gathered so far live in HL: those go on the stack first.
     {"long_comparisons_while_a_value_lives_in_hl",
