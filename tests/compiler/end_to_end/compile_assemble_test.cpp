@@ -48,6 +48,9 @@ const Case cases[] = {
      "int id(int x) { return x; }\n"
      "void cast(void) {\n  put((float)(id(1)));\n  take((u16)(id(2)));\n"
      "  take((u16)(sizeof(long) + sizeof(u16)));\n  take((u16)(unsigned char)(u16)(id(3)));\n}\n"},
+    {"longs_through_pointers_change_signedness",
+     "long table[4];\nlong *lp;\nunsigned long got;\nvoid take(unsigned long v) { got = v; }\n"
+     "void f(void) {\n  lp = table + 3;\n  take(lp[-2]);\n  got = *(lp - 1);\n}\n"},
     {"undeclared_function", "int g(void);\nint f(void) { return g() + 1; }\nint g(void) { return 2; }\n"},
     // The operands of an #if never join the tree of the expression it interrupts.
     {"directive_inside_expression",
