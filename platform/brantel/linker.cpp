@@ -631,9 +631,9 @@ void Linker::locate() {
     // A layout names segments that many programs leave empty (far data, say); only a clause
     // that places its segment somewhere is worth a word when nothing fills it.
     const SegmentClause* c = s.clause;
-    if (!used && (c->start || c->at || c->runat || c->endAt))
-      r_.warning(msg::kClauseUnused, "Segment '" + s.name + "' of the segment clause " + s.clause->text + " is not used by any module");
-    if (s.clause && s.clause->precede) {
+    if (!used && c && (c->start || c->at || c->runat || c->endAt))
+      r_.warning(msg::kClauseUnused, "Segment '" + s.name + "' of the segment clause " + c->text + " is not used by any module");
+    if (c && c->precede) {
       if (used) preceding.push_back(static_cast<int>(i));
       continue;
     }
