@@ -143,7 +143,7 @@ TEST_F(CompileAndAssemble, TheSampleBuildsIntoAHexImageThatRuns) {
     request.imageFile = (folder / "hello.hex").string();
     request.entry = publics["__cstart"];
     request.stopAt = publics["__cstart_exit"];
-    request.reads = {{publics["_counter"], 2}};
+    request.reads = {{test_support::mapPhysicalAddresses(map)["_counter"], 2}};  // RAM as the start-up code maps it
     test_support::SimResult run = test_support::runOnSimulator(request);
     ASSERT_EQ(run.end, test_support::SimEnd::ReachedStop) << run.message;
     EXPECT_EQ(run.word(0), 45);  // 0 + 1 + ... + 9
