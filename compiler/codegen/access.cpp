@@ -255,11 +255,12 @@ void CodeGen::performDeref(Operand& o) {
 }
 
 void CodeGen::loadAggregateAddress(Operand& o) {
-    if (o.state == state::named) {
+    // A structure through a pointer ("*p", "p->s") is at the pointer's value, not at p.
+    if (o.derefCount() > 0) {
+        while (o.derefCount() > 0) performDeref(o);
+    } else if (o.state == state::named) {
         o.address = true;
         loadOperand(o);
-    } else if (o.derefCount() > 0) {
-        performDeref(o);
     }
 }
 
