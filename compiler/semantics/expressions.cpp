@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "compiler/semantics/semantic_actions.h"
 
@@ -85,6 +86,19 @@ std::int32_t floatToInteger(float f) {
     return static_cast<std::int32_t>(f);
 }
 
+// As floatToInteger, but an unsigned long takes the values up to 2^32.
+std::int32_t floatToKind(float f, std::uint32_t kind) {
+    if (kind == tkind::ulong && f >= 2147483648.0f && f < 4294967296.0f)
+        return static_cast<std::int32_t>(static_cast<std::uint32_t>(f));
+    return truncateTo(kind, floatToInteger(f));
+}
+
+std::int32_t bitsOf(float f) {
+    std::int32_t bits;
+    std::memcpy(&bits, &f, 4);
+    return bits;
+}
+
 }  // namespace
 
 SemValue& SemanticActions::pushOperand(std::uint32_t state, TypeNode* type) {
@@ -163,8 +177,8 @@ int SemanticActions::identifierLeaf(std::int32_t mode) {
 
 namespace {
 
-// The bytes of a string literal's text, with the closing NUL: the far prefix, the pieces that
-// follow one another (joined into one literal) and the near suffix.
+// The bytes of a string literal's text, with the closing NUL: the far prefix, the quoted texts
+// that follow one another (joined into one literal) and the near suffix.
 std::string literalBytes(const std::string& text, bool& farPrefix, bool& nearSuffix) {
     std::string bytes;
     std::size_t i = 0;
@@ -340,8 +354,15 @@ int SemanticActions::saveOp(std::int32_t code) {
         SemValue f = pop(), t = pop(), c = pop();
         if (isConstant(c)) {
             SemValue& picked = constantTruth(c) ? t : f;
+            const SemValue& other = constantTruth(c) ? f : t;
             picked.memberCursor |= c.memberCursor;
             picked.error |= c.error & dividesByZero;
+            if (isConstant(picked) && isFloating(other.derived) && !isFloating(picked.derived)) {
+                picked.floating = isUnsigned(picked.derived ? picked.derived->kind : tkind::sint)
+                                      ? static_cast<float>(static_cast<std::uint32_t>(picked.constant))
+                                      : static_cast<float>(picked.constant);
+                picked.derived = other.derived;
+            }
             push(picked);
         }
         else push(computed(t.derived));
@@ -364,13 +385,6 @@ int SemanticActions::saveOp(std::int32_t code) {
     case op::notOp: {
         SemValue a = pop();
         if (foldFloating(code, a, nullptr)) {
-            push(a);
-        } else if (code == op::minus && isConstant(a) && isFloating(a.derived)) {
-            // A negative floating constant is still a constant (an initialiser's value); the
-            // back end's tree does its own folding.
-            a.floating = -a.floating;
-            a.constant = -a.constant;
-            if (!a.name.empty()) a.name = a.name[0] == '-' ? a.name.substr(1) : "-" + a.name;
             push(a);
         } else if (isConstant(a) && !isFloating(a.derived)) {
             std::int64_t v = code == op::minus ? -static_cast<std::int64_t>(a.constant)
@@ -415,7 +429,7 @@ int SemanticActions::saveOp(std::int32_t code) {
     case op::cast: {
         SemValue a = pop();
         SemValue type = pop();
-        if (isConstant(a) && constantLines_ > 0 && type.derived &&
+        if (isConstant(a) && type.derived && (isIntegral(a.derived) || isFloating(a.derived)) &&
             (isFloating(a.derived) || isFloating(type.derived)) &&
             (isIntegral(type.derived) || isFloating(type.derived))) {
             const float value = isFloating(a.derived) ? a.floating
@@ -423,12 +437,22 @@ int SemanticActions::saveOp(std::int32_t code) {
                                     ? static_cast<float>(static_cast<std::uint32_t>(a.constant))
                                     : static_cast<float>(a.constant);
             a.floating = value;
-            a.constant = isFloating(type.derived) ? floatToInteger(value)
-                                                  : truncateTo(type.derived->kind, floatToInteger(value));
+            a.constant = isFloating(type.derived) ? floatToInteger(value) : floatToKind(value, type.derived->kind);
             a.derived = type.derived;
             push(a);
         } else if (isConstant(a) && type.derived && isIntegral(type.derived)) {
             a.constant = truncateTo(type.derived->kind, a.constant);
+            a.derived = type.derived;
+            push(a);
+        } else if (isConstant(a) && !isFloating(a.derived) && type.derived &&
+                   (type.derived->kind == tkind::nearPointer || type.derived->kind == tkind::farPointer)) {
+            // A fixed address ("(u8 *)0x4000") is a constant of the pointer type.
+            if (type.derived->kind == tkind::nearPointer) a.constant &= 0xFFFF;
+            a.derived = type.derived;
+            push(a);
+        } else if (type.derived && isPointer(type.derived) && isAddressConstant(a)) {
+            // An address constant stays one under another pointer type ("(u8 *)"text"").
+            if (a.specifiers == operand::named) a.storage = 1;
             a.derived = type.derived;
             push(a);
         } else {
@@ -541,9 +565,31 @@ int SemanticActions::saveOp(std::int32_t code) {
             t = tb;
         if (isIntegral(t) && sizeOfType(t) < 2) t = intType();
         if (compare) t = intType();
-        if (foldFloating(code, a, &b)) {
+        // An address constant moved by a constant number of elements is one still ("array + 1",
+        // ""text" + 3").
+        if (code == 0x35 && isConstant(a) && isIntegral(ta) && isAddressConstant(b)) std::swap(a, b);
+        if ((code == 0x35 || code == 0x36) && isAddressConstant(a) && !isFunction(a.derived) &&
+            isConstant(b) && isIntegral(b.derived ? b.derived : intType())) {
+            const TypeNode* element = a.derived && a.specifiers != operand::literal ? a.derived->next : nullptr;
+            std::int64_t n = static_cast<std::int64_t>(b.constant) * (element && sizeOfType(element) ? sizeOfType(element) : 1);
+            a.constant += static_cast<std::int32_t>(code == 0x35 ? n : -n);
+            if (a.specifiers == operand::named && a.derived && a.derived->kind == tkind::array) {
+                TypeNode* p = newType(tkind::nearPointer, 2);
+                p->next = a.derived->next;
+                a.derived = p;
+                a.storage = 1;
+            }
             push(a);
             return 0;
+        }
+        const std::uint32_t faultsBefore = (a.error | b.error) & dividesByZero;
+        if (foldFloating(code, a, &b)) {
+            // Outside a preprocessor line a division by 0 is reported where it is folded, as
+            // the integer one is.
+            const bool newFault = (a.error & dividesByZero) && !faultsBefore;
+            if (newFault && constantLines_ == 0) a.error &= ~dividesByZero;
+            push(a);
+            return newFault && constantLines_ == 0 ? 393 : 0;
         }
         if (!isConstant(a) || !isConstant(b) || isFloating(ta) || isFloating(tb)) {
             push(computed(t));
@@ -599,13 +645,32 @@ int SemanticActions::saveOp(std::int32_t code) {
     return 0;
 }
 
+std::int32_t SemanticActions::convertConstant(const SemValue& v, const TypeNode* to) const {
+    const bool fromFloat = isFloating(v.derived);
+    const std::uint32_t from = v.derived ? v.derived->kind : tkind::sint;
+    if (isFloating(to)) {
+        if (fromFloat) return bitsOf(v.floating);
+        return bitsOf(isUnsigned(from) ? static_cast<float>(static_cast<std::uint32_t>(v.constant))
+                                       : static_cast<float>(v.constant));
+    }
+    if (!to || !isIntegral(to)) return v.constant;
+    return fromFloat ? floatToKind(v.floating, to->kind) : truncateTo(to->kind, v.constant);
+}
+
 bool SemanticActions::constantTruth(const SemValue& v) const {
     return isFloating(v.derived) ? v.floating != 0 : v.constant != 0;
 }
 
+bool SemanticActions::isAddressConstant(const SemValue& v) {
+    if (v.kind != valuekind::expression) return false;
+    if (v.specifiers == operand::literal) return true;
+    return v.specifiers == operand::named && v.symbol &&
+           (v.storage != 0 || (v.derived && (v.derived->kind == tkind::array || isFunction(v.derived))));
+}
+
 bool SemanticActions::foldFloating(int code, SemValue& left, const SemValue* b) {
     SemValue* a = &left;
-    if (constantLines_ == 0 || !isConstant(*a) || (b && !isConstant(*b))) return false;
+    if (!isConstant(*a) || (b && !isConstant(*b))) return false;
     if (!isFloating(a->derived) && !(b && isFloating(b->derived))) return false;
     auto valueOf = [&](const SemValue& v) {
         if (isFloating(v.derived)) return v.floating;

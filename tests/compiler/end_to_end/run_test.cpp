@@ -78,6 +78,29 @@ const Case cases[] = {
      "  R16(p.x); R16(p.y); R16(q.x); R16(q.y); R8(h.tag); R16(h.at.x); R16(h.at.y); R16(c.y);\n"
      "  return 0;\n}\n",
      "0300fcff0d001000090700" "0800fcff"},
+    // Structures returned from a pointer, a member, an array element and another call; a
+    // member of a call's result; a result nobody uses.
+    {"struct_returns_of_every_source",
+     "struct point { i16 x; i16 y; };\n"
+     "struct line { u8 tag; struct point from; struct point to; };\n"
+     "struct line lines[2];\n"
+     "struct point make(i16 x, i16 y) { struct point p; p.x = x; p.y = y; return p; }\n"
+     "struct point deref(struct point *p) { return *p; }\n"
+     "struct point end(struct line *l) { return l->to; }\n"
+     "struct point start(i16 i) { return lines[i].from; }\n"
+     "struct point again(i16 x) { return make(x, x + 1); }\n"
+     "i16 gety(struct point a) { return a.y; }\n"
+     "int main(void) {\n"
+     "  struct point p, q, *qp = &lines[1].to;\n"
+     "  lines[1].from = make(11, 12); lines[1].to = make(13, 14);\n"
+     "  R16(gety(*qp));\n"
+     "  p = make(1, 2); q = deref(&p); R16(q.x); R16(q.y);\n"
+     "  q = end(&lines[1]); R16(q.x); R16(q.y);\n"
+     "  q = start(1); R16(q.x); R16(q.y);\n"
+     "  q = again(20); R16(q.x); R16(q.y);\n"
+     "  R16(make(30, 31).y); make(0, 0);\n"
+     "  return 0;\n}\n",
+     "0e00" "01000200" "0d000e00" "0b000c00" "14001500" "1f00"},
     // Members at non-zero offsets of structures reached through pointers and indexes, array
     // members among them; a local array of four bytes passed by address.
     {"members_through_pointers",
@@ -171,22 +194,36 @@ const Case cases[] = {
      "070003000e000300"},
     // Data initialisers: floating constants (negative ones, integers into floats, floats into
     // integers), objects initialised with 0 that get storage of their own, address constants
-    // of an element and of a member; local aggregates filled from their hidden static copies.
+    // of an element, of a member, moved by a constant and cast (string literals among them),
+    // fixed addresses; local aggregates filled from their hidden static copies.
     {"initialisers",
      "struct in { u8 c; i16 v; };\n"
      "float f1 = -0.15625f; real f2 = 1.0e-3; float f3 = 3; i32 f4 = 2.5;\n"
      "i16 z1 = 0; i32 z2 = 0; i16 after = 77;\n"
      "i16 arr[4] = { 10, 20, 30, 40 }; struct in st = { 1, 2 };\n"
-     "i16 *pa = &arr[2]; i16 *pm = &st.v;\n"
+     "i16 *pa = &arr[2]; i16 *pm = &st.v; i16 *pe = arr + 3; u8 *w = (u8 *)\"alpha\";\n"
+     "u8 *s2 = (u8 *)\"literal\" + 3; i16 *fixed = (i16 *)0x1234;\n"
      "i16 pick(i16 k) { i16 a[4] = { 1, 2, 3, 4 }; struct in s = { 7, -700 }; a[0] += k;\n"
      "  return a[k] + s.v + a[0]; }\n"
      "int main(void) {\n"
      "  RF(f1); RF(f2); RF(f3); R32(f4);\n"
      "  R16(z1); R32(z2); z1 = 5; R16(after); R16(z1);\n"
-     "  R16(*pa); R16(*pm); R16(pick(1)); R16(pick(3));\n"
+     "  R16(*pa); R16(*pm); R16(pick(1)); R16(pick(3)); R16(*pe); R8(w[4]); R8(*s2);\n"
+     "  R16(fixed);\n"
      "  return 0;\n}\n",
      "000020be" "6f12833a" "00004040" "02000000" "0000" "00000000" "4d00" "0500"
-     "1e00" "0200" "48fd" "4cfd"},
+     "1e00" "0200" "48fd" "4cfd" "2800" "61" "65" "3412"},
+    // Local structures initialised from a call's result and from another structure; local
+    // scalars from constant expressions the actions resolve themselves.
+    {"local_structures_from_expressions",
+     "struct point { i16 x; i16 y; };\n"
+     "struct point make(i16 x, i16 y) { struct point p; p.x = x; p.y = y; return p; }\n"
+     "int main(void) {\n"
+     "  struct point a = make(5, -6); struct point b = a; i16 s = sizeof(i32); i16 c = 1 ? 2 : 3;\n"
+     "  b.x++;\n"
+     "  R16(a.x); R16(a.y); R16(b.x); R16(b.y); R16(s); R16(c);\n"
+     "  return 0;\n}\n",
+     "0500faff0600faff04000200"},
 };
 
 std::string hex(const std::vector<uint8_t>& bytes, size_t count) {

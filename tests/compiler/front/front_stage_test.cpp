@@ -45,7 +45,10 @@ public:
     void branchIfFalse(pelcor::SemValue&, int) override { ++requests; }
     void generateSaved(pelcor::SemValue&) override { ++requests; }
     void storeReturnValue(pelcor::SemValue&, const pelcor::TypeNode*) override { ++requests; }
-    void assignInitialiser(pelcor::Symbol*, pelcor::SemValue&) override { ++requests; }
+    bool assignInitialiser(pelcor::Symbol*, pelcor::SemValue&) override {
+        ++requests;
+        return true;
+    }
     void copyFromHidden(pelcor::Symbol*, pelcor::Symbol*) override { ++requests; }
     void switchDispatch(const std::vector<pelcor::CaseEntry>&, std::uint32_t, int) override { ++requests; }
     void labelComplete(int) override {}
@@ -351,7 +354,7 @@ TEST_F(FrontStage, ConstantLinesLeaveTheInterruptedParseAlone) {
 
 namespace {
 
-// A string literal is what the scanner made of it: pieces joined, also across lines, far with
+// A string literal is what the scanner made of it: literals joined, also across lines, far with
 // the f prefix or with plain pointers far, near with the n suffix.
 TEST_F(FrontStage, StringLiteralsAreTheScannersLiterals) {
     plugBackEnd();
