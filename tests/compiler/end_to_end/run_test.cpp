@@ -130,6 +130,20 @@ const Case cases[] = {
      "  R16(add(mk(1, 2), mk(3, 4)).y + add(mk(5, 6), mk(7, 8)).x);\n"
      "  return 0;\n}\n",
      "c801" "0700" "0800" "0a00" "c0c62d00" "40" "dd000000" "1200"},
+    // Structures copied to and from far objects and through far pointers, passed and returned.
+    {"far_structures",
+     "struct pt { i16 x; i16 y; u8 z; };\n"
+     "far struct pt fs;\n"
+     "struct pt getf(struct pt far *p) { return *p; }\n"
+     "void putf(struct pt far *p, struct pt v) { *p = v; p->z += 1; }\n"
+     "int main(void) {\n"
+     "  struct pt l, m; struct pt far *fp;\n"
+     "  l.x = 5; l.y = -6; l.z = 7; fs = l; R16(fs.y); R8(fs.z);\n"
+     "  m = fs; R16(m.x);\n"
+     "  fp = &fs; putf(fp, m); R8(fs.z);\n"
+     "  m = getf(fp); R8(m.z); R16(m.y);\n"
+     "  return 0;\n}\n",
+     "faff" "07" "0500" "08" "08" "faff"},
     // Members at non-zero offsets of structures reached through pointers and indexes, array
     // members among them; a local array of four bytes passed by address.
     {"members_through_pointers",
