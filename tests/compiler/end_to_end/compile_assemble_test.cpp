@@ -204,6 +204,26 @@ TEST_F(CompileAndAssemble, FunctionDeclarationMacroYieldsToTheCommandLine) {
     }
 }
 
+// A constant division by 0 is one error, in code (where the back end folds it) as in data
+// and in a constant expression.
+TEST_F(CompileAndAssemble, ADivisionByZeroIsReportedOnce) {
+    std::ofstream(folder / "zero.c", std::ios::binary)
+        << "int x;\nfloat y;\nint d = 4 / 0;\nfloat e = 2.0f / 0;\nchar size[2 / 0 + 1];\n"
+           "void f(void) {\n  x = 1 / 0;\n  y = 1.0f / 0;\n}\n";
+    ProgramRun compiled = runProgramCaptured(std::string(ORVANE_BIN_DIR) + "/PelcorRabbit", {"-Y", "zero.c"},
+                                             folder.string());
+    const std::string text = compiled.out + compiled.err;
+    for (int line : {3, 4, 5, 7, 8}) {
+        const std::string message = "zero.c[" + std::to_string(line) + "] ";
+        size_t count = 0;
+        for (size_t at = text.find(message); at != std::string::npos; at = text.find(message, at + 1)) {
+            EXPECT_NE(text.find("Error 393", at), std::string::npos);
+            ++count;
+        }
+        EXPECT_EQ(count, 1u) << "line " << line << "\n" << text;
+    }
+}
+
 // A file with errors leaves no assembler text behind to be taken for a good one.
 TEST_F(CompileAndAssemble, AFileWithErrorsWritesNoAssemblerText) {
     std::ofstream(folder / "bad.c", std::ios::binary) << "int f(void) { return undefined_name; }\n";

@@ -101,6 +101,35 @@ const Case cases[] = {
      "  R16(make(30, 31).y); make(0, 0);\n"
      "  return 0;\n}\n",
      "0e00" "01000200" "0d000e00" "0b000c00" "14001500" "1f00"},
+    // Frame temporaries of structure results in loops and inner blocks whose locals reuse
+    // the bytes once the expression is done; results through a function pointer; several
+    // temporaries live in one expression.
+    {"struct_temporaries_and_inner_blocks",
+     "struct pt { i16 x; i16 y; };\n"
+     "struct big { i32 a; i32 b; i32 c; u8 d; };\n"
+     "struct pt mk(i16 x, i16 y) { struct pt p; p.x = x; p.y = y; return p; }\n"
+     "struct pt add(struct pt a, struct pt b)\n"
+     "{ struct pt r; r.x = a.x + b.x; r.y = a.y + b.y; return r; }\n"
+     "struct big mkbig(i32 v)\n"
+     "{ struct big b; b.a = v; b.b = v * 2; b.c = v * 3; b.d = (u8)v; return b; }\n"
+     "i32 bigsum(struct big b) { return b.a + b.b + b.c + b.d; }\n"
+     "struct pt (*fp)(i16, i16) = mk;\n"
+     "int main(void) {\n"
+     "  i16 i, s; struct pt r; struct big g;\n"
+     "  s = 0;\n"
+     "  for (i = 0; i < 4; i++) {\n"
+     "    struct pt t; i16 k;\n"
+     "    t = add(mk(i, i * 2), add(mk(1, 1), mk(i, 0)));\n"
+     "    k = t.x + t.y;\n"
+     "    { struct big bb; bb = mkbig(k); s += (i16)bigsum(bb); }\n"
+     "    if (mk(i, -i).y < -1) s += 100;\n"
+     "    s += add(t, t).x;\n"
+     "  }\n"
+     "  R16(s); r = fp(7, 8); R16(r.x); R16(r.y); r = (*fp)(9, 10); R16(r.y);\n"
+     "  g = mkbig(1000000L); R32(g.c); R8(g.d); R32(bigsum(mkbig(-5)));\n"
+     "  R16(add(mk(1, 2), mk(3, 4)).y + add(mk(5, 6), mk(7, 8)).x);\n"
+     "  return 0;\n}\n",
+     "c801" "0700" "0800" "0a00" "c0c62d00" "40" "dd000000" "1200"},
     // Members at non-zero offsets of structures reached through pointers and indexes, array
     // members among them; a local array of four bytes passed by address.
     {"members_through_pointers",
@@ -146,6 +175,23 @@ const Case cases[] = {
      "  v = g.high = 40; R16(v); R16(g.high);\n"
      "  return 0;\n}\n",
      "0f0064001f00e803" "000065000100e8030700" "6300fdffe90300000100" "08000800"},
+    // Bit-field stores whose unit is reached through a far pointer, and through near pointers
+    // while the other pairs hold values: the address waits on the stack.
+    {"bit_field_stores_through_far_and_busy_pointers",
+     "struct b { unsigned a : 3; unsigned c : 7; int s : 6; };\n"
+     "struct b arr[3];\n"
+     "far struct b fb;\n"
+     "void f(struct b *p, struct b *q, struct b *r, i16 i)\n"
+     "{ p->c = q->a + r->c; arr[i].s = q->s - 1; arr[i + 1].a += p->c; q->c = r->a = 5; }\n"
+     "void g(struct b far *fp) { fp->c = 100; fp->s = -7; fp->a++; }\n"
+     "int main(void) {\n"
+     "  arr[0].a = 2; arr[0].s = -20; arr[1].c = 90; arr[2].a = 1;\n"
+     "  f(&arr[2], &arr[0], &arr[1], 1);\n"
+     "  R16(arr[2].c); R16(arr[1].s); R16(arr[2].a); R16(arr[0].c); R16(arr[1].a); R16(arr[0].s);\n"
+     "  fb.a = 6; g(&fb);\n"
+     "  R16(fb.c); R16(fb.s); R16(fb.a);\n"
+     "  return 0;\n}\n",
+     "5c00" "ebff" "0500" "0500" "0500" "ecff" "6400" "f9ff" "0700"},
     // Unsigned right shifts by 13 to 15 move the high byte down, then shift what is left.
     {"unsigned_shifts_past_a_byte",
      "int main(void) {\n"
