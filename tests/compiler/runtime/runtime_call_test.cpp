@@ -207,23 +207,19 @@ TEST_P(StartUp, RunsMainOnClearedAndInitialisedData) {
   ASSERT_EQ(ln.status, 0) << ln.out << ln.err;
   std::ifstream mapFile("prog.map");
   std::string map((std::istreambuf_iterator<char>(mapFile)), std::istreambuf_iterator<char>());
-  auto address = [&](const std::string& name) -> uint32_t {
+  // A name's logical value, or its physical address: where the simulator finds it, as the
+  // start-up code maps RAM as the link placed it.
+  auto mapped = [&](const std::string& name, bool physicalAddress) -> uint32_t {
     std::smatch m;
-    if (!std::regex_search(map, m, std::regex(name + R"(\s+([0-9A-F]+)h)"))) {
+    const char* columns = physicalAddress ? R"(\s+[0-9A-F]+h\s+([0-9A-F]+)h)" : R"(\s+([0-9A-F]+)h)";
+    if (!std::regex_search(map, m, std::regex(name + columns))) {
       ADD_FAILURE() << name << " is not in the MAP file:\n" << map;
       return 0;
     }
     return std::stoul(m[1], nullptr, 16);
   };
-  // Where the simulator finds a name: the start-up code maps RAM as the link placed it.
-  auto physical = [&](const std::string& name) -> uint32_t {
-    std::smatch m;
-    if (!std::regex_search(map, m, std::regex(name + R"(\s+[0-9A-F]+h\s+([0-9A-F]+)h)"))) {
-      ADD_FAILURE() << name << " has no physical address in the MAP file:\n" << map;
-      return 0;
-    }
-    return std::stoul(m[1], nullptr, 16);
-  };
+  auto address = [&](const std::string& name) { return mapped(name, false); };
+  auto physical = [&](const std::string& name) { return mapped(name, true); };
   uint32_t counter = address("counter");
   EXPECT_GE(counter, test_support::kBoardRamStart);
   std::ifstream hexFile("prog.hex");
