@@ -569,6 +569,8 @@ bool CodeGen::convertTo(Operand& o, const Operand& target, bool explicitCast, bo
             emitConversion(code, o);
         }
     }
+    // A structure keeps its own type: whether it is far says how its address is reached.
+    if (isAggregateKind(tk) && isAggregateKind(sk)) return ok;
     std::uint32_t keepQual = o.qualifiers;
     o.type = target.type;
     o.size = sizeOfType(tt);
@@ -706,14 +708,22 @@ int CodeGen::storeBitField(Operand& dst, Operand& value) {
     dst.size = unit;
     dst.type = unitType;
     Operand old = dst;
+    bool pushedAddress = false;
     if ((dst.state == state::nearIndirect || dst.state == state::farIndirect) && dst.reg > 0) {
-        if (dst.state != state::nearIndirect || dst.regSize != 2 || !firstFreePair()) {
-            internal("Bit field store");
-            return 0;
+        if (dst.state == state::nearIndirect && dst.regSize == 2 && firstFreePair()) {
+            old.reg = 0;
+            int to = allocReg(2, &old);
+            ins(2, formatLine("\tld\t%s,%s", reg16(to), reg16(dst.reg)));
+        } else {
+            // No pair to copy a near address into, or a far one: it waits on the stack.
+            const int reg = dst.reg;
+            pushOperandRegs(&dst);
+            slots_[reg].owner = &old;
+            if (dst.regSize == 4) slots_[7].owner = &old;
+            dst.pushedSlot = static_cast<std::int16_t>(reg);
+            dst.reg = static_cast<std::int16_t>(dst.regSize == 4 ? -2 : -1);
+            pushedAddress = true;
         }
-        old.reg = 0;
-        int to = allocReg(2, &old);
-        ins(2, formatLine("\tld\t%s,%s", reg16(to), reg16(dst.reg)));
     } else if (dst.state != state::named) {
         internal("Bit field store");
         return 0;
@@ -724,6 +734,16 @@ int CodeGen::storeBitField(Operand& dst, Operand& value) {
     genArith(op::bitOr, old, value);
     convertTo(old, target, true, false);
     if (old.state != state::inRegister || old.reg <= 0) loadValue(old);
+    if (pushedAddress) {
+        const int addressSize = dst.reg == -2 ? 4 : 2;
+        if (addressSize == 4 && old.regSize == 4) {
+            pushOperandRegs(&old);
+            deallocReg(5, 4);
+            old.reg = -2;
+        }
+        markInUse(dst.reg, addressSize, &dst);
+        if (old.reg < 0) markInUse(old.reg, old.regSize, &old);
+    }
     if (dst.reg > 0 && slots_[dst.reg].owner != &dst) slots_[dst.reg].owner = &dst;
     int size = store(dst, old, false);
     if (walkDepth_ > 1 || (walkKind_ != 6 && walkKind_ != 7)) {

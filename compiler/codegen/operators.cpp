@@ -569,7 +569,8 @@ void CodeGen::genArith(int operation, Operand& l, Operand& r) {
             return;
         }
         if (constEquals(r, 0)) {
-            report(393);
+            // Two constants were folded, and the division reported, by the expression actions.
+            if (constKind(l) == 0) report(393);
             return;
         }
         if (constEquals(r, 1)) {

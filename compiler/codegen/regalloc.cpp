@@ -324,7 +324,10 @@ void CodeGen::freeReg(int slot, int size) {
             continue;
         }
         Operand* occ = slots_[p].owner;
-        if (!occ) {
+        // An entry whose owner has moved on (a value converted into another register) is
+        // free already: spilling that owner would push a value that is not there.
+        const bool holds = occ && (occ->reg == p || (p == 7 && occ->reg == 5 && occ->regSize == 4));
+        if (!holds) {
             slots_[p] = Slot();
             continue;
         }
@@ -334,10 +337,16 @@ void CodeGen::freeReg(int slot, int size) {
         }
         if (p == 1) {
             if (!regAvailable(3, 2) && !regAvailable(5, 2) && !regAvailable(7, 2)) {
-                // A is wanted as scratch beside operands that fill every pair: its own
-                // occupant goes to the stack, the operands stay where the caller has them.
-                spill(*this, occ);
-                continue;
+                // Every pair is taken. A long in BCDE goes to the stack (the 4-byte routines
+                // want it there) and A's value moves to a freed pair; beside word operands
+                // A's own value goes to the stack, the operands stay where the caller has them.
+                Operand* wide = slots_[5].owner;
+                if (slots_[5].state == 2 && wide && wide->reg == 5 && wide->regSize == 4) {
+                    spill(*this, wide);
+                } else {
+                    spill(*this, occ);
+                    continue;
+                }
             }
             int to = 0;
             if (regAvailable(7, 2) && !regAvailable(3, 2) && !regAvailable(5, 2)) to = 7;

@@ -22,6 +22,7 @@ namespace {
 
 constexpr std::uint32_t kPhysicalSpace = 0x100000;  // 1 MB physical memory
 constexpr std::uint32_t kLogicalSpace = 0x10000;
+constexpr std::uint32_t kXpcWindow = 0xE000;  // logical addresses from here on go through the XPC page
 
 std::string hex5(std::uint32_t v) {
   char b[16];
@@ -425,6 +426,7 @@ class Linker {
   std::optional<Value> segmentValue(int m, std::uint16_t index, std::uint32_t offset);
   std::optional<std::uint32_t> evaluate(int m, const objfile::Fixup& f, const std::string& file);
   void put(int m, std::uint8_t segment, std::uint32_t offset, std::uint8_t byte, const std::string& file, int line);
+  std::uint8_t shownClass(const OutputSegment& s) const;
   bool writeOutputs();
 
   ToolProgressCallback progress_;
@@ -629,9 +631,9 @@ void Linker::locate() {
     // A layout names segments that many programs leave empty (far data, say); only a clause
     // that places its segment somewhere is worth a word when nothing fills it.
     const SegmentClause* c = s.clause;
-    if (!used && (c->start || c->at || c->runat || c->endAt))
-      r_.warning(msg::kClauseUnused, "Segment '" + s.name + "' of the segment clause " + s.clause->text + " is not used by any module");
-    if (s.clause && s.clause->precede) {
+    if (!used && c && (c->start || c->at || c->runat || c->endAt))
+      r_.warning(msg::kClauseUnused, "Segment '" + s.name + "' of the segment clause " + c->text + " is not used by any module");
+    if (c && c->precede) {
       if (used) preceding.push_back(static_cast<int>(i));
       continue;
     }
@@ -807,10 +809,11 @@ void Linker::checkLimits(const OutputSegment& s) {
   std::uint64_t physicalEnd = std::uint64_t{s.physical} + s.size;
   std::uint64_t logicalEnd = std::uint64_t{s.logical} + s.size;
   // The logical addresses of an OVERLAP segment are not those the processor reaches it by (far
-  // code and far constants go through their physical addresses).
+  // code and far constants go through their physical addresses), nor are those of a segment
+  // that begins in the XPC window (far data after the stack): such a segment may run past 64 KB.
   if (physicalEnd > kPhysicalSpace)
     r_.error(msg::kAddressSpace, "Segment '" + s.name + "' at " + hex5(s.physical) + "h (" + hex5(s.size) + "h bytes) lies outside the 1 MB address space");
-  else if (logicalEnd > kLogicalSpace && !(c && c->overlap))
+  else if (logicalEnd > kLogicalSpace && !(c && c->overlap) && s.logical < kXpcWindow)
     r_.error(msg::kAddressSpace, "Segment '" + s.name + "' at logical " + hex5(s.logical) + "h (" + hex5(s.size) + "h bytes) runs past the 64 KB logical address space");
   if (c && c->maxSize && s.size > *c->maxSize)
     r_.error(msg::kSegmentLimit, "Segment '" + s.name + "' (" + hex5(s.size) + "h bytes) is larger than its MAXSIZE " + hex5(*c->maxSize) + "h");
@@ -1121,6 +1124,16 @@ void Linker::build() {
   }
 }
 
+// The class a clause gives its segment stands in the MAP file, else the modules' own.
+std::uint8_t Linker::shownClass(const OutputSegment& s) const {
+  namespace sc = objfile::segclass;
+  static const std::map<std::string, std::uint8_t> bits = {{"CODE", sc::kCode},     {"FARCODE", sc::kCode},   {"DATA", sc::kData},
+                                                           {"STACK", sc::kStack},   {"BANKED", sc::kBanked},  {"COMMON", sc::kCommon},
+                                                           {"OVERLAY", sc::kOverlay}};
+  if (s.clause && !s.clause->kind.empty()) return bits.at(s.clause->kind);
+  return s.classBits;
+}
+
 bool Linker::writeOutputs() {
   std::string base = o_.output;
   if (base.empty() && !inputs_.empty()) base = tool::withoutExtension(inputs_.front().path);
@@ -1144,7 +1157,7 @@ bool Linker::writeOutputs() {
     }
     for (const OutputSegment& s : segments_) {
       if (!s.placed) continue;
-      MapSegment ms{s.name, s.classBits, s.logical, s.physical, s.size, {}, {}};
+      MapSegment ms{s.name, shownClass(s), s.logical, s.physical, s.size, {}, {}};
       if (s.copiedTo >= 0)
         ms.note = "runs at " + hex5(s.runLogical) + "h (physical " + hex5(s.runPhysical) + "h), in " + segments_[s.copiedTo].name;
       else if (s.copyOf >= 0)

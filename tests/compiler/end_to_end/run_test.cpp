@@ -101,6 +101,49 @@ const Case cases[] = {
      "  R16(make(30, 31).y); make(0, 0);\n"
      "  return 0;\n}\n",
      "0e00" "01000200" "0d000e00" "0b000c00" "14001500" "1f00"},
+    // Frame temporaries of structure results in loops and inner blocks whose locals reuse
+    // the bytes once the expression is done; results through a function pointer; several
+    // temporaries live in one expression.
+    {"struct_temporaries_and_inner_blocks",
+     "struct pt { i16 x; i16 y; };\n"
+     "struct big { i32 a; i32 b; i32 c; u8 d; };\n"
+     "struct pt mk(i16 x, i16 y) { struct pt p; p.x = x; p.y = y; return p; }\n"
+     "struct pt add(struct pt a, struct pt b)\n"
+     "{ struct pt r; r.x = a.x + b.x; r.y = a.y + b.y; return r; }\n"
+     "struct big mkbig(i32 v)\n"
+     "{ struct big b; b.a = v; b.b = v * 2; b.c = v * 3; b.d = (u8)v; return b; }\n"
+     "i32 bigsum(struct big b) { return b.a + b.b + b.c + b.d; }\n"
+     "struct pt (*fp)(i16, i16) = mk;\n"
+     "int main(void) {\n"
+     "  i16 i, s; struct pt r; struct big g;\n"
+     "  s = 0;\n"
+     "  for (i = 0; i < 4; i++) {\n"
+     "    struct pt t; i16 k;\n"
+     "    t = add(mk(i, i * 2), add(mk(1, 1), mk(i, 0)));\n"
+     "    k = t.x + t.y;\n"
+     "    { struct big bb; bb = mkbig(k); s += (i16)bigsum(bb); }\n"
+     "    if (mk(i, -i).y < -1) s += 100;\n"
+     "    s += add(t, t).x;\n"
+     "  }\n"
+     "  R16(s); r = fp(7, 8); R16(r.x); R16(r.y); r = (*fp)(9, 10); R16(r.y);\n"
+     "  g = mkbig(1000000L); R32(g.c); R8(g.d); R32(bigsum(mkbig(-5)));\n"
+     "  R16(add(mk(1, 2), mk(3, 4)).y + add(mk(5, 6), mk(7, 8)).x);\n"
+     "  return 0;\n}\n",
+     "c801" "0700" "0800" "0a00" "c0c62d00" "40" "dd000000" "1200"},
+    // Structures copied to and from far objects and through far pointers, passed and returned.
+    {"far_structures",
+     "struct pt { i16 x; i16 y; u8 z; };\n"
+     "far struct pt fs;\n"
+     "struct pt getf(struct pt far *p) { return *p; }\n"
+     "void putf(struct pt far *p, struct pt v) { *p = v; p->z += 1; }\n"
+     "int main(void) {\n"
+     "  struct pt l, m; struct pt far *fp;\n"
+     "  l.x = 5; l.y = -6; l.z = 7; fs = l; R16(fs.y); R8(fs.z);\n"
+     "  m = fs; R16(m.x);\n"
+     "  fp = &fs; putf(fp, m); R8(fs.z);\n"
+     "  m = getf(fp); R8(m.z); R16(m.y);\n"
+     "  return 0;\n}\n",
+     "faff" "07" "0500" "08" "08" "faff"},
     // Members at non-zero offsets of structures reached through pointers and indexes, array
     // members among them; a local array of four bytes passed by address.
     {"members_through_pointers",
@@ -146,6 +189,37 @@ const Case cases[] = {
      "  v = g.high = 40; R16(v); R16(g.high);\n"
      "  return 0;\n}\n",
      "0f0064001f00e803" "000065000100e8030700" "6300fdffe90300000100" "08000800"},
+    // Initialised bit fields share the bytes of their run: across byte boundaries, signed,
+    // followed by a plain member, partly initialised, in a local filled from a hidden copy.
+    {"bit_field_initialisers",
+     "struct bits { unsigned low : 4; unsigned mid : 7; unsigned high : 5; unsigned next : 10;\n"
+     "              int s : 5; i16 plain; };\n"
+     "struct bits g = { 15, 100, 31, 1000, -3, 1234 };\n"
+     "struct bits h[2] = { { 1, 2 }, { 3, 4, 5, 6, 7, 8 } };\n"
+     "int main(void) {\n"
+     "  struct bits l = { 9, 10, 11, 12, 13, -14 };\n"
+     "  R16(g.low); R16(g.mid); R16(g.high); R16(g.next); R16(g.s); R16(g.plain);\n"
+     "  R16(h[0].mid); R16(h[0].next); R16(h[0].plain); R16(h[1].high); R16(h[1].s); R16(h[1].plain);\n"
+     "  R16(l.low); R16(l.next); R16(l.s); R16(l.plain);\n"
+     "  return 0;\n}\n",
+     "0f0064001f00e803fdffd204" "020000000000050007000800" "09000c000d00f2ff"},
+    // Bit-field stores whose unit is reached through a far pointer, and through near pointers
+    // while the other pairs hold values: the address waits on the stack.
+    {"bit_field_stores_through_far_and_busy_pointers",
+     "struct b { unsigned a : 3; unsigned c : 7; int s : 6; };\n"
+     "struct b arr[3];\n"
+     "far struct b fb;\n"
+     "void f(struct b *p, struct b *q, struct b *r, i16 i)\n"
+     "{ p->c = q->a + r->c; arr[i].s = q->s - 1; arr[i + 1].a += p->c; q->c = r->a = 5; }\n"
+     "void g(struct b far *fp) { fp->c = 100; fp->s = -7; fp->a++; }\n"
+     "int main(void) {\n"
+     "  arr[0].a = 2; arr[0].s = -20; arr[1].c = 90; arr[2].a = 1;\n"
+     "  f(&arr[2], &arr[0], &arr[1], 1);\n"
+     "  R16(arr[2].c); R16(arr[1].s); R16(arr[2].a); R16(arr[0].c); R16(arr[1].a); R16(arr[0].s);\n"
+     "  fb.a = 6; g(&fb);\n"
+     "  R16(fb.c); R16(fb.s); R16(fb.a);\n"
+     "  return 0;\n}\n",
+     "5c00" "ebff" "0500" "0500" "0500" "ecff" "6400" "f9ff" "0700"},
     // Unsigned right shifts by 13 to 15 move the high byte down, then shift what is left.
     {"unsigned_shifts_past_a_byte",
      "int main(void) {\n"
@@ -224,6 +298,22 @@ const Case cases[] = {
      "  R16(a.x); R16(a.y); R16(b.x); R16(b.y); R16(s); R16(c);\n"
      "  return 0;\n}\n",
      "0500faff0600faff04000200"},
+    // Far data has its place in the board layout: far uninitialised data comes out cleared, far
+    // initialised data and constants hold their values, and a far pointer to a near global
+    // reaches the global whether the link or the running program worked out its address.
+    {"far_data",
+     "far i16 fz[3];\n"
+     "far i16 fd[2] = {0x1234, 0x5678};\n"
+     "far const i16 fc[2] = {0x0A0B, 0x0C0D};\n"
+     "i16 g = 7;\n"
+     "static i16 far *q = &g;\n"
+     "int main(void) {\n"
+     "  i16 far *p = &g;\n"
+     "  *q = 0x2222; R16(g); *p += 1; R16(g);\n"
+     "  R16(fz[0]); R16(fz[2]); R16(fd[1]); R16(fc[0]);\n"
+     "  fz[1] = 5; R16(fz[1]);\n"
+     "  return 0;\n}\n",
+     "22222322000000007856" "0b0a0500"},
 };
 
 std::string hex(const std::vector<uint8_t>& bytes, size_t count) {

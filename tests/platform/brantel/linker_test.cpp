@@ -290,6 +290,11 @@ TEST_F(Linker, BrokenLinksLeaveNoOutput) {
     b.end("CHECK", {segment("CODE", 0)}, {}, {externalName("zero", 0)});
     b.close();
   }
+  {
+    ObjectBuilder b("wide.obj");
+    b.end("WIDE", {segment("CODE", 0x3000)});
+    b.close();
+  }
   writeFile("junk.obj", "this is no object file");
   struct Case {
     const char* name;
@@ -326,6 +331,7 @@ TEST_F(Linker, BrokenLinksLeaveNoOutput) {
       {"AT and ENDAT", "main.obj util.obj (CODE,AT=0,ENDAT=FF)", 110},
       {"PRECEDE below address 0", "main.obj util.obj (DATA,PRECEDE) (CODE,START=1)", 112},
       {"logical end below the size", "main.obj util.obj (CODE,START=6,ENDAT=FFFF)", 112},
+      {"past the logical address space", "wide.obj (CODE,START=D800)", 112},
       {"logical addresses shared", "main.obj util.obj (CODE,START=0) (DATA,START=4,AT=8000)", 105},
       {"OVERLAP segments sharing bytes", "main.obj util.obj (CODE,START=0,OVERLAP) (DATA,START=4,OVERLAP)", 105},
   };
@@ -393,8 +399,9 @@ std::map<std::string, MapSegment> mapSegments(const std::string& map) {
 // The layout the IDE writes for a new Rabbit project: ROM segments follow each other from 0,
 // the stack ends at the logical end of RAM (START) and the physical one (ENDAT), the segments
 // that PRECEDE it lie right below it, last first, with its mapping and their alignment, the far
-// data follows the stack. References to DATA go where its copy IDATA lies; nothing of the image
-// lands in RAM.
+// data follows the stack (reached through physical addresses, it may run past 64 KB). The MAP
+// file shows the classes the clauses give. References to DATA go where its copy IDATA lies;
+// nothing of the image lands in RAM.
 TEST_F(Linker, LinksTheSegmentLayoutOfANewRabbitProject) {
   {
     using objfile::ExprItem;
@@ -416,7 +423,7 @@ TEST_F(Linker, LinksTheSegmentLayoutOfANewRabbitProject) {
     bss.attributes = objfile::segattr::kAlign;
     b.end("BOARD", {segment("CODE", 0x11), segment("CONST", 3, sc::kData), segment("DATA", 4, sc::kData), bss,
                     segment("BSSZ", 1, sc::kData), segment("IDATA", 0, sc::kData), segment("STACK", 0x20, sc::kStack),
-                    segment("FARCODE", 5), segment("FARCONST", 2, sc::kData), segment("FARBSS", 8, sc::kData)});
+                    segment("FARCODE", 5), segment("FARCONST", 2), segment("FARBSS", 0x3000)});
     b.close();
   }
   const std::string layout =
@@ -436,7 +443,7 @@ TEST_F(Linker, LinksTheSegmentLayoutOfANewRabbitProject) {
       "  BSSZ                 DATA      0DFDBh   1FFDBh   00001h\n"
       "  IDATA                DATA      0DFDCh   1FFDCh   00004h  where DATA runs\n"
       "  STACK                STACK     0DFE0h   1FFE0h   00020h\n"
-      "  FARBSS               DATA      0E000h   20000h   00008h\n";
+      "  FARBSS               DATA      0E000h   20000h   03000h\n";
   std::string shown;
   for (std::size_t at = map.find("\n  CODE "); at != std::string::npos && at + 1 < map.size() && map[at + 1] != '\n';) {
     std::size_t end = map.find('\n', at + 1);
