@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/rabbit_sim.h"
+
 namespace test_support {
 
 // The folder of the corpus programs.
@@ -81,6 +83,10 @@ TargetBuild buildCorpusForTarget(const std::string& program, const std::string& 
 // The same for a program that is already in workFolder (it may include "corpus.h").
 TargetBuild buildProgramForTarget(const std::string& program, const std::string& workFolder,
                                   const std::vector<std::string>& compilerOptions = {});
+
+// The simulator run of a built program from its entry to its exit, reading back the results
+// area (range 0), the count of bytes recorded (range 1) and the overflow flag (range 2).
+SimRequest targetRunRequest(const TargetBuild& build);
 
 // Runs a built program on the simulator and compares its results area with the host's; empty
 // when they agree.

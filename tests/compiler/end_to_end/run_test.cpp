@@ -311,12 +311,8 @@ TEST(RunOnTarget, SmallProgramsComputeWhatCSays) {
         std::ofstream(folder / file, std::ios::binary) << "#include \"corpus.h\"\n" << c.source;
         TargetBuild build = buildProgramForTarget(file, folder.string());
         ASSERT_TRUE(build.ok) << build.reason;
-        SimRequest request;
-        request.imageFile = build.imageFile;
-        request.entry = build.entry;
-        request.stopAt = build.exitAddress;
+        SimRequest request = targetRunRequest(build);
         request.stepLimit = 5'000'000;
-        request.reads = {{build.resultsAddress, 1024}, {build.countAddress, 2}};
         SimResult run = runOnSimulator(request);
         ASSERT_EQ(run.end, SimEnd::ReachedStop) << simEndName(run.end) << ": " << run.message;
         EXPECT_EQ(hex(run.memory[0], run.word(0, 1)), c.expected);
