@@ -248,6 +248,15 @@ const Case cases[] = {
      "  R8(bits(-1)); R8(bits(0)); R8(bits(65536L)); R8(bits(-70000L)); R8(bits(2147483647L));\n"
      "  return 0;\n}\n",
      "071e161314"},
+    // A value in HL goes on the stack before a long operand is pushed to make room for the
+    // conversion of the other: the routine takes its operand from the top.
+    {"long_comparison_after_a_conversion_while_a_value_lives_in_hl",
+     "i32 g4a = 2147483647L;\n"
+     "i16 both(s8 p0, u8 p1, u16 p3) {\n"
+     "  return (i16)((i16)((u16)(0U + (u16)p0) > (i16)p1) * (i16)(p3 <= (i32)(-g4a)));\n"
+     "}\n"
+     "int main(void) { R16(both(-127, 255, 65534U)); R16(both(100, 2, 12345U)); return 0; }\n",
+     "00000000"},
     // The arm of a constant condition that is not written must leave the registers of the
     // values that live around it alone.
     {"constant_condition_arm_that_is_not_written",
