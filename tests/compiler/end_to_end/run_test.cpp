@@ -298,6 +298,22 @@ const Case cases[] = {
      "  R16(a.x); R16(a.y); R16(b.x); R16(b.y); R16(s); R16(c);\n"
      "  return 0;\n}\n",
      "0500faff0600faff04000200"},
+    // Far data has its place in the board layout: far uninitialised data comes out cleared, far
+    // initialised data and constants hold their values, and a far pointer to a near global
+    // reaches the global whether the link or the running program worked out its address.
+    {"far_data",
+     "far i16 fz[3];\n"
+     "far i16 fd[2] = {0x1234, 0x5678};\n"
+     "far const i16 fc[2] = {0x0A0B, 0x0C0D};\n"
+     "i16 g = 7;\n"
+     "static i16 far *q = &g;\n"
+     "int main(void) {\n"
+     "  i16 far *p = &g;\n"
+     "  *q = 0x2222; R16(g); *p += 1; R16(g);\n"
+     "  R16(fz[0]); R16(fz[2]); R16(fd[1]); R16(fc[0]);\n"
+     "  fz[1] = 5; R16(fz[1]);\n"
+     "  return 0;\n}\n",
+     "22222322000000007856" "0b0a0500"},
 };
 
 std::string hex(const std::vector<uint8_t>& bytes, size_t count) {
