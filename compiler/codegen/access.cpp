@@ -804,6 +804,14 @@ int CodeGen::store(Operand& dst, Operand& value, bool load) {
         dst.state = dst.size == 4 ? state::farAbsolute : state::nearAbsolute;
         while (dst.derefCount() > 0) performDeref(dst);
     }
+    if (!aggregate && dst.derefCount() == 1 && dst.derefs.front() == 4 &&
+        dst.state == state::inRegister && dst.reg == -2 && value.reg == 5 && value.regSize == 4) {
+        // A far address pushed while the long value took BCDE stays on the stack, where the
+        // far store takes it.
+        popDeref(dst);
+        dst.offset = 0;
+        dst.state = state::farIndirect;
+    }
     while (dst.derefCount() > 0) performDeref(dst);
     if (dst.state == state::nearIndirect && dst.reg > 0) markInUse(dst.reg, dst.regSize, &dst);
     dst.size = sizeOfType(stripType(dst.type));

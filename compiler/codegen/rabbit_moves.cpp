@@ -363,6 +363,13 @@ void CodeGen::emitStore(AccessRecord& r, Operand& dst, Operand& value) {
     case 2:
     case 12:
     case 10: {
+        if (r.mode == 10 && size == 4 && value.reg == 5 && dst.reg < 0) {
+            // The value in BCDE, the address pushed: the routine removes the address.
+            runtimeCall("farst4d");
+            if (emitting()) depth_ = static_cast<std::int16_t>(depth_ - 4);
+            dst.reg = 0;
+            return;
+        }
         if (size == 1) toA();
         else if (size == 2) useReg(3, &value, 2);
         else if (size == 4 && value.reg > 0) {
@@ -516,7 +523,9 @@ void CodeGen::emitStore(AccessRecord& r, Operand& dst, Operand& value) {
         return;
     }
     case 15: {
-        // One far address in BCDE, the other pushed.
+        // One far address in BCDE, the other pushed. A near address that had to make room
+        // (loading the destination's pointer) comes back first: the routines take a far one.
+        if (value.reg == -1) markInUse(value.reg, 2, &value);
         if (value.regSize == 2 && value.reg > 0) {
             AccessRecord c;
             c.code = 49;

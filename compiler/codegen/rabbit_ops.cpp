@@ -48,8 +48,10 @@ void CodeGen::prepareOperands(Operand& l, Operand& r, bool loadRight, bool forMu
     // from the top, and the routines change HL: the other live values are pushed before it.
     if (wide && !shift) spillLiveExcept(&l, &r);
     if (r.derefCount() > 0) loadValue(r);
-    // A 4-byte left operand already pushed stays there: the routines take it from the stack.
-    if (!(l.size == 4 && l.state == state::inRegister && l.reg != 0)) loadValue(l);
+    // A 4-byte left operand already pushed stays there: the routines take it from the stack
+    // (a far address still to be read through is no such operand).
+    if (!(l.size == 4 && l.state == state::inRegister && l.reg != 0 && l.derefCount() == 0))
+        loadValue(l);
     bool rightUsedDirectly = !loadRight && constKind(r) != 0;
     if (!rightUsedDirectly && !(r.size == 4 && r.state == state::inRegister && r.reg != 0))
         loadValue(r);

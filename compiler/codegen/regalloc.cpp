@@ -155,6 +155,30 @@ void CodeGen::markInUse(int slot, int size, Operand* owner) {
         // The value was pushed: a fresh register, and pop it back.
         int pushedFrom = owner->pushedSlot;
         int s;
+        Operand* longOccupant = slots_[5].state == 2 ? slots_[5].owner : nullptr;
+        if ((size == 4 || slot == -2) && longOccupant && longOccupant != owner &&
+            longOccupant->reg == 5 && longOccupant->regSize == 4) {
+            // Another long holds BCDE: it trades places with the pushed one (spilling it first
+            // would put it on top of the pushed one, which the pop would then take instead).
+            ins(1, "\tpush\thl");
+            ins(2, "\tld\thl,(sp+2)");
+            ins(1, "\tex\tde,hl");
+            ins(2, "\tld\t(sp+2),hl");
+            ins(2, "\tld\thl,(sp+4)");
+            ins(2, "\tld\tiy,hl");
+            ins(2, "\tld\thl,bc");
+            ins(2, "\tld\t(sp+4),hl");
+            ins(2, "\tld\thl,iy");
+            ins(2, "\tld\tbc,hl");
+            ins(1, "\tpop\thl");
+            longOccupant->reg = -2;
+            longOccupant->pushedSlot = 5;
+            slots_[5] = {2, owner};
+            slots_[7] = {2, owner};
+            owner->reg = 5;
+            owner->regSize = 4;
+            return;
+        }
         if (size == 4 || slot == -2) {
             // Words in DE and BC that cannot move to HL go beneath the value on the stack,
             // so that the stack keeps its order: pop iy, pop af, push the word, push af,

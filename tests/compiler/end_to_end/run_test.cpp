@@ -19,6 +19,7 @@ struct Case {
     const char* name;
     const char* source;  // main and its helpers; "corpus.h" is included before it
     const char* expected;  // the results area in hexadecimal, in memory order
+    const char* options = nullptr;  // a compiler option, when the case needs one
 };
 
 const Case cases[] = {
@@ -261,6 +262,20 @@ const Case cases[] = {
      "  R16(a.x); R16(a.y); R16(b.x); R16(b.y); R16(s); R16(c);\n"
      "  return 0;\n}\n",
      "0500faff0600faff04000200"},
+    // Plain pointers far: a structure result stored into a member, long and float values
+    // stored and compound-assigned through the pointer while the long or the address had to
+    // wait on the stack, a long product of a value read through it.
+    {"far_plain_pointers",
+     "struct point { i16 x; i16 y; };\n"
+     "struct rec { s8 tag; struct point at; float w; i32 l; };\n"
+     "struct rec g;\n"
+     "struct point make(i16 x, i16 y) { struct point p; p.x = x; p.y = y; return p; }\n"
+     "void fill(struct rec *r, s8 t, i32 k)\n"
+     "{ r->at = make(t, -t); r->w = t; r->w /= 8; r->l = t * 1000L; r->l += k * 3; r->l = r->l * k; }\n"
+     "int main(void) {\n"
+     "  fill(&g, 40, 2); R16(g.at.x); R16(g.at.y); RF(g.w); R32(g.l);\n"
+     "  return 0;\n}\n",
+     "2800" "d8ff" "0000a040" "8c380100", "-OP"},
 };
 
 std::string hex(const std::vector<uint8_t>& bytes, size_t count) {
@@ -281,7 +296,9 @@ TEST(RunOnTarget, SmallProgramsComputeWhatCSays) {
         fs::create_directories(folder);
         const std::string file = std::string(c.name) + ".c";
         std::ofstream(folder / file, std::ios::binary) << "#include \"corpus.h\"\n" << c.source;
-        TargetBuild build = buildProgramForTarget(file, folder.string());
+        std::vector<std::string> options;
+        if (c.options) options.push_back(c.options);
+        TargetBuild build = buildProgramForTarget(file, folder.string(), options);
         ASSERT_TRUE(build.ok) << build.reason;
         SimRequest request;
         request.imageFile = build.imageFile;
