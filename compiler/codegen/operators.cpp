@@ -460,6 +460,9 @@ void CodeGen::genArith(int operation, Operand& l, Operand& r) {
             if (element == 0) element = 1;
             bool far = isFarObject(l);
             if (far) {
+                // The 4-byte sum takes one operand from the stack: values live around it go
+                // there first, beneath it, not between it and the routine.
+                if (constKind(r) == 0) spillLiveExcept(&l, &r);
                 if (constKind(r) == 0 && (rk == tkind::schar || rk == tkind::sint)) report(784);
                 if (rk == tkind::uchar && element < 256) convertToBasic(r, tkind::uint, 2, true);
                 else convertToBasic(r, tkind::ulong, 4, true);

@@ -2,7 +2,8 @@
 ; data its values and runs main. Assemble with STACK_SIZE defined (bytes; 512 when not given).
 ;
 ; Segments, in the order a located program places them: CODE, CONST, DATA (the initial values of
-; the initialised data, in ROM with the code), BSS and BSSZ (cleared), IDATA and STACK. The link
+; the initialised data, in ROM with the code), FARCODE and FARCONST, BSS and BSSZ (cleared), IDATA,
+; STACK and FARBSS (far data without initial values, which is not cleared). The link
 ; clause (IDATA<DATA) makes IDATA the place in RAM where DATA runs: every reference to DATA gets
 ; IDATA's addresses, while DATA's bytes stay in the image where DATA is located; this code copies
 ; them into IDATA. Without that clause IDATA is empty, DATA runs where the image put it, and
@@ -31,12 +32,16 @@ STACK_SIZE equ  512
         defseg  BSSZ, class = DATA
         defseg  IDATA, class = DATA
         defseg  STACK, class = STACK
+        defseg  FARCONST, class = DATA
+        defseg  FARBSS, class = DATA
 
         seg     CONST
         dseg
         bseg
         seg     BSSZ
         seg     IDATA
+        seg     FARCONST
+        seg     FARBSS
 
         seg     STACK
 __stack_limit:

@@ -150,6 +150,23 @@ const Case cases[] = {
      "  w = 9; w += ((u = (0 ? idx : k)) + (1 ? m : arr[idx + 1])); R16(w); R16(u);\n"
      "  return 0;\n}\n",
      "070003000e000300"},
+    // far before a function's name makes the function far, not its structure result: the
+    // result's temporary is in the caller's frame and is copied through near addresses.
+    {"far_function_struct_result",
+     "struct pr { i16 a; i32 b; } PACKED;\n"
+     "far struct pr mk(i16 a, i32 b) { struct pr p; p.a = a; p.b = b; return p; }\n"
+     "int main(void) { struct pr p; p = mk(-2, 70000L); R16(p.a); R32(p.b); R16(mk(5, 1L).a);\n"
+     "  return 0; }\n",
+     "feff701101000500"},
+    // A far element's address is a 4-byte sum whose one operand waits on the stack: the value
+    // to be stored, live in HL meanwhile, is saved beneath that operand.
+    {"far_array_store_of_a_computed_value",
+     "far i16 ft[4]; far u8 fb[3];\n"
+     "int main(void) { u16 u;\n"
+     "  for (u = 0; u < 4; u++) ft[u] = (i16)(u * 3) + 1;\n"
+     "  for (u = 0; u < 3; u++) fb[u] = (u8)(u + 0x30);\n"
+     "  R16(ft[0]); R16(ft[3]); R16(ft[1] + ft[2]); R8(fb[2]); return 0; }\n",
+     "01000a000b0032"},
     // Data initialisers: floating constants (negative ones, integers into floats, floats into
     // integers), objects initialised with 0 that get storage of their own, address constants
     // of an element and of a member; local aggregates filled from their hidden static copies.
