@@ -120,8 +120,19 @@ int CodeGen::loadValue(Operand& o, int) {
         if (kindOf(o.type) == tkind::function && o.state != state::named) break;
         std::uint32_t keepSize = o.size;
         TypeNode* keepType = o.type;
+        // An array reached through a pointer stands for its address: the last dereference
+        // reads nothing, the pointer's own value is the result.
+        const bool arrayAddress = o.derefCount() == 1 && kindOf(keepType) == tkind::array;
         popDeref(o);
         std::uint8_t pointerSize = static_cast<std::uint8_t>(o.size);
+        if (arrayAddress) {
+            o.type = pointerTo(stripType(keepType)->next, pointerSize == 4);
+            o.size = pointerSize;
+            o.address = false;  // said of the array; what is loaded is the pointer
+            loadOperand(o);
+            setResultState(o);
+            return o.reg;
+        }
         // Load the pointer itself.
         o.type = pointerSize == 4 ? pointerTo(keepType, true) : pointerTo(keepType, false);
         bool wasAddress = o.address;

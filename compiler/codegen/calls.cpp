@@ -61,12 +61,13 @@ void CodeGen::callStart(Operand& d) {
             if (ft) d.type = const_cast<TypeNode*>(ft);
             pushDeref(d, 2);
         } else if (d.derefCount() > 0) {
-            // A pointer to a function dereferenced: the call goes through it.
-            d.derefs.clear();
+            // A pointer to a function dereferenced: the call goes through it. Only that last
+            // dereference goes; the ones before it read the pointer (as in (*table[i])()).
+            d.derefs.pop_back();
             TypeNode* keep = d.type;
             d.type = pointerTo(keep, false);
             d.size = 2;
-            if (d.state != state::inRegister) loadValue(d);
+            if (d.state != state::inRegister || d.derefCount() > 0) loadValue(d);
             d.type = keep;
             pushDeref(d, 2);
         }

@@ -45,10 +45,11 @@ void RabbitBackEnd::leafFor(const SemValue& v) {
         return;
     case recordConstant: {
         std::uint32_t k = CodeGen::kindOf(v.derived);
-        if (isFloatingKind(k))
-            cg_.floatLeaf(v.name.empty() ? static_cast<float>(v.constant)
-                                         : std::strtof(v.name.c_str(), nullptr), k);
-        else cg_.constantLeaf(v.constant, v.derived ? k : tkind::sint);
+        if (isFloatingKind(k)) {
+            cg_.floatLeaf(v.name.empty() ? v.floating : std::strtof(v.name.c_str(), nullptr), k);
+        } else {
+            cg_.constantLeaf(v.constant, v.derived ? k : tkind::sint);
+        }
         return;
     }
     default:
@@ -128,13 +129,14 @@ void RabbitBackEnd::storeReturnValue(SemValue&, const TypeNode* returnType) {
     cg_.endExpression(true);
 }
 
-void RabbitBackEnd::assignInitialiser(Symbol* variable, SemValue&) {
-    if (!takeTree()) return;
+bool RabbitBackEnd::assignInitialiser(Symbol* variable, SemValue&) {
+    if (!takeTree()) return false;
     cg_.symbolLeaf(variable);
     cg_.swapTopTrees();
     cg_.saveOp(op::assign);
     cg_.genTree(7);
     cg_.endExpression(true);
+    return true;
 }
 
 void RabbitBackEnd::copyFromHidden(Symbol* local, Symbol* hidden) {

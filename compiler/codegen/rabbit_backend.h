@@ -41,7 +41,7 @@ public:
     void branchIfFalse(SemValue& condition, int label) override;
     void generateSaved(SemValue& expression) override;
     void storeReturnValue(SemValue& value, const TypeNode* returnType) override;
-    void assignInitialiser(Symbol* variable, SemValue& value) override;
+    bool assignInitialiser(Symbol* variable, SemValue& value) override;
     void copyFromHidden(Symbol* local, Symbol* hidden) override;
     void switchDispatch(const std::vector<CaseEntry>& cases, std::uint32_t valueSize,
                         int defaultLabel) override;

@@ -82,6 +82,10 @@ public:
         g.defineMacro = [](const char* name, const char* text, bool) {
             if (auto define = compilerStages().defineMacro) define(name, text);
         };
+        g.macroDefined = [](const char* name) {
+            auto defined = compilerStages().isMacroDefined;
+            return defined && defined(name);
+        };
         current = this;
         fileStart();
     }

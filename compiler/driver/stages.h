@@ -37,6 +37,8 @@ struct CompilerStages {
   void (*beginSource)() = nullptr;
   // Enter an object-like macro (the -D definitions and _CTYPE_FCN).
   void (*defineMacro)(const char* name, const char* text) = nullptr;
+  // Whether a macro of that name is defined now (false when the preprocessor is not installed).
+  bool (*isMacroDefined)(const char* name) = nullptr;
   void (*emitOutputEvent)(OutputEvent event) = nullptr;
   // The next character of a macro expansion being rescanned, or -1 when there is none.
   int (*macroChar)() = nullptr;

@@ -178,6 +178,8 @@ void defineMacro(const char* name, const char* text) {
     endingFileOnFatal([&] { front().preprocessor.defineMacro(name, text, {}, -1, false); });
 }
 
+bool isMacroDefined(const char* name) { return name && front().preprocessor.isMacro(name); }
+
 void prepareScanner() {
     Front& f = front();
     f.scanner.setFarPointers(compilerOptions().farPointers);
@@ -206,6 +208,7 @@ const bool installed = [] {
     CompilerStages& stages = compilerStages();
     stages.beginSource = beginSource;
     stages.defineMacro = defineMacro;
+    stages.isMacroDefined = isMacroDefined;
     stages.prepareScanner = prepareScanner;
     stages.preprocessToOutput = preprocessToOutput;
     stages.isReservedMacroName = isReservedMacroName;

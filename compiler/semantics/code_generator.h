@@ -88,8 +88,9 @@ public:
     virtual void generateSaved(SemValue& expression) = 0;
     // The value of a return statement stored to the return place.
     virtual void storeReturnValue(SemValue& value, const TypeNode* returnType) = 0;
-    // A local scalar initialiser becomes an assignment to the variable.
-    virtual void assignInitialiser(Symbol* variable, SemValue& value) = 0;
+    // A local initialiser becomes an assignment to the variable; false when the expression
+    // tree does not hold the value to assign.
+    virtual bool assignInitialiser(Symbol* variable, SemValue& value) = 0;
     // A local aggregate with an initialiser is copied from its hidden static twin.
     virtual void copyFromHidden(Symbol* local, Symbol* hidden) = 0;
     // The dispatch code of a switch; the optimiser is told that the labels are complete.
@@ -145,7 +146,10 @@ public:
     void branchIfFalse(SemValue&, int) override { missing(); }
     void generateSaved(SemValue&) override { missing(); }
     void storeReturnValue(SemValue&, const TypeNode*) override { missing(); }
-    void assignInitialiser(Symbol*, SemValue&) override { missing(); }
+    bool assignInitialiser(Symbol*, SemValue&) override {
+        missing();
+        return true;
+    }
     void copyFromHidden(Symbol*, Symbol*) override { missing(); }
     void switchDispatch(const std::vector<CaseEntry>&, std::uint32_t, int) override { missing(); }
     void labelComplete(int) override {}

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "compiler/semantics/semantic_actions.h"
 
@@ -83,6 +84,19 @@ bool isUnsigned(std::uint32_t kind) {
 std::int32_t floatToInteger(float f) {
     if (!std::isfinite(f) || std::fabs(f) >= 2147483648.0f) return 0;
     return static_cast<std::int32_t>(f);
+}
+
+// As floatToInteger, but an unsigned long takes the values up to 2^32.
+std::int32_t floatToKind(float f, std::uint32_t kind) {
+    if (kind == tkind::ulong && f >= 2147483648.0f && f < 4294967296.0f)
+        return static_cast<std::int32_t>(static_cast<std::uint32_t>(f));
+    return truncateTo(kind, floatToInteger(f));
+}
+
+std::int32_t bitsOf(float f) {
+    std::int32_t bits;
+    std::memcpy(&bits, &f, 4);
+    return bits;
 }
 
 }  // namespace
@@ -340,8 +354,15 @@ int SemanticActions::saveOp(std::int32_t code) {
         SemValue f = pop(), t = pop(), c = pop();
         if (isConstant(c)) {
             SemValue& picked = constantTruth(c) ? t : f;
+            const SemValue& other = constantTruth(c) ? f : t;
             picked.memberCursor |= c.memberCursor;
             picked.error |= c.error & dividesByZero;
+            if (isConstant(picked) && isFloating(other.derived) && !isFloating(picked.derived)) {
+                picked.floating = isUnsigned(picked.derived ? picked.derived->kind : tkind::sint)
+                                      ? static_cast<float>(static_cast<std::uint32_t>(picked.constant))
+                                      : static_cast<float>(picked.constant);
+                picked.derived = other.derived;
+            }
             push(picked);
         }
         else push(computed(t.derived));
@@ -415,7 +436,7 @@ int SemanticActions::saveOp(std::int32_t code) {
     case op::cast: {
         SemValue a = pop();
         SemValue type = pop();
-        if (isConstant(a) && constantLines_ > 0 && type.derived &&
+        if (isConstant(a) && type.derived && (isIntegral(a.derived) || isFloating(a.derived)) &&
             (isFloating(a.derived) || isFloating(type.derived)) &&
             (isIntegral(type.derived) || isFloating(type.derived))) {
             const float value = isFloating(a.derived) ? a.floating
@@ -423,8 +444,7 @@ int SemanticActions::saveOp(std::int32_t code) {
                                     ? static_cast<float>(static_cast<std::uint32_t>(a.constant))
                                     : static_cast<float>(a.constant);
             a.floating = value;
-            a.constant = isFloating(type.derived) ? floatToInteger(value)
-                                                  : truncateTo(type.derived->kind, floatToInteger(value));
+            a.constant = isFloating(type.derived) ? floatToInteger(value) : floatToKind(value, type.derived->kind);
             a.derived = type.derived;
             push(a);
         } else if (isConstant(a) && type.derived && isIntegral(type.derived)) {
@@ -541,6 +561,28 @@ int SemanticActions::saveOp(std::int32_t code) {
             t = tb;
         if (isIntegral(t) && sizeOfType(t) < 2) t = intType();
         if (compare) t = intType();
+        // An address constant plus or minus an integer constant is one still (array + 1).
+        auto isAddress = [&](const SemValue& v) {
+            return v.kind == valuekind::expression && v.specifiers == operand::named && v.derived &&
+                   (v.storage != 0 || v.derived->kind == tkind::array) && v.derived->next;
+        };
+        const bool addressFirst = isAddress(a) && isConstant(b) && isIntegral(tb);
+        if ((code == 0x35 || code == 0x36) &&
+            (addressFirst || (code == 0x35 && isAddress(b) && isConstant(a) && isIntegral(ta)))) {
+            SemValue address = addressFirst ? a : b;
+            const SemValue& count = addressFirst ? b : a;
+            TypeNode* element = address.derived->next;
+            const std::int32_t step = static_cast<std::int32_t>(sizeOfType(element));
+            address.constant += (code == 0x35 ? count.constant : -count.constant) * step;
+            if (address.derived->kind == tkind::array) {
+                TypeNode* p = newType(tkind::nearPointer, 2);
+                p->next = element;
+                address.derived = p;
+            }
+            address.storage = 1;
+            push(address);
+            return 0;
+        }
         if (foldFloating(code, a, &b)) {
             push(a);
             return 0;
@@ -599,13 +641,25 @@ int SemanticActions::saveOp(std::int32_t code) {
     return 0;
 }
 
+std::int32_t SemanticActions::convertConstant(const SemValue& v, const TypeNode* to) const {
+    const bool fromFloat = isFloating(v.derived);
+    const std::uint32_t from = v.derived ? v.derived->kind : tkind::sint;
+    if (isFloating(to)) {
+        if (fromFloat) return bitsOf(v.floating);
+        return bitsOf(isUnsigned(from) ? static_cast<float>(static_cast<std::uint32_t>(v.constant))
+                                       : static_cast<float>(v.constant));
+    }
+    if (!to || !isIntegral(to)) return v.constant;
+    return fromFloat ? floatToKind(v.floating, to->kind) : truncateTo(to->kind, v.constant);
+}
+
 bool SemanticActions::constantTruth(const SemValue& v) const {
     return isFloating(v.derived) ? v.floating != 0 : v.constant != 0;
 }
 
 bool SemanticActions::foldFloating(int code, SemValue& left, const SemValue* b) {
     SemValue* a = &left;
-    if (constantLines_ == 0 || !isConstant(*a) || (b && !isConstant(*b))) return false;
+    if (!isConstant(*a) || (b && !isConstant(*b))) return false;
     if (!isFloating(a->derived) && !(b && isFloating(b->derived))) return false;
     auto valueOf = [&](const SemValue& v) {
         if (isFloating(v.derived)) return v.floating;

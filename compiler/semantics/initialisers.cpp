@@ -3,19 +3,14 @@
 // becomes a data item or, for an auto scalar, an assignment.
 #include "compiler/semantics/semantic_actions.h"
 
+#include <cstring>
+
 namespace pelcor {
 
 namespace {
 bool isCharArray(const TypeNode* t) {
     return t && t->kind == tkind::array && t->next && SemanticActions::sizeOfType(t->next) == 1 &&
            t->next->kind != tkind::array;
-}
-// The integer part alone does not tell a floating constant's zero (1.0e-3 truncates to 0).
-bool isZeroConstant(const SemValue& v) {
-    const TypeNode* t = v.derived;
-    const bool floating = t && (t->kind == tkind::floatType || t->kind == tkind::doubleType ||
-                                t->kind == tkind::longDouble);
-    return floating ? v.floating == 0.0f : v.constant == 0;
 }
 }  // namespace
 
@@ -191,12 +186,29 @@ int SemanticActions::initialiseScalar(std::int32_t) {
     const bool isLiteral = value.kind == valuekind::expression && value.specifiers == operand::literal;
     const bool constant = isConstant(value);
 
+    const TypeNode* root = levels_.front().element;
+    if (initLocalAggregate_ && !initBraces_ && !initStarted_ && levels_.size() == 1 && !isLiteral &&
+        root && (root->kind == tkind::structType || root->kind == tkind::unionType)) {
+        // A local structure initialised from an expression of its type is assigned, as C
+        // says; there is no hidden copy to fill.
+        initLocalAggregate_ = false;
+        initData_ = false;
+        initHidden_ = nullptr;
+        inFunction_ = 1;
+        allocateFrame(initSymbol_, false);
+        code_.debugRecord(DebugRecord::local, initSymbol_);
+    }
     if (!initData_) {
-        if (levels_.size() == 1 && isAggregate(levels_.back().element)) {
+        if (levels_.size() == 1 && isAggregate(levels_.back().element) &&
+            !(root && (root->kind == tkind::structType || root->kind == tkind::unionType))) {
             initFailed_ = true;
             return 335;
         }
-        code_.assignInitialiser(initSymbol_, value);
+        // The expression tree must hold the value the variable takes.
+        if (!code_.assignInitialiser(initSymbol_, value)) {
+            initFailed_ = true;
+            return 335;
+        }
         InitLevel& level = levels_.back();
         advanceElement(level);
         return 0;
@@ -229,7 +241,8 @@ int SemanticActions::initialiseScalar(std::int32_t) {
                                (t && t->kind == tkind::array && base && (base->qualifiers & qual::constBit));
         if (constData) {
             initSegment_ = far ? segment::farConst : segment::constData;
-        } else if (constant && isZeroConstant(value) && !initBraces_ && !options_.zeroInitialised &&
+        } else if (constant && convertConstant(value, value.derived) == 0 && !initBraces_ &&
+                   !options_.zeroInitialised &&
                    !(target->flags & symflag::hasPlace)) {
             initSegment_ = segment::zeroed;
         } else {
@@ -295,6 +308,12 @@ int SemanticActions::initialiseScalar(std::int32_t) {
     }
     if (!level->object && level->values > 0) return 0;
     const std::uint32_t size = elementSize(*level);
+    if (constant) {
+        value.constant = convertConstant(value, level->element);
+        // A floating element keeps its value beside the bits, which the data item writes.
+        if (isFloating(level->element)) std::memcpy(&value.floating, &value.constant, sizeof value.floating);
+        value.derived = level->element;
+    }
     code_.dataItem(value, level->element, size);
     advanceElement(*level);
     return 0;

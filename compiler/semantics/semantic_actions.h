@@ -275,6 +275,8 @@ private:
     }
     // A value that needs code: not a constant, or a constant got by a store ("x = 1").
     bool hasCode(const SemValue& v) const { return !isConstant(v) || v.memberCursor != 0; }
+    // A constant as the value of type `to` (a float's single-precision bits for a floating type).
+    std::int32_t convertConstant(const SemValue& v, const TypeNode* to) const;
     SemValue* topExpression();
     // The back end's tree follows the records, except in a constant line.
     void treeLeaf(const SemValue& v) {

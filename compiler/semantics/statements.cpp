@@ -108,7 +108,7 @@ bool SemanticActions::takeCondition(SemValue& condition, int falseLabel, bool& c
                                     bool& value, const char*) {
     if (lastStatement_ == stmt::assignment) report(778);
     constant = isConstant(condition);
-    value = constant && condition.constant != 0;
+    value = constant && constantTruth(condition);
     if (isAggregate(condition.derived)) {
         report(387);
         return false;

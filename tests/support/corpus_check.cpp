@@ -1,6 +1,7 @@
 // Developer tool: builds corpus programs for the target in a folder that is kept, runs them on
 // the simulator and lists every line whose value differs from the host's, with its source text.
 //   corpus_check [-k folder] [-c option]... program.c ...   (no program: the whole corpus)
+// A program named with a folder (e.g. ./try.c) is taken from there instead of the corpus.
 // Each -c option goes to the compiler (e.g. -c -OS), so that other code forms can be checked.
 #include "tests/support/corpus.h"
 #include "tests/support/rabbit_sim.h"
@@ -15,9 +16,15 @@ using namespace test_support;
 
 namespace {
 
+// The program's source: a corpus program by its name, or any file by its path.
+std::string sourcePath(const std::string& program) {
+  return program.find('/') == std::string::npos ? corpusFolder() + "/" + program
+                                                : std::filesystem::absolute(program).string();
+}
+
 std::vector<std::string> sourceLines(const std::string& program) {
   std::vector<std::string> lines(1);
-  std::ifstream in(corpusFolder() + "/" + program);
+  std::ifstream in(sourcePath(program));
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
 }
@@ -36,12 +43,17 @@ std::string hex(const uint8_t* bytes, size_t count) {
 int check(const std::string& program, const std::string& keep, const std::vector<std::string>& options) {
   std::string folder = keep + "/" + std::filesystem::path(program).stem().string();
   std::filesystem::create_directories(folder);
-  HostRun host = runCorpusOnHost(program, folder, HostBuildKind::Plain);
+  const bool own = program.find('/') != std::string::npos;
+  HostRun host = runCorpusOnHost(own ? sourcePath(program) : program, folder, HostBuildKind::Plain);
   if (!host.ok) {
     std::printf("%s: no host results: %s\n", program.c_str(), host.message.c_str());
     return 2;
   }
-  TargetBuild build = buildCorpusForTarget(program, folder, options);
+  std::string file = std::filesystem::path(program).filename().string();
+  if (own)
+    std::filesystem::copy_file(sourcePath(program), folder + "/" + file,
+                               std::filesystem::copy_options::overwrite_existing);
+  TargetBuild build = own ? buildProgramForTarget(file, folder, options) : buildCorpusForTarget(program, folder, options);
   if (!build.ok) {
     std::printf("%s: not built: %s\n", program.c_str(), build.reason.c_str());
     return 2;
@@ -93,7 +105,9 @@ int main(int argc, char** argv) {
     } else if (arg == "-c" && i + 1 < argc) {
       options.push_back(argv[++i]);
     } else {
-      programs.push_back(std::filesystem::path(arg).filename().string());
+      programs.push_back(arg.find('/') == std::string::npos || !std::filesystem::exists(arg)
+                             ? std::filesystem::path(arg).filename().string()
+                             : arg);
     }
   }
   if (programs.empty()) programs = corpusPrograms();

@@ -146,9 +146,9 @@ class CorpusTargetTest : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(CorpusTargetTest, TargetResultsEqualTheHostResults) {
   TargetBuild build = buildCorpusForTarget(GetParam(), testFolder());
-  // Not every corpus program builds for the target yet: until all of them do, a failing tool
-  // skips with its reason instead of failing the suite.
-  constexpr bool wholeCorpusBuilds = false;
+  // Every corpus program builds for the target: a failing tool fails the test (a missing tool
+  // still skips).
+  constexpr bool wholeCorpusBuilds = true;
   if (wholeCorpusBuilds) {
     ASSERT_FALSE(build.failed) << build.reason;
   }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "tests/support/board_link.h"
 #include "tests/support/corpus.h"
@@ -47,6 +48,9 @@ const Case cases[] = {
      "int id(int x) { return x; }\n"
      "void cast(void) {\n  put((float)(id(1)));\n  take((u16)(id(2)));\n"
      "  take((u16)(sizeof(long) + sizeof(u16)));\n  take((u16)(unsigned char)(u16)(id(3)));\n}\n"},
+    {"longs_through_pointers_change_signedness",
+     "long table[4];\nlong *lp;\nunsigned long got;\nvoid take(unsigned long v) { got = v; }\n"
+     "void f(void) {\n  lp = table + 3;\n  take(lp[-2]);\n  got = *(lp - 1);\n}\n"},
     {"undeclared_function", "int g(void);\nint f(void) { return g() + 1; }\nint g(void) { return 2; }\n"},
     // The operands of an #if never join the tree of the expression it interrupts.
     {"directive_inside_expression",
@@ -180,6 +184,24 @@ TEST_F(CompileAndAssemble, OneByteArgumentsTravelInTheUpperByteOfTheirWord) {
     const size_t moved = call.find("ld\ta,l");
     EXPECT_NE(moved, std::string::npos) << call;
     EXPECT_EQ(call.find("push", moved), call.find("push\taf", moved)) << call;
+}
+
+// _FDECL is "near" unless the command line defines it first or undefines it.
+TEST_F(CompileAndAssemble, FunctionDeclarationMacroYieldsToTheCommandLine) {
+    std::ofstream(folder / "fdecl.c", std::ios::binary)
+        << "#ifdef _FDECL\nint _FDECL fn(void) { return 1; }\n#else\nint nofdecl(void) { return 2; }\n#endif\n";
+    const struct {
+        std::vector<std::string> options;
+        const char* label;
+    } runs[] = {{{}, "\n_fn::"}, {{"-D_FDECL=far"}, "\n$fn::"}, {{"-U_FDECL"}, "\n_nofdecl::"}};
+    for (const auto& run : runs) {
+        std::vector<std::string> args = run.options;
+        args.insert(args.end(), {"-Y", "fdecl.c"});
+        ProgramRun compiled = runProgramCaptured(std::string(ORVANE_BIN_DIR) + "/PelcorRabbit", args, folder.string());
+        const std::string text = compiled.out + compiled.err;
+        EXPECT_NE(text.find("No errors.  No warnings."), std::string::npos) << run.label << "\n" << text;
+        EXPECT_NE(readFile(folder / "fdecl.asm").find(run.label), std::string::npos) << run.label;
+    }
 }
 
 // A file with errors leaves no assembler text behind to be taken for a good one.

@@ -185,6 +185,17 @@ const Case cases[] = {
      "  return 0;\n}\n",
      "000020be" "6f12833a" "00004040" "02000000" "0000" "00000000" "4d00" "0500"
      "1e00" "0200" "48fd" "4cfd"},
+    // Local structures initialised from a call's result and from another structure; local
+    // scalars from constant expressions the actions resolve themselves.
+    {"local_structures_from_expressions",
+     "struct point { i16 x; i16 y; };\n"
+     "struct point make(i16 x, i16 y) { struct point p; p.x = x; p.y = y; return p; }\n"
+     "int main(void) {\n"
+     "  struct point a = make(5, -6); struct point b = a; i16 s = sizeof(i32); i16 c = 1 ? 2 : 3;\n"
+     "  b.x++;\n"
+     "  R16(a.x); R16(a.y); R16(b.x); R16(b.y); R16(s); R16(c);\n"
+     "  return 0;\n}\n",
+     "0500faff0600faff04000200"},
 };
 
 std::string hex(const std::vector<uint8_t>& bytes, size_t count) {

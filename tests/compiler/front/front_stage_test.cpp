@@ -45,7 +45,10 @@ public:
     void branchIfFalse(pelcor::SemValue&, int) override { ++requests; }
     void generateSaved(pelcor::SemValue&) override { ++requests; }
     void storeReturnValue(pelcor::SemValue&, const pelcor::TypeNode*) override { ++requests; }
-    void assignInitialiser(pelcor::Symbol*, pelcor::SemValue&) override { ++requests; }
+    bool assignInitialiser(pelcor::Symbol*, pelcor::SemValue&) override {
+        ++requests;
+        return true;
+    }
     void copyFromHidden(pelcor::Symbol*, pelcor::Symbol*) override { ++requests; }
     void switchDispatch(const std::vector<pelcor::CaseEntry>&, std::uint32_t, int) override { ++requests; }
     void labelComplete(int) override {}

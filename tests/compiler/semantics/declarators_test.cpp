@@ -151,6 +151,7 @@ TEST(DeclarationSpecifiers, FarPointersOptionWidensPlainPointers) {
         EXPECT_EQ(c.symbol(k.name)->size, k.size) << k.name;
     }
     EXPECT_EQ(Compilation::shape(c.symbol("fr")->type->list->type), "fC");
+    EXPECT_TRUE(c.code.has("item 6 2")) << c.code.text();  // sizeof: 4 for data, 2 for code
     // An explicit far still marks a pointer to code as wrong.
     c.compile("int far (*bad)(void);\n");
     EXPECT_EQ(c.sink.numbers(), std::vector<int>{438});

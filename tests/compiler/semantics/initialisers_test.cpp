@@ -1,5 +1,7 @@
 #include "semantics_fixture.h"
 
+#include <cstring>
+
 namespace pelcor::test {
 namespace {
 
@@ -90,10 +92,79 @@ TEST(Initialisers, LocalsBecomeAssignmentsOrCopiesOfAHiddenTwin) {
     EXPECT_TRUE(c.code.has("epilogue f frame 6")) << c.code.text();
 }
 
+// Without braces a local structure takes the value of an expression of its type: it is assigned
+// and has its frame place before the assignment, with no hidden copy.
+TEST(Initialisers, ALocalStructureFromAnExpressionIsAssigned) {
+    Compilation c;
+    c.compile("struct s { int a; long b; } g;\nint f(void)\n{\n    struct s v = g;\n    return v.a;\n}\n");
+    EXPECT_EQ(c.sink.numbers(), std::vector<int>{789});
+    EXPECT_TRUE(c.code.has("assign v g")) << c.code.text();
+    EXPECT_EQ(c.code.text().find("copy "), std::string::npos) << c.code.text();
+    EXPECT_TRUE(c.code.has("epilogue f frame 6")) << c.code.text();
+}
+
 TEST(Initialisers, StructsNeedBracesOrAConstantObject) {
     Compilation c;
     c.compile("struct s { int a; } v = 1;\nint a[2] = 3;\n");
     EXPECT_EQ(c.sink.numbers(), (std::vector<int>{335, 335}));
+}
+
+// Floating constants fold in single precision and are written as the element type's value;
+// a float that is not +0 (-0.0f, 0.1f) is no zero-initialised object.
+TEST(Initialisers, FloatingConstantsFoldAndConvertToTheElementType) {
+    auto bits = [](float f) {
+        std::int32_t b;
+        std::memcpy(&b, &f, 4);
+        return std::to_string(b);
+    };
+    struct Case {
+        const char* source;
+        std::string segment, item;
+    };
+    const Case cases[] = {
+        {"float v = -1.5f;\n", "DATA", "item " + bits(-1.5f) + " 4"},
+        {"float v = 3;\n", "DATA", "item " + bits(3.0f) + " 4"},
+        {"float v = 1.0f / 4 + 1;\n", "DATA", "item " + bits(1.25f) + " 4"},
+        {"float v = (float)-3 * 0.5f;\n", "DATA", "item " + bits(-1.5f) + " 4"},
+        {"float v = -0.0f;\n", "DATA", "item " + bits(-0.0f) + " 4"},
+        {"float v = 0.1f;\n", "DATA", "item " + bits(0.1f) + " 4"},
+        {"double v = 1.0e30;\n", "DATA", "item " + bits(1.0e30f) + " 4"},
+        {"long v = -2.75f;\n", "DATA", "item -2 4"},
+        {"unsigned long v = 3.0e9f;\n", "DATA", "item " + std::to_string(static_cast<std::int32_t>(3000000000u)) + " 4"},
+        {"int v = 1 ? 2.5f : 1;\n", "DATA", "item 2 2"},
+        {"float v = 1 ? 2 : 0.5f;\n", "DATA", "item " + bits(2.0f) + " 4"},
+        {"char v = 1.5f > 1.0f;\n", "DATA", "item 1 1"},
+        {"int v = !-0.0f + (0.0f || -0.0f);\n", "DATA", "item 1 2"},
+        {"float v = 0.0f;\n", "BSSZ", ""},
+    };
+    for (const Case& k : cases) {
+        Compilation c;
+        c.compile(k.source);
+        EXPECT_EQ(c.sink.text(), "") << k.source;
+        std::vector<std::string> expected{"data v " + k.segment};
+        if (!k.item.empty()) expected.push_back(k.item);
+        expected.push_back("end v");
+        EXPECT_EQ(dataOf(c), expected) << k.source;
+    }
+    // Sizes and other integer constants take a float's integer part.
+    Compilation c;
+    c.compile("char n[(int)2.5f];\n");
+    EXPECT_EQ(c.symbol("n")->size, 2u);
+}
+
+// An element's address and an array plus or minus a constant are address constants with
+// the byte offset of the element.
+TEST(Initialisers, AddressConstantsCarryTheirElementsOffset) {
+    Compilation c;
+    c.compile("int w[6];\nlong ls[3];\nint grid[2][3];\n"
+              "int *a = &w[2];\nint *b = w + 1;\nint *d = &w[3] - 2;\nint *e = 2 + w;\n"
+              "long *f = ls + 2;\nint *g = &grid[1][2];\n");
+    EXPECT_EQ(c.sink.text(), "");
+    std::vector<std::string> items;
+    for (const std::string& call : dataOf(c))
+        if (call.rfind("item", 0) == 0) items.push_back(call);
+    EXPECT_EQ(items, (std::vector<std::string>{"item w+4 2", "item w+2 2", "item w+2 2", "item w+4 2",
+                                               "item ls+8 2", "item grid+10 2"}));
 }
 
 }  // namespace

@@ -29,7 +29,10 @@ public:
     }
     void generateSaved(SemValue& v) override { log("step " + describe(v)); }
     void storeReturnValue(SemValue& v, const TypeNode*) override { log("return " + describe(v)); }
-    void assignInitialiser(Symbol* s, SemValue& v) override { log("assign " + s->name + " " + describe(v)); }
+    bool assignInitialiser(Symbol* s, SemValue& v) override {
+        log("assign " + s->name + " " + describe(v));
+        return true;
+    }
     void copyFromHidden(Symbol* local, Symbol* hidden) override {
         log("copy " + local->name + " from " + hidden->asmName);
     }
@@ -76,7 +79,7 @@ public:
     static std::string describe(const SemValue& v) {
         if (v.kind == valuekind::expression && v.specifiers == operand::constant)
             return std::to_string(v.constant);
-        if (v.symbol) return v.symbol->name;
+        if (v.symbol) return v.symbol->name + (v.constant ? "+" + std::to_string(v.constant) : "");
         return "value";
     }
     void log(const std::string& s) { calls.push_back(s); }
