@@ -150,15 +150,9 @@ void CodeGen::genAssign(int operation) {
     if (savedPointer) {
         // Pop the pointer back into a register of its own.
         int size = copy.regSize == 4 || copy.reg == -2 ? 4 : 2;
-        if (size == 4 && work.regSize == 4) {
-            // The value leaves BCDE for the stack's order: exchange through the stack.
-            pushOperandRegs(&work);
-            deallocReg(5, 4);
-            work.reg = -2;
-            markInUse(-2, 4, &copy);
-        } else {
-            markInUse(copy.reg, size, &copy);
-        }
+        // A far address under a 4-byte value in BCDE stays on the stack: the store takes it
+        // from there.
+        if (!(size == 4 && work.regSize == 4 && work.reg == 5)) markInUse(copy.reg, size, &copy);
         copy.state = size == 4 ? state::farIndirect : state::nearIndirect;
     }
     Operand result = copy;

@@ -362,6 +362,14 @@ void CodeGen::emitStore(AccessRecord& r, Operand& dst, Operand& value) {
     case 2:
     case 12:
     case 10: {
+        if (r.mode == 10 && size == 4 && dst.reg < 0 && value.reg == 5 && value.regSize == 4) {
+            // The address waits on the stack, the value is in BCDE: the routine takes them so
+            // and removes the address.
+            runtimeCall("farst4d");
+            if (emitting()) depth_ = static_cast<std::int16_t>(depth_ - 4);
+            dst.reg = 0;
+            return;
+        }
         if (size == 1) toA();
         else if (size == 2) useReg(3, &value, 2);
         else if (size == 4 && value.reg > 0) {
@@ -515,7 +523,10 @@ void CodeGen::emitStore(AccessRecord& r, Operand& dst, Operand& value) {
         return;
     }
     case 15: {
-        // One far address in BCDE, the other pushed.
+        // One far address in BCDE, the other pushed. A near address that waits on the stack
+        // comes back first: the routines take a pushed address as a far one.
+        if (value.regSize == 2 && value.reg < 0) markInUse(value.reg, 2, &value);
+        if (dst.regSize == 2 && dst.reg < 0) markInUse(dst.reg, 2, &dst);
         if (value.regSize == 2 && value.reg > 0) {
             AccessRecord c;
             c.code = 49;

@@ -167,6 +167,18 @@ const Case cases[] = {
      "  for (u = 0; u < 3; u++) fb[u] = (u8)(u + 0x30);\n"
      "  R16(ft[0]); R16(ft[3]); R16(ft[1] + ft[2]); R8(fb[2]); return 0; }\n",
      "01000a000b0032"},
+    // A structure copied into far memory from a near address that had to wait on the stack
+    // (a call's result) is brought back and made far; a 4-byte compound assignment through a
+    // far pointer stores its value from BCDE at the address still on the stack.
+    {"far_destinations_with_their_address_on_the_stack",
+     "struct pt { i16 x; i16 y; } PACKED; struct rec { u8 tag; struct pt where; i32 total; real w; } PACKED;\n"
+     "struct rec rr;\n"
+     "struct pt mk(i16 x, i16 y) { struct pt p; p.x = x; p.y = y; return p; }\n"
+     "void fill(far struct rec *r, i16 v) { r->where = mk(v, -v); r->total = 70000L; r->total += v;\n"
+     "  r->w = v; r->w /= 8; }\n"
+     "int main(void) { far i32 *p; fill(&rr, 3); R16(rr.where.x); R16(rr.where.y); R32(rr.total);\n"
+     "  RF(rr.w); p = &rr.total; *p *= 3; R32(rr.total); return 0; }\n",
+     "0300fdff731101000000c03e59340300"},
     // Data initialisers: floating constants (negative ones, integers into floats, floats into
     // integers), objects initialised with 0 that get storage of their own, address constants
     // of an element and of a member; local aggregates filled from their hidden static copies.
