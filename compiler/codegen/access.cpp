@@ -255,11 +255,12 @@ void CodeGen::performDeref(Operand& o) {
 }
 
 void CodeGen::loadAggregateAddress(Operand& o) {
-    if (o.state == state::named) {
+    // A structure through a pointer ("*p", "p->s") is at the pointer's value, not at p.
+    if (o.derefCount() > 0) {
+        while (o.derefCount() > 0) performDeref(o);
+    } else if (o.state == state::named) {
         o.address = true;
         loadOperand(o);
-    } else if (o.derefCount() > 0) {
-        performDeref(o);
     }
 }
 
@@ -705,14 +706,22 @@ int CodeGen::storeBitField(Operand& dst, Operand& value) {
     dst.size = unit;
     dst.type = unitType;
     Operand old = dst;
+    bool pushedAddress = false;
     if ((dst.state == state::nearIndirect || dst.state == state::farIndirect) && dst.reg > 0) {
-        if (dst.state != state::nearIndirect || dst.regSize != 2 || !firstFreePair()) {
-            internal("Bit field store");
-            return 0;
+        if (dst.state == state::nearIndirect && dst.regSize == 2 && firstFreePair()) {
+            old.reg = 0;
+            int to = allocReg(2, &old);
+            ins(2, formatLine("\tld\t%s,%s", reg16(to), reg16(dst.reg)));
+        } else {
+            // No pair to copy a near address into, or a far one: it waits on the stack.
+            const int reg = dst.reg;
+            pushOperandRegs(&dst);
+            slots_[reg].owner = &old;
+            if (dst.regSize == 4) slots_[7].owner = &old;
+            dst.pushedSlot = static_cast<std::int16_t>(reg);
+            dst.reg = static_cast<std::int16_t>(dst.regSize == 4 ? -2 : -1);
+            pushedAddress = true;
         }
-        old.reg = 0;
-        int to = allocReg(2, &old);
-        ins(2, formatLine("\tld\t%s,%s", reg16(to), reg16(dst.reg)));
     } else if (dst.state != state::named) {
         internal("Bit field store");
         return 0;
@@ -723,6 +732,16 @@ int CodeGen::storeBitField(Operand& dst, Operand& value) {
     genArith(op::bitOr, old, value);
     convertTo(old, target, true, false);
     if (old.state != state::inRegister || old.reg <= 0) loadValue(old);
+    if (pushedAddress) {
+        const int addressSize = dst.reg == -2 ? 4 : 2;
+        if (addressSize == 4 && old.regSize == 4) {
+            pushOperandRegs(&old);
+            deallocReg(5, 4);
+            old.reg = -2;
+        }
+        markInUse(dst.reg, addressSize, &dst);
+        if (old.reg < 0) markInUse(old.reg, old.regSize, &old);
+    }
     if (dst.reg > 0 && slots_[dst.reg].owner != &dst) slots_[dst.reg].owner = &dst;
     int size = store(dst, old, false);
     if (walkDepth_ > 1 || (walkKind_ != 6 && walkKind_ != 7)) {

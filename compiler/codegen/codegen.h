@@ -280,6 +280,7 @@ private:
     void foldTree(ExprNode* n, int& count);
     void walkTree(ExprNode* n);
     bool isConstLeaf(const ExprNode* n) const;
+    bool negatesInItsType(const Operand& c) const;
     bool hasSideEffects(const ExprNode* n) const;
     bool isCharTree(const ExprNode* n) const;
     void swapOperands(Operand& a, Operand& b);

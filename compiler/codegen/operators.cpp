@@ -500,7 +500,10 @@ void CodeGen::genArith(int operation, Operand& l, Operand& r) {
         }
         if (foldConstants(operation, l, r)) return;
         if (constEquals(r, 0)) return;
-        if (operation == op::sub && constKind(r)) {
+        // An unsigned constant narrower than the other side would be negated in too few bits.
+        bool negate = operation == op::sub && constKind(r) &&
+                      (negatesInItsType(r) || sizeOfType(stripType(r.type)) >= l.size);
+        if (negate) {
             if (constKind(r) == 2) r.value[0] ^= 0x80000000u;
             else normalise(r, -constValue(r));
             genAdd(l, r);
@@ -563,7 +566,8 @@ void CodeGen::genArith(int operation, Operand& l, Operand& r) {
             return;
         }
         if (constEquals(r, 0)) {
-            report(393);
+            // Two constants were folded, and the division reported, by the expression actions.
+            if (constKind(l) == 0) report(393);
             return;
         }
         if (constEquals(r, 1)) {

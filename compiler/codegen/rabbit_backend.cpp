@@ -237,7 +237,7 @@ void RabbitBackEnd::dataItem(const SemValue& value, const TypeNode* element, std
     if (value.specifiers == recordLiteral) {
         v.literal = true;
         bool far = CodeGen::kindOf(element) == tkind::farPointer;
-        v.offset = out_.stringLiteral(value.name, far, v.poolLabel);
+        v.offset = out_.stringLiteral(value.name, far, v.poolLabel) + value.constant;
     } else if (value.specifiers == recordNamed && value.symbol) {
         v.address = true;
         v.name = value.symbol->asmName.empty() ? AsmOutput::asmName(value.symbol->name, false)

@@ -64,6 +64,8 @@ void CodeGen::loadConstFarAddress(std::uint32_t address) {
 }
 
 void CodeGen::emitFarLoadByte(Operand& o) {
+    // A carries the segment: a value living there moves out before it is overwritten.
+    if (!regAvailable(1, 1) && slots_[1].owner != &o) freeReg(1, 1);
     bool pushed = !regAvailable(3, 2);
     if (pushed) emitPushPop(true, 3);
     ins(2, "\tld\thl,de");
@@ -72,7 +74,6 @@ void CodeGen::emitFarLoadByte(Operand& o) {
     ins(1, "\tld\ta,l");
     if (pushed) emitPushPop(false, 3);
     deallocReg(5, 4);
-    if (!regAvailable(1, 1)) freeReg(1, 1);
     takeSlot(1, &o);
     o.reg = 1;
     o.regSize = 1;

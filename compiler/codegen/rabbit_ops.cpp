@@ -295,6 +295,8 @@ void CodeGen::genDivMod(Operand& l, Operand& r, bool modulo) {
     if (g == g8) {
         if (l.reg != 3) useReg(3, &l, 1);
         if (r.reg != 1) useReg(1, &r, 1);
+        // Bringing a pushed divisor back can move the dividend out of L.
+        if (l.reg != 3) useReg(3, &l, 1);
         runtimeCall(kindOf(l.type) == tkind::schar ? "cdiv" : "ucdiv");
         if (modulo) {
             deallocReg(1, 1);

@@ -340,7 +340,10 @@ void CodeGen::freeReg(int slot, int size) {
             continue;
         }
         Operand* occ = slots_[p].owner;
-        if (!occ) {
+        // An entry whose owner has moved on (a value converted into another register) is
+        // free already: spilling that owner would push a value that is not there.
+        const bool holds = occ && (occ->reg == p || (p == 7 && occ->reg == 5 && occ->regSize == 4));
+        if (!holds) {
             slots_[p] = Slot();
             continue;
         }

@@ -1,4 +1,5 @@
 // Expression trees: the leaf makers and saveOp build them, genTree folds and walks them.
+#include <cstdint>
 #include <cstring>
 
 #include "compiler/codegen/codegen.h"
@@ -241,6 +242,21 @@ bool CodeGen::isConstLeaf(const ExprNode* n) const {
            n->operand.mark != 2;
 }
 
+// x - c may become x + (-c) only when -c means the same in c's own type whatever x turns out
+// to be: a float, a signed constant whose negation fits, or a 4-byte unsigned one. A narrower
+// unsigned constant negated would be widened without its sign (x - 8u for a long x).
+bool CodeGen::negatesInItsType(const Operand& c) const {
+    if (constKind(c) == 2) return true;
+    std::uint32_t k = kindOf(c.type);
+    std::uint32_t size = sizeOfType(stripType(c.type));
+    if (!isSignedKind(k)) return size == 4;
+    std::int64_t v = c.ivalue();
+    if (size == 1) v = static_cast<std::int8_t>(v);
+    else if (size == 2) v = static_cast<std::int16_t>(v);
+    std::int64_t least = size == 1 ? -128 : size == 2 ? -32768 : INT32_MIN;
+    return v != least;
+}
+
 bool CodeGen::hasSideEffects(const ExprNode* n) const {
     if (!n) return false;
     switch (n->operation) {
@@ -272,7 +288,7 @@ void CodeGen::foldTree(ExprNode* n, int& count) {
         if (n->left->operation == op::member) n->left->operation = op::memberChained;
         else if (n->left->operation == op::pointerMember) n->left->operation = op::pointerChained;
     }
-    if (o == op::sub && isConstLeaf(n->right)) {
+    if (o == op::sub && isConstLeaf(n->right) && negatesInItsType(n->right->operand)) {
         Operand& c = n->right->operand;
         if (constKind(c) == 2) c.value[0] ^= 0x80000000u;
         else c.value[0] = static_cast<std::uint32_t>(-static_cast<std::int64_t>(c.ivalue()));

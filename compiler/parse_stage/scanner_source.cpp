@@ -143,7 +143,7 @@ ConstantLineTokens::ConstantLineTokens(const std::string& text, std::uint32_t li
     ErrorCounting counting(diagnostics, errors_);
     Scanner scanner(counting, nullptr);
     scanner.setLine(text, line);
-    std::vector<Piece> raw;
+    std::vector<Lexeme> raw;
     for (;;) {
         const int kind = scanner.nextToken();
         raw.push_back({kind, kind == tkLineEnd ? "\n" : kind == tkEndOfFile ? "\x1a" : scanner.tokenText()});
@@ -185,11 +185,11 @@ ConstantLineTokens::ConstantLineTokens(const std::string& text, std::uint32_t li
     }
 }
 
-bool ConstantLineTokens::tooDeep(const std::vector<Piece>& raw) {
+bool ConstantLineTokens::tooDeep(const std::vector<Lexeme>& raw) {
     // Parentheses, conditionals and runs of prefix operators, as deep as the line nests them.
     int parentheses = 0, conditionals = 0, prefixes = 0;
     bool operandBefore = false;
-    for (const Piece& p : raw) {
+    for (const Lexeme& p : raw) {
         const bool sign = p.kind == tkOperator && (p.text == "-" || p.text == "+" || p.text == "~" ||
                                                    p.text == "!");
         if (p.kind == tkPunctuation && p.text == "(") ++parentheses;

@@ -108,14 +108,14 @@ public:
     int errors() const { return errors_; }
 
 private:
-    struct Piece {
+    struct Lexeme {
         int kind;
         std::string text;
     };
     // A line nested this deep is refused (510) before the parser's stack could overflow.
     static constexpr int maxNesting = 256;
-    static bool tooDeep(const std::vector<Piece>& raw);
-    std::vector<Piece> tokens_;
+    static bool tooDeep(const std::vector<Lexeme>& raw);
+    std::vector<Lexeme> tokens_;
     std::size_t next_ = 0;
     std::size_t current_ = 0;
     std::uint32_t line_;

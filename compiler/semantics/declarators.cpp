@@ -496,7 +496,8 @@ int SemanticActions::declareListedParameter(std::int32_t) {
         // An identifier list after a prototype redeclares the parameter the prototype already
         // declared at this position; the list is still taken (763 follows).
         if (const MemberRecord* earlier = prototypeParameter(fn.symbol, fn.parameterCount))
-            if (earlier->type && earlier->type->kind != tkind::ellipsis) report(333, name);
+            if (earlier->type && earlier->type->kind != tkind::ellipsis && earlier->type->kind != tkind::voidType)
+                report(333, name);
         if (TypeTable::findMember(fe, name.c_str())) {
             fail(fn);
             report(333, name);

@@ -177,8 +177,8 @@ int SemanticActions::identifierLeaf(std::int32_t mode) {
 
 namespace {
 
-// The bytes of a string literal's text, with the closing NUL: the far prefix, the pieces that
-// follow one another (joined into one literal) and the near suffix.
+// The bytes of a string literal's text, with the closing NUL: the far prefix, the quoted texts
+// that follow one another (joined into one literal) and the near suffix.
 std::string literalBytes(const std::string& text, bool& farPrefix, bool& nearSuffix) {
     std::string bytes;
     std::size_t i = 0;
@@ -386,13 +386,6 @@ int SemanticActions::saveOp(std::int32_t code) {
         SemValue a = pop();
         if (foldFloating(code, a, nullptr)) {
             push(a);
-        } else if (code == op::minus && isConstant(a) && isFloating(a.derived)) {
-            // A negative floating constant is still a constant (an initialiser's value); the
-            // back end's tree does its own folding.
-            a.floating = -a.floating;
-            a.constant = -a.constant;
-            if (!a.name.empty()) a.name = a.name[0] == '-' ? a.name.substr(1) : "-" + a.name;
-            push(a);
         } else if (isConstant(a) && !isFloating(a.derived)) {
             std::int64_t v = code == op::minus ? -static_cast<std::int64_t>(a.constant)
                              : code == op::complement ? ~static_cast<std::int64_t>(a.constant)
@@ -449,6 +442,17 @@ int SemanticActions::saveOp(std::int32_t code) {
             push(a);
         } else if (isConstant(a) && type.derived && isIntegral(type.derived)) {
             a.constant = truncateTo(type.derived->kind, a.constant);
+            a.derived = type.derived;
+            push(a);
+        } else if (isConstant(a) && !isFloating(a.derived) && type.derived &&
+                   (type.derived->kind == tkind::nearPointer || type.derived->kind == tkind::farPointer)) {
+            // A fixed address ("(u8 *)0x4000") is a constant of the pointer type.
+            if (type.derived->kind == tkind::nearPointer) a.constant &= 0xFFFF;
+            a.derived = type.derived;
+            push(a);
+        } else if (type.derived && isPointer(type.derived) && isAddressConstant(a)) {
+            // An address constant stays one under another pointer type ("(u8 *)"text"").
+            if (a.specifiers == operand::named) a.storage = 1;
             a.derived = type.derived;
             push(a);
         } else {
@@ -561,31 +565,31 @@ int SemanticActions::saveOp(std::int32_t code) {
             t = tb;
         if (isIntegral(t) && sizeOfType(t) < 2) t = intType();
         if (compare) t = intType();
-        // An address constant plus or minus an integer constant is one still (array + 1).
-        auto isAddress = [&](const SemValue& v) {
-            return v.kind == valuekind::expression && v.specifiers == operand::named && v.derived &&
-                   (v.storage != 0 || v.derived->kind == tkind::array) && v.derived->next;
-        };
-        const bool addressFirst = isAddress(a) && isConstant(b) && isIntegral(tb);
-        if ((code == 0x35 || code == 0x36) &&
-            (addressFirst || (code == 0x35 && isAddress(b) && isConstant(a) && isIntegral(ta)))) {
-            SemValue address = addressFirst ? a : b;
-            const SemValue& count = addressFirst ? b : a;
-            TypeNode* element = address.derived->next;
-            const std::int32_t step = static_cast<std::int32_t>(sizeOfType(element));
-            address.constant += (code == 0x35 ? count.constant : -count.constant) * step;
-            if (address.derived->kind == tkind::array) {
+        // An address constant moved by a constant number of elements is one still ("array + 1",
+        // ""text" + 3").
+        if (code == 0x35 && isConstant(a) && isIntegral(ta) && isAddressConstant(b)) std::swap(a, b);
+        if ((code == 0x35 || code == 0x36) && isAddressConstant(a) && !isFunction(a.derived) &&
+            isConstant(b) && isIntegral(b.derived ? b.derived : intType())) {
+            const TypeNode* element = a.derived && a.specifiers != operand::literal ? a.derived->next : nullptr;
+            std::int64_t n = static_cast<std::int64_t>(b.constant) * (element && sizeOfType(element) ? sizeOfType(element) : 1);
+            a.constant += static_cast<std::int32_t>(code == 0x35 ? n : -n);
+            if (a.specifiers == operand::named && a.derived && a.derived->kind == tkind::array) {
                 TypeNode* p = newType(tkind::nearPointer, 2);
-                p->next = element;
-                address.derived = p;
+                p->next = a.derived->next;
+                a.derived = p;
+                a.storage = 1;
             }
-            address.storage = 1;
-            push(address);
-            return 0;
-        }
-        if (foldFloating(code, a, &b)) {
             push(a);
             return 0;
+        }
+        const std::uint32_t faultsBefore = (a.error | b.error) & dividesByZero;
+        if (foldFloating(code, a, &b)) {
+            // Outside a preprocessor line a division by 0 is reported where it is folded, as
+            // the integer one is.
+            const bool newFault = (a.error & dividesByZero) && !faultsBefore;
+            if (newFault && constantLines_ == 0) a.error &= ~dividesByZero;
+            push(a);
+            return newFault && constantLines_ == 0 ? 393 : 0;
         }
         if (!isConstant(a) || !isConstant(b) || isFloating(ta) || isFloating(tb)) {
             push(computed(t));
@@ -655,6 +659,13 @@ std::int32_t SemanticActions::convertConstant(const SemValue& v, const TypeNode*
 
 bool SemanticActions::constantTruth(const SemValue& v) const {
     return isFloating(v.derived) ? v.floating != 0 : v.constant != 0;
+}
+
+bool SemanticActions::isAddressConstant(const SemValue& v) {
+    if (v.kind != valuekind::expression) return false;
+    if (v.specifiers == operand::literal) return true;
+    return v.specifiers == operand::named && v.symbol &&
+           (v.storage != 0 || (v.derived && (v.derived->kind == tkind::array || isFunction(v.derived))));
 }
 
 bool SemanticActions::foldFloating(int code, SemValue& left, const SemValue* b) {

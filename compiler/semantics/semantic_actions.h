@@ -84,7 +84,7 @@ public:
     void setLineSource(std::function<std::uint32_t()> line) { line_ = std::move(line); }
     // The bytes (with the closing NUL) and the far mark the scanner gave the string literal
     // whose text is `text`, the one just shifted; false when it cannot tell, and the text is
-    // read again (pieces joined across lines are then lost).
+    // read again (literals joined across lines are then lost).
     using LiteralSource = std::function<bool(const std::string& text, std::string& bytes, bool& far)>;
     void setLiteralSource(LiteralSource source) { literalSource_ = std::move(source); }
     // The preprocessor met "#asm" between statements.
@@ -288,6 +288,8 @@ private:
     // Folds into `a` a unary or binary operation whose operands include a floating constant
     // (constant lines only: elsewhere the back end folds them); false when it does not apply.
     bool foldFloating(int code, SemValue& a, const SemValue* b);
+    // A string literal, or the address of a named object or of one of its elements.
+    static bool isAddressConstant(const SemValue& v);
     bool constantTruth(const SemValue& v) const;
     void dropExpression();
     // Names used in the expression just finished that nothing declares: 400, once each.

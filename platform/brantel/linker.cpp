@@ -22,6 +22,7 @@ namespace {
 
 constexpr std::uint32_t kPhysicalSpace = 0x100000;  // 1 MB physical memory
 constexpr std::uint32_t kLogicalSpace = 0x10000;
+constexpr std::uint32_t kXpcWindow = 0xE000;  // logical addresses from here on go through the XPC page
 
 std::string hex5(std::uint32_t v) {
   char b[16];
@@ -35,7 +36,8 @@ struct SegmentClause {
   std::optional<std::uint32_t> start, at, runat, align, maxSize, maxEndAt, endAt;
   std::string kind;
   std::string copyOf;  // "<SOURCE": this segment is where SOURCE's contents run
-  bool overlap = false;
+  bool overlap = false;  // its logical addresses may be those of other segments
+  bool precede = false;  // ends where the next located segment begins
 };
 
 struct Options {
@@ -270,13 +272,14 @@ class OptionReader {
     c.name = upperCase(head);
     if (c.name == c.copyOf) return r_.error(msg::kBadClause, "Segment clause " + c.text + ": a segment cannot be a copy of itself");
     static const std::set<std::string> kinds = {"CODE", "DATA", "STACK", "BANKED", "COMMON", "OVERLAY", "FARCODE"};
-    static const std::set<std::string> unsupported = {"PRECEDE", "EXCLUDE", "OMIT", "NEXT", "SAMEBANK"};
+    static const std::set<std::string> unsupported = {"EXCLUDE", "OMIT", "NEXT", "SAMEBANK"};
     for (std::size_t i = 1; i < parts.size(); ++i) {
       std::string attr = upperCase(parts[i]);
       std::size_t eq = attr.find('=');
       if (eq == std::string::npos) {
         if (kinds.count(attr)) c.kind = attr;
         else if (attr == "OVERLAP") c.overlap = true;
+        else if (attr == "PRECEDE") c.precede = true;
         else if (unsupported.count(attr))
           r_.warning(msg::kClauseAttribute, "Segment clause " + c.text + ": " + attr + " is not supported by this linker and is ignored");
         else return r_.error(msg::kBadClause, "Segment clause " + c.text + ": unknown attribute '" + parts[i] + "'");
@@ -298,6 +301,12 @@ class OptionReader {
       else if (key == "ENDAT") c.endAt = value;
       else return r_.error(msg::kBadClause, "Segment clause " + c.text + ": unknown attribute '" + parts[i] + "'");
     }
+    // A segment placed by its physical end has no physical start, and one that precedes the
+    // next segment takes both its ends from that segment.
+    if (c.at && c.endAt) return r_.error(msg::kBadClause, "Segment clause " + c.text + ": AT and ENDAT exclude each other");
+    if (c.precede && (c.at || c.endAt))
+      return r_.error(msg::kBadClause, "Segment clause " + c.text + ": a PRECEDE segment takes its physical place from the next segment and cannot have " +
+                                           (c.at ? "AT" : "ENDAT"));
     o_.clauses.push_back(std::move(c));
   }
 
@@ -405,7 +414,11 @@ class Linker {
   void resolve();
   void locate();
   void linkCopies(const std::function<int(const std::string&)>& find);
+  std::uint32_t alignment(const OutputSegment& s) const;
+  bool hasPhysicalAddress(const OutputSegment& s) const;
   void place(OutputSegment& s, std::uint32_t& logicalCursor, std::uint32_t& physicalCursor);
+  void placeBefore(const std::vector<int>& preceding, const OutputSegment& next);
+  void checkLimits(const OutputSegment& s);
   void checkOverlaps();
   void build();
   Value symbolValue(const Symbol& s) const;
@@ -413,6 +426,7 @@ class Linker {
   std::optional<Value> segmentValue(int m, std::uint16_t index, std::uint32_t offset);
   std::optional<std::uint32_t> evaluate(int m, const objfile::Fixup& f, const std::string& file);
   void put(int m, std::uint8_t segment, std::uint32_t offset, std::uint8_t byte, const std::string& file, int line);
+  std::uint8_t shownClass(const OutputSegment& s) const;
   bool writeOutputs();
 
   ToolProgressCallback progress_;
@@ -610,13 +624,35 @@ void Linker::locate() {
                                       std::to_string(p.segment) + ", which the module does not define");
   linkCopies(find);
   std::uint32_t logical = 0, physical = 0;
-  for (OutputSegment& s : segments_) {
-    if (s.parts.empty() && s.copyOf < 0) {
-      r_.warning(msg::kClauseUnused, "Segment '" + s.name + "' of the segment clause " + s.clause->text + " is not used by any module");
+  std::vector<int> preceding;  // PRECEDE segments waiting for the segment they precede
+  for (std::size_t i = 0; i < segments_.size(); ++i) {
+    OutputSegment& s = segments_[i];
+    bool used = !s.parts.empty() || s.copyOf >= 0;
+    // A layout names segments that many programs leave empty (far data, say); only a clause
+    // that places its segment somewhere is worth a word when nothing fills it.
+    const SegmentClause* c = s.clause;
+    if (!used && c && (c->start || c->at || c->runat || c->endAt))
+      r_.warning(msg::kClauseUnused, "Segment '" + s.name + "' of the segment clause " + c->text + " is not used by any module");
+    if (c && c->precede) {
+      if (used) preceding.push_back(static_cast<int>(i));
       continue;
     }
+    // An unused segment takes no room, but still marks the place the segments before it end at.
+    if (!used && preceding.empty()) continue;
+    if (!preceding.empty() && !hasPhysicalAddress(s)) {
+      r_.error(msg::kBadClause, "Segment clause " + segments_[preceding.front()].clause->text + ": segment '" +
+                                    segments_[preceding.front()].name + "' precedes segment '" + s.name +
+                                    "', which has no physical address of its own to end at");
+      preceding.clear();
+    }
     place(s, logical, physical);
+    if (!used) s.placed = false;
+    if (!preceding.empty()) placeBefore(preceding, s);
+    preceding.clear();
   }
+  if (!preceding.empty())
+    r_.error(msg::kBadClause, "Segment clause " + segments_[preceding.back()].clause->text + ": no segment follows '" +
+                                  segments_[preceding.back()].name + "' for it to precede");
   for (OutputSegment& s : segments_) {
     s.runLogical = s.logical;
     s.runPhysical = s.physical;
@@ -660,27 +696,62 @@ void Linker::linkCopies(const std::function<int(const std::string&)>& find) {
   }
 }
 
+std::optional<std::uint32_t> firstGiven(std::initializer_list<std::optional<std::uint32_t>> list) {
+  for (const auto& v : list)
+    if (v) return v;
+  return std::nullopt;
+}
+
+std::uint32_t Linker::alignment(const OutputSegment& s) const {
+  const SegmentClause* c = s.clause;
+  return std::max<std::uint32_t>(s.align, c && c->align && *c->align > 1 ? *c->align : 1);
+}
+
+bool Linker::hasPhysicalAddress(const OutputSegment& s) const {
+  const SegmentClause* c = s.clause;
+  return (c && (c->at || c->start || c->endAt)) || s.recordAt || s.recordStart;
+}
+
 void Linker::place(OutputSegment& s, std::uint32_t& logicalCursor, std::uint32_t& physicalCursor) {
   const SegmentClause* c = s.clause;
-  auto pick = [](std::initializer_list<std::optional<std::uint32_t>> list) -> std::optional<std::uint32_t> {
-    for (const auto& v : list) if (v) return v;
-    return std::nullopt;
-  };
-  std::optional<std::uint32_t> start = c ? pick({c->start, s.recordStart}) : s.recordStart;
-  std::optional<std::uint32_t> at = c ? pick({c->at, s.recordAt}) : s.recordAt;
   std::optional<std::uint32_t> runat = c ? c->runat : std::nullopt;
-  std::uint32_t align = std::max<std::uint32_t>(s.align, c && c->align && *c->align > 1 ? *c->align : 1);
-  std::optional<std::uint32_t> physical = pick({at, start});
-  if (!physical && c && c->endAt) {
+  std::uint32_t align = alignment(s);
+  std::optional<std::uint32_t> logical, physical;
+  if (c && c->endAt) {
+    // Placed by its physical end: START, when given, is the logical end, and the start moves
+    // down to the alignment.
     if (s.size > *c->endAt + 1) {
       r_.error(msg::kAddressSpace, "Segment '" + s.name + "' (" + hex5(s.size) + "h bytes) does not fit below its ENDAT " + hex5(*c->endAt) + "h");
       return;
     }
     physical = *c->endAt + 1 - s.size;
+    logical = runat;
+    if (!logical && c->start) {
+      if (s.size > *c->start + 1) {
+        r_.error(msg::kAddressSpace, "Segment '" + s.name + "' (" + hex5(s.size) + "h bytes) does not fit below its logical end " +
+                                         hex5(*c->start) + "h (START)");
+        return;
+      }
+      logical = *c->start + 1 - s.size;
+    }
+    if (!logical && *physical < kLogicalSpace) logical = physical;
+    if (logical && !runat) {
+      std::uint32_t pad = *logical % align;
+      if (pad > *physical) {
+        r_.error(msg::kAddressSpace, "Segment '" + s.name + "' cannot be aligned to " + hex5(align) + "h below its ENDAT " + hex5(*c->endAt) + "h");
+        return;
+      }
+      *logical -= pad;
+      *physical -= pad;
+    }
+  } else {
+    std::optional<std::uint32_t> start = c ? firstGiven({c->start, s.recordStart}) : s.recordStart;
+    std::optional<std::uint32_t> at = c ? firstGiven({c->at, s.recordAt}) : s.recordAt;
+    physical = firstGiven({at, start});
+    logical = firstGiven({runat, start});
+    if (!logical && at && *at < kLogicalSpace) logical = at;
+    if (!logical && physical && *physical < kLogicalSpace) logical = physical;
   }
-  std::optional<std::uint32_t> logical = pick({runat, start});
-  if (!logical && at && *at < kLogicalSpace) logical = at;
-  if (!logical && physical && *physical < kLogicalSpace) logical = physical;
   // A segment that follows the previous one starts at its alignment.
   auto up = [&](std::uint32_t v) { return static_cast<std::uint32_t>((std::uint64_t{v} + align - 1) / align * align); };
   if (!logical && !physical) {
@@ -693,19 +764,62 @@ void Linker::place(OutputSegment& s, std::uint32_t& logicalCursor, std::uint32_t
   s.logical = *logical;
   s.physical = *physical;
   s.placed = true;
+  checkLimits(s);
   std::uint64_t physicalEnd = std::uint64_t{s.physical} + s.size;
   std::uint64_t logicalEnd = std::uint64_t{s.logical} + s.size;
+  logicalCursor = static_cast<std::uint32_t>(std::min<std::uint64_t>(logicalEnd, 0xFFFFFFFF));
+  physicalCursor = static_cast<std::uint32_t>(std::min<std::uint64_t>(physicalEnd, 0xFFFFFFFF));
+}
+
+// Segments that precede the next one end where it begins, the last of them first; they take its
+// mapping of logical to physical addresses unless they give a logical start of their own.
+void Linker::placeBefore(const std::vector<int>& preceding, const OutputSegment& next) {
+  std::uint32_t logicalEnd = next.logical, physicalEnd = next.physical;
+  std::string below = next.name;
+  for (auto it = preceding.rbegin(); it != preceding.rend(); ++it) {
+    OutputSegment& s = segments_[*it];
+    const SegmentClause* c = s.clause;
+    auto tooLarge = [&](const char* space, std::uint32_t end) {
+      r_.error(msg::kAddressSpace, "Segment '" + s.name + "' (" + hex5(s.size) + "h bytes) does not fit below " + space + " address " +
+                                       hex5(end) + "h, where segment '" + below + "' that it precedes begins");
+    };
+    if (s.size > physicalEnd) return tooLarge("physical", physicalEnd);
+    std::uint32_t physical = physicalEnd - s.size;
+    std::optional<std::uint32_t> logical = firstGiven({c->runat, c->start, s.recordStart});
+    if (!logical) {
+      if (s.size > logicalEnd) return tooLarge("logical", logicalEnd);
+      std::uint32_t l = logicalEnd - s.size;
+      std::uint32_t pad = l % alignment(s);
+      if (pad > physical) return tooLarge("physical", physicalEnd);
+      logical = l - pad;
+      physical -= pad;
+    }
+    s.logical = *logical;
+    s.physical = physical;
+    s.placed = true;
+    checkLimits(s);
+    logicalEnd = s.logical;
+    physicalEnd = s.physical;
+    below = s.name;
+  }
+}
+
+void Linker::checkLimits(const OutputSegment& s) {
+  const SegmentClause* c = s.clause;
+  std::uint64_t physicalEnd = std::uint64_t{s.physical} + s.size;
+  std::uint64_t logicalEnd = std::uint64_t{s.logical} + s.size;
+  // The logical addresses of an OVERLAP segment are not those the processor reaches it by (far
+  // code and far constants go through their physical addresses), nor are those of a segment
+  // that begins in the XPC window (far data after the stack): such a segment may run past 64 KB.
   if (physicalEnd > kPhysicalSpace)
     r_.error(msg::kAddressSpace, "Segment '" + s.name + "' at " + hex5(s.physical) + "h (" + hex5(s.size) + "h bytes) lies outside the 1 MB address space");
-  else if (logicalEnd > kLogicalSpace)
+  else if (logicalEnd > kLogicalSpace && !(c && c->overlap) && s.logical < kXpcWindow)
     r_.error(msg::kAddressSpace, "Segment '" + s.name + "' at logical " + hex5(s.logical) + "h (" + hex5(s.size) + "h bytes) runs past the 64 KB logical address space");
   if (c && c->maxSize && s.size > *c->maxSize)
     r_.error(msg::kSegmentLimit, "Segment '" + s.name + "' (" + hex5(s.size) + "h bytes) is larger than its MAXSIZE " + hex5(*c->maxSize) + "h");
   if (c && c->maxEndAt && s.size > 0 && physicalEnd - 1 > *c->maxEndAt)
     r_.error(msg::kSegmentLimit, "Segment '" + s.name + "' ends at " + hex5(static_cast<std::uint32_t>(physicalEnd - 1)) +
                                      "h, above its MAXENDAT " + hex5(*c->maxEndAt) + "h");
-  logicalCursor = static_cast<std::uint32_t>(std::min<std::uint64_t>(logicalEnd, 0xFFFFFFFF));
-  physicalCursor = static_cast<std::uint32_t>(std::min<std::uint64_t>(physicalEnd, 0xFFFFFFFF));
 }
 
 void Linker::checkOverlaps() {
@@ -713,24 +827,32 @@ void Linker::checkOverlaps() {
     std::uint64_t start, end;
     std::string what;
   };
-  std::vector<Range> ranges;
-  for (const OutputSegment& s : segments_)
-    if (s.placed && s.size > 0 && !(s.clause && s.clause->overlap))
-      ranges.push_back({s.physical, std::uint64_t{s.physical} + s.size, "segment '" + s.name + "'"});
-  for (const AbsoluteRange& a : absoluteRanges_)
-    ranges.push_back({a.start, std::uint64_t{a.start} + a.size, "absolute code of module " + moduleName(a.module)});
-  std::stable_sort(ranges.begin(), ranges.end(), [](const Range& a, const Range& b) { return a.start < b.start; });
-  std::size_t widest = 0;
-  for (std::size_t i = 1; i < ranges.size(); ++i) {
-    if (ranges[i].start < ranges[widest].end) {
-      const Range& a = ranges[widest];
-      const Range& b = ranges[i];
-      r_.error(msg::kOverlap, "Overlapping segments: " + a.what + " (" + hex5(static_cast<std::uint32_t>(a.start)) + "h-" +
-                                  hex5(static_cast<std::uint32_t>(a.end - 1)) + "h) and " + b.what + " (" +
-                                  hex5(static_cast<std::uint32_t>(b.start)) + "h-" + hex5(static_cast<std::uint32_t>(b.end - 1)) + "h)");
+  auto report = [&](std::vector<Range> ranges, const char* which) {
+    std::stable_sort(ranges.begin(), ranges.end(), [](const Range& a, const Range& b) { return a.start < b.start; });
+    std::size_t widest = 0;
+    for (std::size_t i = 1; i < ranges.size(); ++i) {
+      if (ranges[i].start < ranges[widest].end) {
+        const Range& a = ranges[widest];
+        const Range& b = ranges[i];
+        r_.error(msg::kOverlap, std::string("Overlapping ") + which + a.what + " (" + hex5(static_cast<std::uint32_t>(a.start)) + "h-" +
+                                    hex5(static_cast<std::uint32_t>(a.end - 1)) + "h) and " + b.what + " (" +
+                                    hex5(static_cast<std::uint32_t>(b.start)) + "h-" + hex5(static_cast<std::uint32_t>(b.end - 1)) + "h)");
+      }
+      if (ranges[i].end > ranges[widest].end) widest = i;
     }
-    if (ranges[i].end > ranges[widest].end) widest = i;
+  };
+  // Physical bytes belong to one segment; logical addresses too, unless a segment is OVERLAP.
+  std::vector<Range> physical, logical;
+  for (const OutputSegment& s : segments_) {
+    if (!s.placed || s.size == 0) continue;
+    std::string what = "segment '" + s.name + "'";
+    physical.push_back({s.physical, std::uint64_t{s.physical} + s.size, what});
+    if (!(s.clause && s.clause->overlap)) logical.push_back({s.logical, std::uint64_t{s.logical} + s.size, what});
   }
+  for (const AbsoluteRange& a : absoluteRanges_)
+    physical.push_back({a.start, std::uint64_t{a.start} + a.size, "absolute code of module " + moduleName(a.module)});
+  report(physical, "segments: ");
+  report(logical, "logical addresses: ");
 }
 
 Value Linker::symbolValue(const Symbol& s) const {
@@ -1002,6 +1124,16 @@ void Linker::build() {
   }
 }
 
+// The class a clause gives its segment stands in the MAP file, else the modules' own.
+std::uint8_t Linker::shownClass(const OutputSegment& s) const {
+  namespace sc = objfile::segclass;
+  static const std::map<std::string, std::uint8_t> bits = {{"CODE", sc::kCode},     {"FARCODE", sc::kCode},   {"DATA", sc::kData},
+                                                           {"STACK", sc::kStack},   {"BANKED", sc::kBanked},  {"COMMON", sc::kCommon},
+                                                           {"OVERLAY", sc::kOverlay}};
+  if (s.clause && !s.clause->kind.empty()) return bits.at(s.clause->kind);
+  return s.classBits;
+}
+
 bool Linker::writeOutputs() {
   std::string base = o_.output;
   if (base.empty() && !inputs_.empty()) base = tool::withoutExtension(inputs_.front().path);
@@ -1025,7 +1157,7 @@ bool Linker::writeOutputs() {
     }
     for (const OutputSegment& s : segments_) {
       if (!s.placed) continue;
-      MapSegment ms{s.name, s.classBits, s.logical, s.physical, s.size, {}, {}};
+      MapSegment ms{s.name, shownClass(s), s.logical, s.physical, s.size, {}, {}};
       if (s.copiedTo >= 0)
         ms.note = "runs at " + hex5(s.runLogical) + "h (physical " + hex5(s.runPhysical) + "h), in " + segments_[s.copiedTo].name;
       else if (s.copyOf >= 0)

@@ -13,7 +13,7 @@ namespace linker {
 namespace msg {
 inline constexpr int kOptionIgnored = 1;       // an option this linker does not carry out
 inline constexpr int kFormatNotWritten = 2;    // an output format this linker does not write
-inline constexpr int kClauseUnused = 4;        // a segment clause names no module's segment
+inline constexpr int kClauseUnused = 4;        // a clause places a segment that no module uses
 inline constexpr int kUndefinedIgnored = 5;    // -i: an undefined external took a value
 inline constexpr int kLibraryDuplicate = 6;    // -wd: a library module defines a known name again
 inline constexpr int kWarnIfFalse = 7;

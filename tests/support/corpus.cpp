@@ -138,7 +138,10 @@ std::string compareWithHost(const std::string& program, const CorpusResults& exp
 }
 
 
-std::map<std::string, uint32_t> mapPublics(const std::string& mapText) {
+namespace {
+
+// The values of one column of the public-name lists: 0 the logical value, 1 the physical address.
+std::map<std::string, uint32_t> mapPublicColumn(const std::string& mapText, int column) {
   std::map<std::string, uint32_t> names;
   std::istringstream in(mapText);
   bool inList = false;
@@ -155,13 +158,21 @@ std::map<std::string, uint32_t> mapPublics(const std::string& mapText) {
     }
     std::istringstream fields(line);
     std::string name, value;
-    if (!(fields >> name >> value) || value.size() < 2 || value.back() != 'h') continue;  // the heading
+    if (!(fields >> name >> value)) continue;
+    if (column == 1 && !(fields >> value)) continue;
+    if (value.size() < 2 || value.back() != 'h') continue;  // the heading, or an absolute value
     value.pop_back();
     if (value.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) continue;
     names[name] = static_cast<uint32_t>(std::stoul(value, nullptr, 16));
   }
   return names;
 }
+
+}  // namespace
+
+std::map<std::string, uint32_t> mapPublics(const std::string& mapText) { return mapPublicColumn(mapText, 0); }
+
+std::map<std::string, uint32_t> mapPhysicalAddresses(const std::string& mapText) { return mapPublicColumn(mapText, 1); }
 
 namespace {
 
@@ -239,9 +250,11 @@ TargetBuild buildProgramForTarget(const std::string& program, const std::string&
     build.reason = program + " did not link:\n" + tail(linked.out + linked.err, 30);
     return build;
   }
-  std::map<std::string, uint32_t> symbols = mapPublics(readText(workFolder + "/" + stem + ".map"));
+  const std::string map = readText(workFolder + "/" + stem + ".map");
+  std::map<std::string, uint32_t> symbols = mapPublics(map);
+  std::map<std::string, uint32_t> physical = mapPhysicalAddresses(map);
   for (const char* name : {"__cstart", "__cstart_exit", "_results", "_result_count", "_result_overflow"})
-    if (!symbols.count(name)) {
+    if (!symbols.count(name) || !physical.count(name)) {
       build.failed = true;
       build.reason = "the MAP file of " + program + " has no public " + name;
       return build;
@@ -250,9 +263,9 @@ TargetBuild buildProgramForTarget(const std::string& program, const std::string&
   build.imageFile = workFolder + "/" + stem + ".hex";
   build.entry = symbols["__cstart"];
   build.exitAddress = symbols["__cstart_exit"];
-  build.resultsAddress = symbols["_results"];
-  build.countAddress = symbols["_result_count"];
-  build.overflowAddress = symbols["_result_overflow"];
+  build.resultsAddress = physical["_results"];
+  build.countAddress = physical["_result_count"];
+  build.overflowAddress = physical["_result_overflow"];
   return build;
 }
 

@@ -61,12 +61,14 @@ struct TargetBuild {
   std::string imageFile;
   uint32_t entry = 0;
   uint32_t exitAddress = 0;  // where the start-up code ends up after main returns
-  uint32_t resultsAddress = 0, countAddress = 0, overflowAddress = 0;
+  uint32_t resultsAddress = 0, countAddress = 0, overflowAddress = 0;  // physical
 };
 
 // The public names and their logical values from a linker MAP file ("Public names by value" or
 // "by name"; the linker lists unreferenced names with -m+).
 std::map<std::string, uint32_t> mapPublics(const std::string& mapText);
+// Their physical addresses (absolute values have none), where the simulator reads memory.
+std::map<std::string, uint32_t> mapPhysicalAddresses(const std::string& mapText);
 
 // Compiles the program in workFolder, assembles the start-up code and links both with the run-time
 // library (CStart/CStart.asm and Lib/PelcorRabbit.lib of the program folder) as a board program

@@ -9,7 +9,15 @@
 ; them into IDATA. Without that clause IDATA is empty, DATA runs where the image put it, and
 ; nothing is copied.
 ;
-; The memory-management unit's mapping is taken as the loader left it.
+; RAM is mapped as the link placed it: BSS, the lowest of the RAM segments, up to the end of the
+; stack lie in one mapping of logical onto physical addresses (the segment layout of a new project
+; puts the stack's logical end DFFFh at the physical end of RAM). This code makes the
+; memory-management unit's data segment carry that mapping from BSS's 4K page up to E000h, so
+; that what the program reaches through logical addresses is where the link said, and physical
+; (far) addresses of its data agree. A RAM laid out at the same logical and physical addresses
+; leaves the mapping as it is. The link fails when the mapping is no whole number of 4K pages or
+; when the data segment would hide code reached through root addresses or the initialised data's
+; bytes in ROM.
 ;
 ; Publics:
 ;   __cstart            the program's entry point.
@@ -28,14 +36,20 @@
 STACK_SIZE equ  512
         endif
 
+STACKSEG equ    11h
+DATASEG  equ    12h
+SEGSIZE  equ    13h
+
         defseg  CONST, class = DATA
         defseg  BSSZ, class = DATA
         defseg  IDATA, class = DATA
         defseg  STACK, class = STACK
+        defseg  FARCODE
         defseg  FARCONST, class = DATA
         defseg  FARBSS, class = DATA
 
         seg     CONST
+        seg     FARCODE
         dseg
         bseg
         seg     BSSZ
@@ -50,6 +64,13 @@ stack_top:
 
         cseg
 __cstart:
+        erriffalse (((phys __stack_limit) - __stack_limit) & 0FFFh) == 0, The logical and physical addresses of RAM must differ by whole 4K pages
+        erriffalse ((phys __stack_limit) == __stack_limit) || (((sgst DATA) + (sgsz DATA) <= ((sgst BSS) & 0F000h)) && ((sgst FARCODE) + (sgsz FARCODE) <= ((sgst BSS) & 0F000h))), The data segment of RAM would hide code or initialised data in ROM - BSS must start in a 4K page above them
+        ld      a,((phys __stack_limit) - __stack_limit) >> 12
+        ioi ld  (DATASEG),a
+        ioi ld  (STACKSEG),a
+        ld      a,0E0h | ((sgst BSS) >> 12)
+        ioi ld  (SEGSIZE),a
         ld      sp,stack_top
         ld      hl,sgst BSS
         ld      bc,sgsz BSS

@@ -91,6 +91,7 @@ TEST(RandomExpressions, FoundFaultsStayMended) {
         "i = (*p -= (1 ? (1 ? fn(200, i) : u) : a[i]))",
         "i = (*p >= m) != ((1 ? 1 : (3 == uc)) || uc)",  // code not written took HL
         "i = lf(l) != (1 && 0)",          // a long pushed for the chain tested in place
+        "i = fn((l--) & (uc / uc), 1) != 0",  // a register entry left behind by a conversion
     };
     for (const char* e : expressions) {
         Harness h;

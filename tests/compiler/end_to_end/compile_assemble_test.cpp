@@ -143,7 +143,7 @@ TEST_F(CompileAndAssemble, TheSampleBuildsIntoAHexImageThatRuns) {
     request.imageFile = (folder / "hello.hex").string();
     request.entry = publics["__cstart"];
     request.stopAt = publics["__cstart_exit"];
-    request.reads = {{publics["_counter"], 2}};
+    request.reads = {{test_support::mapPhysicalAddresses(map)["_counter"], 2}};  // RAM as the start-up code maps it
     test_support::SimResult run = test_support::runOnSimulator(request);
     ASSERT_EQ(run.end, test_support::SimEnd::ReachedStop) << run.message;
     EXPECT_EQ(run.word(0), 45);  // 0 + 1 + ... + 9
@@ -201,6 +201,26 @@ TEST_F(CompileAndAssemble, FunctionDeclarationMacroYieldsToTheCommandLine) {
         const std::string text = compiled.out + compiled.err;
         EXPECT_NE(text.find("No errors.  No warnings."), std::string::npos) << run.label << "\n" << text;
         EXPECT_NE(readFile(folder / "fdecl.asm").find(run.label), std::string::npos) << run.label;
+    }
+}
+
+// A constant division by 0 is one error, in code (where the back end folds it) as in data
+// and in a constant expression.
+TEST_F(CompileAndAssemble, ADivisionByZeroIsReportedOnce) {
+    std::ofstream(folder / "zero.c", std::ios::binary)
+        << "int x;\nfloat y;\nint d = 4 / 0;\nfloat e = 2.0f / 0;\nchar size[2 / 0 + 1];\n"
+           "void f(void) {\n  x = 1 / 0;\n  y = 1.0f / 0;\n}\n";
+    ProgramRun compiled = runProgramCaptured(std::string(ORVANE_BIN_DIR) + "/PelcorRabbit", {"-Y", "zero.c"},
+                                             folder.string());
+    const std::string text = compiled.out + compiled.err;
+    for (int line : {3, 4, 5, 7, 8}) {
+        const std::string message = "zero.c[" + std::to_string(line) + "] ";
+        size_t count = 0;
+        for (size_t at = text.find(message); at != std::string::npos; at = text.find(message, at + 1)) {
+            EXPECT_NE(text.find("Error 393", at), std::string::npos);
+            ++count;
+        }
+        EXPECT_EQ(count, 1u) << "line " << line << "\n" << text;
     }
 }
 

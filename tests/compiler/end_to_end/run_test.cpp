@@ -78,6 +78,58 @@ const Case cases[] = {
      "  R16(p.x); R16(p.y); R16(q.x); R16(q.y); R8(h.tag); R16(h.at.x); R16(h.at.y); R16(c.y);\n"
      "  return 0;\n}\n",
      "0300fcff0d001000090700" "0800fcff"},
+    // Structures returned from a pointer, a member, an array element and another call; a
+    // member of a call's result; a result nobody uses.
+    {"struct_returns_of_every_source",
+     "struct point { i16 x; i16 y; };\n"
+     "struct line { u8 tag; struct point from; struct point to; };\n"
+     "struct line lines[2];\n"
+     "struct point make(i16 x, i16 y) { struct point p; p.x = x; p.y = y; return p; }\n"
+     "struct point deref(struct point *p) { return *p; }\n"
+     "struct point end(struct line *l) { return l->to; }\n"
+     "struct point start(i16 i) { return lines[i].from; }\n"
+     "struct point again(i16 x) { return make(x, x + 1); }\n"
+     "i16 gety(struct point a) { return a.y; }\n"
+     "int main(void) {\n"
+     "  struct point p, q, *qp = &lines[1].to;\n"
+     "  lines[1].from = make(11, 12); lines[1].to = make(13, 14);\n"
+     "  R16(gety(*qp));\n"
+     "  p = make(1, 2); q = deref(&p); R16(q.x); R16(q.y);\n"
+     "  q = end(&lines[1]); R16(q.x); R16(q.y);\n"
+     "  q = start(1); R16(q.x); R16(q.y);\n"
+     "  q = again(20); R16(q.x); R16(q.y);\n"
+     "  R16(make(30, 31).y); make(0, 0);\n"
+     "  return 0;\n}\n",
+     "0e00" "01000200" "0d000e00" "0b000c00" "14001500" "1f00"},
+    // Frame temporaries of structure results in loops and inner blocks whose locals reuse
+    // the bytes once the expression is done; results through a function pointer; several
+    // temporaries live in one expression.
+    {"struct_temporaries_and_inner_blocks",
+     "struct pt { i16 x; i16 y; };\n"
+     "struct big { i32 a; i32 b; i32 c; u8 d; };\n"
+     "struct pt mk(i16 x, i16 y) { struct pt p; p.x = x; p.y = y; return p; }\n"
+     "struct pt add(struct pt a, struct pt b)\n"
+     "{ struct pt r; r.x = a.x + b.x; r.y = a.y + b.y; return r; }\n"
+     "struct big mkbig(i32 v)\n"
+     "{ struct big b; b.a = v; b.b = v * 2; b.c = v * 3; b.d = (u8)v; return b; }\n"
+     "i32 bigsum(struct big b) { return b.a + b.b + b.c + b.d; }\n"
+     "struct pt (*fp)(i16, i16) = mk;\n"
+     "int main(void) {\n"
+     "  i16 i, s; struct pt r; struct big g;\n"
+     "  s = 0;\n"
+     "  for (i = 0; i < 4; i++) {\n"
+     "    struct pt t; i16 k;\n"
+     "    t = add(mk(i, i * 2), add(mk(1, 1), mk(i, 0)));\n"
+     "    k = t.x + t.y;\n"
+     "    { struct big bb; bb = mkbig(k); s += (i16)bigsum(bb); }\n"
+     "    if (mk(i, -i).y < -1) s += 100;\n"
+     "    s += add(t, t).x;\n"
+     "  }\n"
+     "  R16(s); r = fp(7, 8); R16(r.x); R16(r.y); r = (*fp)(9, 10); R16(r.y);\n"
+     "  g = mkbig(1000000L); R32(g.c); R8(g.d); R32(bigsum(mkbig(-5)));\n"
+     "  R16(add(mk(1, 2), mk(3, 4)).y + add(mk(5, 6), mk(7, 8)).x);\n"
+     "  return 0;\n}\n",
+     "c801" "0700" "0800" "0a00" "c0c62d00" "40" "dd000000" "1200"},
     // Members at non-zero offsets of structures reached through pointers and indexes, array
     // members among them; a local array of four bytes passed by address.
     {"members_through_pointers",
@@ -123,6 +175,23 @@ const Case cases[] = {
      "  v = g.high = 40; R16(v); R16(g.high);\n"
      "  return 0;\n}\n",
      "0f0064001f00e803" "000065000100e8030700" "6300fdffe90300000100" "08000800"},
+    // Bit-field stores whose unit is reached through a far pointer, and through near pointers
+    // while the other pairs hold values: the address waits on the stack.
+    {"bit_field_stores_through_far_and_busy_pointers",
+     "struct b { unsigned a : 3; unsigned c : 7; int s : 6; };\n"
+     "struct b arr[3];\n"
+     "far struct b fb;\n"
+     "void f(struct b *p, struct b *q, struct b *r, i16 i)\n"
+     "{ p->c = q->a + r->c; arr[i].s = q->s - 1; arr[i + 1].a += p->c; q->c = r->a = 5; }\n"
+     "void g(struct b far *fp) { fp->c = 100; fp->s = -7; fp->a++; }\n"
+     "int main(void) {\n"
+     "  arr[0].a = 2; arr[0].s = -20; arr[1].c = 90; arr[2].a = 1;\n"
+     "  f(&arr[2], &arr[0], &arr[1], 1);\n"
+     "  R16(arr[2].c); R16(arr[1].s); R16(arr[2].a); R16(arr[0].c); R16(arr[1].a); R16(arr[0].s);\n"
+     "  fb.a = 6; g(&fb);\n"
+     "  R16(fb.c); R16(fb.s); R16(fb.a);\n"
+     "  return 0;\n}\n",
+     "5c00" "ebff" "0500" "0500" "0500" "ecff" "6400" "f9ff" "0700"},
     // Unsigned right shifts by 13 to 15 move the high byte down, then shift what is left.
     {"unsigned_shifts_past_a_byte",
      "int main(void) {\n"
@@ -131,6 +200,16 @@ const Case cases[] = {
      "  r = a >> 9; R16(r);\n"
      "  return 0;\n}\n",
      "0100030006000c006000"},
+    // Subtracting a constant is adding its negation only where the negation keeps its value
+    // in the operation's width: an unsigned constant narrower than the other side does not.
+    {"subtracting_narrow_unsigned_constants",
+     "u32 z = 0UL; u16 h = 3U; i32 n = 5L;\n"
+     "int main(void) {\n"
+     "  u32 r; i32 s;\n"
+     "  r = z - 8u; R32(r); r = z - (u16)(32768U % 10); R32(r); r = z - (u8)200; R32(r);\n"
+     "  h = h - 5u; R16(h); s = n - 7u; R32(s); s = n - (-32767 - 1); R32(s);\n"
+     "  return 0;\n}\n",
+     "f8ffffff" "f8ffffff" "38ffffff" "feff" "feffffff" "05800000"},
     // The long comparisons call routines that take one operand off the top of the stack and
     // change HL, while the bits gathered so far live in HL: those go on the stack first.
     {"long_comparisons_while_a_value_lives_in_hl",
@@ -181,22 +260,25 @@ const Case cases[] = {
      "0300fdff731101000000c03e59340300"},
     // Data initialisers: floating constants (negative ones, integers into floats, floats into
     // integers), objects initialised with 0 that get storage of their own, address constants
-    // of an element and of a member; local aggregates filled from their hidden static copies.
+    // of an element, of a member, moved by a constant and cast (string literals among them),
+    // fixed addresses; local aggregates filled from their hidden static copies.
     {"initialisers",
      "struct in { u8 c; i16 v; };\n"
      "float f1 = -0.15625f; real f2 = 1.0e-3; float f3 = 3; i32 f4 = 2.5;\n"
      "i16 z1 = 0; i32 z2 = 0; i16 after = 77;\n"
      "i16 arr[4] = { 10, 20, 30, 40 }; struct in st = { 1, 2 };\n"
-     "i16 *pa = &arr[2]; i16 *pm = &st.v;\n"
+     "i16 *pa = &arr[2]; i16 *pm = &st.v; i16 *pe = arr + 3; u8 *w = (u8 *)\"alpha\";\n"
+     "u8 *s2 = (u8 *)\"literal\" + 3; i16 *fixed = (i16 *)0x1234;\n"
      "i16 pick(i16 k) { i16 a[4] = { 1, 2, 3, 4 }; struct in s = { 7, -700 }; a[0] += k;\n"
      "  return a[k] + s.v + a[0]; }\n"
      "int main(void) {\n"
      "  RF(f1); RF(f2); RF(f3); R32(f4);\n"
      "  R16(z1); R32(z2); z1 = 5; R16(after); R16(z1);\n"
-     "  R16(*pa); R16(*pm); R16(pick(1)); R16(pick(3));\n"
+     "  R16(*pa); R16(*pm); R16(pick(1)); R16(pick(3)); R16(*pe); R8(w[4]); R8(*s2);\n"
+     "  R16(fixed);\n"
      "  return 0;\n}\n",
      "000020be" "6f12833a" "00004040" "02000000" "0000" "00000000" "4d00" "0500"
-     "1e00" "0200" "48fd" "4cfd"},
+     "1e00" "0200" "48fd" "4cfd" "2800" "61" "65" "3412"},
     // Local structures initialised from a call's result and from another structure; local
     // scalars from constant expressions the actions resolve themselves.
     {"local_structures_from_expressions",

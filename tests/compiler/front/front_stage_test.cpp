@@ -354,7 +354,7 @@ TEST_F(FrontStage, ConstantLinesLeaveTheInterruptedParseAlone) {
 
 namespace {
 
-// A string literal is what the scanner made of it: pieces joined, also across lines, far with
+// A string literal is what the scanner made of it: literals joined, also across lines, far with
 // the f prefix or with plain pointers far, near with the n suffix.
 TEST_F(FrontStage, StringLiteralsAreTheScannersLiterals) {
     plugBackEnd();

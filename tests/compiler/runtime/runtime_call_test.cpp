@@ -215,6 +215,9 @@ TEST_P(StartUp, RunsMainOnClearedAndInitialisedData) {
     return std::stoul(m[1], nullptr, 16);
   };
   uint32_t counter = address("counter");
+  // Where the simulator finds it: the start-up code maps RAM as the link placed it.
+  std::smatch physical;
+  ASSERT_TRUE(std::regex_search(map, physical, std::regex(R"(counter\s+[0-9A-F]+h\s+([0-9A-F]+)h)"))) << map;
   EXPECT_GE(counter, test_support::kBoardRamStart);
   std::ifstream hexFile("prog.hex");
   std::string hex((std::istreambuf_iterator<char>(hexFile)), std::istreambuf_iterator<char>());
@@ -226,13 +229,41 @@ TEST_P(StartUp, RunsMainOnClearedAndInitialisedData) {
   test_support::SimRequest request;
   request.imageFile = "prog.hex";
   request.stopAt = address("__cstart_exit");
-  request.reads = {{counter, 2}};
+  request.reads = {{static_cast<uint32_t>(std::stoul(physical[1], nullptr, 16)), 2}};
   test_support::SimResult r = test_support::runOnSimulator(request);
   ASSERT_EQ(r.end, test_support::SimEnd::ReachedStop) << r.message;
   EXPECT_EQ(r.registers.hl, 0x1234);
   EXPECT_EQ(r.word(0), 0x1234);  // the global in RAM, written by main
   uint32_t limit = address("__stack_limit");
   EXPECT_EQ(r.registers.sp, limit + stackSize);  // main returned; the stack is back at its top
+}
+
+// The start-up code maps RAM as the link placed it; a placement the memory-management unit cannot
+// carry (no whole 4K pages apart, or a data page over the code) fails the link with no image.
+TEST_F(RuntimeTest, StartUpRefusesRamItCannotMap) {
+  std::string bin = ORVANE_BIN_DIR;
+  std::string folder = std::filesystem::current_path().string();
+  std::filesystem::copy_file(bin + "/CStart/CStart.asm", "CStart.asm", std::filesystem::copy_options::overwrite_existing);
+  std::ofstream("main.asm") << "\tpublic\t$main\n$main:\tlret\n\tdseg\n\tdb\t1\n\tend\n";
+  for (const char* source : {"CStart.asm", "main.asm"}) {
+    auto as = test_support::runProgramCaptured(bin + "/DunmarkRabbit", {source}, folder);
+    ASSERT_EQ(as.status, 0) << as.out << as.err;
+  }
+  const std::pair<std::string, std::string> cases[] = {
+      {"(STACK,START=0DFFF,STACK,ENDAT=1FFFE)", "whole 4K pages"},
+      {"(STACK,START=0FFF,STACK,ENDAT=1FFFF)", "would hide code"},
+  };
+  for (const auto& [stack, message] : cases) {
+    SCOPED_TRACE(stack);
+    std::vector<std::string> words = {"-fhi16", "-m", "-oprog", "CStart.obj", "main.obj", bin + "/Lib/PelcorRabbit.lib"};
+    for (const std::string& clause : test_support::boardSegmentClauses())
+      words.push_back(clause.rfind("(STACK,", 0) == 0 ? stack : clause);
+    auto ln = test_support::runProgramCaptured(bin + "/Brantel", words, folder);
+    EXPECT_NE(ln.status, 0);
+    EXPECT_NE((ln.out + ln.err).find(message), std::string::npos) << ln.out << ln.err;
+    EXPECT_FALSE(std::filesystem::exists("prog.hex"));
+    EXPECT_FALSE(std::filesystem::exists("prog.map"));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(StackSizes, StartUp,

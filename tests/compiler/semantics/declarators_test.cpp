@@ -134,6 +134,7 @@ TEST(DeclarationSpecifiers, FarPointersOptionWidensPlainPointers) {
               "typedef int F(void);\n"
               "F *tf;\n"
               "int *fr(char *s);\n"
+              "char *(*fpr)(void);\n"
               "struct s { struct s *next; } node;\n"
               "unsigned w = sizeof(char *) + sizeof(int (*)(void));\n");
     EXPECT_EQ(c.sink.text(), "");
@@ -143,7 +144,7 @@ TEST(DeclarationSpecifiers, FarPointersOptionWidensPlainPointers) {
         std::uint32_t size;
     } cases[] = {
         {"p", "fC", 4},     {"n", "*C", 2},   {"pp", "ffI", 4}, {"fp", "*(I", 2},
-        {"fpp", "f*(I", 4}, {"tf", "*(I", 2}, {"fr", "(fI", 2}, {"node", "{", 4},
+        {"fpp", "f*(I", 4}, {"tf", "*(I", 2}, {"fr", "(fI", 2}, {"fpr", "*(fC", 2}, {"node", "{", 4},
     };
     for (const auto& k : cases) {
         ASSERT_NE(c.symbol(k.name), nullptr) << k.name;

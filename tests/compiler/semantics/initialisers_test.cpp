@@ -150,6 +150,9 @@ TEST(Initialisers, FloatingConstantsFoldAndConvertToTheElementType) {
     Compilation c;
     c.compile("char n[(int)2.5f];\n");
     EXPECT_EQ(c.symbol("n")->size, 2u);
+    // A floating division by 0 is reported as the integer one is.
+    c.compile("float q = 2.0f / 0;\nint r = 2 / 0;\n");
+    EXPECT_EQ(c.sink.numbers(), (std::vector<int>{393, 393}));
 }
 
 // An element's address and an array plus or minus a constant are address constants with

@@ -290,6 +290,11 @@ TEST_F(Linker, BrokenLinksLeaveNoOutput) {
     b.end("CHECK", {segment("CODE", 0)}, {}, {externalName("zero", 0)});
     b.close();
   }
+  {
+    ObjectBuilder b("wide.obj");
+    b.end("WIDE", {segment("CODE", 0x3000)});
+    b.close();
+  }
   writeFile("junk.obj", "this is no object file");
   struct Case {
     const char* name;
@@ -319,6 +324,16 @@ TEST_F(Linker, BrokenLinksLeaveNoOutput) {
       {"copy without a source", "main.obj util.obj (IDATA<)", 110},
       {"copy of no segment name", "main.obj util.obj (IDATA<DATA<CODE)", 110},
       {"nothing to link", "", 111},
+      {"PRECEDE with nothing after it", "main.obj util.obj (CODE,START=0) (DATA,PRECEDE)", 110},
+      {"PRECEDE ahead of a segment that follows", "main.obj util.obj (DATA,PRECEDE) (CODE)", 110},
+      {"PRECEDE with a physical start", "main.obj util.obj (DATA,PRECEDE,AT=100) (CODE,START=0)", 110},
+      {"PRECEDE with a physical end", "main.obj util.obj (DATA,PRECEDE,ENDAT=100) (CODE,START=0)", 110},
+      {"AT and ENDAT", "main.obj util.obj (CODE,AT=0,ENDAT=FF)", 110},
+      {"PRECEDE below address 0", "main.obj util.obj (DATA,PRECEDE) (CODE,START=1)", 112},
+      {"logical end below the size", "main.obj util.obj (CODE,START=6,ENDAT=FFFF)", 112},
+      {"past the logical address space", "wide.obj (CODE,START=D800)", 112},
+      {"logical addresses shared", "main.obj util.obj (CODE,START=0) (DATA,START=4,AT=8000)", 105},
+      {"OVERLAP segments sharing bytes", "main.obj util.obj (CODE,START=0,OVERLAP) (DATA,START=4,OVERLAP)", 105},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -356,6 +371,153 @@ TEST_F(Linker, PlacesASegmentBelowItsEndAddress) {
   EXPECT_EQ(bytes.at(0xFFF9), 0xFF);  // func at FFFFh
   EXPECT_EQ(bytes.at(0xFFFA), 0xFF);
   EXPECT_EQ(bytes.at(0xFFFF), 0xC9);
+}
+
+// The segment table of a MAP file: name -> logical, physical, size.
+struct MapSegment {
+  std::uint32_t logical, physical, size;
+  bool operator==(const MapSegment&) const = default;
+};
+std::map<std::string, MapSegment> mapSegments(const std::string& map) {
+  std::map<std::string, MapSegment> segments;
+  std::istringstream in(map.substr(map.find("Segments:")));
+  std::string line;
+  std::getline(in, line);
+  std::getline(in, line);  // the heading
+  while (std::getline(in, line) && !line.empty()) {
+    if (line.rfind("    ", 0) == 0) continue;  // a module's part
+    std::istringstream fields(line);
+    std::string name, kind, logical, physical, size;
+    fields >> name >> kind >> logical >> physical >> size;
+    segments[name] = {static_cast<std::uint32_t>(std::stoul(logical, nullptr, 16)),
+                      static_cast<std::uint32_t>(std::stoul(physical, nullptr, 16)),
+                      static_cast<std::uint32_t>(std::stoul(size, nullptr, 16))};
+  }
+  return segments;
+}
+
+// The layout the IDE writes for a new Rabbit project: ROM segments follow each other from 0,
+// the stack ends at the logical end of RAM (START) and the physical one (ENDAT), the segments
+// that PRECEDE it lie right below it, last first, with its mapping and their alignment, the far
+// data follows the stack (reached through physical addresses, it may run past 64 KB). The MAP
+// file shows the classes the clauses give. References to DATA go where its copy IDATA lies;
+// nothing of the image lands in RAM.
+TEST_F(Linker, LinksTheSegmentLayoutOfANewRabbitProject) {
+  {
+    using objfile::ExprItem;
+    auto phys = [](std::uint8_t seg, std::uint32_t offset) {
+      return FixupValue::complex({ExprItem{0, static_cast<std::uint16_t>(objfile::kAttrRelative | seg << 8), offset}, ExprItem{31, 0, 0}});
+    };
+    ObjectBuilder b("board.obj");
+    b.bytes({0x21}).word(FixupValue::relative(4, 1));     // LD HL,bss+1
+    b.bytes({0x21}).word(FixupValue::relative(3, 2));     // LD HL,data+2
+    b.bytes({0x31}).word(FixupValue::relative(7, 0x20));  // LD SP,top of the stack
+    b.writer().emitValue(objfile::Width::Long, phys(9, 1), 4);   // DL PHYS farconst+1
+    b.writer().emitValue(objfile::Width::Long, phys(10, 0), 5);  // DL PHYS farbss
+    b.select(2).bytes({0xC1, 0xC2, 0xC3});
+    b.select(3).bytes({0xD1, 0xD2, 0xD3, 0xD4});
+    b.select(8).bytes({0xF0, 0xF1, 0xF2, 0xF3, 0xF4});
+    b.select(9).bytes({0xE1, 0xE2});
+    auto bss = segment("BSS", 6, sc::kData);
+    bss.align = 2;
+    bss.attributes = objfile::segattr::kAlign;
+    b.end("BOARD", {segment("CODE", 0x11), segment("CONST", 3, sc::kData), segment("DATA", 4, sc::kData), bss,
+                    segment("BSSZ", 1, sc::kData), segment("IDATA", 0, sc::kData), segment("STACK", 0x20, sc::kStack),
+                    segment("FARCODE", 5), segment("FARCONST", 2), segment("FARBSS", 0x3000)});
+    b.close();
+  }
+  const std::string layout =
+      " (CODE,START=00000,CODE) (CONST,DATA) (DATA,DATA) (FARCODE,FARCODE,OVERLAP) (FARCONST,DATA,OVERLAP) (BSS,DATA,PRECEDE)"
+      " (BSSZ,DATA,PRECEDE) (IDATA<DATA,DATA,PRECEDE) (STACK,START=0DFFF,STACK,ENDAT=1FFFF) (FARBSS,DATA)";
+  ASSERT_EQ(link(" -l'" + std::string(ORVANE_BIN_DIR) + "/Lib' -fhi32 -mdn -n -u -o'prog'" + layout + " 'board.obj'"), 0) << rec_.dump();
+  EXPECT_EQ(rec_.count(SeverityWarning), 0) << rec_.dump();
+
+  const std::string map = readFile("prog.map");
+  const std::string table =
+      "  CODE                 CODE      00000h   00000h   00011h\n"
+      "  CONST                DATA      00011h   00011h   00003h\n"
+      "  DATA                 DATA      00014h   00014h   00004h  runs at 0DFDCh (physical 1FFDCh), in IDATA\n"
+      "  FARCODE              CODE      00018h   00018h   00005h\n"
+      "  FARCONST             DATA      0001Dh   0001Dh   00002h\n"
+      "  BSS                  DATA      0DFD4h   1FFD4h   00006h\n"
+      "  BSSZ                 DATA      0DFDBh   1FFDBh   00001h\n"
+      "  IDATA                DATA      0DFDCh   1FFDCh   00004h  where DATA runs\n"
+      "  STACK                STACK     0DFE0h   1FFE0h   00020h\n"
+      "  FARBSS               DATA      0E000h   20000h   03000h\n";
+  std::string shown;
+  for (std::size_t at = map.find("\n  CODE "); at != std::string::npos && at + 1 < map.size() && map[at + 1] != '\n';) {
+    std::size_t end = map.find('\n', at + 1);
+    if (map.compare(at + 1, 4, "    ") != 0) shown += map.substr(at + 1, end - at);
+    at = end;
+  }
+  EXPECT_EQ(shown, table) << map;
+
+  const std::map<std::uint32_t, std::uint8_t> expected = {
+      {0x00, 0x21}, {0x01, 0xD5}, {0x02, 0xDF}, {0x03, 0x21}, {0x04, 0xDE}, {0x05, 0xDF}, {0x06, 0x31}, {0x07, 0x00}, {0x08, 0xE0},
+      {0x09, 0x1E}, {0x0A, 0x00}, {0x0B, 0x00}, {0x0C, 0x00}, {0x0D, 0x00}, {0x0E, 0x00}, {0x0F, 0x02}, {0x10, 0x00},
+      {0x11, 0xC1}, {0x12, 0xC2}, {0x13, 0xC3}, {0x14, 0xD1}, {0x15, 0xD2}, {0x16, 0xD3}, {0x17, 0xD4},
+      {0x18, 0xF0}, {0x19, 0xF1}, {0x1A, 0xF2}, {0x1B, 0xF3}, {0x1C, 0xF4}, {0x1D, 0xE1}, {0x1E, 0xE2}};
+  EXPECT_EQ(hex("prog.hex"), expected);
+}
+
+// The layout of a new Z180 project: RAM where the user's addresses put BSS, everything after it
+// follows; segments the program does not have pass silently.
+TEST_F(Linker, LinksTheSegmentLayoutOfANewZ180Project) {
+  {
+    ObjectBuilder b("z180.obj");
+    b.bytes({0x21}).word(FixupValue::relative(2, 1));     // LD HL,data+1
+    b.bytes({0x31}).word(FixupValue::relative(5, 0x10));  // LD SP,top of the stack
+    b.select(2).bytes({0xD1, 0xD2});
+    b.end("Z180", {segment("CODE", 6), segment("DATA", 2, sc::kData), segment("BSS", 3, sc::kData), segment("IDATA", 0, sc::kData),
+                   segment("STACK", 0x10, sc::kStack)});
+    b.close();
+  }
+  ASSERT_EQ(link("-fhi32 -m -o'prog' (CODE,START=00000,CODE) (CONST,DATA) (DATA,DATA) (BSS,START=8000,AT=80000,DATA) (BSSZ,DATA)"
+                 " (IDATA<DATA,DATA) (STACK,STACK) (FARBSS,DATA) 'z180.obj'"),
+            0)
+      << rec_.dump();
+  EXPECT_EQ(rec_.count(SeverityWarning), 0) << rec_.dump();
+  const std::map<std::string, MapSegment> placed = {{"CODE", {0, 0, 6}},
+                                                     {"DATA", {6, 6, 2}},
+                                                     {"BSS", {0x8000, 0x80000, 3}},
+                                                     {"IDATA", {0x8003, 0x80003, 2}},
+                                                     {"STACK", {0x8005, 0x80005, 0x10}}};
+  EXPECT_EQ(mapSegments(readFile("prog.map")), placed);
+  const std::map<std::uint32_t, std::uint8_t> expected = {{0, 0x21}, {1, 0x04}, {2, 0x80}, {3, 0x31}, {4, 0x15}, {5, 0x80}, {6, 0xD1}, {7, 0xD2}};
+  EXPECT_EQ(hex("prog.hex"), expected);
+}
+
+// Where a segment placed by its end, or one that precedes the next, lands: logical and physical.
+TEST_F(Linker, PlacesSegmentsByTheirEndsAndAheadOfTheNextOne) {
+  mainObject();  // CODE 6 bytes, DATA 2
+  utilObject();  // CODE 2
+  struct Case {
+    const char* name;
+    std::string clauses;
+    std::map<std::string, MapSegment> placed;
+  };
+  const Case cases[] = {
+      {"ENDAT alone: the logical end is the physical one", "(CODE,START=0) (DATA,ENDAT=7FFF)",
+       {{"CODE", {0, 0, 8}}, {"DATA", {0x7FFE, 0x7FFE, 2}}}},
+      {"START with ENDAT is the logical end; the next segment follows",
+       "(CODE,START=5FFF,ENDAT=2FFFF) (DATA)", {{"CODE", {0x5FF8, 0x2FFF8, 8}}, {"DATA", {0x6000, 0x30000, 2}}}},
+      {"RUNAT with ENDAT runs where it says", "(CODE,RUNAT=4000,ENDAT=1FFFF) (DATA,START=8000)",
+       {{"CODE", {0x4000, 0x1FFF8, 8}}, {"DATA", {0x8000, 0x8000, 2}}}},
+      {"PRECEDE ends where the next segment begins", "(DATA,PRECEDE) (CODE,AT=12000,RUNAT=2000)",
+       {{"DATA", {0x1FFE, 0x11FFE, 2}}, {"CODE", {0x2000, 0x12000, 8}}}},
+      {"PRECEDE keeps a logical START of its own", "(DATA,START=9000,PRECEDE) (CODE,START=100)",
+       {{"DATA", {0x9000, 0xFE, 2}}, {"CODE", {0x100, 0x100, 8}}}},
+      {"PRECEDE an unused segment ends at its place", "(CODE,START=0) (DATA,PRECEDE) (STACK,START=0DFFF,STACK,ENDAT=1FFFF)",
+       {{"CODE", {0, 0, 8}}, {"DATA", {0xDFFE, 0x1FFFE, 2}}}},
+      {"logical addresses of an OVERLAP segment may be others'", "(CODE,START=0) (DATA,START=4,AT=8000,OVERLAP)",
+       {{"CODE", {0, 0, 8}}, {"DATA", {4, 0x8000, 2}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    rec_ = {};
+    ASSERT_EQ(link("-fhi -m -o'prog' main.obj util.obj " + c.clauses), 0) << rec_.dump();
+    EXPECT_EQ(mapSegments(readFile("prog.map")), c.placed);
+  }
 }
 
 TEST_F(Linker, WarnsAboutWhatItDoesNotCarryOut) {
@@ -404,6 +566,24 @@ TEST_F(Linker, SegmentClausesOfTheLocateEditorRead) {
   ASSERT_EQ(link("-fb -o'prog' main.obj util.obj (CODE,START=0,SAMEBANK) (UNUSED,START=9000)"), 0) << rec_.dump();
   EXPECT_TRUE(rec_.has(9));
   EXPECT_TRUE(rec_.has(4));
+  // A layout's segments that this program leaves empty, and that are not placed anywhere, are
+  // not worth a warning.
+  rec_ = {};
+  ASSERT_EQ(link("-fb -o'prog' main.obj util.obj (CODE,START=0) (FARCONST,DATA,OVERLAP) (DATA) (FARBSS,DATA)"), 0) << rec_.dump();
+  EXPECT_EQ(rec_.count(SeverityWarning), 0) << rec_.dump();
+}
+
+// Each ordering attribute that is not carried out gets its own warning; the link goes on.
+TEST_F(Linker, WarnsAboutEachOrderingAttributeItDoesNotCarryOut) {
+  mainObject();
+  utilObject();
+  for (const char* attribute : {"EXCLUDE", "OMIT", "NEXT", "SAMEBANK", "GROUP=3", "BANK=2"}) {
+    SCOPED_TRACE(attribute);
+    rec_ = {};
+    ASSERT_EQ(link(std::string("-fb -o'prog' main.obj util.obj (CODE,START=0," ) + attribute + ") (DATA)"), 0) << rec_.dump();
+    EXPECT_TRUE(rec_.has(9)) << rec_.dump();
+    EXPECT_EQ(rec_.count(SeverityWarning), 1) << rec_.dump();
+  }
 }
 
 TEST_F(Linker, StopsWhenTheHostAsks) {
