@@ -88,7 +88,9 @@ void CodeGen::functionToPointer(Operand& o, bool warn) {
     if (kindOf(o.type) != tkind::function || o.derefCount() > 0) return;
     if (warn) report(783);
     const TypeNode* t = stripType(o.type);
-    bool far = (t->qualifiers & qual::farBit) || options.farFunctions;
+    // Functions far by default carry far in their type already; a near or interrupt function
+    // stays near under that option.
+    bool far = (t->qualifiers & qual::farBit) != 0;
     o.type = pointerTo(o.type, far);
     o.size = far ? 4 : 2;
     o.address = true;

@@ -19,6 +19,7 @@ struct Case {
     const char* name;
     const char* source;  // main and its helpers; "corpus.h" is included before it
     const char* expected;  // the results area in hexadecimal, in memory order
+    const char* option = nullptr;  // a compiler option the program is built with
 };
 
 const Case cases[] = {
@@ -258,6 +259,16 @@ const Case cases[] = {
      "int main(void) { far i32 *p; fill(&rr, 3); R16(rr.where.x); R16(rr.where.y); R32(rr.total);\n"
      "  RF(rr.w); p = &rr.total; *p *= 3; R32(rr.total); return 0; }\n",
      "0300fdff731101000000c03e59340300"},
+    // With functions far by default, a function declared near and an interrupt function stay
+    // near, and so do their addresses.
+    {"near_functions_among_far_ones",
+     "u8 hits; _interrupt void isr(void) { hits++; }\n"
+     "near i16 nf(i16 x) { return x + 1; }\n"
+     "i16 ff(i16 x) { return x * 2; }\n"
+     "void (*h)(void); i16 (*p)(i16);\n"
+     "int main(void) { p = nf; R16(p(4)); R16(ff(p(1))); h = isr; R8(h != 0);\n"
+     "  h = 0; h = &isr; R8(h != 0); return 0; }\n",
+     "05000400" "0101", "-O("},
     // Data initialisers: floating constants (negative ones, integers into floats, floats into
     // integers), objects initialised with 0 that get storage of their own, address constants
     // of an element, of a member, moved by a constant and cast (string literals among them),
@@ -310,7 +321,9 @@ TEST(RunOnTarget, SmallProgramsComputeWhatCSays) {
         fs::create_directories(folder);
         const std::string file = std::string(c.name) + ".c";
         std::ofstream(folder / file, std::ios::binary) << "#include \"corpus.h\"\n" << c.source;
-        TargetBuild build = buildProgramForTarget(file, folder.string());
+        std::vector<std::string> options;
+        if (c.option) options.push_back(c.option);
+        TargetBuild build = buildProgramForTarget(file, folder.string(), options);
         ASSERT_TRUE(build.ok) << build.reason;
         SimRequest request;
         request.imageFile = build.imageFile;
