@@ -377,6 +377,7 @@ private:
     Slot emittedSlots_[9];  // the table when emission was switched off
     Operand* emittedLastAllocated_ = nullptr;
     Operand* lastAllocated_ = nullptr;
+    std::uint32_t allocations_ = 0;  // counts first allocations, for Operand::liveSince
     int preferSlot_ = 0, preferSize_ = 0;
     std::int16_t depth_ = 0;
     Operand* asmSaved_[9] = {};

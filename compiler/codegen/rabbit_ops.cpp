@@ -37,6 +37,14 @@ void CodeGen::prepareOperands(Operand& l, Operand& r, bool loadRight, bool forMu
         promote(l);
         if (!shift) promote(r);
     }
+    // One operand of a 4-byte operation goes on the stack, where the run-time routine takes it
+    // from the top, and the routines change HL: the other live values are pushed before it,
+    // also before a conversion that pushes an operand to make room for the other.
+    auto wideOperation = [&] {
+        return !shift && (l.size == 4 || r.size == 4 || sizeOfType(stripType(l.type)) == 4 ||
+                          sizeOfType(stripType(r.type)) == 4);
+    };
+    if (wideOperation()) spillLiveExcept(&l, &r);
     // A shift keeps the left operand's type; its count stays one byte.
     if (!shift) {
         convertBoth(l, r, true);
@@ -44,9 +52,7 @@ void CodeGen::prepareOperands(Operand& l, Operand& r, bool loadRight, bool forMu
     }
     bool wide = l.size == 4 || r.size == 4;
     if (wide && !regAvailable(1, 1)) freeReg(1, 1);
-    // One operand of a 4-byte operation goes on the stack, where the run-time routine takes it
-    // from the top, and the routines change HL: the other live values are pushed before it.
-    if (wide && !shift) spillLiveExcept(&l, &r);
+    if (wideOperation()) spillLiveExcept(&l, &r);
     if (r.derefCount() > 0) loadValue(r);
     // A 4-byte left operand already pushed stays there: the routines take it from the stack.
     if (!(l.size == 4 && l.state == state::inRegister && l.reg != 0)) loadValue(l);
@@ -76,6 +82,17 @@ void CodeGen::longBinary(Operand& l, Operand& r, const char* plain, const char* 
         leftStacked = true;
     }
     if (!regAvailable(3, 2)) freeReg(3, 2);
+    if (leftStacked && emitting() && depth_ - l.pushedAt == 2) {
+        // An older value was pushed after the stacked operand (it lived in HL when the operand
+        // was pushed to make room for the other one): the word goes below the operand, where it
+        // is still on top once the routine has taken the operand.
+        ins(2, "	ld	hl,(sp+4)");
+        ins(2, "	ex	(sp),hl");
+        ins(2, "	ld	(sp+4),hl");
+        ins(2, "	ld	hl,(sp+2)");
+        ins(2, "	ex	(sp),hl");
+        ins(2, "	ld	(sp+2),hl");
+    }
     runtimeCall(leftStacked ? plain : reversed);
     finishLongResult(l, r);
 }
@@ -295,8 +312,6 @@ void CodeGen::genDivMod(Operand& l, Operand& r, bool modulo) {
     if (g == g8) {
         if (l.reg != 3) useReg(3, &l, 1);
         if (r.reg != 1) useReg(1, &r, 1);
-        // Bringing a pushed divisor back can move the dividend out of L.
-        if (l.reg != 3) useReg(3, &l, 1);
         runtimeCall(kindOf(l.type) == tkind::schar ? "cdiv" : "ucdiv");
         if (modulo) {
             deallocReg(1, 1);
