@@ -342,6 +342,7 @@ private:
     void genInput(Operand& port, bool external);
     void genOutput(Operand& port, Operand& value, bool external);
     void longBinary(Operand& l, Operand& r, const char* plain, const char* reversed);
+    void raiseStackedOperand(const Operand& l, const Operand& r);
     void finishLongResult(Operand& l, Operand& r);
 
     // conditions and calls

@@ -241,17 +241,28 @@ std::string lineOf(const std::string& text, int line) {
 
 TEST(RandomValues, TargetAndHostAgreeOnIntegerExpressions) {
     if (findHostCompiler().empty()) GTEST_SKIP() << "no host C compiler (gcc) to compute the expected results";
-    for (unsigned seed = 1; seed <= 20; ++seed) {
-        SCOPED_TRACE("seed " + std::to_string(seed));
-        const fs::path folder = fs::current_path() / ("random." + std::to_string(seed));
+    struct Build {
+        unsigned seed;
+        std::vector<std::string> options;
+    };
+    std::vector<Build> builds;
+    // Seeds whose programs once showed faults, and a few more.
+    for (unsigned seed : {1u, 2u, 5u, 12u, 15u, 17u, 19u, 20u}) builds.push_back({seed, {}});
+    // The speed and size forms: inline 32-bit sequences, 4-byte frame accesses through HL.
+    for (unsigned seed : {17u, 21u}) builds.push_back({seed, {"-OS"}});
+    builds.push_back({24u, {"-O3", "-OSZ"}});
+    for (const Build& b : builds) {
+        const std::string name = "random" + std::to_string(b.seed) + (b.options.empty() ? "" : "o");
+        SCOPED_TRACE(name);
+        const fs::path folder = fs::current_path() / name;
         fs::remove_all(folder);
         fs::create_directories(folder);
-        const std::string file = "random" + std::to_string(seed) + ".c";
-        const std::string source = Generator(seed).program(45);
+        const std::string file = name + ".c";
+        const std::string source = Generator(b.seed).program(45);
         std::ofstream(folder / file, std::ios::binary) << source;
         HostRun host = runCorpusOnHost((folder / file).string(), folder.string(), HostBuildKind::Plain);
         ASSERT_TRUE(host.ok) << host.message;
-        TargetBuild build = buildProgramForTarget(file, folder.string());
+        TargetBuild build = buildProgramForTarget(file, folder.string(), b.options);
         ASSERT_TRUE(build.ok) << build.reason;
         std::string difference = checkCorpusOnTarget(file, build, host.results);
         if (!difference.empty()) {

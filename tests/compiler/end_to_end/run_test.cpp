@@ -378,13 +378,7 @@ TEST(RunOnTarget, SmallProgramsComputeWhatCSays) {
         if (c.option) options.push_back(c.option);
         TargetBuild build = buildProgramForTarget(file, folder.string(), options);
         ASSERT_TRUE(build.ok) << build.reason;
-        SimRequest request;
-        request.imageFile = build.imageFile;
-        request.entry = build.entry;
-        request.stopAt = build.exitAddress;
-        request.stepLimit = 5'000'000;
-        request.reads = {{build.resultsAddress, 1024}, {build.countAddress, 2}};
-        SimResult run = runOnSimulator(request);
+        SimResult run = runTargetBuild(build, 5'000'000);
         ASSERT_EQ(run.end, SimEnd::ReachedStop) << simEndName(run.end) << ": " << run.message;
         EXPECT_EQ(hex(run.memory[0], run.word(0, 1)), c.expected);
     }
