@@ -169,9 +169,10 @@ void CodeGen::genAssign(int operation) {
     if (work.state != state::inRegister || work.reg <= 0) loadValue(work);
     if (savedPointer) {
         // Pop the pointer back into a register of its own.
-        // A long in BCDE leaves the far address on the stack, where its store takes it.
         int size = copy.regSize == 4 || copy.reg == -2 ? 4 : 2;
-        if (size != 4 || work.regSize != 4 || work.reg != 5) markInUse(copy.reg, size, &copy);
+        // A far address under a 4-byte value in BCDE stays on the stack: the store takes it
+        // from there.
+        if (!(size == 4 && work.regSize == 4 && work.reg == 5)) markInUse(copy.reg, size, &copy);
         copy.state = size == 4 ? state::farIndirect : state::nearIndirect;
     }
     Operand result = copy;
@@ -476,6 +477,9 @@ void CodeGen::genArith(int operation, Operand& l, Operand& r) {
             if (element == 0) element = 1;
             bool far = isFarObject(l);
             if (far) {
+                // The 4-byte sum takes one operand from the stack: values live around it go
+                // there first, beneath it, not between it and the routine.
+                if (constKind(r) == 0) spillLiveExcept(&l, &r);
                 if (constKind(r) == 0 && (rk == tkind::schar || rk == tkind::sint)) report(784);
                 if (rk == tkind::uchar && element < 256) convertToBasic(r, tkind::uint, 2, true);
                 else convertToBasic(r, tkind::ulong, 4, true);
@@ -874,7 +878,7 @@ void CodeGen::genUnary(int operation) {
         if ((k == tkind::function || k == tkind::array) && o.derefCount() == 0) {
             if (o.address && o.state == state::named && o.offset == 0 && o.symbol && k == tkind::function)
                 report(768, o.symbol->name);
-            bool far = isFarObject(o) || (k == tkind::function && options.farFunctions);
+            bool far = isFarObject(o);
             o.type = pointerTo(o.type, far);
             o.size = far ? 4 : 2;
             o.address = true;

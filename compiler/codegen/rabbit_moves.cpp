@@ -363,8 +363,9 @@ void CodeGen::emitStore(AccessRecord& r, Operand& dst, Operand& value) {
     case 2:
     case 12:
     case 10: {
-        if (r.mode == 10 && size == 4 && value.reg == 5 && dst.reg < 0) {
-            // The value in BCDE, the address pushed: the routine removes the address.
+        if (r.mode == 10 && size == 4 && dst.reg < 0 && value.reg == 5 && value.regSize == 4) {
+            // The address waits on the stack, the value is in BCDE: the routine takes them so
+            // and removes the address.
             runtimeCall("farst4d");
             if (emitting()) depth_ = static_cast<std::int16_t>(depth_ - 4);
             dst.reg = 0;
@@ -523,9 +524,10 @@ void CodeGen::emitStore(AccessRecord& r, Operand& dst, Operand& value) {
         return;
     }
     case 15: {
-        // One far address in BCDE, the other pushed. A near address that had to make room
-        // (loading the destination's pointer) comes back first: the routines take a far one.
+        // One far address in BCDE, the other pushed. A near address pushed meanwhile comes
+        // back first: only a far one may wait on the stack for the routine.
         if (value.reg == -1) markInUse(value.reg, 2, &value);
+        if (dst.reg == -1) markInUse(dst.reg, 2, &dst);
         if (value.regSize == 2 && value.reg > 0) {
             AccessRecord c;
             c.code = 49;

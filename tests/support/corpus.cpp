@@ -269,14 +269,18 @@ TargetBuild buildProgramForTarget(const std::string& program, const std::string&
   return build;
 }
 
-std::string checkCorpusOnTarget(const std::string& program, const TargetBuild& build, const CorpusResults& expected) {
+SimResult runTargetBuild(const TargetBuild& build, uint64_t stepLimit) {
   SimRequest request;
   request.imageFile = build.imageFile;
   request.entry = build.entry;
   request.stopAt = build.exitAddress;
-  request.stepLimit = 50'000'000;
+  request.stepLimit = stepLimit;
   request.reads = {{build.resultsAddress, 1024}, {build.countAddress, 2}, {build.overflowAddress, 1}};
-  SimResult run = runOnSimulator(request);
+  return runOnSimulator(request);
+}
+
+std::string checkCorpusOnTarget(const std::string& program, const TargetBuild& build, const CorpusResults& expected) {
+  SimResult run = runTargetBuild(build);
   if (run.end != SimEnd::ReachedStop)
     return program + ": the run " + simEndName(run.end) + " at pc " + std::to_string(run.registers.pc) + ": " +
            run.message;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/rabbit_sim.h"
+
 namespace test_support {
 
 // The folder of the corpus programs.
@@ -81,6 +83,11 @@ TargetBuild buildCorpusForTarget(const std::string& program, const std::string& 
 // The same for a program that is already in workFolder (it may include "corpus.h").
 TargetBuild buildProgramForTarget(const std::string& program, const std::string& workFolder,
                                   const std::vector<std::string>& compilerOptions = {});
+
+// Runs a built program on the simulator from its entry to its end, within stepLimit
+// instructions; the reads are the results area, the count of bytes recorded (a word) and the
+// overflow flag (a byte).
+SimResult runTargetBuild(const TargetBuild& build, uint64_t stepLimit = 50'000'000);
 
 // Runs a built program on the simulator and compares its results area with the host's; empty
 // when they agree.

@@ -58,13 +58,7 @@ int check(const std::string& program, const std::string& keep, const std::vector
     std::printf("%s: not built: %s\n", program.c_str(), build.reason.c_str());
     return 2;
   }
-  SimRequest request;
-  request.imageFile = build.imageFile;
-  request.entry = build.entry;
-  request.stopAt = build.exitAddress;
-  request.stepLimit = 50'000'000;
-  request.reads = {{build.resultsAddress, 1024}, {build.countAddress, 2}};
-  SimResult run = runOnSimulator(request);
+  SimResult run = runTargetBuild(build);
   if (run.end != SimEnd::ReachedStop) {
     std::printf("%s: the run %s at pc %04x: %s\n", program.c_str(), simEndName(run.end),
                 unsigned(run.registers.pc), run.message.c_str());

@@ -92,6 +92,7 @@ TEST(RandomExpressions, FoundFaultsStayMended) {
         "i = (*p >= m) != ((1 ? 1 : (3 == uc)) || uc)",  // code not written took HL
         "i = lf(l) != (1 && 0)",          // a long pushed for the chain tested in place
         "i = fn((l--) & (uc / uc), 1) != 0",  // a register entry left behind by a conversion
+        "i = (l & m) == (lc >= (uc >>= lc))",  // A pushed beside a long, never popped
     };
     for (const char* e : expressions) {
         Harness h;

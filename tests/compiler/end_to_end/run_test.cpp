@@ -19,7 +19,7 @@ struct Case {
     const char* name;
     const char* source;  // main and its helpers; "corpus.h" is included before it
     const char* expected;  // the results area in hexadecimal, in memory order
-    const char* options = nullptr;  // a compiler option, when the case needs one
+    const char* option = nullptr;  // a compiler option the program is built with
 };
 
 const Case cases[] = {
@@ -131,6 +131,20 @@ const Case cases[] = {
      "  R16(add(mk(1, 2), mk(3, 4)).y + add(mk(5, 6), mk(7, 8)).x);\n"
      "  return 0;\n}\n",
      "c801" "0700" "0800" "0a00" "c0c62d00" "40" "dd000000" "1200"},
+    // Structures copied to and from far objects and through far pointers, passed and returned.
+    {"far_structures",
+     "struct pt { i16 x; i16 y; u8 z; };\n"
+     "far struct pt fs;\n"
+     "struct pt getf(struct pt far *p) { return *p; }\n"
+     "void putf(struct pt far *p, struct pt v) { *p = v; p->z += 1; }\n"
+     "int main(void) {\n"
+     "  struct pt l, m; struct pt far *fp;\n"
+     "  l.x = 5; l.y = -6; l.z = 7; fs = l; R16(fs.y); R8(fs.z);\n"
+     "  m = fs; R16(m.x);\n"
+     "  fp = &fs; putf(fp, m); R8(fs.z);\n"
+     "  m = getf(fp); R8(m.z); R16(m.y);\n"
+     "  return 0;\n}\n",
+     "faff" "07" "0500" "08" "08" "faff"},
     // Members at non-zero offsets of structures reached through pointers and indexes, array
     // members among them; a local array of four bytes passed by address.
     {"members_through_pointers",
@@ -176,6 +190,20 @@ const Case cases[] = {
      "  v = g.high = 40; R16(v); R16(g.high);\n"
      "  return 0;\n}\n",
      "0f0064001f00e803" "000065000100e8030700" "6300fdffe90300000100" "08000800"},
+    // Initialised bit fields share the bytes of their run: across byte boundaries, signed,
+    // followed by a plain member, partly initialised, in a local filled from a hidden copy.
+    {"bit_field_initialisers",
+     "struct bits { unsigned low : 4; unsigned mid : 7; unsigned high : 5; unsigned next : 10;\n"
+     "              int s : 5; i16 plain; };\n"
+     "struct bits g = { 15, 100, 31, 1000, -3, 1234 };\n"
+     "struct bits h[2] = { { 1, 2 }, { 3, 4, 5, 6, 7, 8 } };\n"
+     "int main(void) {\n"
+     "  struct bits l = { 9, 10, 11, 12, 13, -14 };\n"
+     "  R16(g.low); R16(g.mid); R16(g.high); R16(g.next); R16(g.s); R16(g.plain);\n"
+     "  R16(h[0].mid); R16(h[0].next); R16(h[0].plain); R16(h[1].high); R16(h[1].s); R16(h[1].plain);\n"
+     "  R16(l.low); R16(l.next); R16(l.s); R16(l.plain);\n"
+     "  return 0;\n}\n",
+     "0f0064001f00e803fdffd204" "020000000000050007000800" "09000c000d00f2ff"},
     // Bit-field stores whose unit is reached through a far pointer, and through near pointers
     // while the other pairs hold values: the address waits on the stack.
     {"bit_field_stores_through_far_and_busy_pointers",
@@ -221,6 +249,15 @@ const Case cases[] = {
      "  R8(bits(-1)); R8(bits(0)); R8(bits(65536L)); R8(bits(-70000L)); R8(bits(2147483647L));\n"
      "  return 0;\n}\n",
      "071e161314"},
+    // A value in HL goes on the stack before a long operand is pushed to make room for the
+    // conversion of the other: the routine takes its operand from the top.
+    {"long_comparison_after_a_conversion_while_a_value_lives_in_hl",
+     "i32 g4a = 2147483647L;\n"
+     "i16 both(s8 p0, u8 p1, u16 p3) {\n"
+     "  return (i16)((i16)((u16)(0U + (u16)p0) > (i16)p1) * (i16)(p3 <= (i32)(-g4a)));\n"
+     "}\n"
+     "int main(void) { R16(both(-127, 255, 65534U)); R16(both(100, 2, 12345U)); return 0; }\n",
+     "00000000"},
     // The arm of a constant condition that is not written must leave the registers of the
     // values that live around it alone.
     {"constant_condition_arm_that_is_not_written",
@@ -230,6 +267,45 @@ const Case cases[] = {
      "  w = 9; w += ((u = (0 ? idx : k)) + (1 ? m : arr[idx + 1])); R16(w); R16(u);\n"
      "  return 0;\n}\n",
      "070003000e000300"},
+    // far before a function's name makes the function far, not its structure result: the
+    // result's temporary is in the caller's frame and is copied through near addresses.
+    {"far_function_struct_result",
+     "struct pr { i16 a; i32 b; } PACKED;\n"
+     "far struct pr mk(i16 a, i32 b) { struct pr p; p.a = a; p.b = b; return p; }\n"
+     "int main(void) { struct pr p; p = mk(-2, 70000L); R16(p.a); R32(p.b); R16(mk(5, 1L).a);\n"
+     "  return 0; }\n",
+     "feff701101000500"},
+    // A far element's address is a 4-byte sum whose one operand waits on the stack: the value
+    // to be stored, live in HL meanwhile, is saved beneath that operand.
+    {"far_array_store_of_a_computed_value",
+     "far i16 ft[4]; far u8 fb[3];\n"
+     "int main(void) { u16 u;\n"
+     "  for (u = 0; u < 4; u++) ft[u] = (i16)(u * 3) + 1;\n"
+     "  for (u = 0; u < 3; u++) fb[u] = (u8)(u + 0x30);\n"
+     "  R16(ft[0]); R16(ft[3]); R16(ft[1] + ft[2]); R8(fb[2]); return 0; }\n",
+     "01000a000b0032"},
+    // A structure copied into far memory from a near address that had to wait on the stack
+    // (a call's result) is brought back and made far; a 4-byte compound assignment through a
+    // far pointer stores its value from BCDE at the address still on the stack.
+    {"far_destinations_with_their_address_on_the_stack",
+     "struct pt { i16 x; i16 y; } PACKED; struct rec { u8 tag; struct pt where; i32 total; real w; } PACKED;\n"
+     "struct rec rr;\n"
+     "struct pt mk(i16 x, i16 y) { struct pt p; p.x = x; p.y = y; return p; }\n"
+     "void fill(far struct rec *r, i16 v) { r->where = mk(v, -v); r->total = 70000L; r->total += v;\n"
+     "  r->w = v; r->w /= 8; }\n"
+     "int main(void) { far i32 *p; fill(&rr, 3); R16(rr.where.x); R16(rr.where.y); R32(rr.total);\n"
+     "  RF(rr.w); p = &rr.total; *p *= 3; R32(rr.total); return 0; }\n",
+     "0300fdff731101000000c03e59340300"},
+    // With functions far by default, a function declared near and an interrupt function stay
+    // near, and so do their addresses.
+    {"near_functions_among_far_ones",
+     "u8 hits; _interrupt void isr(void) { hits++; }\n"
+     "near i16 nf(i16 x) { return x + 1; }\n"
+     "i16 ff(i16 x) { return x * 2; }\n"
+     "void (*h)(void); i16 (*p)(i16);\n"
+     "int main(void) { p = nf; R16(p(4)); R16(ff(p(1))); h = isr; R8(h != 0);\n"
+     "  h = 0; h = &isr; R8(h != 0); return 0; }\n",
+     "05000400" "0101", "-O("},
     // Data initialisers: floating constants (negative ones, integers into floats, floats into
     // integers), objects initialised with 0 that get storage of their own, address constants
     // of an element, of a member, moved by a constant and cast (string literals among them),
@@ -262,6 +338,22 @@ const Case cases[] = {
      "  R16(a.x); R16(a.y); R16(b.x); R16(b.y); R16(s); R16(c);\n"
      "  return 0;\n}\n",
      "0500faff0600faff04000200"},
+    // Far data has its place in the board layout: far uninitialised data comes out cleared, far
+    // initialised data and constants hold their values, and a far pointer to a near global
+    // reaches the global whether the link or the running program worked out its address.
+    {"far_data",
+     "far i16 fz[3];\n"
+     "far i16 fd[2] = {0x1234, 0x5678};\n"
+     "far const i16 fc[2] = {0x0A0B, 0x0C0D};\n"
+     "i16 g = 7;\n"
+     "static i16 far *q = &g;\n"
+     "int main(void) {\n"
+     "  i16 far *p = &g;\n"
+     "  *q = 0x2222; R16(g); *p += 1; R16(g);\n"
+     "  R16(fz[0]); R16(fz[2]); R16(fd[1]); R16(fc[0]);\n"
+     "  fz[1] = 5; R16(fz[1]);\n"
+     "  return 0;\n}\n",
+     "22222322000000007856" "0b0a0500"},
     // Plain pointers far: a structure result stored into a member, long and float values
     // stored and compound-assigned through the pointer while the long or the address had to
     // wait on the stack, a long product of a value read through it.
@@ -297,16 +389,10 @@ TEST(RunOnTarget, SmallProgramsComputeWhatCSays) {
         const std::string file = std::string(c.name) + ".c";
         std::ofstream(folder / file, std::ios::binary) << "#include \"corpus.h\"\n" << c.source;
         std::vector<std::string> options;
-        if (c.options) options.push_back(c.options);
+        if (c.option) options.push_back(c.option);
         TargetBuild build = buildProgramForTarget(file, folder.string(), options);
         ASSERT_TRUE(build.ok) << build.reason;
-        SimRequest request;
-        request.imageFile = build.imageFile;
-        request.entry = build.entry;
-        request.stopAt = build.exitAddress;
-        request.stepLimit = 5'000'000;
-        request.reads = {{build.resultsAddress, 1024}, {build.countAddress, 2}};
-        SimResult run = runOnSimulator(request);
+        SimResult run = runTargetBuild(build, 5'000'000);
         ASSERT_EQ(run.end, SimEnd::ReachedStop) << simEndName(run.end) << ": " << run.message;
         EXPECT_EQ(hex(run.memory[0], run.word(0, 1)), c.expected);
     }
