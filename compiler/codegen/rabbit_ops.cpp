@@ -763,6 +763,14 @@ void CodeGen::genRelational(int operation, Operand& l, Operand& r) {
         } else if (!sign && constKind(r)) {
             useReg(1, &l, 1);
             ins(2, formatLine("\tsub\ta,%d", static_cast<int>(r.value[0] & 0xFF)));
+        } else if (l.reg == 3 && r.reg == 1) {
+            // The operands sit in each other's registers; with every pair in use, moving one
+            // would push the other out again. Compare them the other way round instead.
+            if (sign) runtimeCall("ccmp");
+            else ins(1, "\tsub\ta,l");
+            deallocReg(r.reg, 2);
+            base = base == cond::less ? cond::greater : base == cond::greater ? cond::less
+                 : base == cond::lessEqual ? cond::greaterEqual : cond::lessEqual;
         } else {
             if (constKind(r)) loadValue(r);
             if (l.reg != 1) useReg(1, &l, 1);

@@ -64,6 +64,16 @@ const Case cases[] = {
      "  i = lf(3) != (1 && 0); R16(i);\n"
      "  return 0;\n}\n",
      "ce00c70100e70300000300000000000100"},
+    // A char comparison whose operands sit in each other's registers (the left in L, the right
+    // in A) while a long and a pointer fill the pairs: compared the other way round.
+    {"chars_compared_in_swapped_registers",
+     "u8 uc = 200; i16 i = 3; i32 l = 3; i32 m = 7;\n"
+     "i16 fn(i16 x, i16 y) { return x + y; }\n"
+     "i16 f(i32 pb, s8 lc) { i32 ll = 0; return ((pb || fn(pb, 'a')) & m) == ((lc >= (uc >>= lc)) ? ll : ((l == i) & m)); }\n"
+     "int main(void) {\n"
+     "  R16(f(1, 1)); R8(uc); R16(f(1, 2)); R8(uc); R16(f(0, 7)); R8(uc);\n"
+     "  return 0;\n}\n",
+     "010064010019000000"},
     // Structure results through the caller's frame temporaries: assigned, passed on as an
     // argument, stored into a member; a 4-byte structure copied between locals.
     {"struct_results",
