@@ -569,6 +569,8 @@ bool CodeGen::convertTo(Operand& o, const Operand& target, bool explicitCast, bo
             emitConversion(code, o);
         }
     }
+    // A structure keeps its own type: whether it is far says how its address is reached.
+    if (isAggregateKind(tk) && isAggregateKind(sk)) return ok;
     std::uint32_t keepQual = o.qualifiers;
     o.type = target.type;
     o.size = sizeOfType(tt);

@@ -342,6 +342,7 @@ private:
     void genInput(Operand& port, bool external);
     void genOutput(Operand& port, Operand& value, bool external);
     void longBinary(Operand& l, Operand& r, const char* plain, const char* reversed);
+    void raiseStackedOperand(const Operand& l, const Operand& r);
     void finishLongResult(Operand& l, Operand& r);
 
     // conditions and calls
@@ -377,6 +378,7 @@ private:
     Slot emittedSlots_[9];  // the table when emission was switched off
     Operand* emittedLastAllocated_ = nullptr;
     Operand* lastAllocated_ = nullptr;
+    std::uint32_t allocations_ = 0;  // counts first allocations, for Operand::liveSince
     int preferSlot_ = 0, preferSize_ = 0;
     std::int16_t depth_ = 0;
     Operand* asmSaved_[9] = {};

@@ -91,6 +91,8 @@ struct Operand {
     CallRecord* call = nullptr;
     std::int16_t regSize = 0;
     std::int16_t pushedSlot = 0;  // the pair a pushed value came from
+    std::int16_t pushedAt = 0;    // the tracked stack depth just after it was pushed
+    std::uint32_t liveSince = 0;  // when the value first got a register (older values are smaller)
     std::uint32_t state = state::constant;
     std::uint32_t condition = cond::none;
     std::int32_t chainLabel = 0;

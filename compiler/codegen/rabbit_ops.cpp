@@ -1,6 +1,9 @@
 // Rabbit code for the arithmetic, logical, shift and comparison operators: inline instructions
 // or calls of the run-time routines, chosen by type, constant operand and -OS / -O3; the call
 // instruction of a C call and the internal and external I/O accesses.
+#include <utility>
+#include <vector>
+
 #include "compiler/codegen/codegen.h"
 
 namespace pelcor::cg {
@@ -37,6 +40,14 @@ void CodeGen::prepareOperands(Operand& l, Operand& r, bool loadRight, bool forMu
         promote(l);
         if (!shift) promote(r);
     }
+    // One operand of a 4-byte operation goes on the stack, where the run-time routine takes it
+    // from the top, and the routines change HL: the other live values are pushed before it,
+    // also before a conversion that pushes an operand to make room for the other.
+    auto wideOperation = [&] {
+        return !shift && (l.size == 4 || r.size == 4 || sizeOfType(stripType(l.type)) == 4 ||
+                          sizeOfType(stripType(r.type)) == 4);
+    };
+    if (wideOperation()) spillLiveExcept(&l, &r);
     // A shift keeps the left operand's type; its count stays one byte.
     if (!shift) {
         convertBoth(l, r, true);
@@ -44,9 +55,7 @@ void CodeGen::prepareOperands(Operand& l, Operand& r, bool loadRight, bool forMu
     }
     bool wide = l.size == 4 || r.size == 4;
     if (wide && !regAvailable(1, 1)) freeReg(1, 1);
-    // One operand of a 4-byte operation goes on the stack, where the run-time routine takes it
-    // from the top, and the routines change HL: the other live values are pushed before it.
-    if (wide && !shift) spillLiveExcept(&l, &r);
+    if (wideOperation()) spillLiveExcept(&l, &r);
     if (r.derefCount() > 0) loadValue(r);
     // A 4-byte left operand already pushed stays there: the routines take it from the stack.
     if (!(l.size == 4 && l.state == state::inRegister && l.reg != 0)) loadValue(l);
@@ -76,8 +85,42 @@ void CodeGen::longBinary(Operand& l, Operand& r, const char* plain, const char* 
         leftStacked = true;
     }
     if (!regAvailable(3, 2)) freeReg(3, 2);
+    raiseStackedOperand(l, r);
     runtimeCall(leftStacked ? plain : reversed);
     finishLongResult(l, r);
+}
+
+// A value pushed after the stacked operand of a 4-byte operation (one that lived in a register
+// when the operand was pushed to make room for the other) sits between the operand and the
+// routine or inline sequence that takes the operand from the top: the words above it are moved
+// beneath it, in their order, through HL (which must be free).
+void CodeGen::raiseStackedOperand(const Operand& l, const Operand& r) {
+    const Operand* stacked = l.reg < 0 ? &l : r.reg < 0 ? &r : nullptr;
+    if (!stacked || !emitting() || !regAvailable(3, 2)) return;
+    const int bytes = depth_ - stacked->pushedAt;
+    if (bytes <= 0 || bytes % 2 != 0) return;
+    // Words from the top: the ones above, then the operand's two. Wanted: the operand's words
+    // first, then the others in their order. Every move swaps a word with the top one.
+    const int above = bytes / 2;
+    const int n = above + 2;
+    std::vector<int> now(static_cast<std::size_t>(n)), want(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        now[static_cast<std::size_t>(i)] = i;
+        want[static_cast<std::size_t>(i)] = (i + above) % n;
+    }
+    auto swapWithTop = [&](int j) {
+        ins(2, formatLine("\tld\thl,(sp+%d)", 2 * j));
+        ins(2, "\tex\t(sp),hl");
+        ins(2, formatLine("\tld\t(sp+%d),hl", 2 * j));
+        std::swap(now[0], now[static_cast<std::size_t>(j)]);
+    };
+    for (int p = 1; p < n; ++p) {
+        if (now[static_cast<std::size_t>(p)] == want[static_cast<std::size_t>(p)]) continue;
+        int q = 0;
+        while (now[static_cast<std::size_t>(q)] != want[static_cast<std::size_t>(p)]) ++q;
+        if (q != 0) swapWithTop(q);
+        swapWithTop(p);
+    }
 }
 
 void CodeGen::finishLongResult(Operand& l, Operand& r) {
@@ -195,6 +238,7 @@ void CodeGen::genAdd(Operand& l, Operand& r) {
     }
     if (constKind(r)) loadValue(r);
     if (options.speed && regAvailable(3, 2)) {
+        raiseStackedOperand(l, r);
         ins(1, "\tpop\thl");
         ins(1, "\tadd\thl,de");
         ins(1, "\tex\tde,hl");
@@ -241,6 +285,7 @@ void CodeGen::genSub(Operand& l, Operand& r) {
         return;
     }
     if (options.speed && regAvailable(3, 2) && l.reg < 0) {
+        raiseStackedOperand(l, r);
         ins(1, "\tor\ta,a");
         ins(1, "\tpop\thl");
         ins(2, "\tsbc\thl,de");
@@ -295,8 +340,6 @@ void CodeGen::genDivMod(Operand& l, Operand& r, bool modulo) {
     if (g == g8) {
         if (l.reg != 3) useReg(3, &l, 1);
         if (r.reg != 1) useReg(1, &r, 1);
-        // Bringing a pushed divisor back can move the dividend out of L.
-        if (l.reg != 3) useReg(3, &l, 1);
         runtimeCall(kindOf(l.type) == tkind::schar ? "cdiv" : "ucdiv");
         if (modulo) {
             deallocReg(1, 1);
@@ -464,6 +507,7 @@ void CodeGen::genBitwise(int operation, Operand& l, Operand& r) {
         loadValue(r);
     }
     if (options.speed && regAvailable(3, 2)) {
+        raiseStackedOperand(l, r);
         if (operation == op::bitAnd) {
             ins(1, "\tpop\thl");
             ins(2, "\taltd and\thl,de");
@@ -705,6 +749,7 @@ void CodeGen::genEquality(int operation, Operand& l, Operand& r) {
                 Operand negated = r;
                 negated.value[0] = n;
                 loadValue(negated);
+                raiseStackedOperand(l, negated);
                 ins(1, "\tpop\thl");
                 ins(1, "\tadd\thl,de");
                 ins(1, "\tex\tde,hl");
@@ -719,6 +764,7 @@ void CodeGen::genEquality(int operation, Operand& l, Operand& r) {
                 l.zeroIfEqual = true;
             }
         } else if (options.speed && regAvailable(3, 2) && l.reg < 0) {
+            raiseStackedOperand(l, r);
             int skip = out_.newLabel();
             ins(1, "\tor\ta,a");
             ins(1, "\tpop\thl");
@@ -763,14 +809,6 @@ void CodeGen::genRelational(int operation, Operand& l, Operand& r) {
         } else if (!sign && constKind(r)) {
             useReg(1, &l, 1);
             ins(2, formatLine("\tsub\ta,%d", static_cast<int>(r.value[0] & 0xFF)));
-        } else if (l.reg == 3 && r.reg == 1) {
-            // The operands sit in each other's registers; with every pair in use, moving one
-            // would push the other out again. Compare them the other way round instead.
-            if (sign) runtimeCall("ccmp");
-            else ins(1, "\tsub\ta,l");
-            deallocReg(r.reg, 2);
-            base = base == cond::less ? cond::greater : base == cond::greater ? cond::less
-                 : base == cond::lessEqual ? cond::greaterEqual : cond::lessEqual;
         } else {
             if (constKind(r)) loadValue(r);
             if (l.reg != 1) useReg(1, &l, 1);

@@ -1,6 +1,9 @@
 // Register allocator: four pairs (AF, HL, DE, BC) each owned by at most one operand descriptor.
 // When no pair is free a value moves to another pair or is pushed; its owner then records -1
 // (or -2 for a 4-byte value) and the value is popped back when next used.
+#include <algorithm>
+#include <vector>
+
 #include "compiler/codegen/codegen.h"
 
 namespace pelcor::cg {
@@ -51,6 +54,7 @@ void CodeGen::pushOperandRegs(Operand* owner) {
     } else {
         emitPushPop(true, owner->reg == 1 ? 1 : owner->reg);
     }
+    owner->pushedAt = depth_;
 }
 
 void CodeGen::popOperandRegs(Operand* owner) {
@@ -136,6 +140,7 @@ int CodeGen::allocReg(int size, Operand* owner) {
     }
     slots_[slot] = {2, owner};
     if (size == 4) slots_[7] = {2, owner};
+    if (owner && owner->liveSince == 0) owner->liveSince = ++allocations_;
     if (owner) {
         owner->reg = static_cast<std::int16_t>(slot);
         owner->regSize = static_cast<std::int16_t>(size);
@@ -332,10 +337,16 @@ void CodeGen::freeReg(int slot, int size) {
         }
         if (p == 1) {
             if (!regAvailable(3, 2) && !regAvailable(5, 2) && !regAvailable(7, 2)) {
-                // A is wanted as scratch beside operands that fill every pair: its own
-                // occupant goes to the stack, the operands stay where the caller has them.
-                spill(*this, occ);
-                continue;
+                // Every pair is taken. A long in BCDE goes to the stack (the 4-byte routines
+                // want it there) and A's value moves to a freed pair; beside word operands
+                // A's own value goes to the stack, the operands stay where the caller has them.
+                Operand* wide = slots_[5].owner;
+                if (slots_[5].state == 2 && wide && wide->reg == 5 && wide->regSize == 4) {
+                    spill(*this, wide);
+                } else {
+                    spill(*this, occ);
+                    continue;
+                }
             }
             int to = 0;
             if (regAvailable(7, 2) && !regAvailable(3, 2) && !regAvailable(5, 2)) to = 7;
@@ -424,12 +435,17 @@ void CodeGen::spillLiveExcept(const Operand* keep, const Operand* alsoKeep) {
     auto holds = [](const Operand* k, int s) {
         return k && k->reg > 0 && (k->reg == s || (k->regSize == 4 && k->reg == 5 && s == 7));
     };
+    std::vector<Operand*> live;
     for (int s : {1, 3, 5, 7}) {
         Operand* o = slots_[s].owner;
         if (slots_[s].state != 2 || !o || o == keep || o == alsoKeep) continue;
         if (holds(keep, s) || holds(alsoKeep, s)) continue;
-        spill(*this, o);
+        if (std::find(live.begin(), live.end(), o) == live.end()) live.push_back(o);
     }
+    // The value the expression needs first is the youngest: it is pushed last.
+    std::stable_sort(live.begin(), live.end(),
+                     [](const Operand* a, const Operand* b) { return a->liveSince < b->liveSince; });
+    for (Operand* o : live) spill(*this, o);
 }
 
 void CodeGen::freeForResult(int size) {

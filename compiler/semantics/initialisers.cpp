@@ -69,13 +69,9 @@ bool SemanticActions::levelFull(const InitLevel& level) const {
 void SemanticActions::advanceElement(InitLevel& level) {
     ++level.values;
     if (level.object && level.object->kind == tkind::structType && level.member) {
-        level.count = level.member->offset + level.member->size;
+        // A bit field's bytes are counted when its run is written.
+        if (!level.member->width) level.count = level.member->offset + level.member->size;
         level.member = level.member->next;
-        // Bit fields of one unit share their bytes.
-        while (level.member && level.member->width && level.member->next &&
-               level.member->offset + level.member->size <= level.count &&
-               level.member->offset < level.count)
-            level.member = level.member->next;
         level.element = level.member ? level.member->type : nullptr;
         return;
     }
@@ -86,7 +82,45 @@ void SemanticActions::advanceElement(InitLevel& level) {
     level.count += sizeOfType(level.element);
 }
 
+// A bit field's value goes into the bytes of its run: its bits from the run's first byte.
+void SemanticActions::placeBitField(InitLevel& level, const MemberRecord& field, std::int32_t value) {
+    if (level.bits.empty()) level.bitsBase = field.offset;
+    const std::uint32_t first = (field.offset - level.bitsBase) * 8 + field.bitOffset;
+    const std::uint32_t bytes = (first + field.width + 7) / 8;
+    if (level.bits.size() < bytes) level.bits.resize(bytes, 0);
+    for (std::uint32_t i = 0; i < field.width; ++i) {
+        if (!((static_cast<std::uint32_t>(value) >> i) & 1u)) continue;
+        const std::uint32_t bit = first + i;
+        level.bits[bit / 8] = static_cast<std::uint8_t>(level.bits[bit / 8] | (1u << (bit % 8)));
+    }
+}
+
+// The run of bit fields ends where the next plain member starts, or with the structure.
+void SemanticActions::flushBitFields(InitLevel& level) {
+    if (level.bits.empty()) return;
+    const MemberRecord* next = level.member;
+    while (next && next->width) next = next->next;
+    std::uint32_t end = next ? next->offset : level.size;
+    end = std::max<std::uint32_t>(end, level.bitsBase + static_cast<std::uint32_t>(level.bits.size()));
+    if (initData_ && initStarted_ && !initFailed_) {
+        if (level.count < level.bitsBase) code_.dataPad(level.count, level.bitsBase);
+        level.bits.resize(end - level.bitsBase, 0);
+        TypeNode* byte = types_.baseType(tkind::uchar);
+        for (std::uint8_t b : level.bits) {
+            SemValue v;
+            v.kind = valuekind::expression;
+            v.specifiers = operand::constant;
+            v.derived = byte;
+            v.constant = b;
+            code_.dataItem(v, byte, 1);
+        }
+    }
+    level.count = end;
+    level.bits.clear();
+}
+
 void SemanticActions::openLevel(bool implied) {
+    flushBitFields(levels_.back());
     InitLevel& parent = levels_.back();
     InitLevel level;
     level.implied = implied;
@@ -117,6 +151,8 @@ void SemanticActions::openLevel(bool implied) {
 
 void SemanticActions::closeLevel() {
     if (levels_.size() < 2) return;
+    levels_.back().member = nullptr;  // what is left of a run of bit fields ends with it
+    flushBitFields(levels_.back());
     InitLevel level = levels_.back();
     levels_.pop_back();
     if (level.size && level.count > level.size) {
@@ -268,6 +304,7 @@ int SemanticActions::initialiseScalar(std::int32_t) {
         initFailed_ = true;
         return 335;
     }
+    if (!(level->member && level->member->width)) flushBitFields(*level);
     if (isLiteral && level->count == 0 && !level->implied && level->object &&
         isCharArray(level->object) && level->element == level->object->next && !levelFull(*level) &&
         level->values == 0 && levels_.size() > 1) {
@@ -307,6 +344,15 @@ int SemanticActions::initialiseScalar(std::int32_t) {
         return 0;
     }
     if (!level->object && level->values > 0) return 0;
+    if (level->member && level->member->width) {
+        if (!constant) {
+            initFailed_ = true;
+            return 335;
+        }
+        placeBitField(*level, *level->member, convertConstant(value, level->element));
+        advanceElement(*level);
+        return 0;
+    }
     const std::uint32_t size = elementSize(*level);
     if (constant) {
         value.constant = convertConstant(value, level->element);

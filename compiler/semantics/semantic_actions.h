@@ -205,6 +205,9 @@ private:
         bool implied = false;
         bool bracedScalar = false;
         int values = 0;
+        // The values of a run of bit fields, written as bytes once the run is complete.
+        std::vector<std::uint8_t> bits;
+        std::uint32_t bitsBase = 0;
     };
 
     // Reporting.
@@ -251,6 +254,8 @@ private:
     void advanceElement(InitLevel& level);
     bool levelFull(const InitLevel& level) const;
     std::uint32_t elementSize(const InitLevel& level) const;
+    void placeBitField(InitLevel& level, const MemberRecord& field, std::int32_t value);
+    void flushBitFields(InitLevel& level);
 
     // Statements.
     SemValue& pushControl(std::uint32_t kind);

@@ -54,7 +54,7 @@ std::string fullPath(const std::string& name) {
   }
   std::string result;
   for (const std::string& part : parts) result += "/" + part;
-  if (result.empty()) result = "/";
+  if (result.empty()) result.push_back('/');
   // A trailing separator names a folder; keep it so callers can append file names.
   if (name.size() > 1 && name.back() == '/' && result != "/") result += '/';
   return result;

@@ -285,19 +285,15 @@ std::vector<CorpusDifference> listDifferences(const CorpusResults& expected, con
   return differences;
 }
 
-namespace {
-
-SimResult runBuild(const TargetBuild& build) {
+SimResult runTargetBuild(const TargetBuild& build, uint64_t stepLimit) {
   SimRequest request;
   request.imageFile = build.imageFile;
   request.entry = build.entry;
   request.stopAt = build.exitAddress;
-  request.stepLimit = 50'000'000;
+  request.stepLimit = stepLimit;
   request.reads = {{build.resultsAddress, 1024}, {build.countAddress, 2}, {build.overflowAddress, 1}};
   return runOnSimulator(request);
 }
-
-}  // namespace
 
 BothWaysCheck checkBothWays(const std::string& program, const std::string& workFolder,
                             const std::vector<std::string>& compilerOptions, HostBuildKind hostKind) {
@@ -316,7 +312,7 @@ BothWaysCheck checkBothWays(const std::string& program, const std::string& workF
     check.message = "not built: " + build.reason;
     return check;
   }
-  SimResult run = runBuild(build);
+  SimResult run = runTargetBuild(build);
   if (run.end != SimEnd::ReachedStop) {
     check.message = std::string("the run ") + simEndName(run.end) + " at pc " + std::to_string(run.registers.pc) +
                     ": " + run.message;
@@ -333,7 +329,7 @@ BothWaysCheck checkBothWays(const std::string& program, const std::string& workF
 }
 
 std::string checkCorpusOnTarget(const std::string& program, const TargetBuild& build, const CorpusResults& expected) {
-  SimResult run = runBuild(build);
+  SimResult run = runTargetBuild(build);
   if (run.end != SimEnd::ReachedStop)
     return program + ": the run " + simEndName(run.end) + " at pc " + std::to_string(run.registers.pc) + ": " +
            run.message;

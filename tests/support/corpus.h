@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/rabbit_sim.h"
+
 namespace test_support {
 
 // The folder of the corpus programs.
@@ -83,6 +85,11 @@ TargetBuild buildCorpusForTarget(const std::string& program, const std::string& 
 // The same for a program that is already in workFolder (it may include "corpus.h").
 TargetBuild buildProgramForTarget(const std::string& program, const std::string& workFolder,
                                   const std::vector<std::string>& compilerOptions = {});
+
+// Runs a built program on the simulator from its entry to its end, within stepLimit
+// instructions; the reads are the results area, the count of bytes recorded (a word) and the
+// overflow flag (a byte).
+SimResult runTargetBuild(const TargetBuild& build, uint64_t stepLimit = 50'000'000);
 
 // One recorded value that a target run computed differently (`actual` empty when missing).
 struct CorpusDifference {

@@ -1,12 +1,13 @@
-; C program start-up: sets up the stack, clears the uninitialised data, gives the initialised
-; data its values and runs main. Assemble with STACK_SIZE defined (bytes; 512 when not given).
+; C program start-up: maps RAM, sets up the stack, clears the uninitialised data (FARBSS, the
+; far uninitialised data, too), gives the initialised data its values and runs main. Assemble
+; with STACK_SIZE defined (bytes; 512 when not given).
 ;
 ; Segments, in the order a located program places them: CODE, CONST, DATA (the initial values of
-; the initialised data, in ROM with the code), BSS and BSSZ (cleared), IDATA and STACK. The link
-; clause (IDATA<DATA) makes IDATA the place in RAM where DATA runs: every reference to DATA gets
-; IDATA's addresses, while DATA's bytes stay in the image where DATA is located; this code copies
-; them into IDATA. Without that clause IDATA is empty, DATA runs where the image put it, and
-; nothing is copied.
+; the initialised data, in ROM with the code), BSS and BSSZ (cleared), IDATA, STACK and FARBSS
+; (cleared through its physical addresses). The link clause (IDATA<DATA) makes IDATA the place
+; in RAM where DATA runs: every reference to DATA gets IDATA's addresses, while DATA's bytes stay
+; in the image where DATA is located; this code copies them into IDATA. Without that clause IDATA
+; is empty, DATA runs where the image put it, and nothing is copied.
 ;
 ; RAM is mapped as the link placed it: BSS, the lowest of the RAM segments, up to the end of the
 ; stack lie in one mapping of logical onto physical addresses (the segment layout of a new project
@@ -29,7 +30,7 @@
         module  cstart
 
         public  __cstart, __cstart_exit, __stack_overflow, __stack_limit
-        extern  $main
+        extern  $main, __farst1
 
         ifndef  STACK_SIZE
 STACK_SIZE equ  512
@@ -44,9 +45,11 @@ SEGSIZE  equ    13h
         defseg  IDATA, class = DATA
         defseg  STACK, class = STACK
         defseg  FARCODE
+        defseg  FARBSS, class = DATA
 
         seg     CONST
         seg     FARCODE
+        seg     FARBSS
         dseg
         bseg
         seg     BSSZ
@@ -73,6 +76,11 @@ __cstart:
         ld      hl,sgst BSSZ
         ld      bc,sgsz BSSZ
         call    clear
+        ld      de,word (sgat FARBSS)   ; the far uninitialised data, through physical addresses
+        ld      c,(sgat FARBSS) >> 16
+        ld      hl,word (sgsz FARBSS)
+        ld      b,(sgsz FARBSS) >> 16
+        call    clear_far
         ld      bc,sgsz IDATA
         ld      a,b
         or      a,c
@@ -102,6 +110,28 @@ clear:
         inc     de
         ldir
         ret
+
+; Clears B:HL bytes from the physical address C:DE on. changes: A, BC, DE, HL, F.
+clear_far:
+        ld      a,b
+        or      a,h
+        or      a,l
+        ret     z
+        xor     a,a
+        call    __farst1
+        inc     de
+        ld      a,d
+        or      a,e
+        jr      nz,clear_far_count
+        inc     c
+clear_far_count:
+        ld      a,h
+        or      a,l
+        jr      nz,clear_far_low
+        dec     b
+clear_far_low:
+        dec     hl
+        jr      clear_far
 
         endmod
         end     __cstart

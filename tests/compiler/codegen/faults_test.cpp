@@ -68,16 +68,15 @@ TEST(Faults, ConditionalTakesTheUsualArithmeticConversions) {
               "ld (_l+2),bc\n");
 }
 
-// Every pair busy around a byte division: the divisor comes back from the stack into A, and
-// the dividend, moved aside for that, is back in L at the call; the long left of "&" is
-// popped by the routine only.
-TEST(Faults, ByteDivisionUnderPressureKeepsItsOperandsApart) {
+// Every pair busy around a byte division, a long in BCDE: the long goes to the stack, where
+// the 4-byte routine after the division takes it, and the division's operands keep their own
+// registers.
+TEST(Faults, ByteDivisionBesideALongPushesTheLong) {
     EXPECT_EQ(compile("i = fn(lf(l) & (uc / c), 1) != 0"),
               "ld hl,0x1\npush hl\nld de,(_l)\nld bc,(_l+2)\npush bc\npush de\ncall _lf\nadd sp,4\n"
-              "ld a,(_uc)\npush af\nld a,(_c)\nld l,a\npop af\npush hl\nld l,a\npop iy\npush bc\n"
-              "push de\nld e,l\nld hl,iy\nld a,l\nex de,hl\ncall __ucdiv##\nld e,a\nld bc,0\nld d,b\n"
-              "call __land##\npush de\nex de,hl\ncall _fn\nadd sp,4\nbool hl\njp z,@3\nld hl,1\n@3:\n"
-              "ld (_i),hl\n");
+              "ld a,(_uc)\npush bc\npush de\nld e,a\nld a,(_c)\nld l,a\nex de,hl\nld a,e\n"
+              "call __ucdiv##\nld e,a\nld bc,0\nld d,b\ncall __land##\npush de\nex de,hl\ncall _fn\n"
+              "add sp,4\nbool hl\njp z,@3\nld hl,1\n@3:\nld (_i),hl\n");
 }
 
 // A float routine takes its left operand from the top of the stack: a value still live in HL

@@ -65,7 +65,7 @@ const Case cases[] = {
      "  return 0;\n}\n",
      "ce00c70100e70300000300000000000100"},
     // A char comparison whose operands sit in each other's registers (the left in L, the right
-    // in A) while a long and a pointer fill the pairs: compared the other way round.
+    // in A) while a long fills the pairs: placing one must not push the other out again.
     {"chars_compared_in_swapped_registers",
      "u8 uc = 200; i16 i = 3; i32 l = 3; i32 m = 7;\n"
      "i16 fn(i16 x, i16 y) { return x + y; }\n"
@@ -140,6 +140,20 @@ const Case cases[] = {
      "  R16(add(mk(1, 2), mk(3, 4)).y + add(mk(5, 6), mk(7, 8)).x);\n"
      "  return 0;\n}\n",
      "c801" "0700" "0800" "0a00" "c0c62d00" "40" "dd000000" "1200"},
+    // Structures copied to and from far objects and through far pointers, passed and returned.
+    {"far_structures",
+     "struct pt { i16 x; i16 y; u8 z; };\n"
+     "far struct pt fs;\n"
+     "struct pt getf(struct pt far *p) { return *p; }\n"
+     "void putf(struct pt far *p, struct pt v) { *p = v; p->z += 1; }\n"
+     "int main(void) {\n"
+     "  struct pt l, m; struct pt far *fp;\n"
+     "  l.x = 5; l.y = -6; l.z = 7; fs = l; R16(fs.y); R8(fs.z);\n"
+     "  m = fs; R16(m.x);\n"
+     "  fp = &fs; putf(fp, m); R8(fs.z);\n"
+     "  m = getf(fp); R8(m.z); R16(m.y);\n"
+     "  return 0;\n}\n",
+     "faff" "07" "0500" "08" "08" "faff"},
     // Members at non-zero offsets of structures reached through pointers and indexes, array
     // members among them; a local array of four bytes passed by address.
     {"members_through_pointers",
@@ -185,6 +199,20 @@ const Case cases[] = {
      "  v = g.high = 40; R16(v); R16(g.high);\n"
      "  return 0;\n}\n",
      "0f0064001f00e803" "000065000100e8030700" "6300fdffe90300000100" "08000800"},
+    // Initialised bit fields share the bytes of their run: across byte boundaries, signed,
+    // followed by a plain member, partly initialised, in a local filled from a hidden copy.
+    {"bit_field_initialisers",
+     "struct bits { unsigned low : 4; unsigned mid : 7; unsigned high : 5; unsigned next : 10;\n"
+     "              int s : 5; i16 plain; };\n"
+     "struct bits g = { 15, 100, 31, 1000, -3, 1234 };\n"
+     "struct bits h[2] = { { 1, 2 }, { 3, 4, 5, 6, 7, 8 } };\n"
+     "int main(void) {\n"
+     "  struct bits l = { 9, 10, 11, 12, 13, -14 };\n"
+     "  R16(g.low); R16(g.mid); R16(g.high); R16(g.next); R16(g.s); R16(g.plain);\n"
+     "  R16(h[0].mid); R16(h[0].next); R16(h[0].plain); R16(h[1].high); R16(h[1].s); R16(h[1].plain);\n"
+     "  R16(l.low); R16(l.next); R16(l.s); R16(l.plain);\n"
+     "  return 0;\n}\n",
+     "0f0064001f00e803fdffd204" "020000000000050007000800" "09000c000d00f2ff"},
     // Bit-field stores whose unit is reached through a far pointer, and through near pointers
     // while the other pairs hold values: the address waits on the stack.
     {"bit_field_stores_through_far_and_busy_pointers",
@@ -230,6 +258,15 @@ const Case cases[] = {
      "  R8(bits(-1)); R8(bits(0)); R8(bits(65536L)); R8(bits(-70000L)); R8(bits(2147483647L));\n"
      "  return 0;\n}\n",
      "071e161314"},
+    // A value in HL goes on the stack before a long operand is pushed to make room for the
+    // conversion of the other: the routine takes its operand from the top.
+    {"long_comparison_after_a_conversion_while_a_value_lives_in_hl",
+     "i32 g4a = 2147483647L;\n"
+     "i16 both(s8 p0, u8 p1, u16 p3) {\n"
+     "  return (i16)((i16)((u16)(0U + (u16)p0) > (i16)p1) * (i16)(p3 <= (i32)(-g4a)));\n"
+     "}\n"
+     "int main(void) { R16(both(-127, 255, 65534U)); R16(both(100, 2, 12345U)); return 0; }\n",
+     "00000000"},
     // The arm of a constant condition that is not written must leave the registers of the
     // values that live around it alone.
     {"constant_condition_arm_that_is_not_written",
@@ -271,6 +308,22 @@ const Case cases[] = {
      "  R16(a.x); R16(a.y); R16(b.x); R16(b.y); R16(s); R16(c);\n"
      "  return 0;\n}\n",
      "0500faff0600faff04000200"},
+    // Far data has its place in the board layout: far uninitialised data comes out cleared, far
+    // initialised data and constants hold their values, and a far pointer to a near global
+    // reaches the global whether the link or the running program worked out its address.
+    {"far_data",
+     "far i16 fz[3];\n"
+     "far i16 fd[2] = {0x1234, 0x5678};\n"
+     "far const i16 fc[2] = {0x0A0B, 0x0C0D};\n"
+     "i16 g = 7;\n"
+     "static i16 far *q = &g;\n"
+     "int main(void) {\n"
+     "  i16 far *p = &g;\n"
+     "  *q = 0x2222; R16(g); *p += 1; R16(g);\n"
+     "  R16(fz[0]); R16(fz[2]); R16(fd[1]); R16(fc[0]);\n"
+     "  fz[1] = 5; R16(fz[1]);\n"
+     "  return 0;\n}\n",
+     "22222322000000007856" "0b0a0500"},
 };
 
 std::string hex(const std::vector<uint8_t>& bytes, size_t count) {
@@ -293,13 +346,7 @@ TEST(RunOnTarget, SmallProgramsComputeWhatCSays) {
         std::ofstream(folder / file, std::ios::binary) << "#include \"corpus.h\"\n" << c.source;
         TargetBuild build = buildProgramForTarget(file, folder.string());
         ASSERT_TRUE(build.ok) << build.reason;
-        SimRequest request;
-        request.imageFile = build.imageFile;
-        request.entry = build.entry;
-        request.stopAt = build.exitAddress;
-        request.stepLimit = 5'000'000;
-        request.reads = {{build.resultsAddress, 1024}, {build.countAddress, 2}};
-        SimResult run = runOnSimulator(request);
+        SimResult run = runTargetBuild(build, 5'000'000);
         ASSERT_EQ(run.end, SimEnd::ReachedStop) << simEndName(run.end) << ": " << run.message;
         EXPECT_EQ(hex(run.memory[0], run.word(0, 1)), c.expected);
     }

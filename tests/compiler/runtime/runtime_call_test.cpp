@@ -174,8 +174,8 @@ TEST_F(RuntimeTest, FarStoresAndCopiesWritePhysicalMemory) {
   EXPECT_EQ(d.memory(1), (std::vector<uint8_t>{0x11, 0x22, 0x33, 0x44}));
 }
 
-// A program linked with the start-up code as a board program: the stack is set, BSS and BSSZ are
-// cleared, the initialised data gets its values in RAM, where the image puts nothing, main runs
+// A program linked with the start-up code as a board program: the stack is set, BSS, BSSZ and the
+// far FARBSS are cleared, the initialised data gets its values in RAM, where the image puts nothing, main runs
 // and the program ends at __cstart_exit with main's result in HL. The stack has the size a
 // project defines (512 bytes when it defines none).
 class StartUp : public RuntimeTest, public testing::WithParamInterface<std::pair<std::string, uint32_t>> {};
@@ -187,13 +187,14 @@ TEST_P(StartUp, RunsMainOnClearedAndInitialisedData) {
   std::filesystem::copy_file(bin + "/CStart/CStart.asm", "CStart.asm", std::filesystem::copy_options::overwrite_existing);
   // main is far: the start-up enters it with lcall, it leaves with lret. It adds counter (1230h
   // initially), the cleared words and byte, and the incremented counter's last digit.
-  std::ofstream("main.asm") << "\tpublic\t$main, counter\n"
+  std::ofstream("main.asm") << "\tpublic\t$main, counter, farzero\n"
                                "$main:\tld\thl,counter\n\tinc\t(hl)\n\tld\thl,(counter)\n\tld\tde,(cleared)\n\tadd\thl,de\n"
                                "\tld\tde,(cleared+2)\n\tadd\thl,de\n\tld\ta,(zbyte)\n\tadd\ta,l\n\tld\tl,a\n"
                                "\tld\t(seen_sp),sp\n\tlret\n"
                                "\tdseg\ncounter:\tdw\t1233h\n"
                                "\tbseg\ncleared:\tds\t4\nseen_sp:\tds\t2\n"
-                               "\tdefseg\tBSSZ, class = DATA\n\tseg\tBSSZ\nzbyte:\tds\t1\n\tend\n";
+                               "\tdefseg\tBSSZ, class = DATA\n\tseg\tBSSZ\nzbyte:\tds\t1\n"
+                               "\tdefseg\tFARBSS, class = DATA\n\tseg\tFARBSS\nfarzero:\tds\t3\n\tend\n";
   for (const char* source : {"CStart.asm", "main.asm"}) {
     std::vector<std::string> arguments = {source};
     if (!define.empty() && std::string(source) == "CStart.asm") arguments.push_back(define);
@@ -206,18 +207,20 @@ TEST_P(StartUp, RunsMainOnClearedAndInitialisedData) {
   ASSERT_EQ(ln.status, 0) << ln.out << ln.err;
   std::ifstream mapFile("prog.map");
   std::string map((std::istreambuf_iterator<char>(mapFile)), std::istreambuf_iterator<char>());
-  auto address = [&](const std::string& name) -> uint32_t {
+  // A name's logical value, or its physical address: where the simulator finds it, as the
+  // start-up code maps RAM as the link placed it.
+  auto mapped = [&](const std::string& name, bool physicalAddress) -> uint32_t {
     std::smatch m;
-    if (!std::regex_search(map, m, std::regex(name + R"(\s+([0-9A-F]+)h)"))) {
+    const char* columns = physicalAddress ? R"(\s+[0-9A-F]+h\s+([0-9A-F]+)h)" : R"(\s+([0-9A-F]+)h)";
+    if (!std::regex_search(map, m, std::regex(name + columns))) {
       ADD_FAILURE() << name << " is not in the MAP file:\n" << map;
       return 0;
     }
     return std::stoul(m[1], nullptr, 16);
   };
+  auto address = [&](const std::string& name) { return mapped(name, false); };
+  auto physical = [&](const std::string& name) { return mapped(name, true); };
   uint32_t counter = address("counter");
-  // Where the simulator finds it: the start-up code maps RAM as the link placed it.
-  std::smatch physical;
-  ASSERT_TRUE(std::regex_search(map, physical, std::regex(R"(counter\s+[0-9A-F]+h\s+([0-9A-F]+)h)"))) << map;
   EXPECT_GE(counter, test_support::kBoardRamStart);
   std::ifstream hexFile("prog.hex");
   std::string hex((std::istreambuf_iterator<char>(hexFile)), std::istreambuf_iterator<char>());
@@ -229,11 +232,12 @@ TEST_P(StartUp, RunsMainOnClearedAndInitialisedData) {
   test_support::SimRequest request;
   request.imageFile = "prog.hex";
   request.stopAt = address("__cstart_exit");
-  request.reads = {{static_cast<uint32_t>(std::stoul(physical[1], nullptr, 16)), 2}};
+  request.reads = {{physical("counter"), 2}, {physical("farzero"), 3}};
   test_support::SimResult r = test_support::runOnSimulator(request);
   ASSERT_EQ(r.end, test_support::SimEnd::ReachedStop) << r.message;
   EXPECT_EQ(r.registers.hl, 0x1234);
   EXPECT_EQ(r.word(0), 0x1234);  // the global in RAM, written by main
+  EXPECT_EQ(r.memory[1], (std::vector<uint8_t>{0, 0, 0}));  // far uninitialised data, cleared
   uint32_t limit = address("__stack_limit");
   EXPECT_EQ(r.registers.sp, limit + stackSize);  // main returned; the stack is back at its top
 }
