@@ -516,7 +516,10 @@ void CodeGen::emitStore(AccessRecord& r, Operand& dst, Operand& value) {
         return;
     }
     case 15: {
-        // One far address in BCDE, the other pushed.
+        // One far address in BCDE, the other pushed. A near address pushed meanwhile comes
+        // back first: only a far one may wait on the stack for the routine.
+        if (value.reg == -1) markInUse(value.reg, 2, &value);
+        if (dst.reg == -1) markInUse(dst.reg, 2, &dst);
         if (value.regSize == 2 && value.reg > 0) {
             AccessRecord c;
             c.code = 49;

@@ -204,6 +204,26 @@ TEST_F(CompileAndAssemble, FunctionDeclarationMacroYieldsToTheCommandLine) {
     }
 }
 
+// Structure copies between near and far memory under each frame option: -OZ loads 4-byte
+// frame values through HL, which pushes a near address the far copy must not take for far.
+TEST_F(CompileAndAssemble, FarStructureCopiesBuildUnderEveryFrameOption) {
+    std::ofstream(folder / "farcopy.c", std::ios::binary)
+        << "struct pt { int x; int y; unsigned char z; };\nfar struct pt fs;\n"
+           "struct pt get(struct pt far *p) { return *p; }\n"
+           "void put(struct pt far *p, struct pt v) { *p = v; p->z += 1; }\n"
+           "void both(void) { struct pt l; l = fs; fs = l; put(&fs, get(&fs)); }\n";
+    for (const char* option : {"-OZ", "-OS", "-OX", "-OF"}) {
+        ProgramRun compiled = runProgramCaptured(std::string(ORVANE_BIN_DIR) + "/PelcorRabbit",
+                                                 {option, "-Y", "farcopy.c"}, folder.string());
+        const std::string text = compiled.out + compiled.err;
+        EXPECT_NE(text.find("No errors."), std::string::npos) << option << "\n" << text;
+        ProgramRun assembled = runProgramCaptured(std::string(ORVANE_BIN_DIR) + "/DunmarkRabbit",
+                                                  {"farcopy.asm"}, folder.string());
+        EXPECT_NE((assembled.out + assembled.err).find("No errors."), std::string::npos)
+            << option << "\n" << assembled.out << assembled.err;
+    }
+}
+
 // A constant division by 0 is one error, in code (where the back end folds it) as in data
 // and in a constant expression.
 TEST_F(CompileAndAssemble, ADivisionByZeroIsReportedOnce) {
