@@ -58,9 +58,10 @@ void CodeGen::prepareOperands(Operand& l, Operand& r, bool loadRight, bool forMu
     if (wideOperation()) spillLiveExcept(&l, &r);
     if (r.derefCount() > 0) loadValue(r);
     // A 4-byte left operand already pushed stays there: the routines take it from the stack.
-    if (!(l.size == 4 && l.state == state::inRegister && l.reg != 0)) loadValue(l);
+    // A pointer in a register with its dereference pending ("p->m") is not the value yet.
+    if (!(l.size == 4 && l.state == state::inRegister && l.reg != 0 && l.derefCount() == 0)) loadValue(l);
     bool rightUsedDirectly = !loadRight && constKind(r) != 0;
-    if (!rightUsedDirectly && !(r.size == 4 && r.state == state::inRegister && r.reg != 0))
+    if (!rightUsedDirectly && !(r.size == 4 && r.state == state::inRegister && r.reg != 0 && r.derefCount() == 0))
         loadValue(r);
     else if (!rightUsedDirectly && r.reg < 0 && l.reg > 0 && l.size != 4)
         markInUse(r.reg, r.regSize, &r);
