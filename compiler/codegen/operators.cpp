@@ -150,15 +150,9 @@ void CodeGen::genAssign(int operation) {
     if (savedPointer) {
         // Pop the pointer back into a register of its own.
         int size = copy.regSize == 4 || copy.reg == -2 ? 4 : 2;
-        if (size == 4 && work.regSize == 4) {
-            // The value leaves BCDE for the stack's order: exchange through the stack.
-            pushOperandRegs(&work);
-            deallocReg(5, 4);
-            work.reg = -2;
-            markInUse(-2, 4, &copy);
-        } else {
-            markInUse(copy.reg, size, &copy);
-        }
+        // A far address under a 4-byte value in BCDE stays on the stack: the store takes it
+        // from there.
+        if (!(size == 4 && work.regSize == 4 && work.reg == 5)) markInUse(copy.reg, size, &copy);
         copy.state = size == 4 ? state::farIndirect : state::nearIndirect;
     }
     Operand result = copy;
@@ -460,6 +454,9 @@ void CodeGen::genArith(int operation, Operand& l, Operand& r) {
             if (element == 0) element = 1;
             bool far = isFarObject(l);
             if (far) {
+                // The 4-byte sum takes one operand from the stack: values live around it go
+                // there first, beneath it, not between it and the routine.
+                if (constKind(r) == 0) spillLiveExcept(&l, &r);
                 if (constKind(r) == 0 && (rk == tkind::schar || rk == tkind::sint)) report(784);
                 if (rk == tkind::uchar && element < 256) convertToBasic(r, tkind::uint, 2, true);
                 else convertToBasic(r, tkind::ulong, 4, true);
@@ -858,7 +855,7 @@ void CodeGen::genUnary(int operation) {
         if ((k == tkind::function || k == tkind::array) && o.derefCount() == 0) {
             if (o.address && o.state == state::named && o.offset == 0 && o.symbol && k == tkind::function)
                 report(768, o.symbol->name);
-            bool far = isFarObject(o) || (k == tkind::function && options.farFunctions);
+            bool far = isFarObject(o);
             o.type = pointerTo(o.type, far);
             o.size = far ? 4 : 2;
             o.address = true;

@@ -19,6 +19,7 @@ struct Case {
     const char* name;
     const char* source;  // main and its helpers; "corpus.h" is included before it
     const char* expected;  // the results area in hexadecimal, in memory order
+    const char* option = nullptr;  // a compiler option the program is built with
 };
 
 const Case cases[] = {
@@ -287,6 +288,45 @@ const Case cases[] = {
      "  w = 9; w += ((u = (0 ? idx : k)) + (1 ? m : arr[idx + 1])); R16(w); R16(u);\n"
      "  return 0;\n}\n",
      "070003000e000300"},
+    // far before a function's name makes the function far, not its structure result: the
+    // result's temporary is in the caller's frame and is copied through near addresses.
+    {"far_function_struct_result",
+     "struct pr { i16 a; i32 b; } PACKED;\n"
+     "far struct pr mk(i16 a, i32 b) { struct pr p; p.a = a; p.b = b; return p; }\n"
+     "int main(void) { struct pr p; p = mk(-2, 70000L); R16(p.a); R32(p.b); R16(mk(5, 1L).a);\n"
+     "  return 0; }\n",
+     "feff701101000500"},
+    // A far element's address is a 4-byte sum whose one operand waits on the stack: the value
+    // to be stored, live in HL meanwhile, is saved beneath that operand.
+    {"far_array_store_of_a_computed_value",
+     "far i16 ft[4]; far u8 fb[3];\n"
+     "int main(void) { u16 u;\n"
+     "  for (u = 0; u < 4; u++) ft[u] = (i16)(u * 3) + 1;\n"
+     "  for (u = 0; u < 3; u++) fb[u] = (u8)(u + 0x30);\n"
+     "  R16(ft[0]); R16(ft[3]); R16(ft[1] + ft[2]); R8(fb[2]); return 0; }\n",
+     "01000a000b0032"},
+    // A structure copied into far memory from a near address that had to wait on the stack
+    // (a call's result) is brought back and made far; a 4-byte compound assignment through a
+    // far pointer stores its value from BCDE at the address still on the stack.
+    {"far_destinations_with_their_address_on_the_stack",
+     "struct pt { i16 x; i16 y; } PACKED; struct rec { u8 tag; struct pt where; i32 total; real w; } PACKED;\n"
+     "struct rec rr;\n"
+     "struct pt mk(i16 x, i16 y) { struct pt p; p.x = x; p.y = y; return p; }\n"
+     "void fill(far struct rec *r, i16 v) { r->where = mk(v, -v); r->total = 70000L; r->total += v;\n"
+     "  r->w = v; r->w /= 8; }\n"
+     "int main(void) { far i32 *p; fill(&rr, 3); R16(rr.where.x); R16(rr.where.y); R32(rr.total);\n"
+     "  RF(rr.w); p = &rr.total; *p *= 3; R32(rr.total); return 0; }\n",
+     "0300fdff731101000000c03e59340300"},
+    // With functions far by default, a function declared near and an interrupt function stay
+    // near, and so do their addresses.
+    {"near_functions_among_far_ones",
+     "u8 hits; _interrupt void isr(void) { hits++; }\n"
+     "near i16 nf(i16 x) { return x + 1; }\n"
+     "i16 ff(i16 x) { return x * 2; }\n"
+     "void (*h)(void); i16 (*p)(i16);\n"
+     "int main(void) { p = nf; R16(p(4)); R16(ff(p(1))); h = isr; R8(h != 0);\n"
+     "  h = 0; h = &isr; R8(h != 0); return 0; }\n",
+     "05000400" "0101", "-O("},
     // Data initialisers: floating constants (negative ones, integers into floats, floats into
     // integers), objects initialised with 0 that get storage of their own, address constants
     // of an element, of a member, moved by a constant and cast (string literals among them),
@@ -355,7 +395,9 @@ TEST(RunOnTarget, SmallProgramsComputeWhatCSays) {
         fs::create_directories(folder);
         const std::string file = std::string(c.name) + ".c";
         std::ofstream(folder / file, std::ios::binary) << "#include \"corpus.h\"\n" << c.source;
-        TargetBuild build = buildProgramForTarget(file, folder.string());
+        std::vector<std::string> options;
+        if (c.option) options.push_back(c.option);
+        TargetBuild build = buildProgramForTarget(file, folder.string(), options);
         ASSERT_TRUE(build.ok) << build.reason;
         SimResult run = runTargetBuild(build, 5'000'000);
         ASSERT_EQ(run.end, SimEnd::ReachedStop) << simEndName(run.end) << ": " << run.message;
