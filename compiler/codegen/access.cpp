@@ -88,7 +88,9 @@ void CodeGen::functionToPointer(Operand& o, bool warn) {
     if (kindOf(o.type) != tkind::function || o.derefCount() > 0) return;
     if (warn) report(783);
     const TypeNode* t = stripType(o.type);
-    bool far = (t->qualifiers & qual::farBit) || options.farFunctions;
+    // Functions far by default carry far in their type already; a near or interrupt function
+    // stays near under that option.
+    bool far = (t->qualifiers & qual::farBit) != 0;
     o.type = pointerTo(o.type, far);
     o.size = far ? 4 : 2;
     o.address = true;
@@ -805,6 +807,13 @@ int CodeGen::store(Operand& dst, Operand& value, bool load) {
         popDeref(dst);
         dst.state = dst.size == 4 ? state::farAbsolute : state::nearAbsolute;
         while (dst.derefCount() > 0) performDeref(dst);
+    }
+    if (!aggregate && dst.state == state::inRegister && dst.derefCount() == 1 && dst.derefs.front() == 4 &&
+        dst.reg < 0 && dst.regSize == 4 && dst.offset == 0 && value.reg == 5 && value.regSize == 4) {
+        // A far address on the stack under a 4-byte value in BCDE stays there: popping it
+        // would first have to push the value above it. The store takes it from the stack.
+        popDeref(dst);
+        dst.state = state::farIndirect;
     }
     while (dst.derefCount() > 0) performDeref(dst);
     if (dst.state == state::nearIndirect && dst.reg > 0) markInUse(dst.reg, dst.regSize, &dst);

@@ -123,7 +123,9 @@ void CodeGen::genAssign(int operation) {
     }
     // Compound: the destination's address is kept (pushed when in a register) for the store.
     while (d.derefCount() > 0) {
-        if (value.reg < 0) markInUse(value.reg, value.regSize, &value);
+        // A pointer already in a register is read through without code.
+        if (value.reg < 0 && !(d.state == state::inRegister && d.reg > 0))
+            markInUse(value.reg, value.regSize, &value);
         performDeref(d);
         operandSize(d);
     }
@@ -144,6 +146,24 @@ void CodeGen::genAssign(int operation) {
         copy.reg = static_cast<std::int16_t>(d.regSize == 4 ? -2 : -1);
         copy.pushedSlot = static_cast<std::int16_t>(reg);
         savedPointer = true;
+    } else if (d.state == state::farIndirect && d.reg == -2 && value.reg == 5 && value.regSize == 4) {
+        // The far address waits on the stack while the long value holds BCDE: the value goes
+        // above it and the address is read from beneath it, so that it stays for the store.
+        pushOperandRegs(&value);
+        deallocReg(5, 4);
+        value.reg = -2;
+        value.pushedSlot = 5;
+        ins(1, "\tpush\thl");
+        ins(2, "\tld\thl,(sp+8)");
+        ins(2, "\tld\tbc,hl");
+        ins(2, "\tld\thl,(sp+6)");
+        ins(1, "\tex\tde,hl");
+        ins(1, "\tpop\thl");
+        copy = d;
+        d.reg = 5;
+        takeSlot(5, &d);
+        takeSlot(7, &d);
+        savedPointer = true;
     }
     Operand work = d;
     if (d.reg > 0) {
@@ -155,20 +175,17 @@ void CodeGen::genAssign(int operation) {
     if (savedPointer) {
         // Pop the pointer back into a register of its own.
         int size = copy.regSize == 4 || copy.reg == -2 ? 4 : 2;
-        if (size == 4 && work.regSize == 4) {
-            // The value leaves BCDE for the stack's order: exchange through the stack.
-            pushOperandRegs(&work);
-            deallocReg(5, 4);
-            work.reg = -2;
-            markInUse(-2, 4, &copy);
-        } else {
-            markInUse(copy.reg, size, &copy);
-        }
+        // A far address under a 4-byte value in BCDE stays on the stack: the store takes it
+        // from there.
+        if (!(size == 4 && work.regSize == 4 && work.reg == 5)) markInUse(copy.reg, size, &copy);
         copy.state = size == 4 ? state::farIndirect : state::nearIndirect;
     }
     Operand result = copy;
     result.derefs.clear();
-    if (copiedPointer && result.reg > 0) slots_[result.reg].owner = &result;
+    if ((copiedPointer || savedPointer) && result.reg > 0) {
+        slots_[result.reg].owner = &result;
+        if (result.regSize == 4) slots_[7].owner = &result;
+    }
     store(result, work, true);
     d = result;
     if (d.reg > 0 && d.reg <= 8) {
@@ -465,6 +482,9 @@ void CodeGen::genArith(int operation, Operand& l, Operand& r) {
             if (element == 0) element = 1;
             bool far = isFarObject(l);
             if (far) {
+                // The 4-byte sum takes one operand from the stack: values live around it go
+                // there first, beneath it, not between it and the routine.
+                if (constKind(r) == 0) spillLiveExcept(&l, &r);
                 if (constKind(r) == 0 && (rk == tkind::schar || rk == tkind::sint)) report(784);
                 if (rk == tkind::uchar && element < 256) convertToBasic(r, tkind::uint, 2, true);
                 else convertToBasic(r, tkind::ulong, 4, true);
@@ -863,7 +883,7 @@ void CodeGen::genUnary(int operation) {
         if ((k == tkind::function || k == tkind::array) && o.derefCount() == 0) {
             if (o.address && o.state == state::named && o.offset == 0 && o.symbol && k == tkind::function)
                 report(768, o.symbol->name);
-            bool far = isFarObject(o) || (k == tkind::function && options.farFunctions);
+            bool far = isFarObject(o);
             o.type = pointerTo(o.type, far);
             o.size = far ? 4 : 2;
             o.address = true;

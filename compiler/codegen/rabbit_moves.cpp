@@ -363,6 +363,14 @@ void CodeGen::emitStore(AccessRecord& r, Operand& dst, Operand& value) {
     case 2:
     case 12:
     case 10: {
+        if (r.mode == 10 && size == 4 && dst.reg < 0 && value.reg == 5 && value.regSize == 4) {
+            // The address waits on the stack, the value is in BCDE: the routine takes them so
+            // and removes the address.
+            runtimeCall("farst4d");
+            if (emitting()) depth_ = static_cast<std::int16_t>(depth_ - 4);
+            dst.reg = 0;
+            return;
+        }
         if (size == 1) toA();
         else if (size == 2) useReg(3, &value, 2);
         else if (size == 4 && value.reg > 0) {

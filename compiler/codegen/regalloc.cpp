@@ -160,6 +160,27 @@ void CodeGen::markInUse(int slot, int size, Operand* owner) {
         // The value was pushed: a fresh register, and pop it back.
         int pushedFrom = owner->pushedSlot;
         int s;
+        Operand* wide = slots_[5].state == 2 ? slots_[5].owner : nullptr;
+        if ((size == 4 || slot == -2) && wide && wide != owner && wide->regSize == 4 && regAvailable(3, 2)) {
+            // BCDE holds another long: pushing it first would bury the value wanted under it.
+            // The two change places through HL and IY.
+            ins(1, "\tpop\thl");
+            ins(2, "\tpop\tiy");
+            depth_ = static_cast<std::int16_t>(depth_ - 4);
+            pushOperandRegs(wide);
+            wide->pushedSlot = 5;
+            wide->reg = -2;
+            slots_[5] = Slot();
+            slots_[7] = Slot();
+            ins(1, "\tex\tde,hl");
+            ins(2, "\tld\thl,iy");
+            ins(2, "\tld\tbc,hl");
+            slots_[5] = {2, owner};
+            slots_[7] = {2, owner};
+            owner->reg = 5;
+            owner->regSize = 4;
+            return;
+        }
         if (size == 4 || slot == -2) {
             // Words in DE and BC that cannot move to HL go beneath the value on the stack,
             // so that the stack keeps its order: pop iy, pop af, push the word, push af,

@@ -306,14 +306,19 @@ int SemanticActions::useTypedefName(std::int32_t) {
 TypeNode* SemanticActions::buildFullChain(SemValue& d) {
     if (d.full) return d.full;
     TypeNode* base = nullptr;
+    // far or near before a function's name is the function's: its result lives in registers or
+    // in the caller's frame, never in far memory.
+    const TypeNode* holder = lastElement(d.derived);
+    const bool farNearMoved =
+        d.derived && (isPointer(d.derived) || (holder && holder->kind == tkind::function));
     if (d.typedefSymbol && d.typedefSymbol->type) {
         base = d.typedefSymbol->type;
         types_.copyType(base);
         base->qualifiers |= d.qualifiers;
-        if (d.derived && isPointer(d.derived)) base->qualifiers &= ~farNear;
+        if (farNearMoved) base->qualifiers &= ~farNear;
     } else {
         std::uint32_t q = d.qualifiers;
-        if (d.derived && isPointer(d.derived)) q &= ~farNear;
+        if (farNearMoved) q &= ~farNear;
         std::uint32_t code = d.baseCode ? d.baseCode : tkind::sint;
         base = newType(code, d.baseCode ? d.size : 2, q);
         if (code == tkind::structType || code == tkind::unionType || code == tkind::enumType ||

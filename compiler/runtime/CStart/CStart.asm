@@ -3,7 +3,8 @@
 ; with STACK_SIZE defined (bytes; 512 when not given).
 ;
 ; Segments, in the order a located program places them: CODE, CONST, DATA (the initial values of
-; the initialised data, in ROM with the code), BSS and BSSZ (cleared), IDATA, STACK and FARBSS
+; the initialised data, in ROM with the code), FARCODE and FARCONST (the far constants, in ROM
+; too), BSS and BSSZ (cleared), IDATA, STACK and FARBSS
 ; (cleared through its physical addresses). The link clause (IDATA<DATA) makes IDATA the place
 ; in RAM where DATA runs: every reference to DATA gets IDATA's addresses, while DATA's bytes stay
 ; in the image where DATA is located; this code copies them into IDATA. Without that clause IDATA
@@ -45,10 +46,12 @@ SEGSIZE  equ    13h
         defseg  IDATA, class = DATA
         defseg  STACK, class = STACK
         defseg  FARCODE
+        defseg  FARCONST, class = DATA
         defseg  FARBSS, class = DATA
 
         seg     CONST
         seg     FARCODE
+        seg     FARCONST
         seg     FARBSS
         dseg
         bseg

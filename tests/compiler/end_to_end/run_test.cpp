@@ -19,6 +19,7 @@ struct Case {
     const char* name;
     const char* source;  // main and its helpers; "corpus.h" is included before it
     const char* expected;  // the results area in hexadecimal, in memory order
+    const char* option = nullptr;  // a compiler option the program is built with
 };
 
 const Case cases[] = {
@@ -64,6 +65,27 @@ const Case cases[] = {
      "  i = lf(3) != (1 && 0); R16(i);\n"
      "  return 0;\n}\n",
      "ce00c70100e70300000300000000000100"},
+    // A char comparison whose operands sit in each other's registers (the left in L, the right
+    // in A) while a long fills the pairs: placing one must not push the other out again.
+    {"chars_compared_in_swapped_registers",
+     "u8 uc = 200; i16 i = 3; i32 l = 3; i32 m = 7;\n"
+     "i16 fn(i16 x, i16 y) { return x + y; }\n"
+     "i16 f(i32 pb, s8 lc) { i32 ll = 0; return ((pb || fn(pb, 'a')) & m) == ((lc >= (uc >>= lc)) ? ll : ((l == i) & m)); }\n"
+     "int main(void) {\n"
+     "  R16(f(1, 1)); R8(uc); R16(f(1, 2)); R8(uc); R16(f(0, 7)); R8(uc);\n"
+     "  return 0;\n}\n",
+     "010064010019000000"},
+    // Long members reached through a pointer as operands of the 4-byte routines: the pointer in
+    // HL is not yet the value.
+    {"long_members_through_a_pointer",
+     "struct T { i32 l; i16 x; i32 k; };\n"
+     "struct T tt = { 100000L, 7, -3L }; struct T *pt = &tt; i32 l = 5; i16 i = 3;\n"
+     "int main(void) {\n"
+     "  u32 r;\n"
+     "  r = pt->l + l; R32(r); r = pt->k + 1; R32(r); r = pt->k + pt->l; R32(r);\n"
+     "  r = pt->l >> i; R32(r); r = (u32)pt->k >> i; R32(r); r = l - pt->k; R32(r);\n"
+     "  return 0;\n}\n",
+     "a5860100" "feffffff" "9d860100" "d4300000" "ffffff1f" "08000000"},
     // Structure results through the caller's frame temporaries: assigned, passed on as an
     // argument, stored into a member; a 4-byte structure copied between locals.
     {"struct_results",
@@ -266,6 +288,45 @@ const Case cases[] = {
      "  w = 9; w += ((u = (0 ? idx : k)) + (1 ? m : arr[idx + 1])); R16(w); R16(u);\n"
      "  return 0;\n}\n",
      "070003000e000300"},
+    // far before a function's name makes the function far, not its structure result: the
+    // result's temporary is in the caller's frame and is copied through near addresses.
+    {"far_function_struct_result",
+     "struct pr { i16 a; i32 b; } PACKED;\n"
+     "far struct pr mk(i16 a, i32 b) { struct pr p; p.a = a; p.b = b; return p; }\n"
+     "int main(void) { struct pr p; p = mk(-2, 70000L); R16(p.a); R32(p.b); R16(mk(5, 1L).a);\n"
+     "  return 0; }\n",
+     "feff701101000500"},
+    // A far element's address is a 4-byte sum whose one operand waits on the stack: the value
+    // to be stored, live in HL meanwhile, is saved beneath that operand.
+    {"far_array_store_of_a_computed_value",
+     "far i16 ft[4]; far u8 fb[3];\n"
+     "int main(void) { u16 u;\n"
+     "  for (u = 0; u < 4; u++) ft[u] = (i16)(u * 3) + 1;\n"
+     "  for (u = 0; u < 3; u++) fb[u] = (u8)(u + 0x30);\n"
+     "  R16(ft[0]); R16(ft[3]); R16(ft[1] + ft[2]); R8(fb[2]); return 0; }\n",
+     "01000a000b0032"},
+    // A structure copied into far memory from a near address that had to wait on the stack
+    // (a call's result) is brought back and made far; a 4-byte compound assignment through a
+    // far pointer stores its value from BCDE at the address still on the stack.
+    {"far_destinations_with_their_address_on_the_stack",
+     "struct pt { i16 x; i16 y; } PACKED; struct rec { u8 tag; struct pt where; i32 total; real w; } PACKED;\n"
+     "struct rec rr;\n"
+     "struct pt mk(i16 x, i16 y) { struct pt p; p.x = x; p.y = y; return p; }\n"
+     "void fill(far struct rec *r, i16 v) { r->where = mk(v, -v); r->total = 70000L; r->total += v;\n"
+     "  r->w = v; r->w /= 8; }\n"
+     "int main(void) { far i32 *p; fill(&rr, 3); R16(rr.where.x); R16(rr.where.y); R32(rr.total);\n"
+     "  RF(rr.w); p = &rr.total; *p *= 3; R32(rr.total); return 0; }\n",
+     "0300fdff731101000000c03e59340300"},
+    // With functions far by default, a function declared near and an interrupt function stay
+    // near, and so do their addresses.
+    {"near_functions_among_far_ones",
+     "u8 hits; _interrupt void isr(void) { hits++; }\n"
+     "near i16 nf(i16 x) { return x + 1; }\n"
+     "i16 ff(i16 x) { return x * 2; }\n"
+     "void (*h)(void); i16 (*p)(i16);\n"
+     "int main(void) { p = nf; R16(p(4)); R16(ff(p(1))); h = isr; R8(h != 0);\n"
+     "  h = 0; h = &isr; R8(h != 0); return 0; }\n",
+     "05000400" "0101", "-O("},
     // Data initialisers: floating constants (negative ones, integers into floats, floats into
     // integers), objects initialised with 0 that get storage of their own, address constants
     // of an element, of a member, moved by a constant and cast (string literals among them),
@@ -314,6 +375,20 @@ const Case cases[] = {
      "  fz[1] = 5; R16(fz[1]);\n"
      "  return 0;\n}\n",
      "22222322000000007856" "0b0a0500"},
+    // Plain pointers far: a structure result stored into a member, long and float values
+    // stored and compound-assigned through the pointer while the long or the address had to
+    // wait on the stack, a long product of a value read through it.
+    {"far_plain_pointers",
+     "struct point { i16 x; i16 y; };\n"
+     "struct rec { s8 tag; struct point at; float w; i32 l; };\n"
+     "struct rec g;\n"
+     "struct point make(i16 x, i16 y) { struct point p; p.x = x; p.y = y; return p; }\n"
+     "void fill(struct rec *r, s8 t, i32 k)\n"
+     "{ r->at = make(t, -t); r->w = t; r->w /= 8; r->l = t * 1000L; r->l += k * 3; r->l = r->l * k; }\n"
+     "int main(void) {\n"
+     "  fill(&g, 40, 2); R16(g.at.x); R16(g.at.y); RF(g.w); R32(g.l);\n"
+     "  return 0;\n}\n",
+     "2800" "d8ff" "0000a040" "8c380100", "-OP"},
 };
 
 std::string hex(const std::vector<uint8_t>& bytes, size_t count) {
@@ -334,7 +409,9 @@ TEST(RunOnTarget, SmallProgramsComputeWhatCSays) {
         fs::create_directories(folder);
         const std::string file = std::string(c.name) + ".c";
         std::ofstream(folder / file, std::ios::binary) << "#include \"corpus.h\"\n" << c.source;
-        TargetBuild build = buildProgramForTarget(file, folder.string());
+        std::vector<std::string> options;
+        if (c.option) options.push_back(c.option);
+        TargetBuild build = buildProgramForTarget(file, folder.string(), options);
         ASSERT_TRUE(build.ok) << build.reason;
         SimResult run = runTargetBuild(build, 5'000'000);
         ASSERT_EQ(run.end, SimEnd::ReachedStop) << simEndName(run.end) << ": " << run.message;
