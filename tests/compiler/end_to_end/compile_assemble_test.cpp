@@ -264,24 +264,31 @@ TEST_F(CompileAndAssemble, TargetIntrinsicsAndInterruptFunctionsAssemble) {
     std::ofstream(folder / "target.c", std::ios::binary)
         << "#pragma SEG(CODE, BOOTCODE)\nunsigned char c;\nunsigned int w;\nint g;\n"
            "void intrinsics(void) {\n  _nop; _ipres; _ipset0; _ipset3; _rst10; _rst38; _ldxpca; _ldaxpc;\n}\n"
-           "void io(int p) {\n  c = _inp(0x30); c = _inp(p); _outp(0x30, c); _outp(p, 5);\n"
+           "#pragma offset_labels on\nvoid io(int p) {\n  c = _inp(0x30); c = _inp(p); _outp(0x30, c); _outp(p, 5);\n"
            "  c = _ine(0x4000); _oute(0x4000, c); w = _inew(0x10); _outew(0x10, w);\n}\n"
            "_interrupt void isr(void) { g++; }\n_fastint void quick(void) { g++; }\n"
            "#if defined(__PELCOR2000) && defined(__Rabbit2000) && defined(__PelcorRabbit) && defined(__Rabbit)\n"
-           "int targetMacros;\n#endif\n";
+           "int targetMacros;\n#endif\n"
+           "#pragma SEG(DATA, BOOTDATA)\nint moved = 4;\n#pragma SEG(DATA)\nint back = 5;\n";
     build("target.c");
     std::string text = readFile(folder / "target.asm");
     std::erase(text, '\r');
     for (const char* line : {"\t.seg\tBOOTCODE\n_intrinsics::", "\tnop\n\tipres\n\tipset\t0\n\tipset\t3\n\trst\t10h\n"
                              "\trst\t38h\n\tld\txpc,a\n\tld\ta,xpc\n",
                              "\tioi ld\ta,(48)\n", "\tioi ld\tl,(hl)\n", "\tioi ld\t(48),a\n", "\tioi ld\t(hl),a\n",
-                             "\tioe ld\ta,(16384)\n", "\tioe ld\t(16384),a\n", "\tioe ld\ta,(16)\n", "\n_targetMacros::"})
+                             "\tioe ld\ta,(16384)\n", "\tioe ld\t(16384),a\n", "\tioe ld\ta,(16)\n", "\n_targetMacros::",
+                             "\n.p = 4\n", "\t.seg\tBOOTDATA\n_moved::", "\t.dseg\n_back::"})
         EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
     const std::string isr = functionText(text, "_isr");
     EXPECT_NE(isr.find("\tpush\tip\n\tpush\thl\n\tpush\tde\n\tpush\tbc\n\tpush\taf\n\texx\n"), std::string::npos) << isr;
     EXPECT_NE(text.find("\tpop\tip\n\tipres\n\tret\n"), std::string::npos);
     // The fast form leaves the alternate registers alone.
     EXPECT_EQ(functionText(text, "_quick").find("exx"), std::string::npos) << functionText(text, "_quick");
+
+    std::ofstream(folder / "badseg.c", std::ios::binary) << "#pragma SEG(BOGUS, X)\nint g;\n";
+    ProgramRun compiled = runProgramCaptured(std::string(ORVANE_BIN_DIR) + "/PelcorRabbit", {"-Y", "badseg.c"},
+                                             folder.string());
+    EXPECT_NE((compiled.out + compiled.err).find("Error 430"), std::string::npos) << compiled.out << compiled.err;
 }
 
 // The rst trace at each statement or function entry; the vector defaults to 38h.
