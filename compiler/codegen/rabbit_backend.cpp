@@ -17,6 +17,8 @@ RabbitBackEnd::RabbitBackEnd(DiagnosticSink& sink, TypeTable& types, SymbolTable
                              AsmOutput& out, DebugRecords& debug, CodegenOptions options)
     : sink_(sink), types_(types), out_(out), debug_(debug), cg_(sink, types, symbols, out, options) {
     cg_.lineRecord = [this](std::uint32_t line) { debug_.line(line); };
+    // -CT traces the function's end as it traces each source line.
+    if (options.rstEachLine >= 0) debug_.traceEvent = [this] { cg_.rstInsertion(); };
     cg_.targetDebugRecord = [this](int kind, int a, int b) {
         if (kind == 10) debug_.processor(a);
         else if (kind == 13) debug_.target(a, b);

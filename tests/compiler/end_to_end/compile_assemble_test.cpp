@@ -291,7 +291,8 @@ TEST_F(CompileAndAssemble, TargetIntrinsicsAndInterruptFunctionsAssemble) {
     EXPECT_NE((compiled.out + compiled.err).find("Error 430"), std::string::npos) << compiled.out << compiled.err;
 }
 
-// The rst trace at each statement or function entry; the vector defaults to 38h.
+// The rst trace at each source line and at the function's end, or at each function entry; the
+// vector defaults to 38h.
 TEST_F(CompileAndAssemble, RestartTracesAssemble) {
     std::ofstream(folder / "trace.c", std::ios::binary)
         << "int g;\nint f(int a) {\n  g = a;\n  return g + 1;\n}\n";
@@ -299,7 +300,7 @@ TEST_F(CompileAndAssemble, RestartTracesAssemble) {
         const char* option;
         const char* rst;
         size_t count;
-    } runs[] = {{"-CT", "\trst\t38h\n", 2}, {"-CTF20", "\trst\t20h\n", 1}};
+    } runs[] = {{"-CT", "\trst\t38h\n", 3}, {"-CTF20", "\trst\t20h\n", 1}};
     for (const auto& run : runs) {
         build("trace.c", "No warnings.", {run.option});
         std::string text = readFile(folder / "trace.asm");
@@ -307,6 +308,9 @@ TEST_F(CompileAndAssemble, RestartTracesAssemble) {
         size_t count = 0;
         for (size_t at = text.find(run.rst); at != std::string::npos; at = text.find(run.rst, at + 1)) ++count;
         EXPECT_EQ(count, run.count) << run.option << "\n" << text;
+        if (run.count > 1) {
+            EXPECT_NE(text.find("\trst\t38h\n\t.debug\t}"), std::string::npos) << text;
+        }
     }
 }
 
