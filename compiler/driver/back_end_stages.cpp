@@ -75,6 +75,7 @@ public:
         out.options.nearEntries = o.nearEntry;
         out.options.plainCharUnsigned = !o.signedChar;
         debug.fullInfo = o.debugInfo;
+        symbols = &c.symbols;
         Parser* parser = &c.parser;
         debug.actionsEnabled = [parser] { return parser->actionsEnabled(); };
         cg::CodeGen& g = generator();
@@ -94,6 +95,7 @@ public:
     }
 
     AsmOutput& output() { return out; }
+    SymbolTable* symbols = nullptr;
     DebugRecords& records() { return debug; }
 
     void fileEnd() {
@@ -168,6 +170,10 @@ void offsetLabels(bool on) {
     if (current) current->records().offsetLabels = on;
 }
 
+bool offsetLabelsFor(const char* name) {
+    return !current || current->symbols->lookupSymbol(name, symkind::ordinary) != nullptr;
+}
+
 void includeBegins(const char* fullName, std::uint32_t stamp) {
     if (current) current->records().includeBegin(fullName, stamp);
 }
@@ -191,6 +197,7 @@ const bool installed = [] {
     stages.asmText = asmText;
     stages.mapSegment = mapSegment;
     stages.offsetLabels = offsetLabels;
+    stages.offsetLabelsFor = offsetLabelsFor;
     stages.includeBegins = includeBegins;
     stages.includeEnds = includeEnds;
     stages.echoSourceLine = echoSourceLine;

@@ -65,6 +65,8 @@ struct CompilerStages {
   // #pragma SEG(name[, target]) and #pragma offset_labels on/off for the output.
   void (*mapSegment)(const char* name, const char* target) = nullptr;
   void (*offsetLabels)(bool on) = nullptr;
+  // #pragma offset_labels(name, ...): false when the name is not a declared identifier.
+  bool (*offsetLabelsFor)(const char* name) = nullptr;
 
   // Required: a source that reaches one of these while it is missing ends with a fatal error.
   void (*prepareScanner)() = nullptr;

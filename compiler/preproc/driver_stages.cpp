@@ -109,6 +109,10 @@ public:
     void offsetLabels(bool on) override {
         if (auto set = compilerStages().offsetLabels) set(on);
     }
+    bool offsetLabelsFor(const std::string& name) override {
+        auto declared = compilerStages().offsetLabelsFor;
+        return !declared || declared(name.c_str());
+    }
     bool definitionsEnabled() override { return parserView().actionsEnabled; }
     std::string currentFunction() override {
         const char* name = parserView().functionName;

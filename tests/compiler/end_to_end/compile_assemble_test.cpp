@@ -285,10 +285,18 @@ TEST_F(CompileAndAssemble, TargetIntrinsicsAndInterruptFunctionsAssemble) {
     // The fast form leaves the alternate registers alone.
     EXPECT_EQ(functionText(text, "_quick").find("exx"), std::string::npos) << functionText(text, "_quick");
 
-    std::ofstream(folder / "badseg.c", std::ios::binary) << "#pragma SEG(BOGUS, X)\nint g;\n";
-    ProgramRun compiled = runProgramCaptured(std::string(ORVANE_BIN_DIR) + "/PelcorRabbit", {"-Y", "badseg.c"},
-                                             folder.string());
-    EXPECT_NE((compiled.out + compiled.err).find("Error 430"), std::string::npos) << compiled.out << compiled.err;
+    const struct {
+        const char* pragma;
+        const char* message;
+    } misuses[] = {{"#pragma SEG(BOGUS, X)", "Error 430"}, {"#pragma offset_labels(g, undeclared)", "Error 400"}};
+    for (const auto& misuse : misuses) {
+        std::ofstream(folder / "pragma.c", std::ios::binary) << "int g;\n" << misuse.pragma << "\nint h;\n";
+        ProgramRun compiled = runProgramCaptured(std::string(ORVANE_BIN_DIR) + "/PelcorRabbit", {"-Y", "pragma.c"},
+                                                 folder.string());
+        const std::string text = compiled.out + compiled.err;
+        EXPECT_NE(text.find(misuse.message), std::string::npos) << text;
+        EXPECT_NE(text.find("1 error."), std::string::npos) << text;
+    }
 }
 
 // The rst trace at each source line and at the function's end, or at each function entry; the
