@@ -62,7 +62,7 @@ void CodeGen::prepareOperands(Operand& l, Operand& r, bool loadRight, bool forMu
     if (!(l.size == 4 && l.state == state::inRegister && l.reg != 0 && l.derefCount() == 0))
         loadValue(l);
     bool rightUsedDirectly = !loadRight && constKind(r) != 0;
-    if (!rightUsedDirectly && !(r.size == 4 && r.state == state::inRegister && r.reg != 0))
+    if (!rightUsedDirectly && !(r.size == 4 && r.state == state::inRegister && r.reg != 0 && r.derefCount() == 0))
         loadValue(r);
     else if (!rightUsedDirectly && r.reg < 0 && l.reg > 0 && l.size != 4)
         markInUse(r.reg, r.regSize, &r);
