@@ -382,6 +382,20 @@ const Case cases[] = {
      "  fz[1] = 5; R16(fz[1]);\n"
      "  return 0;\n}\n",
      "22222322000000007856" "0b0a0500"},
+    // Plain pointers far: a structure result stored into a member, long and float values
+    // stored and compound-assigned through the pointer while the long or the address had to
+    // wait on the stack, a long product of a value read through it.
+    {"far_plain_pointers",
+     "struct point { i16 x; i16 y; };\n"
+     "struct rec { s8 tag; struct point at; float w; i32 l; };\n"
+     "struct rec g;\n"
+     "struct point make(i16 x, i16 y) { struct point p; p.x = x; p.y = y; return p; }\n"
+     "void fill(struct rec *r, s8 t, i32 k)\n"
+     "{ r->at = make(t, -t); r->w = t; r->w /= 8; r->l = t * 1000L; r->l += k * 3; r->l = r->l * k; }\n"
+     "int main(void) {\n"
+     "  fill(&g, 40, 2); R16(g.at.x); R16(g.at.y); RF(g.w); R32(g.l);\n"
+     "  return 0;\n}\n",
+     "2800" "d8ff" "0000a040" "8c380100", "-OP"},
 };
 
 std::string hex(const std::vector<uint8_t>& bytes, size_t count) {
