@@ -118,7 +118,9 @@ void CodeGen::genAssign(int operation) {
     }
     // Compound: the destination's address is kept (pushed when in a register) for the store.
     while (d.derefCount() > 0) {
-        if (value.reg < 0) markInUse(value.reg, value.regSize, &value);
+        // A pointer already in a register is read through without code.
+        if (value.reg < 0 && !(d.state == state::inRegister && d.reg > 0))
+            markInUse(value.reg, value.regSize, &value);
         performDeref(d);
         operandSize(d);
     }
@@ -139,6 +141,24 @@ void CodeGen::genAssign(int operation) {
         copy.reg = static_cast<std::int16_t>(d.regSize == 4 ? -2 : -1);
         copy.pushedSlot = static_cast<std::int16_t>(reg);
         savedPointer = true;
+    } else if (d.state == state::farIndirect && d.reg == -2 && value.reg == 5 && value.regSize == 4) {
+        // The far address waits on the stack while the long value holds BCDE: the value goes
+        // above it and the address is read from beneath it, so that it stays for the store.
+        pushOperandRegs(&value);
+        deallocReg(5, 4);
+        value.reg = -2;
+        value.pushedSlot = 5;
+        ins(1, "\tpush\thl");
+        ins(2, "\tld\thl,(sp+8)");
+        ins(2, "\tld\tbc,hl");
+        ins(2, "\tld\thl,(sp+6)");
+        ins(1, "\tex\tde,hl");
+        ins(1, "\tpop\thl");
+        copy = d;
+        d.reg = 5;
+        takeSlot(5, &d);
+        takeSlot(7, &d);
+        savedPointer = true;
     }
     Operand work = d;
     if (d.reg > 0) {
@@ -157,7 +177,10 @@ void CodeGen::genAssign(int operation) {
     }
     Operand result = copy;
     result.derefs.clear();
-    if (copiedPointer && result.reg > 0) slots_[result.reg].owner = &result;
+    if ((copiedPointer || savedPointer) && result.reg > 0) {
+        slots_[result.reg].owner = &result;
+        if (result.regSize == 4) slots_[7].owner = &result;
+    }
     store(result, work, true);
     d = result;
     if (d.reg > 0 && d.reg <= 8) {

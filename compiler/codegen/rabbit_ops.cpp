@@ -57,10 +57,12 @@ void CodeGen::prepareOperands(Operand& l, Operand& r, bool loadRight, bool forMu
     if (wide && !regAvailable(1, 1)) freeReg(1, 1);
     if (wideOperation()) spillLiveExcept(&l, &r);
     if (r.derefCount() > 0) loadValue(r);
-    // A 4-byte left operand already pushed stays there: the routines take it from the stack.
-    if (!(l.size == 4 && l.state == state::inRegister && l.reg != 0)) loadValue(l);
+    // A 4-byte left operand already pushed stays there: the routines take it from the stack
+    // (a far address still to be read through is no such operand).
+    if (!(l.size == 4 && l.state == state::inRegister && l.reg != 0 && l.derefCount() == 0))
+        loadValue(l);
     bool rightUsedDirectly = !loadRight && constKind(r) != 0;
-    if (!rightUsedDirectly && !(r.size == 4 && r.state == state::inRegister && r.reg != 0))
+    if (!rightUsedDirectly && !(r.size == 4 && r.state == state::inRegister && r.reg != 0 && r.derefCount() == 0))
         loadValue(r);
     else if (!rightUsedDirectly && r.reg < 0 && l.reg > 0 && l.size != 4)
         markInUse(r.reg, r.regSize, &r);

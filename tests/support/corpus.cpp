@@ -92,7 +92,10 @@ HostRun runCorpusOnHost(const std::string& program, const std::string& workFolde
   // arithmetic, as the target computes it.
   std::vector<std::string> args = {"-std=c90", "-pedantic-errors", "-Wall", "-Wextra",
                                    "-Wno-missing-field-initializers", "-Werror", "-fwrapv"};
-  if (kind == HostBuildKind::Plain) {
+  if (kind == HostBuildKind::Generated) {
+    args.erase(std::find(args.begin(), args.end(), "-Werror"));
+    args.insert(args.end(), {"-w", "-O0"});
+  } else if (kind == HostBuildKind::Plain) {
     args.push_back("-O0");
   } else {
     args.insert(args.end(), {"-O2", "-fsanitize=undefined,float-cast-overflow", "-fno-sanitize-recover=all"});
@@ -269,6 +272,19 @@ TargetBuild buildProgramForTarget(const std::string& program, const std::string&
   return build;
 }
 
+std::vector<CorpusDifference> listDifferences(const CorpusResults& expected, const std::vector<uint8_t>& actual,
+                                              size_t count) {
+  std::vector<CorpusDifference> differences;
+  for (const CorpusRecord& record : expected.records) {
+    size_t end = record.offset + record.bytes.size();
+    std::string got = end <= count && end <= actual.size() ? hexBytes(actual.data() + record.offset, record.bytes.size())
+                                                           : "";
+    std::string want = hexBytes(record.bytes.data(), record.bytes.size());
+    if (got != want) differences.push_back({record.line, record.offset, want, got});
+  }
+  return differences;
+}
+
 SimResult runTargetBuild(const TargetBuild& build, uint64_t stepLimit) {
   SimRequest request;
   request.imageFile = build.imageFile;
@@ -277,6 +293,39 @@ SimResult runTargetBuild(const TargetBuild& build, uint64_t stepLimit) {
   request.stepLimit = stepLimit;
   request.reads = {{build.resultsAddress, 1024}, {build.countAddress, 2}, {build.overflowAddress, 1}};
   return runOnSimulator(request);
+}
+
+BothWaysCheck checkBothWays(const std::string& program, const std::string& workFolder,
+                            const std::vector<std::string>& compilerOptions, HostBuildKind hostKind) {
+  BothWaysCheck check;
+  std::error_code ec;
+  std::filesystem::copy_file(corpusFolder() + "/corpus.h", workFolder + "/corpus.h",
+                             std::filesystem::copy_options::overwrite_existing, ec);
+  HostRun host = runCorpusOnHost(std::filesystem::absolute(workFolder + "/" + program).string(), workFolder, hostKind);
+  if (!host.ok) {
+    check.message = "no host results: " + host.message;
+    return check;
+  }
+  check.expected = host.results;
+  TargetBuild build = buildProgramForTarget(program, workFolder, compilerOptions);
+  if (!build.ok) {
+    check.message = "not built: " + build.reason;
+    return check;
+  }
+  SimResult run = runTargetBuild(build);
+  if (run.end != SimEnd::ReachedStop) {
+    check.message = std::string("the run ") + simEndName(run.end) + " at pc " + std::to_string(run.registers.pc) +
+                    ": " + run.message;
+    return check;
+  }
+  if (run.byte(0, 2) != 0) {
+    check.message = "the results area overflowed";
+    return check;
+  }
+  check.ran = true;
+  check.targetCount = run.word(0, 1);
+  check.differences = listDifferences(host.results, run.memory[0], check.targetCount);
+  return check;
 }
 
 std::string checkCorpusOnTarget(const std::string& program, const TargetBuild& build, const CorpusResults& expected) {

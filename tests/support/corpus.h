@@ -33,8 +33,10 @@ struct CorpusResults {
 std::string findHostCompiler();
 
 // How a program is built for the host: plain, and optimised with the undefined-behaviour
-// sanitizer, so that a program whose results depend on undefined behaviour shows up.
-enum class HostBuildKind { Plain, OptimisedChecked };
+// sanitizer, so that a program whose results depend on undefined behaviour shows up. Generated
+// programs are built plain with warnings that are not errors: their random expressions mix types
+// and parentheses in ways a hand-written program would not.
+enum class HostBuildKind { Plain, OptimisedChecked, Generated };
 
 struct HostRun {
   bool ok = false;
@@ -88,6 +90,32 @@ TargetBuild buildProgramForTarget(const std::string& program, const std::string&
 // instructions; the reads are the results area, the count of bytes recorded (a word) and the
 // overflow flag (a byte).
 SimResult runTargetBuild(const TargetBuild& build, uint64_t stepLimit = 50'000'000);
+
+// One recorded value that a target run computed differently (`actual` empty when missing).
+struct CorpusDifference {
+  int line = 0;
+  size_t offset = 0;
+  std::string expected, actual;  // bytes in memory order, in hexadecimal
+};
+
+// Every record of `expected` that the target's results area (`count` bytes used) holds otherwise.
+std::vector<CorpusDifference> listDifferences(const CorpusResults& expected, const std::vector<uint8_t>& actual,
+                                              size_t count);
+
+// A program checked both ways: host results, target build and run, the differing values.
+struct BothWaysCheck {
+  bool ran = false;     // both sides ran; else `message` says why not
+  std::string message;
+  CorpusResults expected;
+  std::vector<CorpusDifference> differences;
+  size_t targetCount = 0;  // the bytes the target recorded
+};
+
+// Builds a program that lies in workFolder (it includes "corpus.h") for the host and for the
+// target, runs both and lists where the target differs.
+BothWaysCheck checkBothWays(const std::string& program, const std::string& workFolder,
+                            const std::vector<std::string>& compilerOptions = {},
+                            HostBuildKind hostKind = HostBuildKind::Plain);
 
 // Runs a built program on the simulator and compares its results area with the host's; empty
 // when they agree.

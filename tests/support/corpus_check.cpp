@@ -4,7 +4,6 @@
 // A program named with a folder (e.g. ./try.c) is taken from there instead of the corpus.
 // Each -c option goes to the compiler (e.g. -c -OS), so that other code forms can be checked.
 #include "tests/support/corpus.h"
-#include "tests/support/rabbit_sim.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -29,62 +28,30 @@ std::vector<std::string> sourceLines(const std::string& program) {
   return lines;
 }
 
-std::string hex(const uint8_t* bytes, size_t count) {
-  std::string text;
-  char cell[4];
-  for (size_t i = 0; i < count; ++i) {
-    std::snprintf(cell, sizeof cell, "%02x", bytes[i]);
-    text += cell;
-  }
-  return text;
-}
-
 // 0 all right, 1 differences, 2 no run.
 int check(const std::string& program, const std::string& keep, const std::vector<std::string>& options) {
   std::string folder = keep + "/" + std::filesystem::path(program).stem().string();
   std::filesystem::create_directories(folder);
-  const bool own = program.find('/') != std::string::npos;
-  HostRun host = runCorpusOnHost(own ? sourcePath(program) : program, folder, HostBuildKind::Plain);
-  if (!host.ok) {
-    std::printf("%s: no host results: %s\n", program.c_str(), host.message.c_str());
-    return 2;
-  }
   std::string file = std::filesystem::path(program).filename().string();
-  if (own)
-    std::filesystem::copy_file(sourcePath(program), folder + "/" + file,
-                               std::filesystem::copy_options::overwrite_existing);
-  TargetBuild build = own ? buildProgramForTarget(file, folder, options) : buildCorpusForTarget(program, folder, options);
-  if (!build.ok) {
-    std::printf("%s: not built: %s\n", program.c_str(), build.reason.c_str());
+  std::filesystem::copy_file(sourcePath(program), folder + "/" + file,
+                             std::filesystem::copy_options::overwrite_existing);
+  BothWaysCheck run = checkBothWays(file, folder, options);
+  if (!run.ran) {
+    std::printf("%s: %s\n", program.c_str(), run.message.c_str());
     return 2;
   }
-  SimResult run = runTargetBuild(build);
-  if (run.end != SimEnd::ReachedStop) {
-    std::printf("%s: the run %s at pc %04x: %s\n", program.c_str(), simEndName(run.end),
-                unsigned(run.registers.pc), run.message.c_str());
-    return 2;
-  }
-  const std::vector<uint8_t>& actual = run.memory[0];
-  size_t count = run.word(0, 1);
   std::vector<std::string> lines = sourceLines(program);
-  int wrong = 0;
-  for (const CorpusRecord& record : host.results.records) {
-    size_t end = record.offset + record.bytes.size();
-    std::string got = end <= count && end <= actual.size() ? hex(actual.data() + record.offset, record.bytes.size())
-                                                           : "(missing)";
-    std::string want = hex(record.bytes.data(), record.bytes.size());
-    if (got == want) continue;
-    ++wrong;
-    std::string text = record.line > 0 && size_t(record.line) < lines.size() ? lines[record.line] : "";
-    std::printf("%s:%d: expected %s, target %s   %s\n", program.c_str(), record.line, want.c_str(), got.c_str(),
-                text.c_str());
+  for (const CorpusDifference& d : run.differences) {
+    std::string text = d.line > 0 && size_t(d.line) < lines.size() ? lines[d.line] : "";
+    std::printf("%s:%d: expected %s, target %s   %s\n", program.c_str(), d.line, d.expected.c_str(),
+                d.actual.empty() ? "(missing)" : d.actual.c_str(), text.c_str());
   }
-  if (count != host.results.bytes.size())
-    std::printf("%s: the target recorded %zu bytes, the host %zu\n", program.c_str(), count,
-                host.results.bytes.size());
-  std::printf("%s: %d of %zu values wrong (files in %s)\n", program.c_str(), wrong, host.results.records.size(),
-              folder.c_str());
-  return wrong || count != host.results.bytes.size() ? 1 : 0;
+  if (run.targetCount != run.expected.bytes.size())
+    std::printf("%s: the target recorded %zu bytes, the host %zu\n", program.c_str(), run.targetCount,
+                run.expected.bytes.size());
+  std::printf("%s: %zu of %zu values wrong (files in %s)\n", program.c_str(), run.differences.size(),
+              run.expected.records.size(), folder.c_str());
+  return !run.differences.empty() || run.targetCount != run.expected.bytes.size() ? 1 : 0;
 }
 
 }  // namespace

@@ -8,10 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
+#include <tuple>
 
 namespace test_support {
 namespace {
@@ -142,35 +144,51 @@ TEST(CorpusCompareTest, RejectsMalformedHostOutput) {
   }
 }
 
-class CorpusTargetTest : public ::testing::TestWithParam<std::string> {};
+// The code forms every program is also built in: the options that change the generated code
+// the most (run-time calls against inline sequences, far addresses for every plain pointer,
+// inline frames that keep the frame pointer). None of them changes what C computes, so the
+// host's results hold for each.
+const std::vector<std::vector<std::string>> codeForms = {
+    {}, {"-OS"}, {"-OZ"}, {"-OP"}, {"-OF", "-OX"}};
+
+using ProgramAndForm = std::tuple<std::string, std::vector<std::string>>;
+
+class CorpusTargetTest : public ::testing::TestWithParam<ProgramAndForm> {};
 
 TEST_P(CorpusTargetTest, TargetResultsEqualTheHostResults) {
-  TargetBuild build = buildCorpusForTarget(GetParam(), testFolder());
+  const auto& [program, options] = GetParam();
+  TargetBuild build = buildCorpusForTarget(program, testFolder(), options);
   // Every corpus program builds for the target: a failing tool fails the test (a missing tool
   // still skips).
   constexpr bool wholeCorpusBuilds = true;
   if (wholeCorpusBuilds) {
     ASSERT_FALSE(build.failed) << build.reason;
   }
-  if (!build.ok) GTEST_SKIP() << GetParam() << " is not run on the target: " << build.reason;
-  const HostRun& host = hostRun(GetParam(), HostBuildKind::Plain);
+  if (!build.ok) GTEST_SKIP() << program << " is not run on the target: " << build.reason;
+  const HostRun& host = hostRun(program, HostBuildKind::Plain);
   ASSERT_TRUE(host.ok) << host.message;
   // Programs that run but still compute wrong results on the target: each skips with its first
   // difference until the code generator is mended, and fails once it runs right, so the entry
   // is then removed.
   static const std::set<std::string> knownWrong = {};
-  std::string difference = checkCorpusOnTarget(GetParam(), build, host.results);
-  if (knownWrong.count(GetParam())) {
-    EXPECT_NE(difference, "") << GetParam() << " now runs right: take it off the known-wrong list";
+  std::string difference = checkCorpusOnTarget(program, build, host.results);
+  if (knownWrong.count(program)) {
+    EXPECT_NE(difference, "") << program << " now runs right: take it off the known-wrong list";
     if (!difference.empty()) GTEST_SKIP() << "known wrong on the target: " << difference;
     return;
   }
   EXPECT_EQ(difference, "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, CorpusTargetTest, ::testing::ValuesIn(corpusPrograms()),
-                         [](const ::testing::TestParamInfo<std::string>& info) {
-                           return std::filesystem::path(info.param).stem().string();
+INSTANTIATE_TEST_SUITE_P(Programs, CorpusTargetTest,
+                         ::testing::Combine(::testing::ValuesIn(corpusPrograms()), ::testing::ValuesIn(codeForms)),
+                         [](const ::testing::TestParamInfo<ProgramAndForm>& info) {
+                           std::string name = std::filesystem::path(std::get<0>(info.param)).stem().string();
+                           for (const std::string& option : std::get<1>(info.param))
+                             for (char c : option)
+                               if (std::isalnum(static_cast<unsigned char>(c))) name += c;
+                               else if (c == '-') name += '_';
+                           return name;
                          });
 
 }  // namespace

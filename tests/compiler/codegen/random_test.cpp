@@ -93,6 +93,8 @@ TEST(RandomExpressions, FoundFaultsStayMended) {
         "i = lf(l) != (1 && 0)",          // a long pushed for the chain tested in place
         "i = fn((l--) & (uc / uc), 1) != 0",  // a register entry left behind by a conversion
         "i = (l & m) == (lc >= (uc >>= lc))",  // A pushed beside a long, never popped
+        // chars in each other's registers beside a long and an ?: chain
+        "i = (((pb || fn(pb, 'a')) & m) == ((lc >= (uc >>= lc)) ? ll : ((l == i) & m)))",
     };
     for (const char* e : expressions) {
         Harness h;

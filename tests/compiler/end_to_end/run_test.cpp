@@ -65,6 +65,27 @@ const Case cases[] = {
      "  i = lf(3) != (1 && 0); R16(i);\n"
      "  return 0;\n}\n",
      "ce00c70100e70300000300000000000100"},
+    // A char comparison whose operands sit in each other's registers (the left in L, the right
+    // in A) while a long fills the pairs: placing one must not push the other out again.
+    {"chars_compared_in_swapped_registers",
+     "u8 uc = 200; i16 i = 3; i32 l = 3; i32 m = 7;\n"
+     "i16 fn(i16 x, i16 y) { return x + y; }\n"
+     "i16 f(i32 pb, s8 lc) { i32 ll = 0; return ((pb || fn(pb, 'a')) & m) == ((lc >= (uc >>= lc)) ? ll : ((l == i) & m)); }\n"
+     "int main(void) {\n"
+     "  R16(f(1, 1)); R8(uc); R16(f(1, 2)); R8(uc); R16(f(0, 7)); R8(uc);\n"
+     "  return 0;\n}\n",
+     "010064010019000000"},
+    // Long members reached through a pointer as operands of the 4-byte routines: the pointer in
+    // HL is not yet the value.
+    {"long_members_through_a_pointer",
+     "struct T { i32 l; i16 x; i32 k; };\n"
+     "struct T tt = { 100000L, 7, -3L }; struct T *pt = &tt; i32 l = 5; i16 i = 3;\n"
+     "int main(void) {\n"
+     "  u32 r;\n"
+     "  r = pt->l + l; R32(r); r = pt->k + 1; R32(r); r = pt->k + pt->l; R32(r);\n"
+     "  r = pt->l >> i; R32(r); r = (u32)pt->k >> i; R32(r); r = l - pt->k; R32(r);\n"
+     "  return 0;\n}\n",
+     "a5860100" "feffffff" "9d860100" "d4300000" "ffffff1f" "08000000"},
     // Structure results through the caller's frame temporaries: assigned, passed on as an
     // argument, stored into a member; a 4-byte structure copied between locals.
     {"struct_results",
@@ -371,6 +392,20 @@ const Case cases[] = {
      "  fz[1] = 5; R16(fz[1]);\n"
      "  return 0;\n}\n",
      "22222322000000007856" "0b0a0500"},
+    // Plain pointers far: a structure result stored into a member, long and float values
+    // stored and compound-assigned through the pointer while the long or the address had to
+    // wait on the stack, a long product of a value read through it.
+    {"far_plain_pointers",
+     "struct point { i16 x; i16 y; };\n"
+     "struct rec { s8 tag; struct point at; float w; i32 l; };\n"
+     "struct rec g;\n"
+     "struct point make(i16 x, i16 y) { struct point p; p.x = x; p.y = y; return p; }\n"
+     "void fill(struct rec *r, s8 t, i32 k)\n"
+     "{ r->at = make(t, -t); r->w = t; r->w /= 8; r->l = t * 1000L; r->l += k * 3; r->l = r->l * k; }\n"
+     "int main(void) {\n"
+     "  fill(&g, 40, 2); R16(g.at.x); R16(g.at.y); RF(g.w); R32(g.l);\n"
+     "  return 0;\n}\n",
+     "2800" "d8ff" "0000a040" "8c380100", "-OP"},
 };
 
 std::string hex(const std::vector<uint8_t>& bytes, size_t count) {
