@@ -258,7 +258,7 @@ int SemanticActions::initialiseScalar(std::int32_t) {
         return 335;
     }
     // A function named as a value may be called through a near-callable stub.
-    if (value.symbol && value.derived && isFunction(value.derived)) value.symbol->flags |= symflag::nearStubA;
+    if (value.symbol && value.derived && isFunction(value.derived)) value.symbol->flags |= symflag::nearStubB;
     TypeNode* rootType = levels_.front().element;
     if (levels_.size() == 1) {
         if ((rootType && (rootType->kind == tkind::structType || rootType->kind == tkind::unionType)) ||
