@@ -72,7 +72,8 @@ public:
         out.options.noStringMerge = o.noStringMerge;
         out.options.verbose = o.verbose;
         out.options.noOutput = !argumentState().writeOutput;
-        out.options.nearEntries = o.nearEntry;
+        // With functions far by default any of them may be reached through a near code pointer.
+        out.options.nearEntries = o.nearEntry || o.farFunctions;
         out.options.plainCharUnsigned = !o.signedChar;
         debug.fullInfo = o.debugInfo;
         symbols = &c.symbols;

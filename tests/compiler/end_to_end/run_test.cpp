@@ -86,6 +86,13 @@ const Case cases[] = {
      "  r = pt->l >> i; R32(r); r = (u32)pt->k >> i; R32(r); r = l - pt->k; R32(r);\n"
      "  return 0;\n}\n",
      "a5860100" "feffffff" "9d860100" "d4300000" "ffffff1f" "08000000"},
+    // A long pushed to make room for a pointer and then cut to a word for the store through it:
+    // only its low word comes back.
+    {"pushed_long_cut_to_a_word",
+     "struct S { i16 x; i16 y; }; struct S st; struct S *ps = &st; u32 ul = 70000UL;\n"
+     "i16 a[4] = { 1, 2, 3, 4 }; i16 i = 2;\n"
+     "int main(void) { i16 r; r = a[i] - (ps->x = -(ul)); R16(r); R16(st.x); return 0; }\n",
+     "7311" "90ee"},
     // Structure results through the caller's frame temporaries: assigned, passed on as an
     // argument, stored into a member; a 4-byte structure copied between locals.
     {"struct_results",
@@ -327,6 +334,23 @@ const Case cases[] = {
      "int main(void) { p = nf; R16(p(4)); R16(ff(p(1))); h = isr; R8(h != 0);\n"
      "  h = 0; h = &isr; R8(h != 0); return 0; }\n",
      "05000400" "0101", "-O("},
+    // Far functions called through near code pointers (from variables, a table filled by an
+    // initialiser and by code, a parameter) with byte, word and long arguments and results; the
+    // pointer names a stub that enters the far function so that its lret comes back here, also
+    // for a function whose address is taken before its definition.
+    {"far_functions_through_pointers",
+     "u8 inc8(u8 x) { return x + 1; }\n"
+     "i16 mul16(i16 a, i16 b) { return a * b; }\n"
+     "i32 add32(i32 a, u8 b, i32 c) { return a + b + c; }\n"
+     "i16 later(i16 x);\n"
+     "i16 (*table[2])(i16, i16) = { mul16, 0 };\n"
+     "u8 (*p8)(u8); i32 (*p32)(i32, u8, i32);\n"
+     "i16 twice(i16 (*f)(i16), i16 v) { return f(f(v)); }\n"
+     "int main(void) { p8 = inc8; p32 = add32; table[1] = mul16;\n"
+     "  R8(p8(0xFF)); R8(p8(0x41)); R16(table[0](300, -2)); R16(table[1](7, 6));\n"
+     "  R32(p32(0x12345678L, 0x80, -1L)); R16(twice(later, 5)); return 0; }\n"
+     "i16 later(i16 x) { return x * 3 + 1; }\n",
+     "0042" "a8fd2a00" "f7563412" "3100", "-O("},
     // Data initialisers: floating constants (negative ones, integers into floats, floats into
     // integers), objects initialised with 0 that get storage of their own, address constants
     // of an element, of a member, moved by a constant and cast (string literals among them),
