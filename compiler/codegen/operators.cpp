@@ -86,6 +86,11 @@ void CodeGen::genBinary(int operation) {
     default:
         break;
     }
+    // The rotations and the bit move sit inside the I/O range but have no code on this target.
+    if (operation == op::rotateLeft || operation == op::rotateRight || operation == op::copyBits) {
+        internal("Bad op");
+        return;
+    }
     if (operation >= op::inInternal && operation <= op::outWordExternal) {
         if (operation == op::inInternal || operation == op::inExternal ||
             operation == op::inWordInternal || operation == op::inWordExternal) {

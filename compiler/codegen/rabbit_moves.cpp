@@ -731,6 +731,21 @@ void CodeGen::emitIntermediate(AccessRecord& r, Operand& o) {
         if (!regAvailable(3, 2) && slots_[3].owner != &o) freeReg(3, 2);
         runtimeCall(routine);
     };
+    if (o.reg == -2 && (r.code == 37 || r.code == 41 || r.code == 38 || r.code == 39 || r.code == 42 ||
+                        r.code == 43)) {
+        // A pushed 4-byte value cut to a word or a byte: only its low word, on top, comes back,
+        // into a free pair; popping it whole could want pairs that hold other values.
+        if (int slot = firstFreePair()) {
+            emitPushPop(false, slot);
+            ins(2, "\tpop\tiy");
+            if (emitting()) depth_ = static_cast<std::int16_t>(depth_ - 2);
+            takeSlot(slot, &o);
+            o.reg = static_cast<std::int16_t>(slot);
+            o.regSize = 2;
+            if (r.code == 37 || r.code == 41) assignReg(slot, 1, &o);
+            return;
+        }
+    }
     switch (r.code) {
     case 0:
         moveToAccumulator(&o);

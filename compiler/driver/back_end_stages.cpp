@@ -160,6 +160,15 @@ void asmText(const char* text, std::uint32_t) {
     current->output().emitText(text);
 }
 
+// The output reports an unknown segment name or a full descriptor table itself.
+void mapSegment(const char* name, const char* target) {
+    if (current) current->output().pragmaSeg(name, target);
+}
+
+void offsetLabels(bool on) {
+    if (current) current->records().offsetLabels = on;
+}
+
 void includeBegins(const char* fullName, std::uint32_t stamp) {
     if (current) current->records().includeBegin(fullName, stamp);
 }
@@ -181,6 +190,8 @@ const bool installed = [] {
     stages.emitOutputEvent = outputEvent;
     stages.writeOutput = writeOutput;
     stages.asmText = asmText;
+    stages.mapSegment = mapSegment;
+    stages.offsetLabels = offsetLabels;
     stages.includeBegins = includeBegins;
     stages.includeEnds = includeEnds;
     stages.echoSourceLine = echoSourceLine;

@@ -353,6 +353,12 @@ int SemanticActions::initialiseScalar(std::int32_t) {
         advanceElement(*level);
         return 0;
     }
+    // A far string's address fits only a far pointer.
+    if (isLiteral && value.derived && value.derived->kind == tkind::farLiteral &&
+        !(level->element && level->element->kind == tkind::farPointer)) {
+        initFailed_ = true;
+        return 327;
+    }
     const std::uint32_t size = elementSize(*level);
     if (constant) {
         value.constant = convertConstant(value, level->element);

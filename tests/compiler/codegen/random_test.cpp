@@ -95,6 +95,8 @@ TEST(RandomExpressions, FoundFaultsStayMended) {
         "i = (l & m) == (lc >= (uc >>= lc))",  // A pushed beside a long, never popped
         // chars in each other's registers beside a long and an ?: chain
         "i = (((pb || fn(pb, 'a')) & m) == ((lc >= (uc >>= lc)) ? ll : ((l == i) & m)))",
+        // a pushed long cut to a word while its pairs hold other values
+        "i = fn((((st.y += l) <= (lf(l) == 0)) ? pb : (uc || (st.y++))), (a[i] - (ps->x = -(ul))))",
     };
     for (const char* e : expressions) {
         Harness h;

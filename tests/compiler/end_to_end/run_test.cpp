@@ -86,6 +86,13 @@ const Case cases[] = {
      "  r = pt->l >> i; R32(r); r = (u32)pt->k >> i; R32(r); r = l - pt->k; R32(r);\n"
      "  return 0;\n}\n",
      "a5860100" "feffffff" "9d860100" "d4300000" "ffffff1f" "08000000"},
+    // A long pushed to make room for a pointer and then cut to a word for the store through it:
+    // only its low word comes back.
+    {"pushed_long_cut_to_a_word",
+     "struct S { i16 x; i16 y; }; struct S st; struct S *ps = &st; u32 ul = 70000UL;\n"
+     "i16 a[4] = { 1, 2, 3, 4 }; i16 i = 2;\n"
+     "int main(void) { i16 r; r = a[i] - (ps->x = -(ul)); R16(r); R16(st.x); return 0; }\n",
+     "7311" "90ee"},
     // Structure results through the caller's frame temporaries: assigned, passed on as an
     // argument, stored into a member; a 4-byte structure copied between locals.
     {"struct_results",
