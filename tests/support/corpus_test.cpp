@@ -145,10 +145,10 @@ TEST(CorpusCompareTest, RejectsMalformedHostOutput) {
 
 // The code forms every program is also built in: the options that change the generated code
 // the most (run-time calls against inline sequences, far addresses for every plain pointer,
-// inline frames that keep the frame pointer). None of them changes what C computes, so the
-// host's results hold for each.
+// inline frames that keep the frame pointer, far functions reached through near pointers).
+// None of them changes what C computes, so the host's results hold for each.
 const std::vector<std::vector<std::string>> codeForms = {
-    {}, {"-OS"}, {"-OZ"}, {"-OP"}, {"-OF", "-OX"}};
+    {}, {"-OS"}, {"-OZ"}, {"-OP"}, {"-OF", "-OX"}, {"-O("}};
 
 using ProgramAndForm = std::tuple<std::string, std::vector<std::string>>;
 
@@ -174,6 +174,7 @@ INSTANTIATE_TEST_SUITE_P(Programs, CorpusTargetTest,
                              for (char c : option)
                                if (std::isalnum(static_cast<unsigned char>(c))) name += c;
                                else if (c == '-') name += '_';
+                               else if (c == '(') name += "Far";
                            return name;
                          });
 

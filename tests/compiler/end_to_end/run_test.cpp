@@ -351,6 +351,12 @@ const Case cases[] = {
      "  R32(p32(0x12345678L, 0x80, -1L)); R16(twice(later, 5)); return 0; }\n"
      "i16 later(i16 x) { return x * 3 + 1; }\n",
      "0042" "a8fd2a00" "f7563412" "3100", "-O("},
+    // Without that option a far function declared _nearcall has the entry too.
+    {"nearcall_far_function_through_a_pointer",
+     "far _nearcall i32 scale(i32 v, u8 by) { return v * by; }\n"
+     "i32 (*ps)(i32, u8);\n"
+     "int main(void) { ps = scale; R32(ps(-3L, 7)); R32(scale(5L, 2)); return 0; }\n",
+     "ebffffff" "0a000000"},
     // Data initialisers: floating constants (negative ones, integers into floats, floats into
     // integers), objects initialised with 0 that get storage of their own, address constants
     // of an element, of a member, moved by a constant and cast (string literals among them),
