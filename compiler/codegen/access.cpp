@@ -56,8 +56,11 @@ std::string CodeGen::symbolName(const Operand& o) const {
     if (!o.symbol) return o.name;
     if (!o.symbol->asmName.empty()) return o.symbol->asmName;
     const TypeNode* t = stripType(o.symbol->type);
-    bool farFunction = t && t->kind == tkind::function && (t->qualifiers & qual::farBit);
-    return AsmOutput::asmName(o.symbol->name, farFunction);
+    // A far function's address as a code pointer names its near-callable stub: a call through
+    // the pointer is a near call, and the far entry returns with lret.
+    if (t && t->kind == tkind::function && (t->qualifiers & qual::farBit))
+        o.symbol->flags |= symflag::nearStubB;
+    return AsmOutput::asmName(o.symbol->name, false);
 }
 
 std::string CodeGen::memoryText(const Operand& o, std::int32_t extra, bool bare) const {
@@ -87,12 +90,9 @@ void CodeGen::placeLiteral(Operand& o, bool far) {
 void CodeGen::functionToPointer(Operand& o, bool warn) {
     if (kindOf(o.type) != tkind::function || o.derefCount() > 0) return;
     if (warn) report(783);
-    const TypeNode* t = stripType(o.type);
-    // Functions far by default carry far in their type already; a near or interrupt function
-    // stays near under that option.
-    bool far = (t->qualifiers & qual::farBit) != 0;
-    o.type = pointerTo(o.type, far);
-    o.size = far ? 4 : 2;
+    // Code pointers are near: a far function's address names its near-callable stub.
+    o.type = pointerTo(o.type, false);
+    o.size = 2;
     o.address = true;
 }
 

@@ -86,6 +86,11 @@ void CodeGen::genBinary(int operation) {
     default:
         break;
     }
+    // The rotations and the bit move sit inside the I/O range but have no code on this target.
+    if (operation == op::rotateLeft || operation == op::rotateRight || operation == op::copyBits) {
+        internal("Bad op");
+        return;
+    }
     if (operation >= op::inInternal && operation <= op::outWordExternal) {
         if (operation == op::inInternal || operation == op::inExternal ||
             operation == op::inWordInternal || operation == op::inWordExternal) {
@@ -881,7 +886,8 @@ void CodeGen::genUnary(int operation) {
         if ((k == tkind::function || k == tkind::array) && o.derefCount() == 0) {
             if (o.address && o.state == state::named && o.offset == 0 && o.symbol && k == tkind::function)
                 report(768, o.symbol->name);
-            bool far = isFarObject(o);
+            // A function's address is a near code pointer (a far one names its stub).
+            bool far = k != tkind::function && isFarObject(o);
             o.type = pointerTo(o.type, far);
             o.size = far ? 4 : 2;
             o.address = true;

@@ -208,9 +208,19 @@ void RabbitBackEnd::reserveStorage(Symbol* symbol, int segment) {
 
 void RabbitBackEnd::declareExternal(Symbol* symbol) { out_.external(symbol, typeNumberOf(symbol)); }
 
-// The near-callable entry of a far function is written with its definition.
-void RabbitBackEnd::nearCallStub(Symbol* function, bool) {
-    if (function) function->flags |= symflag::nearStubA;
+// The stub that near code pointers name: it takes the near return address into IY and
+// enters the far function at its near-callable entry, which swaps that address in for the
+// return offset that lcall pushed, so that the far function's lret goes back to the near
+// caller with its XPC. Every file that needs the stub has its own, so its label is local.
+void RabbitBackEnd::nearCallStub(Symbol* function, bool external) {
+    if (!function || !out_.emitting() || out_.suppressed()) return;
+    const std::string farEntry = "$" + AsmOutput::asmName(function->name, true);
+    if (external) out_.emitText(formatLine("\t.extern\t%s", farEntry.c_str()));
+    out_.switchSegment(seg::code);
+    // Written as text: it stands outside every function, where the optimiser has no flow.
+    out_.emitText(AsmOutput::asmName(function->name, false) + ":");
+    out_.emitText("\tpop\tiy");
+    out_.emitText("\tlcall\t" + farEntry);
 }
 
 void RabbitBackEnd::beginData(Symbol* symbol, int segment) {

@@ -72,7 +72,8 @@ public:
         out.options.noStringMerge = o.noStringMerge;
         out.options.verbose = o.verbose;
         out.options.noOutput = !argumentState().writeOutput;
-        out.options.nearEntries = o.nearEntry;
+        // With functions far by default any of them may be reached through a near code pointer.
+        out.options.nearEntries = o.nearEntry || o.farFunctions;
         out.options.plainCharUnsigned = !o.signedChar;
         debug.fullInfo = o.debugInfo;
         Parser* parser = &c.parser;
@@ -159,6 +160,15 @@ void asmText(const char* text, std::uint32_t) {
     current->output().emitText(text);
 }
 
+// The output reports an unknown segment name or a full descriptor table itself.
+void mapSegment(const char* name, const char* target) {
+    if (current) current->output().pragmaSeg(name, target);
+}
+
+void offsetLabels(bool on) {
+    if (current) current->records().offsetLabels = on;
+}
+
 void includeBegins(const char* fullName, std::uint32_t stamp) {
     if (current) current->records().includeBegin(fullName, stamp);
 }
@@ -180,6 +190,8 @@ const bool installed = [] {
     stages.emitOutputEvent = outputEvent;
     stages.writeOutput = writeOutput;
     stages.asmText = asmText;
+    stages.mapSegment = mapSegment;
+    stages.offsetLabels = offsetLabels;
     stages.includeBegins = includeBegins;
     stages.includeEnds = includeEnds;
     stages.echoSourceLine = echoSourceLine;

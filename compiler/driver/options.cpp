@@ -1,5 +1,7 @@
 #include "compiler/driver/options.h"
 
+#include "compiler/codegen/codegen.h"
+
 #include "compiler/driver/diagnostics.h"
 #include "compiler/driver/make_mode.h"
 #include "compiler/driver/run_state.h"
@@ -75,26 +77,12 @@ bool defaultReservedMacroName(const char* name) {
   return false;
 }
 
-// -CT# and -CTF#: an rst vector 0, 8, ... 38 in hex.
+// -CT# and -CTF#: the target's own reading (default vector 38h; no restart the processor lacks).
 bool ownTargetOption(const std::string& argument) {
-  std::string a;
-  for (char c : argument) a += upper(c);
-  int* target = nullptr;
-  std::string digits;
-  if (a.rfind("CTF", 0) == 0) {
-    target = &options.rstEachFunction;
-    digits = a.substr(3);
-  } else if (a.rfind("CT", 0) == 0) {
-    target = &options.rstEachStatement;
-    digits = a.substr(2);
-  } else {
-    return false;
-  }
-  if (digits.empty() || digits.size() > 2 || digits.find_first_not_of("0123456789ABCDEF") != std::string::npos)
-    return false;
-  long value = std::strtol(digits.c_str(), nullptr, 16);
-  if (value % 8 != 0 || value > 0x38) return false;
-  *target = static_cast<int>(value);
+  int vector = 0;
+  bool eachFunction = false;
+  if (argument.empty() || !cg::parseRstOption(argument.substr(1), vector, eachFunction)) return false;
+  (eachFunction ? options.rstEachFunction : options.rstEachStatement) = vector;
   return true;
 }
 

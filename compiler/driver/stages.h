@@ -62,6 +62,9 @@ struct CompilerStages {
   // library is dropped by the linker unless the compiler library references its object.
   std::unique_ptr<CodeGenerator> (*createCodeGenerator)(const CodeGeneratorContext& context) = nullptr;
   void (*asmText)(const char* text, std::uint32_t line) = nullptr;
+  // #pragma SEG(name[, target]) and #pragma offset_labels on/off for the output.
+  void (*mapSegment)(const char* name, const char* target) = nullptr;
+  void (*offsetLabels)(bool on) = nullptr;
 
   // Required: a source that reaches one of these while it is missing ends with a fatal error.
   void (*prepareScanner)() = nullptr;

@@ -283,7 +283,7 @@ bool AsmOutput::defineSymbol(int segment, Symbol* symbol, bool reserve, int alig
     if (segment != current_) switchSegment(segment);
     if (alignment > 0) emitText(formatLine("\t.align\t%d", alignment));
     bool isPublic = !(symbol->storage & storage::staticBit);
-    if (far && ((t->qualifiers & qual::nearCall) || (symbol->flags & symflag::nearStubA) ||
+    if (far && ((t->qualifiers & qual::nearCall) || (symbol->flags & symflag::nearStubB) ||
                 options.nearEntries)) {
         emitText("\t.align\t4");
         emitText(formatLine("$%s%s", asmName(symbol->name, true).c_str(), isPublic ? "::" : ":"));

@@ -102,6 +102,13 @@ public:
     }
     void suppressWarning(int number, bool remove) override { warningListed(number, remove ? -1 : 1); }
     void applyOptimizeOptions(const std::string& letters) override { setOptimizeOptions(letters.c_str()); }
+    bool mapSegment(const std::string& name, const std::string& target) override {
+        if (auto map = compilerStages().mapSegment) map(name.c_str(), target.c_str());
+        return true;
+    }
+    void offsetLabels(bool on) override {
+        if (auto set = compilerStages().offsetLabels) set(on);
+    }
     bool definitionsEnabled() override { return parserView().actionsEnabled; }
     std::string currentFunction() override {
         const char* name = parserView().functionName;

@@ -747,12 +747,15 @@ void SemanticActions::checkSymbolAtScopeEnd(Symbol* s) {
     const bool isFn = s->type && isFunction(s->type);
     const bool used = (s->flags & (symflag::referenced | symflag::assigned)) != 0;
     const bool definedHere = (s->flags & (symflag::definedHere | symflag::bodyDefined)) != 0;
-    const bool nearCalled = (s->flags & (symflag::nearStubA | symflag::nearStubB)) ||
+    // Mark B: the address was taken as a near code pointer; mark A: the definition was written
+    // with its near-callable entry, which the stub enters.
+    const bool nearCalled = (s->flags & symflag::nearStubB) ||
                             (isFn && (s->type->qualifiers & qual::nearCall));
     if (isFn && (s->type->qualifiers & qual::farBit) && nearCalled && (definedHere || used)) {
-        if ((s->flags & symflag::bodyDefined) && !(s->type->qualifiers & qual::nearCall))
+        if ((s->flags & symflag::bodyDefined) && !(s->flags & symflag::nearStubA))
             report(439, s->name);
-        code_.nearCallStub(s, !(s->flags & symflag::bodyDefined));
+        else
+            code_.nearCallStub(s, !(s->flags & symflag::bodyDefined));
     }
     if (isFn || (s->storage & storage::externBit) || (s->flags & symflag::implicit)) {
         if (!definedHere && used) code_.declareExternal(s);

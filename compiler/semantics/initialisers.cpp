@@ -258,7 +258,7 @@ int SemanticActions::initialiseScalar(std::int32_t) {
         return 335;
     }
     // A function named as a value may be called through a near-callable stub.
-    if (value.symbol && value.derived && isFunction(value.derived)) value.symbol->flags |= symflag::nearStubA;
+    if (value.symbol && value.derived && isFunction(value.derived)) value.symbol->flags |= symflag::nearStubB;
     TypeNode* rootType = levels_.front().element;
     if (levels_.size() == 1) {
         if ((rootType && (rootType->kind == tkind::structType || rootType->kind == tkind::unionType)) ||
@@ -352,6 +352,12 @@ int SemanticActions::initialiseScalar(std::int32_t) {
         placeBitField(*level, *level->member, convertConstant(value, level->element));
         advanceElement(*level);
         return 0;
+    }
+    // A far string's address fits only a far pointer.
+    if (isLiteral && value.derived && value.derived->kind == tkind::farLiteral &&
+        !(level->element && level->element->kind == tkind::farPointer)) {
+        initFailed_ = true;
+        return 327;
     }
     const std::uint32_t size = elementSize(*level);
     if (constant) {

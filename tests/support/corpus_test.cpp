@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <set>
 #include <tuple>
 
 namespace test_support {
@@ -158,25 +157,12 @@ class CorpusTargetTest : public ::testing::TestWithParam<ProgramAndForm> {};
 TEST_P(CorpusTargetTest, TargetResultsEqualTheHostResults) {
   const auto& [program, options] = GetParam();
   TargetBuild build = buildCorpusForTarget(program, testFolder(), options);
-  // Every corpus program builds for the target: a failing tool fails the test (a missing tool
-  // still skips).
-  constexpr bool wholeCorpusBuilds = true;
-  if (wholeCorpusBuilds) {
-    ASSERT_FALSE(build.failed) << build.reason;
-  }
+  // A failing tool fails the test; only a tool missing from the build skips.
+  ASSERT_FALSE(build.failed) << build.reason;
   if (!build.ok) GTEST_SKIP() << program << " is not run on the target: " << build.reason;
   const HostRun& host = hostRun(program, HostBuildKind::Plain);
   ASSERT_TRUE(host.ok) << host.message;
-  // Programs that run but still compute wrong results on the target: each skips with its first
-  // difference until the code generator is mended, and fails once it runs right, so the entry
-  // is then removed.
-  static const std::set<std::string> knownWrong = {};
   std::string difference = checkCorpusOnTarget(program, build, host.results);
-  if (knownWrong.count(program)) {
-    EXPECT_NE(difference, "") << program << " now runs right: take it off the known-wrong list";
-    if (!difference.empty()) GTEST_SKIP() << "known wrong on the target: " << difference;
-    return;
-  }
   EXPECT_EQ(difference, "");
 }
 

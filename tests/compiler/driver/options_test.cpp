@@ -167,11 +167,17 @@ TEST_F(CompilerTest, OptionLettersAndTheirErrors) {
       {"-K", {302}},    {"-Vx", {301}},  {"-D", {301}},   {"-U", {301}},  {"-U__LINE__", {507}},
       {"-Ex", {301}},   {"-Sz", {301}},  {"-Yq", {301}},  {"-Pq", {301}}, {"-AX", {301}},
       {"-CT38", {}},    {"-CT9", {301}}, {"-CTF10", {}},  {"-Cx", {301}}, {"-X -VM -S* -SA -S- -E- -P-", {}},
+      // The processor has no restart at 0, 8 and 30h.
+      {"-CT0", {301}},  {"-CTF8", {301}}, {"-CT30", {301}},
   };
   for (const Case& c : cases) EXPECT_EQ(runHost(c.options + " a.c").numbers(), c.numbers) << c.options;
   auto run = runHost("-CT38 -CTF10 a.c");
   EXPECT_EQ(optionsOf(run).rstEachStatement, 0x38);
   EXPECT_EQ(optionsOf(run).rstEachFunction, 0x10);
+  // Without a number the vector is 38h.
+  run = runHost("-CT -CTF a.c");
+  EXPECT_EQ(optionsOf(run).rstEachStatement, 0x38);
+  EXPECT_EQ(optionsOf(run).rstEachFunction, 0x38);
 }
 
 TEST_F(CompilerTest, DefineAndIncludeLimits) {

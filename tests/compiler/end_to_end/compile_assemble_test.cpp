@@ -71,10 +71,12 @@ protected:
 
     // Compiles file (in the work folder) and assembles its output; failures say which tool.
     // Warnings expected of the file are named in `warnings` ("No warnings." otherwise).
-    void build(const std::string& file, const std::string& warnings = "No warnings.") {
+    void build(const std::string& file, const std::string& warnings = "No warnings.",
+               std::vector<std::string> options = {}) {
         SCOPED_TRACE(file);
         const std::string bin = ORVANE_BIN_DIR;
-        ProgramRun compiled = runProgramCaptured(bin + "/PelcorRabbit", {"-Y", file}, folder.string());
+        options.insert(options.end(), {"-Y", file});
+        ProgramRun compiled = runProgramCaptured(bin + "/PelcorRabbit", options, folder.string());
         const std::string compilerText = compiled.out + compiled.err;
         EXPECT_EQ(compiled.status, 0) << compilerText;
         EXPECT_NE(compilerText.find("No errors.  " + warnings), std::string::npos) << compilerText;
@@ -253,6 +255,75 @@ TEST_F(CompileAndAssemble, AFileWithErrorsWritesNoAssemblerText) {
     EXPECT_NE((compiled.out + compiled.err).find("400"), std::string::npos) << compiled.out << compiled.err;
     if (fs::exists(folder / "bad.asm")) {
         EXPECT_EQ(readFile(folder / "bad.asm").find("ret"), std::string::npos);
+    }
+}
+
+// The target's statement intrinsics, I/O prefixes, interrupt function forms, predefined macros
+// and code segment pragma, from C source through the assembler.
+TEST_F(CompileAndAssemble, TargetIntrinsicsAndInterruptFunctionsAssemble) {
+    std::ofstream(folder / "target.c", std::ios::binary)
+        << "#pragma SEG(CODE, BOOTCODE)\nunsigned char c;\nunsigned int w;\nint g;\n"
+           "void intrinsics(void) {\n  _nop; _ipres; _ipset0; _ipset3; _rst10; _rst38; _ldxpca; _ldaxpc;\n}\n"
+           "#pragma offset_labels on\nvoid io(int p) {\n  c = _inp(0x30); c = _inp(p); _outp(0x30, c); _outp(p, 5);\n"
+           "  c = _ine(0x4000); _oute(0x4000, c); w = _inew(0x10); _outew(0x10, w);\n}\n"
+           "_interrupt void isr(void) { g++; }\n_fastint void quick(void) { g++; }\n"
+           "#if defined(__PELCOR2000) && defined(__Rabbit2000) && defined(__PelcorRabbit) && defined(__Rabbit)\n"
+           "int targetMacros;\n#endif\n"
+           "#pragma SEG(DATA, BOOTDATA)\nint moved = 4;\n#pragma SEG(DATA)\nint back = 5;\n";
+    build("target.c");
+    std::string text = readFile(folder / "target.asm");
+    std::erase(text, '\r');
+    for (const char* line : {"\t.seg\tBOOTCODE\n_intrinsics::", "\tnop\n\tipres\n\tipset\t0\n\tipset\t3\n\trst\t10h\n"
+                             "\trst\t38h\n\tld\txpc,a\n\tld\ta,xpc\n",
+                             "\tioi ld\ta,(48)\n", "\tioi ld\tl,(hl)\n", "\tioi ld\t(48),a\n", "\tioi ld\t(hl),a\n",
+                             "\tioe ld\ta,(16384)\n", "\tioe ld\t(16384),a\n", "\tioe ld\ta,(16)\n", "\n_targetMacros::",
+                             "\n.p = 4\n", "\t.seg\tBOOTDATA\n_moved::", "\t.dseg\n_back::"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+    const std::string isr = functionText(text, "_isr");
+    EXPECT_NE(isr.find("\tpush\tip\n\tpush\thl\n\tpush\tde\n\tpush\tbc\n\tpush\taf\n\texx\n"), std::string::npos) << isr;
+    EXPECT_NE(text.find("\tpop\tip\n\tipres\n\tret\n"), std::string::npos);
+    // The fast form leaves the alternate registers alone.
+    EXPECT_EQ(functionText(text, "_quick").find("exx"), std::string::npos) << functionText(text, "_quick");
+
+    std::ofstream(folder / "badseg.c", std::ios::binary) << "#pragma SEG(BOGUS, X)\nint g;\n";
+    ProgramRun compiled = runProgramCaptured(std::string(ORVANE_BIN_DIR) + "/PelcorRabbit", {"-Y", "badseg.c"},
+                                             folder.string());
+    EXPECT_NE((compiled.out + compiled.err).find("Error 430"), std::string::npos) << compiled.out << compiled.err;
+}
+
+// The rst trace at each statement or function entry; the vector defaults to 38h.
+TEST_F(CompileAndAssemble, RestartTracesAssemble) {
+    std::ofstream(folder / "trace.c", std::ios::binary)
+        << "int g;\nint f(int a) {\n  g = a;\n  return g + 1;\n}\n";
+    const struct {
+        const char* option;
+        const char* rst;
+        size_t count;
+    } runs[] = {{"-CT", "\trst\t38h\n", 2}, {"-CTF20", "\trst\t20h\n", 1}};
+    for (const auto& run : runs) {
+        build("trace.c", "No warnings.", {run.option});
+        std::string text = readFile(folder / "trace.asm");
+        std::erase(text, '\r');
+        size_t count = 0;
+        for (size_t at = text.find(run.rst); at != std::string::npos; at = text.find(run.rst, at + 1)) ++count;
+        EXPECT_EQ(count, run.count) << run.option << "\n" << text;
+    }
+}
+
+// The rotations and the bit move have no code on this target: they are refused, never written
+// as a port access.
+TEST_F(CompileAndAssemble, RotationIntrinsicsAreRefused) {
+    for (const char* use : {"c = _ROL(c, 1);", "c = _ROR(c, 2);", "c = _cbm(c, 1, 2, 3);"}) {
+        std::ofstream(folder / "rotate.c", std::ios::binary)
+            << "unsigned char c;\nvoid f(void) { " << use << " }\n";
+        ProgramRun compiled = runProgramCaptured(std::string(ORVANE_BIN_DIR) + "/PelcorRabbit", {"-Y", "rotate.c"},
+                                                 folder.string());
+        const std::string text = compiled.out + compiled.err;
+        EXPECT_NE(compiled.status, 0) << use;
+        EXPECT_NE(text.find("Fatal error 2000"), std::string::npos) << use << "\n" << text;
+        if (fs::exists(folder / "rotate.asm")) {
+            EXPECT_EQ(readFile(folder / "rotate.asm").find("ioi"), std::string::npos);
+        }
     }
 }
 

@@ -341,6 +341,23 @@ const Case cases[] = {
      "int main(void) { p = nf; R16(p(4)); R16(ff(p(1))); h = isr; R8(h != 0);\n"
      "  h = 0; h = &isr; R8(h != 0); return 0; }\n",
      "05000400" "0101", "-O("},
+    // Far functions called through near code pointers (from variables, a table filled by an
+    // initialiser and by code, a parameter) with byte, word and long arguments and results; the
+    // pointer names a stub that enters the far function so that its lret comes back here, also
+    // for a function whose address is taken before its definition.
+    {"far_functions_through_pointers",
+     "u8 inc8(u8 x) { return x + 1; }\n"
+     "i16 mul16(i16 a, i16 b) { return a * b; }\n"
+     "i32 add32(i32 a, u8 b, i32 c) { return a + b + c; }\n"
+     "i16 later(i16 x);\n"
+     "i16 (*table[2])(i16, i16) = { mul16, 0 };\n"
+     "u8 (*p8)(u8); i32 (*p32)(i32, u8, i32);\n"
+     "i16 twice(i16 (*f)(i16), i16 v) { return f(f(v)); }\n"
+     "int main(void) { p8 = inc8; p32 = add32; table[1] = mul16;\n"
+     "  R8(p8(0xFF)); R8(p8(0x41)); R16(table[0](300, -2)); R16(table[1](7, 6));\n"
+     "  R32(p32(0x12345678L, 0x80, -1L)); R16(twice(later, 5)); return 0; }\n"
+     "i16 later(i16 x) { return x * 3 + 1; }\n",
+     "0042" "a8fd2a00" "f7563412" "3100", "-O("},
     // Data initialisers: floating constants (negative ones, integers into floats, floats into
     // integers), objects initialised with 0 that get storage of their own, address constants
     // of an element, of a member, moved by a constant and cast (string literals among them),

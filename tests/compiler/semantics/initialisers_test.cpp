@@ -109,6 +109,16 @@ TEST(Initialisers, StructsNeedBracesOrAConstantObject) {
     EXPECT_EQ(c.sink.numbers(), (std::vector<int>{335, 335}));
 }
 
+// A far string's address fits a far pointer only; a char array takes its bytes.
+TEST(Initialisers, AFarStringInitialisesOnlyAFarPointerOrACharArray) {
+    Compilation c;
+    c.compile("char *p = f\"a\";\nchar far *q = f\"b\";\nchar a[] = f\"c\";\nint n = f\"d\";\n"
+              "struct s { char *n; char far *f; } st = { 0, f\"e\" };\nstruct s bad = { f\"g\" };\n"
+              "void g(void) { static char *t = f\"h\"; }\n");
+    EXPECT_EQ(c.sink.numbers(), (std::vector<int>{327, 327, 327, 327, 757}));
+    EXPECT_TRUE(c.code.has("data q DATA")) << c.code.text();
+}
+
 // Floating constants fold in single precision and are written as the element type's value;
 // a float that is not +0 (-0.0f, 0.1f) is no zero-initialised object.
 TEST(Initialisers, FloatingConstantsFoldAndConvertToTheElementType) {
