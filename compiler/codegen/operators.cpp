@@ -133,8 +133,11 @@ void CodeGen::genAssign(int operation) {
     bool savedPointer = false;
     if (value.reg < 0 && d.reg > 0) markInUse(value.reg, value.regSize, &value);
     bool copiedPointer = false;
-    if (d.state == state::nearIndirect && d.reg > 0 && d.regSize == 2 && firstFreePair()) {
-        // A near pointer is copied into a pair of its own for the store.
+    // A near pointer is copied into a pair of its own for the store; not when a 4-byte value
+    // is loaded beside a right side in a register: the load fills BCDE, pushing the right side
+    // and then the copy above it, and the operation pops the right side first.
+    const bool loadPushesBoth = d.size == 4 && value.reg > 0;
+    if (d.state == state::nearIndirect && d.reg > 0 && d.regSize == 2 && !loadPushesBoth && firstFreePair()) {
         int from = d.reg;
         copy.reg = 0;
         int to = allocReg(2, &copy);

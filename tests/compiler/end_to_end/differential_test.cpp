@@ -15,13 +15,13 @@ namespace {
 
 TEST(Differential, RandomProgramsComputeWhatTheHostComputes) {
     if (findHostCompiler().empty()) GTEST_SKIP() << "no host C compiler";
-    for (unsigned seed : {2u, 6u, 7u}) {
+    for (unsigned seed : {1u, 2u, 3u}) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         const fs::path folder = fs::current_path() / ("differential." + std::to_string(seed));
         fs::remove_all(folder);
         fs::create_directories(folder);
         const std::string file = "gen" + std::to_string(seed) + ".c";
-        std::ofstream(folder / file, std::ios::binary) << randomProgram(seed, 12);
+        std::ofstream(folder / file, std::ios::binary) << randomProgram(seed, 30);
         BothWaysCheck run = checkBothWays(file, folder.string(), {}, HostBuildKind::Generated);
         ASSERT_TRUE(run.ran) << run.message;
         for (const CorpusDifference& d : run.differences)

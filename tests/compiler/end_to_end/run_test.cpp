@@ -93,6 +93,13 @@ const Case cases[] = {
      "i16 a[4] = { 1, 2, 3, 4 }; i16 i = 2;\n"
      "int main(void) { i16 r; r = a[i] - (ps->x = -(ul)); R16(r); R16(st.x); return 0; }\n",
      "7311" "90ee"},
+    // Compound assignments to longs through a pointer whose right side is a computed 0 or 1:
+    // the value pushed while the long is loaded comes back before the pointer does.
+    {"long_compound_assignments_through_a_pointer",
+     "struct S { i16 x; i32 l; }; struct S st = { 1, -123456L }; struct S *ps = &st; i32 *pl = &st.l; i16 k = 1;\n"
+     "int main(void) { *pl <<= (k || k); R32(st.l); ps->l >>= (k == 1); R32(st.l); ps->l -= (k == 1); R32(st.l);\n"
+     "  return 0; }\n",
+     "803bfcff" "c01dfeff" "bf1dfeff"},
     // Structure results through the caller's frame temporaries: assigned, passed on as an
     // argument, stored into a member; a 4-byte structure copied between locals.
     {"struct_results",
