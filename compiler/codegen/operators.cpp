@@ -780,14 +780,32 @@ void CodeGen::genPostfix(int operation, Operand& o) {
         pushOperandRegs(&o);
         dest.reg = static_cast<std::int16_t>(o.regSize == 4 ? -2 : -1);
         dest.pushedSlot = static_cast<std::int16_t>(reg);
+        dest.pushedAt = o.pushedAt;
         pushedPointer = true;
     }
     loadValue(o);
     Operand updated = o;
     std::uint32_t keepOwnerSlot = 0;
     if (floating || o.size == 4) {
-        // Keep the old value: the update works on a copy pushed below.
+        // Keep the old value: the update works on a copy pushed below. A destination address
+        // pushed last must stay on top, so that it comes back before the old value does.
+        const bool addressOnTop = dest.reg < 0 && dest.pushedAt == depth_ && regAvailable(3, 2);
+        if (addressOnTop) {
+            emitPushPop(false, 3);
+            if (dest.reg == -2) {
+                ins(2, "\tpop\tiy");
+                if (emitting()) depth_ = static_cast<std::int16_t>(depth_ - 2);
+            }
+        }
         pushOperandRegs(&o);
+        if (addressOnTop) {
+            if (dest.reg == -2) {
+                ins(2, "\tpush\tiy");
+                if (emitting()) depth_ = static_cast<std::int16_t>(depth_ + 2);
+            }
+            emitPushPop(true, 3);
+            dest.pushedAt = depth_;
+        }
         std::int16_t reg = o.reg;
         deallocReg(reg, o.regSize);
         o.reg = -2;
@@ -830,7 +848,9 @@ void CodeGen::genPostfix(int operation, Operand& o) {
     genArith(increment ? op::add : op::sub, updated, one);
     if (pushedPointer) {
         int size = dest.reg == -2 ? 4 : 2;
-        if (size == 4) {
+        // A far address comes back into BCDE: the updated value changes places with it there
+        // (through HL and IY) rather than being pushed over it.
+        if (size == 4 && !regAvailable(3, 2)) {
             pushOperandRegs(&updated);
             deallocReg(5, 4);
             updated.reg = -2;

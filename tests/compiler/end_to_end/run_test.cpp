@@ -100,6 +100,17 @@ const Case cases[] = {
      "int main(void) { *pl <<= (k || k); R32(st.l); ps->l >>= (k == 1); R32(st.l); ps->l -= (k == 1); R32(st.l);\n"
      "  return 0; }\n",
      "803bfcff" "c01dfeff" "bf1dfeff"},
+    // Postfix ++/-- on longs and floats whose address waits on the stack: the old value kept
+    // for the result goes beneath the address, which comes back first for the store.
+    {"postfix_on_longs_and_floats_through_pointers",
+     "struct S { i16 x; s8 c; i32 l; float f; };\n"
+     "struct S st = { -2, -100, -123456L, 2.5f }; struct S *ps = &st; i32 al[3] = { 5, -1, 7 }; i16 k = 1;\n"
+     "int main(void) {\n"
+     "  i32 far *fp = &al[2];\n"
+     "  R32(ps->l++); R32(ps->l--); R32(ps->l); RF(ps->f++); RF(st.f); R32(al[k]++); R32(al[1]);\n"
+     "  R32((*fp)--); R32(al[2]);\n"
+     "  return 0;\n}\n",
+     "c01dfeff" "c11dfeff" "c01dfeff" "00002040" "00006040" "ffffffff" "00000000" "07000000" "06000000"},
     // Structure results through the caller's frame temporaries: assigned, passed on as an
     // argument, stored into a member; a 4-byte structure copied between locals.
     {"struct_results",
