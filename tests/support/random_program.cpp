@@ -8,21 +8,10 @@ namespace test_support {
 
 namespace {
 
-enum Ty { S8, U8, I16, U16, I32, U32 };
-const char* const typeNames[] = {"s8", "u8", "i16", "u16", "i32", "u32"};
+using Ty = RandomType;
 const char* const recorders[] = {"R8", "R8", "R16", "R16", "R32", "R32"};
-const int typeBytes[] = {1, 1, 2, 2, 4, 4};
 
-Ty promote(Ty t) { return t <= I16 ? I16 : t; }
-
-Ty common(Ty a, Ty b) {
-  a = promote(a);
-  b = promote(b);
-  if (a == U32 || b == U32) return U32;
-  if (a == I32 || b == I32) return I32;
-  if (a == U16 || b == U16) return U16;
-  return I16;
-}
+int typeBytes(Ty t) { return randomTypeBits[t] / 8; }
 
 struct Expr {
   std::string text;
@@ -66,10 +55,10 @@ public:
     writtenNames_.clear();
     Expr e = pick(3) == 0 ? assignment(3) : expression(4);
     std::string text = "    " + std::string(recorders[e.type]) + "(" + e.text + ");";
-    bytes += typeBytes[e.type];
+    bytes += typeBytes(e.type);
     for (const Var* v : writtenNames_) {
       text += " " + std::string(recorders[v->type]) + "(" + v->name + ");";
-      bytes += typeBytes[v->type];
+      bytes += typeBytes(v->type);
     }
     return text + "\n";
   }
@@ -103,16 +92,26 @@ private:
 
   // A 16-bit result cast back to its type: the host computes it in a wider int.
   static Expr exact(const std::string& text, Ty t) {
-    if (t == I16 || t == U16) return {"((" + std::string(typeNames[t]) + ")" + text + ")", t};
+    if (t == I16 || t == U16) return {"((" + std::string(randomTypeNames[t]) + ")" + text + ")", t};
     return {text, t};
   }
 
-  // The operand cast so that a 16-bit unsigned side never meets a signed one uncast.
+  // A character operand promoted explicitly: the compiler computes with one-byte operands in
+  // one byte unless the value is stored wider (its "ANSI char promotion", warning 782).
+  static Expr widened(const Expr& e) {
+    if (typeBytes(e.type) == 1) return {"((i16)" + e.text + ")", I16};
+    return e;
+  }
+
+  // The operands promoted, and cast so that a 16-bit unsigned side never meets a signed one
+  // uncast.
   static void match(Expr& a, Expr& b) {
+    a = widened(a);
+    b = widened(b);
     Ty t = common(a.type, b.type);
     if (t != U16) return;
     for (Expr* e : {&a, &b})
-      if (promote(e->type) == I16) *e = {"((u16)" + e->text + ")", U16};
+      if (promoted(e->type) == I16) *e = {"((u16)" + e->text + ")", U16};
   }
 
   Expr leaf() {
@@ -141,15 +140,15 @@ private:
   // A positive divisor.
   Expr divisor(int depth) {
     Expr d = expression(depth);
-    if (promote(d.type) == I32 || d.type == U32) return {"(((" + d.text + ") & 0x3FFF) + 1)", d.type};
-    return exact("(((" + d.text + ") & 63) + 1)", promote(d.type));
+    if (promoted(d.type) == I32 || d.type == U32) return {"(((" + d.text + ") & 0x3FFF) + 1)", d.type};
+    return exact("(((" + d.text + ") & 63) + 1)", promoted(d.type));
   }
 
   // A shift count below the width of the shifted operand's type.
   Expr count(int depth, Ty shifted) {
     Expr d = expression(depth);
-    const char* mask = promote(shifted) == I32 || shifted == U32 ? "31" : "15";
-    return exact("((" + d.text + ") & " + mask + ")", promote(d.type));
+    const char* mask = promoted(shifted) == I32 || shifted == U32 ? "31" : "15";
+    return exact("((" + d.text + ") & " + mask + ")", promoted(d.type));
   }
 
   Expr assignment(int depth) {
@@ -162,8 +161,8 @@ private:
     Expr e = o == "/=" || o == "%=" ? divisor(depth) : o == "<<=" || o == ">>=" ? count(depth, v->type)
                                                                                   : expression(depth);
     if (o != "<<=" && o != ">>=" && o != "=" && common(v->type, e.type) == U16 &&
-        promote(v->type) != promote(e.type))
-      e = {"((" + std::string(typeNames[promote(v->type)]) + ")" + e.text + ")", promote(v->type)};
+        promoted(v->type) != promoted(e.type))
+      e = {"((" + std::string(randomTypeNames[promoted(v->type)]) + ")" + e.text + ")", promoted(v->type)};
     return {"(" + v->name + " " + o + " " + e.text + ")", v->type};
   }
 
@@ -183,9 +182,9 @@ private:
       return exact("(" + a.text + (pick(2) ? " / " : " % ") + b.text + ")", common(a.type, b.type));
     }
     case 3: {
-      Expr a = expression(depth - 1);
+      Expr a = widened(expression(depth - 1));
       Expr b = count(depth - 1, a.type);
-      return exact("(" + a.text + (pick(2) ? " << " : " >> ") + b.text + ")", promote(a.type));
+      return exact("(" + a.text + (pick(2) ? " << " : " >> ") + b.text + ")", promoted(a.type));
     }
     case 4: {
       static const char* const ops[] = {"==", "!=", "<", ">", "<=", ">="};
@@ -205,15 +204,15 @@ private:
     case 7: {
       Expr a = expression(depth - 1);
       switch (pick(3)) {
-      case 0: return exact("(-" + a.text + ")", promote(a.type));
-      case 1: return exact("(~" + a.text + ")", promote(a.type));
+      case 0: return exact("(-" + widened(a).text + ")", promoted(a.type));
+      case 1: return exact("(~" + widened(a).text + ")", promoted(a.type));
       default: return {"(!" + a.text + ")", I16};
       }
     }
     case 8: {
       Ty t = static_cast<Ty>(pick(6));
       Expr a = expression(depth - 1);
-      return {"((" + std::string(typeNames[t]) + ")" + a.text + ")", t};
+      return {"((" + std::string(randomTypeNames[t]) + ")" + a.text + ")", t};
     }
     case 9: {
       switch (pick(4)) {

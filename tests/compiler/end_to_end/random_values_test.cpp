@@ -14,30 +14,14 @@
 
 #include "tests/support/corpus.h"
 #include "tests/support/rabbit_sim.h"
+#include "tests/support/random_program.h"
 
 namespace fs = std::filesystem;
 using namespace test_support;
 
 namespace {
 
-enum Type { S8, U8, I16, U16, I32, U32, typeCount };
-
-const char* const typeNames[typeCount] = {"s8", "u8", "i16", "u16", "i32", "u32"};
-const int widths[typeCount] = {8, 8, 16, 16, 32, 32};
-bool isSigned(Type t) { return t == S8 || t == I16 || t == I32; }
-
-// Integer promotion with a 16-bit int.
-Type promoted(Type t) { return widths[t] < 16 ? I16 : t; }
-
-// The usual arithmetic conversions with 16-bit int and 32-bit long.
-Type common(Type a, Type b) {
-    a = promoted(a);
-    b = promoted(b);
-    if (a == U32 || b == U32) return U32;
-    if (a == I32 || b == I32) return I32;
-    if (a == U16 || b == U16) return U16;
-    return I16;
-}
+using Type = RandomType;
 
 struct Expr {
     std::string text;
@@ -58,19 +42,19 @@ public:
                               "-Wunused-but-set-variable", "-Wbool-compare"})
             out << "#pragma GCC diagnostic ignored \"" << w << "\"\n";
         out << "#endif\n";
-        for (int t = 0; t < typeCount; ++t)
-            out << typeNames[t] << " g" << t << "a = " << edge(Type(t)) << ", g" << t << "b = " << edge(Type(t))
+        for (int t = 0; t < randomTypeCount; ++t)
+            out << randomTypeNames[t] << " g" << t << "a = " << edge(Type(t)) << ", g" << t << "b = " << edge(Type(t))
                 << ";\n";
         out << "void run(s8 p0, u8 p1, i16 p2, u16 p3, i32 p4, u32 p5)\n{\n";
-        for (int t = 0; t < typeCount; ++t) out << "    " << typeNames[t] << " l" << t << ";\n";
-        for (int t = 0; t < typeCount; ++t) out << "    " << typeNames[t] << " r" << t << ";\n";
-        for (int t = 0; t < typeCount; ++t) out << "    l" << t << " = " << edge(Type(t)) << ";\n";
+        for (int t = 0; t < randomTypeCount; ++t) out << "    " << randomTypeNames[t] << " l" << t << ";\n";
+        for (int t = 0; t < randomTypeCount; ++t) out << "    " << randomTypeNames[t] << " r" << t << ";\n";
+        for (int t = 0; t < randomTypeCount; ++t) out << "    l" << t << " = " << edge(Type(t)) << ";\n";
         for (int i = 0; i < statements; ++i) out << "    " << statement() << "\n";
         out << "}\n";
         out << "int main(void)\n{\n";
         for (int round = 0; round < 2; ++round) {
             out << "    run(";
-            for (int t = 0; t < typeCount; ++t) out << (t ? ", " : "") << edge(Type(t));
+            for (int t = 0; t < randomTypeCount; ++t) out << (t ? ", " : "") << edge(Type(t));
             out << ");\n";
         }
         out << "    return 0;\n}\n";
@@ -108,11 +92,11 @@ private:
         std::string text = digits + suffix;
         if (v < 0) text = "(-" + text + ")";
         // The cast gives the constant its type on the host too, where long is wider.
-        return "((" + std::string(typeNames[t]) + ")" + text + ")";
+        return "((" + std::string(randomTypeNames[t]) + ")" + text + ")";
     }
 
     Expr variable() {
-        Type t = Type(pick(typeCount));
+        Type t = Type(pick(randomTypeCount));
         static const char* const kinds[] = {"g%da", "g%db", "p%d", "l%d"};
         char name[16];
         std::snprintf(name, sizeof name, kinds[pick(4)], int(t));
@@ -121,7 +105,7 @@ private:
 
     Expr leaf() {
         if (pick(4) == 0) {
-            Type t = Type(pick(typeCount));
+            Type t = Type(pick(randomTypeCount));
             return {edge(t), t};
         }
         return variable();
@@ -132,8 +116,8 @@ private:
     // operands are promoted explicitly: the compiler computes with one-byte operands in one byte
     // unless the value is stored wider (its "ANSI char promotion", warning 782).
     static std::string as(const Expr& e, Type to) {
-        if (to == U16 && isSigned(e.type)) return "(u16)" + e.text;
-        if (widths[e.type] == 8) return "((i16)" + e.text + ")";
+        if (to == U16 && isSignedType(e.type)) return "(u16)" + e.text;
+        if (randomTypeBits[e.type] == 8) return "((i16)" + e.text + ")";
         return e.text;
     }
 
@@ -141,7 +125,7 @@ private:
     // char arithmetic), so it is widened explicitly.
     static Expr truth(const std::string& text) { return {"((i16)" + text + ")", I16}; }
 
-    static Expr cast(const std::string& text, Type t) { return {"((" + std::string(typeNames[t]) + ")(" + text + "))", t}; }
+    static Expr cast(const std::string& text, Type t) { return {"((" + std::string(randomTypeNames[t]) + ")(" + text + "))", t}; }
 
     Expr expression(int depth) {
         if (depth <= 0 || pick(5) == 0) return leaf();
@@ -163,8 +147,8 @@ private:
         case 4: {  // shifts by a constant or a masked variable count
             Expr a = expression(depth - 1);
             Type t = promoted(a.type);
-            std::string count = pick(3) ? std::to_string(pick(widths[t]))
-                                        : "(" + variable().text + " & " + std::to_string(widths[t] / 2 - 1) + ")";
+            std::string count = pick(3) ? std::to_string(pick(randomTypeBits[t]))
+                                        : "(" + variable().text + " & " + std::to_string(randomTypeBits[t] / 2 - 1) + ")";
             return cast(as(a, t) + (pick(2) ? " << " : " >> ") + count, t);
         }
         case 5: {  // division and remainder by a constant that is neither 0 nor -1
@@ -179,7 +163,7 @@ private:
         case 6: {  // unsigned division by a variable made odd
             Expr a = expression(depth - 1), b = variable();
             Type t = common(a.type, b.type);
-            if (isSigned(t)) return cast("-" + as(a, promoted(a.type)), promoted(a.type));
+            if (isSignedType(t)) return cast("-" + as(a, promoted(a.type)), promoted(a.type));
             return cast(as(a, t) + (pick(2) ? " / " : " % ") + "(" + as(b, t) + " | 1)", t);
         }
         case 7: {  // unary operators
@@ -198,20 +182,20 @@ private:
         }
         default: {  // a cast to another width
             Expr a = expression(depth - 1);
-            return cast(a.text, Type(pick(typeCount)));
+            return cast(a.text, Type(pick(randomTypeCount)));
         }
         }
     }
 
     std::string record(Type t, const std::string& name) {
-        return std::string(widths[t] == 8 ? "R8" : widths[t] == 16 ? "R16" : "R32") + "(" + name + ");";
+        return std::string(randomTypeBits[t] == 8 ? "R8" : randomTypeBits[t] == 16 ? "R16" : "R32") + "(" + name + ");";
     }
 
     std::string statement() {
         if (pick(5) == 0) {
             // Compound assignment and increments of a local: only the operations whose low bits
             // do not depend on the width they are computed in.
-            Type t = Type(pick(typeCount));
+            Type t = Type(pick(randomTypeCount));
             std::string v = "l" + std::to_string(int(t));
             static const char* const ops[] = {"+=", "-=", "*=", "&=", "|=", "^="};
             Expr e = expression(2);
@@ -219,7 +203,7 @@ private:
             switch (pick(3)) {
             case 0: text = v + " " + ops[pick(6)] + " " + e.text + ";"; break;
             case 1: text = v + (pick(2) ? "++;" : "--;"); break;
-            default: text = v + (pick(2) ? " <<= " : " >>= ") + std::to_string(pick(widths[promoted(t)] / 2)) + ";";
+            default: text = v + (pick(2) ? " <<= " : " >>= ") + std::to_string(pick(randomTypeBits[promoted(t)] / 2)) + ";";
             }
             return text + " " + record(t, v);
         }
