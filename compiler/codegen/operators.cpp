@@ -790,6 +790,9 @@ void CodeGen::genPostfix(int operation, Operand& o) {
         // Keep the old value: the update works on a copy pushed below. A destination address
         // pushed last must stay on top, so that it comes back before the old value does.
         const bool addressOnTop = dest.reg < 0 && dest.pushedAt == depth_ && regAvailable(3, 2);
+        // A value waiting in HL would be pushed over the old value by the update's run-time
+        // call and come back from beneath it: it goes on the stack first.
+        if (!addressOnTop && dest.reg >= 0 && !regAvailable(3, 2) && slots_[3].owner != &dest) freeReg(3, 2);
         if (addressOnTop) {
             emitPushPop(false, 3);
             if (dest.reg == -2) {

@@ -101,16 +101,20 @@ const Case cases[] = {
      "  return 0; }\n",
      "803bfcff" "c01dfeff" "bf1dfeff"},
     // Postfix ++/-- on longs and floats whose address waits on the stack: the old value kept
-    // for the result goes beneath the address, which comes back first for the store.
+    // for the result goes beneath the address, which comes back first for the store. A left
+    // operand waiting in HL goes beneath the old value.
     {"postfix_on_longs_and_floats_through_pointers",
      "struct S { i16 x; s8 c; i32 l; float f; };\n"
      "struct S st = { -2, -100, -123456L, 2.5f }; struct S *ps = &st; i32 al[3] = { 5, -1, 7 }; i16 k = 1;\n"
+     "u16 y = 50000U;\n"
      "int main(void) {\n"
-     "  i32 far *fp = &al[2];\n"
+     "  i32 far *fp = &al[2]; i32 ll = 3L; i16 r;\n"
      "  R32(ps->l++); R32(ps->l--); R32(ps->l); RF(ps->f++); RF(st.f); R32(al[k]++); R32(al[1]);\n"
      "  R32((*fp)--); R32(al[2]);\n"
+     "  r = ((i16)(s8)y > (ll++)); R16(r); R32(ll);\n"
      "  return 0;\n}\n",
-     "c01dfeff" "c11dfeff" "c01dfeff" "00002040" "00006040" "ffffffff" "00000000" "07000000" "06000000"},
+     "c01dfeff" "c11dfeff" "c01dfeff" "00002040" "00006040" "ffffffff" "00000000" "07000000" "06000000"
+     "0100" "04000000"},
     // Structure results through the caller's frame temporaries: assigned, passed on as an
     // argument, stored into a member; a 4-byte structure copied between locals.
     {"struct_results",
