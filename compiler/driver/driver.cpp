@@ -186,6 +186,19 @@ void printTotals() {
   countText(totals.warnings, "warning", ".\n\n");
 }
 
+// Counts of options read after the last file: the run's result holds them, and a run that
+// printed no totals line shows them on a line of their own.
+static void addOptionCountsToRun(int errors, int warnings) {
+  if (errors == 0 && warnings == 0) return;
+  RunState& run = runState();
+  RunTotals& totals = run.totals;
+  totals.errors = static_cast<std::uint16_t>(totals.errors + errors);
+  totals.warnings = static_cast<std::uint16_t>(totals.warnings + warnings);
+  if (run.hostMode || run.quietMode || compilerOptions().quiet || totals.filesCompiled > 1) return;
+  countText(errors, "error", ".  ");
+  countText(warnings, "warning", ".\n\n");
+}
+
 void compileFile() {
   CompilerStages& stages = compilerStages();
   if (stages.resetOptimiserLines) stages.resetOptimiserLines();
@@ -286,11 +299,22 @@ std::uint16_t compileRun(int argc, char** argv) {
         checkUserBreak();
         if (compilerStages().resetCodeGenerator) compilerStages().resetCodeGenerator();
         argumentState().writeOutput = true;
-        if (!nextSourceFile(argc, argv)) break;
+        // Options are read between files: what they report must not vanish when the next file's
+        // counts start, or a refused option would end in a clean summary and result.
+        const FileDiagnostics before = fileDiagnostics();
+        const bool another = nextSourceFile(argc, argv);
+        const int optionErrors = fileDiagnostics().errors - before.errors;
+        const int optionWarnings = fileDiagnostics().warnings - before.warnings;
+        if (!another) {
+          addOptionCountsToRun(optionErrors, optionWarnings);
+          break;
+        }
 
         tool::poolReset();
         if (compilerStages().setupSymbolTable) compilerStages().setupSymbolTable();
         startFileDiagnostics();
+        fileDiagnostics().errors += optionErrors;
+        fileDiagnostics().warnings += optionWarnings;
         if (compilerStages().resetParserAndOptimiser) compilerStages().resetParserAndOptimiser();
         fileCounted = false;
 

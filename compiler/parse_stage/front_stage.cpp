@@ -79,6 +79,10 @@ public:
             reader_->report(number, readerLine_, messageArgs(number, arg1, arg2, arg3));
             return;
         }
+        if (const int line = preprocessorView().pragmaLine; line != 0 && currentFileName()) {
+            reportWith(currentFileName(), line, number, arg1, arg2, arg3);
+            return;
+        }
         if (!tokens_) {
             DriverDiagnosticSink::reportThree(number, arg1, arg2, arg3);
             return;

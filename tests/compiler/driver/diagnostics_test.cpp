@@ -94,8 +94,8 @@ TEST_F(CompilerTest, MessageWithoutLineHasNoPrefix) {
   writeFile("a.c", "\n");
   auto run = runConsole({"-K", "a.c"});
   EXPECT_NE(run.out.find("Error 302: Unknown command line option 'K'.\n"), std::string::npos) << run.out;
-  // Option errors are shown but do not count toward the file.
-  EXPECT_EQ(run.result, 0);
+  // A refused option fails the run: it counts toward the file that follows.
+  EXPECT_EQ(run.result, 1);
 }
 
 TEST_F(CompilerTest, FiftyFirstErrorEndsTheFileUnlessUnlimited) {

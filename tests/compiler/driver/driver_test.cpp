@@ -243,3 +243,23 @@ TEST_F(CompilerTest, VerboseStatisticsAndTheSegmentSizeEvent) {
   EXPECT_EQ(run.out.find("lines compiled"), std::string::npos);
   EXPECT_EQ(events.size(), 2u);
 }
+
+// A refused option is a failure of the run wherever it stands on the line.
+TEST_F(CompilerTest, OptionErrorsCountInTheSummaryAndTheResult) {
+  writeFile("one.c", "int x;\n");
+  struct Case {
+    std::vector<std::string> line;
+    const char* summary;
+    int result;
+  } cases[] = {{{"-Cx", "one.c"}, "1 error.  No warnings.\n\n", 1},
+               {{"-Vx", "-Sz", "one.c"}, "2 errors.  No warnings.\n\n", 2},
+               {{"one.c", "-Cx"}, "1 error.  No warnings.\n\n", 1}};
+  for (const Case& c : cases) {
+    auto run = runConsole(c.line);
+    EXPECT_EQ(run.out.find("No errors."), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(c.summary), std::string::npos) << run.out;
+    EXPECT_EQ(run.result, c.result) << run.out;
+  }
+  EXPECT_EQ(runHost("-Cx one.c").result, 1);
+  EXPECT_EQ(runHost("one.c -CT9").result, 1);
+}

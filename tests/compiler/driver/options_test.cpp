@@ -54,7 +54,7 @@ TEST_F(CompilerTest, OptimiseLettersTurnOnAndOff) {
     run = runHost(std::string(bad) + " a.c");
     ASSERT_EQ(run.numbers(), (std::vector<int>{301})) << bad;
     EXPECT_EQ(run.messages[0].text, "Unknown command line sub-option for 'O'.");
-    EXPECT_EQ(run.result, 0);  // option errors do not count
+    EXPECT_EQ(run.result, 1);  // a refused option fails the run
   }
 }
 
