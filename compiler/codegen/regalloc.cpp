@@ -78,6 +78,14 @@ static void spill(CodeGen& g, Operand* owner) {
     owner->reg = static_cast<std::int16_t>(size == 4 ? -2 : -1);
 }
 
+// Values come back off the stack youngest first (the one the expression needs next), so the
+// oldest is pushed first.
+static void spillOldestFirst(CodeGen& g, std::vector<Operand*>& live) {
+    std::stable_sort(live.begin(), live.end(),
+                     [](const Operand* a, const Operand* b) { return a->liveSince < b->liveSince; });
+    for (Operand* o : live) spill(g, o);
+}
+
 int CodeGen::allocReg(int size, Operand* owner) {
     if (!emitting()) return size == 1 ? 1 : size == 4 ? 5 : 3;
     if (size != 1 && size != 2 && size != 4) {
@@ -440,14 +448,20 @@ void CodeGen::useReg(int slot, Operand* owner, int size) {
 void CodeGen::saveRegistersForCall() {
     if (!emitting()) return;
     if (slots_[1].state == 2 && firstFreePair()) freeReg(1, 1);
+    std::vector<Operand*> live;
     for (int s : {1, 3, 5, 7}) {
         if (slots_[s].state == 3) {
             report(428);
             continue;
         }
-        if (slots_[s].state == 2 && slots_[s].owner) spill(*this, slots_[s].owner);
-        else if (slots_[s].state == 2) slots_[s] = Slot();
+        Operand* o = slots_[s].owner;
+        if (slots_[s].state == 2 && o) {
+            if (std::find(live.begin(), live.end(), o) == live.end()) live.push_back(o);
+        } else if (slots_[s].state == 2) {
+            slots_[s] = Slot();
+        }
     }
+    spillOldestFirst(*this, live);
 }
 
 void CodeGen::spillLiveExcept(const Operand* keep, const Operand* alsoKeep) {
@@ -463,10 +477,7 @@ void CodeGen::spillLiveExcept(const Operand* keep, const Operand* alsoKeep) {
         if (holds(keep, s) || holds(alsoKeep, s)) continue;
         if (std::find(live.begin(), live.end(), o) == live.end()) live.push_back(o);
     }
-    // The value the expression needs first is the youngest: it is pushed last.
-    std::stable_sort(live.begin(), live.end(),
-                     [](const Operand* a, const Operand* b) { return a->liveSince < b->liveSince; });
-    for (Operand* o : live) spill(*this, o);
+    spillOldestFirst(*this, live);
 }
 
 void CodeGen::freeForResult(int size) {

@@ -400,6 +400,16 @@ const Case cases[] = {
      "  return 0;\n}\n",
      "000020be" "6f12833a" "00004040" "02000000" "0000" "00000000" "4d00" "0500"
      "1e00" "0200" "48fd" "4cfd" "2800" "61" "65" "3412"},
+    // Values held in two pairs across a call (a compare's result, then an element address) go
+    // to the stack oldest first, so each comes back into its own operand.
+    {"values_saved_around_a_call_keep_their_order",
+     "i32 l = 0x12345678L, m = 5L; u8 uc = 1; i16 a[8] = { 3, -7, 300, -32767, 12, 0, 1, 0x100 };\n"
+     "s8 cf(s8 x) { return (s8)(x ^ 0x55); }\n"
+     "int main(void) {\n"
+     "  i16 k = 7;\n"
+     "  R32((uc <= m) | (l & (i16)(a[k & 7] | cf(-5))));\n"
+     "  return 0;\n}\n",
+     "29563412"},
     // Local structures initialised from a call's result and from another structure; local
     // scalars from constant expressions the actions resolve themselves.
     {"local_structures_from_expressions",
