@@ -262,19 +262,6 @@ void CodeGen::genConditional(Operand& c, Operand& t, Operand& f) {
     } else if (isAggregateKind(tk) != isAggregateKind(fk) && tk != tkind::voidType && fk != tkind::voidType) {
         report(389);
     }
-    if (constant >= 0) {
-        if (constant == 1) setEmission(true);
-        // Nothing of the arm that was not generated stays pending.
-        pending_ = nullptr;
-        // The arm that was not written holds no register: the table is back as it was.
-        Operand chosen = constant ? t : f;
-        c = chosen;
-        if (c.reg > 0 && c.reg <= 8) {
-            slots_[c.reg].owner = &c;
-            if (c.regSize == 4) slots_[7].owner = &c;
-        }
-        return;
-    }
     // The type of the result: the usual arithmetic conversions of the two arms.
     TypeNode* common = t.type;
     bool arithmetic = arithmeticRank(tk) && arithmeticRank(fk);
@@ -290,6 +277,25 @@ void CodeGen::genConditional(Operand& c, Operand& t, Operand& f) {
         common = t.type;
     } else if (fp && !tp) {
         common = f.type;
+    }
+    if (constant >= 0) {
+        if (constant == 1) setEmission(true);
+        // Nothing of the arm that was not generated stays pending.
+        pending_ = nullptr;
+        // The arm that was not written holds no register: the table is back as it was.
+        Operand chosen = constant ? t : f;
+        c = chosen;
+        if (c.reg > 0 && c.reg <= 8) {
+            slots_[c.reg].owner = &c;
+            if (c.regSize == 4) slots_[7].owner = &c;
+        }
+        // The arm written still takes the type of the whole expression.
+        if (arithmetic && !TypeTable::sameType(stripType(c.type), stripType(common), false)) {
+            Operand target;
+            target.type = common;
+            convertTo(c, target, true, false);
+        }
+        return;
     }
     Operand target;
     target.type = common;

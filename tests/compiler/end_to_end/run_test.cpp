@@ -317,6 +317,13 @@ const Case cases[] = {
      "  w = 9; w += ((u = (0 ? idx : k)) + (1 ? m : arr[idx + 1])); R16(w); R16(u);\n"
      "  return 0;\n}\n",
      "070003000e000300"},
+    // The arm a constant condition picks still takes the type of the whole ?:.
+    {"constant_condition_arm_of_another_width",
+     "s8 lc = -1; u32 big = 5; u16 one = 1; u32 r;\n"
+     "int main(void) {\n"
+     "  r = ((-5) ? ((i16)lc) : big) / one; R32(r); r = (0 ? big : ((i16)lc)) / one; R32(r);\n"
+     "  return 0;\n}\n",
+     "ffffffff" "ffffffff"},
     // far before a function's name makes the function far, not its structure result: the
     // result's temporary is in the caller's frame and is copied through near addresses.
     {"far_function_struct_result",
