@@ -124,15 +124,14 @@ HostRun runCorpusOnHost(const std::string& program, const std::string& workFolde
 
 std::string compareWithHost(const std::string& program, const CorpusResults& expected,
                             const std::vector<uint8_t>& actual, size_t count) {
-  for (const CorpusRecord& record : expected.records) {
-    size_t end = record.offset + record.bytes.size();
-    if (end > count || end > actual.size())
+  std::vector<CorpusDifference> differences = listDifferences(expected, actual, count);
+  if (!differences.empty()) {
+    const CorpusDifference& first = differences.front();
+    if (first.actual.empty())
       return program + ": the target recorded " + std::to_string(count) + " bytes; the value of line " +
-             std::to_string(record.line) + " (offset " + std::to_string(record.offset) + ") is missing";
-    if (!std::equal(record.bytes.begin(), record.bytes.end(), actual.begin() + record.offset))
-      return program + " line " + std::to_string(record.line) + " (offset " + std::to_string(record.offset) +
-             "): expected " + hexBytes(record.bytes.data(), record.bytes.size()) + ", the target computed " +
-             hexBytes(actual.data() + record.offset, record.bytes.size()) + " (bytes in memory order)";
+             std::to_string(first.line) + " (offset " + std::to_string(first.offset) + ") is missing";
+    return program + " line " + std::to_string(first.line) + " (offset " + std::to_string(first.offset) +
+           "): expected " + first.expected + ", the target computed " + first.actual + " (bytes in memory order)";
   }
   if (count != expected.bytes.size())
     return program + ": the target recorded " + std::to_string(count) + " bytes, the host " +
