@@ -235,7 +235,8 @@ bool CodeGen::foldConstants(int operation, Operand& l, Operand& r) {
         break;
     case op::add: v = a + b; break;
     case op::sub: v = a - b; break;
-    case op::mul: v = a * b; break;
+    // Only the low 32 bits count; the exact product of two unsigned longs overflows 63.
+    case op::mul: v = static_cast<std::int64_t>(static_cast<std::uint64_t>(a) * static_cast<std::uint64_t>(b)); break;
     case op::div:
     case op::mod: {
         if (b == 0) return false;

@@ -618,7 +618,8 @@ int SemanticActions::saveOp(std::int32_t code) {
         case 0x34: r = (y >= 0 && y < 32) ? x >> y : 0; break;
         case 0x35: r = x + y; break;
         case 0x36: r = x - y; break;
-        case 0x37: r = x * y; break;
+        // Wraps like the target: two 32-bit unsigned values overflow 64 signed bits.
+        case 0x37: r = static_cast<std::int64_t>(static_cast<std::uint64_t>(x) * static_cast<std::uint64_t>(y)); break;
         case 0x38:
         case 0x39:
             if (y == 0) {

@@ -289,6 +289,15 @@ const Case cases[] = {
      "  h = h - 5u; R16(h); s = n - 7u; R32(s); s = n - (-32767 - 1); R32(s);\n"
      "  return 0;\n}\n",
      "f8ffffff" "f8ffffff" "38ffffff" "feff" "feffffff" "05800000"},
+    // Constant products wrap in 32 bits, also where the exact product needs more than 63.
+    {"constant_products_wrap",
+     "u32 g = 3000000000UL * 4294967291UL;\n"
+     "int main(void) {\n"
+     "  u32 r; i32 s;\n"
+     "  R32(g); r = 3000000000UL * 4294967291UL; R32(r); s = (-2147483647L - 1) * -1L; R32(s);\n"
+     "  s = 70000L * 70000L; R32(s);\n"
+     "  return 0;\n}\n",
+     "002aee81" "002aee81" "00000080" "00111024"},
     // The long comparisons call routines that take one operand off the top of the stack and
     // change HL, while the bits gathered so far live in HL: those go on the stack first.
     {"long_comparisons_while_a_value_lives_in_hl",
