@@ -75,6 +75,17 @@ const Case cases[] = {
      "  R16(f(1, 1)); R8(uc); R16(f(1, 2)); R8(uc); R16(f(0, 7)); R8(uc);\n"
      "  return 0;\n}\n",
      "010064010019000000"},
+    // The value of a comparison or ! of one-byte operands is a whole int: ~ and unary - of it
+    // reach the high byte.
+    {"one_byte_conditions_are_ints",
+     "u8 uc = 0; u8 one = 1; s8 sc = 0; struct S { i16 x; s8 c; }; struct S st = { 5, -100 }; struct S *ps = &st;\n"
+     "u16 uf(u16 x, u8 y) { return x + y; }\n"
+     "int main(void) {\n"
+     "  i32 l;\n"
+     "  R16((i16)(~(!ps->c))); R16(-(uc < one)); R16(~(uc == sc)); R16(uf(-(!uc), 0));\n"
+     "  l = ~(!ps->c); R32(l); R16(-(one || sc));\n"
+     "  return 0;\n}\n",
+     "ffff" "ffff" "feff" "ffff" "ffffffff" "ffff"},
     // Long members reached through a pointer as operands of the 4-byte routines: the pointer in
     // HL is not yet the value.
     {"long_members_through_a_pointer",
