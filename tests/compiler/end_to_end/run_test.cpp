@@ -100,6 +100,14 @@ const Case cases[] = {
      "int main(void) { *pl <<= (k || k); R32(st.l); ps->l >>= (k == 1); R32(st.l); ps->l -= (k == 1); R32(st.l);\n"
      "  return 0; }\n",
      "803bfcff" "c01dfeff" "bf1dfeff"},
+    // A word pushed to make room for a long (st.c's while st.l is read) lies on top when the
+    // value living in HL is spilled before the 4-byte routine: the spilled one goes beneath it.
+    {"live_word_spilled_beneath_a_pushed_operand",
+     "struct S { s8 c; i32 l; }; struct S st = { -100, -123456L };\n"
+     "int main(void) { u8 luc = 128; s8 lc = 5; i32 r;\n"
+     "  r = (i16)luc - ((i16)st.c | ~st.l); R32(r); lc *= (i16)luc - ((i16)st.c | ~st.l); R8(lc);\n"
+     "  return 0; }\n",
+     "c1000000" "c5"},
     // Postfix ++/-- on longs and floats whose address waits on the stack: the old value kept
     // for the result goes beneath the address, which comes back first for the store. A left
     // operand waiting in HL goes beneath the old value.
