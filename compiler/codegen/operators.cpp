@@ -145,6 +145,8 @@ void CodeGen::genAssign(int operation) {
         copiedPointer = true;
     } else if ((d.state == state::nearIndirect || d.state == state::farIndirect) && d.reg > 0) {
         int reg = d.reg;
+        // Older values the operation may spill go beneath the address, which comes back first.
+        spillLiveExcept(&d, &value);
         pushOperandRegs(&d);
         copy.reg = static_cast<std::int16_t>(d.regSize == 4 ? -2 : -1);
         copy.pushedSlot = static_cast<std::int16_t>(reg);

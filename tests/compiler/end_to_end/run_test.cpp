@@ -108,6 +108,16 @@ const Case cases[] = {
      "  r = (i16)luc - ((i16)st.c | ~st.l); R32(r); lc *= (i16)luc - ((i16)st.c | ~st.l); R8(lc);\n"
      "  return 0; }\n",
      "c1000000" "c5"},
+    // A compound assignment through a pointer pushes the pointer for its store; older values
+    // the operation spills (a long in BCDE, a word in HL) go beneath it, not above it.
+    {"compound_assignment_through_a_pointer_beside_live_values",
+     "struct S { u16 y; i32 l; }; struct S st = { 50000U, -123456L }; struct S *ps = &st;\n"
+     "i32 gl = 5; s8 c = 3;\n"
+     "int main(void) { s8 lc = 9; i32 r;\n"
+     "  r = (gl - st.l) != (ps->y *= 7); R32(r); R16(st.y);\n"
+     "  R16((i16)lc << ((ps->l &= (--c)) & 15)); R32(st.l);\n"
+     "  return 0; }\n",
+     "01000000" "3057" "0900" "00000000"},
     // Postfix ++/-- on longs and floats whose address waits on the stack: the old value kept
     // for the result goes beneath the address, which comes back first for the store. A left
     // operand waiting in HL goes beneath the old value.
