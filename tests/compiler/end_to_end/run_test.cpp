@@ -485,6 +485,27 @@ const Case cases[] = {
      "  fill(&g, 40, 2); R16(g.at.x); R16(g.at.y); RF(g.w); R32(g.l);\n"
      "  return 0;\n}\n",
      "2800" "d8ff" "0000a040" "8c380100", "-OP"},
+    // Postfix ++/-- through far pointers: the far address waits on the stack while the old
+    // value is read, the updated word or byte stays in its register for the store.
+    {"far_postfix_update",
+     "struct S { i16 x; u16 y; s8 c; i32 l; };\n"
+     "struct S st = { -2, 50000U, -100, -123456L };\n"
+     "i16 a[4] = { 3, -7, 300, 5 };\n"
+     "struct S *ps = &st; i16 *p = &a[1];\n"
+     "int main(void) {\n"
+     "  R16(ps->x++); R16(ps->x); R8(ps->c--); R8(ps->c); R16((*p)++); R16(p[1]--); R16(a[1]); R16(a[2]);\n"
+     "  return 0;\n}\n",
+     "feffffff" "9c9b" "f9ff2c01" "faff2b01", "-OP"},
+    // A value computed before a compound assignment or postfix update through a far pointer
+    // waits beneath the address on the stack, not above it where the store would pop it.
+    {"far_update_beside_live_value",
+     "i16 i = 32767; u8 k = 128;\n"
+     "i16 a[4] = { 3, -7, 300, 5 };\n"
+     "i16 *p = &a[2];\n"
+     "int main(void) {\n"
+     "  R16((i && k) + (*p += 1)); R16((i && k) - (p[1] ^= 6)); R16((i && k) + (*p)++); R16(a[2]); R16(a[3]);\n"
+     "  return 0;\n}\n",
+     "2e01feff2e012e010300", "-OP"},
 };
 
 std::string hex(const std::vector<uint8_t>& bytes, size_t count) {
