@@ -149,8 +149,6 @@ void CodeGen::genAssign(int operation) {
         // place when the address is popped for the store.
         spillLiveExcept(&d, &value);
         int reg = d.reg;
-        // Older values the operation may spill go beneath the address, which comes back first.
-        spillLiveExcept(&d, &value);
         pushOperandRegs(&d);
         copy.reg = static_cast<std::int16_t>(d.regSize == 4 ? -2 : -1);
         copy.pushedSlot = static_cast<std::int16_t>(reg);
