@@ -104,6 +104,17 @@ const Case cases[] = {
      "i16 a[4] = { 1, 2, 3, 4 }; i16 i = 2;\n"
      "int main(void) { i16 r; r = a[i] - (ps->x = -(ul)); R16(r); R16(st.x); return 0; }\n",
      "7311" "90ee"},
+    // An operand that stands for the whole result (x + 0, x | 0, x * 1, x / 1, x & 0, x * 0,
+    // a power-of-two product or quotient turned into a shift) still takes the type of the usual
+    // arithmetic conversions: a word beside a long constant is widened before ~ sees it.
+    {"folded_identity_takes_the_result_type",
+     "u16 k = 5; u8 uc = 0; i16 n = -8;\n"
+     "int main(void) {\n"
+     "  R32(~(k + 0L)); R32(~(k - 0L)); R32(~(k | 0L)); R32(~(k & 0L)); R32(~(k * 0L)); R32(~(k * 1L));\n"
+     "  R32(~(k / 1L)); R32(~(k * 4L)); R32(~(k / 4L)); R16(~(uc + 0)); RF((n + 0.0f) / 16);\n"
+     "  return 0;\n}\n",
+     "faffffff" "faffffff" "faffffff" "ffffffff" "ffffffff" "faffffff"
+     "faffffff" "ebffffff" "feffffff" "ffff" "000000bf"},
     // Compound assignments to longs through a pointer whose right side is a computed 0 or 1:
     // the value pushed while the long is loaded comes back before the pointer does.
     {"long_compound_assignments_through_a_pointer",
