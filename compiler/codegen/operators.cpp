@@ -144,6 +144,10 @@ void CodeGen::genAssign(int operation) {
         ins(2, formatLine("\tld\t%s,%s", reg16(to), reg16(from)));
         copiedPointer = true;
     } else if ((d.state == state::nearIndirect || d.state == state::farIndirect) && d.reg > 0) {
+        // Values that wait for later go on the stack first: the load and the operation may
+        // push what is live, and anything pushed above the address would come back in its
+        // place when the address is popped for the store.
+        spillLiveExcept(&d, &value);
         int reg = d.reg;
         pushOperandRegs(&d);
         copy.reg = static_cast<std::int16_t>(d.regSize == 4 ? -2 : -1);
@@ -798,6 +802,8 @@ void CodeGen::genPostfix(int operation, Operand& o) {
         int to = allocReg(2, &dest);
         ins(2, formatLine("\tld\t%s,%s", reg16(to), reg16(from)));
     } else if ((o.state == state::nearIndirect || o.state == state::farIndirect) && o.reg > 0) {
+        // What waits for later goes beneath the address (see genAssign).
+        spillLiveExcept(&o);
         int reg = o.reg;
         pushOperandRegs(&o);
         dest.reg = static_cast<std::int16_t>(o.regSize == 4 ? -2 : -1);
@@ -873,9 +879,10 @@ void CodeGen::genPostfix(int operation, Operand& o) {
     genArith(increment ? op::add : op::sub, updated, one);
     if (pushedPointer) {
         int size = dest.reg == -2 ? 4 : 2;
-        // A far address comes back into BCDE: the updated value changes places with it there
-        // (through HL and IY) rather than being pushed over it.
-        if (size == 4 && !regAvailable(3, 2)) {
+        // A far address comes back into BCDE: an updated 4-byte value there changes places
+        // with it (through HL and IY) rather than being pushed over it. A word or a byte stays
+        // in its register; the old value in DE goes beneath the address.
+        if (size == 4 && updated.regSize == 4 && !regAvailable(3, 2)) {
             pushOperandRegs(&updated);
             deallocReg(5, 4);
             updated.reg = -2;

@@ -122,6 +122,24 @@ const Case cases[] = {
      "int main(void) { *pl <<= (k || k); R32(st.l); ps->l >>= (k == 1); R32(st.l); ps->l -= (k == 1); R32(st.l);\n"
      "  return 0; }\n",
      "803bfcff" "c01dfeff" "bf1dfeff"},
+    // A word pushed to make room for a long (st.c's while st.l is read) lies on top when the
+    // value living in HL is spilled before the 4-byte routine: the spilled one goes beneath it.
+    {"live_word_spilled_beneath_a_pushed_operand",
+     "struct S { s8 c; i32 l; }; struct S st = { -100, -123456L };\n"
+     "int main(void) { u8 luc = 128; s8 lc = 5; i32 r;\n"
+     "  r = (i16)luc - ((i16)st.c | ~st.l); R32(r); lc *= (i16)luc - ((i16)st.c | ~st.l); R8(lc);\n"
+     "  return 0; }\n",
+     "c1000000" "c5"},
+    // A compound assignment through a pointer pushes the pointer for its store; older values
+    // the operation spills (a long in BCDE, a word in HL) go beneath it, not above it.
+    {"compound_assignment_through_a_pointer_beside_live_values",
+     "struct S { u16 y; i32 l; }; struct S st = { 50000U, -123456L }; struct S *ps = &st;\n"
+     "i32 gl = 5; s8 c = 3;\n"
+     "int main(void) { s8 lc = 9; i32 r;\n"
+     "  r = (gl - st.l) != (ps->y *= 7); R32(r); R16(st.y);\n"
+     "  R16((i16)lc << ((ps->l &= (--c)) & 15)); R32(st.l);\n"
+     "  return 0; }\n",
+     "01000000" "3057" "0900" "00000000"},
     // Postfix ++/-- on longs and floats whose address waits on the stack: the old value kept
     // for the result goes beneath the address, which comes back first for the store. A left
     // operand waiting in HL goes beneath the old value.
@@ -489,6 +507,27 @@ const Case cases[] = {
      "  fill(&g, 40, 2); R16(g.at.x); R16(g.at.y); RF(g.w); R32(g.l);\n"
      "  return 0;\n}\n",
      "2800" "d8ff" "0000a040" "8c380100", "-OP"},
+    // Postfix ++/-- through far pointers: the far address waits on the stack while the old
+    // value is read, the updated word or byte stays in its register for the store.
+    {"far_postfix_update",
+     "struct S { i16 x; u16 y; s8 c; i32 l; };\n"
+     "struct S st = { -2, 50000U, -100, -123456L };\n"
+     "i16 a[4] = { 3, -7, 300, 5 };\n"
+     "struct S *ps = &st; i16 *p = &a[1];\n"
+     "int main(void) {\n"
+     "  R16(ps->x++); R16(ps->x); R8(ps->c--); R8(ps->c); R16((*p)++); R16(p[1]--); R16(a[1]); R16(a[2]);\n"
+     "  return 0;\n}\n",
+     "feffffff" "9c9b" "f9ff2c01" "faff2b01", "-OP"},
+    // A value computed before a compound assignment or postfix update through a far pointer
+    // waits beneath the address on the stack, not above it where the store would pop it.
+    {"far_update_beside_live_value",
+     "i16 i = 32767; u8 k = 128;\n"
+     "i16 a[4] = { 3, -7, 300, 5 };\n"
+     "i16 *p = &a[2];\n"
+     "int main(void) {\n"
+     "  R16((i && k) + (*p += 1)); R16((i && k) - (p[1] ^= 6)); R16((i && k) + (*p)++); R16(a[2]); R16(a[3]);\n"
+     "  return 0;\n}\n",
+     "2e01feff2e012e010300", "-OP"},
 };
 
 std::string hex(const std::vector<uint8_t>& bytes, size_t count) {
