@@ -75,6 +75,17 @@ const Case cases[] = {
      "  R16(f(1, 1)); R8(uc); R16(f(1, 2)); R8(uc); R16(f(0, 7)); R8(uc);\n"
      "  return 0;\n}\n",
      "010064010019000000"},
+    // The value of a comparison or ! of one-byte operands is a whole int: ~ and unary - of it
+    // reach the high byte.
+    {"one_byte_conditions_are_ints",
+     "u8 uc = 0; u8 one = 1; s8 sc = 0; struct S { i16 x; s8 c; }; struct S st = { 5, -100 }; struct S *ps = &st;\n"
+     "u16 uf(u16 x, u8 y) { return x + y; }\n"
+     "int main(void) {\n"
+     "  i32 l;\n"
+     "  R16((i16)(~(!ps->c))); R16(-(uc < one)); R16(~(uc == sc)); R16(uf(-(!uc), 0));\n"
+     "  l = ~(!ps->c); R32(l); R16(-(one || sc));\n"
+     "  return 0;\n}\n",
+     "ffff" "ffff" "feff" "ffff" "ffffffff" "ffff"},
     // Long members reached through a pointer as operands of the 4-byte routines: the pointer in
     // HL is not yet the value.
     {"long_members_through_a_pointer",
@@ -93,6 +104,17 @@ const Case cases[] = {
      "i16 a[4] = { 1, 2, 3, 4 }; i16 i = 2;\n"
      "int main(void) { i16 r; r = a[i] - (ps->x = -(ul)); R16(r); R16(st.x); return 0; }\n",
      "7311" "90ee"},
+    // An operand that stands for the whole result (x + 0, x | 0, x * 1, x / 1, x & 0, x * 0,
+    // a power-of-two product or quotient turned into a shift) still takes the type of the usual
+    // arithmetic conversions: a word beside a long constant is widened before ~ sees it.
+    {"folded_identity_takes_the_result_type",
+     "u16 k = 5; u8 uc = 0; i16 n = -8;\n"
+     "int main(void) {\n"
+     "  R32(~(k + 0L)); R32(~(k - 0L)); R32(~(k | 0L)); R32(~(k & 0L)); R32(~(k * 0L)); R32(~(k * 1L));\n"
+     "  R32(~(k / 1L)); R32(~(k * 4L)); R32(~(k / 4L)); R16(~(uc + 0)); RF((n + 0.0f) / 16);\n"
+     "  return 0;\n}\n",
+     "faffffff" "faffffff" "faffffff" "ffffffff" "ffffffff" "faffffff"
+     "faffffff" "ebffffff" "feffffff" "ffff" "000000bf"},
     // Compound assignments to longs through a pointer whose right side is a computed 0 or 1:
     // the value pushed while the long is loaded comes back before the pointer does.
     {"long_compound_assignments_through_a_pointer",
