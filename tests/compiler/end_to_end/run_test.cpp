@@ -329,6 +329,23 @@ const Case cases[] = {
      "  r = a >> 9; R16(r);\n"
      "  return 0;\n}\n",
      "0100030006000c006000"},
+    // With no pair free a value goes to the stack; it must be the one wanted last, or a value
+    // pushed later lies beneath it and each pop takes the other's value (the product and the
+    // byte under the shift, the comparison and the increment beside the long remainder).
+    {"values_pushed_for_room_come_back_in_order",
+     "u8 ba[3] = { 1, 255, 128 }; i16 a[2] = { 3, -7 };\n"
+     "struct S { i16 x, y; s8 c; } st = { 5, 6, -100 };\n"
+     "struct S *ps = &st; i16 i = 1234;\n"
+     "void f(u8 pc) {\n"
+     "  u8 luc = 255; i16 q = 300;\n"
+     "  R16(q * ((i16)((luc -= i) << ((((i16)pc * (i16)ba[2]) + (ps->c && i)) & 15)))); R8(luc);\n"
+     "}\n"
+     "void g(i16 pa) {\n"
+     "  i16 li = 7; i32 ll = -70000L;\n"
+     "  R16(((i16)(li < pa)) << (((++a[1]) & (ll % 4)) & 15)); R16(a[1]);\n"
+     "}\n"
+     "int main(void) { f(255); g(7); return 0; }\n",
+     "7869" "2d" "0000" "faff"},
     // Subtracting a constant is adding its negation only where the negation keeps its value
     // in the operation's width: an unsigned constant narrower than the other side does not.
     {"subtracting_narrow_unsigned_constants",
