@@ -91,7 +91,7 @@ struct PreprocessorView {
   bool inAsmBlock = false;      // inside #asm ... #endasm
   bool preprocessAsm = true;    // #asm blocks are preprocessed
   int openConditionals = 0;     // open #if levels of the current file
-  int pragmaLine = 0;           // while a #pragma acts on the back end: its line, else 0
+  int pragmaLine = 0;           // while a #pragma acts: its line, else 0
 };
 
 ParserView& parserView();

@@ -288,8 +288,10 @@ TEST_F(CompileAndAssemble, TargetIntrinsicsAndInterruptFunctionsAssemble) {
     const struct {
         const char* pragma;
         const char* message;
-    } misuses[] = {  // a message from a pragma is at its own line
-        {"#pragma SEG(BOGUS, X)", "pragma.c[2] - Error 430"}, {"#pragma offset_labels(g, undeclared)", "Error 400"}};
+    } misuses[] = {  // a message from a pragma is at its own line, whoever reports it
+        {"#pragma SEG(BOGUS, X)", "pragma.c[2] - Error 430"},
+        {"#pragma offset_labels(g, undeclared)", "pragma.c[2] - Error 400"},
+        {"#pragma OPTION Q", "pragma.c[2] - Error 301"}};
     for (const auto& misuse : misuses) {
         std::ofstream(folder / "pragma.c", std::ios::binary) << "int g;\n" << misuse.pragma << "\nint h;\n";
         ProgramRun compiled = runProgramCaptured(std::string(ORVANE_BIN_DIR) + "/PelcorRabbit", {"-Y", "pragma.c"},
