@@ -555,6 +555,17 @@ const Case cases[] = {
      "  R16((i && k) + (*p += 1)); R16((i && k) - (p[1] ^= 6)); R16((i && k) + (*p)++); R16(a[2]); R16(a[3]);\n"
      "  return 0;\n}\n",
      "2e01feff2e012e010300", "-OP"},
+    // A word read through a far pointer keeps the value in HL around the routine: spilled, it
+    // lay above the converted right side of the comparison, which then popped it instead.
+    {"far_load_keeps_hl",
+     "struct S { i16 x; u16 y; };\n"
+     "struct S st = { -1, 50000U };\n"
+     "struct S *ps = &st; u16 w = 0;\n"
+     "int main(void) {\n"
+     "  u8 luc = 1;\n"
+     "  R16((u16)(65531U + w) / (u16)((ps->x >= (i16)luc) + 1));\n"
+     "  return 0;\n}\n",
+     "fbff", "-OP"},
 };
 
 std::string hex(const std::vector<uint8_t>& bytes, size_t count) {
