@@ -311,6 +311,29 @@ int SemanticActions::saveOp(std::int32_t code) {
         code != 0x27)
         treeOperation(code);
 
+    // The operand just read decides what the next one is: a constant that decides a chain
+    // leaves the rest of it unevaluated, a constant condition one of the two arms.
+    auto topConstant = [&]() -> const SemValue* {
+        if (values_.topIndex() > expressionFloor_ && values_.topValue().kind == valuekind::expression &&
+            isConstant(values_.topValue()))
+            return &values_.topValue();
+        return nullptr;
+    };
+    if (code == op::orFirst || code == op::andFirst || code == op::orNext || code == op::andNext) {
+        const SemValue* c = topConstant();
+        const bool decides = c && constantTruth(*c) == (code == op::orFirst || code == op::orNext);
+        if (code == op::orFirst || code == op::andFirst) operandScopes_.push_back({decides, 0});
+        else if (decides && !operandScopes_.empty()) operandScopes_.back().unevaluated = true;
+    } else if (code == op::question) {
+        const SemValue* c = topConstant();
+        const int condition = c ? (constantTruth(*c) ? 1 : -1) : 0;
+        operandScopes_.push_back({condition < 0, condition});
+    } else if (code == op::colon) {
+        if (!operandScopes_.empty()) operandScopes_.back().unevaluated = operandScopes_.back().condition > 0;
+    } else if ((code == op::orEnd || code == op::andEnd || code == op::conditional) && !operandScopes_.empty()) {
+        operandScopes_.pop_back();
+    }
+
     if (code == op::orNext || code == op::andNext || code == op::question || code == op::colon)
         return 0;
     if (code == op::orFirst || code == op::andFirst) {
@@ -589,7 +612,7 @@ int SemanticActions::saveOp(std::int32_t code) {
             const bool newFault = (a.error & dividesByZero) && !faultsBefore;
             if (newFault && constantLines_ == 0) a.error &= ~dividesByZero;
             push(a);
-            return newFault && constantLines_ == 0 ? 393 : 0;
+            return newFault && constantLines_ == 0 && !inUnevaluatedOperand() ? 393 : 0;
         }
         if (!isConstant(a) || !isConstant(b) || isFloating(ta) || isFloating(tb)) {
             push(computed(t));
@@ -623,7 +646,7 @@ int SemanticActions::saveOp(std::int32_t code) {
         case 0x38:
         case 0x39:
             if (y == 0) {
-                result = 393;
+                result = inUnevaluatedOperand() && constantLines_ == 0 ? 0 : 393;
                 r = 0;
             } else {
                 r = code == 0x38 ? x / y : x % y;
@@ -738,8 +761,10 @@ int SemanticActions::constExpression(std::int32_t) {
 }
 
 void SemanticActions::saveForConstantLine() {
-    interrupted_.push_back({lastWasAssignment_, expressionFloor_, std::move(undefinedInExpression_)});
+    interrupted_.push_back({lastWasAssignment_, expressionFloor_, std::move(undefinedInExpression_),
+                            std::move(operandScopes_)});
     undefinedInExpression_.clear();
+    operandScopes_.clear();
     expressionFloor_ = values_.topIndex();
     ++constantLines_;
 }
@@ -754,6 +779,7 @@ void SemanticActions::restoreAfterConstantLine() {
     lastWasAssignment_ = s.lastWasAssignment;
     expressionFloor_ = s.expressionFloor;
     undefinedInExpression_ = std::move(s.undefined);
+    operandScopes_ = std::move(s.operandScopes);
     interrupted_.pop_back();
 }
 
@@ -761,6 +787,7 @@ int SemanticActions::genTree(std::int32_t use) {
     reportUndefined();
     lastStatement_ = lastWasAssignment_ ? stmt::assignment : 0;
     lastWasAssignment_ = false;
+    operandScopes_.clear();  // what an error recovery left open
     SemValue* v = topExpression();
     if (!v) return 0;
     if (use == valueuse::discarded && hasCode(*v)) code_.evaluate(*v, use);

@@ -17,6 +17,7 @@ bool isCharArray(const TypeNode* t) {
 void SemanticActions::beginInitialiser(SemValue& d, Symbol* s, bool local) {
     initRecord_ = &d;
     initSymbol_ = s;
+    operandScopes_.clear();
     levels_.clear();
     partialWarned_ = tooManyWarned_ = false;
     initFailed_ = s == nullptr || (d.error & declaratorError) != 0;

@@ -8,6 +8,7 @@
 // evaluate.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -360,10 +361,22 @@ private:
     std::uint32_t lastLineNoted_ = 0;
     int constantLines_ = 0;
     int expressionFloor_ = -1;  // records at or below belong to the parse a constant line interrupted
+    // Per open && or || chain and conditional operator: whether the operand being read is never
+    // evaluated (the chain is decided, the arm is not chosen), so folding it reports nothing.
+    struct OperandScope {
+        bool unevaluated = false;
+        int condition = 0;  // of a conditional: 1 constant true, -1 constant false, else 0
+    };
+    std::vector<OperandScope> operandScopes_;
+    bool inUnevaluatedOperand() const {
+        return std::any_of(operandScopes_.begin(), operandScopes_.end(),
+                           [](const OperandScope& s) { return s.unevaluated; });
+    }
     struct InterruptedState {
         bool lastWasAssignment;
         int expressionFloor;
         std::vector<Symbol*> undefined;
+        std::vector<OperandScope> operandScopes;
     };
     std::vector<InterruptedState> interrupted_;
     std::deque<std::vector<CaseEntry>> caseLists_;

@@ -165,6 +165,46 @@ TEST(Initialisers, FloatingConstantsFoldAndConvertToTheElementType) {
     EXPECT_EQ(c.sink.numbers(), (std::vector<int>{393, 393}));
 }
 
+// A division by 0 in an operand C never evaluates (the rest of a decided && or ||, the arm a
+// constant condition does not choose) is no fault; one that is evaluated still is.
+TEST(Initialisers, UnevaluatedOperandsMayDivideByZero) {
+    const struct {
+        const char* source;
+        const char* item;  // the value written, or null when 393 is expected
+    } cases[] = {
+        {"int v = 1 + (0 && 1 / 0);\n", "item 1 2"},
+        {"int v = 2 * (1 || 1 % 0);\n", "item 2 2"},
+        {"int v = 1 ? 3 : 1 / 0;\n", "item 3 2"},
+        {"int v = 0 ? 1 / 0 : 4;\n", "item 4 2"},
+        {"int v = 0 && 1 ? 1 / 0 : 5;\n", "item 5 2"},
+        {"int v = 1 ? 6 + (1 || (0 && 1 / 0)) : 1 / 0;\n", "item 7 2"},
+        {"int v = 1 + (1 && 0 && 1 / 0);\n", "item 1 2"},
+        {"float v = 0 ? 1.0f / 0 : 1.0f;\n", "item 1065353216 4"},
+        {"int v = 1 && 1 / 0;\n", nullptr},
+        {"int v = 0 || 1 / 0;\n", nullptr},
+        {"int v = 0 ? 1 : 1 / 0;\n", nullptr},
+        {"int v = 1 ? 1 / 0 : 1;\n", nullptr},
+        {"int v = (0 && 1) || 1 / 0;\n", nullptr},
+        {"int v = (0 ? 1 : 2) && 1 / 0;\n", nullptr},
+        {"float v = 1 || 0 ? 1.0f / 0 : 1.0f;\n", nullptr},
+    };
+    for (const auto& k : cases) {
+        Compilation c;
+        c.compile(k.source);
+        if (!k.item) {
+            EXPECT_EQ(c.sink.numbers(), std::vector<int>{393}) << k.source;
+            continue;
+        }
+        EXPECT_EQ(c.sink.text(), "") << k.source;
+        EXPECT_TRUE(c.code.has(k.item)) << k.source << c.code.text();
+    }
+    // The same inside a function, and in a constant expression that sizes an array.
+    Compilation c;
+    c.compile("int f(void) { return 0 && 1 / 0; }\nchar a[1 || 1 / 0];\nint g(void) { return 1 ? 1 / 0 : 0; }\n");
+    EXPECT_EQ(c.sink.numbers(), std::vector<int>{393});
+    EXPECT_EQ(c.symbol("a")->size, 1u);
+}
+
 // An element's address and an array plus or minus a constant are address constants with
 // the byte offset of the element.
 TEST(Initialisers, AddressConstantsCarryTheirElementsOffset) {
