@@ -297,6 +297,16 @@ int SemanticActions::saveOp(std::int32_t code) {
         return none;
     };
     auto push = [&](const SemValue& v) { values_.pushValue() = v; };
+    auto literalElement = [&](const SemValue& literal, std::int32_t index) {
+        SemValue e = literal;
+        e.specifiers = operand::computed;
+        e.full = literal.derived;
+        e.derived = literal.derived && literal.derived->next ? literal.derived->next : types_.baseType(tkind::schar);
+        e.size = 1;
+        e.constant = literal.constant + index;
+        e.literalElement = true;
+        return e;
+    };
     auto computed = [&](TypeNode* type) {
         SemValue v;
         v.kind = valuekind::expression;
@@ -426,7 +436,14 @@ int SemanticActions::saveOp(std::int32_t code) {
         SemValue a = pop();
         TypeNode* p = newType(tkind::nearPointer, 2);
         p->next = a.derived;
-        if (a.specifiers == operand::named) {
+        if (a.literalElement) {
+            // Back to the literal moved by the element's offset, as ""text" + 1" is.
+            a.specifiers = operand::literal;
+            a.derived = a.full;
+            a.full = nullptr;
+            a.literalElement = false;
+            push(a);
+        } else if (a.specifiers == operand::named) {
             a.derived = p;
             a.storage = 1;  // the address of a named object
             push(a);
@@ -437,7 +454,8 @@ int SemanticActions::saveOp(std::int32_t code) {
     }
     case op::indirect: {
         SemValue a = pop();
-        push(computed(a.derived && a.derived->next ? a.derived->next : intType()));
+        push(a.specifiers == operand::literal ? literalElement(a, 0)
+                                              : computed(a.derived && a.derived->next ? a.derived->next : intType()));
         return 0;
     }
     case op::sizeofOp: {
@@ -521,7 +539,9 @@ int SemanticActions::saveOp(std::int32_t code) {
         SemValue i = pop();
         SemValue a = pop();
         TypeNode* t = a.derived && a.derived->next ? a.derived->next : intType();
-        if (a.specifiers == operand::named && a.derived && a.derived->kind == tkind::array &&
+        if (a.specifiers == operand::literal && isConstant(i) && isIntegral(i.derived ? i.derived : intType())) {
+            push(literalElement(a, i.constant));
+        } else if (a.specifiers == operand::named && a.derived && a.derived->kind == tkind::array &&
             isConstant(i)) {
             // An element of a named array at a constant index is still a named object, the
             // element's offset kept for an address constant.

@@ -416,6 +416,15 @@ const Case cases[] = {
      "  return 0;\n}\n",
      "000020be" "6f12833a" "00004040" "02000000" "0000" "00000000" "4d00" "0500"
      "1e00" "0200" "48fd" "4cfd" "2800" "61" "65" "3412"},
+    // The address of an element of a string literal is an address constant into the literal's
+    // pool entry, as the literal moved by a constant is.
+    {"string_literal_element_addresses",
+     "char *q = &\"abc\"[1]; char *r = \"abc\" + 2; char *s = &*\"xyz\"; char *t = &\"hello\"[2] + 1;\n"
+     "int main(void) {\n"
+     "  static char *u = &\"qr\"[1];\n"
+     "  R8(*q); R8(*r); R8(*s); R8(*t); R8(q[1]); R8(*u);\n"
+     "  return 0;\n}\n",
+     "62" "63" "78" "6c" "63" "72"},
     // Values held in two pairs across a call (a compare's result, then an element address) go
     // to the stack oldest first, so each comes back into its own operand.
     {"values_saved_around_a_call_keep_their_order",
