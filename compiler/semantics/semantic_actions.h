@@ -147,6 +147,10 @@ public:
     int declareEnumerator(std::int32_t explicitValue) override;
 
     // Initialisers.
+    // #pragma init_file: the named extern char array of unknown size becomes one of the file's
+    // size, defined here, whose bytes are the file's (size bytes of the stream).
+    void initialiseFromFile(const std::string& array, const std::string& fullName, std::uint32_t stamp,
+                            std::istream& bytes, std::uint64_t size);
     int finishInitialisedDeclarator(std::int32_t) override;
     int initialiseScalar(std::int32_t) override;
     int braceInitialiser(std::int32_t open) override;
