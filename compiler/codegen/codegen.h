@@ -184,7 +184,7 @@ public:
     void releaseFixedRegs();
     void saveRegistersForCall();
     // Pushes every live value but one: code that branches starts each path with free registers.
-    void spillLiveExcept(const Operand* keep, const Operand* alsoKeep = nullptr);
+    void spillLiveExcept(Operand* keep, Operand* alsoKeep = nullptr);
     void pushOperandRegs(Operand* owner);
     void popOperandRegs(Operand* owner);
     void emitPushPop(bool push, int slot);

@@ -940,67 +940,63 @@ void CodeGen::emitIntermediate(AccessRecord& r, Operand& o) {
 }
 
 void CodeGen::materialiseCondition(Operand& o) {
-    std::uint32_t k = kindOf(o.type);
-    bool floating = k == tkind::floatType || k == tkind::doubleType || k == tkind::longDouble;
-    int finalSize = (o.size == 1 && !floating && o.regSize <= 1) ? 1 : 2;
+    // The value of a comparison, !, && or || is an int also when one-byte operands were
+    // compared: ~ and unary - of it, and one-byte arithmetic with it, see the whole word.
     if (o.chainLabel) {
         if (o.condition > 1) branchOnCondition(false, o.condition, o.chainLabel + 1);
         if (o.reg > 0) deallocReg(o.reg, o.regSize);
         o.reg = 0;
-        int slot = allocReg(finalSize, &o);
+        int slot = allocReg(2, &o);
         int m = out_.newLabel();
         place(o.chainLabel);
-        ins(finalSize == 1 ? 2 : 3, formatLine("\tld\t%s,1", finalSize == 1 ? reg8(slot) : reg16(slot)));
+        ins(3, formatLine("\tld\t%s,1", reg16(slot)));
         jumpTo(m, jc::always);
         place(o.chainLabel + 1);
         if (slot == 3) {
             ins(1, "\tbool\thl");
             ins(1, "\tld\tl,h");
-        } else if (slot == 1) {
-            ins(1, "\txor\ta,a");
         } else {
-            ins(finalSize == 1 ? 2 : 3,
-                formatLine("\tld\t%s,0", finalSize == 1 ? reg8(slot) : reg16(slot)));
+            ins(3, formatLine("\tld\t%s,0", reg16(slot)));
         }
         place(m);
     } else {
         if (o.condition <= 1) testValue(o);
         int slot;
-        bool keep = o.zeroIfEqual && o.condition == cond::notEqual && o.reg > 0 &&
-                    (o.reg != 1 || finalSize == 1);
+        // A tested value that is 0 when false can stay where it is if it fills its pair.
+        bool keep = o.zeroIfEqual && o.condition == cond::notEqual && o.reg > 1 && o.size >= 2 &&
+                    o.regSize >= 2;
         if (keep) {
             slot = o.reg;
             if (o.regSize == 4) {
                 slots_[7] = Slot();
             }
-            assignReg(slot, finalSize, &o);
+            assignReg(slot, 2, &o);
         } else {
             if (o.reg > 0) deallocReg(o.reg, o.regSize);
             o.reg = 0;
-            slot = allocReg(finalSize, &o);
+            slot = allocReg(2, &o);
         }
-        std::string name = finalSize == 1 ? reg8(slot) : reg16(slot);
+        const char* name = reg16(slot);
         int l = out_.newLabel();
         if (keep) {
             jumpTo(l, jc::z);
-            ins(finalSize == 1 ? 2 : 3, formatLine("\tld\t%s,1", name.c_str()));
+            ins(3, formatLine("\tld\t%s,1", name));
         } else {
-            ins(finalSize == 1 ? 2 : 3, formatLine("\tld\t%s,0", name.c_str()));
+            ins(3, formatLine("\tld\t%s,0", name));
             if (emitting()) out_.branchMarker(-2);
             if (o.condition & 1)
                 branchOnCondition(true, o.condition ^ 1, l);
             else
                 branchOnCondition(false, o.condition, l);
-            ins(1, formatLine("\tinc\t%s", name.c_str()));
+            ins(1, formatLine("\tinc\t%s", name));
         }
         place(l);
     }
     o.condition = cond::none;
     o.chainLabel = 0;
     o.zeroIfEqual = false;
-    // A comparison's value is an int.
-    o.type = basicType(finalSize == 1 ? tkind::uchar : tkind::sint);
-    o.size = static_cast<std::uint32_t>(finalSize);
+    o.type = basicType(tkind::sint);
+    o.size = 2;
     o.state = state::inRegister;
     o.derefs.clear();
     o.address = false;

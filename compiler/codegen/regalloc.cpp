@@ -464,7 +464,7 @@ void CodeGen::saveRegistersForCall() {
     spillOldestFirst(*this, live);
 }
 
-void CodeGen::spillLiveExcept(const Operand* keep, const Operand* alsoKeep) {
+void CodeGen::spillLiveExcept(Operand* keep, Operand* alsoKeep) {
     if (!emitting()) return;
     // A kept operand's own register field says which pairs it holds, whoever the table names.
     auto holds = [](const Operand* k, int s) {
@@ -477,7 +477,20 @@ void CodeGen::spillLiveExcept(const Operand* keep, const Operand* alsoKeep) {
         if (holds(keep, s) || holds(alsoKeep, s)) continue;
         if (std::find(live.begin(), live.end(), o) == live.end()) live.push_back(o);
     }
+    // A kept word pushed to make room lies on top and comes back first: the values spilled now
+    // go beneath it, not above it where its pop would take one of them instead.
+    auto onTop = [&](const Operand* k) { return k && k->reg == -1 && k->pushedAt == depth_; };
+    Operand* stacked = onTop(keep) ? keep : onTop(alsoKeep) ? alsoKeep : nullptr;
+    if (stacked && !live.empty()) {
+        ins(2, "\tpop\tiy");
+        depth_ = static_cast<std::int16_t>(depth_ - 2);
+    }
     spillOldestFirst(*this, live);
+    if (stacked && !live.empty()) {
+        ins(2, "\tpush\tiy");
+        depth_ = static_cast<std::int16_t>(depth_ + 2);
+        stacked->pushedAt = depth_;
+    }
 }
 
 void CodeGen::freeForResult(int size) {

@@ -77,6 +77,17 @@ const Case cases[] = {
      "  R16(f(1, 1)); R8(uc); R16(f(1, 2)); R8(uc); R16(f(0, 7)); R8(uc);\n"
      "  return 0;\n}\n",
      "010064010019000000"},
+    // The value of a comparison or ! of one-byte operands is a whole int: ~ and unary - of it
+    // reach the high byte.
+    {"one_byte_conditions_are_ints",
+     "u8 uc = 0; u8 one = 1; s8 sc = 0; struct S { i16 x; s8 c; }; struct S st = { 5, -100 }; struct S *ps = &st;\n"
+     "u16 uf(u16 x, u8 y) { return x + y; }\n"
+     "int main(void) {\n"
+     "  i32 l;\n"
+     "  R16((i16)(~(!ps->c))); R16(-(uc < one)); R16(~(uc == sc)); R16(uf(-(!uc), 0));\n"
+     "  l = ~(!ps->c); R32(l); R16(-(one || sc));\n"
+     "  return 0;\n}\n",
+     "ffff" "ffff" "feff" "ffff" "ffffffff" "ffff"},
     // Long members reached through a pointer as operands of the 4-byte routines: the pointer in
     // HL is not yet the value.
     {"long_members_through_a_pointer",
@@ -95,6 +106,17 @@ const Case cases[] = {
      "i16 a[4] = { 1, 2, 3, 4 }; i16 i = 2;\n"
      "int main(void) { i16 r; r = a[i] - (ps->x = -(ul)); R16(r); R16(st.x); return 0; }\n",
      "7311" "90ee"},
+    // An operand that stands for the whole result (x + 0, x | 0, x * 1, x / 1, x & 0, x * 0,
+    // a power-of-two product or quotient turned into a shift) still takes the type of the usual
+    // arithmetic conversions: a word beside a long constant is widened before ~ sees it.
+    {"folded_identity_takes_the_result_type",
+     "u16 k = 5; u8 uc = 0; i16 n = -8;\n"
+     "int main(void) {\n"
+     "  R32(~(k + 0L)); R32(~(k - 0L)); R32(~(k | 0L)); R32(~(k & 0L)); R32(~(k * 0L)); R32(~(k * 1L));\n"
+     "  R32(~(k / 1L)); R32(~(k * 4L)); R32(~(k / 4L)); R16(~(uc + 0)); RF((n + 0.0f) / 16);\n"
+     "  return 0;\n}\n",
+     "faffffff" "faffffff" "faffffff" "ffffffff" "ffffffff" "faffffff"
+     "faffffff" "ebffffff" "feffffff" "ffff" "000000bf"},
     // Compound assignments to longs through a pointer whose right side is a computed 0 or 1:
     // the value pushed while the long is loaded comes back before the pointer does.
     {"long_compound_assignments_through_a_pointer",
@@ -102,6 +124,24 @@ const Case cases[] = {
      "int main(void) { *pl <<= (k || k); R32(st.l); ps->l >>= (k == 1); R32(st.l); ps->l -= (k == 1); R32(st.l);\n"
      "  return 0; }\n",
      "803bfcff" "c01dfeff" "bf1dfeff"},
+    // A word pushed to make room for a long (st.c's while st.l is read) lies on top when the
+    // value living in HL is spilled before the 4-byte routine: the spilled one goes beneath it.
+    {"live_word_spilled_beneath_a_pushed_operand",
+     "struct S { s8 c; i32 l; }; struct S st = { -100, -123456L };\n"
+     "int main(void) { u8 luc = 128; s8 lc = 5; i32 r;\n"
+     "  r = (i16)luc - ((i16)st.c | ~st.l); R32(r); lc *= (i16)luc - ((i16)st.c | ~st.l); R8(lc);\n"
+     "  return 0; }\n",
+     "c1000000" "c5"},
+    // A compound assignment through a pointer pushes the pointer for its store; older values
+    // the operation spills (a long in BCDE, a word in HL) go beneath it, not above it.
+    {"compound_assignment_through_a_pointer_beside_live_values",
+     "struct S { u16 y; i32 l; }; struct S st = { 50000U, -123456L }; struct S *ps = &st;\n"
+     "i32 gl = 5; s8 c = 3;\n"
+     "int main(void) { s8 lc = 9; i32 r;\n"
+     "  r = (gl - st.l) != (ps->y *= 7); R32(r); R16(st.y);\n"
+     "  R16((i16)lc << ((ps->l &= (--c)) & 15)); R32(st.l);\n"
+     "  return 0; }\n",
+     "01000000" "3057" "0900" "00000000"},
     // Postfix ++/-- on longs and floats whose address waits on the stack: the old value kept
     // for the result goes beneath the address, which comes back first for the store. A left
     // operand waiting in HL goes beneath the old value.
@@ -489,6 +529,27 @@ const Case cases[] = {
      "  fill(&g, 40, 2); R16(g.at.x); R16(g.at.y); RF(g.w); R32(g.l);\n"
      "  return 0;\n}\n",
      "2800" "d8ff" "0000a040" "8c380100", "-OP"},
+    // Postfix ++/-- through far pointers: the far address waits on the stack while the old
+    // value is read, the updated word or byte stays in its register for the store.
+    {"far_postfix_update",
+     "struct S { i16 x; u16 y; s8 c; i32 l; };\n"
+     "struct S st = { -2, 50000U, -100, -123456L };\n"
+     "i16 a[4] = { 3, -7, 300, 5 };\n"
+     "struct S *ps = &st; i16 *p = &a[1];\n"
+     "int main(void) {\n"
+     "  R16(ps->x++); R16(ps->x); R8(ps->c--); R8(ps->c); R16((*p)++); R16(p[1]--); R16(a[1]); R16(a[2]);\n"
+     "  return 0;\n}\n",
+     "feffffff" "9c9b" "f9ff2c01" "faff2b01", "-OP"},
+    // A value computed before a compound assignment or postfix update through a far pointer
+    // waits beneath the address on the stack, not above it where the store would pop it.
+    {"far_update_beside_live_value",
+     "i16 i = 32767; u8 k = 128;\n"
+     "i16 a[4] = { 3, -7, 300, 5 };\n"
+     "i16 *p = &a[2];\n"
+     "int main(void) {\n"
+     "  R16((i && k) + (*p += 1)); R16((i && k) - (p[1] ^= 6)); R16((i && k) + (*p)++); R16(a[2]); R16(a[3]);\n"
+     "  return 0;\n}\n",
+     "2e01feff2e012e010300", "-OP"},
 };
 
 std::string hex(const std::vector<uint8_t>& bytes, size_t count) {
