@@ -393,10 +393,17 @@ void CodeGen::genArith(int operation, Operand& l, Operand& r) {
         if (o.reg < 0) markInUse(o.reg, o.regSize, &o);
         if (o.reg > 0 && o.state != state::registerVariable) deallocReg(o.reg, o.regSize);
     };
-    auto makeConstant = [&](Operand& o, std::int32_t v) {
+    // A result folded away (x + 0, x | 0, x * 1, x / 1, x & 0, x * 0) still has the type of the
+    // usual arithmetic conversions of both operands, whichever one stands for it.
+    auto resultType = [&](const Operand& o, const Operand& other) {
+        int ro = arithmeticRank(kindOf(o.type)), rother = arithmeticRank(kindOf(other.type));
+        return ro != 0 && rother > ro ? other.type : o.type;
+    };
+    auto asResult = [&](Operand& o, Operand& other) { convertBoth(o, other, true); };
+    auto makeConstant = [&](Operand& o, std::int32_t v, const Operand* other) {
+        TypeNode* t = other ? resultType(o, *other) : o.type;
         freeOperand(o);
-        TypeNode* t = o.type && !isPointerLikeKind(kindOf(o.type)) && !isAggregateKind(kindOf(o.type))
-                          ? o.type : basicType(tkind::sint);
+        if (!t || isPointerLikeKind(kindOf(t)) || isAggregateKind(kindOf(t))) t = basicType(tkind::sint);
         Operand c;
         c.state = state::constant;
         c.type = t;
@@ -412,7 +419,8 @@ void CodeGen::genArith(int operation, Operand& l, Operand& r) {
         if (constKind(l) && !constKind(r)) swapOperands(l, r);
         if (foldConstants(operation, l, r)) return;
         if (constEquals(r, 0)) {
-            if (operation == op::bitAnd) makeConstant(l, 0);
+            if (operation == op::bitAnd) makeConstant(l, 0, &r);
+            else asResult(l, r);
             return;
         }
         genBitwise(operation, l, r);
@@ -428,7 +436,7 @@ void CodeGen::genArith(int operation, Operand& l, Operand& r) {
             std::int64_t count = constValue(r);
             std::int64_t limit = 8 * (l.size < 2 ? 2 : l.size);
             if (count >= limit) {
-                makeConstant(l, 0);
+                makeConstant(l, 0, nullptr);
                 return;
             }
             if (count == 0) return;
@@ -535,7 +543,10 @@ void CodeGen::genArith(int operation, Operand& l, Operand& r) {
             return;
         }
         if (foldConstants(operation, l, r)) return;
-        if (constEquals(r, 0)) return;
+        if (constEquals(r, 0)) {
+            asResult(l, r);
+            return;
+        }
         // An unsigned constant narrower than the other side would be negated in too few bits.
         bool negate = operation == op::sub && constKind(r) &&
                       (negatesInItsType(r) || sizeOfType(stripType(r.type)) >= l.size);
@@ -563,16 +574,19 @@ void CodeGen::genArith(int operation, Operand& l, Operand& r) {
         if (foldConstants(operation, l, r)) return;
         if (constEquals(r, 1)) {
             loadValue(l);
+            asResult(l, r);
             return;
         }
         if (constEquals(r, 0) && !isFloatingKind(kindOf(l.type))) {
-            makeConstant(l, 0);
+            makeConstant(l, 0, &r);
             return;
         }
         if (constKind(r) == 1) {
             std::int64_t v = constValue(r);
             int p = v > 0 ? powerOfTwo(static_cast<std::uint32_t>(v)) : 0;
             if (p > 1 && !isFloatingKind(kindOf(l.type))) {
+                // The shift keeps its left operand's type: that must be the product's.
+                asResult(l, r);
                 convertTo(r, l, true, true);
                 Operand count;
                 count.state = state::constant;
@@ -610,16 +624,21 @@ void CodeGen::genArith(int operation, Operand& l, Operand& r) {
             if (operation == op::mod) {
                 // Evaluated for its side effects, then 0.
                 if (l.state != state::constant) loadValue(l);
-                makeConstant(l, 0);
+                makeConstant(l, 0, &r);
+            } else {
+                asResult(l, r);
             }
             return;
         }
         if (foldConstants(operation, l, r)) return;
-        bool lUnsigned = !isSignedKind(kindOf(l.type)) && !isFloatingKind(kindOf(l.type));
-        if (constKind(r) == 1 && lUnsigned) {
+        if (constKind(r) == 1) {
             std::int64_t v = constValue(r);
             int p = v > 0 ? powerOfTwo(static_cast<std::uint32_t>(v)) : 0;
-            if (p > 1) {
+            // The quotient's type decides whether the power of two may become a shift, and
+            // the shift keeps its left operand's type.
+            if (p > 1) asResult(l, r);
+            bool lUnsigned = !isSignedKind(kindOf(l.type)) && !isFloatingKind(kindOf(l.type));
+            if (p > 1 && lUnsigned) {
                 if (operation == op::div) {
                     Operand count;
                     count.state = state::constant;
@@ -635,7 +654,9 @@ void CodeGen::genArith(int operation, Operand& l, Operand& r) {
             }
         }
         if (constEquals(l, 0)) {
+            Operand divisor = r;
             freeOperand(r);
+            makeConstant(l, 0, &divisor);
             return;
         }
         genDivMod(l, r, operation == op::mod);

@@ -143,6 +143,7 @@ const char* currentNameForMessages() {
 
 int lineForMessage(int number) {
   if (!currentFileName()) return 0;
+  if (const int pragma = preprocessorView().pragmaLine; pragma != 0) return pragma;
   if (preprocessorNumber(number) && preprocessorView().notedLine != 0) return preprocessorView().notedLine;
   return currentLine();
 }

@@ -102,14 +102,18 @@ public:
     }
     void suppressWarning(int number, bool remove) override { warningListed(number, remove ? -1 : 1); }
     void applyOptimizeOptions(const std::string& letters) override { setOptimizeOptions(letters.c_str()); }
+    // The messages of the back end, the options and the actions go with the pragma's line, not
+    // with the parser's token before it nor the line the reader has reached.
+    void pragmaScope(bool begins, std::uint32_t line) override {
+        preprocessorView().pragmaLine = begins ? static_cast<int>(line) : 0;
+    }
     bool mapSegment(const std::string& name, const std::string& target) override {
-        // The back end's messages go with the pragma's line, not the parser's token before it.
-        struct PragmaLine {
-            PragmaLine() { preprocessorView().pragmaLine = preprocessorView().notedLine; }
-            ~PragmaLine() { preprocessorView().pragmaLine = 0; }
-        } pragmaLine;
         if (auto map = compilerStages().mapSegment) map(name.c_str(), target.c_str());
         return true;
+    }
+    void initFile(const std::string& array, const std::string& fullName) override {
+        if (compilerOptions().preprocess) return;
+        if (auto fill = compilerStages().initFile) fill(array.c_str(), fullName.c_str());
     }
     void offsetLabels(bool on) override {
         if (auto set = compilerStages().offsetLabels) set(on);

@@ -92,6 +92,9 @@ public:
     virtual void noteLine(std::uint32_t /*line*/) {}
     // A // comment begins (true) or ends (false): a line join inside one is worth a warning.
     virtual void lineComment(bool /*inside*/) {}
+    // A #pragma at this line begins (true) or has ended (false): every message made while it
+    // acts belongs to its line, whoever reports it.
+    virtual void pragmaScope(bool /*begins*/, std::uint32_t /*line*/) {}
     // #pragma SEG(name) or SEG(name, target); false when a name is not acceptable (error 524).
     virtual bool mapSegment(const std::string& /*name*/, const std::string& /*target*/) { return true; }
     // #pragma WARN: add (suppress) or remove (with '+') a warning number of 750-999.

@@ -1129,6 +1129,11 @@ bool Preprocessor::evaluate(const std::string& text, long& result) {
 }
 
 void Preprocessor::doPragma(const std::string& rest) {
+    struct Scope {
+        Scope(PreprocHooks& h, std::uint32_t line) : hooks(h) { hooks.pragmaScope(true, line); }
+        ~Scope() { hooks.pragmaScope(false, 0); }
+        PreprocHooks& hooks;
+    } scope(hooks_, noted_);
     std::size_t i = skipBlanks(rest, 0);
     if (i >= rest.size() || !isIdentStart(static_cast<unsigned char>(rest[i]))) {
         report(905, noted_);
