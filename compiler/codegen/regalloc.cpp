@@ -128,12 +128,26 @@ int CodeGen::allocReg(int size, Operand* owner) {
                 report(428);
                 break;
             }
-            Operand* de = slots_[5].owner;
-            if (regAvailable(3, 2) && slots_[5].state == 2 && de && de->regSize <= 2) {
-                copyReg(5, 3, de->regSize);
-                continue;
+            // A word in DE or BC moves to a free HL.
+            bool moved = false;
+            for (int from : {5, 7}) {
+                Operand* word = slots_[from].owner;
+                if (!moved && regAvailable(3, 2) && slots_[from].state == 2 && word && word->regSize <= 2) {
+                    copyReg(from, 3, word->regSize);
+                    moved = true;
+                }
             }
-            break;
+            if (moved) continue;
+            // Otherwise the value wanted last goes to the stack, HL's included: a word pushed
+            // from DE while an older one stays in HL would lie beneath it once that one is
+            // pushed too.
+            Operand* victim = oldestInPairs(owner);
+            Operand* wide = slots_[5].owner;
+            if (slots_[5].state == 2 && wide && wide != owner && wide->reg == 5 && wide->regSize == 4 &&
+                (!victim || wantedLater(wide, victim)))
+                victim = wide;
+            if (!victim) break;
+            spill(*this, victim);
         }
         if (slots_[7].state == 2) spill(*this, slots_[7].owner);
         if (slots_[5].state == 2) spill(*this, slots_[5].owner);
