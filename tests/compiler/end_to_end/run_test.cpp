@@ -115,6 +115,14 @@ const Case cases[] = {
      "  return 0;\n}\n",
      "faffffff" "faffffff" "faffffff" "ffffffff" "ffffffff" "faffffff"
      "faffffff" "ebffffff" "feffffff" "ffff" "000000bf"},
+    // A long wanting BCDE while an older word waits in HL and a younger one (a member's
+    // address) in DE: the one wanted last goes to the stack, or the address pushed first comes
+    // back as the older word.
+    {"long_loaded_beside_two_words",
+     "struct S { i16 x; u16 y; }; struct S st = { -2, 50000U }; struct S *ps = &st; i16 k = 0; u16 u = 1U;\n"
+     "int main(void) { i32 ll = -1L; u32 lul = 4294967295UL; u32 q;\n"
+     "  q = (k + u) / ((1 ? ps->y : 0) + (ll ? lul : 7)); R32(q); return 0; }\n",
+     "00000000"},
     // Compound assignments to longs through a pointer whose right side is a computed 0 or 1:
     // the value pushed while the long is loaded comes back before the pointer does.
     {"long_compound_assignments_through_a_pointer",
