@@ -185,6 +185,9 @@ public:
     void saveRegistersForCall();
     // Pushes every live value but one: code that branches starts each path with free registers.
     void spillLiveExcept(Operand* keep, Operand* alsoKeep = nullptr);
+    void spillInUseOrder(std::vector<Operand*>& live);
+    int valueStackIndex(const Operand* o) const;
+    bool neededLater(const Operand* a, const Operand* b) const;
     void pushOperandRegs(Operand* owner);
     void popOperandRegs(Operand* owner);
     void emitPushPop(bool push, int slot);

@@ -79,12 +79,29 @@ static void spill(CodeGen& g, Operand* owner) {
     owner->reg = static_cast<std::int16_t>(size == 4 ? -2 : -1);
 }
 
+int CodeGen::valueStackIndex(const Operand* o) const {
+    for (int i = 0; i <= top_; ++i)
+        if (&stack_[static_cast<std::size_t>(i)] == o) return i;
+    return -1;
+}
+
+// The expression takes its pending operands from the top of the value stack down, so one
+// deeper there is needed later; the current operation's own values (not on that stack) are
+// needed first. Otherwise the value that got its register first is the older.
+bool CodeGen::neededLater(const Operand* a, const Operand* b) const {
+    int ia = valueStackIndex(a), ib = valueStackIndex(b);
+    if (ia < 0) ia = top_ + 1;
+    if (ib < 0) ib = top_ + 1;
+    if (ia != ib) return ia < ib;
+    return a->liveSince < b->liveSince;
+}
+
 // Values come back off the stack youngest first (the one the expression needs next), so the
-// oldest is pushed first.
-static void spillOldestFirst(CodeGen& g, std::vector<Operand*>& live) {
+// one needed last is pushed first.
+void CodeGen::spillInUseOrder(std::vector<Operand*>& live) {
     std::stable_sort(live.begin(), live.end(),
-                     [](const Operand* a, const Operand* b) { return a->liveSince < b->liveSince; });
-    for (Operand* o : live) spill(g, o);
+                     [&](const Operand* a, const Operand* b) { return neededLater(a, b); });
+    for (Operand* o : live) spill(*this, o);
 }
 
 int CodeGen::allocReg(int size, Operand* owner) {
@@ -462,7 +479,7 @@ void CodeGen::saveRegistersForCall() {
             slots_[s] = Slot();
         }
     }
-    spillOldestFirst(*this, live);
+    spillInUseOrder(live);
 }
 
 void CodeGen::spillLiveExcept(Operand* keep, Operand* alsoKeep) {
@@ -487,31 +504,19 @@ void CodeGen::spillLiveExcept(Operand* keep, Operand* alsoKeep) {
         if (onTop(&stack_[static_cast<std::size_t>(i)])) stacked = &stack_[static_cast<std::size_t>(i)];
     std::vector<Operand*> older;
     if (stacked) {
-        // Deeper on the value stack is older; a result that took its register without an
-        // allocation (a call's, a routine's) has no first allocation and counts as young.
-        auto stackIndex = [&](const Operand* o) {
-            for (int i = 0; i <= top_; ++i)
-                if (&stack_[static_cast<std::size_t>(i)] == o) return i;
-            return -1;
-        };
-        const int stackedAt = stackIndex(stacked);
-        auto isOlder = [&](const Operand* o) {
-            int at = stackIndex(o);
-            if (at >= 0 && stackedAt >= 0) return at < stackedAt;
-            return o->liveSince != 0 && o->liveSince < stacked->liveSince;
-        };
+        auto isOlder = [&](const Operand* o) { return neededLater(o, stacked); };
         std::copy_if(live.begin(), live.end(), std::back_inserter(older), isOlder);
         live.erase(std::remove_if(live.begin(), live.end(), isOlder), live.end());
     }
     if (!older.empty()) {
         ins(2, "\tpop\tiy");
         depth_ = static_cast<std::int16_t>(depth_ - 2);
-        spillOldestFirst(*this, older);
+        spillInUseOrder(older);
         ins(2, "\tpush\tiy");
         depth_ = static_cast<std::int16_t>(depth_ + 2);
         stacked->pushedAt = depth_;
     }
-    spillOldestFirst(*this, live);
+    spillInUseOrder(live);
 }
 
 void CodeGen::freeForResult(int size) {
