@@ -185,13 +185,12 @@ public:
     void saveRegistersForCall();
     // Pushes every live value but one: code that branches starts each path with free registers.
     void spillLiveExcept(Operand* keep, Operand* alsoKeep = nullptr);
-    void spillInUseOrder(std::vector<Operand*>& live);
-    int valueStackIndex(const Operand* o) const;
-    bool neededLater(const Operand* a, const Operand* b) const;
     void pushOperandRegs(Operand* owner);
     void popOperandRegs(Operand* owner);
     void emitPushPop(bool push, int slot);
     void freeForResult(int size);
+    Operand* oldestInPairs(const Operand* except) const;
+    bool wantedLater(const Operand* a, const Operand* b) const;
     void moveToAccumulator(Operand* owner);
     void asmSaveReg(int slot);
     void asmRestoreRegs();
@@ -264,7 +263,13 @@ private:
 
     // Records a register as the owner's; nothing while no code is written.
     void takeSlot(int slot, Operand* owner) {
-        if (emitting()) slots_[slot] = {2, owner};
+        if (!emitting()) return;
+        slots_[slot] = {2, owner};
+        stampAge(owner);
+    }
+    // A value's age is when it first came into a register: the allocator pushes the oldest.
+    void stampAge(Operand* owner) {
+        if (owner && owner->liveSince == 0) owner->liveSince = ++allocations_;
     }
 
     // emission
