@@ -150,6 +150,16 @@ const Case cases[] = {
      "  R16(*(p + ((*p ? 5 : 7) & 3)) / ((((u16)(-i)) <= (l ? lu : li)) + 1));\n"
      "  lul %= (a[luc & 7] >> ((fn(m, k) + (c && lu)) & 15)) + 1; R32(lul); return 0; }\n",
      "0180" "00000000"},
+    // Values saved around a call go on the stack in the order the expression takes them back:
+    // the left operand (x != 4) beneath the younger result of j *= 16.
+    {"values_saved_around_a_call_in_the_order_they_are_used",
+     "i16 j = 7; u16 w = 0x8000U; i16 i = -300; u16 x = 1;\n"
+     "i16 fn(i16 x, i16 y) { return x - y * 3; }\n"
+     "int main(void) { s8 lc = 0; i16 r;\n"
+     "  r = (x != 4) ^ ((u16)(j *= 16) >= (fn(lc, lc) ? w : (u16)i)); R16(r); R16(j);\n"
+     "  j = 7; r = (x != 4) ^ ((u16)(j *= 16) >= fn(lc, lc)); R16(r);\n"
+     "  return 0; }\n",
+     "0100" "7000" "0000"},
     // A compound assignment through a pointer pushes the pointer for its store; older values
     // the operation spills (a long in BCDE, a word in HL) go beneath it, not above it.
     {"compound_assignment_through_a_pointer_beside_live_values",
