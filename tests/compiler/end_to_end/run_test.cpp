@@ -88,6 +88,14 @@ const Case cases[] = {
      "  l = ~(!ps->c); R32(l); R16(-(one || sc));\n"
      "  return 0;\n}\n",
      "ffff" "ffff" "feff" "ffff" "ffffffff" "ffff"},
+    // A conditional jump over word loads through pointers: the optimiser makes it relative
+    // only if the code between really fits its range.
+    {"relative_jumps_over_word_loads",
+     "i16 v = 3; i16 *p1 = &v; i16 **p2 = &p1; i16 ***p3 = &p2; i16 ****q = &p3;\n"
+     "i16 f(i16 k) { i16 s = 0; if (k) { s += ****q; s += ****q; s += ****q; s += ****q; s += ****q; s += ****q; } return s; }\n"
+     "i16 g(i16 k) { i16 s = 0; if (k) { s += ****q; s += ****q; s += ****q; s += ****q; s += ****q; s += ****q; s += ****q; } return s; }\n"
+     "int main(void) { R16(f(1)); R16(g(1)); R16(f(0)); return 0; }\n",
+     "1200" "1500" "0000"},
     // Long members reached through a pointer as operands of the 4-byte routines: the pointer in
     // HL is not yet the value.
     {"long_members_through_a_pointer",
