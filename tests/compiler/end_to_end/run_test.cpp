@@ -130,6 +130,16 @@ const Case cases[] = {
      "  r = (i16)luc - ((i16)st.c | ~st.l); R32(r); lc *= (i16)luc - ((i16)st.c | ~st.l); R8(lc);\n"
      "  return 0; }\n",
      "c1000000" "c5"},
+    // The same with the pushed word waiting on the value stack: -i is pushed to free DE for l,
+    // then ?: spills the older address in HL, which must not come back as -i. A call's result
+    // is younger than the address pushed for the call and goes above it.
+    {"live_word_spilled_beneath_a_waiting_operand",
+     "i16 a[8] = { 3, -7, 300, -32767, 12, 0, 1, 32767 }; i16 *p = &a[2]; i16 i = 1234; i32 l = 3L;\n"
+     "s8 c = 5; i16 k = -1; i32 m = 3L; i16 fn(i16 x, i16 y) { return x - y * 3; }\n"
+     "int main(void) { i16 li = 5; u16 lu = 40000U; u8 luc = 200; u32 lul = 65535UL;\n"
+     "  R16(*(p + ((*p ? 5 : 7) & 3)) / ((((u16)(-i)) <= (l ? lu : li)) + 1));\n"
+     "  lul %= (a[luc & 7] >> ((fn(m, k) + (c && lu)) & 15)) + 1; R32(lul); return 0; }\n",
+     "0180" "00000000"},
     // A compound assignment through a pointer pushes the pointer for its store; older values
     // the operation spills (a long in BCDE, a word in HL) go beneath it, not above it.
     {"compound_assignment_through_a_pointer_beside_live_values",
