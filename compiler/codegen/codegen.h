@@ -189,6 +189,8 @@ public:
     void popOperandRegs(Operand* owner);
     void emitPushPop(bool push, int slot);
     void freeForResult(int size);
+    Operand* oldestInPairs(const Operand* except) const;
+    bool wantedLater(const Operand* a, const Operand* b) const;
     void moveToAccumulator(Operand* owner);
     void asmSaveReg(int slot);
     void asmRestoreRegs();
@@ -261,7 +263,13 @@ private:
 
     // Records a register as the owner's; nothing while no code is written.
     void takeSlot(int slot, Operand* owner) {
-        if (emitting()) slots_[slot] = {2, owner};
+        if (!emitting()) return;
+        slots_[slot] = {2, owner};
+        stampAge(owner);
+    }
+    // A value's age is when it first came into a register: the allocator pushes the oldest.
+    void stampAge(Operand* owner) {
+        if (owner && owner->liveSince == 0) owner->liveSince = ++allocations_;
     }
 
     // emission

@@ -79,11 +79,35 @@ static void spill(CodeGen& g, Operand* owner) {
     owner->reg = static_cast<std::int16_t>(size == 4 ? -2 : -1);
 }
 
-// Values come back off the stack youngest first (the one the expression needs next), so the
-// oldest is pushed first.
+// Whether `a` is wanted after `b`. The walker's value stack holds the operands still waiting
+// for their operation, the deepest wanted last; an owner outside it (a temporary of the
+// operation at work) is wanted first. Equal places fall back to when each got its register.
+bool CodeGen::wantedLater(const Operand* a, const Operand* b) const {
+    auto place = [&](const Operand* o) {
+        for (std::size_t i = 0; i < stack_.size(); ++i)
+            if (&stack_[i] == o) return i;
+        return stack_.size();
+    };
+    std::size_t pa = place(a), pb = place(b);
+    if (pa != pb) return pa < pb;
+    return a->liveSince < b->liveSince;
+}
+
+// The word value in HL, DE or BC (not `except`) that is wanted last, or none.
+Operand* CodeGen::oldestInPairs(const Operand* except) const {
+    Operand* oldest = nullptr;
+    for (int s : {3, 5, 7}) {
+        Operand* o = slots_[s].owner;
+        if (slots_[s].state != 2 || !o || o == except || o->reg != s || o->regSize > 2) continue;
+        if (!oldest || wantedLater(o, oldest)) oldest = o;
+    }
+    return oldest;
+}
+
+// Values come back off the stack last pushed first, so the one wanted last is pushed first.
 static void spillOldestFirst(CodeGen& g, std::vector<Operand*>& live) {
     std::stable_sort(live.begin(), live.end(),
-                     [](const Operand* a, const Operand* b) { return a->liveSince < b->liveSince; });
+                     [&](const Operand* a, const Operand* b) { return g.wantedLater(a, b); });
     for (Operand* o : live) spill(g, o);
 }
 
@@ -136,8 +160,10 @@ int CodeGen::allocReg(int size, Operand* owner) {
                 spill(*this, slots_[5].owner);
                 continue;
             }
-            if (slots_[7].state == 2) {
-                spill(*this, slots_[7].owner);
+            // The stack gives values back youngest first, so what goes there is the oldest
+            // value: one pushed while an older one stays in a pair would lie above it.
+            if (Operand* oldest = oldestInPairs(owner)) {
+                spill(*this, oldest);
                 continue;
             }
             break;
@@ -149,7 +175,7 @@ int CodeGen::allocReg(int size, Operand* owner) {
     }
     slots_[slot] = {2, owner};
     if (size == 4) slots_[7] = {2, owner};
-    if (owner && owner->liveSince == 0) owner->liveSince = ++allocations_;
+    stampAge(owner);
     if (owner) {
         owner->reg = static_cast<std::int16_t>(slot);
         owner->regSize = static_cast<std::int16_t>(size);
@@ -259,6 +285,7 @@ void CodeGen::markInUse(int slot, int size, Operand* owner) {
     if (slots_[slot].state == 3) return;
     slots_[slot] = {2, owner};
     if (size == 4 && slot == 5) slots_[7] = {2, owner};
+    stampAge(owner);
     owner->reg = static_cast<std::int16_t>(slot);
     owner->regSize = static_cast<std::int16_t>(size);
 }
@@ -290,6 +317,7 @@ void CodeGen::assignReg(int slot, int size, Operand* owner) {
     if (owner->regSize == 4 && size < 4 && slot == 5 && slots_[7].owner == owner) slots_[7] = Slot();
     slots_[slot] = {slots_[slot].state == 3 ? 3 : 2, owner};
     if (size == 4 && slot == 5) slots_[7] = {2, owner};
+    stampAge(owner);
     owner->reg = static_cast<std::int16_t>(slot);
     owner->regSize = static_cast<std::int16_t>(size);
 }
@@ -314,6 +342,7 @@ void CodeGen::copyReg(int from, int to, int size) {
     emitRegCopy(from, to, size);
     if (slots_[from].state != 3) slots_[from] = Slot();
     slots_[to] = {2, owner};
+    stampAge(owner);
     if (owner) {
         owner->reg = static_cast<std::int16_t>(to);
         if (owner->regSize == 0) owner->regSize = static_cast<std::int16_t>(size);

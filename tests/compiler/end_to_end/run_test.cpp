@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 
 #include "tests/support/corpus.h"
 #include "tests/support/rabbit_sim.h"
@@ -20,6 +21,7 @@ struct Case {
     const char* source;  // main and its helpers; "corpus.h" is included before it
     const char* expected;  // the results area in hexadecimal, in memory order
     const char* option = nullptr;  // a compiler option the program is built with
+    std::string_view data = {};  // when not empty: the bytes of "data.bin" beside the program
 };
 
 const Case cases[] = {
@@ -329,6 +331,23 @@ const Case cases[] = {
      "  r = a >> 9; R16(r);\n"
      "  return 0;\n}\n",
      "0100030006000c006000"},
+    // With no pair free a value goes to the stack; it must be the one wanted last, or a value
+    // pushed later lies beneath it and each pop takes the other's value (the product and the
+    // byte under the shift, the comparison and the increment beside the long remainder).
+    {"values_pushed_for_room_come_back_in_order",
+     "u8 ba[3] = { 1, 255, 128 }; i16 a[2] = { 3, -7 };\n"
+     "struct S { i16 x, y; s8 c; } st = { 5, 6, -100 };\n"
+     "struct S *ps = &st; i16 i = 1234;\n"
+     "void f(u8 pc) {\n"
+     "  u8 luc = 255; i16 q = 300;\n"
+     "  R16(q * ((i16)((luc -= i) << ((((i16)pc * (i16)ba[2]) + (ps->c && i)) & 15)))); R8(luc);\n"
+     "}\n"
+     "void g(i16 pa) {\n"
+     "  i16 li = 7; i32 ll = -70000L;\n"
+     "  R16(((i16)(li < pa)) << (((++a[1]) & (ll % 4)) & 15)); R16(a[1]);\n"
+     "}\n"
+     "int main(void) { f(255); g(7); return 0; }\n",
+     "7869" "2d" "0000" "faff"},
     // Subtracting a constant is adding its negation only where the negation keeps its value
     // in the operation's width: an unsigned constant narrower than the other side does not.
     {"subtracting_narrow_unsigned_constants",
@@ -466,7 +485,27 @@ const Case cases[] = {
      "  return 0;\n}\n",
      "000020be" "6f12833a" "00004040" "02000000" "0000" "00000000" "4d00" "0500"
      "1e00" "0200" "48fd" "4cfd" "2800" "61" "65" "3412"},
-    // Values held in two pairs across a call (a compare's result, then an element address) go
+    // The address of an element of a string literal is an address constant into the literal's
+    // pool entry, as the literal moved by a constant is.
+    {"string_literal_element_addresses",
+     "char *q = &\"abc\"[1]; char *r = \"abc\" + 2; char *s = &*\"xyz\"; char *t = &\"hello\"[2] + 1;\n"
+     "int main(void) {\n"
+     "  static char *u = &\"qr\"[1];\n"
+     "  R8(*q); R8(*r); R8(*s); R8(*t); R8(q[1]); R8(*u);\n"
+     "  return 0;\n}\n",
+     "62" "63" "78" "6c" "63" "72"},
+    // An array filled from a binary file: every byte as it is (line ends, the DOS end-of-file
+    // mark, NUL), its size the file's.
+    {"array_from_a_file",
+     "extern u8 blob[];\n"
+     "#pragma init_file(blob, \"data.bin\")\n"
+     "int main(void) {\n"
+     "  u8 i;\n"
+     "  R16(sizeof blob);\n"
+     "  for (i = 0; i < sizeof blob; i++) R8(blob[i]);\n"
+     "  return 0;\n}\n",
+     "0800" "000d0a1aff225c41", nullptr, std::string_view("\0\r\n\x1a\xff\"\\A", 8)},
+
     // to the stack oldest first, so each comes back into its own operand.
     {"values_saved_around_a_call_keep_their_order",
      "i32 l = 0x12345678L, m = 5L; u8 uc = 1; i16 a[8] = { 3, -7, 300, -32767, 12, 0, 1, 0x100 };\n"
@@ -582,6 +621,7 @@ TEST(RunOnTarget, SmallProgramsComputeWhatCSays) {
         fs::create_directories(folder);
         const std::string file = std::string(c.name) + ".c";
         std::ofstream(folder / file, std::ios::binary) << "#include \"corpus.h\"\n" << c.source;
+        if (!c.data.empty()) std::ofstream(folder / "data.bin", std::ios::binary) << c.data;
         std::vector<std::string> options;
         if (c.option) options.push_back(c.option);
         TargetBuild build = buildProgramForTarget(file, folder.string(), options);
