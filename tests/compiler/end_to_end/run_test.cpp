@@ -117,6 +117,14 @@ const Case cases[] = {
      "  return 0;\n}\n",
      "faffffff" "faffffff" "faffffff" "ffffffff" "ffffffff" "faffffff"
      "faffffff" "ebffffff" "feffffff" "ffff" "000000bf"},
+    // A long wanting BCDE while an older word waits in HL and a younger one (a member's
+    // address) in DE: the one wanted last goes to the stack, or the address pushed first comes
+    // back as the older word.
+    {"long_loaded_beside_two_words",
+     "struct S { i16 x; u16 y; }; struct S st = { -2, 50000U }; struct S *ps = &st; i16 k = 0; u16 u = 1U;\n"
+     "int main(void) { i32 ll = -1L; u32 lul = 4294967295UL; u32 q;\n"
+     "  q = (k + u) / ((1 ? ps->y : 0) + (ll ? lul : 7)); R32(q); return 0; }\n",
+     "00000000"},
     // Compound assignments to longs through a pointer whose right side is a computed 0 or 1:
     // the value pushed while the long is loaded comes back before the pointer does.
     {"long_compound_assignments_through_a_pointer",
@@ -333,7 +341,8 @@ const Case cases[] = {
      "0100030006000c006000"},
     // With no pair free a value goes to the stack; it must be the one wanted last, or a value
     // pushed later lies beneath it and each pop takes the other's value (the product and the
-    // byte under the shift, the comparison and the increment beside the long remainder).
+    // byte under the shift, the comparison and the increment beside the long remainder, the
+    // comparison and the member's address when BCDE is freed for a long).
     {"values_pushed_for_room_come_back_in_order",
      "u8 ba[3] = { 1, 255, 128 }; i16 a[2] = { 3, -7 };\n"
      "struct S { i16 x, y; s8 c; } st = { 5, 6, -100 };\n"
@@ -346,8 +355,11 @@ const Case cases[] = {
      "  i16 li = 7; i32 ll = -70000L;\n"
      "  R16(((i16)(li < pa)) << (((++a[1]) & (ll % 4)) & 15)); R16(a[1]);\n"
      "}\n"
-     "int main(void) { f(255); g(7); return 0; }\n",
-     "7869" "2d" "0000" "faff"},
+     "struct T { i16 x; u16 y; s8 c; i32 l; } t = { 1, 50000U, 2, -123456L };\n"
+     "struct T *pt = &t; u8 uc = 200;\n"
+     "void h(i32 ll, u32 lul) { R16(((i16)(uc > pt->l)) % ((-5 ? pt->y : 3) + (ll ? lul : 7))); }\n"
+     "int main(void) { f(255); g(7); h(-1L, 4294967295UL); return 0; }\n",
+     "7869" "2d" "0000" "faff" "0100"},
     // Subtracting a constant is adding its negation only where the negation keeps its value
     // in the operation's width: an unsigned constant narrower than the other side does not.
     {"subtracting_narrow_unsigned_constants",
