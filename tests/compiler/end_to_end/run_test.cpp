@@ -618,6 +618,19 @@ const Case cases[] = {
      "  R16((u16)(65531U + w) / (u16)((ps->x >= (i16)luc) + 1));\n"
      "  return 0;\n}\n",
      "fbff", "-OP"},
+    // A far pointer plus an unsigned char index: the scaled index is a word, added to the low
+    // word of the address with its carry into the segment (0x1FFFE + 2 elements crosses 64K).
+    {"far_pointer_byte_index",
+     "struct S { i16 x; u16 y; s8 c; i32 l; };\n"
+     "struct S st[3] = { { 1, 2, 3, 4 }, { 5, 6, 7, 8 }, { 9, 10, 11, 12 } };\n"
+     "i16 a[4] = { 3, -7, 300, 5 }; u8 b[4] = { 1, 255, 128, 7 };\n"
+     "i16 *p = a; u8 *q = b; struct S *ps = st; u8 uc = 2, one = 1;\n"
+     "int main(void) {\n"
+     "  i16 *r = (i16 *)0x1FFFEUL;\n"
+     "  R16(*(p + uc)); R16(p[uc]); R8(q[uc]); R16(ps[uc].y); R16(*(p + uc - one)); R16(*(p + (u8)3));\n"
+     "  R32((u32)(r + uc)); p += uc; R16(*p);\n"
+     "  return 0;\n}\n",
+     "2c012c01800a00f9ff0500" "02000200" "2c01", "-OP"},
 };
 
 std::string hex(const std::vector<uint8_t>& bytes, size_t count) {
