@@ -104,6 +104,15 @@ const Case cases[] = {
      "  R16(j >= (1 ? (i16)n : (ul == lul))); R16(j >= (0 ? !ul : (i16)n)); R32(1 ? (ul != lul) : ul);\n"
      "  return 0;\n}\n",
      "0100" "0100" "01000000"},
+    // A byte &, | or ^ whose right operand is already in A while every pair is busy: the left
+    // one comes to A without pushing the right one out.
+    {"byte_bitwise_with_the_right_operand_in_a",
+     "struct S { i16 x; s8 c; }; struct S st = { 1, 0x5c }; struct S *ps = &st;\n"
+     "i16 a[4] = { 10, 20, 30, 40 }; i16 *p = &a[1]; u16 u = 1; i16 i = 0;\n"
+     "void f(i16 pa) { R16((ps->c &= (s8)*p) + a[(u >= (u16)pa) != i]); }\n"
+     "void g(i16 pa) { R16((ps->c |= (s8)*p) + a[(u >= (u16)pa) != i]); }\n"
+     "int main(void) { f(1); R8(st.c); g(2); R8(st.c); return 0; }\n",
+     "2800" "14" "1e00" "14"},
     // Long members reached through a pointer as operands of the 4-byte routines: the pointer in
     // HL is not yet the value.
     {"long_members_through_a_pointer",
