@@ -2,6 +2,7 @@
 // When no pair is free a value moves to another pair or is pushed; its owner then records -1
 // (or -2 for a 4-byte value) and the value is popped back when next used.
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "compiler/codegen/codegen.h"
@@ -92,12 +93,13 @@ bool CodeGen::wantedLater(const Operand* a, const Operand* b) const {
     return a->liveSince < b->liveSince;
 }
 
-// The word value in HL, DE or BC (not `except`) that is wanted last, or none.
+// The value in HL, DE, BC or BCDE (not `except`) that is wanted last, or none.
 Operand* CodeGen::oldestInPairs(const Operand* except) const {
     Operand* oldest = nullptr;
     for (int s : {3, 5, 7}) {
         Operand* o = slots_[s].owner;
-        if (slots_[s].state != 2 || !o || o == except || o->reg != s || o->regSize > 2) continue;
+        if (slots_[s].state != 2 || !o || o == except || o->reg != s) continue;
+        if (o->regSize > 2 && s != 5) continue;
         if (!oldest || wantedLater(o, oldest)) oldest = o;
     }
     return oldest;
@@ -122,34 +124,30 @@ int CodeGen::allocReg(int size, Operand* owner) {
         preferSlot_ = preferSize_ = 0;
         if (!regAvailable(slot, size)) freeReg(slot, size);
     } else if (size == 4) {
-        while (!regAvailable(5, 4)) {
+        // Words in DE and BC move to a free HL; otherwise the value wanted last goes to the
+        // stack (an older one kept in HL would come back before a younger one pushed).
+        for (int guard = 0; guard < 8 && !regAvailable(5, 4); ++guard) {
             if (slots_[5].state == 3 || slots_[7].state == 3) {
                 report(428);
                 break;
             }
-            // A word in DE or BC moves to a free HL.
             bool moved = false;
-            for (int from : {5, 7}) {
-                Operand* word = slots_[from].owner;
-                if (!moved && regAvailable(3, 2) && slots_[from].state == 2 && word && word->regSize <= 2) {
-                    copyReg(from, 3, word->regSize);
-                    moved = true;
-                }
+            for (int s : {5, 7}) {
+                Operand* w = slots_[s].owner;
+                if (moved || slots_[s].state != 2 || !w || w->reg != s || w->regSize > 2) continue;
+                if (!regAvailable(3, 2)) break;
+                copyReg(s, 3, w->regSize);
+                moved = true;
             }
             if (moved) continue;
-            // Otherwise the value wanted last goes to the stack, HL's included: a word pushed
-            // from DE while an older one stays in HL would lie beneath it once that one is
-            // pushed too.
-            Operand* victim = oldestInPairs(owner);
-            Operand* wide = slots_[5].owner;
-            if (slots_[5].state == 2 && wide && wide != owner && wide->reg == 5 && wide->regSize == 4 &&
-                (!victim || wantedLater(wide, victim)))
-                victim = wide;
-            if (!victim) break;
-            spill(*this, victim);
+            if (Operand* oldest = oldestInPairs(owner)) {
+                spill(*this, oldest);
+                continue;
+            }
+            // Entries whose owners have moved on are free already.
+            for (int s : {5, 7})
+                if (slots_[s].state == 2 && !regAvailable(s, 2)) slots_[s] = Slot();
         }
-        if (slots_[7].state == 2) spill(*this, slots_[7].owner);
-        if (slots_[5].state == 2) spill(*this, slots_[5].owner);
         slot = 5;
     } else {
         for (int guard = 0; guard < 8 && !slot; ++guard) {
@@ -169,10 +167,6 @@ int CodeGen::allocReg(int size, Operand* owner) {
                 continue;
             }
             if (slots_[7].state == 3) break;
-            if (deLong) {
-                spill(*this, slots_[5].owner);
-                continue;
-            }
             // The stack gives values back youngest first, so what goes there is the oldest
             // value: one pushed while an older one stays in a pair would lie above it.
             if (Operand* oldest = oldestInPairs(owner)) {
@@ -520,20 +514,28 @@ void CodeGen::spillLiveExcept(Operand* keep, Operand* alsoKeep) {
         if (holds(keep, s) || holds(alsoKeep, s)) continue;
         if (std::find(live.begin(), live.end(), o) == live.end()) live.push_back(o);
     }
-    // A kept word pushed to make room lies on top and comes back first: the values spilled now
-    // go beneath it, not above it where its pop would take one of them instead.
+    // A word pushed to make room that lies on top (a kept operand's or one still waiting on the
+    // value stack) comes back before the older values spilled now: those go beneath it, where
+    // they would have been had they been pushed first; younger ones go above it as usual.
     auto onTop = [&](const Operand* k) { return k && k->reg == -1 && k->pushedAt == depth_; };
     Operand* stacked = onTop(keep) ? keep : onTop(alsoKeep) ? alsoKeep : nullptr;
-    if (stacked && !live.empty()) {
+    for (int i = 0; !stacked && i <= top_; ++i)
+        if (onTop(&stack_[static_cast<std::size_t>(i)])) stacked = &stack_[static_cast<std::size_t>(i)];
+    std::vector<Operand*> older;
+    if (stacked) {
+        auto isOlder = [&](const Operand* o) { return wantedLater(o, stacked); };
+        std::copy_if(live.begin(), live.end(), std::back_inserter(older), isOlder);
+        live.erase(std::remove_if(live.begin(), live.end(), isOlder), live.end());
+    }
+    if (!older.empty()) {
         ins(2, "\tpop\tiy");
         depth_ = static_cast<std::int16_t>(depth_ - 2);
-    }
-    spillOldestFirst(*this, live);
-    if (stacked && !live.empty()) {
+        spillOldestFirst(*this, older);
         ins(2, "\tpush\tiy");
         depth_ = static_cast<std::int16_t>(depth_ + 2);
         stacked->pushedAt = depth_;
     }
+    spillOldestFirst(*this, live);
 }
 
 void CodeGen::freeForResult(int size) {
