@@ -265,7 +265,16 @@ void RabbitBackEnd::dataString(const std::string& bytes, std::uint32_t size) {
 
 void RabbitBackEnd::dataPad(std::uint32_t written, std::uint32_t size) { out_.pad(written, size); }
 
+// A file that got shorter since its size was taken still fills the whole array.
+void RabbitBackEnd::dataFromFile(std::istream& bytes, std::uint32_t size) {
+    out_.pad(out_.bytesFromStream(bytes, size), size);
+}
+
 void RabbitBackEnd::endData(Symbol*) { out_.closeData(); }
+
+void RabbitBackEnd::fileDependency(const std::string& fullName, std::uint32_t stamp) {
+    debug_.includeBegin(fullName, stamp, true);
+}
 
 int RabbitBackEnd::typeNumberOf(Symbol* symbol) {
     if (!symbol) return 0;

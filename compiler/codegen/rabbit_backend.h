@@ -58,7 +58,9 @@ public:
     void dataItem(const SemValue& value, const TypeNode* element, std::uint32_t size) override;
     void dataString(const std::string& bytes, std::uint32_t size) override;
     void dataPad(std::uint32_t written, std::uint32_t size) override;
+    void dataFromFile(std::istream& bytes, std::uint32_t size) override;
     void endData(Symbol* symbol) override;
+    void fileDependency(const std::string& fullName, std::uint32_t stamp) override;
     void debugRecord(DebugRecord kind, Symbol* symbol, std::uint32_t first = 0,
                      std::uint32_t second = 0) override;
 

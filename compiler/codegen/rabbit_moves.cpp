@@ -265,7 +265,7 @@ void CodeGen::emitLoad(AccessRecord& r, Operand& o) {
             }
         } else if (size == 2) {
             useReg(3, &o, 2);
-            ins(2, "\tld\thl,(hl)");
+            ins(3, "\tld\thl,(hl)");
             o.regSize = 2;
         } else {
             useReg(3, &o, 2);
@@ -291,18 +291,19 @@ void CodeGen::emitLoad(AccessRecord& r, Operand& o) {
         if (o.reg != 5) useReg(5, &o, 4);
         if (size == 1) {
             emitFarLoadByte(o);
-        } else if (size == 2) {
-            if (!regAvailable(3, 2) && slots_[3].owner != &o) freeReg(3, 2);
-            runtimeCall("farld2");
-            deallocReg(5, 4);
-            takeSlot(5, &o);
-            o.reg = 5;
-            o.regSize = 2;
         } else {
-            if (!regAvailable(3, 2) && slots_[3].owner != &o) freeReg(3, 2);
-            runtimeCall("farld4");
+            // The routines change HL: a value living there is kept around the call rather
+            // than spilled, which would put it above operands already waiting on the stack.
+            const bool keepHl = !regAvailable(3, 2) && slots_[3].owner != &o;
+            if (keepHl) emitPushPop(true, 3);
+            runtimeCall(size == 2 ? "farld2" : "farld4");
+            if (keepHl) emitPushPop(false, 3);
+            if (size == 2) {
+                deallocReg(5, 4);
+                takeSlot(5, &o);
+            }
             o.reg = 5;
-            o.regSize = 4;
+            o.regSize = static_cast<std::int16_t>(size == 2 ? 2 : 4);
         }
         break;
     case 11: {
@@ -1106,7 +1107,7 @@ void CodeGen::genSwitch(std::vector<SwitchCase> cases, std::uint32_t size, int d
         ins(3, formatLine("\tld\thl,%s", ref(t).c_str()));
         ins(1, "\tadd\thl,bc");
         ins(1, "\tadd\thl,bc");
-        ins(2, "\tld\thl,(hl)");
+        ins(3, "\tld\thl,(hl)");
         ins(1, "\tjp\t(hl)");
         if (emitting()) {
             int previous = out_.currentSegment();

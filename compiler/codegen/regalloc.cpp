@@ -2,6 +2,7 @@
 // When no pair is free a value moves to another pair or is pushed; its owner then records -1
 // (or -2 for a 4-byte value) and the value is popped back when next used.
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "compiler/codegen/codegen.h"
@@ -527,20 +528,28 @@ void CodeGen::spillLiveExcept(Operand* keep, Operand* alsoKeep) {
         if (holds(keep, s) || holds(alsoKeep, s)) continue;
         if (std::find(live.begin(), live.end(), o) == live.end()) live.push_back(o);
     }
-    // A kept word pushed to make room lies on top and comes back first: the values spilled now
-    // go beneath it, not above it where its pop would take one of them instead.
+    // A word pushed to make room that lies on top (a kept operand's or one still waiting on the
+    // value stack) comes back before the older values spilled now: those go beneath it, where
+    // they would have been had they been pushed first; younger ones go above it as usual.
     auto onTop = [&](const Operand* k) { return k && k->reg == -1 && k->pushedAt == depth_; };
     Operand* stacked = onTop(keep) ? keep : onTop(alsoKeep) ? alsoKeep : nullptr;
-    if (stacked && !live.empty()) {
+    for (int i = 0; !stacked && i <= top_; ++i)
+        if (onTop(&stack_[static_cast<std::size_t>(i)])) stacked = &stack_[static_cast<std::size_t>(i)];
+    std::vector<Operand*> older;
+    if (stacked) {
+        auto isOlder = [&](const Operand* o) { return wantedLater(o, stacked); };
+        std::copy_if(live.begin(), live.end(), std::back_inserter(older), isOlder);
+        live.erase(std::remove_if(live.begin(), live.end(), isOlder), live.end());
+    }
+    if (!older.empty()) {
         ins(2, "\tpop\tiy");
         depth_ = static_cast<std::int16_t>(depth_ - 2);
-    }
-    spillOldestFirst(*this, live);
-    if (stacked && !live.empty()) {
+        spillOldestFirst(*this, older);
         ins(2, "\tpush\tiy");
         depth_ = static_cast<std::int16_t>(depth_ + 2);
         stacked->pushedAt = depth_;
     }
+    spillOldestFirst(*this, live);
 }
 
 void CodeGen::freeForResult(int size) {

@@ -67,6 +67,8 @@ struct CompilerStages {
   void (*offsetLabels)(bool on) = nullptr;
   // #pragma offset_labels(name, ...): false when the name is not a declared identifier.
   bool (*offsetLabelsFor)(const char* name) = nullptr;
+  // #pragma init_file(array, "file") with the file's full name, while a file is compiled.
+  void (*initFile)(const char* array, const char* fullName) = nullptr;
 
   // Required: a source that reaches one of these while it is missing ends with a fatal error.
   void (*prepareScanner)() = nullptr;

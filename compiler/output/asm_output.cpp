@@ -1,8 +1,10 @@
 #include "compiler/output/asm_output.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
+#include <istream>
 
 #include "optimiser/optimiser.h"
 
@@ -466,34 +468,61 @@ void AsmOutput::jumpTableEntry(int label) {
     addSize(2);
 }
 
-void AsmOutput::emitBytes(const std::string& bytes) {
-    std::string line;
-    bool open = false;
-    auto flush = [&] {
-        if (open) line += '"';
-        open = false;
-        if (!line.empty()) emitText(line);
-        line.clear();
-    };
-    for (unsigned char c : bytes) {
-        bool printable = c >= 0x20 && c < 0x7F && c != '"' && c != '\\';
-        if (printable) {
-            if (!open) {
-                line += line.empty() ? "\t.db\t\"" : ",\"";
-                open = true;
+// Builds .db lines from bytes that may arrive in pieces; a line is written once it grows past
+// 256 characters, wherever the pieces begin and end.
+class AsmOutput::ByteLines {
+public:
+    explicit ByteLines(AsmOutput& out) : out_(out) {}
+    ~ByteLines() { flush(); }
+    void add(std::string_view bytes) {
+        for (unsigned char c : bytes) {
+            const bool printable = c >= 0x20 && c < 0x7F && c != '"' && c != '\\';
+            if (printable) {
+                if (!open_) {
+                    line_ += line_.empty() ? "\t.db\t\"" : ",\"";
+                    open_ = true;
+                }
+                line_ += static_cast<char>(c);
+            } else {
+                if (open_) {
+                    line_ += '"';
+                    open_ = false;
+                }
+                line_ += line_.empty() ? "\t.db\t" : ",";
+                line_ += std::to_string(c);
             }
-            line += static_cast<char>(c);
-        } else {
-            if (open) {
-                line += '"';
-                open = false;
-            }
-            line += line.empty() ? "\t.db\t" : ",";
-            line += std::to_string(c);
+            if (line_.size() > 256) flush();
         }
-        if (line.size() > 256) flush();
     }
-    flush();
+
+private:
+    void flush() {
+        if (open_) line_ += '"';
+        open_ = false;
+        if (!line_.empty()) out_.emitText(line_);
+        line_.clear();
+    }
+    AsmOutput& out_;
+    std::string line_;
+    bool open_ = false;
+};
+
+void AsmOutput::emitBytes(const std::string& bytes) { ByteLines(*this).add(bytes); }
+
+std::uint32_t AsmOutput::bytesFromStream(std::istream& in, std::uint32_t size) {
+    // Read in pieces: the file may be large, and only the lines are kept.
+    ByteLines lines(*this);
+    char piece[4096];
+    std::uint32_t done = 0;
+    while (done < size && in) {
+        in.read(piece, static_cast<std::streamsize>(std::min<std::uint32_t>(sizeof piece, size - done)));
+        const auto got = static_cast<std::uint32_t>(in.gcount());
+        if (got == 0) break;
+        lines.add(std::string_view(piece, got));
+        done += got;
+    }
+    addSize(done);
+    return done;
 }
 
 }  // namespace pelcor

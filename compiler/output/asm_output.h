@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -135,8 +136,11 @@ public:
     void external(Symbol* symbol, int typeNumber);
     void jumpTableEntry(int label);
     void emitBytes(const std::string& bytes);
+    // Up to size bytes read from the stream, written as emitBytes writes them; the count read.
+    std::uint32_t bytesFromStream(std::istream& in, std::uint32_t size);
 
 private:
+    class ByteLines;
     struct Descriptor {
         std::string name;
         bool needsDefseg = false;

@@ -1,5 +1,7 @@
 #include "compiler/parse_stage/front_stage.h"
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "compiler/driver/diagnostics.h"
@@ -9,6 +11,7 @@
 #include "compiler/parse_stage/scanner_source.h"
 #include "compiler/parser/parser_tables.h"
 #include "compiler/preproc/compiler_front.h"
+#include "platform/base/file_system.h"
 
 namespace pelcor {
 
@@ -239,10 +242,21 @@ void asmBlockBegins() {
     if (parsing) parsing->noteAsmBlock();
 }
 
+void initFile(const char* array, const char* fullName) {
+    if (!parsing) return;
+    // Binary: every byte as it is in the file.
+    std::ifstream in(fullName, std::ios::binary);
+    std::error_code failed;
+    const std::uintmax_t size = std::filesystem::file_size(fullName, failed);
+    if (!in || failed) report(1022, fullName);
+    parsing->initialiseFromFile(array, fullName, platform::fileDosStamp(fullName).value_or(0), in, size);
+}
+
 const bool installed = [] {
     CompilerStages& stages = compilerStages();
     stages.parse = parse;
     stages.asmBlockBegins = asmBlockBegins;
+    stages.initFile = initFile;
     setPreprocessOnlyScope(preprocessOnly);
     return true;
 }();

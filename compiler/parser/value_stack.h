@@ -53,6 +53,9 @@ struct SemValue {
     std::uint8_t reachable = 0;       // control
     std::string name;
     bool hasName = false;
+    // An element of a string literal at a constant index ("text"[1]): name, elementCount and
+    // constant are the literal's, full its type; its address is an address constant.
+    bool literalElement = false;
 
     void clear() { *this = SemValue(); }
 };

@@ -111,6 +111,10 @@ public:
         if (auto map = compilerStages().mapSegment) map(name.c_str(), target.c_str());
         return true;
     }
+    void initFile(const std::string& array, const std::string& fullName) override {
+        if (compilerOptions().preprocess) return;
+        if (auto fill = compilerStages().initFile) fill(array.c_str(), fullName.c_str());
+    }
     void offsetLabels(bool on) override {
         if (auto set = compilerStages().offsetLabels) set(on);
     }

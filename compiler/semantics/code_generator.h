@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -116,7 +117,12 @@ public:
     virtual void dataString(const std::string& bytes, std::uint32_t size) = 0;
     // Pads an aggregate level to its size.
     virtual void dataPad(std::uint32_t written, std::uint32_t size) = 0;
+    // The bytes of a file (#pragma init_file) filling a char array of `size` bytes.
+    virtual void dataFromFile(std::istream& bytes, std::uint32_t size) = 0;
     virtual void endData(Symbol* symbol) = 0;
+    // A file the output depends on that opens no scope (#pragma init_file): its full name and
+    // its DOS stamp.
+    virtual void fileDependency(const std::string& fullName, std::uint32_t stamp) = 0;
 
     virtual void debugRecord(DebugRecord kind, Symbol* symbol, std::uint32_t first = 0,
                              std::uint32_t second = 0) = 0;
@@ -165,7 +171,9 @@ public:
     void dataItem(const SemValue&, const TypeNode*, std::uint32_t) override { missing(); }
     void dataString(const std::string&, std::uint32_t) override { missing(); }
     void dataPad(std::uint32_t, std::uint32_t) override { missing(); }
+    void dataFromFile(std::istream&, std::uint32_t) override { missing(); }
     void endData(Symbol*) override { missing(); }
+    void fileDependency(const std::string&, std::uint32_t) override {}
     void debugRecord(DebugRecord, Symbol*, std::uint32_t, std::uint32_t) override {}
 
 private:

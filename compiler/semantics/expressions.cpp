@@ -297,6 +297,16 @@ int SemanticActions::saveOp(std::int32_t code) {
         return none;
     };
     auto push = [&](const SemValue& v) { values_.pushValue() = v; };
+    auto literalElement = [&](const SemValue& literal, std::int32_t index) {
+        SemValue e = literal;
+        e.specifiers = operand::computed;
+        e.full = literal.derived;
+        e.derived = literal.derived && literal.derived->next ? literal.derived->next : types_.baseType(tkind::schar);
+        e.size = 1;
+        e.constant = literal.constant + index;
+        e.literalElement = true;
+        return e;
+    };
     auto computed = [&](TypeNode* type) {
         SemValue v;
         v.kind = valuekind::expression;
@@ -310,6 +320,29 @@ int SemanticActions::saveOp(std::int32_t code) {
     if (code >= op::plus && code <= op::lastIo && code != 0xa && code != 0xb && code != 0x1b &&
         code != 0x27)
         treeOperation(code);
+
+    // The operand just read decides what the next one is: a constant that decides a chain
+    // leaves the rest of it unevaluated, a constant condition one of the two arms.
+    auto topConstant = [&]() -> const SemValue* {
+        if (values_.topIndex() > expressionFloor_ && values_.topValue().kind == valuekind::expression &&
+            isConstant(values_.topValue()))
+            return &values_.topValue();
+        return nullptr;
+    };
+    if (code == op::orFirst || code == op::andFirst || code == op::orNext || code == op::andNext) {
+        const SemValue* c = topConstant();
+        const bool decides = c && constantTruth(*c) == (code == op::orFirst || code == op::orNext);
+        if (code == op::orFirst || code == op::andFirst) operandScopes_.push_back({decides, 0});
+        else if (decides && !operandScopes_.empty()) operandScopes_.back().unevaluated = true;
+    } else if (code == op::question) {
+        const SemValue* c = topConstant();
+        const int condition = c ? (constantTruth(*c) ? 1 : -1) : 0;
+        operandScopes_.push_back({condition < 0, condition});
+    } else if (code == op::colon) {
+        if (!operandScopes_.empty()) operandScopes_.back().unevaluated = operandScopes_.back().condition > 0;
+    } else if ((code == op::orEnd || code == op::andEnd || code == op::conditional) && !operandScopes_.empty()) {
+        operandScopes_.pop_back();
+    }
 
     if (code == op::orNext || code == op::andNext || code == op::question || code == op::colon)
         return 0;
@@ -403,7 +436,14 @@ int SemanticActions::saveOp(std::int32_t code) {
         SemValue a = pop();
         TypeNode* p = newType(tkind::nearPointer, 2);
         p->next = a.derived;
-        if (a.specifiers == operand::named) {
+        if (a.literalElement) {
+            // Back to the literal moved by the element's offset, as ""text" + 1" is.
+            a.specifiers = operand::literal;
+            a.derived = a.full;
+            a.full = nullptr;
+            a.literalElement = false;
+            push(a);
+        } else if (a.specifiers == operand::named) {
             a.derived = p;
             a.storage = 1;  // the address of a named object
             push(a);
@@ -414,7 +454,8 @@ int SemanticActions::saveOp(std::int32_t code) {
     }
     case op::indirect: {
         SemValue a = pop();
-        push(computed(a.derived && a.derived->next ? a.derived->next : intType()));
+        push(a.specifiers == operand::literal ? literalElement(a, 0)
+                                              : computed(a.derived && a.derived->next ? a.derived->next : intType()));
         return 0;
     }
     case op::sizeofOp: {
@@ -498,7 +539,9 @@ int SemanticActions::saveOp(std::int32_t code) {
         SemValue i = pop();
         SemValue a = pop();
         TypeNode* t = a.derived && a.derived->next ? a.derived->next : intType();
-        if (a.specifiers == operand::named && a.derived && a.derived->kind == tkind::array &&
+        if (a.specifiers == operand::literal && isConstant(i) && isIntegral(i.derived ? i.derived : intType())) {
+            push(literalElement(a, i.constant));
+        } else if (a.specifiers == operand::named && a.derived && a.derived->kind == tkind::array &&
             isConstant(i)) {
             // An element of a named array at a constant index is still a named object, the
             // element's offset kept for an address constant.
@@ -589,7 +632,7 @@ int SemanticActions::saveOp(std::int32_t code) {
             const bool newFault = (a.error & dividesByZero) && !faultsBefore;
             if (newFault && constantLines_ == 0) a.error &= ~dividesByZero;
             push(a);
-            return newFault && constantLines_ == 0 ? 393 : 0;
+            return newFault && constantLines_ == 0 && !inUnevaluatedOperand() ? 393 : 0;
         }
         if (!isConstant(a) || !isConstant(b) || isFloating(ta) || isFloating(tb)) {
             push(computed(t));
@@ -623,7 +666,7 @@ int SemanticActions::saveOp(std::int32_t code) {
         case 0x38:
         case 0x39:
             if (y == 0) {
-                result = 393;
+                result = inUnevaluatedOperand() && constantLines_ == 0 ? 0 : 393;
                 r = 0;
             } else {
                 r = code == 0x38 ? x / y : x % y;
@@ -738,8 +781,10 @@ int SemanticActions::constExpression(std::int32_t) {
 }
 
 void SemanticActions::saveForConstantLine() {
-    interrupted_.push_back({lastWasAssignment_, expressionFloor_, std::move(undefinedInExpression_)});
+    interrupted_.push_back({lastWasAssignment_, expressionFloor_, std::move(undefinedInExpression_),
+                            std::move(operandScopes_)});
     undefinedInExpression_.clear();
+    operandScopes_.clear();
     expressionFloor_ = values_.topIndex();
     ++constantLines_;
 }
@@ -754,6 +799,7 @@ void SemanticActions::restoreAfterConstantLine() {
     lastWasAssignment_ = s.lastWasAssignment;
     expressionFloor_ = s.expressionFloor;
     undefinedInExpression_ = std::move(s.undefined);
+    operandScopes_ = std::move(s.operandScopes);
     interrupted_.pop_back();
 }
 
@@ -761,6 +807,7 @@ int SemanticActions::genTree(std::int32_t use) {
     reportUndefined();
     lastStatement_ = lastWasAssignment_ ? stmt::assignment : 0;
     lastWasAssignment_ = false;
+    operandScopes_.clear();  // what an error recovery left open
     SemValue* v = topExpression();
     if (!v) return 0;
     if (use == valueuse::discarded && hasCode(*v)) code_.evaluate(*v, use);

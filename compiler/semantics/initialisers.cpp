@@ -17,6 +17,7 @@ bool isCharArray(const TypeNode* t) {
 void SemanticActions::beginInitialiser(SemValue& d, Symbol* s, bool local) {
     initRecord_ = &d;
     initSymbol_ = s;
+    operandScopes_.clear();
     levels_.clear();
     partialWarned_ = tooManyWarned_ = false;
     initFailed_ = s == nullptr || (d.error & declaratorError) != 0;
@@ -369,6 +370,48 @@ int SemanticActions::initialiseScalar(std::int32_t) {
     code_.dataItem(value, level->element, size);
     advanceElement(*level);
     return 0;
+}
+
+void SemanticActions::initialiseFromFile(const std::string& array, const std::string& fullName,
+                                         std::uint32_t stamp, std::istream& bytes, std::uint64_t size) {
+    code_.fileDependency(fullName, stamp);
+    auto named = [](TypeNode* t) {
+        while (t && t->kind == tkind::typedefType) t = t->next;
+        return t;
+    };
+    Symbol* s = symbols_.lookupSymbol(array, symkind::ordinary);
+    TypeNode* t = s ? named(s->type) : nullptr;
+    const TypeNode* element = t ? named(t->next) : nullptr;
+    if (!s || !(s->storage & storage::externBit) || (s->flags & symflag::dataDefined) || !t ||
+        t->kind != tkind::array || t->size != 0 || !element ||
+        (element->kind != tkind::schar && element->kind != tkind::uchar)) {
+        report(906, array);
+        return;
+    }
+    if (size == 0) {
+        report(907);
+        return;
+    }
+    const bool far = (t->qualifiers & qual::farBit) != 0;
+    if (size > (far ? 0x7FFFFFFFu : 0xFFFFu)) {
+        report(344, array);
+        return;
+    }
+    TypeNode* sized = newType(tkind::array, static_cast<std::uint32_t>(size), t->qualifiers);
+    sized->next = t->next;
+    types_.internType(sized);
+    const bool constant = ((t->qualifiers | t->next->qualifiers | element->qualifiers) & qual::constBit) != 0;
+    const int seg = constant ? (far ? segment::farConst : segment::constData) : (far ? segment::farData : segment::data);
+    if (far && !constant) report(787, array);
+    s->storage &= ~storage::externBit;
+    s->type = sized;
+    s->size = static_cast<std::uint32_t>(size);
+    s->terminal = static_cast<std::uint8_t>(seg);
+    code_.beginData(s, seg);
+    code_.dataFromFile(bytes, s->size);
+    code_.endData(s);
+    s->flags |= symflag::dataDefined | symflag::assigned | symflag::definedHere | symflag::hasPlace;
+    code_.debugRecord(DebugRecord::global, s);
 }
 
 int SemanticActions::finishInitialisedDeclarator(std::int32_t) {

@@ -8,6 +8,7 @@
 // evaluate.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -146,6 +147,10 @@ public:
     int declareEnumerator(std::int32_t explicitValue) override;
 
     // Initialisers.
+    // #pragma init_file: the named extern char array of unknown size becomes one of the file's
+    // size, defined here, whose bytes are the file's (size bytes of the stream).
+    void initialiseFromFile(const std::string& array, const std::string& fullName, std::uint32_t stamp,
+                            std::istream& bytes, std::uint64_t size);
     int finishInitialisedDeclarator(std::int32_t) override;
     int initialiseScalar(std::int32_t) override;
     int braceInitialiser(std::int32_t open) override;
@@ -360,10 +365,22 @@ private:
     std::uint32_t lastLineNoted_ = 0;
     int constantLines_ = 0;
     int expressionFloor_ = -1;  // records at or below belong to the parse a constant line interrupted
+    // Per open && or || chain and conditional operator: whether the operand being read is never
+    // evaluated (the chain is decided, the arm is not chosen), so folding it reports nothing.
+    struct OperandScope {
+        bool unevaluated = false;
+        int condition = 0;  // of a conditional: 1 constant true, -1 constant false, else 0
+    };
+    std::vector<OperandScope> operandScopes_;
+    bool inUnevaluatedOperand() const {
+        return std::any_of(operandScopes_.begin(), operandScopes_.end(),
+                           [](const OperandScope& s) { return s.unevaluated; });
+    }
     struct InterruptedState {
         bool lastWasAssignment;
         int expressionFloor;
         std::vector<Symbol*> undefined;
+        std::vector<OperandScope> operandScopes;
     };
     std::vector<InterruptedState> interrupted_;
     std::deque<std::vector<CaseEntry>> caseLists_;

@@ -302,6 +302,56 @@ TEST_F(CompileAndAssemble, TargetIntrinsicsAndInterruptFunctionsAssemble) {
     }
 }
 
+// #pragma init_file defines an extern char array of unknown size with a file's bytes, where an
+// initialised array of its qualifiers goes; the file is a dependency of the output either way.
+TEST_F(CompileAndAssemble, InitFileFillsAnExternCharArray) {
+    // Bytes that are written as numbers, then a printable run longer than one line holds.
+    const std::string bytes = std::string("ab\0\1\"\\\xff", 7) + std::string(300, 'x');
+    std::ofstream(folder / "data.bin", std::ios::binary) << bytes;
+    std::ofstream(folder / "empty.bin", std::ios::binary);
+    std::ofstream(folder / "init.c", std::ios::binary)
+        << "extern char blob[];\n#pragma init_file(blob, \"data.bin\")\n"
+           "extern const unsigned char table[];\n#pragma init_file(table, \"data.bin\")\n"
+           "int size = sizeof blob;\nchar *first = blob;\n";
+    build("init.c");
+    std::string text = readFile(folder / "init.asm");
+    std::erase(text, '\r');
+    const std::string dependency = "\t.debug\ti '" + (folder / "data.bin").string() + "' ";
+    for (const std::string& line : {std::string("\t.dseg\n_blob::\n\t.db\t\"ab\",0,1,34,92,255,\"xxx"),
+                                    std::string("\t.seg\tCONST\n_table::\n\t.db\t\"ab\",0,1,34,92,255,\"xxx"),
+                                    std::string("_size::\n\t.dw\t0x133\n"), dependency})
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+    EXPECT_EQ(text.find(".extern\t_blob"), std::string::npos) << text;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 262u) << line;
+
+    const struct {
+        const char* source;
+        const char* message;
+        const char* recorded;  // the file of the dependency record, null when nothing is written
+    } misuses[] = {  // each message at the pragma's line; the dependency recorded all the same
+        {"int g;\n#pragma init_file(g, \"data.bin\")\n", "init.c[2] - Warning 906", "data.bin"},
+        {"extern char sized[4];\n#pragma init_file(sized, \"data.bin\")\n", "init.c[2] - Warning 906", "data.bin"},
+        {"extern int words[];\n#pragma init_file(words, \"data.bin\")\n", "init.c[2] - Warning 906", "data.bin"},
+        {"#pragma init_file(undeclared, \"data.bin\")\n", "init.c[1] - Warning 906", "data.bin"},
+        {"extern char twice[];\n#pragma init_file(twice, \"data.bin\")\n#pragma init_file(twice, \"data.bin\")\n",
+         "init.c[3] - Warning 906", "data.bin"},
+        {"extern char none[];\n#pragma init_file(none, \"empty.bin\")\n", "init.c[2] - Warning 907", "empty.bin"},
+        {"extern char lost[];\n#pragma init_file(lost, \"missing.bin\")\n", "init.c[2] - Fatal error 1022", nullptr},
+    };
+    for (const auto& misuse : misuses) {
+        std::ofstream(folder / "init.c", std::ios::binary) << misuse.source << "int h;\n";
+        ProgramRun compiled =
+            runProgramCaptured(std::string(ORVANE_BIN_DIR) + "/PelcorRabbit", {"-Y", "init.c"}, folder.string());
+        const std::string out = compiled.out + compiled.err;
+        EXPECT_NE(out.find(misuse.message), std::string::npos) << misuse.source << out;
+        if (misuse.recorded) {
+            EXPECT_NE(readFile(folder / "init.asm").find("\t.debug\ti '" + (folder / misuse.recorded).string()),
+                      std::string::npos) << misuse.source;
+        }
+    }
+}
+
 // The rst trace at each source line and at the function's end, or at each function entry; the
 // vector defaults to 38h.
 TEST_F(CompileAndAssemble, RestartTracesAssemble) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 
 #include "tests/support/corpus.h"
 #include "tests/support/rabbit_sim.h"
@@ -20,6 +21,7 @@ struct Case {
     const char* source;  // main and its helpers; "corpus.h" is included before it
     const char* expected;  // the results area in hexadecimal, in memory order
     const char* option = nullptr;  // a compiler option the program is built with
+    std::string_view data = {};  // when not empty: the bytes of "data.bin" beside the program
 };
 
 const Case cases[] = {
@@ -86,6 +88,14 @@ const Case cases[] = {
      "  l = ~(!ps->c); R32(l); R16(-(one || sc));\n"
      "  return 0;\n}\n",
      "ffff" "ffff" "feff" "ffff" "ffffffff" "ffff"},
+    // A conditional jump over word loads through pointers: the optimiser makes it relative
+    // only if the code between really fits its range.
+    {"relative_jumps_over_word_loads",
+     "i16 v = 3; i16 *p1 = &v; i16 **p2 = &p1; i16 ***p3 = &p2; i16 ****q = &p3;\n"
+     "i16 f(i16 k) { i16 s = 0; if (k) { s += ****q; s += ****q; s += ****q; s += ****q; s += ****q; s += ****q; } return s; }\n"
+     "i16 g(i16 k) { i16 s = 0; if (k) { s += ****q; s += ****q; s += ****q; s += ****q; s += ****q; s += ****q; s += ****q; } return s; }\n"
+     "int main(void) { R16(f(1)); R16(g(1)); R16(f(0)); return 0; }\n",
+     "1200" "1500" "0000"},
     // Long members reached through a pointer as operands of the 4-byte routines: the pointer in
     // HL is not yet the value.
     {"long_members_through_a_pointer",
@@ -138,6 +148,26 @@ const Case cases[] = {
      "  r = (i16)luc - ((i16)st.c | ~st.l); R32(r); lc *= (i16)luc - ((i16)st.c | ~st.l); R8(lc);\n"
      "  return 0; }\n",
      "c1000000" "c5"},
+    // The same with the pushed word waiting on the value stack: -i is pushed to free DE for l,
+    // then ?: spills the older address in HL, which must not come back as -i. A call's result
+    // is younger than the address pushed for the call and goes above it.
+    {"live_word_spilled_beneath_a_waiting_operand",
+     "i16 a[8] = { 3, -7, 300, -32767, 12, 0, 1, 32767 }; i16 *p = &a[2]; i16 i = 1234; i32 l = 3L;\n"
+     "s8 c = 5; i16 k = -1; i32 m = 3L; i16 fn(i16 x, i16 y) { return x - y * 3; }\n"
+     "int main(void) { i16 li = 5; u16 lu = 40000U; u8 luc = 200; u32 lul = 65535UL;\n"
+     "  R16(*(p + ((*p ? 5 : 7) & 3)) / ((((u16)(-i)) <= (l ? lu : li)) + 1));\n"
+     "  lul %= (a[luc & 7] >> ((fn(m, k) + (c && lu)) & 15)) + 1; R32(lul); return 0; }\n",
+     "0180" "00000000"},
+    // Values saved around a call go on the stack in the order the expression takes them back:
+    // the left operand (x != 4) beneath the younger result of j *= 16.
+    {"values_saved_around_a_call_in_the_order_they_are_used",
+     "i16 j = 7; u16 w = 0x8000U; i16 i = -300; u16 x = 1;\n"
+     "i16 fn(i16 x, i16 y) { return x - y * 3; }\n"
+     "int main(void) { s8 lc = 0; i16 r;\n"
+     "  r = (x != 4) ^ ((u16)(j *= 16) >= (fn(lc, lc) ? w : (u16)i)); R16(r); R16(j);\n"
+     "  j = 7; r = (x != 4) ^ ((u16)(j *= 16) >= fn(lc, lc)); R16(r);\n"
+     "  return 0; }\n",
+     "0100" "7000" "0000"},
     // A compound assignment through a pointer pushes the pointer for its store; older values
     // the operation spills (a long in BCDE, a word in HL) go beneath it, not above it.
     {"compound_assignment_through_a_pointer_beside_live_values",
@@ -487,7 +517,27 @@ const Case cases[] = {
      "  return 0;\n}\n",
      "000020be" "6f12833a" "00004040" "02000000" "0000" "00000000" "4d00" "0500"
      "1e00" "0200" "48fd" "4cfd" "2800" "61" "65" "3412"},
-    // Values held in two pairs across a call (a compare's result, then an element address) go
+    // The address of an element of a string literal is an address constant into the literal's
+    // pool entry, as the literal moved by a constant is.
+    {"string_literal_element_addresses",
+     "char *q = &\"abc\"[1]; char *r = \"abc\" + 2; char *s = &*\"xyz\"; char *t = &\"hello\"[2] + 1;\n"
+     "int main(void) {\n"
+     "  static char *u = &\"qr\"[1];\n"
+     "  R8(*q); R8(*r); R8(*s); R8(*t); R8(q[1]); R8(*u);\n"
+     "  return 0;\n}\n",
+     "62" "63" "78" "6c" "63" "72"},
+    // An array filled from a binary file: every byte as it is (line ends, the DOS end-of-file
+    // mark, NUL), its size the file's.
+    {"array_from_a_file",
+     "extern u8 blob[];\n"
+     "#pragma init_file(blob, \"data.bin\")\n"
+     "int main(void) {\n"
+     "  u8 i;\n"
+     "  R16(sizeof blob);\n"
+     "  for (i = 0; i < sizeof blob; i++) R8(blob[i]);\n"
+     "  return 0;\n}\n",
+     "0800" "000d0a1aff225c41", nullptr, std::string_view("\0\r\n\x1a\xff\"\\A", 8)},
+
     // to the stack oldest first, so each comes back into its own operand.
     {"values_saved_around_a_call_keep_their_order",
      "i32 l = 0x12345678L, m = 5L; u8 uc = 1; i16 a[8] = { 3, -7, 300, -32767, 12, 0, 1, 0x100 };\n"
@@ -559,6 +609,30 @@ const Case cases[] = {
      "  R16((i && k) + (*p += 1)); R16((i && k) - (p[1] ^= 6)); R16((i && k) + (*p)++); R16(a[2]); R16(a[3]);\n"
      "  return 0;\n}\n",
      "2e01feff2e012e010300", "-OP"},
+    // A word read through a far pointer keeps the value in HL around the routine: spilled, it
+    // lay above the converted right side of the comparison, which then popped it instead.
+    {"far_load_keeps_hl",
+     "struct S { i16 x; u16 y; };\n"
+     "struct S st = { -1, 50000U };\n"
+     "struct S *ps = &st; u16 w = 0;\n"
+     "int main(void) {\n"
+     "  u8 luc = 1;\n"
+     "  R16((u16)(65531U + w) / (u16)((ps->x >= (i16)luc) + 1));\n"
+     "  return 0;\n}\n",
+     "fbff", "-OP"},
+    // A far pointer plus an unsigned char index: the scaled index is a word, added to the low
+    // word of the address with its carry into the segment (0x1FFFE + 2 elements crosses 64K).
+    {"far_pointer_byte_index",
+     "struct S { i16 x; u16 y; s8 c; i32 l; };\n"
+     "struct S st[3] = { { 1, 2, 3, 4 }, { 5, 6, 7, 8 }, { 9, 10, 11, 12 } };\n"
+     "i16 a[4] = { 3, -7, 300, 5 }; u8 b[4] = { 1, 255, 128, 7 };\n"
+     "i16 *p = a; u8 *q = b; struct S *ps = st; u8 uc = 2, one = 1;\n"
+     "int main(void) {\n"
+     "  i16 *r = (i16 *)0x1FFFEUL;\n"
+     "  R16(*(p + uc)); R16(p[uc]); R8(q[uc]); R16(ps[uc].y); R16(*(p + uc - one)); R16(*(p + (u8)3));\n"
+     "  R32((u32)(r + uc)); p += uc; R16(*p);\n"
+     "  return 0;\n}\n",
+     "2c012c01800a00f9ff0500" "02000200" "2c01", "-OP"},
 };
 
 std::string hex(const std::vector<uint8_t>& bytes, size_t count) {
@@ -579,6 +653,7 @@ TEST(RunOnTarget, SmallProgramsComputeWhatCSays) {
         fs::create_directories(folder);
         const std::string file = std::string(c.name) + ".c";
         std::ofstream(folder / file, std::ios::binary) << "#include \"corpus.h\"\n" << c.source;
+        if (!c.data.empty()) std::ofstream(folder / "data.bin", std::ios::binary) << c.data;
         std::vector<std::string> options;
         if (c.option) options.push_back(c.option);
         TargetBuild build = buildProgramForTarget(file, folder.string(), options);

@@ -64,7 +64,9 @@ public:
     void dataItem(const pelcor::SemValue&, const pelcor::TypeNode*, std::uint32_t) override { ++requests; }
     void dataString(const std::string&, std::uint32_t) override { ++requests; }
     void dataPad(std::uint32_t, std::uint32_t) override { ++requests; }
+    void dataFromFile(std::istream&, std::uint32_t) override { ++requests; }
     void endData(pelcor::Symbol*) override { ++requests; }
+    void fileDependency(const std::string&, std::uint32_t) override {}
     void debugRecord(pelcor::DebugRecord, pelcor::Symbol*, std::uint32_t, std::uint32_t) override {}
 
 private:

@@ -1,6 +1,8 @@
 #include "semantics_fixture.h"
 
+#include <algorithm>
 #include <cstring>
+#include <sstream>
 
 namespace pelcor::test {
 namespace {
@@ -9,7 +11,7 @@ std::vector<std::string> dataOf(const Compilation& c) {
     std::vector<std::string> out;
     for (const std::string& call : c.code.calls)
         if (call.rfind("data", 0) == 0 || call.rfind("item", 0) == 0 || call.rfind("string", 0) == 0 ||
-            call.rfind("pad", 0) == 0 || call.rfind("end", 0) == 0)
+            call.rfind("pad", 0) == 0 || call.rfind("end", 0) == 0 || call.rfind("file", 0) == 0)
             out.push_back(call);
     return out;
 }
@@ -163,6 +165,100 @@ TEST(Initialisers, FloatingConstantsFoldAndConvertToTheElementType) {
     // A floating division by 0 is reported as the integer one is.
     c.compile("float q = 2.0f / 0;\nint r = 2 / 0;\n");
     EXPECT_EQ(c.sink.numbers(), (std::vector<int>{393, 393}));
+}
+
+// #pragma init_file: an extern char array of unknown size (through a typedef too) takes the
+// file's size and goes where an initialised array of its qualifiers goes; any other name is
+// refused and keeps its declaration. The file is a dependency in every case.
+TEST(Initialisers, AnArrayFromAFileTakesItsSizeAndSegment) {
+    const struct {
+        const char* declaration;
+        const char* segment;  // null: refused (906)
+        std::vector<int> messages;
+    } cases[] = {
+        {"extern char a[];\n", "DATA", {}},
+        {"typedef unsigned char byte;\nextern byte a[];\n", "DATA", {}},
+        {"extern const char a[];\n", "CONST", {}},
+        {"extern far const char a[];\n", "FARCONST", {}},
+        {"extern far char a[];\n", "FARDATA", {787}},
+        {"char a[4];\n", nullptr, {906}},
+        {"extern char a[4];\n", nullptr, {906}},
+        {"extern int a[];\n", nullptr, {906}},
+        {"extern char *a;\n", nullptr, {906}},
+        {"int a(void);\n", nullptr, {906}},
+        {"int other;\n", nullptr, {906}},
+    };
+    for (const auto& k : cases) {
+        Compilation c;
+        c.compile(k.declaration);
+        std::istringstream bytes(std::string("x\0y", 3));
+        c.actions.initialiseFromFile("a", "/data/a.bin", 0, bytes, 3);
+        EXPECT_EQ(c.sink.numbers(), k.messages) << k.declaration;
+        EXPECT_TRUE(c.code.has("depends on /data/a.bin")) << k.declaration;
+        Symbol* a = c.symbol("a");
+        if (!k.segment) {
+            EXPECT_FALSE(c.code.has("end a")) << k.declaration;
+            if (a && a->type && a->type->kind == tkind::array) {
+                EXPECT_NE(a->size, 3u) << k.declaration;
+            }
+            continue;
+        }
+        EXPECT_EQ(dataOf(c), (std::vector<std::string>{std::string("data a ") + k.segment, "file 3 into 3", "end a"}))
+            << k.declaration;
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->size, 3u);
+        EXPECT_EQ(SemanticActions::sizeOfType(a->type), 3u);
+        EXPECT_FALSE(a->storage & storage::externBit);
+        EXPECT_NE(std::find(c.code.debug.begin(), c.code.debug.end(), "global a 0 0"), c.code.debug.end());
+    }
+    // An empty file leaves the declaration as it was.
+    Compilation c;
+    c.compile("extern char a[];\n");
+    std::istringstream none;
+    c.actions.initialiseFromFile("a", "/data/empty.bin", 0, none, 0);
+    EXPECT_EQ(c.sink.numbers(), std::vector<int>{907});
+    EXPECT_TRUE(c.symbol("a")->storage & storage::externBit);
+    EXPECT_EQ(c.symbol("a")->size, 0u);
+}
+
+// A division by 0 in an operand C never evaluates (the rest of a decided && or ||, the arm a
+// constant condition does not choose) is no fault; one that is evaluated still is.
+TEST(Initialisers, UnevaluatedOperandsMayDivideByZero) {
+    const struct {
+        const char* source;
+        const char* item;  // the value written, or null when 393 is expected
+    } cases[] = {
+        {"int v = 1 + (0 && 1 / 0);\n", "item 1 2"},
+        {"int v = 2 * (1 || 1 % 0);\n", "item 2 2"},
+        {"int v = 1 ? 3 : 1 / 0;\n", "item 3 2"},
+        {"int v = 0 ? 1 / 0 : 4;\n", "item 4 2"},
+        {"int v = 0 && 1 ? 1 / 0 : 5;\n", "item 5 2"},
+        {"int v = 1 ? 6 + (1 || (0 && 1 / 0)) : 1 / 0;\n", "item 7 2"},
+        {"int v = 1 + (1 && 0 && 1 / 0);\n", "item 1 2"},
+        {"float v = 0 ? 1.0f / 0 : 1.0f;\n", "item 1065353216 4"},
+        {"int v = 1 && 1 / 0;\n", nullptr},
+        {"int v = 0 || 1 / 0;\n", nullptr},
+        {"int v = 0 ? 1 : 1 / 0;\n", nullptr},
+        {"int v = 1 ? 1 / 0 : 1;\n", nullptr},
+        {"int v = (0 && 1) || 1 / 0;\n", nullptr},
+        {"int v = (0 ? 1 : 2) && 1 / 0;\n", nullptr},
+        {"float v = 1 || 0 ? 1.0f / 0 : 1.0f;\n", nullptr},
+    };
+    for (const auto& k : cases) {
+        Compilation c;
+        c.compile(k.source);
+        if (!k.item) {
+            EXPECT_EQ(c.sink.numbers(), std::vector<int>{393}) << k.source;
+            continue;
+        }
+        EXPECT_EQ(c.sink.text(), "") << k.source;
+        EXPECT_TRUE(c.code.has(k.item)) << k.source << c.code.text();
+    }
+    // The same inside a function, and in a constant expression that sizes an array.
+    Compilation c;
+    c.compile("int f(void) { return 0 && 1 / 0; }\nchar a[1 || 1 / 0];\nint g(void) { return 1 ? 1 / 0 : 0; }\n");
+    EXPECT_EQ(c.sink.numbers(), std::vector<int>{393});
+    EXPECT_EQ(c.symbol("a")->size, 1u);
 }
 
 // An element's address and an array plus or minus a constant are address constants with

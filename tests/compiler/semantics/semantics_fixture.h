@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -68,7 +69,12 @@ public:
     void dataPad(std::uint32_t written, std::uint32_t size) override {
         log("pad " + std::to_string(written) + " to " + std::to_string(size));
     }
+    void dataFromFile(std::istream& bytes, std::uint32_t size) override {
+        const std::string got{std::istreambuf_iterator<char>(bytes), {}};
+        log("file " + std::to_string(got.size()) + " into " + std::to_string(size));
+    }
     void endData(Symbol* s) override { log("end " + s->name); }
+    void fileDependency(const std::string& name, std::uint32_t) override { log("depends on " + name); }
     void debugRecord(DebugRecord kind, Symbol* s, std::uint32_t a, std::uint32_t b) override {
         static const char* const names[] = {"function", "function-end", "block", "block-end", "local",
                                             "parameter", "global", "static", "line"};
