@@ -360,7 +360,8 @@ const Case cases[] = {
     // With no pair free a value goes to the stack; it must be the one wanted last, or a value
     // pushed later lies beneath it and each pop takes the other's value (the product and the
     // byte under the shift, the comparison and the increment beside the long remainder, the
-    // comparison and the member's address when BCDE is freed for a long).
+    // comparison and the member's address when BCDE is freed for a long, the member's address
+    // and the product when BC is freed to widen the shift count).
     {"values_pushed_for_room_come_back_in_order",
      "u8 ba[3] = { 1, 255, 128 }; i16 a[2] = { 3, -7 };\n"
      "struct S { i16 x, y; s8 c; } st = { 5, 6, -100 };\n"
@@ -376,8 +377,9 @@ const Case cases[] = {
      "struct T { i16 x; u16 y; s8 c; i32 l; } t = { 1, 50000U, 2, -123456L };\n"
      "struct T *pt = &t; u8 uc = 200;\n"
      "void h(i32 ll, u32 lul) { R16(((i16)(uc > pt->l)) % ((-5 ? pt->y : 3) + (ll ? lul : 7))); }\n"
-     "int main(void) { f(255); g(7); h(-1L, 4294967295UL); return 0; }\n",
-     "7869" "2d" "0000" "faff" "0100"},
+     "void k(i16 n) { R16(pt->y ^ ((u16)(97U * t.y) >> ((i32)n & 15))); }\n"
+     "int main(void) { f(255); g(7); h(-1L, 4294967295UL); k(-2); k(3); return 0; }\n",
+     "7869" "2d" "0000" "faff" "0100" "50c3" "7ac3"},
     // Subtracting a constant is adding its negation only where the negation keeps its value
     // in the operation's width: an unsigned constant narrower than the other side does not.
     {"subtracting_narrow_unsigned_constants",
