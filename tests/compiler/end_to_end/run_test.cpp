@@ -152,6 +152,13 @@ const Case cases[] = {
      "  j = 7; r = (x != 4) ^ ((u16)(j *= 16) >= fn(lc, lc)); R16(r);\n"
      "  return 0; }\n",
      "0100" "7000" "0000"},
+    // w | 0 * (...) folds to w, which was pushed to make room for the dropped operand: both
+    // operands of the long comparison wait on the stack, and the upper one comes into BCDE.
+    {"long_operands_both_on_the_stack",
+     "u16 w = 255U; i16 k = 30000;\n"
+     "i16 f(i32 pb) { s8 lc = 127; i16 r = (((u32)pb) % k) > (((u32)w) | (0 * ((i16)(lc += (-5))))); return r + lc; }\n"
+     "int main(void) { R16(f(100000L)); return 0; }\n",
+     "7b00"},
     // A compound assignment through a pointer pushes the pointer for its store; older values
     // the operation spills (a long in BCDE, a word in HL) go beneath it, not above it.
     {"compound_assignment_through_a_pointer_beside_live_values",
