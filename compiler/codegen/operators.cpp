@@ -620,7 +620,8 @@ void CodeGen::genArith(int operation, Operand& l, Operand& r) {
         }
         if (constEquals(r, 0)) {
             // Two constants were folded, and the division reported, by the expression actions.
-            if (constKind(l) == 0) report(393);
+            // Not where the division is never evaluated (a decided && / ||, the other arm).
+            if (constKind(l) == 0 && emitting()) report(393);
             return;
         }
         if (constEquals(r, 1)) {

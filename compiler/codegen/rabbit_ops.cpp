@@ -537,7 +537,7 @@ void CodeGen::genBitwise(int operation, Operand& l, Operand& r) {
             ins(1, "\tpop\thl");
             ins(1, "\tand\thl,de");
             ins(2, "\tld\tbc,hl");
-            ins(1, "\tex\tde,hl'");
+            ins(2, "\tex\tde,hl'");
         } else {
             if (!regAvailable(1, 1)) freeReg(1, 1);
             const char* const pairs[2][2] = {{"e", "d"}, {"c", "b"}};

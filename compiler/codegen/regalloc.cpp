@@ -523,19 +523,7 @@ void CodeGen::spillLiveExcept(Operand* keep, Operand* alsoKeep) {
         if (onTop(&stack_[static_cast<std::size_t>(i)])) stacked = &stack_[static_cast<std::size_t>(i)];
     std::vector<Operand*> older;
     if (stacked) {
-        // Deeper on the value stack is older; a result that took its register without an
-        // allocation (a call's, a routine's) has no first allocation and counts as young.
-        auto stackIndex = [&](const Operand* o) {
-            for (int i = 0; i <= top_; ++i)
-                if (&stack_[static_cast<std::size_t>(i)] == o) return i;
-            return -1;
-        };
-        const int stackedAt = stackIndex(stacked);
-        auto isOlder = [&](const Operand* o) {
-            int at = stackIndex(o);
-            if (at >= 0 && stackedAt >= 0) return at < stackedAt;
-            return o->liveSince != 0 && o->liveSince < stacked->liveSince;
-        };
+        auto isOlder = [&](const Operand* o) { return wantedLater(o, stacked); };
         std::copy_if(live.begin(), live.end(), std::back_inserter(older), isOlder);
         live.erase(std::remove_if(live.begin(), live.end(), isOlder), live.end());
     }

@@ -88,6 +88,14 @@ const Case cases[] = {
      "  l = ~(!ps->c); R32(l); R16(-(one || sc));\n"
      "  return 0;\n}\n",
      "ffff" "ffff" "feff" "ffff" "ffffffff" "ffff"},
+    // A conditional jump over word loads through pointers: the optimiser makes it relative
+    // only if the code between really fits its range.
+    {"relative_jumps_over_word_loads",
+     "i16 v = 3; i16 *p1 = &v; i16 **p2 = &p1; i16 ***p3 = &p2; i16 ****q = &p3;\n"
+     "i16 f(i16 k) { i16 s = 0; if (k) { s += ****q; s += ****q; s += ****q; s += ****q; s += ****q; s += ****q; } return s; }\n"
+     "i16 g(i16 k) { i16 s = 0; if (k) { s += ****q; s += ****q; s += ****q; s += ****q; s += ****q; s += ****q; s += ****q; } return s; }\n"
+     "int main(void) { R16(f(1)); R16(g(1)); R16(f(0)); return 0; }\n",
+     "1200" "1500" "0000"},
     // Long members reached through a pointer as operands of the 4-byte routines: the pointer in
     // HL is not yet the value.
     {"long_members_through_a_pointer",
@@ -150,6 +158,16 @@ const Case cases[] = {
      "  R16(*(p + ((*p ? 5 : 7) & 3)) / ((((u16)(-i)) <= (l ? lu : li)) + 1));\n"
      "  lul %= (a[luc & 7] >> ((fn(m, k) + (c && lu)) & 15)) + 1; R32(lul); return 0; }\n",
      "0180" "00000000"},
+    // Values saved around a call go on the stack in the order the expression takes them back:
+    // the left operand (x != 4) beneath the younger result of j *= 16.
+    {"values_saved_around_a_call_in_the_order_they_are_used",
+     "i16 j = 7; u16 w = 0x8000U; i16 i = -300; u16 x = 1;\n"
+     "i16 fn(i16 x, i16 y) { return x - y * 3; }\n"
+     "int main(void) { s8 lc = 0; i16 r;\n"
+     "  r = (x != 4) ^ ((u16)(j *= 16) >= (fn(lc, lc) ? w : (u16)i)); R16(r); R16(j);\n"
+     "  j = 7; r = (x != 4) ^ ((u16)(j *= 16) >= fn(lc, lc)); R16(r);\n"
+     "  return 0; }\n",
+     "0100" "7000" "0000"},
     // A compound assignment through a pointer pushes the pointer for its store; older values
     // the operation spills (a long in BCDE, a word in HL) go beneath it, not above it.
     {"compound_assignment_through_a_pointer_beside_live_values",
