@@ -638,6 +638,17 @@ const Case cases[] = {
      "  R32((u32)(r + uc)); p += uc; R16(*p);\n"
      "  return 0;\n}\n",
      "2c012c01800a00f9ff0500" "02000200" "2c01", "-OP"},
+    // A byte widened to a long while BCDE holds the far address being updated: the byte's
+    // register is the conversion's source and stays, the address is what goes to the stack.
+    {"far_long_update_by_byte",
+     "struct S { i16 x; u16 y; s8 c; i32 l; };\n"
+     "struct S st = { -2, 50000U, -100, -123456L };\n"
+     "struct S *ps = &st;\n"
+     "int main(void) {\n"
+     "  u8 luc = 200;\n"
+     "  R16((i16)(ps->l ^= (++luc))); R32(ps->l); R8(luc);\n"
+     "  return 0;\n}\n",
+     "091d" "091dfeff" "c9", "-OP"},
 };
 
 std::string hex(const std::vector<uint8_t>& bytes, size_t count) {
