@@ -168,6 +168,13 @@ const Case cases[] = {
      "  j = 7; r = (x != 4) ^ ((u16)(j *= 16) >= fn(lc, lc)); R16(r);\n"
      "  return 0; }\n",
      "0100" "7000" "0000"},
+    // w | 0 * (...) folds to w, which was pushed to make room for the dropped operand: both
+    // operands of the long comparison wait on the stack, and the upper one comes into BCDE.
+    {"long_operands_both_on_the_stack",
+     "u16 w = 255U; i16 k = 30000;\n"
+     "i16 f(i32 pb) { s8 lc = 127; i16 r = (((u32)pb) % k) > (((u32)w) | (0 * ((i16)(lc += (-5))))); return r + lc; }\n"
+     "int main(void) { R16(f(100000L)); return 0; }\n",
+     "7b00"},
     // A compound assignment through a pointer pushes the pointer for its store; older values
     // the operation spills (a long in BCDE, a word in HL) go beneath it, not above it.
     {"compound_assignment_through_a_pointer_beside_live_values",
@@ -633,6 +640,17 @@ const Case cases[] = {
      "  R32((u32)(r + uc)); p += uc; R16(*p);\n"
      "  return 0;\n}\n",
      "2c012c01800a00f9ff0500" "02000200" "2c01", "-OP"},
+    // A byte widened to a long while BCDE holds the far address being updated: the byte's
+    // register is the conversion's source and stays, the address is what goes to the stack.
+    {"far_long_update_by_byte",
+     "struct S { i16 x; u16 y; s8 c; i32 l; };\n"
+     "struct S st = { -2, 50000U, -100, -123456L };\n"
+     "struct S *ps = &st;\n"
+     "int main(void) {\n"
+     "  u8 luc = 200;\n"
+     "  R16((i16)(ps->l ^= (++luc))); R32(ps->l); R8(luc);\n"
+     "  return 0;\n}\n",
+     "091d" "091dfeff" "c9", "-OP"},
 };
 
 std::string hex(const std::vector<uint8_t>& bytes, size_t count) {
