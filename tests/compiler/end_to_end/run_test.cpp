@@ -96,6 +96,14 @@ const Case cases[] = {
      "i16 g(i16 k) { i16 s = 0; if (k) { s += ****q; s += ****q; s += ****q; s += ****q; s += ****q; s += ****q; s += ****q; } return s; }\n"
      "int main(void) { R16(f(1)); R16(g(1)); R16(f(0)); return 0; }\n",
      "1200" "1500" "0000"},
+    // The arm of a constant ?: that is not generated, a comparison or ! of longs, is an int in
+    // the usual conversions of the two arms: the other arm stays signed.
+    {"dead_comparison_arm_is_an_int",
+     "u32 ul = 3000000000UL, lul = 0UL; i16 j = 0; s8 n = -99;\n"
+     "int main(void) {\n"
+     "  R16(j >= (1 ? (i16)n : (ul == lul))); R16(j >= (0 ? !ul : (i16)n)); R32(1 ? (ul != lul) : ul);\n"
+     "  return 0;\n}\n",
+     "0100" "0100" "01000000"},
     // Long members reached through a pointer as operands of the 4-byte routines: the pointer in
     // HL is not yet the value.
     {"long_members_through_a_pointer",
