@@ -274,6 +274,22 @@ const Case cases[] = {
      "  set(&x, -50); RF(x.w); setl(&x, 100000L); RF(x.w); back(&x); R32(x.l);\n"
      "  return 0;\n}\n",
      "000048c2" "0050c347" "a0860100"},
+    // ! of a floating constant is an int: an operand of the integral operators, of int's size.
+    {"not_of_floating_constant",
+     "int main(void) {\n"
+     "  R16((!(-0.0f)) | 2); R16((!1.5f) << 1); R16(sizeof(!1.5f)); R16((!0.0f) % 3);\n"
+     "  return 0;\n}\n",
+     "0300" "0000" "0200" "0100"},
+    // A float minus an unsigned long constant: the constant becomes a float before it is
+    // negated, in an expression, a compound assignment, and against a variable.
+    {"float_minus_unsigned_long_constant",
+     "float fy = -100.0f; u32 big = 3000000000UL;\n"
+     "int main(void) {\n"
+     "  float r;\n"
+     "  r = fy - 3000000000UL; RF(r); r = fy - (u32)4000000000UL; RF(r);\n"
+     "  r = fy; r -= 3000000000UL; RF(r); r = fy - big; RF(r);\n"
+     "  return 0;\n}\n",
+     "5ed032cf" "286b6ecf" "5ed032cf" "5ed032cf"},
     // Bit fields read, assigned, incremented and compound-assigned in a local and through a
     // pointer, among them a field across a byte boundary and a signed one.
     {"bit_fields",
