@@ -502,7 +502,10 @@ void CodeGen::genArith(int operation, Operand& l, Operand& r) {
                 // there first, beneath it, not between it and the routine.
                 if (constKind(r) == 0) spillLiveExcept(&l, &r);
                 if (constKind(r) == 0 && (rk == tkind::schar || rk == tkind::sint)) report(784);
-                if (rk == tkind::uchar && element < 256) convertToBasic(r, tkind::uint, 2, true);
+                // An unsigned char index scaled by a small element stays within 16 bits: the
+                // sum adds it as a word. A difference takes the whole 4-byte offset.
+                if (rk == tkind::uchar && element < 256 && operation == op::add)
+                    convertToBasic(r, tkind::uint, 2, true);
                 else convertToBasic(r, tkind::ulong, 4, true);
             } else {
                 convertToBasic(r, tkind::uint, 2, true);
@@ -620,7 +623,8 @@ void CodeGen::genArith(int operation, Operand& l, Operand& r) {
         }
         if (constEquals(r, 0)) {
             // Two constants were folded, and the division reported, by the expression actions.
-            if (constKind(l) == 0) report(393);
+            // Not where the division is never evaluated (a decided && / ||, the other arm).
+            if (constKind(l) == 0 && emitting()) report(393);
             return;
         }
         if (constEquals(r, 1)) {

@@ -265,7 +265,7 @@ void CodeGen::emitLoad(AccessRecord& r, Operand& o) {
             }
         } else if (size == 2) {
             useReg(3, &o, 2);
-            ins(2, "\tld\thl,(hl)");
+            ins(3, "\tld\thl,(hl)");
             o.regSize = 2;
         } else {
             useReg(3, &o, 2);
@@ -1107,7 +1107,7 @@ void CodeGen::genSwitch(std::vector<SwitchCase> cases, std::uint32_t size, int d
         ins(3, formatLine("\tld\thl,%s", ref(t).c_str()));
         ins(1, "\tadd\thl,bc");
         ins(1, "\tadd\thl,bc");
-        ins(2, "\tld\thl,(hl)");
+        ins(3, "\tld\thl,(hl)");
         ins(1, "\tjp\t(hl)");
         if (emitting()) {
             int previous = out_.currentSegment();

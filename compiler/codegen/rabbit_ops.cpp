@@ -238,6 +238,26 @@ void CodeGen::genAdd(Operand& l, Operand& r) {
         }
         return;
     }
+    if (g == gFar && r.size == 2) {
+        // A word offset (an unsigned char index): added to DE, its carry to BC.
+        if (l.reg != 5 || l.regSize != 4) {
+            convertToBasic(r, tkind::ulong, 4, true);
+            if (constKind(r)) loadValue(r);
+            longBinary(l, r, "ladd", "ladd");
+            return;
+        }
+        if (r.state != state::inRegister || r.reg == 0) loadValue(r);
+        if (r.reg != 3) useReg(3, &r, 2);
+        ins(1, "\tadd\thl,de");
+        ins(1, "\tex\tde,hl");
+        ins(3, "\tld\thl,0");
+        ins(2, "\tadc\thl,bc");
+        ins(2, "\tld\tbc,hl");
+        deallocReg(3, 2);
+        r.reg = 0;
+        setResultState(l);
+        return;
+    }
     if (constKind(r)) loadValue(r);
     if (options.speed && regAvailable(3, 2)) {
         raiseStackedOperand(l, r);
@@ -517,7 +537,7 @@ void CodeGen::genBitwise(int operation, Operand& l, Operand& r) {
             ins(1, "\tpop\thl");
             ins(1, "\tand\thl,de");
             ins(2, "\tld\tbc,hl");
-            ins(1, "\tex\tde,hl'");
+            ins(2, "\tex\tde,hl'");
         } else {
             if (!regAvailable(1, 1)) freeReg(1, 1);
             const char* const pairs[2][2] = {{"e", "d"}, {"c", "b"}};

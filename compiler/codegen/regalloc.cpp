@@ -93,12 +93,13 @@ bool CodeGen::wantedLater(const Operand* a, const Operand* b) const {
     return a->liveSince < b->liveSince;
 }
 
-// The word value in HL, DE or BC (not `except`) that is wanted last, or none.
+// The value in HL, DE, BC or BCDE (not `except`) that is wanted last, or none.
 Operand* CodeGen::oldestInPairs(const Operand* except) const {
     Operand* oldest = nullptr;
     for (int s : {3, 5, 7}) {
         Operand* o = slots_[s].owner;
-        if (slots_[s].state != 2 || !o || o == except || o->reg != s || o->regSize > 2) continue;
+        if (slots_[s].state != 2 || !o || o == except || o->reg != s) continue;
+        if (o->regSize > 2 && s != 5) continue;
         if (!oldest || wantedLater(o, oldest)) oldest = o;
     }
     return oldest;
@@ -123,20 +124,30 @@ int CodeGen::allocReg(int size, Operand* owner) {
         preferSlot_ = preferSize_ = 0;
         if (!regAvailable(slot, size)) freeReg(slot, size);
     } else if (size == 4) {
-        while (!regAvailable(5, 4)) {
+        // Words in DE and BC move to a free HL; otherwise the value wanted last goes to the
+        // stack (an older one kept in HL would come back before a younger one pushed).
+        for (int guard = 0; guard < 8 && !regAvailable(5, 4); ++guard) {
             if (slots_[5].state == 3 || slots_[7].state == 3) {
                 report(428);
                 break;
             }
-            Operand* de = slots_[5].owner;
-            if (regAvailable(3, 2) && slots_[5].state == 2 && de && de->regSize <= 2) {
-                copyReg(5, 3, de->regSize);
+            bool moved = false;
+            for (int s : {5, 7}) {
+                Operand* w = slots_[s].owner;
+                if (moved || slots_[s].state != 2 || !w || w->reg != s || w->regSize > 2) continue;
+                if (!regAvailable(3, 2)) break;
+                copyReg(s, 3, w->regSize);
+                moved = true;
+            }
+            if (moved) continue;
+            if (Operand* oldest = oldestInPairs(owner)) {
+                spill(*this, oldest);
                 continue;
             }
-            break;
+            // Entries whose owners have moved on are free already.
+            for (int s : {5, 7})
+                if (slots_[s].state == 2 && !regAvailable(s, 2)) slots_[s] = Slot();
         }
-        if (slots_[7].state == 2) spill(*this, slots_[7].owner);
-        if (slots_[5].state == 2) spill(*this, slots_[5].owner);
         slot = 5;
     } else {
         for (int guard = 0; guard < 8 && !slot; ++guard) {
@@ -156,10 +167,6 @@ int CodeGen::allocReg(int size, Operand* owner) {
                 continue;
             }
             if (slots_[7].state == 3) break;
-            if (deLong) {
-                spill(*this, slots_[5].owner);
-                continue;
-            }
             // The stack gives values back youngest first, so what goes there is the oldest
             // value: one pushed while an older one stays in a pair would lie above it.
             if (Operand* oldest = oldestInPairs(owner)) {
@@ -516,19 +523,7 @@ void CodeGen::spillLiveExcept(Operand* keep, Operand* alsoKeep) {
         if (onTop(&stack_[static_cast<std::size_t>(i)])) stacked = &stack_[static_cast<std::size_t>(i)];
     std::vector<Operand*> older;
     if (stacked) {
-        // Deeper on the value stack is older; a result that took its register without an
-        // allocation (a call's, a routine's) has no first allocation and counts as young.
-        auto stackIndex = [&](const Operand* o) {
-            for (int i = 0; i <= top_; ++i)
-                if (&stack_[static_cast<std::size_t>(i)] == o) return i;
-            return -1;
-        };
-        const int stackedAt = stackIndex(stacked);
-        auto isOlder = [&](const Operand* o) {
-            int at = stackIndex(o);
-            if (at >= 0 && stackedAt >= 0) return at < stackedAt;
-            return o->liveSince != 0 && o->liveSince < stacked->liveSince;
-        };
+        auto isOlder = [&](const Operand* o) { return wantedLater(o, stacked); };
         std::copy_if(live.begin(), live.end(), std::back_inserter(older), isOlder);
         live.erase(std::remove_if(live.begin(), live.end(), isOlder), live.end());
     }

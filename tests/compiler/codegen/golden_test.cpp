@@ -115,6 +115,12 @@ TEST(Diagnostics, OfSingleStatements) {
         compile(quiet, {}, &messages);
         EXPECT_FALSE(messages.has(761)) << quiet;
     }
+    // A division by 0 that is never evaluated is no error.
+    for (const char* dead : {"i = 0 && i / 0", "i = 1 || i % 0", "i = 1 ? 2 : i / 0", "i = 0 ? i / 0 : 1"}) {
+        RecordingSink messages;
+        compile(dead, {}, &messages);
+        EXPECT_FALSE(messages.has(393)) << dead;
+    }
     // An undefined identifier is reported once.
     RecordingSink twice;
     compile("x = x + 1", {}, &twice);

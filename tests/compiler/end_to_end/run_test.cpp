@@ -88,6 +88,14 @@ const Case cases[] = {
      "  l = ~(!ps->c); R32(l); R16(-(one || sc));\n"
      "  return 0;\n}\n",
      "ffff" "ffff" "feff" "ffff" "ffffffff" "ffff"},
+    // A conditional jump over word loads through pointers: the optimiser makes it relative
+    // only if the code between really fits its range.
+    {"relative_jumps_over_word_loads",
+     "i16 v = 3; i16 *p1 = &v; i16 **p2 = &p1; i16 ***p3 = &p2; i16 ****q = &p3;\n"
+     "i16 f(i16 k) { i16 s = 0; if (k) { s += ****q; s += ****q; s += ****q; s += ****q; s += ****q; s += ****q; } return s; }\n"
+     "i16 g(i16 k) { i16 s = 0; if (k) { s += ****q; s += ****q; s += ****q; s += ****q; s += ****q; s += ****q; s += ****q; } return s; }\n"
+     "int main(void) { R16(f(1)); R16(g(1)); R16(f(0)); return 0; }\n",
+     "1200" "1500" "0000"},
     // Long members reached through a pointer as operands of the 4-byte routines: the pointer in
     // HL is not yet the value.
     {"long_members_through_a_pointer",
@@ -117,6 +125,14 @@ const Case cases[] = {
      "  return 0;\n}\n",
      "faffffff" "faffffff" "faffffff" "ffffffff" "ffffffff" "faffffff"
      "faffffff" "ebffffff" "feffffff" "ffff" "000000bf"},
+    // A long wanting BCDE while an older word waits in HL and a younger one (a member's
+    // address) in DE: the one wanted last goes to the stack, or the address pushed first comes
+    // back as the older word.
+    {"long_loaded_beside_two_words",
+     "struct S { i16 x; u16 y; }; struct S st = { -2, 50000U }; struct S *ps = &st; i16 k = 0; u16 u = 1U;\n"
+     "int main(void) { i32 ll = -1L; u32 lul = 4294967295UL; u32 q;\n"
+     "  q = (k + u) / ((1 ? ps->y : 0) + (ll ? lul : 7)); R32(q); return 0; }\n",
+     "00000000"},
     // Compound assignments to longs through a pointer whose right side is a computed 0 or 1:
     // the value pushed while the long is loaded comes back before the pointer does.
     {"long_compound_assignments_through_a_pointer",
@@ -142,6 +158,16 @@ const Case cases[] = {
      "  R16(*(p + ((*p ? 5 : 7) & 3)) / ((((u16)(-i)) <= (l ? lu : li)) + 1));\n"
      "  lul %= (a[luc & 7] >> ((fn(m, k) + (c && lu)) & 15)) + 1; R32(lul); return 0; }\n",
      "0180" "00000000"},
+    // Values saved around a call go on the stack in the order the expression takes them back:
+    // the left operand (x != 4) beneath the younger result of j *= 16.
+    {"values_saved_around_a_call_in_the_order_they_are_used",
+     "i16 j = 7; u16 w = 0x8000U; i16 i = -300; u16 x = 1;\n"
+     "i16 fn(i16 x, i16 y) { return x - y * 3; }\n"
+     "int main(void) { s8 lc = 0; i16 r;\n"
+     "  r = (x != 4) ^ ((u16)(j *= 16) >= (fn(lc, lc) ? w : (u16)i)); R16(r); R16(j);\n"
+     "  j = 7; r = (x != 4) ^ ((u16)(j *= 16) >= fn(lc, lc)); R16(r);\n"
+     "  return 0; }\n",
+     "0100" "7000" "0000"},
     // A compound assignment through a pointer pushes the pointer for its store; older values
     // the operation spills (a long in BCDE, a word in HL) go beneath it, not above it.
     {"compound_assignment_through_a_pointer_beside_live_values",
@@ -349,7 +375,8 @@ const Case cases[] = {
      "0100030006000c006000"},
     // With no pair free a value goes to the stack; it must be the one wanted last, or a value
     // pushed later lies beneath it and each pop takes the other's value (the product and the
-    // byte under the shift, the comparison and the increment beside the long remainder).
+    // byte under the shift, the comparison and the increment beside the long remainder, the
+    // comparison and the member's address when BCDE is freed for a long).
     {"values_pushed_for_room_come_back_in_order",
      "u8 ba[3] = { 1, 255, 128 }; i16 a[2] = { 3, -7 };\n"
      "struct S { i16 x, y; s8 c; } st = { 5, 6, -100 };\n"
@@ -362,8 +389,11 @@ const Case cases[] = {
      "  i16 li = 7; i32 ll = -70000L;\n"
      "  R16(((i16)(li < pa)) << (((++a[1]) & (ll % 4)) & 15)); R16(a[1]);\n"
      "}\n"
-     "int main(void) { f(255); g(7); return 0; }\n",
-     "7869" "2d" "0000" "faff"},
+     "struct T { i16 x; u16 y; s8 c; i32 l; } t = { 1, 50000U, 2, -123456L };\n"
+     "struct T *pt = &t; u8 uc = 200;\n"
+     "void h(i32 ll, u32 lul) { R16(((i16)(uc > pt->l)) % ((-5 ? pt->y : 3) + (ll ? lul : 7))); }\n"
+     "int main(void) { f(255); g(7); h(-1L, 4294967295UL); return 0; }\n",
+     "7869" "2d" "0000" "faff" "0100"},
     // Subtracting a constant is adding its negation only where the negation keeps its value
     // in the operation's width: an unsigned constant narrower than the other side does not.
     {"subtracting_narrow_unsigned_constants",
@@ -604,6 +634,19 @@ const Case cases[] = {
      "  R16((u16)(65531U + w) / (u16)((ps->x >= (i16)luc) + 1));\n"
      "  return 0;\n}\n",
      "fbff", "-OP"},
+    // A far pointer plus an unsigned char index: the scaled index is a word, added to the low
+    // word of the address with its carry into the segment (0x1FFFE + 2 elements crosses 64K).
+    {"far_pointer_byte_index",
+     "struct S { i16 x; u16 y; s8 c; i32 l; };\n"
+     "struct S st[3] = { { 1, 2, 3, 4 }, { 5, 6, 7, 8 }, { 9, 10, 11, 12 } };\n"
+     "i16 a[4] = { 3, -7, 300, 5 }; u8 b[4] = { 1, 255, 128, 7 };\n"
+     "i16 *p = a; u8 *q = b; struct S *ps = st; u8 uc = 2, one = 1;\n"
+     "int main(void) {\n"
+     "  i16 *r = (i16 *)0x1FFFEUL;\n"
+     "  R16(*(p + uc)); R16(p[uc]); R8(q[uc]); R16(ps[uc].y); R16(*(p + uc - one)); R16(*(p + (u8)3));\n"
+     "  R32((u32)(r + uc)); p += uc; R16(*p);\n"
+     "  return 0;\n}\n",
+     "2c012c01800a00f9ff0500" "02000200" "2c01", "-OP"},
 };
 
 std::string hex(const std::vector<uint8_t>& bytes, size_t count) {
