@@ -240,7 +240,11 @@ void CodeGen::genConditional(Operand& c, Operand& t, Operand& f) {
     if (!questionConst_.empty()) questionConst_.pop_back();
     if (!questionLabels_.empty()) questionLabels_.pop_back();
     functionToPointer(f, true);
-    std::uint32_t tk = kindOf(t.type), fk = kindOf(f.type);
+    // An arm left as a condition (a comparison, !, && or ||) is an int whatever it compared.
+    auto valueType = [&](const Operand& o) {
+        return o.condition > 1 || o.chainLabel ? basicType(tkind::sint) : o.type;
+    };
+    std::uint32_t tk = kindOf(valueType(t)), fk = kindOf(valueType(f));
     bool tp = isPointerLikeKind(tk) || tk == tkind::function, fp = isPointerLikeKind(fk) || fk == tkind::function;
     if (tp && fp) {
         const TypeNode* a = stripType(stripType(t.type)->next);
@@ -264,7 +268,7 @@ void CodeGen::genConditional(Operand& c, Operand& t, Operand& f) {
         if (rank < 3) rank = 3;  // integer promotion
         static const std::uint32_t kinds[] = {0, tkind::schar, tkind::uchar, tkind::sint, tkind::uint,
                                               tkind::slong, tkind::ulong, tkind::floatType};
-        common = rank == rt ? t.type : rank == rf ? f.type : basicType(kinds[rank]);
+        common = rank == rt ? valueType(t) : rank == rf ? valueType(f) : basicType(kinds[rank]);
         if (rank == 3 && rt != 3 && rf != 3) common = basicType(tkind::sint);
     } else if (tp && !fp) {
         common = t.type;
@@ -283,7 +287,8 @@ void CodeGen::genConditional(Operand& c, Operand& t, Operand& f) {
             if (c.regSize == 4) slots_[7].owner = &c;
         }
         // The arm written still takes the type of the whole expression.
-        if (arithmetic && !TypeTable::sameType(stripType(c.type), stripType(common), false)) {
+        if (arithmetic && !TypeTable::sameType(stripType(valueType(c)), stripType(common), false)) {
+            if (c.condition > 1 || c.chainLabel) materialiseCondition(c);
             Operand target;
             target.type = common;
             convertTo(c, target, true, false);

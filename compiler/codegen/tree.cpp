@@ -530,8 +530,15 @@ void CodeGen::walkTree(ExprNode* n) {
                       o == op::andAlso || o == op::question || o == op::orStart ||
                       o == op::andStart || o == op::outInternal || o == op::outExternal ||
                       o == op::colon;
-        if ((r.condition > 1 || r.chainLabel) && walkDepth_ > 1 && !leaves && out_.emitting())
-            pending_ = &r;
+        if ((r.condition > 1 || r.chainLabel) && walkDepth_ > 1 && !leaves) {
+            if (out_.emitting()) {
+                pending_ = &r;
+            } else {
+                // Not written, so never made a value: it is still an int for what takes it.
+                r.type = basicType(tkind::sint);
+                r.size = 2;
+            }
+        }
     }
     if (walkDepth_ == 1) charPromotion_ = keepPromotion;
     --walkDepth_;
