@@ -18,6 +18,7 @@ namespace {
 struct SeedRun {
     unsigned seed;
     const char* option;  // a compiler option, or null for the defaults
+    bool floats;         // float operands among the integer ones
 };
 
 class Differential : public ::testing::TestWithParam<SeedRun> {};
@@ -29,7 +30,9 @@ TEST_P(Differential, RandomProgramsComputeWhatTheHostComputes) {
     fs::remove_all(folder);
     fs::create_directories(folder);
     const std::string file = "gen" + std::to_string(r.seed) + ".c";
-    std::ofstream(folder / file, std::ios::binary) << randomProgram(r.seed, 40);
+    RandomProgramOptions shape;
+    shape.floats = r.floats;
+    std::ofstream(folder / file, std::ios::binary) << randomProgram(r.seed, 40, shape);
     std::vector<std::string> options;
     if (r.option) options.push_back(r.option);
     BothWaysCheck run = checkBothWays(file, folder.string(), options, HostBuildKind::Generated);
@@ -41,15 +44,19 @@ TEST_P(Differential, RandomProgramsComputeWhatTheHostComputes) {
 }
 
 // Seeds 6, 8, 12, 21, 23, 38 and 40 once computed wrong values (spills out of age order,
-// identity folds, one-byte conditions), most -OP seeds ended in internal errors.
+// identity folds, one-byte conditions), most -OP seeds ended in internal errors. The float
+// programs reach the run-time routines, conversions to and from every integer width, float
+// arguments and results, float lvalues in every form.
 std::vector<SeedRun> runs() {
     std::vector<SeedRun> all;
     const struct {
         const char* option;
         unsigned seeds;
-    } forms[] = {{nullptr, 40}, {"-OP", 20}, {"-OS", 8}, {"-O(", 8}};
+        bool floats;
+    } forms[] = {{nullptr, 40, false}, {"-OP", 20, false}, {"-OS", 8, false}, {"-O(", 8, false},
+                 {nullptr, 12, true}};
     for (const auto& form : forms)
-        for (unsigned seed = 1; seed <= form.seeds; ++seed) all.push_back({seed, form.option});
+        for (unsigned seed = 1; seed <= form.seeds; ++seed) all.push_back({seed, form.option, form.floats});
     return all;
 }
 
@@ -59,6 +66,7 @@ INSTANTIATE_TEST_SUITE_P(Seeds, Differential, ::testing::ValuesIn(runs()),
                              if (info.param.option)
                                  for (char c : std::string(info.param.option))
                                      if (std::isalnum(static_cast<unsigned char>(c))) name += c;
+                             if (info.param.floats) name += "float";
                              return name;
                          });
 

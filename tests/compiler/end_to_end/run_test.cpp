@@ -315,6 +315,43 @@ const Case cases[] = {
      "  set(&x, -50); RF(x.w); setl(&x, 100000L); RF(x.w); back(&x); R32(x.l);\n"
      "  return 0;\n}\n",
      "000048c2" "0050c347" "a0860100"},
+    // ! of a floating constant is an int: an operand of the integral operators, of int's size.
+    {"not_of_floating_constant",
+     "int main(void) {\n"
+     "  R16((!(-0.0f)) | 2); R16((!1.5f) << 1); R16(sizeof(!1.5f)); R16((!0.0f) % 3);\n"
+     "  return 0;\n}\n",
+     "0300" "0000" "0200" "0100"},
+    // A float minus an unsigned long constant: the constant becomes a float before it is
+    // negated, in an expression, a compound assignment, and against a variable.
+    {"float_minus_unsigned_long_constant",
+     "float fy = -100.0f; u32 big = 3000000000UL;\n"
+     "int main(void) {\n"
+     "  float r;\n"
+     "  r = fy - 3000000000UL; RF(r); r = fy - (u32)4000000000UL; RF(r);\n"
+     "  r = fy; r -= 3000000000UL; RF(r); r = fy - big; RF(r);\n"
+     "  return 0;\n}\n",
+     "5ed032cf" "286b6ecf" "5ed032cf" "5ed032cf"},
+    // ?: whose arm is a comparison or ! of floats: that arm is an int, also when a constant
+    // condition leaves it unwritten.
+    {"conditional_with_float_condition_arms",
+     "float fx = 1.5f; s8 c = 3; i16 i = 1, z = 0;\n"
+     "int main(void) {\n"
+     "  R16(sizeof(i ? c : (fx >= c))); R16(sizeof(0 ? (fx >= c) : c));\n"
+     "  R16((0 ? (fx >= c) : c) % 5); R16((1 ? (fx <= c) : c) % 5); R16((1 ? c : !fx) % 5);\n"
+     "  R16((z ? c : !fx) | 4); R32((1 ? (fx <= c) : 7L) << 20); RF(0 ? fx : !fx);\n"
+     "  return 0;\n}\n",
+     "0200" "0200" "0300" "0100" "0300" "0400" "00001000" "00000000"},
+    // A comparison in code that is not written (under sizeof, a decided && or ?:) is still an
+    // int for the operator that takes it, whatever it compared.
+    {"comparison_in_code_not_written",
+     "float fx = 1.5f; s8 c = 3; i32 l = 5, m = 7;\n"
+     "int main(void) {\n"
+     "  R16(sizeof(l < m) == sizeof(int)); R16(sizeof((l < m) + 1) == sizeof(int));\n"
+     "  R16(sizeof(fx < c) == sizeof(int)); R16(sizeof((fx < c) & 1) == sizeof(int));\n"
+     "  R16(sizeof((l < m) ? 1 : 2) == sizeof(int));\n"
+     "  R16(1 ? c : ((fx >= c) & 15)); R16(0 && ((fx >= c) & 15)); R32((1 ? l : ((fx >= c) | 8)) + 0);\n"
+     "  return 0;\n}\n",
+     "0100" "0100" "0100" "0100" "0100" "0300" "0000" "05000000"},
     // Bit fields read, assigned, incremented and compound-assigned in a local and through a
     // pointer, among them a field across a byte boundary and a signed one.
     {"bit_fields",
