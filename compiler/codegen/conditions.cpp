@@ -1,7 +1,5 @@
 // Conditions left in the flags, && and || chains with their label pairs (first label: true,
 // second label: false), ! and the conditional operator.
-#include <cstring>
-
 #include "compiler/codegen/codegen.h"
 
 namespace pelcor::cg {
@@ -143,17 +141,12 @@ void CodeGen::genLogicalNot(Operand& o) {
         report(388);
         return;
     }
-    int c = constKind(o);
-    if (c == 1 && !o.chainLabel) {
+    // Of a floating constant too, the result is an int.
+    if (constKind(o) != 0 && !o.chainLabel) {
         bool truth = constTruth(o);
         o.type = basicType(tkind::sint);
         o.size = 2;
         o.value[0] = truth ? 0 : 1;
-        return;
-    }
-    if (c == 2 && !o.chainLabel) {
-        float f = constTruth(o) ? 0.0f : 1.0f;
-        std::memcpy(&o.value[0], &f, 4);
         return;
     }
     if (o.chainLabel) {
