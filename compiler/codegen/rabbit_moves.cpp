@@ -103,7 +103,10 @@ void CodeGen::emitFrameLoad(AccessRecord& r, Operand& o, int) {
     bool parameter;
     int size = static_cast<int>(r.size);
     if (!frameDisplacement(o, size, d, parameter)) {
-        // Too far for IX: through a computed address.
+        // Too far for IX: through a computed address. A long then takes HL for the address
+        // and BCDE for the value: what lives there goes to the stack at once, in its order,
+        // rather than HL's word first and the long above it.
+        if (size == 4) spillLiveExcept(&o);
         loadLocalAddress(o, false);
         AccessRecord n;
         n.mode = 8;

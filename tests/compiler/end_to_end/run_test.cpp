@@ -150,6 +150,14 @@ const Case cases[] = {
      "int main(void) { i32 ll = -1L; u32 lul = 4294967295UL; u32 q;\n"
      "  q = (k + u) / ((1 ? ps->y : 0) + (ll ? lul : 7)); R32(q); return 0; }\n",
      "00000000"},
+    // Under -OZ a long local is read through an address in HL: the word living in HL and the
+    // long in BCDE both go to the stack, in their order, before the address is made.
+    {"long_local_read_through_hl_beside_a_long_and_a_word",
+     "struct S { i16 x; s8 c; }; u32 ul = 3000000000UL; i16 j = -32767 - 1; struct S st = { -2, -100 };\n"
+     "int main(void) { i32 ll = -1L; u32 q;\n"
+     "  q = (ul & (j > 5)) / (i16)(((i16)st.c > !!ll) + 1); R32(q); q = (ul | (j > 5)) / (i16)(((i16)st.c < !!ll) + 1); R32(q);\n"
+     "  return 0; }\n",
+     "00000000" "002f6859", "-OZ"},
     // Compound assignments to longs through a pointer whose right side is a computed 0 or 1:
     // the value pushed while the long is loaded comes back before the pointer does.
     {"long_compound_assignments_through_a_pointer",
