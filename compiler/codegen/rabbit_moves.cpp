@@ -92,6 +92,7 @@ void CodeGen::emitFarStoreByte() {
         ins(2, "\tldp\thl,(iy)");
         ins(1, "\tld\tl,b");
         ins(2, "\tldp\t(iy),hl");
+        ins(1, "\tld\ta,l");  // A held the segment: the stored byte is the result
         if (pushed) emitPushPop(false, 3);
         return;
     }

@@ -713,6 +713,16 @@ const Case cases[] = {
      "  R16((i16)(ps->l ^= (++luc))); R32(ps->l); R8(luc);\n"
      "  return 0;\n}\n",
      "091d" "091dfeff" "c9", "-OP"},
+    // The inline far byte store (-OS) loads the segment into A: the assignment's value is
+    // the stored byte again afterwards.
+    {"far_inline_byte_store_value",
+     "struct S { i16 x; u16 y; s8 c; i32 l; };\n"
+     "struct S st = { -2, 50000U, -100, -123456L };\n"
+     "struct S *ps = &st; u16 u = 7;\n"
+     "int main(void) {\n"
+     "  R8(ps->c ^= (i16)u); R8(ps->c); R8(++ps->c);\n"
+     "  return 0;\n}\n",
+     "9b9b9c", "-OPS"},
 };
 
 std::string hex(const std::vector<uint8_t>& bytes, size_t count) {
