@@ -53,7 +53,7 @@ std::vector<SeedRun> runs() {
         const char* option;
         unsigned seeds;
         bool floats;
-    } forms[] = {{nullptr, 40, false}, {"-OP", 20, false}, {"-OS", 8, false}, {"-O(", 8, false},
+    } forms[] = {{nullptr, 40, false}, {"-OP", 20, false}, {"-OS", 8, false}, {"-O(", 8, false}, {"-OPS", 8, false},
                  {nullptr, 12, true}};
     for (const auto& form : forms)
         for (unsigned seed = 1; seed <= form.seeds; ++seed) all.push_back({seed, form.option, form.floats});
