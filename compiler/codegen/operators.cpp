@@ -550,8 +550,11 @@ void CodeGen::genArith(int operation, Operand& l, Operand& r) {
             asResult(l, r);
             return;
         }
-        // An unsigned constant narrower than the other side would be negated in too few bits.
+        // An unsigned constant narrower than the other side would be negated in too few bits;
+        // an integer one subtracted from a float only once it is a float (-3000000000UL is not
+        // -3.0e9).
         bool negate = operation == op::sub && constKind(r) &&
+                      (constKind(r) == 2 || !isFloatingKind(kindOf(l.type))) &&
                       (negatesInItsType(r) || sizeOfType(stripType(r.type)) >= l.size);
         if (negate) {
             if (constKind(r) == 2) r.value[0] ^= 0x80000000u;

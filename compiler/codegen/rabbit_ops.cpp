@@ -66,6 +66,13 @@ void CodeGen::prepareOperands(Operand& l, Operand& r, bool loadRight, bool forMu
         loadValue(r);
     else if (!rightUsedDirectly && r.reg < 0 && l.reg > 0 && l.size != 4)
         markInUse(r.reg, r.regSize, &r);
+    // Both 4-byte operands on the stack (a folded-away operand left nothing in BCDE): the one
+    // pushed last comes into BCDE, the routine takes the other from the stack.
+    if (l.size == 4 && r.size == 4 && l.reg < 0 && r.reg < 0 && l.derefCount() == 0 &&
+        r.derefCount() == 0 && emitting()) {
+        Operand& upper = r.pushedAt >= l.pushedAt ? r : l;
+        markInUse(upper.reg, 4, &upper);
+    }
 }
 
 void CodeGen::placeOperands(Operand& l, Operand& r, int leftSlot, int rightSlot, bool commutative) {

@@ -243,8 +243,9 @@ bool CodeGen::isConstLeaf(const ExprNode* n) const {
 }
 
 // x - c may become x + (-c) only when -c means the same in c's own type whatever x turns out
-// to be: a float, a signed constant whose negation fits, or a 4-byte unsigned one. A narrower
-// unsigned constant negated would be widened without its sign (x - 8u for a long x).
+// to be (a float, a signed constant whose negation fits), or, for an integer x, a 4-byte
+// unsigned one. A narrower unsigned constant negated would be widened without its sign (x - 8u
+// for a long x).
 bool CodeGen::negatesInItsType(const Operand& c) const {
     if (constKind(c) == 2) return true;
     std::uint32_t k = kindOf(c.type);
@@ -288,7 +289,9 @@ void CodeGen::foldTree(ExprNode* n, int& count) {
         if (n->left->operation == op::member) n->left->operation = op::memberChained;
         else if (n->left->operation == op::pointerMember) n->left->operation = op::pointerChained;
     }
-    if (o == op::sub && isConstLeaf(n->right) && negatesInItsType(n->right->operand)) {
+    // Not an unsigned one here: x may be a float, and -3000000000UL is not -3.0e9.
+    if (o == op::sub && isConstLeaf(n->right) && negatesInItsType(n->right->operand) &&
+        (constKind(n->right->operand) == 2 || isSignedKind(kindOf(n->right->operand.type)))) {
         Operand& c = n->right->operand;
         if (constKind(c) == 2) c.value[0] ^= 0x80000000u;
         else c.value[0] = static_cast<std::uint32_t>(-static_cast<std::int64_t>(c.ivalue()));
@@ -527,8 +530,15 @@ void CodeGen::walkTree(ExprNode* n) {
                       o == op::andAlso || o == op::question || o == op::orStart ||
                       o == op::andStart || o == op::outInternal || o == op::outExternal ||
                       o == op::colon;
-        if ((r.condition > 1 || r.chainLabel) && walkDepth_ > 1 && !leaves && out_.emitting())
-            pending_ = &r;
+        if ((r.condition > 1 || r.chainLabel) && walkDepth_ > 1 && !leaves) {
+            if (out_.emitting()) {
+                pending_ = &r;
+            } else {
+                // Not written, so never made a value: it is still an int for what takes it.
+                r.type = basicType(tkind::sint);
+                r.size = 2;
+            }
+        }
     }
     if (walkDepth_ == 1) charPromotion_ = keepPromotion;
     --walkDepth_;

@@ -1,6 +1,7 @@
 // Developer tool: random programs (tests/support/random_program.h) built for the host and for
 // the target and compared, seed after seed; each differing value is listed with its source line.
-//   differential_check [-k folder] [-n expressions] [-c option]... first [last]
+//   differential_check [-k folder] [-n expressions] [-f] [-c option]... first [last]
+// -f mixes float operands into the programs.
 // The programs stay in folder/<seed>/ (default /tmp/differential-check), with the compiler's
 // output beside them.
 #include "tests/support/corpus.h"
@@ -20,15 +21,17 @@ int main(int argc, char** argv) {
   int expressions = 40;
   std::vector<std::string> options;
   std::vector<unsigned> seeds;
+  RandomProgramOptions shape;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "-k" && i + 1 < argc) keep = argv[++i];
     else if (arg == "-n" && i + 1 < argc) expressions = std::stoi(argv[++i]);
     else if (arg == "-c" && i + 1 < argc) options.push_back(argv[++i]);
+    else if (arg == "-f") shape.floats = true;
     else seeds.push_back(static_cast<unsigned>(std::stoul(arg)));
   }
   if (seeds.empty()) {
-    std::fprintf(stderr, "usage: differential_check [-k folder] [-n expressions] [-c option]... first [last]\n");
+    std::fprintf(stderr, "usage: differential_check [-k folder] [-n expressions] [-f] [-c option]... first [last]\n");
     return 2;
   }
   unsigned first = seeds[0], last = seeds.size() > 1 ? seeds[1] : seeds[0];
@@ -38,7 +41,7 @@ int main(int argc, char** argv) {
     std::string folder = keep + "/" + std::to_string(seed);
     std::filesystem::create_directories(folder);
     std::string file = "gen" + std::to_string(seed) + ".c";
-    std::string source = randomProgram(seed, expressions);
+    std::string source = randomProgram(seed, expressions, shape);
     std::ofstream(folder + "/" + file, std::ios::binary) << source;
     BothWaysCheck run = checkBothWays(file, folder, options, HostBuildKind::Generated);
     if (!run.ran) {

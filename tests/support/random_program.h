@@ -37,7 +37,15 @@ inline RandomType common(RandomType a, RandomType b) {
     return I16;
 }
 
+// What the programs are made of beyond the integer operands.
+struct RandomProgramOptions {
+    // Float operands as well (variables, a structure member, a pointer, constants, casts to and
+    // from every integer width, arithmetic, comparisons and calls); float results are recorded
+    // by their bits. Without it a seed gives the same program as ever.
+    bool floats = false;
+};
+
 // The source of one program (it includes "corpus.h"); the same seed gives the same program.
-std::string randomProgram(unsigned seed, int expressions);
+std::string randomProgram(unsigned seed, int expressions, const RandomProgramOptions& options = {});
 
 }  // namespace test_support

@@ -96,6 +96,14 @@ const Case cases[] = {
      "i16 g(i16 k) { i16 s = 0; if (k) { s += ****q; s += ****q; s += ****q; s += ****q; s += ****q; s += ****q; s += ****q; } return s; }\n"
      "int main(void) { R16(f(1)); R16(g(1)); R16(f(0)); return 0; }\n",
      "1200" "1500" "0000"},
+    // The arm of a constant ?: that is not generated, a comparison or ! of longs, is an int in
+    // the usual conversions of the two arms: the other arm stays signed.
+    {"dead_comparison_arm_is_an_int",
+     "u32 ul = 3000000000UL, lul = 0UL; i16 j = 0; s8 n = -99;\n"
+     "int main(void) {\n"
+     "  R16(j >= (1 ? (i16)n : (ul == lul))); R16(j >= (0 ? !ul : (i16)n)); R32(1 ? (ul != lul) : ul);\n"
+     "  return 0;\n}\n",
+     "0100" "0100" "01000000"},
     // Long members reached through a pointer as operands of the 4-byte routines: the pointer in
     // HL is not yet the value.
     {"long_members_through_a_pointer",
@@ -168,6 +176,13 @@ const Case cases[] = {
      "  j = 7; r = (x != 4) ^ ((u16)(j *= 16) >= fn(lc, lc)); R16(r);\n"
      "  return 0; }\n",
      "0100" "7000" "0000"},
+    // w | 0 * (...) folds to w, which was pushed to make room for the dropped operand: both
+    // operands of the long comparison wait on the stack, and the upper one comes into BCDE.
+    {"long_operands_both_on_the_stack",
+     "u16 w = 255U; i16 k = 30000;\n"
+     "i16 f(i32 pb) { s8 lc = 127; i16 r = (((u32)pb) % k) > (((u32)w) | (0 * ((i16)(lc += (-5))))); return r + lc; }\n"
+     "int main(void) { R16(f(100000L)); return 0; }\n",
+     "7b00"},
     // A compound assignment through a pointer pushes the pointer for its store; older values
     // the operation spills (a long in BCDE, a word in HL) go beneath it, not above it.
     {"compound_assignment_through_a_pointer_beside_live_values",
@@ -300,6 +315,43 @@ const Case cases[] = {
      "  set(&x, -50); RF(x.w); setl(&x, 100000L); RF(x.w); back(&x); R32(x.l);\n"
      "  return 0;\n}\n",
      "000048c2" "0050c347" "a0860100"},
+    // ! of a floating constant is an int: an operand of the integral operators, of int's size.
+    {"not_of_floating_constant",
+     "int main(void) {\n"
+     "  R16((!(-0.0f)) | 2); R16((!1.5f) << 1); R16(sizeof(!1.5f)); R16((!0.0f) % 3);\n"
+     "  return 0;\n}\n",
+     "0300" "0000" "0200" "0100"},
+    // A float minus an unsigned long constant: the constant becomes a float before it is
+    // negated, in an expression, a compound assignment, and against a variable.
+    {"float_minus_unsigned_long_constant",
+     "float fy = -100.0f; u32 big = 3000000000UL;\n"
+     "int main(void) {\n"
+     "  float r;\n"
+     "  r = fy - 3000000000UL; RF(r); r = fy - (u32)4000000000UL; RF(r);\n"
+     "  r = fy; r -= 3000000000UL; RF(r); r = fy - big; RF(r);\n"
+     "  return 0;\n}\n",
+     "5ed032cf" "286b6ecf" "5ed032cf" "5ed032cf"},
+    // ?: whose arm is a comparison or ! of floats: that arm is an int, also when a constant
+    // condition leaves it unwritten.
+    {"conditional_with_float_condition_arms",
+     "float fx = 1.5f; s8 c = 3; i16 i = 1, z = 0;\n"
+     "int main(void) {\n"
+     "  R16(sizeof(i ? c : (fx >= c))); R16(sizeof(0 ? (fx >= c) : c));\n"
+     "  R16((0 ? (fx >= c) : c) % 5); R16((1 ? (fx <= c) : c) % 5); R16((1 ? c : !fx) % 5);\n"
+     "  R16((z ? c : !fx) | 4); R32((1 ? (fx <= c) : 7L) << 20); RF(0 ? fx : !fx);\n"
+     "  return 0;\n}\n",
+     "0200" "0200" "0300" "0100" "0300" "0400" "00001000" "00000000"},
+    // A comparison in code that is not written (under sizeof, a decided && or ?:) is still an
+    // int for the operator that takes it, whatever it compared.
+    {"comparison_in_code_not_written",
+     "float fx = 1.5f; s8 c = 3; i32 l = 5, m = 7;\n"
+     "int main(void) {\n"
+     "  R16(sizeof(l < m) == sizeof(int)); R16(sizeof((l < m) + 1) == sizeof(int));\n"
+     "  R16(sizeof(fx < c) == sizeof(int)); R16(sizeof((fx < c) & 1) == sizeof(int));\n"
+     "  R16(sizeof((l < m) ? 1 : 2) == sizeof(int));\n"
+     "  R16(1 ? c : ((fx >= c) & 15)); R16(0 && ((fx >= c) & 15)); R32((1 ? l : ((fx >= c) | 8)) + 0);\n"
+     "  return 0;\n}\n",
+     "0100" "0100" "0100" "0100" "0100" "0300" "0000" "05000000"},
     // Bit fields read, assigned, incremented and compound-assigned in a local and through a
     // pointer, among them a field across a byte boundary and a signed one.
     {"bit_fields",
@@ -640,6 +692,17 @@ const Case cases[] = {
      "  R32((u32)(r + uc)); p += uc; R16(*p);\n"
      "  return 0;\n}\n",
      "2c012c01800a00f9ff0500" "02000200" "2c01", "-OP"},
+    // A byte widened to a long while BCDE holds the far address being updated: the byte's
+    // register is the conversion's source and stays, the address is what goes to the stack.
+    {"far_long_update_by_byte",
+     "struct S { i16 x; u16 y; s8 c; i32 l; };\n"
+     "struct S st = { -2, 50000U, -100, -123456L };\n"
+     "struct S *ps = &st;\n"
+     "int main(void) {\n"
+     "  u8 luc = 200;\n"
+     "  R16((i16)(ps->l ^= (++luc))); R32(ps->l); R8(luc);\n"
+     "  return 0;\n}\n",
+     "091d" "091dfeff" "c9", "-OP"},
 };
 
 std::string hex(const std::vector<uint8_t>& bytes, size_t count) {
