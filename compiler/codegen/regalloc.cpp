@@ -434,8 +434,7 @@ void CodeGen::freeReg(int slot, int size) {
             // No pair to move to: a value wanted after the occupant goes to the stack instead
             // and the occupant takes its pair, so that the stack keeps the order of need.
             Operand* older = oldestInPairs(occ);
-            auto covers = [&](int s) { return s == covered[0] || s == covered[1]; };
-            if (older && !covers(older->reg) && !(older->regSize == 4 && covers(7)) &&
+            if (older && older->regSize <= 2 && older->reg != covered[0] && older->reg != covered[1] &&
                 wantedLater(older, occ)) {
                 to = older->reg;
                 spill(*this, older);
