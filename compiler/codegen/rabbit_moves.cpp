@@ -103,7 +103,9 @@ void CodeGen::emitFrameLoad(AccessRecord& r, Operand& o, int) {
     bool parameter;
     int size = static_cast<int>(r.size);
     if (!frameDisplacement(o, size, d, parameter)) {
-        // Too far for IX: through a computed address.
+        // Too far for IX: through a computed address. BCDE is freed before HL is taken for
+        // the address, so that a long there and HL's word go to the stack in their order.
+        if (size == 4 && !regAvailable(5, 4)) freeReg(5, 4);
         loadLocalAddress(o, false);
         AccessRecord n;
         n.mode = 8;
