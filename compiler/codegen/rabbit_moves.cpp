@@ -103,9 +103,10 @@ void CodeGen::emitFrameLoad(AccessRecord& r, Operand& o, int) {
     bool parameter;
     int size = static_cast<int>(r.size);
     if (!frameDisplacement(o, size, d, parameter)) {
-        // Too far for IX: through a computed address. BCDE is freed before HL is taken for
-        // the address, so that a long there and HL's word go to the stack in their order.
-        if (size == 4 && !regAvailable(5, 4)) freeReg(5, 4);
+        // Too far for IX: through a computed address. A long then takes HL for the address
+        // and BCDE for the value: what lives there goes to the stack at once, in its order,
+        // rather than HL's word first and the long above it.
+        if (size == 4) spillLiveExcept(&o);
         loadLocalAddress(o, false);
         AccessRecord n;
         n.mode = 8;

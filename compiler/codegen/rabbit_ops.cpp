@@ -415,12 +415,21 @@ void CodeGen::genBitwise(int operation, Operand& l, Operand& r) {
     bool constant = constKind(r) == 1;
     std::uint32_t c = r.value[0];
     if (g == g8) {
-        if (l.reg != 1) useReg(1, &l, 1);
         if (constant) {
+            if (l.reg != 1) useReg(1, &l, 1);
             ins(2, formatLine("\t%s\ta,%d", name, static_cast<int>(c & 0xFF)));
         } else {
-            ins(1, formatLine("\t%s\ta,%s", name, reg8(r.reg)));
-            deallocReg(r.reg, r.regSize);
+            // The operation is commutative: an operand already in A stays there, so that the
+            // other is not pushed out of A to make room and then named as a register.
+            if (l.reg != 1 && r.reg != 1) useReg(1, &l, 1);
+            Operand& other = l.reg == 1 ? r : l;
+            ins(1, formatLine("\t%s\ta,%s", name, reg8(other.reg)));
+            deallocReg(other.reg, other.regSize);
+            if (l.reg != 1) {
+                slots_[1].owner = &l;
+                l.reg = 1;
+                r.reg = 0;
+            }
         }
         l.regSize = 1;
         return;

@@ -104,6 +104,15 @@ const Case cases[] = {
      "  R16(j >= (1 ? (i16)n : (ul == lul))); R16(j >= (0 ? !ul : (i16)n)); R32(1 ? (ul != lul) : ul);\n"
      "  return 0;\n}\n",
      "0100" "0100" "01000000"},
+    // A byte &, | or ^ whose right operand is already in A while every pair is busy: the left
+    // one comes to A without pushing the right one out.
+    {"byte_bitwise_with_the_right_operand_in_a",
+     "struct S { i16 x; s8 c; }; struct S st = { 1, 0x5c }; struct S *ps = &st;\n"
+     "i16 a[4] = { 10, 20, 30, 40 }; i16 *p = &a[1]; u16 u = 1; i16 i = 0;\n"
+     "void f(i16 pa) { R16((ps->c &= (s8)*p) + a[(u >= (u16)pa) != i]); }\n"
+     "void g(i16 pa) { R16((ps->c |= (s8)*p) + a[(u >= (u16)pa) != i]); }\n"
+     "int main(void) { f(1); R8(st.c); g(2); R8(st.c); return 0; }\n",
+     "2800" "14" "1e00" "14"},
     // Long members reached through a pointer as operands of the 4-byte routines: the pointer in
     // HL is not yet the value.
     {"long_members_through_a_pointer",
@@ -141,6 +150,14 @@ const Case cases[] = {
      "int main(void) { i32 ll = -1L; u32 lul = 4294967295UL; u32 q;\n"
      "  q = (k + u) / ((1 ? ps->y : 0) + (ll ? lul : 7)); R32(q); return 0; }\n",
      "00000000"},
+    // Under -OZ a long local is read through an address in HL: the word living in HL and the
+    // long in BCDE both go to the stack, in their order, before the address is made.
+    {"long_local_read_through_hl_beside_a_long_and_a_word",
+     "struct S { i16 x; s8 c; }; u32 ul = 3000000000UL; i16 j = -32767 - 1; struct S st = { -2, -100 };\n"
+     "int main(void) { i32 ll = -1L; u32 q;\n"
+     "  q = (ul & (j > 5)) / (i16)(((i16)st.c > !!ll) + 1); R32(q); q = (ul | (j > 5)) / (i16)(((i16)st.c < !!ll) + 1); R32(q);\n"
+     "  return 0; }\n",
+     "00000000" "002f6859", "-OZ"},
     // Compound assignments to longs through a pointer whose right side is a computed 0 or 1:
     // the value pushed while the long is loaded comes back before the pointer does.
     {"long_compound_assignments_through_a_pointer",
