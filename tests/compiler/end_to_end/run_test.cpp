@@ -449,6 +449,13 @@ const Case cases[] = {
      "void k(i16 n) { R16(pt->y ^ ((u16)(97U * t.y) >> ((i32)n & 15))); }\n"
      "int main(void) { f(255); g(7); h(-1L, 4294967295UL); k(-2); k(3); return 0; }\n",
      "7869" "2d" "0000" "faff" "0100" "50c3" "7ac3"},
+    // Under -OZ a 4-byte frame operand is read through a computed address in HL: BCDE is freed
+    // first, so the older long there goes to the stack before HL's word does.
+    {"frame_long_read_through_hl_beside_a_long",
+     "u16 u = 40000U;\n"
+     "void f(i32 ll, u32 lul) { R32((70000L << ll) >> (((u16)(-u) * ~lul) & 31)); }\n"
+     "int main(void) { f(3L, 3000000000UL); return 0; }\n",
+     "808b0800", "-OZ"},
     // Subtracting a constant is adding its negation only where the negation keeps its value
     // in the operation's width: an unsigned constant narrower than the other side does not.
     {"subtracting_narrow_unsigned_constants",
