@@ -147,6 +147,14 @@ private:
     return toInteger(e, static_cast<Ty>(pick(randomTypeCount)));
   }
 
+  // A value converted to integer type t where it is used (an argument, an assignment): a float
+  // clamped to t's range, converted there or by an explicit cast.
+  Expr convertedTo(const Expr& e, Ty t) {
+    if (e.type != F32) return e;
+    if (pick(2)) return toInteger(e, t);
+    return {"fc(" + e.text + ", " + floatLow[t] + ", " + floatHigh[t] + ")", F32};
+  }
+
   // The operands promoted, and cast so that a 16-bit unsigned side never meets a signed one
   // uncast.
   static void match(Expr& a, Expr& b) {
@@ -215,7 +223,7 @@ private:
       return pick(2) ? Expr{"(" + v->name + o + ")", v->type} : Expr{"(" + o + v->name + ")", v->type};
     Expr e = o == "/=" || o == "%=" ? divisor(depth) : o == "<<=" || o == ">>=" ? count(depth, v->type)
                                                                                   : expression(depth);
-    if (e.type == F32) e = o == "=" ? toInteger(e, v->type) : integral(e);
+    if (e.type == F32) e = o == "=" ? convertedTo(e, v->type) : integral(e);
     if (o != "<<=" && o != ">>=" && o != "=" && usual(v->type, e.type) == U16 &&
         promote(v->type) != promote(e.type))
       e = {"((" + std::string(typeName(promote(v->type))) + ")" + e.text + ")", promote(v->type)};
@@ -283,13 +291,13 @@ private:
     case 9: {
       switch (pick(floats_ ? 6 : 4)) {
       case 0: {
-        Expr a = integral(expression(depth - 1)), b = integral(expression(depth - 1));
+        Expr a = convertedTo(expression(depth - 1), I16), b = convertedTo(expression(depth - 1), I16);
         return {"fn(" + a.text + ", " + b.text + ")", I16};
       }
-      case 1: return {"lf(" + integral(expression(depth - 1)).text + ")", I32};
-      case 2: return {"cf(" + integral(expression(depth - 1)).text + ")", S8};
+      case 1: return {"lf(" + convertedTo(expression(depth - 1), I32).text + ")", I32};
+      case 2: return {"cf(" + convertedTo(expression(depth - 1), S8).text + ")", S8};
       case 3: {
-        Expr a = integral(expression(depth - 1)), b = integral(expression(depth - 1));
+        Expr a = convertedTo(expression(depth - 1), U16), b = convertedTo(expression(depth - 1), U8);
         return {"uf(" + a.text + ", " + b.text + ")", U16};
       }
       case 4: {
@@ -297,7 +305,7 @@ private:
         return {"ff(" + a.text + ", " + b.text + ")", F32};
       }
       default: {
-        Expr a = integral(expression(depth - 1)), b = expression(depth - 1);
+        Expr a = convertedTo(expression(depth - 1), I16), b = expression(depth - 1);
         return {"fg(" + a.text + ", " + b.text + ")", F32};
       }
       }
