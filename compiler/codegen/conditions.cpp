@@ -240,11 +240,12 @@ void CodeGen::genConditional(Operand& c, Operand& t, Operand& f) {
     if (!questionConst_.empty()) questionConst_.pop_back();
     if (!questionLabels_.empty()) questionLabels_.pop_back();
     functionToPointer(f, true);
-    // An arm left as a condition (a comparison, !, && or ||) is an int whatever it compared.
-    auto valueType = [&](const Operand& o) {
-        return o.condition > 1 || o.chainLabel ? basicType(tkind::sint) : o.type;
-    };
-    std::uint32_t tk = kindOf(valueType(t)), fk = kindOf(valueType(f));
+    // An arm that is still a condition (a comparison, !, && or ||) has an int value, whatever
+    // type its operands had; a dead arm never becomes that value.
+    auto armType = [&](const Operand& o) { return o.condition > 1 || o.chainLabel ? basicType(tkind::sint) : o.type; };
+    TypeNode* tType = armType(t);
+    TypeNode* fType = armType(f);
+    std::uint32_t tk = kindOf(tType), fk = kindOf(fType);
     bool tp = isPointerLikeKind(tk) || tk == tkind::function, fp = isPointerLikeKind(fk) || fk == tkind::function;
     if (tp && fp) {
         const TypeNode* a = stripType(stripType(t.type)->next);
@@ -260,7 +261,7 @@ void CodeGen::genConditional(Operand& c, Operand& t, Operand& f) {
         report(389);
     }
     // The type of the result: the usual arithmetic conversions of the two arms.
-    TypeNode* common = t.type;
+    TypeNode* common = tType;
     bool arithmetic = arithmeticRank(tk) && arithmeticRank(fk);
     if (arithmetic) {
         int rt = arithmeticRank(tk), rf = arithmeticRank(fk);
@@ -268,12 +269,12 @@ void CodeGen::genConditional(Operand& c, Operand& t, Operand& f) {
         if (rank < 3) rank = 3;  // integer promotion
         static const std::uint32_t kinds[] = {0, tkind::schar, tkind::uchar, tkind::sint, tkind::uint,
                                               tkind::slong, tkind::ulong, tkind::floatType};
-        common = rank == rt ? valueType(t) : rank == rf ? valueType(f) : basicType(kinds[rank]);
+        common = rank == rt ? tType : rank == rf ? fType : basicType(kinds[rank]);
         if (rank == 3 && rt != 3 && rf != 3) common = basicType(tkind::sint);
     } else if (tp && !fp) {
-        common = t.type;
+        common = tType;
     } else if (fp && !tp) {
-        common = f.type;
+        common = fType;
     }
     if (constant >= 0) {
         if (constant == 1) setEmission(true);
@@ -287,7 +288,7 @@ void CodeGen::genConditional(Operand& c, Operand& t, Operand& f) {
             if (c.regSize == 4) slots_[7].owner = &c;
         }
         // The arm written still takes the type of the whole expression.
-        if (arithmetic && !TypeTable::sameType(stripType(valueType(c)), stripType(common), false)) {
+        if (arithmetic && !TypeTable::sameType(stripType(armType(c)), stripType(common), false)) {
             if (c.condition > 1 || c.chainLabel) materialiseCondition(c);
             Operand target;
             target.type = common;

@@ -82,7 +82,8 @@ int instructionSize(const std::string& line) {
     else if (mn == "lcall" || mn == "ljp")
         n = 4;
     else if (mn == "ex")
-        n = (a == "(sp)" && isIndex(b)) ? 2 : 1;
+        // ex (sp),hl has a prefix; ex de,hl' is the prefixed form of ex de,hl.
+        n = a == "(sp)" || b == "hl'" ? 2 : 1;
     else if (mn == "inc" || mn == "dec")
         n = isIndexed(a) ? 3 : isIndex(a) ? 2 : 1;
     else if (mn == "add" || mn == "adc" || mn == "sub" || mn == "sbc" || mn == "and" ||

@@ -3,6 +3,7 @@
 // statement intrinsics.
 #include <algorithm>
 #include <cctype>
+#include <limits>
 
 #include "compiler/codegen/codegen.h"
 
@@ -698,6 +699,8 @@ void CodeGen::emitIntermediate(AccessRecord& r, Operand& o) {
         int old = o.reg;
         int oldSize = o.regSize;
         Operand tmp;
+        // The value being converted is wanted first: the allocator never pushes it.
+        tmp.liveSince = std::numeric_limits<std::uint32_t>::max();
         if (old > 0) {
             slots_[old].owner = &tmp;
             if (oldSize == 4) slots_[7].owner = &tmp;
@@ -840,6 +843,7 @@ void CodeGen::emitIntermediate(AccessRecord& r, Operand& o) {
             return;
         }
         Operand tmp;
+        tmp.liveSince = std::numeric_limits<std::uint32_t>::max();  // wanted first (see retake)
         if (from > 0) {
             slots_[from].owner = &tmp;
             tmp.reg = static_cast<std::int16_t>(from);

@@ -69,6 +69,13 @@ void CodeGen::prepareOperands(Operand& l, Operand& r, bool loadRight, bool forMu
         loadValue(r);
     else if (!rightUsedDirectly && r.reg < 0 && l.reg > 0 && l.size != 4)
         markInUse(r.reg, r.regSize, &r);
+    // Both 4-byte operands on the stack (a folded-away operand left nothing in BCDE): the one
+    // pushed last comes into BCDE, the routine takes the other from the stack.
+    if (l.size == 4 && r.size == 4 && l.reg < 0 && r.reg < 0 && l.derefCount() == 0 &&
+        r.derefCount() == 0 && emitting()) {
+        Operand& upper = r.pushedAt >= l.pushedAt ? r : l;
+        markInUse(upper.reg, 4, &upper);
+    }
 }
 
 void CodeGen::placeOperands(Operand& l, Operand& r, int leftSlot, int rightSlot, bool commutative) {
@@ -411,12 +418,21 @@ void CodeGen::genBitwise(int operation, Operand& l, Operand& r) {
     bool constant = constKind(r) == 1;
     std::uint32_t c = r.value[0];
     if (g == g8) {
-        if (l.reg != 1) useReg(1, &l, 1);
         if (constant) {
+            if (l.reg != 1) useReg(1, &l, 1);
             ins(2, formatLine("\t%s\ta,%d", name, static_cast<int>(c & 0xFF)));
         } else {
-            ins(1, formatLine("\t%s\ta,%s", name, reg8(r.reg)));
-            deallocReg(r.reg, r.regSize);
+            // The operation is commutative: an operand already in A stays there, so that the
+            // other is not pushed out of A to make room and then named as a register.
+            if (l.reg != 1 && r.reg != 1) useReg(1, &l, 1);
+            Operand& other = l.reg == 1 ? r : l;
+            ins(1, formatLine("\t%s\ta,%s", name, reg8(other.reg)));
+            deallocReg(other.reg, other.regSize);
+            if (l.reg != 1) {
+                slots_[1].owner = &l;
+                l.reg = 1;
+                r.reg = 0;
+            }
         }
         l.regSize = 1;
         return;

@@ -398,6 +398,10 @@ void CodeGen::freeReg(int slot, int size) {
             continue;
         }
         if (occ->regSize == 4) {
+            // A word in HL wanted after the long goes beneath it.
+            Operand* hl = slots_[3].owner;
+            if (slots_[3].state == 2 && hl && hl != occ && hl->reg == 3 && wantedLater(hl, occ))
+                spill(*this, hl);
             spill(*this, occ);
             continue;
         }
@@ -426,6 +430,16 @@ void CodeGen::freeReg(int slot, int size) {
         if (occ->regSize == 1 && regAvailable(1, 1) && slot != 1) to = 1;
         for (int s : {3, 5, 7})
             if (!to && regAvailable(s, 2) && s != covered[0] && s != covered[1]) to = s;
+        if (!to) {
+            // No pair to move to: a value wanted after the occupant goes to the stack instead
+            // and the occupant takes its pair, so that the stack keeps the order of need.
+            Operand* older = oldestInPairs(occ);
+            if (older && older->regSize <= 2 && older->reg != covered[0] && older->reg != covered[1] &&
+                wantedLater(older, occ)) {
+                to = older->reg;
+                spill(*this, older);
+            }
+        }
         if (to) copyReg(p, to, occ->regSize == 1 && to != 1 ? 2 : occ->regSize);
         else spill(*this, occ);
     }

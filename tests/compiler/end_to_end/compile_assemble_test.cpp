@@ -52,6 +52,13 @@ const Case cases[] = {
      "long table[4];\nlong *lp;\nunsigned long got;\nvoid take(unsigned long v) { got = v; }\n"
      "void f(void) {\n  lp = table + 3;\n  take(lp[-2]);\n  got = *(lp - 1);\n}\n"},
     {"undeclared_function", "int g(void);\nint f(void) { return g() + 1; }\nint g(void) { return 2; }\n"},
+    // Relative branches over code whose lengths the compiler must count as the assembler
+    // encodes them (ld hl,(hl) has three bytes): around 127 bytes one of these bodies crosses
+    // the reach of "jr".
+    {"relative_branches_over_word_loads",
+     "int g = 3; int *q = &g; int **qq = &q; int v, k;\n#define L v = **qq;\n#define L4 L L L L\n"
+     "void f11(void) { if (k) { L4 L4 L L L } }\nvoid f12(void) { if (k) { L4 L4 L4 } }\n"
+     "void f13(void) { if (k) { L4 L4 L4 L } }\nvoid f14(void) { if (k) { L4 L4 L4 L L } }\n"},
     // The operands of an #if never join the tree of the expression it interrupts.
     {"directive_inside_expression",
      "enum { two = 2 };\nint g;\nint pick(int a, int b) {\n  g = a +\n#if sizeof(int) == two && 0.5\n"

@@ -96,6 +96,23 @@ const Case cases[] = {
      "i16 g(i16 k) { i16 s = 0; if (k) { s += ****q; s += ****q; s += ****q; s += ****q; s += ****q; s += ****q; s += ****q; } return s; }\n"
      "int main(void) { R16(f(1)); R16(g(1)); R16(f(0)); return 0; }\n",
      "1200" "1500" "0000"},
+    // The arm of a constant ?: that is not generated, a comparison or ! of longs, is an int in
+    // the usual conversions of the two arms: the other arm stays signed.
+    {"dead_comparison_arm_is_an_int",
+     "u32 ul = 3000000000UL, lul = 0UL; i16 j = 0; s8 n = -99;\n"
+     "int main(void) {\n"
+     "  R16(j >= (1 ? (i16)n : (ul == lul))); R16(j >= (0 ? !ul : (i16)n)); R32(1 ? (ul != lul) : ul);\n"
+     "  return 0;\n}\n",
+     "0100" "0100" "01000000"},
+    // A byte &, | or ^ whose right operand is already in A while every pair is busy: the left
+    // one comes to A without pushing the right one out.
+    {"byte_bitwise_with_the_right_operand_in_a",
+     "struct S { i16 x; s8 c; }; struct S st = { 1, 0x5c }; struct S *ps = &st;\n"
+     "i16 a[4] = { 10, 20, 30, 40 }; i16 *p = &a[1]; u16 u = 1; i16 i = 0;\n"
+     "void f(i16 pa) { R16((ps->c &= (s8)*p) + a[(u >= (u16)pa) != i]); }\n"
+     "void g(i16 pa) { R16((ps->c |= (s8)*p) + a[(u >= (u16)pa) != i]); }\n"
+     "int main(void) { f(1); R8(st.c); g(2); R8(st.c); return 0; }\n",
+     "2800" "14" "1e00" "14"},
     // Long members reached through a pointer as operands of the 4-byte routines: the pointer in
     // HL is not yet the value.
     {"long_members_through_a_pointer",
@@ -168,6 +185,13 @@ const Case cases[] = {
      "  j = 7; r = (x != 4) ^ ((u16)(j *= 16) >= fn(lc, lc)); R16(r);\n"
      "  return 0; }\n",
      "0100" "7000" "0000"},
+    // w | 0 * (...) folds to w, which was pushed to make room for the dropped operand: both
+    // operands of the long comparison wait on the stack, and the upper one comes into BCDE.
+    {"long_operands_both_on_the_stack",
+     "u16 w = 255U; i16 k = 30000;\n"
+     "i16 f(i32 pb) { s8 lc = 127; i16 r = (((u32)pb) % k) > (((u32)w) | (0 * ((i16)(lc += (-5))))); return r + lc; }\n"
+     "int main(void) { R16(f(100000L)); return 0; }\n",
+     "7b00"},
     // A compound assignment through a pointer pushes the pointer for its store; older values
     // the operation spills (a long in BCDE, a word in HL) go beneath it, not above it.
     {"compound_assignment_through_a_pointer_beside_live_values",
@@ -406,7 +430,8 @@ const Case cases[] = {
     // With no pair free a value goes to the stack; it must be the one wanted last, or a value
     // pushed later lies beneath it and each pop takes the other's value (the product and the
     // byte under the shift, the comparison and the increment beside the long remainder, the
-    // comparison and the member's address when BCDE is freed for a long).
+    // comparison and the member's address when BCDE is freed for a long, the member's address
+    // and the product when BC is freed to widen the shift count).
     {"values_pushed_for_room_come_back_in_order",
      "u8 ba[3] = { 1, 255, 128 }; i16 a[2] = { 3, -7 };\n"
      "struct S { i16 x, y; s8 c; } st = { 5, 6, -100 };\n"
@@ -422,8 +447,9 @@ const Case cases[] = {
      "struct T { i16 x; u16 y; s8 c; i32 l; } t = { 1, 50000U, 2, -123456L };\n"
      "struct T *pt = &t; u8 uc = 200;\n"
      "void h(i32 ll, u32 lul) { R16(((i16)(uc > pt->l)) % ((-5 ? pt->y : 3) + (ll ? lul : 7))); }\n"
-     "int main(void) { f(255); g(7); h(-1L, 4294967295UL); return 0; }\n",
-     "7869" "2d" "0000" "faff" "0100"},
+     "void k(i16 n) { R16(pt->y ^ ((u16)(97U * t.y) >> ((i32)n & 15))); }\n"
+     "int main(void) { f(255); g(7); h(-1L, 4294967295UL); k(-2); k(3); return 0; }\n",
+     "7869" "2d" "0000" "faff" "0100" "50c3" "7ac3"},
     // Subtracting a constant is adding its negation only where the negation keeps its value
     // in the operation's width: an unsigned constant narrower than the other side does not.
     {"subtracting_narrow_unsigned_constants",
@@ -677,6 +703,17 @@ const Case cases[] = {
      "  R32((u32)(r + uc)); p += uc; R16(*p);\n"
      "  return 0;\n}\n",
      "2c012c01800a00f9ff0500" "02000200" "2c01", "-OP"},
+    // A byte widened to a long while BCDE holds the far address being updated: the byte's
+    // register is the conversion's source and stays, the address is what goes to the stack.
+    {"far_long_update_by_byte",
+     "struct S { i16 x; u16 y; s8 c; i32 l; };\n"
+     "struct S st = { -2, 50000U, -100, -123456L };\n"
+     "struct S *ps = &st;\n"
+     "int main(void) {\n"
+     "  u8 luc = 200;\n"
+     "  R16((i16)(ps->l ^= (++luc))); R32(ps->l); R8(luc);\n"
+     "  return 0;\n}\n",
+     "091d" "091dfeff" "c9", "-OP"},
 };
 
 std::string hex(const std::vector<uint8_t>& bytes, size_t count) {
