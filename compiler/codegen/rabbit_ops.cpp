@@ -56,6 +56,9 @@ void CodeGen::prepareOperands(Operand& l, Operand& r, bool loadRight, bool forMu
     bool wide = l.size == 4 || r.size == 4;
     if (wide && !regAvailable(1, 1)) freeReg(1, 1);
     if (wideOperation()) spillLiveExcept(&l, &r);
+    // Both waiting on the stack (pushed around a chain or a call): the one on top comes back
+    // first.
+    if (l.reg < 0 && r.reg < 0 && r.pushedAt > l.pushedAt && l.size <= 2 && r.size <= 2) loadValue(r);
     if (r.derefCount() > 0) loadValue(r);
     // A 4-byte left operand already pushed stays there: the routines take it from the stack
     // (a far address still to be read through is no such operand).

@@ -54,6 +54,17 @@ const Var globals[] = {
     {"ps->c", S8, "st.c", true}, {"ps->l", I32, "st.l", true}, {"*p", I16, "a", false},
     {"a[1]", I16, "a", false},   {"ba[2]", U8, "ba", false},
 };
+// The float mode's helpers: the bits of a float (one pattern for every NaN), a clamp, a divisor
+// that is never zero, and two float functions.
+const char* const floatHelpers = R"(union FB { float f; u32 b; };
+u32 fb(float v) { union FB x; if (v != v) return 0x7FC00000UL; x.f = v; return x.b; }
+float fc(float v, float lo, float hi) { return v > hi ? hi : v >= lo ? v : lo; }
+float nz(float v) { return v != 0.0f ? v : 1.0f; }
+float ff(float x, float y) { return x * 0.5f - y; }
+float fg(i16 k, float y) { return y * k + 0.25f; }
+
+)";
+
 const Var floatGlobals[] = {
     {"fx", F32, "fx", true},     {"fy", F32, "fy", true},     {"st.f", F32, "st.f", true},
     {"ps->f", F32, "st.f", true}, {"*fp", F32, "fa", false},  {"fa[2]", F32, "fa", false},
@@ -147,6 +158,14 @@ private:
     return toInteger(e, static_cast<Ty>(pick(randomTypeCount)));
   }
 
+  // A value converted to integer type t where it is used (an argument, an assignment): a float
+  // clamped to t's range, converted there or by an explicit cast.
+  Expr convertedTo(const Expr& e, Ty t) {
+    if (e.type != F32) return e;
+    if (pick(2)) return toInteger(e, t);
+    return {"fc(" + e.text + ", " + floatLow[t] + ", " + floatHigh[t] + ")", F32};
+  }
+
   // The operands promoted, and cast so that a 16-bit unsigned side never meets a signed one
   // uncast.
   static void match(Expr& a, Expr& b) {
@@ -204,18 +223,23 @@ private:
     if (v->type == F32) {
       static const char* const ops[] = {"=", "+=", "-=", "*=", "/=", "++", "--"};
       std::string o = ops[pick(7)];
-      if (o == "++" || o == "--")
-        return pick(2) ? Expr{"(" + v->name + o + ")", F32} : Expr{"(" + o + v->name + ")", F32};
+      if (o == "++" || o == "--") {
+        std::string name = v->name[0] == '*' ? "(" + v->name + ")" : v->name;
+        return pick(2) ? Expr{"(" + name + o + ")", F32} : Expr{"(" + o + name + ")", F32};
+      }
       Expr e = o == "/=" ? floatDivisor(depth) : expression(depth);
       return {"(" + v->name + " " + o + " " + e.text + ")", F32};
     }
     static const char* const ops[] = {"=", "+=", "-=", "*=", "&=", "|=", "^=", "/=", "%=", "<<=", ">>=", "++", "--"};
     std::string o = ops[pick(13)];
-    if (o == "++" || o == "--")
-      return pick(2) ? Expr{"(" + v->name + o + ")", v->type} : Expr{"(" + o + v->name + ")", v->type};
+    if (o == "++" || o == "--") {
+      // *p++ would step the pointer; the float mode steps the element.
+      std::string name = floats_ && v->name[0] == '*' ? "(" + v->name + ")" : v->name;
+      return pick(2) ? Expr{"(" + name + o + ")", v->type} : Expr{"(" + o + name + ")", v->type};
+    }
     Expr e = o == "/=" || o == "%=" ? divisor(depth) : o == "<<=" || o == ">>=" ? count(depth, v->type)
                                                                                   : expression(depth);
-    if (e.type == F32) e = o == "=" ? toInteger(e, v->type) : integral(e);
+    if (e.type == F32) e = o == "=" ? convertedTo(e, v->type) : integral(e);
     if (o != "<<=" && o != ">>=" && o != "=" && usual(v->type, e.type) == U16 &&
         promote(v->type) != promote(e.type))
       e = {"((" + std::string(typeName(promote(v->type))) + ")" + e.text + ")", promote(v->type)};
@@ -283,13 +307,13 @@ private:
     case 9: {
       switch (pick(floats_ ? 6 : 4)) {
       case 0: {
-        Expr a = integral(expression(depth - 1)), b = integral(expression(depth - 1));
+        Expr a = convertedTo(expression(depth - 1), I16), b = convertedTo(expression(depth - 1), I16);
         return {"fn(" + a.text + ", " + b.text + ")", I16};
       }
-      case 1: return {"lf(" + integral(expression(depth - 1)).text + ")", I32};
-      case 2: return {"cf(" + integral(expression(depth - 1)).text + ")", S8};
+      case 1: return {"lf(" + convertedTo(expression(depth - 1), I32).text + ")", I32};
+      case 2: return {"cf(" + convertedTo(expression(depth - 1), S8).text + ")", S8};
       case 3: {
-        Expr a = integral(expression(depth - 1)), b = integral(expression(depth - 1));
+        Expr a = convertedTo(expression(depth - 1), U16), b = convertedTo(expression(depth - 1), U8);
         return {"uf(" + a.text + ", " + b.text + ")", U16};
       }
       case 4: {
@@ -297,7 +321,7 @@ private:
         return {"ff(" + a.text + ", " + b.text + ")", F32};
       }
       default: {
-        Expr a = integral(expression(depth - 1)), b = expression(depth - 1);
+        Expr a = convertedTo(expression(depth - 1), I16), b = expression(depth - 1);
         return {"fg(" + a.text + ", " + b.text + ")", F32};
       }
       }
@@ -366,14 +390,7 @@ std::string randomProgram(unsigned seed, int expressions, const RandomProgramOpt
   s += "i32 lf(i32 x) { return x * 3 + 1; }\n";
   s += "s8 cf(s8 x) { return (s8)(x ^ 0x55); }\n";
   s += "u16 uf(u16 x, u8 y) { return (u16)(x + y); }\n\n";
-  if (floats) {
-    s += "union FB { float f; u32 b; };\n";
-    s += "u32 fb(float v) { union FB x; if (v != v) return 0x7FC00000UL; x.f = v; return x.b; }\n";
-    s += "float fc(float v, float lo, float hi) { return v > hi ? hi : v >= lo ? v : lo; }\n";
-    s += "float nz(float v) { return v != 0.0f ? v : 1.0f; }\n";
-    s += "float ff(float x, float y) { return x * 0.5f - y; }\n";
-    s += "float fg(i16 k, float y) { return y * k + 0.25f; }\n\n";
-  }
+  if (floats) s += floatHelpers;
   // Locals and parameters are dumped at the end of each function, the globals at the end.
   const int perFunction = 10;
   const int localBytes = 2 + 2 + 1 + 1 + 4 + 4 + 2 + 4 + 1 + (floats ? 4 + 4 + 4 : 0);

@@ -41,7 +41,9 @@ inline RandomType common(RandomType a, RandomType b) {
 struct RandomProgramOptions {
     // Float operands as well (variables, a structure member, a pointer, constants, casts to and
     // from every integer width, arithmetic, comparisons and calls); float results are recorded
-    // by their bits. Without it a seed gives the same program as ever.
+    // by their bits, every NaN as one pattern. A float is clamped to the range of the integer
+    // type it becomes and a float divisor is never zero, so the host's build stays defined C.
+    // Without it a seed gives the same program as ever.
     bool floats = false;
 };
 

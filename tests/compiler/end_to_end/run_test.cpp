@@ -369,6 +369,15 @@ const Case cases[] = {
      "  R16(1 ? c : ((fx >= c) & 15)); R16(0 && ((fx >= c) & 15)); R32((1 ? l : ((fx >= c) | 8)) + 0);\n"
      "  return 0;\n}\n",
      "0100" "0100" "0100" "0100" "0100" "0300" "0000" "05000000"},
+    // Both operands of a comparison or a difference pushed around a decided && chain come
+    // back in their order.
+    {"operands_pushed_around_a_decided_chain",
+     "u8 b = 0; s8 sc = -100; u8 ub = 200; i16 z = 0;\n"
+     "int main(void) {\n"
+     "  R16(((i16)b) <= ((i16)sc ^ (0 && z))); R16(((i16)ub) <= ((i16)b ^ (0 && z)));\n"
+     "  R16(((i16)b) - ((i16)sc ^ (0 && z)));\n"
+     "  return 0;\n}\n",
+     "0000" "0000" "6400"},
     // Bit fields read, assigned, incremented and compound-assigned in a local and through a
     // pointer, among them a field across a byte boundary and a signed one.
     {"bit_fields",
