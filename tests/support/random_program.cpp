@@ -233,8 +233,8 @@ private:
     static const char* const ops[] = {"=", "+=", "-=", "*=", "&=", "|=", "^=", "/=", "%=", "<<=", ">>=", "++", "--"};
     std::string o = ops[pick(13)];
     if (o == "++" || o == "--") {
-      // *p++ would step the pointer; the float mode steps the element.
-      std::string name = floats_ && v->name[0] == '*' ? "(" + v->name + ")" : v->name;
+      // *p++ would step the pointer, in the end past the array it points into.
+      std::string name = v->name[0] == '*' ? "(" + v->name + ")" : v->name;
       return pick(2) ? Expr{"(" + name + o + ")", v->type} : Expr{"(" + o + name + ")", v->type};
     }
     Expr e = o == "/=" || o == "%=" ? divisor(depth) : o == "<<=" || o == ">>=" ? count(depth, v->type)
