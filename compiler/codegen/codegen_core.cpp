@@ -77,10 +77,7 @@ Operand& CodeGen::top(int below) {
     return stack_[static_cast<std::size_t>(i)];
 }
 
-const TypeNode* CodeGen::stripType(const TypeNode* t) {
-    while (t && t->kind == tkind::typedefType) t = t->next;
-    return t;
-}
+const TypeNode* CodeGen::stripType(const TypeNode* t) { return skipTypedefs(t); }
 
 std::uint32_t CodeGen::kindOf(const TypeNode* t) {
     t = stripType(t);

@@ -40,11 +40,6 @@ std::string upper(std::string s) {
     return s;
 }
 
-const TypeNode* skipTypedefs(const TypeNode* t) {
-    while (t && t->kind == tkind::typedefType) t = t->next;
-    return t;
-}
-
 }  // namespace
 
 AsmOutput::AsmOutput(DiagnosticSink& sink, opt::Optimizer& lines) : sink_(sink), lines_(lines) {

@@ -143,6 +143,13 @@ struct TypeNode {
     bool farByDefault = false;
 };
 
+// The type that a chain of typedef names stands for.
+template <typename Node>
+Node* skipTypedefs(Node* t) {
+    while (t && t->kind == tkind::typedefType) t = t->next;
+    return t;
+}
+
 class SymbolTable {
 public:
     static constexpr int largeSize = 4003;

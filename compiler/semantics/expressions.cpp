@@ -391,9 +391,7 @@ int SemanticActions::saveOp(std::int32_t code) {
             picked.memberCursor |= c.memberCursor;
             picked.error |= c.error & dividesByZero;
             if (isConstant(picked) && isFloating(other.derived) && !isFloating(picked.derived)) {
-                picked.floating = isUnsigned(picked.derived ? picked.derived->kind : tkind::sint)
-                                      ? static_cast<float>(static_cast<std::uint32_t>(picked.constant))
-                                      : static_cast<float>(picked.constant);
+                picked.floating = floatValue(picked);
                 picked.derived = other.derived;
             }
             push(picked);
@@ -473,10 +471,7 @@ int SemanticActions::saveOp(std::int32_t code) {
         if (isConstant(a) && type.derived && (isIntegral(a.derived) || isFloating(a.derived)) &&
             (isFloating(a.derived) || isFloating(type.derived)) &&
             (isIntegral(type.derived) || isFloating(type.derived))) {
-            const float value = isFloating(a.derived) ? a.floating
-                                : isUnsigned(a.derived ? a.derived->kind : tkind::sint)
-                                    ? static_cast<float>(static_cast<std::uint32_t>(a.constant))
-                                    : static_cast<float>(a.constant);
+            const float value = floatValue(a);
             a.floating = value;
             a.constant = isFloating(type.derived) ? floatToInteger(value) : floatToKind(value, type.derived->kind);
             a.derived = type.derived;
@@ -690,15 +685,16 @@ int SemanticActions::saveOp(std::int32_t code) {
 }
 
 std::int32_t SemanticActions::convertConstant(const SemValue& v, const TypeNode* to) const {
-    const bool fromFloat = isFloating(v.derived);
-    const std::uint32_t from = v.derived ? v.derived->kind : tkind::sint;
-    if (isFloating(to)) {
-        if (fromFloat) return bitsOf(v.floating);
-        return bitsOf(isUnsigned(from) ? static_cast<float>(static_cast<std::uint32_t>(v.constant))
-                                       : static_cast<float>(v.constant));
-    }
+    if (isFloating(to)) return bitsOf(floatValue(v));
     if (!to || !isIntegral(to)) return v.constant;
-    return fromFloat ? floatToKind(v.floating, to->kind) : truncateTo(to->kind, v.constant);
+    return isFloating(v.derived) ? floatToKind(v.floating, to->kind) : truncateTo(to->kind, v.constant);
+}
+
+float SemanticActions::floatValue(const SemValue& v) {
+    if (isFloating(v.derived)) return v.floating;
+    if (isUnsigned(v.derived ? v.derived->kind : tkind::sint))
+        return static_cast<float>(static_cast<std::uint32_t>(v.constant));
+    return static_cast<float>(v.constant);
 }
 
 bool SemanticActions::constantTruth(const SemValue& v) const {
@@ -716,13 +712,7 @@ bool SemanticActions::foldFloating(int code, SemValue& left, const SemValue* b) 
     SemValue* a = &left;
     if (!isConstant(*a) || (b && !isConstant(*b))) return false;
     if (!isFloating(a->derived) && !(b && isFloating(b->derived))) return false;
-    auto valueOf = [&](const SemValue& v) {
-        if (isFloating(v.derived)) return v.floating;
-        if (isUnsigned(v.derived ? v.derived->kind : tkind::sint))
-            return static_cast<float>(static_cast<std::uint32_t>(v.constant));
-        return static_cast<float>(v.constant);
-    };
-    const float x = valueOf(*a);
+    const float x = floatValue(*a);
     TypeNode* floating = isFloating(a->derived) ? a->derived : b->derived;
     auto result = [&](float f) {
         a->derived = floating;
@@ -742,7 +732,7 @@ bool SemanticActions::foldFloating(int code, SemValue& left, const SemValue* b) 
         else return false;
         return true;
     }
-    const float y = valueOf(*b);
+    const float y = floatValue(*b);
     switch (code) {
     case 0x2d: truth(x == y); break;
     case 0x2e: truth(x != y); break;

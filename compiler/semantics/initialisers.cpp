@@ -375,13 +375,9 @@ int SemanticActions::initialiseScalar(std::int32_t) {
 void SemanticActions::initialiseFromFile(const std::string& array, const std::string& fullName,
                                          std::uint32_t stamp, std::istream& bytes, std::uint64_t size) {
     code_.fileDependency(fullName, stamp);
-    auto named = [](TypeNode* t) {
-        while (t && t->kind == tkind::typedefType) t = t->next;
-        return t;
-    };
     Symbol* s = symbols_.lookupSymbol(array, symkind::ordinary);
-    TypeNode* t = s ? named(s->type) : nullptr;
-    const TypeNode* element = t ? named(t->next) : nullptr;
+    TypeNode* t = s ? skipTypedefs(s->type) : nullptr;
+    const TypeNode* element = t ? skipTypedefs(t->next) : nullptr;
     if (!s || !(s->storage & storage::externBit) || (s->flags & symflag::dataDefined) || !t ||
         t->kind != tkind::array || t->size != 0 || !element ||
         (element->kind != tkind::schar && element->kind != tkind::uchar)) {

@@ -287,6 +287,8 @@ private:
     bool hasCode(const SemValue& v) const { return !isConstant(v) || v.memberCursor != 0; }
     // A constant as the value of type `to` (a float's single-precision bits for a floating type).
     std::int32_t convertConstant(const SemValue& v, const TypeNode* to) const;
+    // A constant's value as a float: its own, or its integer converted as signed or unsigned.
+    static float floatValue(const SemValue& v);
     SemValue* topExpression();
     // The back end's tree follows the records, except in a constant line.
     void treeLeaf(const SemValue& v) {
@@ -295,8 +297,8 @@ private:
     void treeOperation(int code) {
         if (constantLines_ == 0) code_.operation(code);
     }
-    // Folds into `a` a unary or binary operation whose operands include a floating constant
-    // (constant lines only: elsewhere the back end folds them); false when it does not apply.
+    // Folds into `a` a unary or binary operation whose operands include a floating constant;
+    // false when it does not apply.
     bool foldFloating(int code, SemValue& a, const SemValue* b);
     // A string literal, or the address of a named object or of one of its elements.
     static bool isAddressConstant(const SemValue& v);
