@@ -9,6 +9,7 @@
 #include "debugger/target/strings.h"
 #include "outside/board/sim_board.h"
 #include "platform/base/registered_messages.h"
+#include "platform/ui/application.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/window.h"
 
@@ -32,6 +33,18 @@ std::vector<uint32_t>& userBreakpoints() {
 }
 
 }  // namespace
+
+// Waits for a thread of the debugger with a time limit. The user-interface thread keeps handling
+// events meanwhile: the thread may be sending a message to a window and waiting for the answer.
+bool Debugger::WaitThread(platform::WThread& thread, uint32_t milliseconds) {
+  if (!thread.IsActive()) return true;
+  if (thread.GetThreadId() == platform::currentThreadId()) return false;
+  if (platform::currentThreadId() != uiThread_ || !WApplication::IsInitialized()) return thread.Wait(milliseconds);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  WApplication::WaitWhileHandlingEvents(
+      [&] { return !thread.IsActive() || std::chrono::steady_clock::now() > deadline; });
+  return thread.Wait(0);
+}
 
 bool Breakpoint::FindAtAddress(uint32_t address) {
   std::lock_guard<std::mutex> lock(userBreakpointsMutex);
@@ -66,7 +79,7 @@ int displayError(int id, ...) {
   return WMessageBox::Show(d ? d->mainWindow : nullptr, text, "Debugger", style);
 }
 
-Debugger::Debugger() {
+Debugger::Debugger() : uiThread_(platform::currentThreadId()) {
   (void)simulatedBoardInstalled;
   updateMenusMessage = platform::registerWindowMessage("CMDupdateMenus");
   notifyTargetMessage = platform::registerWindowMessage("CMDnotifyTarget");
@@ -74,7 +87,7 @@ Debugger::Debugger() {
 
 Debugger::~Debugger() {
   stopThreads = true;
-  monitorThread.Wait(1000);
+  WaitThread(monitorThread, 1000);
   if (interface) {
     interface->ClearAllBreakpoints();
     delete interface;
@@ -116,8 +129,7 @@ TdetectResult Debugger::Connect(int port, serialRate rate) {
 
 void Debugger::Disable(bool closePort) {
   stopThreads = true;
-  if (monitorThread.IsActive() && platform::currentThreadId() != monitorThread.GetThreadId())
-    monitorThread.Wait(1000);
+  WaitThread(monitorThread, 1000);
   paused = 0;
   if (interface) TimedStatus(ravel::formatString(119, interface->CpuName().c_str()), 0);
   if (debugInfo) debugInfo->Clear();
@@ -139,7 +151,7 @@ void Debugger::Disable(bool closePort) {
 
 void Debugger::Destroy() {
   stopThreads = true;
-  monitorThread.Wait(1000);
+  WaitThread(monitorThread, 1000);
   swBreakpoints.Clear();
 }
 
@@ -226,8 +238,9 @@ int Debugger::WriteBlock(uint8_t* request, const uint8_t* data, size_t count) {
 // ---- monitor --------------------------------------------------------------------------------
 
 void Debugger::StartMonitor(bool) {
+  // The monitor of the last run may still be finishing its stop.
+  WaitThread(monitorThread, 1000);
   stopThreads = false;
-  if (monitorThread.IsActive()) monitorThread.Wait(1000);
   monitorThread.Start([this] {
     MonitorBody();
     return 0;
@@ -276,12 +289,15 @@ bool Debugger::Stop(bool wait, bool) {
       interface->port.Purge();
       interface->PutByte(0x00);
     }
-    // The monitor sees the 0xA5 and handles the stop: 250 ms and ten more reads of 50 ms.
+    // The monitor sees the 0xA5 and handles the stop: 250 ms and ten more reads of 50 ms. It
+    // needs the lock for that, which a caller inside a target operation holds.
+    int depth = interface->ReleaseAll();
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(800);
     while (running.load() && std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    interface->Relock(depth);
     if (!running.load()) {
-      if (monitorThread.GetThreadId() != platform::currentThreadId()) monitorThread.Wait(1000);
+      WaitThread(monitorThread, 1000);
       return true;
     }
     if (!wait || !interface->ShowBreakError()) {

@@ -129,8 +129,10 @@ class Debugger {
 
  private:
   int Wrapped(const std::function<int()>& exchange);
+  bool WaitThread(platform::WThread& thread, uint32_t milliseconds);
   void MonitorBody();
 
+  uint32_t uiThread_;
   mutable std::mutex printfMutex_;
   std::string printf_;
   std::string symbolText_;

@@ -36,6 +36,20 @@ void TargetInterface::Unlock() {
   }
 }
 
+int TargetInterface::ReleaseAll() {
+  if (lockOwner_.load() != platform::currentThreadId()) return 0;
+  int depth = lockCount_;
+  lockCount_ = 1;
+  Unlock();
+  return depth;
+}
+
+void TargetInterface::Relock(int depth) {
+  if (depth <= 0) return;
+  Lock();
+  lockCount_ = depth;
+}
+
 bool TargetInterface::GetRegisterByName(const char* name, value* out) {
   if (!registerTable || !currentImage_ || !name) return false;
   for (const RegisterEntry* e = registerTable; e->name; ++e) {

@@ -120,6 +120,10 @@ class TargetInterface : public DebugProtocol {
 
   void Lock();
   void Unlock();
+  // Lets the lock go while the calling thread waits for another one that needs it (the monitor
+  // reading a stop report); answers the depth to give back to Relock.
+  int ReleaseAll();
+  void Relock(int depth);
   bool GetRegisterByName(const char* name, value* out);
   TdetectResult CommFailure(int port);
 
