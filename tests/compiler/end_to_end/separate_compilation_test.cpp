@@ -28,10 +28,10 @@ struct Source {
 
 struct Case {
     const char* name;
-    std::vector<Source> program;  // linked as object files, in this order
-    std::vector<Source> library;  // archived into "user.lib", one module each
-    const char* expected;         // the bytes put into `out`, in hexadecimal
-    const char* option = nullptr; // a compiler option every file is built with
+    std::vector<Source> program;   // linked as object files, in this order
+    std::vector<Source> library;   // archived into "user.lib", one module each
+    const char* expected;          // the bytes put into `out`, in hexadecimal
+    const char* option = nullptr;  // a compiler option every file is built with
 };
 
 // Defines `out` and put(); every other file declares them.
@@ -79,10 +79,13 @@ const Case cases[] = {
       {"total.c",
        "struct pair { int a; long b; };\n"
        "extern struct pair table[3];\n"
-       "far long farsum(int n) { long s = 0; int i; for (i = 0; i < n; i++) s += table[i].b; return s; }\n"
+       "far long farsum(int n) { long s = 0; int i; for (i = 0; i < n; i++) s += table[i].b; "
+       "return s; }\n"
        "long total(void) { return farsum(3); }\n"},
       {"unused.c", "int never_called(void) { return 99; }\n"}},
-     "0102030a12" "df930400" "6f6e"},
+     "0102030a12"
+     "df930400"
+     "6f6e"},
 };
 
 std::string readText(const std::string& path) {
@@ -95,7 +98,8 @@ std::string readText(const std::string& path) {
 std::string dump(const ToolHost& host) {
     std::string text;
     for (const ToolMessage& m : host.messages())
-        text += m.file + "(" + std::to_string(m.line) + "): " + std::to_string(m.number) + " " + m.text + "\n";
+        text += m.file + "(" + std::to_string(m.line) + "): " + std::to_string(m.number) + " " +
+                m.text + "\n";
     return text;
 }
 
@@ -110,7 +114,8 @@ void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 class SeparateCompilation : public ::testing::TestWithParam<Case> {
 protected:
     void SetUp() override {
-        folder = (fs::current_path() / ("SeparateCompilation." + std::string(GetParam().name))).string();
+        folder =
+            (fs::current_path() / ("SeparateCompilation." + std::string(GetParam().name))).string();
         fs::remove_all(folder);
         fs::create_directories(folder);
     }
@@ -128,7 +133,8 @@ protected:
         std::string stem = fs::path(source.name).stem().string();
         assembler.clearMessages();
         EXPECT_EQ(assembler.runHostEntry("dunmarkrabbitx", file(stem + ".asm")), 0)
-            << source.name << ":\n" << dump(assembler) << readText(file(stem + ".asm"));
+            << source.name << ":\n"
+            << dump(assembler) << readText(file(stem + ".asm"));
         ASSERT_TRUE(fs::exists(file(stem + ".obj"))) << source.name;
     }
 
@@ -142,7 +148,8 @@ TEST_P(SeparateCompilation, BuildsLinksAndRuns) {
     for (const ToolHost* t : {&compiler, &assembler, &librarian, &linker})
         ASSERT_TRUE(t->loaded()) << t->loadError();
     const std::string bin = ORVANE_BIN_DIR;
-    fs::copy_file(bin + "/CStart/CStart.asm", file("CStart.asm"), fs::copy_options::overwrite_existing);
+    fs::copy_file(bin + "/CStart/CStart.asm", file("CStart.asm"),
+                  fs::copy_options::overwrite_existing);
     ASSERT_EQ(assembler.runHostEntry("dunmarkrabbitx", file("CStart.asm")), 0) << dump(assembler);
 
     std::string objects;
@@ -155,10 +162,12 @@ TEST_P(SeparateCompilation, BuildsLinksAndRuns) {
         ASSERT_NO_FATAL_FAILURE(buildObject(s, c.option));
         members += " +'" + file(fs::path(s.name).stem().string() + ".obj") + "'";
     }
-    ASSERT_EQ(librarian.runLinkEntry("pomel", "-D '" + file("user.lib") + "'" + members), 0) << dump(librarian);
+    ASSERT_EQ(librarian.runLinkEntry("pomel", "-D '" + file("user.lib") + "'" + members), 0)
+        << dump(librarian);
 
-    std::string link = "-l'" + bin + "/Lib' -fhi16 -mdn+ -o'" + file("prog") + "' '" + file("CStart.obj") + "'" +
-                       objects + " '" + file("user.lib") + "' 'PelcorRabbit.lib'";
+    std::string link = "-l'" + bin + "/Lib' -fhi16 -mdn+ -o'" + file("prog") + "' '" +
+                       file("CStart.obj") + "'" + objects + " '" + file("user.lib") +
+                       "' 'PelcorRabbit.lib'";
     for (const std::string& clause : boardSegmentClauses()) link += " " + clause;
     ASSERT_EQ(linker.runLinkEntry("brantelx", link), 0) << dump(linker);
 
@@ -166,7 +175,9 @@ TEST_P(SeparateCompilation, BuildsLinksAndRuns) {
     auto logical = mapPublics(map);
     auto physical = mapPhysicalAddresses(map);
     for (const char* name : {"__cstart", "__cstart_exit", "_out", "_out_count"})
-        ASSERT_TRUE(logical.count(name) && physical.count(name)) << name << " is not in the MAP file:\n" << map;
+        ASSERT_TRUE(logical.count(name) && physical.count(name))
+            << name << " is not in the MAP file:\n"
+            << map;
     // Only the library's modules that the program refers to are linked.
     EXPECT_EQ(logical.count("_never_called"), 0u);
 
@@ -189,6 +200,8 @@ TEST_P(SeparateCompilation, BuildsLinksAndRuns) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, SeparateCompilation, ::testing::ValuesIn(cases),
-                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace
