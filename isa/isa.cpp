@@ -420,11 +420,14 @@ void indexRows(Description& d) {
 
 namespace {
 
-const Row* lookup(const Description& d, const uint8_t* code, size_t n, Cpu cpu) {
+// The longest row that matches and admits the prefixes; among rows of one length the first in
+// table order.
+const Row* lookup(const Description& d, const uint8_t* code, size_t n, Cpu cpu, int prefixes) {
     const Row* best = nullptr;
     for (const Row& r : d.rows) {
         if (!any(r.form->cpu & cpu) || static_cast<size_t>(r.length) > n) continue;
         if (best && r.length <= best->length) continue;
+        if (prefixes & ~r.form->prefixes & 0x38) continue;
         bool ok = true;
         for (int i = 0; i < r.length && ok; ++i)
             if ((code[i] & r.mask[i]) != r.fixed[i]) ok = false;
@@ -446,9 +449,9 @@ Decoded decode(const Description& d, const uint8_t* code, size_t n, Cpu cpu, uin
         prefixes |= bit;
         ++taken;
     }
-    for (;;) {
-        const Row* r = lookup(d, code + taken, n - static_cast<size_t>(taken), cpu);
-        if (r && (prefixes & ~r->form->prefixes & 0x38) == 0) {
+    {
+        const Row* r = lookup(d, code + taken, n - static_cast<size_t>(taken), cpu, prefixes);
+        if (r) {
             out.form = r->form;
             out.prefixes = prefixes;
             out.length = taken + r->length;
@@ -472,10 +475,9 @@ Decoded decode(const Description& d, const uint8_t* code, size_t n, Cpu cpu, uin
             }
             return out;
         }
-        // A prefix in front of a form that does not take it: the bytes are no instruction.
-        if (!taken) return out;
-        return Decoded{};
     }
+    // No form, or a prefix in front of a form that does not take it: no instruction.
+    return out;
 }
 
 // ---------------------------------------------------------------------------------------------
