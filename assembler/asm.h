@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "assembler/objfile/object_file.h"
 #include "isa/isa.h"
+#include "objfile/object_file.h"
 
 namespace dunmark {
 

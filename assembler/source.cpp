@@ -2,7 +2,7 @@
 #include <sstream>
 
 #include "assembler/asm.h"
-#include "compiler/tool/path_names.h"
+#include "toolkit/path_names.h"
 #include "platform/base/file_system.h"
 
 namespace dunmark {
