@@ -2,7 +2,8 @@
 """Writes C89 sources that both compilers of the benchmark accept.
 
 gen_c.py LINES OUT.c [SEED]      one file of about LINES lines
-gen_c.py --project N DIR [SEED]  N files of about 50 lines each and a MAKE-style list
+gen_c.py --project N DIR [SEED]  N files of about 50 lines each, each calling into the one before;
+                                 the last holds main
 """
 import random
 import sys
@@ -30,7 +31,7 @@ def function(rng, name, callees):
             lines.append("    if (x > %d && c != %d) {" % (v, v % 7))
             lines.append("        x = x - b * %d;" % (v % 9 + 1))
             lines.append("    } else {")
-            lines.append("        x = (x << 2) | %d;" % (v % 4))
+            lines.append("        x = (x << 2) + %d;" % (v % 4))
             lines.append("    }")
         elif k == 2:
             lines.append("    l = l + (long)x * %dL - (l >> 3);" % v)
@@ -64,9 +65,9 @@ HEADER = [
 ]
 
 
-def globals_block(extern):
-    q = "extern " if extern else ""
-    init = "" if extern else " = { 1, 2, 3, 5, 8, 13, 21, 34, 55, 89, 144, 233, 377, 610, 987, 1597 }"
+def globals_block(static):
+    q = "static " if static else ""
+    init = " = { 1, 2, 3, 5, 8, 13, 21, 34, 55, 89, 144, 233, 377, 610, 987, 1597 }"
     return [
         "%sint g_table[16]%s;" % (q, init),
         "%sunsigned char g_bytes[32];" % q,
@@ -75,11 +76,15 @@ def globals_block(extern):
     ]
 
 
-def one_file(rng, lines_wanted, prefix, extern_protos=None, define_globals=True):
-    out = list(HEADER) + globals_block(not define_globals)
-    protos = list(extern_protos or [])
-    out += protos
+def one_file(rng, lines_wanted, prefix, extern_names=None, static_globals=False):
+    """Functions of this file call the newest ones before them and those in extern_names, which
+    another file defines: (kind, name) pairs."""
+    out = list(HEADER) + globals_block(static_globals)
     names = []
+    for kind, name in extern_names or []:
+        out.append("%s %s(int a, int b);" % (kind, name))
+        names.append(name)
+    kinds = []
     body = []
     n = 0
     while len(out) + len(body) < lines_wanted:
@@ -88,8 +93,9 @@ def one_file(rng, lines_wanted, prefix, extern_protos=None, define_globals=True)
         body.append("%s %s(int a, int b);" % (kind, name))
         body += f
         names.append(name)
+        kinds.append((kind, name))
         n += 1
-    return out + body, names
+    return out + body, kinds
 
 
 def main(argv):
@@ -99,8 +105,12 @@ def main(argv):
         import os
         os.makedirs(folder, exist_ok=True)
         files = []
+        previous = []
         for k in range(count):
-            text, _ = one_file(rng, 50, "m%d" % k, define_globals=(k == 0))
+            text, defined = one_file(rng, 50, "m%d" % k, previous[-2:], static_globals=True)
+            previous = defined
+            if k == count - 1:
+                text += ["int main(void)", "{", "    return (int)%s(1, 2);" % defined[-1][1], "}"]
             path = os.path.join(folder, "m%03d.c" % k)
             with open(path, "w") as f:
                 f.write("\n".join(text) + "\n")
@@ -108,10 +118,10 @@ def main(argv):
         return 0
     lines_wanted, out = int(argv[1]), argv[2]
     rng = random.Random(int(argv[3]) if len(argv) > 3 else 1)
-    text, names = one_file(rng, lines_wanted, "f")
+    text, defined = one_file(rng, lines_wanted, "f")
     text.append("int main(void)")
     text.append("{")
-    text.append("    return (int)%s(1, 2);" % names[-1])
+    text.append("    return (int)%s(1, 2);" % defined[-1][1])
     text.append("}")
     with open(out, "w") as f:
         f.write("\n".join(text) + "\n")
