@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "assembler/asm.h"
-#include "compiler/tool/path_names.h"
+#include "toolkit/path_names.h"
 #include "platform/base/file_system.h"
 
 namespace dunmark {
