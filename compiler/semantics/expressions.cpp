@@ -34,7 +34,8 @@ constexpr std::uint32_t chainMarker = 0xC4A1;
 // when the division is evaluated: "defined(N) && 100 / N > 3" is a sound line.
 constexpr std::uint32_t dividesByZero = 0x1;
 
-int escapeValue(const std::string& s, std::size_t& i) {
+int escapeValue(const std::string& s, std::size_t& i, bool wide = false) {
+    const int limit = wide ? 0xFFFF : 0xFF;
     char c = s[i++];
     if (c != '\\' || i >= s.size()) return static_cast<unsigned char>(c);
     c = s[i++];
@@ -48,19 +49,19 @@ int escapeValue(const std::string& s, std::size_t& i) {
     case 'v': return 11;
     case 'x': {
         int v = 0, n = 0;
-        while (i < s.size() && n < 3 && std::isxdigit(static_cast<unsigned char>(s[i]))) {
+        while (i < s.size() && n < (wide ? 4 : 3) && std::isxdigit(static_cast<unsigned char>(s[i]))) {
             v = v * 16 + (std::isdigit(static_cast<unsigned char>(s[i])) ? s[i] - '0'
                                                                          : std::tolower(s[i]) - 'a' + 10);
             ++i;
             ++n;
         }
-        return v & 0xFF;
+        return v & limit;
     }
     default:
         if (c >= '0' && c <= '7') {
             int v = c - '0', n = 1;
             while (i < s.size() && n < 3 && s[i] >= '0' && s[i] <= '7') v = v * 8 + (s[i++] - '0'), ++n;
-            return v & 0xFF;
+            return v & limit;
         }
         return static_cast<unsigned char>(c);
     }
@@ -184,9 +185,15 @@ std::string literalBytes(const std::string& text, bool& farPrefix, bool& nearSuf
     std::size_t i = 0;
     farPrefix = i < text.size() && (text[i] == 'f' || text[i] == 'F');
     if (farPrefix) ++i;
+    const bool wide = i < text.size() && text[i] == 'L';
     nearSuffix = false;
-    while (i < text.size() && text[i] == '"') {
-        for (++i; i < text.size() && text[i] != '"';) bytes += static_cast<char>(escapeValue(text, i));
+    while (i < text.size() && (text[i] == '"' || (wide && text[i] == 'L'))) {
+        if (text[i] == 'L') ++i;
+        for (++i; i < text.size() && text[i] != '"';) {
+            const int c = escapeValue(text, i, wide);
+            bytes += static_cast<char>(c & 0xFF);
+            if (wide) bytes += static_cast<char>(c >> 8);
+        }
         ++i;  // the closing quote
         if (i < text.size() && (text[i] == 'n' || text[i] == 'N')) {
             nearSuffix = true;
@@ -195,12 +202,13 @@ std::string literalBytes(const std::string& text, bool& farPrefix, bool& nearSuf
         while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
     }
     bytes += '\0';
+    if (wide) bytes += '\0';
     return bytes;
 }
 
 bool isLiteralText(const std::string& text) {
-    return !text.empty() &&
-           (text[0] == '"' || ((text[0] == 'f' || text[0] == 'F') && text.size() > 1 && text[1] == '"'));
+    return !text.empty() && (text[0] == '"' || ((text[0] == 'f' || text[0] == 'F' || text[0] == 'L') &&
+                                                text.size() > 1 && text[1] == '"'));
 }
 
 }  // namespace
@@ -216,17 +224,19 @@ int SemanticActions::literalLeaf(std::int32_t) {
             far = !nearSuffix && (farPrefix || options_.farPointers);
         }
         TypeNode* t = newType(far ? tkind::farLiteral : tkind::literal, static_cast<std::uint32_t>(bytes.size()));
-        t->next = types_.baseType(tkind::schar);
+        // A wide literal's elements are the target's wchar_t.
+        t->next = types_.baseType(text[0] == 'L' ? tkind::uint : tkind::schar);
         SemValue& v = pushOperand(operand::literal, t);
         v.name = bytes;
         v.elementCount = static_cast<std::uint32_t>(bytes.size());
         treeLeaf(v);
         return 0;
     }
-    if (!text.empty() && text[0] == '\'') {
-        std::size_t i = 1;
-        int c = i < text.size() ? escapeValue(text, i) : 0;
-        SemValue& v = pushOperand(operand::constant, intType());
+    if (!text.empty() && (text[0] == '\'' || (text[0] == 'L' && text.size() > 1 && text[1] == '\''))) {
+        const bool wide = text[0] == 'L';
+        std::size_t i = wide ? 2 : 1;
+        int c = i < text.size() ? escapeValue(text, i, wide) : 0;
+        SemValue& v = pushOperand(operand::constant, wide ? types_.baseType(tkind::uint) : intType());
         v.constant = c;
         treeLeaf(v);
         return 0;
@@ -766,8 +776,24 @@ int SemanticActions::constExpression(std::int32_t) {
     // A floating line is true when its value is not 0, however small.
     if (constantLines_ > 0 && isFloating(v->derived))
         v->constant = v->floating == 0 ? 0 : std::fabs(v->floating) < 1 ? 1 : v->constant;
-    if (constantLines_ == 0) code_.discardTree();
+    if (constantLines_ == 0) {
+        if (insideExpression()) code_.discardNestedTree();
+        else code_.discardTree();
+    }
     return 0;
+}
+
+bool SemanticActions::insideExpression() {
+    // Below the constant: the declaration records of the type names around it, then what
+    // encloses them.
+    if (values_.topIndex() <= expressionFloor_ + 1) return false;
+    int index = values_.topIndex();
+    values_.topValue();
+    for (SemValue* v = values_.belowValue(); v && --index > expressionFloor_; v = values_.belowValue()) {
+        if (v->kind == valuekind::declaration) continue;
+        return v->kind == valuekind::expression || v->kind == valuekind::call;
+    }
+    return false;
 }
 
 void SemanticActions::saveForConstantLine() {
