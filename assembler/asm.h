@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "assembler/objfile/object_file.h"
+#include "objfile/object_file.h"
 
 namespace dunmark {
 

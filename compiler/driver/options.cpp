@@ -8,8 +8,8 @@
 #include "compiler/driver/source_files.h"
 #include "compiler/driver/stages.h"
 #include "compiler/driver/usage.h"
-#include "compiler/tool/indirect_file.h"
-#include "compiler/tool/path_names.h"
+#include "toolkit/indirect_file.h"
+#include "toolkit/path_names.h"
 #include "platform/base/environment.h"
 #include "platform/base/file_system.h"
 

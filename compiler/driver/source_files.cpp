@@ -4,7 +4,7 @@
 #include "compiler/driver/options.h"
 #include "compiler/driver/run_state.h"
 #include "compiler/driver/stages.h"
-#include "compiler/tool/path_names.h"
+#include "toolkit/path_names.h"
 #include "platform/base/file_system.h"
 
 #include <cstring>

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "asm_harness.h"
-#include "assembler/objfile/object_file.h"
+#include "objfile/object_file.h"
 #include "platform/base/file_system.h"
 #include "tests/support/tool_host.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // A test host for tool libraries: loads a library by full path from the program folder, calls
 // its entries and records every message the tool hands to its callback, as the IDE would see it.
-#include "compiler/tool/tool_entry.h"
+#include "toolkit/tool_entry.h"
 
 #include <string>
 #include <vector>
