@@ -325,6 +325,12 @@ int SemanticActions::saveOp(std::int32_t code) {
         v.size = sizeOfType(type);
         return v;
     };
+    auto fixedObject = [&](TypeNode* type, std::int32_t address) {
+        SemValue v = computed(type);
+        v.fixedAddress = true;
+        v.constant = address;
+        return v;
+    };
     const bool wasAssignment = code >= op::assign && code <= op::lastCompound;
     lastWasAssignment_ = false;
     if (code >= op::plus && code <= op::lastIo && code != 0xa && code != 0xb && code != 0x1b &&
@@ -444,7 +450,13 @@ int SemanticActions::saveOp(std::int32_t code) {
         SemValue a = pop();
         TypeNode* p = newType(tkind::nearPointer, 2);
         p->next = a.derived;
-        if (a.literalElement) {
+        if (a.fixedAddress) {
+            // Its address is a constant of the pointer type, as offsetof uses it.
+            a.fixedAddress = false;
+            a.specifiers = operand::constant;
+            a.derived = p;
+            push(a);
+        } else if (a.literalElement) {
             // Back to the literal moved by the element's offset, as ""text" + 1" is.
             a.specifiers = operand::literal;
             a.derived = a.full;
@@ -462,8 +474,13 @@ int SemanticActions::saveOp(std::int32_t code) {
     }
     case op::indirect: {
         SemValue a = pop();
-        push(a.specifiers == operand::literal ? literalElement(a, 0)
-                                              : computed(a.derived && a.derived->next ? a.derived->next : intType()));
+        if (a.specifiers == operand::literal) {
+            push(literalElement(a, 0));
+        } else if (isConstant(a) && a.derived && isPointer(a.derived) && a.derived->next) {
+            push(fixedObject(a.derived->next, a.constant));
+        } else {
+            push(computed(a.derived && a.derived->next ? a.derived->next : intType()));
+        }
         return 0;
     }
     case op::sizeofOp: {
@@ -528,6 +545,15 @@ int SemanticActions::saveOp(std::int32_t code) {
                     found = m;
                 }
         }
+        // A member of an object at a fixed address (through a constant pointer, or of one
+        // such object) is at a fixed address too.
+        const bool fixedBase = code == op::pointerMember
+                                   ? isConstant(s) && s.derived && isPointer(s.derived)
+                                   : s.fixedAddress;
+        if (fixedBase && found && !found->width) {
+            push(fixedObject(memberType, s.constant + static_cast<std::int32_t>(found->offset)));
+            return 0;
+        }
         if (code == op::member && s.specifiers == operand::named && found && !found->width) {
             // A member of a named structure is still a named object, its offset kept for an
             // address constant.
@@ -546,6 +572,10 @@ int SemanticActions::saveOp(std::int32_t code) {
         TypeNode* t = a.derived && a.derived->next ? a.derived->next : intType();
         if (a.specifiers == operand::literal && isConstant(i) && isIntegral(i.derived ? i.derived : intType())) {
             push(literalElement(a, i.constant));
+        } else if (a.fixedAddress && a.derived && a.derived->kind == tkind::array && isConstant(i) &&
+                   isIntegral(i.derived ? i.derived : intType())) {
+            push(fixedObject(t, a.constant + static_cast<std::int32_t>(static_cast<std::int64_t>(i.constant) *
+                                                                      sizeOfType(t))));
         } else if (a.specifiers == operand::named && a.derived && a.derived->kind == tkind::array &&
             isConstant(i)) {
             // An element of a named array at a constant index is still a named object, the
@@ -650,6 +680,25 @@ int SemanticActions::saveOp(std::int32_t code) {
             x &= 0xFFFF;
             y &= 0xFFFF;
         }
+        // A fixed address ("(long *)0x4000") moves by whole elements; two of them are apart by
+        // a number of elements.
+        std::int64_t elements = 0;
+        if ((code == 0x35 || code == 0x36) && (isPointer(ta) || isPointer(tb))) {
+            const TypeNode* p = isPointer(ta) ? ta : tb;
+            const std::int64_t step = p->next && sizeOfType(p->next) ? sizeOfType(p->next) : 1;
+            if (isPointer(ta) && isPointer(tb)) {
+                if (code == 0x36) {
+                    elements = step;
+                    t = intType();
+                }
+            } else if (isPointer(ta)) {
+                y *= step;
+                t = ta;
+            } else if (code == 0x35) {
+                x *= step;
+                t = tb;
+            }
+        }
         std::int64_t r = 0;
         int result = 0;
         switch (code) {
@@ -665,7 +714,7 @@ int SemanticActions::saveOp(std::int32_t code) {
         case 0x33: r = (y >= 0 && y < 32) ? x << y : 0; break;
         case 0x34: r = (y >= 0 && y < 32) ? x >> y : 0; break;
         case 0x35: r = x + y; break;
-        case 0x36: r = x - y; break;
+        case 0x36: r = elements ? (x - y) / elements : x - y; break;
         // Wraps like the target: two 32-bit unsigned values overflow 64 signed bits.
         case 0x37: r = static_cast<std::int64_t>(static_cast<std::uint64_t>(x) * static_cast<std::uint64_t>(y)); break;
         case 0x38:
@@ -681,7 +730,7 @@ int SemanticActions::saveOp(std::int32_t code) {
         }
         SemValue v = computed(t);
         v.specifiers = operand::constant;
-        v.constant = truncateTo(t->kind, r);
+        v.constant = t->kind == tkind::nearPointer ? static_cast<std::int32_t>(r & 0xFFFF) : truncateTo(t->kind, r);
         v.memberCursor = a.memberCursor | b.memberCursor;
         v.error = (a.error | b.error) & dividesByZero;
         if (result == 393 && constantLines_ > 0) {
