@@ -287,6 +287,11 @@ void SimBoard::nakNextPacket() {
   nakNext_ = true;
 }
 
+void SimBoard::truncateNextReply(size_t length) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  truncateReply_ = length;
+}
+
 void SimBoard::setDead(bool dead) {
   std::lock_guard<std::mutex> lock(mutex_);
   dead_ = dead;
@@ -600,7 +605,16 @@ void SimBoard::sendFrame(uint8_t code, const Bytes& data) {
   replyResends_ = 0;
 }
 
-void SimBoard::reply(uint8_t code, const Bytes& data) { sendFrame(code, data); }
+void SimBoard::reply(uint8_t code, const Bytes& data) {
+  if (truncateReply_ < data.size()) {
+    Bytes shorter(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(truncateReply_));
+    truncateReply_ = SIZE_MAX;
+    sendFrame(code, shorter);
+    return;
+  }
+  truncateReply_ = SIZE_MAX;
+  sendFrame(code, data);
+}
 
 bool SimBoard::guardedWrite(uint32_t address, uint8_t value) {
   address &= 0xFFFFF;
