@@ -177,18 +177,18 @@ TEST(IdBlock, ASystemIdBlockConvertsIntoOurs) {
   FlashEditID::zWorldToTarnwickIDBlock(&system, &block);
   EXPECT_TRUE(idBlockHasMagic(&block));
   EXPECT_EQ(block.length, 39);
-  EXPECT_EQ(block.checksum, 0);
+  EXPECT_EQ(uint16_t(block.checksum), 0);
   EXPECT_EQ(block.format, 1);
   EXPECT_EQ(block.vendorID, 1);
-  EXPECT_EQ(block.productID, 0x0204);
+  EXPECT_EQ(uint16_t(block.productID), 0x0204);
   EXPECT_EQ(std::memcmp(block.mac1, mac, 6), 0);
   EXPECT_EQ(block.mac2[0], 0xEE);  // kept as the destination held it
-  EXPECT_EQ(block.flash1ID, 0xBF01);
-  EXPECT_EQ(block.flash1Type, 7);
-  EXPECT_EQ(block.flash1SizeK, 256);
-  EXPECT_EQ(block.flash1Sectors, 128);
-  EXPECT_EQ(block.flash2ID, 0x1F02);
-  EXPECT_EQ(block.flash2SizeK, 128);
+  EXPECT_EQ(uint16_t(block.flash1ID), 0xBF01);
+  EXPECT_EQ(uint16_t(block.flash1Type), 7);
+  EXPECT_EQ(uint16_t(block.flash1SizeK), 256);
+  EXPECT_EQ(uint16_t(block.flash1Sectors), 128);
+  EXPECT_EQ(uint16_t(block.flash2ID), 0x1F02);
+  EXPECT_EQ(uint16_t(block.flash2SizeK), 128);
 }
 
 }  // namespace
