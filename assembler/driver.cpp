@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "assembler/asm.h"
-#include "compiler/tool/memory_pool.h"
+#include "toolkit/memory_pool.h"
 
 namespace dunmark {
 

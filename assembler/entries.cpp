@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "assembler/asm.h"
-#include "compiler/tool/tool_entry.h"
+#include "toolkit/tool_entry.h"
 
 namespace {
 

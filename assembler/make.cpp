@@ -1,8 +1,8 @@
 // MAKE mode: which sources of a MAKE file are out of date, the MAKE command lines, and the
 // linker program after a successful MAKE.
 #include "assembler/asm.h"
-#include "compiler/tool/dos_stamp.h"
-#include "compiler/tool/make_file.h"
+#include "toolkit/dos_stamp.h"
+#include "toolkit/make_file.h"
 #include "platform/base/file_system.h"
 #include "platform/base/process.h"
 

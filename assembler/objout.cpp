@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "assembler/asm.h"
-#include "assembler/objfile/debug_records.h"
+#include "objfile/debug_records.h"
 
 namespace dunmark {
 

@@ -1186,9 +1186,9 @@ static void directive(uint32_t code, Head& h, bool& stop) {
         break;
     }
     case 0x8656: case 0x8657: linkerCheck(code); break;
-    case 0x865A: A.file.cpu = 1; break;
+    case 0x865A: A.file.cpu = isa::cpus::kRabbit2000; break;
     case 0x865B: break;
-    case 0x865C: A.file.cpu = 3; break;
+    case 0x865C: A.file.cpu = isa::cpus::kRabbit2000And3000A; break;
     case 0x9601: case 0x9602: case 0x9607: repeatBlock(code); break;
     case 0x9605: defineMacro(h.label); if (h.colon) report(178, h.label); break;
     case 0xA606:
@@ -1351,7 +1351,6 @@ void passStart() {
     A.file.moduleNumber = 0;
     A.file.usesModules = false;
     A.file.inModule = false;
-    A.file.nextExternal = 0;
     A.file.macroLocalCounter = 0;
     A.commentOpen = false;
     A.endSeen = false;
@@ -1362,11 +1361,11 @@ void passStart() {
     A.errorLines.clear();
     gPassBytes.clear();
     startModule(upper(baseNameOf(A.sourceName)));
-    // externals get their numbers again in every pass
+    // An external keeps its number from pass to pass like any symbol keeps its value, so a use
+    // before its EXTERN line (the compiler declares externals at the end of its output) resolves
+    // in the next pass; only whether it is referred to is found out again.
     A.symbols.forEach([](AsmSymbol& s) {
-        if ((s.type & 0xFF00) == kKindLabel && (s.type & kSymExternal)) {
-            s.type &= ~(kSymExternal | kSymDefined | kSymReferenced | kSymExtByte);
-        }
+        if ((s.type & 0xFF00) == kKindLabel && (s.type & kSymExternal)) s.type &= ~kSymReferenced;
     });
 }
 

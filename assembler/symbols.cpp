@@ -3,7 +3,7 @@
 #include <new>
 
 #include "assembler/asm.h"
-#include "compiler/tool/memory_pool.h"
+#include "toolkit/memory_pool.h"
 
 namespace dunmark {
 

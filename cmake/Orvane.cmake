@@ -1,11 +1,6 @@
-# The independent reference tables (instruction encodings) lie beside the clone, in shared/; from a
-# worktree one folder deeper, beside its parent.
-set(ORVANE_REFERENCE_DIR "")
-foreach(candidate ${CMAKE_SOURCE_DIR}/../shared/reference ${CMAKE_SOURCE_DIR}/../../shared/reference)
-  if(NOT ORVANE_REFERENCE_DIR AND IS_DIRECTORY ${candidate})
-    get_filename_component(ORVANE_REFERENCE_DIR ${candidate} ABSOLUTE)
-  endif()
-endforeach()
+# The independent reference tables (instruction encodings) the tests check against are copied into
+# the clone's fixtures: the build reads nothing outside the source tree.
+set(ORVANE_REFERENCE_DIR ${CMAKE_SOURCE_DIR}/tests/fixtures/reference)
 
 # orvane_gtest(<name> SOURCES <files...> LIBS <targets...> [GUI])
 # One GoogleTest executable; its cases are registered with CTest one by one.

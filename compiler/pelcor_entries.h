@@ -1,6 +1,6 @@
 #pragma once
 // The exported entries of libPelcorRabbit.so, for hosts that link against it.
-#include "compiler/tool/tool_entry.h"
+#include "toolkit/tool_entry.h"
 
 extern "C" {
 int getVersion(VersionRecord* record);

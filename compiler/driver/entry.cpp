@@ -4,8 +4,8 @@
 #include "compiler/driver/options.h"
 #include "compiler/driver/run_state.h"
 #include "compiler/driver/source_files.h"
-#include "compiler/tool/memory_pool.h"
-#include "compiler/tool/tool_entry.h"
+#include "toolkit/memory_pool.h"
+#include "toolkit/tool_entry.h"
 
 #include <csignal>
 #include <cstdio>

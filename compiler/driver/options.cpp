@@ -6,10 +6,10 @@
 #include "compiler/driver/make_mode.h"
 #include "compiler/driver/run_state.h"
 #include "compiler/driver/source_files.h"
-#include "compiler/driver/stages.h"
+#include "compiler/pipeline/stages.h"
 #include "compiler/driver/usage.h"
-#include "compiler/tool/indirect_file.h"
-#include "compiler/tool/path_names.h"
+#include "toolkit/indirect_file.h"
+#include "toolkit/path_names.h"
 #include "platform/base/environment.h"
 #include "platform/base/file_system.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 // The state of one run of the compiler: mode, callbacks and totals.
-#include "compiler/tool/tool_entry.h"
+#include "toolkit/tool_entry.h"
 
 #include <csignal>
 #include <cstdint>

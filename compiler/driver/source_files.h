@@ -1,7 +1,7 @@
 #pragma once
 // The source file and its include files on a stack of open files, read one character at a time,
 // and the output file.
-#include "compiler/tool/memory_pool.h"
+#include "toolkit/memory_pool.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "compiler/tool/tool_entry.h"
+#include "toolkit/tool_entry.h"
 #include "platform/base/module.h"
 
 namespace {

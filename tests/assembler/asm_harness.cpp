@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "assembler/asm.h"
-#include "compiler/tool/tool_entry.h"
+#include "toolkit/tool_entry.h"
 
 extern "C" int dunmarkrabbitx(const char* commandLine, ToolMessageCallback message);
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "asm_harness.h"
-#include "assembler/objfile/object_file.h"
+#include "objfile/object_file.h"
 
 using namespace asmtest;
 

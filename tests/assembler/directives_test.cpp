@@ -5,7 +5,7 @@
 
 #include "asm_harness.h"
 #include "assembler/asm.h"
-#include "assembler/objfile/object_file.h"
+#include "objfile/object_file.h"
 
 using namespace asmtest;
 namespace fs = std::filesystem;

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "asm_harness.h"
-#include "assembler/objfile/object_file.h"
+#include "objfile/object_file.h"
 #include "tests/support/tool_host.h"
 
 using namespace asmtest;

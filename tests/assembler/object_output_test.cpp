@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "asm_harness.h"
-#include "assembler/objfile/object_file.h"
+#include "objfile/object_file.h"
 #include "platform/base/file_system.h"
 #include "tests/support/tool_host.h"
 
@@ -145,4 +145,23 @@ TEST(ObjectOutput, LongJumpToAnExternalIsComputedByTheLinker) {
     EXPECT_EQ(f[0].items[1].op, 31);  // PHYS
     EXPECT_EQ(f[0].items[5].op & 0x7F, 25);
     EXPECT_EQ(codeOf(obj.modules[0]), (std::vector<uint8_t>{0xC7}));
+}
+
+// The compiler declares a file's externals after the code that uses them: the uses resolve in
+// the next pass, and each fix-up names its own external.
+TEST(ObjectOutput, ExternalsDeclaredAfterTheirUses) {
+    Result r = assemble("\tld\thl,(v)\n\tcall\tg\n\tld\ta,(b)\n\textern\tg 0\n\textern\tv 0, b\n\tend\n", "",
+                        "late.asm");
+    ASSERT_EQ(r.status, 0) << ::testing::PrintToString(r.numbers());
+    EXPECT_TRUE(r.diags.empty()) << ::testing::PrintToString(r.numbers());
+    objfile::ObjectFile obj;
+    objfile::ReadError err;
+    ASSERT_TRUE(objfile::loadObjectFile("late.obj", obj, err)) << err.text();
+    const objfile::Module& m = obj.modules[0];
+    std::map<int, std::string> names;
+    for (const auto& e : m.externals) names[e.number] = e.name;
+    ASSERT_EQ(names.size(), 3u);
+    std::vector<std::string> targets;
+    for (const objfile::Fixup& f : fixupsOf(m)) targets.push_back(names[f.number]);
+    EXPECT_EQ(targets, (std::vector<std::string>{"v", "g", "b"}));
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Object files with just what the MAKE tests read: module headers with the source stamp and
 // dependency records, written by the object-file module itself.
-#include "assembler/objfile/object_file.h"
+#include "objfile/object_file.h"
 
 #include <cstdint>
 #include <fstream>

@@ -1,6 +1,6 @@
-// Our Rabbit simulator against the processor's instruction encoding tables (shared reference
-// data beside the source tree): every encoding of the Rabbit 2000A decodes and executes as whole
-// instructions, and so does every one of the Rabbit 3000A but for the 3000A's own additions.
+// Our Rabbit simulator against the processor's instruction encoding tables (independent reference
+// data in tests/fixtures/reference): every encoding of the Rabbit 2000A decodes and executes as
+// whole instructions, and so does every one of the Rabbit 3000A but for the 3000A's own additions.
 #include "tests/support/reference_tables.h"
 #include "tests/support/rabbit_cpu.h"
 

@@ -67,6 +67,18 @@ int ToolHost::runHostEntry(const std::string& entryName, const std::string& comm
   return result;
 }
 
+int ToolHost::runLinkEntry(const std::string& entryName, const std::string& commandLine) {
+  auto run = entry<LinkToolEntry>(entryName);
+  if (!run) return -100000;
+  std::vector<char> text(commandLine.begin(), commandLine.end());
+  text.push_back('\0');
+  ToolHost* previous = activeHost;
+  activeHost = this;
+  int result = run(text.data(), [](int32_t, const char*) -> int32_t { return 0; }, &ToolHost::callback);
+  activeHost = previous;
+  return result;
+}
+
 std::vector<int> ToolHost::numbers() const {
   std::vector<int> n;
   for (const ToolMessage& m : messages_) n.push_back(m.number);

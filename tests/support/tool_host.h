@@ -1,7 +1,7 @@
 #pragma once
 // A test host for tool libraries: loads a library by full path from the program folder, calls
 // its entries and records every message the tool hands to its callback, as the IDE would see it.
-#include "compiler/tool/tool_entry.h"
+#include "toolkit/tool_entry.h"
 
 #include <string>
 #include <vector>
@@ -40,6 +40,10 @@ class ToolHost {
 
   // Calls the host entry (e.g. "pelcorrabbitx") with the command line, recording the messages.
   int runHostEntry(const std::string& entryName, const std::string& commandLine);
+
+  // Calls a linker or librarian entry (e.g. "pomel", "brantelx") with the command line and a
+  // progress callback that never stops it, recording the messages.
+  int runLinkEntry(const std::string& entryName, const std::string& commandLine);
 
   // The answer the host gives to a label input request of the assembler.
   void setLabelAnswer(const std::string& answer) { labelAnswer_ = answer; }

@@ -2,7 +2,7 @@
 // hexadecimal lines, and their reading by the assembler's debug-record parser.
 #include "compiler/output/debug_records.h"
 
-#include "assembler/objfile/debug_records.h"
+#include "objfile/debug_records.h"
 #include "codegen_fixture.h"
 
 namespace pelcor::cg::test {

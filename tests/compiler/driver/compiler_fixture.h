@@ -4,7 +4,7 @@
 // "include NAME", "function NAME", "break", "actions off"; any other line is ordinary text.
 #include "tests/support/test_files.h"
 #include "compiler/driver/options.h"
-#include "compiler/tool/tool_entry.h"
+#include "toolkit/tool_entry.h"
 #include "tests/support/tool_host.h"
 
 #include <gtest/gtest.h>
