@@ -143,6 +143,12 @@ Pattern parsePattern(std::string s) {
         sp.reg = r;
         sp.cls = cls;
     };
+    if (!s.empty() && s.find_first_not_of("0123456789") == std::string::npos) {
+        sp.kind = S_LIT;
+        sp.literal = std::stoi(s);
+        sp.cls = 5;
+        return sp;
+    }
     if (s == "r") sp.kind = S_R, sp.cls = 1;
     else if (s == "a") reg(R_A, 1);
     else if (s == "hl") reg(R_HL, 3);
@@ -168,6 +174,12 @@ Pattern parsePattern(std::string s) {
     else if (s == "(de)") sp.kind = S_IND, sp.reg = R_DE, sp.cls = 6;
     else if (s == "(sp)") sp.kind = S_IND, sp.reg = R_SP, sp.cls = 6;
     else if (s == "(nn)") sp.kind = S_MEM, sp.cls = 7;
+    else if (s == "(n)") sp.kind = S_PORT, sp.cls = 7, sp.imm = 'n';
+    else if (s == "(c)") sp.kind = S_IND, sp.reg = R_C, sp.cls = 6;
+    else if (s == "ireg") reg(R_I, 17);
+    else if (s == "rreg") reg(R_R, 18);
+    else if (s == "zcc") sp.kind = S_CC, sp.cls = 1, sp.imm = 'z';
+    else if (s == "zrst") sp.kind = S_IMM, sp.cls = 5, sp.imm = 'R';
     else if (s == "(ix+d)") sp.kind = S_IDX, sp.reg = R_IX, sp.cls = 8;
     else if (s == "(iy+d)") sp.kind = S_IDX, sp.reg = R_IY, sp.cls = 8;
     else if (s == "(ix)") sp.kind = S_IDX0, sp.reg = R_IX, sp.cls = 8;
@@ -356,7 +368,7 @@ std::vector<Operand> choices(const Pattern& p) {
         for (int c = 0; c < 4; ++c) add(pairOfCode(c, true), 0);
         break;
     case S_CC:
-        for (int c = 0; c < 8; ++c) add(condOfCode(c), 0);
+        for (int c = 0; c < 8; ++c) add(p.imm == 'z' && (c == 4 || c == 5) ? (c == 4 ? C_PO : C_PE) : condOfCode(c), 0);
         break;
     case S_JC:
         for (int c = 0; c < 4; ++c) add(condOfCode(c), 0);
@@ -366,6 +378,8 @@ std::vector<Operand> choices(const Pattern& p) {
             for (uint32_t v = 0; v < 8; ++v) add(kNoReg, v);
         else if (p.imm == 'r')
             for (uint32_t v : {0x10u, 0x18u, 0x20u, 0x28u, 0x38u}) add(kNoReg, v);
+        else if (p.imm == 'R')
+            for (uint32_t v = 0; v < 0x40; v += 8) add(kNoReg, v);
         else if (p.imm == 'i')
             for (uint32_t v = 0; v < 4; ++v) add(kNoReg, v);
         break;
@@ -385,6 +399,7 @@ Operand fixedOperand(const Pattern& p) {
     Operand o;
     o.present = p.kind != S_NONE;
     o.reg = p.reg;
+    o.value = p.kind == S_LIT ? static_cast<uint32_t>(p.literal) : 0;
     return o;
 }
 
@@ -509,6 +524,8 @@ std::string operandText(const Pattern& p, const Operand& o) {
     case S_REG: return regName(p.reg);
     case S_IND: return std::string("(") + regName(p.reg) + ")";
     case S_MEM: return "(" + hex(o.value & 0xFFFF, 4) + ")";
+    case S_PORT: return "(" + hex(o.value & 0xFF, 2) + ")";
+    case S_LIT: return std::to_string(p.literal);
     case S_IDX: return std::string("(") + regName(p.reg) + signedHex(o.value) + ")";
     case S_IDX0: return std::string("(") + regName(p.reg) + ")";
     case S_HLD: return "(HL" + signedHex(o.value) + ")";

@@ -66,6 +66,8 @@ Reg pairOfCode(int code, bool afForSp);
 // What an operand pattern of a form takes.
 enum PatternKind {
     S_NONE, S_R, S_REG, S_RR, S_QQ, S_IND, S_MEM, S_IDX, S_IDX0, S_HLD, S_SPN, S_IMM, S_CC, S_JC,
+    S_PORT,  // (n): a port byte
+    S_LIT,   // a literal number (IM 0)
 };
 
 struct Pattern {
@@ -73,7 +75,8 @@ struct Pattern {
     Reg reg = kNoReg;   // S_REG, S_IND, S_IDX, S_IDX0
     int cls = 0;        // the operand class it takes
     bool optional = false;
-    char imm = 0;       // S_IMM: n w e b r(st) i(pn) x p
+    char imm = 0;       // S_IMM: n w e b r(st) R(st of the Z80) i(pn) x p; S_CC: z with PO and PE
+    int literal = 0;    // S_LIT
     std::string text;   // as written in the form
 };
 
@@ -175,6 +178,9 @@ Decoded decode(const Description& d, const uint8_t* code, size_t n, Cpu cpu, uin
 // The instruction in the assembler's syntax: upper-case mnemonic and registers, numbers in hex
 // with an H suffix, relative branches as their target address.
 std::string print(const Decoded& insn);
+
+// The Z80 family: the Z80 and the Z180.
+const Description& z80();
 
 // Parses a form line of the table language (see rabbit_forms.def).
 Form parseForm(std::string_view line);

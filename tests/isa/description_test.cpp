@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "isa/rabbit.h"
@@ -178,4 +179,47 @@ TEST(RabbitDescription, EncodeLeavesUnknownValuesAndFlagsFarBranches) {
     ASSERT_EQ(re.holes.size(), 1u);
     EXPECT_EQ(re.holes[0].kind, 'c');
     EXPECT_EQ(re.holes[0].byte, 0xC7);
+}
+
+// The Z80 family's description against the Z80 and Z180 tables: every row made of documented
+// instructions decodes and encodes back; the undocumented ones (index register halves, SLL,
+// IN F,(C), OUT (C),0, the register copies of the DD CB group) are not in it.
+TEST(Z80Description, EveryDocumentedRowDecodesAndEncodesBack) {
+    const std::vector<std::regex> undocumented = {
+        std::regex(R"(i[xy][hl])"), std::regex(R"(\(i[xy][^)]*\), [a-l]$)"), std::regex(R"(^ld [a-l], [a-z]+ )"),
+        std::regex(R"(^(sll|sli|sl1|sls|swap) )"), std::regex(R"(^out \((c|bc)\), (0|f))"),
+        std::regex(R"(^in (f, )?\((c|bc)\)$)"),
+        // the other assembler's expansions through the index register halves
+        std::regex(R"(^(and|or|xor) i[xy], (bc|de)$)"), std::regex(R"(^(bool|neg) i[xy]$)"),
+        std::regex(R"(^ld (i[xy], (bc|de)|(bc|de), i[xy])$)"),
+    };
+    for (auto [name, cpu] : {std::pair{"z80.tsv", isa::Cpu::Z80}, std::pair{"z180.tsv", isa::Cpu::Z180}}) {
+        std::string file = test_support::referenceTable(name);
+        ORVANE_REQUIRE_REFERENCE(file, name);
+        int decoded = 0, skipped = 0, failures = 0;
+        for (const Row& r : readTable(file)) {
+            const isa::Description& d = isa::z80();
+            size_t at = 0;
+            std::string why;
+            while (at < r.bytes.size() && why.empty()) {
+                isa::Decoded insn = isa::decode(d, r.bytes.data() + at, r.bytes.size() - at, cpu, 0x100);
+                if (!insn.form) {
+                    why = "no form";
+                    break;
+                }
+                isa::Encoding e = isa::encode(*insn.form, insn.ops, 0x100 + static_cast<uint32_t>(insn.length));
+                if (e.bytes != std::vector<uint8_t>(r.bytes.begin() + static_cast<long>(at),
+                                                    r.bytes.begin() + static_cast<long>(at) + insn.length))
+                    why = isa::print(insn) + " encodes differently";
+                at += static_cast<size_t>(insn.length);
+            }
+            bool odd = false;
+            for (const std::regex& re : undocumented) odd = odd || std::regex_search(r.text, re);
+            if (why.empty()) ++decoded;
+            else if (odd) ++skipped;
+            else if (++failures <= 20) ADD_FAILURE() << name << ": " << r.text << ": " << why;
+        }
+        EXPECT_EQ(failures, 0) << name;
+        EXPECT_GT(decoded, 1500) << name;
+    }
 }
