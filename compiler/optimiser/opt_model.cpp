@@ -216,6 +216,8 @@ void Optimizer::reset() {
     blockCounter = 0;
     replaceMode_ = false;
     replaceCursor_ = 0;
+    placeholdersPending_ = false;
+    placeholdersFrom_ = 0;
     pendingMaterialise_ = false;
     addrDirty_ = true;
 }
@@ -381,6 +383,10 @@ void Optimizer::markLabel(int number) {
 void Optimizer::reservePlaceholders() {
     if (suppressed()) return;
     int pos = codePos();
+    if (!placeholdersPending_) {
+        placeholdersFrom_ = code.size();
+        placeholdersPending_ = true;
+    }
     for (int i = 0; i < 20; ++i) {
         auto p = std::make_unique<OptCode>();
         p->kind = kPlaceholder;
@@ -403,8 +409,13 @@ void Optimizer::replaceMode(bool on) {
         replaceCursor_ = i - 1;
         return;
     }
-    for (auto& c : code)
-        if (c->kind == kPlaceholder) c->erase();
+    // Every earlier placeholder went at the previous switch-off, and items are only ever
+    // inserted, so the ones left lie at or after the first reserved since: a scan of the whole
+    // file for each function would make the compile quadratic.
+    if (placeholdersPending_)
+        for (size_t i = placeholdersFrom_; i < code.size(); ++i)
+            if (code[i]->kind == kPlaceholder) code[i]->erase();
+    placeholdersPending_ = false;
     replaceMode_ = false;
 }
 

@@ -247,6 +247,8 @@ private:
     int maxLabel_ = 0;
     bool replaceMode_ = false;
     size_t replaceCursor_ = 0;
+    bool placeholdersPending_ = false;  // placeholders reserved since replace mode last ended
+    size_t placeholdersFrom_ = 0;       // the position of the first of them
     bool pendingMaterialise_ = false;
     mutable std::vector<long> addr_;
     mutable bool addrDirty_ = true;
