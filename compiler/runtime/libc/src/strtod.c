@@ -23,8 +23,13 @@ static void times(int k)
     for (i = 0; i < nd; i++) {
         v = digits[i];
         v = v * k + carry;
-        digits[i] = (unsigned char)(v % 10);
-        carry = v / 10;
+        /* v is below 50: a few subtractions are quicker than a division. */
+        carry = 0;
+        while (v >= 10) {
+            v -= 10;
+            carry++;
+        }
+        digits[i] = (unsigned char)v;
     }
     if (carry != 0) digits[nd++] = (unsigned char)carry;
 }
