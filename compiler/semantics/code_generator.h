@@ -137,6 +137,9 @@ public:
     // A constant expression inside an expression that is still being built (the array size of
     // a type name in a cast or sizeof): only its own tree goes, the enclosing one stays.
     virtual void discardNestedTree() {}
+    // The trees of an initialiser whose values became data: they are never generated, and a
+    // file of many initialised objects must not keep their nodes.
+    virtual void discardDataTrees() {}
     virtual void saveStep() {}
     // A kept step that is not generated (no code, or the loop's end cannot be reached).
     virtual void dropSavedStep() {}
