@@ -2,13 +2,15 @@
 // replace, bracket matching, line operations, block copy and move, paragraph reformatting.
 #include <algorithm>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 
 #include "editor/engine.h"
 #include "editor/text_search.h"
+#include "platform/base/text.h"
 
 namespace {
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+using platform::isBlank;
 bool blankOnly(const std::string& s) {
     return std::all_of(s.begin(), s.end(), [](char c) { return isBlank(c); });
 }
@@ -42,8 +44,8 @@ int CVMEditor::Command(int command, int shift) {
         return 0;
     }
     bool extend = false, jump = false, none = false;
-    char name[260] = "*.";
-    std::strncat(name, engineDefaults().blockPattern, 9);
+    char name[260];
+    std::snprintf(name, sizeof name, "*.%.9s", engineDefaults().blockPattern);
     auto toggle = [&](std::uint32_t bit) {
         options ^= bit;
         Update(kUpdateOptions, 1);
@@ -434,7 +436,7 @@ void CVMEditor::deleteWordRight() {
 // --- find and replace ---
 
 int CVMEditor::FindNext() {
-    FindRecord& f = findSettings();
+    FindRecord& f = findRecord ? *findRecord : findSettings();
     int patternLength = int(strnlen(f.findText, sizeof f.findText));
     if (patternLength == 0 || !usable()) return 0;
     store_->attachView(this);

@@ -12,13 +12,11 @@
 
 #include "platform/ui/application.h"
 #include "platform/ui/qt_private.h"
+#include "platform/base/text.h"
 
 namespace {
 
-std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-  return s;
-}
+using platform::lower;
 
 enum class Mapped { Sans, Mono, Other };
 
@@ -236,4 +234,10 @@ int WCanvas::DrawText(const std::string& text, WRect& r, unsigned flags) {
 
 bool WCanvas::SaveImage(const std::string& pngPath) const {
   return image_ && image_->save(wqt::str(pngPath), "PNG");
+}
+
+WColor WCanvas::GetPixel(int x, int y) const {
+  if (!image_ || x < 0 || y < 0 || x >= image_->width() || y >= image_->height()) return WColor(0, 0, 0);
+  QRgb p = image_->pixel(x, y);
+  return WColor(qRed(p), qGreen(p), qBlue(p));
 }
