@@ -221,6 +221,13 @@ void SimBoard::powerOff() {
   enterMode(Mode::Off, 0);
 }
 
+void SimBoard::resetButton() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  int rate = boardRate_;
+  sendLocked({0x00});
+  enterMode(Mode::Off, rate);
+}
+
 std::vector<uint8_t> SimBoard::readMemory(uint32_t address, size_t count) const {
   std::lock_guard<std::mutex> lock(mutex_);
   std::vector<uint8_t> out;

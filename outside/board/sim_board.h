@@ -84,6 +84,8 @@ class SimBoard {
   void startKernel(int rate = 115200);
   // As a board without power for a while: nothing runs, memory is kept.
   void powerOff();
+  // The reset button: the kernel is gone, and the line carries the 0x00 of the reset.
+  void resetButton();
 
   // Memory and registers as the board holds them (for tests).
   std::vector<uint8_t> readMemory(uint32_t address, size_t count) const;
