@@ -217,6 +217,12 @@ void SimBoard::setFlashKernel(bool on) {
     flashKernel_ = on;
 }
 
+void SimBoard::setProcessorId(uint8_t id, uint8_t revision) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    processorId_ = id;
+    processorRevision_ = revision;
+}
+
 void SimBoard::startKernel(int rate) {
     std::lock_guard<std::mutex> lock(mutex_);
     Bytes k = kernelImage();
@@ -578,8 +584,11 @@ void SimBoard::loaderByte(uint8_t byte) {
         return;
     }
     if (byte == 0x00) {
-        uint8_t id = cpu_ == Cpu::Rabbit2000 ? 0 : 1;
-        sendLocked({id, 1, static_cast<uint8_t>(flashKernel_ ? 0xAA : 0x55)});
+        uint8_t id = processorId_ >= 0         ? static_cast<uint8_t>(processorId_)
+                     : cpu_ == Cpu::Rabbit2000 ? 0
+                                               : 1;
+        sendLocked({id, static_cast<uint8_t>(processorRevision_),
+                    static_cast<uint8_t>(flashKernel_ ? 0xAA : 0x55)});
         return;
     }
     loaderPages_ = byte;

@@ -80,6 +80,8 @@ public:
     void setMaxRate(int rate);
     // The flash holds a program with its own kernel: the loader then answers 0xAA.
     void setFlashKernel(bool on);
+    // The processor id and revision the loader reports (by default those of the board's kind).
+    void setProcessorId(uint8_t id, uint8_t revision);
 
     // Puts the kernel in place as the loader would and runs it at the rate, stopped.
     void startKernel(int rate = 115200);
@@ -172,6 +174,7 @@ private:
     double speedup_ = 1;
     int maxRate_ = 460800;
     bool flashKernel_ = false;
+    int processorId_ = -1, processorRevision_ = 1;
 
     std::deque<InFlight> toBoard_, toHost_;
     Clock::time_point toBoardFree_{}, toHostFree_{};
