@@ -71,6 +71,9 @@ public:
 class CodeGenerator {
 public:
     virtual ~CodeGenerator() = default;
+    // #pragma OPTION changed the -O letters: what is generated from here on reads them again.
+    // Asked between functions only, so that a function is made with one set of options.
+    virtual void optionsChanged() {}
 
     // Where frame temporaries come from; a back end that needs none ignores it.
     virtual void useFrameTemporaries(FrameTemporaries*) {}
@@ -137,6 +140,9 @@ public:
     // A constant expression inside an expression that is still being built (the array size of
     // a type name in a cast or sizeof): only its own tree goes, the enclosing one stays.
     virtual void discardNestedTree() {}
+    // The trees of an initialiser whose values became data: they are never generated, and a
+    // file of many initialised objects must not keep their nodes.
+    virtual void discardDataTrees() {}
     virtual void saveStep() {}
     // A kept step that is not generated (no code, or the loop's end cannot be reached).
     virtual void dropSavedStep() {}
