@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "isa/isa.h"
 #include "objfile/object_file.h"
 
 namespace dunmark {
@@ -196,8 +197,8 @@ struct AsmOptions {
     bool foldCase = true;
     bool writeOutput = true;
     bool linkAfterMake = true;
-    int commandCpu = 3;              // bit 0 Rabbit 2000, bit 1 Rabbit 3000A
-    int fileCpu = 3;
+    isa::Cpu commandCpu = isa::cpus::kRabbit2000And3000A;  // the processors code is assembled for
+    isa::Cpu fileCpu = isa::cpus::kRabbit2000And3000A;
     std::string defaultExt = ".asm";
     bool twoPass = false, twoPassC = false, makeAll = false, makeDeps = false, library = false;
     bool errorFile = false, noErrorLimit = false, forcePublic = false, includeOnce = false;
@@ -269,7 +270,7 @@ struct FileState {
     bool writing = true;            // the pass still writes its outputs
     bool listingAbandoned = false;
     long startMs = 0;
-    int cpu = 3;
+    isa::Cpu cpu = isa::cpus::kRabbit2000And3000A;
     int moduleNumber = 0;
     bool usesModules = false;
     bool inModule = false;

@@ -5,137 +5,37 @@
 
 #include "assembler/asm.h"
 
+#include "isa/rabbit.h"
+
 namespace dunmark {
 
-extern const char* const kOpcodeForms[];
-extern const char* const kMnemonics[];
 Value evaluateInner();
 
 namespace {
 
-enum Reg {
-    R_A = 0x8301, R_B, R_C, R_D, R_E, R_H, R_L,
-    R_B_ALT = 0x8308, R_C_ALT, R_D_ALT, R_E_ALT, R_H_ALT, R_L_ALT,
-    R_AF = 0x830E, R_BC, R_DE, R_HL, R_IX, R_IY, R_SP, R_A_ALT, R_XPC, R_IP, R_EIR, R_IIR,
-    C_NZ = 0x831A, C_Z, C_NC, C_NV, C_V = 0x831F, C_P = 0x8322, C_M = 0x8324,
-    R_AF_ALT = 0x8325, R_BC_ALT, R_DE_ALT, R_HL_ALT, R_SU,
-};
+using isa::Reg;
+using namespace isa;  // register codes and pattern kinds of the description
 
-struct RegName {
-    const char* name;
-    int code;
-};
-
-const RegName kRegs[] = {
-    {"A", R_A},   {"B", R_B},   {"C", R_C},   {"D", R_D},     {"E", R_E},     {"H", R_H},   {"L", R_L},
-    {"AF", R_AF}, {"BC", R_BC}, {"DE", R_DE}, {"HL", R_HL},   {"IX", R_IX},   {"IY", R_IY}, {"SP", R_SP},
-    {"XPC", R_XPC}, {"IP", R_IP}, {"EIR", R_EIR}, {"IIR", R_IIR}, {"SU", R_SU},
-    {"NZ", C_NZ}, {"NE", C_NZ}, {"Z", C_Z},   {"EQ", C_Z},    {"NC", C_NC},   {"GE", C_NC}, {"LT", R_C},
-    {"NV", C_NV}, {"V", C_V},   {"P", C_P},   {"M", C_M},
-};
-
-int regByName(const std::string& n) {
-    if (n.size() > 3) return 0;
-    for (const auto& r : kRegs) {
-        if (std::strlen(r.name) != n.size()) continue;
-        bool eq = true;
-        for (size_t i = 0; i < n.size(); ++i)
-            if (std::toupper(static_cast<unsigned char>(n[i])) != r.name[i]) eq = false;
-        if (eq) return r.code;
-    }
-    return 0;
-}
-
-int altOf(int reg) {
-    switch (reg) {
-    case R_A: return R_A_ALT;
-    case R_B: return R_B_ALT;
-    case R_C: return R_C_ALT;
-    case R_D: return R_D_ALT;
-    case R_E: return R_E_ALT;
-    case R_H: return R_H_ALT;
-    case R_L: return R_L_ALT;
-    case R_AF: return R_AF_ALT;
-    case R_BC: return R_BC_ALT;
-    case R_DE: return R_DE_ALT;
-    case R_HL: return R_HL_ALT;
-    default: return 0;
-    }
-}
-
-int plainOf(int alt) {
-    for (int r : {R_A, R_B, R_C, R_D, R_E, R_H, R_L, R_AF, R_BC, R_DE, R_HL})
-        if (altOf(r) == alt) return r;
-    return alt;
-}
-
-bool isCondition(int reg) { return reg >= C_NZ && reg <= C_M; }
-
-int condCode(int reg) {
-    switch (reg) {
-    case C_NZ: return 0;
-    case C_Z: return 1;
-    case C_NC: return 2;
-    case R_C: return 3;
-    case C_NV: return 4;
-    case C_V: return 5;
-    case C_P: return 6;
-    case C_M: return 7;
-    default: return -1;
-    }
-}
-
-int r8Code(int reg) {
-    switch (reg) {
-    case R_B: return 0;
-    case R_C: return 1;
-    case R_D: return 2;
-    case R_E: return 3;
-    case R_H: return 4;
-    case R_L: return 5;
-    case R_A: return 7;
-    default: return -1;
-    }
-}
+Reg regByName(const std::string& n) { return isa::regByName(n); }
 
 struct Operand {
     bool present = false;
     int cls = 0;
-    int reg = 0;
+    Reg reg = kNoReg;
     bool hasDisp = false;
     Value val;
     std::string text;
 };
 
-enum PatternKind {
-    S_NONE, S_R, S_REG, S_RR, S_QQ, S_IND, S_MEM, S_IDX, S_IDX0, S_HLD, S_SPN, S_IMM, S_CC, S_JC,
-};
-
-struct OperandPattern {
-    PatternKind kind = S_NONE;
-    int reg = 0;        // S_REG, S_IND, S_IDX, S_IDX0
-    int cls = 0;        // class the pattern takes
-    bool optional = false;
-    char imm = 0;       // S_IMM: n w e b r(st) i(pn) x p
-};
-
-struct Form {
-    OperandPattern op[2];
-    int count = 0;      // operands
-    int cpu = 3;        // mask of instruction sets
-    int prefixes = 0;   // 0x08 ALTD, 0x30 IOE/IOI
-    std::string key;    // "mnemonic|first|second", the key of its clock cycles
-    bool conditional = false;
-    std::vector<std::string> bytes;
-};
+using OperandPattern = isa::Pattern;
+using Form = isa::Form;
 
 }  // namespace
 
 std::map<std::string, unsigned>& formCycleTable() {
     static std::map<std::string, unsigned> m = [] {
         std::map<std::string, unsigned> t;
-        for (int i = 0; kFormCycles[i].form; ++i)
-            t[kFormCycles[i].form] = (kFormCycles[i].count & 0xFF) | ((kFormCycles[i].second & 0xFF) << 8);
+        for (const Form& f : isa::rabbit().forms) t[f.key] = f.cycles;
         return t;
     }();
     return m;
@@ -143,7 +43,7 @@ std::map<std::string, unsigned>& formCycleTable() {
 
 struct OpcodeEntry {
     std::string name;
-    std::vector<Form> forms;
+    std::vector<const Form*> forms;
 };
 
 namespace {
@@ -159,83 +59,12 @@ unsigned cyclesOf(const std::string& key) {
     return it == m.end() ? 0 : it->second;
 }
 
-OperandPattern parsePattern(std::string s) {
-    OperandPattern sp;
-    if (s.empty()) return sp;
-    if (s.back() == '?') {
-        sp.optional = true;
-        s.pop_back();
-    }
-    auto reg = [&](int r, int cls) {
-        sp.kind = S_REG;
-        sp.reg = r;
-        sp.cls = cls;
-    };
-    if (s == "r") sp.kind = S_R, sp.cls = 1;
-    else if (s == "a") reg(R_A, 1);
-    else if (s == "hl") reg(R_HL, 3);
-    else if (s == "de") reg(R_DE, 3);
-    else if (s == "bc") reg(R_BC, 3);
-    else if (s == "sp") reg(R_SP, 3);
-    else if (s == "af") reg(R_AF, 3);
-    else if (s == "ix") reg(R_IX, 9);
-    else if (s == "iy") reg(R_IY, 9);
-    else if (s == "xpc") reg(R_XPC, 14);
-    else if (s == "eir") reg(R_EIR, 12);
-    else if (s == "iir") reg(R_IIR, 13);
-    else if (s == "ip") reg(R_IP, 15);
-    else if (s == "su") reg(R_SU, 16);
-    else if (s == "af'") reg(R_AF_ALT, 4);
-    else if (s == "bc'") reg(R_BC_ALT, 4);
-    else if (s == "de'") reg(R_DE_ALT, 4);
-    else if (s == "hl'") reg(R_HL_ALT, 4);
-    else if (s == "rr") sp.kind = S_RR, sp.cls = 3;
-    else if (s == "qq") sp.kind = S_QQ, sp.cls = 3;
-    else if (s == "(hl)") sp.kind = S_IND, sp.reg = R_HL, sp.cls = 6;
-    else if (s == "(bc)") sp.kind = S_IND, sp.reg = R_BC, sp.cls = 6;
-    else if (s == "(de)") sp.kind = S_IND, sp.reg = R_DE, sp.cls = 6;
-    else if (s == "(sp)") sp.kind = S_IND, sp.reg = R_SP, sp.cls = 6;
-    else if (s == "(nn)") sp.kind = S_MEM, sp.cls = 7;
-    else if (s == "(ix+d)") sp.kind = S_IDX, sp.reg = R_IX, sp.cls = 8;
-    else if (s == "(iy+d)") sp.kind = S_IDX, sp.reg = R_IY, sp.cls = 8;
-    else if (s == "(ix)") sp.kind = S_IDX0, sp.reg = R_IX, sp.cls = 8;
-    else if (s == "(iy)") sp.kind = S_IDX0, sp.reg = R_IY, sp.cls = 8;
-    else if (s == "(hl+d)") sp.kind = S_HLD, sp.cls = 10;
-    else if (s == "(sp+n)") sp.kind = S_SPN, sp.cls = 11;
-    else if (s == "cc") sp.kind = S_CC, sp.cls = 1;
-    else if (s == "jc") sp.kind = S_JC, sp.cls = 1;
-    else {
-        sp.kind = S_IMM;
-        sp.cls = 5;
-        sp.imm = s == "nn" ? 'w' : s == "rst" ? 'r' : s == "ipn" ? 'i' : s[0];
-    }
-    return sp;
-}
-
 void buildTable() {
     auto& m = opcodeMap();
     if (!m.empty()) return;
-    for (int i = 0; kMnemonics[i]; ++i) m[kMnemonics[i]].name = kMnemonics[i];
-    for (int i = 0; kOpcodeForms[i]; ++i) {
-        std::string line = kOpcodeForms[i];
-        std::vector<std::string> f;
-        std::stringstream ss(line);
-        std::string part;
-        while (std::getline(ss, part, '|')) f.push_back(part);
-        Form form;
-        form.op[0] = parsePattern(f[1]);
-        form.op[1] = parsePattern(f[2]);
-        form.count = (f[1].empty() ? 0 : 1) + (f[2].empty() ? 0 : 1);
-        form.cpu = f[3] == "3" ? 2 : 3;
-        if (f[4].find('A') != std::string::npos) form.prefixes |= 0x08;
-        if (f[4].find('I') != std::string::npos) form.prefixes |= 0x30;
-        form.key = f[0] + '|' + f[1] + '|' + f[2];
-        form.conditional = form.op[0].kind == S_CC || form.op[0].kind == S_JC || f[0] == "DJNZ";
-        std::stringstream bs(f[5]);
-        std::string b;
-        while (bs >> b) form.bytes.push_back(b);
-        m[f[0]].forms.push_back(form);
-    }
+    const isa::Description& d = isa::rabbit();
+    for (const std::string& name : d.mnemonics) m[name].name = name;
+    for (const Form& f : d.forms) m[f.mnemonic].forms.push_back(&f);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -261,7 +90,7 @@ Operand parseOperand() {
     if (c == '(') {
         ++A.pos;
         Token t = nextToken(false);
-        int r = t.kind == kTokName ? regByName(t.text) : 0;
+        Reg r = t.kind == kTokName ? regByName(t.text) : kNoReg;
         if (r == R_HL || r == R_BC || r == R_DE || r == R_SP || r == R_IX || r == R_IY) {
             skipBlanks();
             char n = A.pos < A.line.size() ? A.line[A.pos] : 0;
@@ -283,7 +112,7 @@ Operand parseOperand() {
                 size_t close = A.line.find(')', A.pos);
                 A.pos = close == std::string::npos ? A.line.size() : close + 1;
                 o.cls = 6;
-                o.reg = 0;
+                o.reg = kNoReg;
                 return o;
             }
             if ((n == '+' || n == '-') && (r == R_HL || r == R_SP || r == R_IX || r == R_IY)) {
@@ -303,7 +132,7 @@ Operand parseOperand() {
     }
     Token t = peekToken(false);
     if (t.kind == kTokName) {
-        int r = regByName(t.text);
+        Reg r = regByName(t.text);
         if (r) {
             nextToken(false);
             bool alt = A.pos < A.line.size() && A.line[A.pos] == '\'';
@@ -318,7 +147,7 @@ Operand parseOperand() {
                 if (s && s->defined()) report(183, t.text);
                 o.text = A.line.substr(begin, A.pos - begin);
                 if (alt) {
-                    int a = altOf(r);
+                    Reg a = altOf(r);
                     if (!a) {
                         report(58);
                         o.cls = 1;
@@ -429,28 +258,6 @@ struct Piece {
     objfile::Use kind = objfile::Use::Plain;
     bool combine = false;   // record 0x9D with this opcode byte
 };
-
-int fieldCode(const OperandPattern& s, const Operand& o) {
-    switch (s.kind) {
-    case S_R: return r8Code(o.reg);
-    case S_RR:
-    case S_QQ:
-        switch (o.reg) {
-        case R_BC: return 0;
-        case R_DE: return 1;
-        case R_HL: return 2;
-        default: return 3;
-        }
-    case S_CC:
-    case S_JC: return condCode(o.reg);
-    case S_IMM: {
-        uint32_t v = o.val.value;
-        if (s.imm == 'i') return static_cast<int>(((v & 1) << 4) | ((v & 2) << 2));
-        return static_cast<int>(v);
-    }
-    default: return 0;
-    }
-}
 
 bool byteRange(const Value& v, bool disp) {
     int32_t s = static_cast<int32_t>(v.value);
@@ -567,119 +374,84 @@ ExprItem opItem(int op) {
     return it;
 }
 
-// Builds the bytes of a form; false after an error (nothing is emitted then).
+// Builds the bytes of a form through the description; false after an error (nothing is emitted
+// then). Values the linker must finish become fix-ups.
 bool buildPieces(const Form& f, const Bound& b, const std::string& mnemonic, int prefixCount, std::vector<Piece>& out) {
-    int total = 0;
-    for (const std::string& t : f.bytes) {
-        char k = t[0];
-        if (std::isxdigit(static_cast<unsigned char>(k)) && !(t.size() == 2 && std::islower(static_cast<unsigned char>(t[0])) && std::isdigit(static_cast<unsigned char>(t[1])))) total += 1;
-        else if (k == 'w') total += 2;
-        else if (k == 'p') total += 3;
-        else total += 1;
-    }
-    auto operandOf = [&](int k) -> Operand& {
-        // Operand K of the form is the written operand bound to pattern K.
-        const Operand* o = b.op[k - 1];
-        return *const_cast<Operand*>(o);
+    const uint32_t end = location() + static_cast<uint32_t>(f.size) + static_cast<uint32_t>(prefixCount);
+    Segment& seg = currentSegment();
+    const bool absoluteHere = seg.index == 0 || A.inPhase;
+    auto sameSpace = [&](const Value& v) {
+        return (v.absolute() && absoluteHere) || (v.relocatable() && !absoluteHere && v.segment() == seg.index);
     };
-    auto patternOf = [&](int k) -> const OperandPattern& { return *b.pattern[k - 1]; };
-    int at = 0;
-    for (const std::string& t : f.bytes) {
-        bool data = t.size() == 2 && std::islower(static_cast<unsigned char>(t[0])) && std::isdigit(static_cast<unsigned char>(t[1]));
-        if (!data) {
-            // hex literal with fields
-            size_t plus = t.find('+');
-            uint32_t byte = static_cast<uint32_t>(std::stoul(t.substr(0, plus), nullptr, 16));
-            bool deferred = false;
-            Value bitValue;
-            while (plus != std::string::npos) {
-                size_t next = t.find('+', plus + 1);
-                std::string fld = t.substr(plus + 1, next == std::string::npos ? std::string::npos : next - plus - 1);
-                int k = fld[0] - '0';
-                int sh = std::stoi(fld.substr(2));
-                if (k > 0 && b.op[k - 1]) {
-                    const OperandPattern& s = patternOf(k);
-                    Operand& o = operandOf(k);
-                    if (s.kind == S_IMM && (o.val.relocatable() || o.val.external() || o.val.complex())) {
-                        deferred = true;  // the linker combines the value with the opcode byte
-                        bitValue = o.val;
-                    } else {
-                        byte |= static_cast<uint32_t>(fieldCode(s, o)) << sh;
-                    }
-                }
-                plus = next;
+    isa::Operand ops[2];
+    for (int i = 0; i < 2; ++i) {
+        if (!b.op[i]) continue;
+        const Operand& o = *b.op[i];
+        ops[i].present = true;
+        ops[i].reg = o.reg;
+        ops[i].value = o.val.value;
+    }
+    // Which values the description may place itself depends on where the operand goes.
+    for (const isa::ByteToken& t : f.bytes) {
+        if (!t.data) {
+            for (const auto& fld : t.fields) {
+                int k = fld.operand - 1;
+                if (k < 0 || !b.op[k] || f.op[k].kind != S_IMM) continue;
+                const Value& v = b.op[k]->val;
+                ops[k].known = !(v.relocatable() || v.external() || v.complex());
             }
-            Piece p;
-            p.byte = static_cast<uint8_t>(byte);
-            if (deferred) {
-                p.combine = true;
-                p.val = bitValue;
-            }
-            out.push_back(p);
-            ++at;
             continue;
         }
-        char kind = t[0];
-        int k = t[1] - '0';
-        Operand& o = operandOf(k);
-        Value& v = o.val;
-        Piece p;
-        switch (kind) {
-        case 'n':
-        case 'x':
-        case 'u':
-        case 'd':
-            if (v.absolute() || v.undefined()) {
-                // an index displacement out of range only warns; an immediate byte is an error
-                if (v.absolute() && !byteRange(v, kind == 'd')) {
-                    if (kind == 'd') report(186);
-                    else {
-                        report(43);
-                        return false;
-                    }
-                }
-                p.byte = static_cast<uint8_t>(v.value);
-            } else {
-                p.fix = true;
-                p.val = v;
+        const Value& v = b.op[t.operand - 1]->val;
+        ops[t.operand - 1].known = t.kind == 'e' ? !v.undefined() && sameSpace(v) : v.absolute() || v.undefined();
+    }
+    isa::Encoding e = isa::encode(f, ops, end);
+    for (const isa::ByteToken& t : f.bytes) {
+        if (!t.data) continue;
+        const Value& v = b.op[t.operand - 1]->val;
+        if (t.kind == 'e') {
+            if (ops[t.operand - 1].known && e.outOfRange) {
+                report(47);
+                return false;
             }
+        } else if ((t.kind == 'n' || t.kind == 'x' || t.kind == 'u' || t.kind == 'd') && v.absolute() &&
+                   !byteRange(v, t.kind == 'd')) {
+            // an index displacement out of range only warns; an immediate byte is an error
+            if (t.kind == 'd') report(186);
+            else {
+                report(43);
+                return false;
+            }
+        }
+    }
+    size_t at = 0;
+    for (const isa::Hole& h : e.holes) {
+        for (; at < static_cast<size_t>(h.offset); ++at) {
+            Piece p;
+            p.byte = e.bytes[at];
             out.push_back(p);
-            ++at;
+        }
+        const Value& v = b.op[h.operand - 1]->val;
+        Piece p;
+        switch (h.kind) {
+        case 'c':
+            p.byte = h.byte;
+            p.combine = true;  // the linker combines the value with the opcode byte
+            p.val = v;
+            out.push_back(p);
             break;
         case 'w':
-            if (v.absolute() || v.undefined()) {
-                Piece lo, hi;
-                lo.byte = static_cast<uint8_t>(v.value);
-                hi.byte = static_cast<uint8_t>(v.value >> 8);
-                out.push_back(lo);
-                out.push_back(hi);
-            } else {
-                p.fix = true;
-                p.size = 2;
-                p.val = v;
-                if (v.external()) {
-                    if (mnemonic == "JP") p.kind = objfile::Use::JumpTarget;
-                    if (mnemonic == "CALL") p.kind = objfile::Use::CallTarget;
-                }
-                out.push_back(p);
+            p.fix = true;
+            p.size = 2;
+            p.val = v;
+            if (v.external()) {
+                if (mnemonic == "JP") p.kind = objfile::Use::JumpTarget;
+                if (mnemonic == "CALL") p.kind = objfile::Use::CallTarget;
             }
-            at += 2;
+            out.push_back(p);
             break;
-        case 'e': {
-            uint32_t end = location() + static_cast<uint32_t>(total) + static_cast<uint32_t>(prefixCount);
-            Segment& seg = currentSegment();
-            bool absoluteHere = seg.index == 0 || A.inPhase;
-            bool sameSpace = (v.absolute() && absoluteHere) || (v.relocatable() && !absoluteHere && v.segment() == seg.index);
-            if (v.undefined()) {
-                p.byte = 0;
-            } else if (sameSpace) {
-                int32_t disp = static_cast<int32_t>(v.value - end);
-                if (disp < -128 || disp > 127) {
-                    report(47);
-                    return false;
-                }
-                p.byte = static_cast<uint8_t>(disp);
-            } else {
+        case 'e':
+            if (!v.undefined()) {
                 std::vector<ExprItem> items;
                 itemsOfValue(v, items);
                 Value here;
@@ -691,44 +463,36 @@ bool buildPieces(const Form& f, const Bound& b, const std::string& mnemonic, int
                 p.val = linkerExpr(std::move(items));
             }
             out.push_back(p);
-            ++at;
             break;
-        }
         case 'p': {
-            // Physical address: XPC = (A - 0xE000) >> 12, address = (A & 0x0FFF) | 0xE000.
-            if (v.absolute() || v.undefined()) {
-                uint32_t a = v.value;
-                uint32_t addr = (a & 0x0FFF) | 0xE000;
-                uint32_t xpc = (a - 0xE000) >> 12;
-                Piece lo, hi, x;
-                lo.byte = static_cast<uint8_t>(addr);
-                hi.byte = static_cast<uint8_t>(addr >> 8);
-                x.byte = static_cast<uint8_t>(xpc);
-                out.push_back(lo);
-                out.push_back(hi);
-                out.push_back(x);
-            } else {
-                // the same computation for the linker: PHYS of the value, then the steps
-                auto phys = [&](std::initializer_list<ExprItem> steps, int size) {
-                    std::vector<ExprItem> items;
-                    itemsOfValue(v, items);
-                    items.push_back(opItem(31));
-                    items.insert(items.end(), steps);
-                    Piece piece;
-                    piece.fix = true;
-                    piece.size = size;
-                    piece.val = linkerExpr(std::move(items));
-                    return piece;
-                };
-                out.push_back(phys({constItem(0x0FFF), opItem(21), constItem(0xE000), opItem(25)}, 2));
-                out.push_back(phys({constItem(0xE000), opItem(12), constItem(12), opItem(9)}, 1));
-            }
-            at += 3;
+            // the description's computation for the linker: PHYS of the value, then the steps
+            auto phys = [&](std::initializer_list<ExprItem> steps, int size) {
+                std::vector<ExprItem> items;
+                itemsOfValue(v, items);
+                items.push_back(opItem(31));
+                items.insert(items.end(), steps);
+                Piece piece;
+                piece.fix = true;
+                piece.size = size;
+                piece.val = linkerExpr(std::move(items));
+                return piece;
+            };
+            out.push_back(phys({constItem(0x0FFF), opItem(21), constItem(0xE000), opItem(25)}, 2));
+            out.push_back(phys({constItem(0xE000), opItem(12), constItem(12), opItem(9)}, 1));
             break;
         }
         default:
+            p.fix = true;
+            p.val = v;
+            out.push_back(p);
             break;
         }
+        at += static_cast<size_t>(h.size);
+    }
+    for (; at < e.bytes.size(); ++at) {
+        Piece p;
+        p.byte = e.bytes[at];
+        out.push_back(p);
     }
     return true;
 }
@@ -786,8 +550,8 @@ int encodeInstruction(const OpcodeEntry* entry, int prefixes) {
     }
     const std::string& mnemonic = entry->name;
     bool anyOperands = false;
-    for (const Form& f : entry->forms)
-        if (f.count) anyOperands = true;
+    for (const Form* fp : entry->forms)
+        if (fp->count) anyOperands = true;
     if (!anyOperands && written) {
         report(55);
         return 0;
@@ -846,7 +610,8 @@ int encodeInstruction(const OpcodeEntry* entry, int prefixes) {
         int firstError = 0;
         bool cpuRefused = false;
         bool classSeen = false;
-        for (const Form& f : entry->forms) {
+        for (const Form* fp : entry->forms) {
+            const Form& f = *fp;
             Bound b;
             bool classOk = false;
             if (!bindForm(f, ops, written, b, classOk)) continue;
@@ -858,7 +623,7 @@ int encodeInstruction(const OpcodeEntry* entry, int prefixes) {
                 if (!firstError) firstError = err;
                 continue;
             }
-            if (!(f.cpu & A.file.cpu)) {
+            if (!isa::any(f.cpu & A.file.cpu)) {
                 cpuRefused = true;
                 continue;
             }
@@ -868,7 +633,7 @@ int encodeInstruction(const OpcodeEntry* entry, int prefixes) {
             }
             for (int i = 0; i < 2; ++i)
                 if (b.pattern[i] && b.op[i] && b.pattern[i]->kind == S_IMM && !checkImmediate(*b.pattern[i], *const_cast<Operand*>(b.op[i]))) return 0;
-            if ((prefixes & 0x30) && !(A.file.cpu & 2)) {
+            if ((prefixes & 0x30) && !isa::any(A.file.cpu & isa::Cpu::Rabbit3000A)) {
                 for (int i = 0; i < 2; ++i)
                     if (b.op[i] && b.op[i]->cls == 6 && b.op[i]->reg == R_HL) report(39);
             }
@@ -891,8 +656,8 @@ int encodeInstruction(const OpcodeEntry* entry, int prefixes) {
         }
         if (pass == 0 && anyAlt) continue;
         bool needsOperands = false;
-        for (const Form& f : entry->forms)
-            if (f.count > written) needsOperands = true;
+        for (const Form* fp : entry->forms)
+            if (fp->count > written) needsOperands = true;
         report(written == 0 && needsOperands ? 57 : 56);
         return 0;
     }

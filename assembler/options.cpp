@@ -118,8 +118,8 @@ void applyOption(const std::string& tok) {
         break;
     case 'B': o.library = true; break;
     case 'C':
-        if (arg == "2000" || sameName(arg, "Rabbit", true)) o.commandCpu = 1;
-        else if (sameName(arg, "3000A", true)) o.commandCpu = 3;
+        if (arg == "2000" || sameName(arg, "Rabbit", true)) o.commandCpu = isa::cpus::kRabbit2000;
+        else if (sameName(arg, "3000A", true)) o.commandCpu = isa::cpus::kRabbit2000And3000A;
         else if (sameName(arg, "Z180", true)) {
         } else {
             report(1, tok);

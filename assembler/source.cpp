@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
 #include "assembler/asm.h"
 #include "toolkit/path_names.h"
@@ -174,12 +175,12 @@ bool readLine(std::string& out) {
             if (A.obj && A.file.writing) A.obj->includeEnd();
             continue;
         }
-        size_t e = f.data.find('\n', f.pos);
-        size_t end = e == std::string::npos ? f.data.size() : e;
-        size_t sub = f.data.find('\x1a', f.pos);
-        if (sub != std::string::npos && sub < end) end = sub;
-        out = f.data.substr(f.pos, end - f.pos);
-        f.pos = (e == std::string::npos || (sub != std::string::npos && sub < e)) ? end : e + 1;
+        // One search for whichever ends the line first: looking for the end-of-file mark on its
+        // own would scan to the end of the file for every line.
+        size_t stop = f.data.find_first_of(std::string_view("\n\x1a", 2), f.pos);
+        size_t end = stop == std::string::npos ? f.data.size() : stop;
+        out.assign(f.data, f.pos, end - f.pos);
+        f.pos = stop != std::string::npos && f.data[stop] == '\n' ? stop + 1 : end;
         if (!out.empty() && out.back() == '\r') out.pop_back();
         ++f.line;
         A.lineNumber = f.line;

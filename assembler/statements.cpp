@@ -1191,9 +1191,9 @@ static void directive(uint32_t code, Head& h, bool& stop) {
         break;
     }
     case 0x8656: case 0x8657: linkerCheck(code); break;
-    case 0x865A: A.file.cpu = 1; break;
+    case 0x865A: A.file.cpu = isa::cpus::kRabbit2000; break;
     case 0x865B: break;
-    case 0x865C: A.file.cpu = 3; break;
+    case 0x865C: A.file.cpu = isa::cpus::kRabbit2000And3000A; break;
     case 0x9601: case 0x9602: case 0x9607: repeatBlock(code); break;
     case 0x9605: defineMacro(h.label); if (h.colon) report(178, h.label); break;
     case 0xA606:

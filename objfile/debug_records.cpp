@@ -118,34 +118,34 @@ bool parseDebugRecordLine(std::string_view text, DebugRecordLine& out, DebugLine
   };
   const std::size_t name = kMaxDebugNameField, label = kMaxDebugLabelField;
   switch (out.letter) {
-    case 'N':
-    case 'i':
+    case debugrec::kSource:
+    case debugrec::kDependency:
       return withFile();
-    case 'I':
+    case debugrec::kInclude:
       return f.atEnd() || withFile();
-    case '#':
-    case 'P':
-    case 'p':
+    case debugrec::kLine:
+    case debugrec::kProcessor:
+    case debugrec::kProcessorOnly:
       return f.number(out.numbers);
-    case '{':
+    case debugrec::kFunctionBegin:
       return f.word(out.name, name, "function") && f.numbers(out.numbers, 2) &&
              f.word(out.labelA, label, "label") && f.word(out.labelB, label, "label");
-    case '}':
+    case debugrec::kFunctionEnd:
       return f.word(out.labelA, label, "label") && f.number(out.numbers);
-    case '<':
+    case debugrec::kBlockBegin:
       return f.word(out.labelA, label, "label") && f.word(out.labelB, label, "label");
-    case 'A':
-    case 'L':
-    case 'F':
-    case 'G':
+    case debugrec::kParameter:
+    case debugrec::kLocal:
+    case debugrec::kStatic:
+    case debugrec::kGlobal:
       return f.word(out.name, name, "name") && f.numbers(out.numbers, 2);
-    case 'S':
+    case debugrec::kStaticLocal:
       return f.word(out.name, name, "name") && f.word(out.labelA, label, "label") && f.number(out.numbers);
-    case 'E':
+    case debugrec::kExternal:
       return f.word(out.name, name, "name") && f.number(out.numbers);
-    case 'X':
+    case debugrec::kTarget:
       return f.numbers(out.numbers, 2);
-    case 'T':
+    case debugrec::kTypeBytes:
       f.hex(out.hex);
       return true;
     default:
@@ -175,11 +175,11 @@ void processDebugRecordLine(std::string_view text, DebugRecordHost& host, Object
     return place;
   };
   switch (r.letter) {
-    case 'N':
+    case debugrec::kSource:
       writer.overrideSource(r.file, r.stamp);
       if (host.firstPass()) host.labelChanged();
       break;
-    case 'I':
+    case debugrec::kInclude:
       if (!r.hasFile) {
         writer.includeEnd();
         break;
@@ -187,13 +187,13 @@ void processDebugRecordLine(std::string_view text, DebugRecordHost& host, Object
       writer.addDependency(r.stamp, r.file);
       writer.includeBegin(r.file);
       break;
-    case 'i':
+    case debugrec::kDependency:
       writer.addDependency(r.stamp, r.file);
       break;
-    case '#':
+    case debugrec::kLine:
       writer.addLinePair(host.location(), static_cast<std::uint32_t>(r.numbers[0]));
       break;
-    case '{': {
+    case debugrec::kFunctionBegin: {
       auto fn = required(r.name);
       if (!fn) break;
       auto a = forward(r.labelA);
@@ -204,7 +204,7 @@ void processDebugRecordLine(std::string_view text, DebugRecordHost& host, Object
       writer.debugRecord(FunctionBegin{at(*fn, line), at({0, a->value}, line), at(*b, line), u16(0), r.name});
       break;
     }
-    case '}': {
+    case debugrec::kFunctionEnd: {
       auto l = forward(r.labelA);
       if (!l) break;
       std::uint32_t line = static_cast<std::uint32_t>(r.numbers[0]);
@@ -212,40 +212,40 @@ void processDebugRecordLine(std::string_view text, DebugRecordHost& host, Object
       writer.debugRecord(FunctionEnd{at(*l, line)});
       break;
     }
-    case '<': {
+    case debugrec::kBlockBegin: {
       auto a = forward(r.labelA);
       auto b = a ? forward(r.labelB) : std::nullopt;
       if (a && b) writer.debugRecord(BlockBegin{at(*a, 0), at(*b, 0)});
       break;
     }
-    case '>':
+    case debugrec::kBlockEnd:
       writer.debugRecord(BlockEnd{});
       break;
-    case 'A':
-    case 'L':
-      writer.debugRecord(DebugSymbol{static_cast<std::uint8_t>(r.letter == 'A' ? 4 : 3),
+    case debugrec::kParameter:
+    case debugrec::kLocal:
+      writer.debugRecord(DebugSymbol{static_cast<std::uint8_t>(r.letter == debugrec::kParameter ? 4 : 3),
                                      {0, u16(0), 0}, 0, u16(1), r.name});
       break;
-    case 'F':
+    case debugrec::kStatic:
       if (auto l = required(r.name)) writer.debugRecord(DebugSymbol{1, at(*l, 0), u16(1), u16(0), r.name});
       break;
-    case 'S':
+    case debugrec::kStaticLocal:
       if (auto l = required(r.labelA)) writer.debugRecord(DebugSymbol{2, at(*l, 0), 0, u16(0), r.name});
       break;
-    case 'G':
+    case debugrec::kGlobal:
       if (!host.setLabelDebugType(r.name, u16(0), u16(1))) host.report(debugdiag::kInternal, r.name);
       break;
-    case 'E':
+    case debugrec::kExternal:
       if (!host.setLabelDebugType(r.name, u16(0), std::nullopt)) host.report(debugdiag::kInternal, r.name);
       break;
-    case 'P':
-    case 'p':
-      writer.debugLevel(u8(0), r.letter == 'P');
+    case debugrec::kProcessor:
+    case debugrec::kProcessorOnly:
+      writer.debugLevel(u8(0), r.letter == debugrec::kProcessor);
       break;
-    case 'X':
+    case debugrec::kTarget:
       writer.debugRecord(DebugPair{u8(0), u8(1)});
       break;
-    case 'T': {
+    case debugrec::kTypeBytes: {
       std::span<const std::uint8_t> bytes(r.hex);
       if (!writer.typeTableOpen()) {
         if (bytes.size() < 2) {
@@ -261,6 +261,120 @@ void processDebugRecordLine(std::string_view text, DebugRecordHost& host, Object
     default:
       break;
   }
+}
+
+namespace {
+
+void appendQuoted(std::string& out, std::string_view name) {
+  out += '\'';
+  for (char c : name) {
+    out += c;
+    if (c == '\'') out += '\'';
+  }
+  out += '\'';
+}
+
+void appendNumber(std::string& out, std::int32_t n) {
+  out += ' ';
+  out += std::to_string(n);
+}
+
+void appendWord(std::string& out, std::string_view w) {
+  out += ' ';
+  out += w;
+}
+
+void appendHex(std::string& out, const std::uint8_t* bytes, std::size_t count) {
+  static const char digits[] = "0123456789ABCDEF";
+  for (std::size_t i = 0; i < count; ++i) {
+    out += digits[bytes[i] >> 4];
+    out += digits[bytes[i] & 15];
+  }
+}
+
+}  // namespace
+
+std::string formatDebugRecordLine(const DebugRecordLine& r) {
+  std::string out(1, r.letter);
+  auto number = [&](std::size_t i) { appendNumber(out, i < r.numbers.size() ? r.numbers[i] : 0); };
+  auto withFile = [&] {
+    out += ' ';
+    appendQuoted(out, r.file);
+    for (int field : unpackDosStamp(r.stamp)) appendNumber(out, field);
+  };
+  switch (r.letter) {
+    case debugrec::kSource:
+    case debugrec::kDependency:
+      withFile();
+      break;
+    case debugrec::kInclude:
+      if (r.hasFile) withFile();
+      break;
+    case debugrec::kLine:
+    case debugrec::kProcessor:
+    case debugrec::kProcessorOnly:
+      number(0);
+      break;
+    case debugrec::kFunctionBegin:
+      appendWord(out, r.name);
+      number(0);
+      number(1);
+      appendWord(out, r.labelA);
+      appendWord(out, r.labelB);
+      break;
+    case debugrec::kFunctionEnd:
+      appendWord(out, r.labelA);
+      number(0);
+      break;
+    case debugrec::kBlockBegin:
+      appendWord(out, r.labelA);
+      appendWord(out, r.labelB);
+      break;
+    case debugrec::kParameter:
+    case debugrec::kLocal:
+    case debugrec::kStatic:
+    case debugrec::kGlobal:
+      appendWord(out, r.name);
+      number(0);
+      number(1);
+      break;
+    case debugrec::kStaticLocal:
+      appendWord(out, r.name);
+      appendWord(out, r.labelA);
+      number(0);
+      break;
+    case debugrec::kExternal:
+      appendWord(out, r.name);
+      number(0);
+      break;
+    case debugrec::kTarget:
+      number(0);
+      number(1);
+      break;
+    case debugrec::kTypeBytes:
+      out += '\t';
+      appendHex(out, r.hex.data(), r.hex.size());
+      break;
+    default:
+      break;
+  }
+  return out;
+}
+
+std::vector<std::string> formatTypeTableLines(const std::vector<std::uint8_t>& record) {
+  std::string digits;
+  const std::uint8_t length[2] = {static_cast<std::uint8_t>(record.size() & 0xFF),
+                                  static_cast<std::uint8_t>(record.size() >> 8 & 0xFF)};
+  appendHex(digits, length, 2);
+  appendHex(digits, record.data(), record.size());
+  // The length's four digits ride on the first line beside a full piece of the record.
+  std::vector<std::string> lines;
+  const std::string head(1, debugrec::kTypeBytes);
+  std::size_t first = 4 + debugrec::kTypeDigitsPerLine;
+  lines.push_back(head + '\t' + digits.substr(0, first));
+  for (std::size_t at = first; at < digits.size(); at += debugrec::kTypeDigitsPerLine)
+    lines.push_back(head + '\t' + digits.substr(at, debugrec::kTypeDigitsPerLine));
+  return lines;
 }
 
 }  // namespace objfile

@@ -14,8 +14,8 @@
 
 #include "compiler/codegen/operand.h"
 #include "compiler/output/asm_output.h"
-#include "compiler/parser/diagnostic_sink.h"
-#include "compiler/parser/symbol_table.h"
+#include "compiler/model/diagnostic_sink.h"
+#include "compiler/model/symbol_table.h"
 
 namespace pelcor::cg {
 

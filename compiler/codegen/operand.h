@@ -5,7 +5,7 @@
 #include <deque>
 #include <string>
 
-#include "compiler/parser/symbol_table.h"
+#include "compiler/model/symbol_table.h"
 
 namespace pelcor::cg {
 

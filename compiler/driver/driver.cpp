@@ -5,7 +5,7 @@
 #include "compiler/driver/options.h"
 #include "compiler/driver/run_state.h"
 #include "compiler/driver/source_files.h"
-#include "compiler/driver/stages.h"
+#include "compiler/pipeline/stages.h"
 #include "toolkit/memory_pool.h"
 #include "toolkit/path_names.h"
 #include "platform/base/file_system.h"

@@ -6,7 +6,7 @@
 #include "compiler/driver/make_mode.h"
 #include "compiler/driver/run_state.h"
 #include "compiler/driver/source_files.h"
-#include "compiler/driver/stages.h"
+#include "compiler/pipeline/stages.h"
 #include "compiler/driver/usage.h"
 #include "toolkit/indirect_file.h"
 #include "toolkit/path_names.h"

@@ -3,7 +3,7 @@
 #include "compiler/driver/diagnostics.h"
 #include "compiler/driver/options.h"
 #include "compiler/driver/run_state.h"
-#include "compiler/driver/stages.h"
+#include "compiler/pipeline/stages.h"
 #include "toolkit/path_names.h"
 #include "platform/base/file_system.h"
 

@@ -173,9 +173,9 @@ void Optimizer::fixRelativeRanges() {
             if (!ok) {
                 j->relative = false;
                 j->mnemonic = "jp";
+                sizeChangedAt(i, 3 - j->size);
                 j->size = 3;
                 totalBytes += 1;
-                addrDirty_ = true;
                 changed = true;
             }
         }

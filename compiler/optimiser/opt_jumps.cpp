@@ -94,7 +94,7 @@ private:
     void deleteJump(int r) {
         OptJumpCode* j = jump(r);
         if (j->targetLabel && j->isPlainJump()) j->targetLabel->refCount--;
-        opt.dropItem(*j);
+        opt.dropItemAt(recs[r].index);
     }
 
     // Returns true when threading met a cycle; the jump is then left alone.
@@ -248,11 +248,11 @@ private:
             J->targetLabel = nullptr;
             J->target = -1;
             opt.totalBytes -= J->size - 1;
+            opt.sizeChangedAt(recs[r].index, 1 - J->size);
             J->size = 1;
             J->mnemonic = "ret";
             recs[r].kind = BranchKind::Return;
             recs[r].target = -1;
-            opt.addrDirty_ = true;
             changed = true;
         }
         return changed;
@@ -275,9 +275,9 @@ private:
             }
             J->relative = true;
             J->mnemonic = "jr";
+            opt.sizeChangedAt(a, 2 - J->size);
             J->size = 2;
             opt.totalBytes -= 1;
-            opt.addrDirty_ = true;
             changed = true;
         }
         return changed;

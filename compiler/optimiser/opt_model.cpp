@@ -216,6 +216,8 @@ void Optimizer::reset() {
     blockCounter = 0;
     replaceMode_ = false;
     replaceCursor_ = 0;
+    placeholdersPending_ = false;
+    placeholdersFrom_ = 0;
     pendingMaterialise_ = false;
     addrDirty_ = true;
 }
@@ -381,6 +383,10 @@ void Optimizer::markLabel(int number) {
 void Optimizer::reservePlaceholders() {
     if (suppressed()) return;
     int pos = codePos();
+    if (!placeholdersPending_) {
+        placeholdersFrom_ = code.size();
+        placeholdersPending_ = true;
+    }
     for (int i = 0; i < 20; ++i) {
         auto p = std::make_unique<OptCode>();
         p->kind = kPlaceholder;
@@ -403,8 +409,13 @@ void Optimizer::replaceMode(bool on) {
         replaceCursor_ = i - 1;
         return;
     }
-    for (auto& c : code)
-        if (c->kind == kPlaceholder) c->erase();
+    // Every earlier placeholder went at the previous switch-off, and items are only ever
+    // inserted, so the ones left lie at or after the first reserved since: a scan of the whole
+    // file for each function would make the compile quadratic.
+    if (placeholdersPending_)
+        for (size_t i = placeholdersFrom_; i < code.size(); ++i)
+            if (code[i]->kind == kPlaceholder) code[i]->erase();
+    placeholdersPending_ = false;
     replaceMode_ = false;
 }
 
@@ -421,17 +432,39 @@ void Optimizer::completeLabel(int number, int value) {
     }
 }
 
+// The addresses are a Fenwick tree over the item sizes: a size change at a known position is
+// an update in log time, so the jump passes need no rebuild of the whole file after each change.
+// Inserting items still marks the tree dirty, and the next query rebuilds it.
 void Optimizer::rebuildAddresses() const {
     if (!addrDirty_ && addr_.size() == code.size() + 1) return;
-    addr_.assign(code.size() + 1, 0);
-    for (size_t i = 0; i < code.size(); ++i) addr_[i + 1] = addr_[i] + code[i]->size;
+    size_t n = code.size();
+    addr_.assign(n + 1, 0);
+    for (size_t i = 1; i <= n; ++i) {
+        addr_[i] += code[i - 1]->size;
+        size_t up = i + (i & (~i + 1));
+        if (up <= n) addr_[up] += addr_[i];
+    }
     addrDirty_ = false;
+}
+
+long Optimizer::addressOf(size_t index) const {
+    long sum = 0;
+    for (size_t i = index; i > 0; i &= i - 1) sum += addr_[i];
+    return sum;
+}
+
+void Optimizer::sizeChangedAt(size_t index, int delta) {
+    if (addrDirty_ || addr_.size() != code.size() + 1 || index >= code.size()) {
+        addrDirty_ = true;
+        return;
+    }
+    for (size_t i = index + 1; i < addr_.size(); i += i & (~i + 1)) addr_[i] += delta;
 }
 
 int Optimizer::distance(size_t a, size_t b) const {
     rebuildAddresses();
     if (a > code.size() || b > code.size()) return 0;
-    return static_cast<int>(addr_[b] - addr_[a]);
+    return static_cast<int>(addressOf(b) - addressOf(a));
 }
 
 bool Optimizer::nothingBetween(size_t a, size_t b) const {
@@ -480,6 +513,14 @@ void Optimizer::dropItem(OptCode& c) {
     totalBytes -= c.size;
     c.erase();
     addrDirty_ = true;
+}
+
+void Optimizer::dropItemAt(size_t index) {
+    OptCode& c = *code[index];
+    int size = c.size;
+    totalBytes -= size;
+    c.erase();
+    sizeChangedAt(index, -size);
 }
 
 size_t Optimizer::blockEnd(size_t from) const {

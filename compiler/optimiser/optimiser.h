@@ -229,6 +229,8 @@ public:
     OptCode* insertInstruction(size_t at, int size, std::string_view text);
     size_t blockEnd(size_t from) const;
     void dropItem(OptCode& c);  // deletes an item and takes its bytes off the running total
+    void dropItemAt(size_t index);            // the same for the item at a known position
+    void sizeChangedAt(size_t index, int delta);  // the item at index grew by delta bytes
     bool flagsDeadAfter(size_t index) const;
 
 private:
@@ -237,6 +239,7 @@ private:
     int nonCodePos();
     void noteLabelsIn(std::string_view text);
     void rebuildAddresses() const;
+    long addressOf(size_t index) const;  // bytes before the item; the tree must be current
     OptCode* replaceTarget();
     size_t insertIndexForReplace();
 
@@ -244,6 +247,8 @@ private:
     int maxLabel_ = 0;
     bool replaceMode_ = false;
     size_t replaceCursor_ = 0;
+    bool placeholdersPending_ = false;  // placeholders reserved since replace mode last ended
+    size_t placeholdersFrom_ = 0;       // the position of the first of them
     bool pendingMaterialise_ = false;
     mutable std::vector<long> addr_;
     mutable bool addrDirty_ = true;

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "compiler/parser/diagnostic_sink.h"
-#include "compiler/parser/symbol_table.h"
+#include "compiler/model/diagnostic_sink.h"
+#include "compiler/model/symbol_table.h"
 
 namespace pelcor::opt {
 class Optimizer;

@@ -5,21 +5,12 @@ namespace pelcor {
 namespace {
 const char* const prefix = "\t.debug\t";
 
-std::string quoted(const std::string& name) {
-    std::string q = "'";
-    for (char c : name) {
-        q += c;
-        if (c == '\'') q += '\'';
-    }
-    return q + "'";
-}
-}  // namespace
+namespace rec = objfile::debugrec;
 
-std::string dosStampFields(std::uint32_t stamp) {
-    std::uint32_t time = stamp & 0xFFFF, date = stamp >> 16;
-    return formatLine("%u %u %u %u %u %u", time & 0x1F, (time >> 5) & 0x3F, time >> 11,
-                      date & 0x1F, (date >> 5) & 0xF, date >> 9);
-}
+std::string label(int number) { return "@" + std::to_string(number); }
+
+std::int32_t number(std::uint32_t value) { return static_cast<std::int32_t>(value); }
+}  // namespace
 
 DebugRecords::DebugRecords(AsmOutput& out, TypeTable& types, DiagnosticSink& sink)
     : out_(out), types_(types), sink_(sink) {}
@@ -32,72 +23,81 @@ void DebugRecords::write(const std::string& text) {
     if (!silent()) out_.emitText(text);
 }
 
+void DebugRecords::record(const objfile::DebugRecordLine& line) {
+    write(prefix + objfile::formatDebugRecordLine(line));
+}
+
 void DebugRecords::sourceName(const std::string& fullName, std::uint32_t stamp) {
-    write(formatLine("%sN %s %s", prefix, quoted(fullName).c_str(), dosStampFields(stamp).c_str()));
+    record({.letter = rec::kSource, .hasFile = true, .file = fullName, .stamp = stamp});
 }
 
 void DebugRecords::includeBegin(const std::string& fullName, std::uint32_t stamp, bool initFile) {
-    char letter = fullInfo && !initFile ? 'I' : 'i';
-    write(formatLine("%s%c %s %s", prefix, letter, quoted(fullName).c_str(),
-                     dosStampFields(stamp).c_str()));
+    char letter = fullInfo && !initFile ? rec::kInclude : rec::kDependency;
+    record({.letter = letter, .hasFile = true, .file = fullName, .stamp = stamp});
 }
 
 void DebugRecords::includeEnd() {
-    if (fullInfo) write(formatLine("%sI", prefix));
+    if (fullInfo) record({.letter = rec::kInclude});
 }
 
 void DebugRecords::line(std::uint32_t number) {
     if (!fullInfo || !out_.reachable() || silent()) return;
-    write(formatLine("%s# %u", prefix, static_cast<unsigned>(number)));
+    record({.letter = rec::kLine, .numbers = {pelcor::number(number)}});
 }
 
 void DebugRecords::functionBegin(const std::string& asmName, int typeNumber, std::uint32_t line,
                                  int labelA, int labelB) {
-    write(formatLine("%s{ %s %d %u @%d @%d", prefix, asmName.c_str(), typeNumber,
-                     static_cast<unsigned>(line), labelA, labelB));
+    record({.letter = rec::kFunctionBegin,
+            .name = asmName,
+            .labelA = label(labelA),
+            .labelB = label(labelB),
+            .numbers = {typeNumber, number(line)}});
 }
 
 void DebugRecords::functionEnd(int label, std::uint32_t line) {
     if (silent()) return;
     if (traceEvent) traceEvent();
-    write(formatLine("%s} @%d %u", prefix, label, static_cast<unsigned>(line)));
+    record({.letter = rec::kFunctionEnd, .labelA = pelcor::label(label), .numbers = {number(line)}});
 }
 
 void DebugRecords::blockBegin(int startLabel, int endLabel) {
-    if (fullInfo) write(formatLine("%s< @%d @%d", prefix, startLabel, endLabel));
+    if (fullInfo)
+        record({.letter = rec::kBlockBegin, .labelA = label(startLabel), .labelB = label(endLabel)});
 }
 
 void DebugRecords::blockEnd() {
-    if (fullInfo) write(formatLine("%s>", prefix));
+    if (fullInfo) record({.letter = rec::kBlockEnd});
 }
 
 void DebugRecords::local(const std::string& name, int offset, int typeNumber) {
-    if (fullInfo) write(formatLine("%sL %s %d %d", prefix, name.c_str(), offset, typeNumber));
+    if (fullInfo) record({.letter = rec::kLocal, .name = name, .numbers = {offset, typeNumber}});
     if (offsetLabels) write(formatLine(".%s = %d", name.c_str(), offset));
 }
 
 void DebugRecords::parameter(const std::string& name, int offset, int typeNumber) {
-    if (fullInfo) write(formatLine("%sA %s %d %d", prefix, name.c_str(), offset, typeNumber));
+    if (fullInfo) record({.letter = rec::kParameter, .name = name, .numbers = {offset, typeNumber}});
     if (offsetLabels) write(formatLine(".%s = %d", name.c_str(), offset));
 }
 
 void DebugRecords::global(const std::string& asmName, int typeNumber, int attributes,
                           bool isStatic) {
     if (isStatic && !fullInfo) return;
-    write(formatLine("%s%c %s %d %d", prefix, isStatic ? 'F' : 'G', asmName.c_str(), typeNumber,
-                     attributes));
+    record({.letter = isStatic ? rec::kStatic : rec::kGlobal,
+            .name = asmName,
+            .numbers = {typeNumber, attributes}});
 }
 
 void DebugRecords::staticLocal(const std::string& name, const std::string& label, int typeNumber) {
-    if (fullInfo) write(formatLine("%sS %s %s %d", prefix, name.c_str(), label.c_str(), typeNumber));
+    if (fullInfo)
+        record({.letter = rec::kStaticLocal, .name = name, .labelA = label, .numbers = {typeNumber}});
 }
 
 void DebugRecords::processor(int number) {
-    write(formatLine("%s%c %d", prefix, fullInfo ? 'P' : 'p', number));
+    record({.letter = fullInfo ? rec::kProcessor : rec::kProcessorOnly, .numbers = {number}});
 }
 
 void DebugRecords::target(int a, int b) {
-    if (fullInfo) write(formatLine("%sX %d %d", prefix, a, b));
+    if (fullInfo) record({.letter = rec::kTarget, .numbers = {a, b}});
 }
 
 void DebugRecords::u16(std::uint16_t v) {
@@ -119,17 +119,7 @@ void DebugRecords::appendTypeBytes(const std::uint8_t* bytes, std::size_t count,
     }
     if (bytes && count) record_.insert(record_.end(), bytes, bytes + count);
     if (mode != 0) return;
-    static const char hexDigits[] = "0123456789ABCDEF";
-    std::string hex;
-    for (std::uint8_t b : record_) {
-        hex += hexDigits[b >> 4];
-        hex += hexDigits[b & 15];
-    }
-    std::size_t n = record_.size();
-    write(formatLine("%sT\t%02X%02X%.50s", prefix, static_cast<unsigned>(n & 0xFF),
-                     static_cast<unsigned>((n >> 8) & 0xFF), hex.c_str()));
-    for (std::size_t at = 50; at < hex.size(); at += 50)
-        write(formatLine("%sT\t%.50s", prefix, hex.c_str() + at));
+    for (const std::string& text : objfile::formatTypeTableLines(record_)) write(prefix + text);
     record_.clear();
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "compiler/output/asm_output.h"
+#include "objfile/debug_records.h"
 
 namespace pelcor {
 
@@ -51,6 +52,7 @@ public:
 private:
     bool silent() const;
     void write(const std::string& text);
+    void record(const objfile::DebugRecordLine& line);
     void typeRecord(const TypeNode* t, std::uint16_t number);
     std::uint16_t numberOf(const TypeNode* t);
     void u8(std::uint8_t v) { appendTypeBytes(&v, 1, 1); }
@@ -62,9 +64,5 @@ private:
     DiagnosticSink& sink_;
     std::vector<std::uint8_t> record_;
 };
-
-// The six fields of a DOS stamp as the debug records write them: seconds/2, minutes, hours,
-// day, month, years since 1980.
-std::string dosStampFields(std::uint32_t stamp);
 
 }  // namespace pelcor

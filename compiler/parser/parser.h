@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "compiler/parser/diagnostic_sink.h"
+#include "compiler/model/diagnostic_sink.h"
 #include "compiler/parser/parser_tables.h"
-#include "compiler/parser/symbol_table.h"
+#include "compiler/model/symbol_table.h"
 #include "compiler/parser/value_stack.h"
 
 namespace pelcor {

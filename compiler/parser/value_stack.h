@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "compiler/parser/diagnostic_sink.h"
+#include "compiler/model/diagnostic_sink.h"
 
 namespace pelcor {
 

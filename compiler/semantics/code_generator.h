@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "compiler/parser/diagnostic_sink.h"
-#include "compiler/parser/symbol_table.h"
+#include "compiler/model/diagnostic_sink.h"
+#include "compiler/model/symbol_table.h"
 #include "compiler/parser/value_stack.h"
 
 namespace pelcor {

@@ -226,3 +226,28 @@ TEST(DebugRecordLines, DebugLevelEndsAutomaticLinePairs) {
   EXPECT_TRUE(sawFixup);
   EXPECT_FALSE(std::holds_alternative<DebugFlag>(f.modules[0].body[2]));
 }
+
+TEST(DebugRecordLines, EveryRecordWrittenReadsBackAsWritten) {
+  // One line of each letter as the compiler writes it: parsed and written again, it is unchanged.
+  for (std::string_view text : {"N '/src/it''s.c' 5 30 12 21 12 46", "I '/inc/a.h' 1 2 3 4 5 6", "I",
+                                "i '/inc/b.h' 0 0 0 1 1 0", "# 12", "{ _main 33 4 @1 @2", "} @2 9",
+                                "< @3 @4", ">", "A x 4 6", "L y -2 6", "F _f 34 1", "G _g 6 8",
+                                "S n @5 6", "E _e 6", "P 3", "p 3", "X 1 2", "T\t0200AABB"}) {
+    DebugRecordLine parsed;
+    DebugLineError error;
+    ASSERT_TRUE(parseDebugRecordLine(text, parsed, error)) << text;
+    EXPECT_EQ(formatDebugRecordLine(parsed), text);
+  }
+}
+
+TEST(DebugRecordLines, TypeTableLinesCarryTheLengthAndFiftyDigitsEach) {
+  std::vector<std::uint8_t> record(60);
+  for (std::size_t i = 0; i < record.size(); ++i) record[i] = static_cast<std::uint8_t>(i);
+  std::vector<std::string> lines = formatTypeTableLines(record);
+  ASSERT_EQ(lines.size(), 3u);  // 4 + 120 digits: 54, 50, 20
+  EXPECT_EQ(lines[0].substr(0, 8), "T\t3C0000");
+  EXPECT_EQ(lines[0].size(), 2u + 54);
+  EXPECT_EQ(lines[1].size(), 2u + 50);
+  EXPECT_EQ(lines[2], "T\t32333435363738393A3B");
+  EXPECT_EQ(formatTypeTableLines({}), std::vector<std::string>{"T\t0000"});
+}

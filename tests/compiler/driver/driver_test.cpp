@@ -1,6 +1,6 @@
 #include "compiler/driver/driver.h"
 #include "compiler/driver/run_state.h"
-#include "compiler/driver/stages.h"
+#include "compiler/pipeline/stages.h"
 #include "compiler/pelcor_entries.h"
 #include "tests/compiler/driver/compiler_fixture.h"
 

@@ -1,6 +1,6 @@
 #include "compiler/driver/diagnostics.h"
 #include "compiler/driver/options.h"
-#include "compiler/driver/stages.h"
+#include "compiler/pipeline/stages.h"
 #include "platform/base/environment.h"
 #include "tests/compiler/driver/compiler_fixture.h"
 

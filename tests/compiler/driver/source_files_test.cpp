@@ -1,5 +1,5 @@
 #include "compiler/driver/source_files.h"
-#include "compiler/driver/stages.h"
+#include "compiler/pipeline/stages.h"
 #include "tests/compiler/driver/compiler_fixture.h"
 
 #include <gtest/gtest.h>

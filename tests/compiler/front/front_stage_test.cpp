@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "compiler/driver/source_files.h"
-#include "compiler/driver/stages.h"
+#include "compiler/pipeline/stages.h"
 #include "compiler/pelcor_entries.h"
 #include "compiler/semantics/code_generator.h"
 #include "tests/compiler/front/corpus.h"

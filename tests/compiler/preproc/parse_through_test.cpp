@@ -1,6 +1,6 @@
 // Preprocessed tokens read by the real parser: macros, conditionals and includes as the parser
 // sees them, and its trial parses reading on over directive lines.
-#include "compiler/parse_stage/scanner_source.h"
+#include "compiler/pipeline/scanner_source.h"
 #include "pp_harness.h"
 #include "tests/compiler/parser/parser_fixture.h"
 

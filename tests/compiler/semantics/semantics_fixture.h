@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "compiler/parse_stage/scanner_source.h"
+#include "compiler/pipeline/scanner_source.h"
 #include "compiler/semantics/semantic_actions.h"
 #include "tests/compiler/parser/parser_fixture.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "compiler/parse_stage/scanner_source.h"
+#include "compiler/pipeline/scanner_source.h"
 #include "tests/compiler/parser/parser_fixture.h"
 
 namespace pelcor::test {

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "compiler/parser/diagnostic_sink.h"
+#include "compiler/model/diagnostic_sink.h"
 #include "compiler/preproc/preproc_host.h"
 
 namespace pelcor {

@@ -1,4 +1,4 @@
-#include "compiler/driver/stages.h"
+#include "compiler/pipeline/stages.h"
 
 namespace pelcor {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "compiler/parser/diagnostic_sink.h"
+#include "compiler/model/diagnostic_sink.h"
 
 namespace pelcor {
 

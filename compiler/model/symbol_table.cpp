@@ -1,4 +1,4 @@
-#include "compiler/parser/symbol_table.h"
+#include "compiler/model/symbol_table.h"
 
 #include <cstring>
 #include <string>

@@ -1,4 +1,4 @@
-#include "compiler/parse_stage/driver_sink.h"
+#include "compiler/pipeline/driver_sink.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -7,7 +7,7 @@
 #include "compiler/driver/diagnostics.h"
 #include "compiler/driver/messages.h"
 #include "compiler/driver/source_files.h"
-#include "compiler/driver/stages.h"
+#include "compiler/pipeline/stages.h"
 
 namespace pelcor {
 

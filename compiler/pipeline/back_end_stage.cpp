@@ -11,7 +11,7 @@
 #include "compiler/driver/options.h"
 #include "compiler/driver/run_state.h"
 #include "compiler/driver/source_files.h"
-#include "compiler/driver/stages.h"
+#include "compiler/pipeline/stages.h"
 #include "compiler/optimiser/optimiser.h"
 #include "compiler/output/asm_output.h"
 #include "compiler/output/debug_records.h"

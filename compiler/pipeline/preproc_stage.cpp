@@ -3,8 +3,8 @@
 #include "compiler/driver/diagnostics.h"
 #include "compiler/driver/options.h"
 #include "compiler/driver/source_files.h"
-#include "compiler/driver/stages.h"
-#include "compiler/preproc/compiler_front.h"
+#include "compiler/pipeline/stages.h"
+#include "compiler/pipeline/compiler_front.h"
 
 #include <cstdio>
 #include <memory>

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "compiler/parser/symbol_table.h"
-#include "parser_fixture.h"
+#include "compiler/model/symbol_table.h"
+#include "tests/compiler/parser/parser_fixture.h"
 
 namespace pelcor::test {
 namespace {

@@ -3,8 +3,8 @@
 #include "../parser/parser_fixture.h"
 #include "compiler/driver/diagnostics.h"
 #include "compiler/driver/run_state.h"
-#include "compiler/driver/stages.h"
-#include "compiler/parse_stage/driver_sink.h"
+#include "compiler/pipeline/stages.h"
+#include "compiler/pipeline/driver_sink.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "compiler/parse_stage/front_stage.h"
+#include "compiler/pipeline/front_stage.h"
 
 #include <filesystem>
 #include <fstream>
@@ -6,11 +6,11 @@
 
 #include "compiler/driver/diagnostics.h"
 #include "compiler/driver/source_files.h"
-#include "compiler/driver/stages.h"
-#include "compiler/parse_stage/driver_sink.h"
-#include "compiler/parse_stage/scanner_source.h"
+#include "compiler/pipeline/stages.h"
+#include "compiler/pipeline/driver_sink.h"
+#include "compiler/pipeline/scanner_source.h"
 #include "compiler/parser/parser_tables.h"
-#include "compiler/preproc/compiler_front.h"
+#include "compiler/pipeline/compiler_front.h"
 #include "platform/base/file_system.h"
 
 namespace pelcor {

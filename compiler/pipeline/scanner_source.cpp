@@ -1,4 +1,4 @@
-#include "compiler/parse_stage/scanner_source.h"
+#include "compiler/pipeline/scanner_source.h"
 
 namespace pelcor {
 

@@ -1,0 +1,132 @@
+#!/usr/bin/env python3
+"""Writes C89 sources that both compilers of the benchmark accept.
+
+gen_c.py LINES OUT.c [SEED]      one file of about LINES lines
+gen_c.py --project N DIR [SEED]  N files of about 50 lines each, each calling into the one before;
+                                 the last holds main
+"""
+import random
+import sys
+
+
+def function(rng, name, callees):
+    """One function of about 25 lines: char, int and long arithmetic, loops, arrays, calls."""
+    lines = []
+    kind = rng.choice(["int", "unsigned", "char", "long"])
+    lines.append("%s %s(int a, int b)" % (kind, name))
+    lines.append("{")
+    lines.append("    int i = b & 7;")
+    lines.append("    int x = a;")
+    lines.append("    unsigned char c = (unsigned char)b;")
+    lines.append("    long l = (long)a * %d;" % rng.randint(2, 300))
+    for _ in range(rng.randint(4, 7)):
+        k = rng.randint(0, 7)
+        v = rng.randint(1, 99)
+        if k == 0:
+            lines.append("    for (i = 0; i < %d; i++) {" % rng.randint(2, 20))
+            lines.append("        x += g_table[i & 15] ^ %d;" % v)
+            lines.append("        c = (unsigned char)(c + %d);" % v)
+            lines.append("    }")
+        elif k == 1:
+            lines.append("    if (x > %d && c != %d) {" % (v, v % 7))
+            lines.append("        x = x - b * %d;" % (v % 9 + 1))
+            lines.append("    } else {")
+            lines.append("        x = (x << 2) + %d;" % (v % 4))
+            lines.append("    }")
+        elif k == 2:
+            lines.append("    l = l + (long)x * %dL - (l >> 3);" % v)
+        elif k == 3:
+            lines.append("    c = (unsigned char)((c << 1) ^ (c >> 3) ^ %d);" % v)
+            lines.append("    g_bytes[c & 31] = c;")
+        elif k == 4:
+            lines.append("    while (x > %d) {" % (v * 10))
+            lines.append("        x = x / 2 - %d;" % (v % 5))
+            lines.append("    }")
+        elif k == 5 and callees:
+            lines.append("    x += (int)%s(x, %d);" % (rng.choice(callees), v))
+        elif k == 6:
+            lines.append("    switch (x & 3) {")
+            lines.append("    case 0: x += %d; break;" % v)
+            lines.append("    case 1: x -= %d; break;" % v)
+            lines.append("    case 2: x ^= %d; break;" % v)
+            lines.append("    default: x = -x; break;")
+            lines.append("    }")
+        else:
+            lines.append("    g_point.x = g_point.y + x;")
+            lines.append("    g_point.y = (int)(l & 0x7fff) - %d;" % v)
+    lines.append("    return (%s)(x + c + (int)l + i);" % kind)
+    lines.append("}")
+    lines.append("")
+    return kind, lines
+
+
+HEADER = [
+    "struct point { int x; int y; };",
+]
+
+
+def globals_block(static):
+    q = "static " if static else ""
+    init = " = { 1, 2, 3, 5, 8, 13, 21, 34, 55, 89, 144, 233, 377, 610, 987, 1597 }"
+    return [
+        "%sint g_table[16]%s;" % (q, init),
+        "%sunsigned char g_bytes[32];" % q,
+        "%sstruct point g_point;" % q,
+        "",
+    ]
+
+
+def one_file(rng, lines_wanted, prefix, extern_names=None, static_globals=False):
+    """Functions of this file call the newest ones before them and those in extern_names, which
+    another file defines: (kind, name) pairs."""
+    out = list(HEADER) + globals_block(static_globals)
+    names = []
+    for kind, name in extern_names or []:
+        out.append("%s %s(int a, int b);" % (kind, name))
+        names.append(name)
+    kinds = []
+    body = []
+    n = 0
+    while len(out) + len(body) < lines_wanted:
+        name = "%s_f%d" % (prefix, n)
+        kind, f = function(rng, name, names[-8:])
+        body.append("%s %s(int a, int b);" % (kind, name))
+        body += f
+        names.append(name)
+        kinds.append((kind, name))
+        n += 1
+    return out + body, kinds
+
+
+def main(argv):
+    if len(argv) >= 3 and argv[1] == "--project":
+        count, folder = int(argv[2]), argv[3]
+        rng = random.Random(int(argv[4]) if len(argv) > 4 else 1)
+        import os
+        os.makedirs(folder, exist_ok=True)
+        files = []
+        previous = []
+        for k in range(count):
+            text, defined = one_file(rng, 50, "m%d" % k, previous[-2:], static_globals=True)
+            previous = defined
+            if k == count - 1:
+                text += ["int main(void)", "{", "    return (int)%s(1, 2);" % defined[-1][1], "}"]
+            path = os.path.join(folder, "m%03d.c" % k)
+            with open(path, "w") as f:
+                f.write("\n".join(text) + "\n")
+            files.append(path)
+        return 0
+    lines_wanted, out = int(argv[1]), argv[2]
+    rng = random.Random(int(argv[3]) if len(argv) > 3 else 1)
+    text, defined = one_file(rng, lines_wanted, "f")
+    text.append("int main(void)")
+    text.append("{")
+    text.append("    return (int)%s(1, 2);" % defined[-1][1])
+    text.append("}")
+    with open(out, "w") as f:
+        f.write("\n".join(text) + "\n")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

@@ -1,0 +1,42 @@
+#include "isa/rabbit.h"
+
+namespace isa {
+
+const char* const kRabbitMnemonics[] = {
+    "ADC",   "ALTD",  "IOE",    "IOI",   "ADD",    "AND",   "BIT",   "BOOL",   "CALL",  "CCF",
+    "CP",    "CPL",   "DEC",    "DJNZ",  "EX",     "EXX",   "IDET",  "INC",    "IPSET", "IPRES",
+    "JP",    "JR",    "LCALL",  "LD",    "LDD",    "LDDR",  "LDDSR", "LDP",    "LDI",   "LDIR",
+    "LDISR", "LJP",   "LRET",   "LSDR",  "LSDDR",  "LSIDR", "LSIR",  "MUL",    "NEG",   "NOP",
+    "OR",    "POP",   "PUSH",   "RDMODE", "RES",   "RET",   "RETI",  "RL",     "RLA",   "RLC",
+    "RLCA",  "RR",    "RRA",    "RRC",   "RRCA",   "RST",   "SBC",   "SCF",    "SET",   "SLA",
+    "SRA",   "SRL",   "SUB",    "SETUSR", "SURES", "SYSCALL", "UMA", "UMS",    "XOR",   nullptr,
+};
+
+const char* const kRabbitForms[] = {
+#include "isa/rabbit_forms.def"
+    nullptr,
+};
+
+const CycleRow kRabbitCycles[] = {
+#include "isa/rabbit_cycles.def"
+    {nullptr, 0, 0},
+};
+
+const Description& rabbit() {
+    static const Description d = [] {
+        Description r;
+        r.name = "Rabbit";
+        for (int i = 0; kRabbitMnemonics[i]; ++i) r.mnemonics.push_back(kRabbitMnemonics[i]);
+        r.prefixMnemonics = {"ALTD", "IOE", "IOI"};
+        for (int i = 0; kRabbitForms[i]; ++i) r.forms.push_back(parseForm(kRabbitForms[i]));
+        for (int i = 0; kRabbitCycles[i].form; ++i)
+            for (Form& f : r.forms)
+                if (f.key == kRabbitCycles[i].form)
+                    f.cycles = (kRabbitCycles[i].count & 0xFF) | ((kRabbitCycles[i].second & 0xFF) << 8);
+        indexRows(r);
+        return r;
+    }();
+    return d;
+}
+
+}  // namespace isa

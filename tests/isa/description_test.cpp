@@ -1,0 +1,181 @@
+// The Rabbit description against the independent reference tables: every row's bytes decode to
+// instructions of the description that encode back to the same bytes.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <fstream>
+#include <sstream>
+
+#include "isa/rabbit.h"
+#include "tests/support/reference_tables.h"
+
+namespace {
+
+struct Row {
+    std::string text;
+    std::vector<uint8_t> bytes;
+};
+
+std::vector<Row> readTable(const std::string& file) {
+    std::vector<Row> rows;
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line)) {
+        size_t tab = line.find('\t');
+        if (tab == std::string::npos) continue;
+        Row r{line.substr(0, tab), {}};
+        std::istringstream hex(line.substr(tab + 1));
+        std::string b;
+        while (hex >> b) r.bytes.push_back(static_cast<uint8_t>(std::stoul(b, nullptr, 16)));
+        rows.push_back(r);
+    }
+    return rows;
+}
+
+std::string mnemonicOf(const std::string& text) {
+    std::istringstream in(text);
+    std::string w;
+    while (in >> w && (w == "altd" || w == "ioi" || w == "ioe")) {
+    }
+    for (char& c : w) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return w;
+}
+
+// Decodes the bytes instruction by instruction and encodes each again.
+std::string roundTrip(const Row& r, isa::Cpu cpu, int& instructions, std::string& firstMnemonic) {
+    const isa::Description& d = isa::rabbit();
+    const uint32_t base = 0x4000;
+    size_t at = 0;
+    instructions = 0;
+    while (at < r.bytes.size()) {
+        uint32_t address = base + static_cast<uint32_t>(at);
+        isa::Decoded insn = isa::decode(d, r.bytes.data() + at, r.bytes.size() - at, cpu, address);
+        if (!insn.form) return "no form at offset " + std::to_string(at);
+        if (!instructions++) firstMnemonic = insn.form->mnemonic;
+        int prefixBytes = ((insn.prefixes & isa::kAltd) ? 1 : 0) + ((insn.prefixes & 0x30) ? 1 : 0);
+        isa::Encoding e = isa::encode(*insn.form, insn.ops, address + static_cast<uint32_t>(insn.length));
+        std::vector<uint8_t> want(r.bytes.begin() + static_cast<long>(at + static_cast<size_t>(prefixBytes)),
+                                  r.bytes.begin() + static_cast<long>(at + static_cast<size_t>(insn.length)));
+        if (e.bytes != want || !e.holes.empty() || e.outOfRange)
+            return "\"" + isa::print(insn) + "\" encodes differently";
+        at += static_cast<size_t>(insn.length);
+    }
+    return "";
+}
+
+void checkTable(const char* name, isa::Cpu cpu) {
+    std::string file = test_support::referenceTable(name);
+    ORVANE_REQUIRE_REFERENCE(file, name);
+    std::vector<Row> rows = readTable(file);
+    ASSERT_GT(rows.size(), 8000u);
+    const isa::Description& d = isa::rabbit();
+    int failures = 0, single = 0;
+    for (const Row& r : rows) {
+        int n = 0;
+        std::string mn;
+        std::string why = roundTrip(r, cpu, n, mn);
+        if (why.empty() && n == 1) {
+            ++single;
+            // Aliases of the other assembler name instructions by other words.
+            std::string want = mnemonicOf(r.text);
+            bool known = false;
+            for (const std::string& m : d.mnemonics) known = known || m == want;
+            // Two names for one encoding: on the 3000A 5B is IDET (LD E,E on the 2000); RLC and
+            // RRC without operands are the other assembler's spellings of RLCA and RRCA.
+            bool synonym = (r.text == "ld e, e" && mn == "IDET") || (r.text == "rlc" && mn == "RLCA") ||
+                           (r.text == "rrc" && mn == "RRCA");
+            if (known && want != mn && !synonym) why = "decodes as " + mn;
+        }
+        if (!why.empty() && ++failures <= 20) ADD_FAILURE() << r.text << ": " << why;
+    }
+    EXPECT_EQ(failures, 0);
+    EXPECT_GT(single, 7000);
+}
+
+}  // namespace
+
+TEST(RabbitDescription, EveryRabbit3000ARowDecodesAndEncodesBack) { checkTable("r3k.tsv", isa::Cpu::Rabbit3000A); }
+
+TEST(RabbitDescription, EveryRabbit2000ARowDecodesAndEncodesBack) { checkTable("r2ka.tsv", isa::Cpu::Rabbit2000); }
+
+// What a Rabbit 2000 lacks the description does not decode for it, and the prefixes stand only
+// before forms that take them.
+TEST(RabbitDescription, ProcessorSetsAndPrefixesLimitDecoding) {
+    const isa::Description& d = isa::rabbit();
+    const uint8_t uma[] = {0xED, 0xC0};
+    EXPECT_EQ(isa::decode(d, uma, 2, isa::Cpu::Rabbit2000, 0).form, nullptr);
+    isa::Decoded u = isa::decode(d, uma, 2, isa::Cpu::Rabbit3000A, 0);
+    ASSERT_NE(u.form, nullptr);
+    EXPECT_EQ(isa::print(u), "UMA");
+    const uint8_t altdIoi[] = {0x76, 0xD3, 0x7E};
+    isa::Decoded l = isa::decode(d, altdIoi, 3, isa::Cpu::Rabbit3000A, 0);
+    EXPECT_EQ(l.length, 3);
+    EXPECT_EQ(isa::print(l), "ALTD IOI LD A,(HL)");
+    const uint8_t ioiPush[] = {0xD3, 0xC5};  // PUSH takes no I/O prefix
+    EXPECT_EQ(isa::decode(d, ioiPush, 2, isa::Cpu::Rabbit3000A, 0).form, nullptr);
+    const uint8_t ioiIoe[] = {0xD3, 0xDB, 0x7E};  // conflicting prefixes
+    EXPECT_EQ(isa::decode(d, ioiIoe, 3, isa::Cpu::Rabbit3000A, 0).form, nullptr);
+}
+
+// Operands print in the assembler's syntax; relative branches as their target, long jumps as
+// the XPC byte and the address.
+TEST(RabbitDescription, PrintsOperandsInTheAssemblersSyntax) {
+    struct Case {
+        std::vector<uint8_t> bytes;
+        const char* text;
+    } cases[] = {
+        {{0xDD, 0x8E, 0x80}, "ADC A,(IX-80H)"},
+        {{0xFD, 0x36, 0x05, 0xFF}, "LD (IY+05H),0FFH"},
+        {{0x18, 0xFE}, "JR 4000H"},
+        {{0x20, 0x10}, "JR NZ,4012H"},
+        {{0xC7, 0x45, 0xE3, 0x04}, "LJP 04H,0E345H"},
+        {{0xCB, 0x5E}, "BIT 3,(HL)"},
+        {{0xED, 0x56}, "IPSET 1"},
+        {{0xEF}, "RST 28H"},
+        {{0xC4, 0x7F}, "LD HL,(SP+7FH)"},
+        {{0xDD, 0xE4, 0xFE}, "LD HL,(HL-02H)"},
+        {{0x3A, 0x34, 0x12}, "LD A,(1234H)"},
+        {{0xF5}, "PUSH AF"},
+    };
+    for (const Case& c : cases) {
+        isa::Decoded insn = isa::decode(isa::rabbit(), c.bytes.data(), c.bytes.size(), isa::Cpu::Rabbit3000A, 0x4000);
+        EXPECT_EQ(isa::print(insn), c.text);
+        EXPECT_EQ(insn.length, static_cast<int>(c.bytes.size())) << c.text;
+    }
+}
+
+// The encoder stores what it is given and leaves unknown values to its caller as holes.
+TEST(RabbitDescription, EncodeLeavesUnknownValuesAndFlagsFarBranches) {
+    const isa::Description& d = isa::rabbit();
+    const isa::Form* ljp = d.formByKey("LJP|p|");
+    ASSERT_NE(ljp, nullptr);
+    isa::Operand ops[2];
+    ops[0].present = true;
+    ops[0].value = 0x12345;
+    EXPECT_EQ(isa::encode(*ljp, ops, 0).bytes, (std::vector<uint8_t>{0xC7, 0x45, 0xE3, 0x04}));
+    ops[0].known = false;
+    isa::Encoding e = isa::encode(*ljp, ops, 0);
+    ASSERT_EQ(e.holes.size(), 1u);
+    EXPECT_EQ(e.holes[0].offset, 1);
+    EXPECT_EQ(e.holes[0].size, 3);
+    const isa::Form* jr = d.formByKey("JR|jc|e");
+    ASSERT_NE(jr, nullptr);
+    isa::Operand j[2];
+    j[0].present = j[1].present = true;
+    j[0].reg = isa::R_C;
+    j[1].value = 0x1000 + 2 + 127;
+    isa::Encoding in = isa::encode(*jr, j, 0x1002);
+    EXPECT_FALSE(in.outOfRange);
+    EXPECT_EQ(in.bytes, (std::vector<uint8_t>{0x38, 0x7F}));
+    j[1].value += 1;
+    EXPECT_TRUE(isa::encode(*jr, j, 0x1002).outOfRange);
+    const isa::Form* rst = d.formByKey("RST|rst|");
+    ASSERT_NE(rst, nullptr);
+    isa::Operand r[2];
+    r[0].present = true;
+    r[0].known = false;
+    isa::Encoding re = isa::encode(*rst, r, 0);
+    ASSERT_EQ(re.holes.size(), 1u);
+    EXPECT_EQ(re.holes[0].kind, 'c');
+    EXPECT_EQ(re.holes[0].byte, 0xC7);
+}
