@@ -6,7 +6,7 @@
 extern "C" int dunmarkrabbitx(const char* commandLine, ToolMessageCallback message);
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const char* const modes[] = {"", "-l -x", "-2C -r -u -s", "-B -Y", "-P -l", "-E* -U"};
+    static const char* const modes[] = {"", "-l -x", "-2C -r -u -s", "-B -Y", "-P -l", "-E -U"};
     const char* options = "";
     if (size > 0) {
         options = modes[data[0] % (sizeof modes / sizeof modes[0])];
