@@ -110,7 +110,8 @@ public:
     void typeLeaf(TypeNode* type);
     void constantLeaf(std::int32_t value, std::uint32_t kind);
     void floatLeaf(float value, std::uint32_t kind = tkind::floatType);
-    void stringLeaf(const std::string& bytesWithNul, bool far = false);
+    // wide: the elements are wchar_t (unsigned int), two bytes each.
+    void stringLeaf(const std::string& bytesWithNul, bool far = false, bool wide = false);
     void saveOp(int operation);
     // Generates the tree on the tree stack; the result stays on the value stack.
     void genTree(int kind);
@@ -135,6 +136,10 @@ public:
         if (!s) return;
         trees_.pop_back();
         symbolLeaf(s);
+    }
+    // Forgets the newest tree (a constant resolved inside an expression still being built).
+    void dropNewestTree() {
+        if (!trees_.empty()) trees_.pop_back();
     }
     // Forgets every tree below the newest (trees whose values were resolved without code).
     void dropOlderTrees() {

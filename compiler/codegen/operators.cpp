@@ -461,7 +461,8 @@ void CodeGen::genArith(int operation, Operand& l, Operand& r) {
             return;
         }
         if (operation == op::add) {
-            if ((constKind(l) && !rp) || rp) {
+            // A fixed address on the left ("(int *)8 + 1") stays there: it is the pointer.
+            if ((constKind(l) && !lp) || rp) {
                 swapOperands(l, r);
                 std::swap(lk, rk);
                 std::swap(lp, rp);

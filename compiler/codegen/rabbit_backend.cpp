@@ -43,7 +43,8 @@ void RabbitBackEnd::leafFor(const SemValue& v) {
         cg_.symbolLeaf(v.symbol);
         return;
     case recordLiteral:
-        cg_.stringLeaf(v.name, v.derived && v.derived->kind == tkind::farLiteral);
+        cg_.stringLeaf(v.name, v.derived && v.derived->kind == tkind::farLiteral,
+                       v.derived && v.derived->next && v.derived->next->kind == tkind::uint);
         return;
     case recordConstant: {
         std::uint32_t k = CodeGen::kindOf(v.derived);

@@ -143,11 +143,11 @@ void CodeGen::floatLeaf(float value, std::uint32_t kind) {
     trees_.push_back(n);
 }
 
-void CodeGen::stringLeaf(const std::string& bytes, bool far) {
+void CodeGen::stringLeaf(const std::string& bytes, bool far, bool wide) {
     ExprNode* n = newLeaf();
     n->operand.state = state::constant;
-    n->operand.type = types_.newType(far ? tkind::farLiteral : tkind::literal, far ? 4 : 2, 0,
-                                     basicType(options.plainCharUnsigned ? tkind::uchar : tkind::schar));
+    const std::uint32_t element = wide ? tkind::uint : options.plainCharUnsigned ? tkind::uchar : tkind::schar;
+    n->operand.type = types_.newType(far ? tkind::farLiteral : tkind::literal, far ? 4 : 2, 0, basicType(element));
     n->operand.size = far ? 4 : 2;
     n->operand.text = bytes;
     n->operand.address = true;

@@ -39,6 +39,7 @@ void Parser::resetParser() {
     pending_.clear();
     hasPending_ = false;
     gate_ = nullptr;
+    tags_ = TagTrack();
     setRecoveryLine(0, 0);
     echoed_ = false;
     tokenText_.clear();
@@ -115,10 +116,38 @@ void Parser::internalStop(int number, std::string_view arg) {
     stopped_ = true;
 }
 
+bool Parser::tagSpecifierEnded(int terminal) const {
+    if (tags_.closedBody) return true;
+    const int p = tags_.previous, b = tags_.beforePrevious;
+    return terminal != term::openBrace && (p == term::identifier || p == term::typeName) &&
+           (b == term::structKeyword || b == term::unionKeyword || b == term::enumKeyword);
+}
+
+void Parser::noteTerminal(int terminal) {
+    if (terminal == term::endOfLine) return;  // a specifier may go on on the next line
+    tags_.closedBody = false;
+    if (terminal == term::openBrace) {
+        const int p = tags_.previous, b = tags_.beforePrevious;
+        auto tagWord = [](int t) {
+            return t == term::structKeyword || t == term::unionKeyword || t == term::enumKeyword;
+        };
+        tags_.braces.push_back(tagWord(p) || ((p == term::identifier || p == term::typeName) && tagWord(b)));
+    } else if (terminal == term::closeBrace && !tags_.braces.empty()) {
+        tags_.closedBody = tags_.braces.back();
+        tags_.braces.pop_back();
+    }
+    tags_.beforePrevious = tags_.previous;
+    tags_.previous = terminal;
+}
+
 int Parser::tokenHook(int tokenClass, std::string_view text) {
     Symbol* s = symbols_.lookupSymbol(text, symkind::terminal);
-    if (s && s->kind == symkind::terminal) {
-        int t = s->terminal;
+    const int keyword = s && s->kind == symkind::terminal ? s->terminal : -1;
+    // A struct, union or enum specifier is a whole type specifier, as a base type keyword is:
+    // a typedef name after it is the declarator (a member or an inner-scope name).
+    if (tagSpecifierEnded(keyword)) gate_ = &gateMarker_;
+    if (keyword >= 0) {
+        int t = keyword;
         if (t >= term::firstBaseType && t <= term::lastBaseType) gate_ = &gateMarker_;
         return t;
     }
@@ -170,8 +199,8 @@ int Parser::readTerminal() {
             if (cls == term::endOfLine) fedEndOfLine_ = true;
             if (cls == term::identifier && tokenText_ == "defined") return term::number;
         }
-        if (cls < tables_.hookClassCount && tables_.hookPerClass[cls] == 0)
-            return tokenHook(cls, tokenText_);
+        if (cls < tables_.hookClassCount && tables_.hookPerClass[cls] == 0) cls = tokenHook(cls, tokenText_);
+        noteTerminal(cls);
         return cls;
     }
 }
@@ -287,6 +316,7 @@ bool Parser::parseConstantLine(TokenSource& line, std::int32_t& result) {
         std::string pending;
         bool hasPending, actionsEnabled, stopped, constantLine, fedEndOfLine;
         Symbol* gate;
+        TagTrack tags;
         std::uint32_t recoveryLine;
         int recoveries;
         std::string tokenText, lastShiftText;
@@ -294,7 +324,7 @@ bool Parser::parseConstantLine(TokenSource& line, std::int32_t& result) {
         TokenSource* source;
     } saved{state_,   next_,   rule_,         depth_,        values_.topIndex(),
             stack_,   queue_,  pending_,      hasPending_,   actionsEnabled_,
-            stopped_, constantLine_, fedEndOfLine_, gate_,   recoveryLine_,
+            stopped_, constantLine_, fedEndOfLine_, gate_,   tags_, recoveryLine_,
             recoveriesOnLine_, tokenText_, lastShiftText_, presets_, source_};
     if (actions_) actions_->saveForConstantLine();
 
@@ -347,6 +377,7 @@ bool Parser::parseConstantLine(TokenSource& line, std::int32_t& result) {
     constantLine_ = saved.constantLine;
     fedEndOfLine_ = saved.fedEndOfLine;
     gate_ = saved.gate;
+    tags_ = std::move(saved.tags);
     setRecoveryLine(saved.recoveryLine, saved.recoveries);
     tokenText_ = std::move(saved.tokenText);
     lastShiftText_ = std::move(saved.lastShiftText);
@@ -415,6 +446,7 @@ bool Parser::recoverFromError() {
     const std::vector<Preset> laterPresets = presets_;
     const bool savedFedEndOfLine = fedEndOfLine_;
     Symbol* const savedGate = gate_;
+    const TagTrack savedTags = tags_;
     const int erroneous = next_;
     const std::string erroneousText = tokenText_;
     const std::string savedLastShift = lastShiftText_;
@@ -427,6 +459,7 @@ bool Parser::recoverFromError() {
     auto runTrial = [&](std::vector<Preset> presets, bool& accepted) {
         fedEndOfLine_ = savedFedEndOfLine;
         gate_ = savedGate;
+        tags_ = savedTags;
         return trialParse(snapshot, *scan, withLater(std::move(presets)), accepted);
     };
 
@@ -477,6 +510,7 @@ bool Parser::recoverFromError() {
     presets_ = laterPresets;
     fedEndOfLine_ = savedFedEndOfLine;
     gate_ = savedGate;
+    tags_ = savedTags;
     next_ = erroneous;
     tokenText_ = erroneousText;
     lastShiftText_ = savedLastShift;

@@ -31,6 +31,11 @@ constexpr int endOfFile = 8;
 constexpr int firstBaseType = 9;  // "void" .. "unsigned" set the typedef gate
 constexpr int lastBaseType = 17;
 constexpr int firstKeyword = 9;   // terminals from here on are entered as keywords
+constexpr int openBrace = 44;
+constexpr int closeBrace = 45;
+constexpr int structKeyword = 46;
+constexpr int unionKeyword = 47;
+constexpr int enumKeyword = 49;
 }  // namespace term
 
 // A saved scanner position; the parser only hands it back.
@@ -100,6 +105,8 @@ public:
     std::string takePendingName();
     void freePendingName();
     void clearTypedefGate() { gate_ = nullptr; }
+    // A whole type specifier was read: a typedef name that follows is a plain identifier.
+    void setTypedefGate() { gate_ = &gateMarker_; }
     // The typedef symbol just read as "<type>", or null (also while only the marker is set).
     Symbol* typedefGateSymbol() const { return gate_ == &gateMarker_ ? nullptr : gate_; }
     bool typedefGateSet() const { return gate_ != nullptr; }
@@ -126,6 +133,16 @@ private:
         int depth;
         int state;
     };
+    // Where a struct, union or enum specifier ends, as the terminals are read: the two terminals
+    // before the current one, whether each open brace began a tag's body, and whether the last
+    // terminal closed one.
+    struct TagTrack {
+        int previous = -1, beforePrevious = -1;
+        std::vector<bool> braces;
+        bool closedBody = false;
+    };
+    void noteTerminal(int terminal);
+    bool tagSpecifierEnded(int terminal) const;
 
     int readTerminal();
     int readFileTerminal(bool resetCounters);
@@ -164,6 +181,7 @@ private:
     bool hasPending_ = false;
     Symbol gateMarker_;
     Symbol* gate_ = nullptr;
+    TagTrack tags_;
 
     std::uint32_t recoveryLine_ = 0;
     int recoveriesOnLine_ = 0;

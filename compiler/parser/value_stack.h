@@ -56,6 +56,8 @@ struct SemValue {
     // An element of a string literal at a constant index ("text"[1]): name, elementCount and
     // constant are the literal's, full its type; its address is an address constant.
     bool literalElement = false;
+    // An object at a fixed address ("((struct s *)0)->m"): `constant` holds its address.
+    bool fixedAddress = false;
 
     void clear() { *this = SemValue(); }
 };

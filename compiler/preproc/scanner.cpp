@@ -141,6 +141,11 @@ int Scanner::nextToken() {
                 ++pos_;
                 return scanQuoted(true);
             }
+            if (c == 'L' && (next == '"' || next == '\'') &&
+                (pos_ == 0 || !isIdentChar(static_cast<unsigned char>(line_[pos_ - 1])))) {
+                ++pos_;
+                return next == '"' ? scanQuoted(false, true) : scanCharacter(true);
+            }
             std::size_t end = pos_;
             while (end < line_.size() && isIdentChar(static_cast<unsigned char>(line_[end]))) ++end;
             token_.kind = tkIdentifier;
@@ -343,22 +348,23 @@ int Scanner::scanNumber() {
     return token_.kind;
 }
 
-bool Scanner::readEscape(char* out) {
+bool Scanner::readEscape(unsigned& out, bool wide) {
     if (pos_ >= line_.size() || line_[pos_] != '\\') return false;
     ++pos_;
     if (pos_ >= line_.size()) {
-        *out = '\\';
+        out = '\\';
         return true;
     }
+    const unsigned limit = wide ? 0xFFFF : 0xFF;
     const int c = static_cast<unsigned char>(line_[pos_++]);
     switch (c) {
-    case 'a': *out = 7; return true;
-    case 'b': *out = 8; return true;
-    case 'f': *out = 12; return true;
-    case 'n': *out = 10; return true;
-    case 'r': *out = 13; return true;
-    case 't': *out = 9; return true;
-    case 'v': *out = 11; return true;
+    case 'a': out = 7; return true;
+    case 'b': out = 8; return true;
+    case 'f': out = 12; return true;
+    case 'n': out = 10; return true;
+    case 'r': out = 13; return true;
+    case 't': out = 9; return true;
+    case 'v': out = 11; return true;
     default: break;
     }
     if (c >= '0' && c <= '9') {
@@ -369,8 +375,8 @@ bool Scanner::readEscape(char* out) {
             v = v * 8 + static_cast<unsigned>(line_[pos_++] - '0');
         }
         if (faceValue) report(msgOctalDigit);
-        if (v > 255) report(755);
-        *out = static_cast<char>(v & 0xFF);
+        if (v > limit) report(755);
+        out = v & limit;
         return true;
     }
     if (c == 'x' && pos_ < line_.size() && isHexDigit(static_cast<unsigned char>(line_[pos_]))) {
@@ -379,24 +385,24 @@ bool Scanner::readEscape(char* out) {
         int digits = 0;
         while (pos_ < line_.size() && isHexDigit(static_cast<unsigned char>(line_[pos_]))) {
             v = v * 16 + static_cast<std::uint32_t>(hexValue(static_cast<unsigned char>(line_[pos_++])));
-            if (v > 255) big = true;
+            if (v > limit) big = true;
             v &= 0xFFFF;
             ++digits;
         }
-        if (digits > 3) report(756);
+        if (digits > (wide ? 4 : 3)) report(756);
         if (big) report(755);
-        *out = static_cast<char>(v & 0xFF);
+        out = v & limit;
         return true;
     }
-    *out = static_cast<char>(c);
+    out = static_cast<unsigned>(c);
     return true;
 }
 
-int Scanner::scanCharacter() {
-    const std::size_t begin = pos_;
+int Scanner::scanCharacter(bool wide) {
+    const std::size_t begin = wide ? pos_ - 1 : pos_;
     ++pos_;
     int count = 0;
-    char value = 0;
+    unsigned value = 0;
     for (;;) {
         if (pos_ >= line_.size() || line_[pos_] == '\n') {
             token_.kind = tkBadString;
@@ -408,8 +414,8 @@ int Scanner::scanCharacter() {
             ++pos_;
             break;
         }
-        char ch = 0;
-        if (!readEscape(&ch)) ch = line_[pos_++];
+        unsigned ch = 0;
+        if (!readEscape(ch, wide)) ch = static_cast<unsigned char>(line_[pos_++]);
         if (count++ == 0) value = ch;
     }
     token_.start = begin;
@@ -419,14 +425,14 @@ int Scanner::scanCharacter() {
         return token_.kind;
     }
     token_.kind = tkConstant;
-    token_.value = static_cast<unsigned char>(value);
-    token_.size = 1;
-    token_.type = 'C';
+    token_.value = value;
+    token_.size = wide ? 2 : 1;
+    token_.type = wide ? 'i' : 'C';
     return token_.kind;
 }
 
-int Scanner::scanQuoted(bool farLiteral) {
-    const std::size_t begin = farLiteral ? pos_ - 1 : pos_;
+int Scanner::scanQuoted(bool farLiteral, bool wide) {
+    const std::size_t begin = farLiteral || wide ? pos_ - 1 : pos_;
     const std::uint32_t firstLine = lineNumber_;
     std::string text;
     bool nearSuffix = false;
@@ -445,9 +451,10 @@ int Scanner::scanQuoted(bool farLiteral) {
                 ++pos_;
                 break;
             }
-            char ch = 0;
-            if (!readEscape(&ch)) ch = line_[pos_++];
-            text += ch;
+            unsigned ch = 0;
+            if (!readEscape(ch, wide)) ch = static_cast<unsigned char>(line_[pos_++]);
+            text += static_cast<char>(ch & 0xFF);
+            if (wide) text += static_cast<char>(ch >> 8);
         }
         if (pos_ < line_.size() && (line_[pos_] == 'n' || line_[pos_] == 'N') &&
             !(pos_ + 1 < line_.size() && isIdentChar(static_cast<unsigned char>(line_[pos_ + 1])))) {
@@ -461,6 +468,11 @@ int Scanner::scanQuoted(bool farLiteral) {
             if (!nextLine()) break;
         }
         if (pos_ < line_.size() && line_[pos_] == '"') continue;
+        // A wide literal joins the wide literals that follow it.
+        if (wide && pos_ + 1 < line_.size() && line_[pos_] == 'L' && line_[pos_ + 1] == '"') {
+            ++pos_;
+            continue;
+        }
         break;
     }
     token_.kind = tkString;
@@ -472,8 +484,10 @@ int Scanner::scanQuoted(bool farLiteral) {
         return token_.kind;
     }
     text += '\0';
+    if (wide) text += '\0';
     token_.literal = std::move(text);
     token_.far = !nearSuffix && (farLiteral || farPointers_);
+    token_.wide = wide;
     return token_.kind;
 }
 

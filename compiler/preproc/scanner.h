@@ -55,9 +55,11 @@ struct Token {
     float floatValue = 0;
     int size = 0;
     char type = 0;
-    // String literals: the bytes with the closing NUL, and whether the literal is far.
+    // String literals: the bytes with the closing NUL, and whether the literal is far. A wide
+    // literal (L"...") holds each element as two bytes, low byte first, the NUL too.
     std::string literal;
     bool far = false;
+    bool wide = false;
 };
 
 // Where the scanner gets its next preprocessed line (the preprocessor's scanLine).
@@ -112,9 +114,11 @@ public:
 
 private:
     int scanNumber();
-    int scanQuoted(bool farLiteral);
-    int scanCharacter();
-    bool readEscape(char* out);
+    // wide: after an L prefix, whose elements are the target's wchar_t (unsigned int).
+    int scanQuoted(bool farLiteral, bool wide = false);
+    int scanCharacter(bool wide = false);
+    // An escape sequence's value, at most 255 (0xFFFF for a wide literal's element).
+    bool readEscape(unsigned& out, bool wide = false);
     void report(int number, const std::vector<MessageArg>& args = {});
 
     Diagnostics& diagnostics_;

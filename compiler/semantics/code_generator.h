@@ -133,6 +133,9 @@ public:
     virtual void leafFor(const SemValue&) {}
     virtual void operation(int) {}
     virtual void discardTree() {}
+    // A constant expression inside an expression that is still being built (the array size of
+    // a type name in a cast or sizeof): only its own tree goes, the enclosing one stays.
+    virtual void discardNestedTree() {}
     virtual void saveStep() {}
     // A kept step that is not generated (no code, or the loop's end cannot be reached).
     virtual void dropSavedStep() {}

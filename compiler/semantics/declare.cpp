@@ -171,8 +171,9 @@ bool SemanticActions::compatibleTypes(const TypeNode* a, const TypeNode* b, int 
             const bool bString = b->kind == tkind::literal || b->kind == tkind::farLiteral;
             const bool aPointer = a->kind == tkind::nearPointer || a->kind == tkind::farPointer;
             const bool bPointer = b->kind == tkind::nearPointer || b->kind == tkind::farPointer;
-            if ((aString && bPointer && sizeOfType(b->next) == 1) ||
-                (bString && aPointer && sizeOfType(a->next) == 1))
+            // A string fits a pointer to elements of its own size (char, or wchar_t when wide).
+            if ((aString && bPointer && sizeOfType(b->next) == (a->next ? sizeOfType(a->next) : 1)) ||
+                (bString && aPointer && sizeOfType(a->next) == (b->next ? sizeOfType(b->next) : 1)))
                 return true;
             const bool aArray = a->kind == tkind::array, bArray = b->kind == tkind::array;
             if ((aPointer && bArray) || (aArray && bPointer)) {

@@ -34,7 +34,8 @@ constexpr std::uint32_t chainMarker = 0xC4A1;
 // when the division is evaluated: "defined(N) && 100 / N > 3" is a sound line.
 constexpr std::uint32_t dividesByZero = 0x1;
 
-int escapeValue(const std::string& s, std::size_t& i) {
+int escapeValue(const std::string& s, std::size_t& i, bool wide = false) {
+    const int limit = wide ? 0xFFFF : 0xFF;
     char c = s[i++];
     if (c != '\\' || i >= s.size()) return static_cast<unsigned char>(c);
     c = s[i++];
@@ -48,19 +49,19 @@ int escapeValue(const std::string& s, std::size_t& i) {
     case 'v': return 11;
     case 'x': {
         int v = 0, n = 0;
-        while (i < s.size() && n < 3 && std::isxdigit(static_cast<unsigned char>(s[i]))) {
+        while (i < s.size() && n < (wide ? 4 : 3) && std::isxdigit(static_cast<unsigned char>(s[i]))) {
             v = v * 16 + (std::isdigit(static_cast<unsigned char>(s[i])) ? s[i] - '0'
                                                                          : std::tolower(s[i]) - 'a' + 10);
             ++i;
             ++n;
         }
-        return v & 0xFF;
+        return v & limit;
     }
     default:
         if (c >= '0' && c <= '7') {
             int v = c - '0', n = 1;
             while (i < s.size() && n < 3 && s[i] >= '0' && s[i] <= '7') v = v * 8 + (s[i++] - '0'), ++n;
-            return v & 0xFF;
+            return v & limit;
         }
         return static_cast<unsigned char>(c);
     }
@@ -184,9 +185,15 @@ std::string literalBytes(const std::string& text, bool& farPrefix, bool& nearSuf
     std::size_t i = 0;
     farPrefix = i < text.size() && (text[i] == 'f' || text[i] == 'F');
     if (farPrefix) ++i;
+    const bool wide = i < text.size() && text[i] == 'L';
     nearSuffix = false;
-    while (i < text.size() && text[i] == '"') {
-        for (++i; i < text.size() && text[i] != '"';) bytes += static_cast<char>(escapeValue(text, i));
+    while (i < text.size() && (text[i] == '"' || (wide && text[i] == 'L'))) {
+        if (text[i] == 'L') ++i;
+        for (++i; i < text.size() && text[i] != '"';) {
+            const int c = escapeValue(text, i, wide);
+            bytes += static_cast<char>(c & 0xFF);
+            if (wide) bytes += static_cast<char>(c >> 8);
+        }
         ++i;  // the closing quote
         if (i < text.size() && (text[i] == 'n' || text[i] == 'N')) {
             nearSuffix = true;
@@ -195,12 +202,13 @@ std::string literalBytes(const std::string& text, bool& farPrefix, bool& nearSuf
         while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
     }
     bytes += '\0';
+    if (wide) bytes += '\0';
     return bytes;
 }
 
 bool isLiteralText(const std::string& text) {
-    return !text.empty() &&
-           (text[0] == '"' || ((text[0] == 'f' || text[0] == 'F') && text.size() > 1 && text[1] == '"'));
+    return !text.empty() && (text[0] == '"' || ((text[0] == 'f' || text[0] == 'F' || text[0] == 'L') &&
+                                                text.size() > 1 && text[1] == '"'));
 }
 
 }  // namespace
@@ -216,17 +224,19 @@ int SemanticActions::literalLeaf(std::int32_t) {
             far = !nearSuffix && (farPrefix || options_.farPointers);
         }
         TypeNode* t = newType(far ? tkind::farLiteral : tkind::literal, static_cast<std::uint32_t>(bytes.size()));
-        t->next = types_.baseType(tkind::schar);
+        // A wide literal's elements are the target's wchar_t.
+        t->next = types_.baseType(text[0] == 'L' ? tkind::uint : tkind::schar);
         SemValue& v = pushOperand(operand::literal, t);
         v.name = bytes;
         v.elementCount = static_cast<std::uint32_t>(bytes.size());
         treeLeaf(v);
         return 0;
     }
-    if (!text.empty() && text[0] == '\'') {
-        std::size_t i = 1;
-        int c = i < text.size() ? escapeValue(text, i) : 0;
-        SemValue& v = pushOperand(operand::constant, intType());
+    if (!text.empty() && (text[0] == '\'' || (text[0] == 'L' && text.size() > 1 && text[1] == '\''))) {
+        const bool wide = text[0] == 'L';
+        std::size_t i = wide ? 2 : 1;
+        int c = i < text.size() ? escapeValue(text, i, wide) : 0;
+        SemValue& v = pushOperand(operand::constant, wide ? types_.baseType(tkind::uint) : intType());
         v.constant = c;
         treeLeaf(v);
         return 0;
@@ -313,6 +323,12 @@ int SemanticActions::saveOp(std::int32_t code) {
         v.specifiers = operand::computed;
         v.derived = type;
         v.size = sizeOfType(type);
+        return v;
+    };
+    auto fixedObject = [&](TypeNode* type, std::int32_t address) {
+        SemValue v = computed(type);
+        v.fixedAddress = true;
+        v.constant = address;
         return v;
     };
     const bool wasAssignment = code >= op::assign && code <= op::lastCompound;
@@ -434,7 +450,13 @@ int SemanticActions::saveOp(std::int32_t code) {
         SemValue a = pop();
         TypeNode* p = newType(tkind::nearPointer, 2);
         p->next = a.derived;
-        if (a.literalElement) {
+        if (a.fixedAddress) {
+            // Its address is a constant of the pointer type, as offsetof uses it.
+            a.fixedAddress = false;
+            a.specifiers = operand::constant;
+            a.derived = p;
+            push(a);
+        } else if (a.literalElement) {
             // Back to the literal moved by the element's offset, as ""text" + 1" is.
             a.specifiers = operand::literal;
             a.derived = a.full;
@@ -452,8 +474,13 @@ int SemanticActions::saveOp(std::int32_t code) {
     }
     case op::indirect: {
         SemValue a = pop();
-        push(a.specifiers == operand::literal ? literalElement(a, 0)
-                                              : computed(a.derived && a.derived->next ? a.derived->next : intType()));
+        if (a.specifiers == operand::literal) {
+            push(literalElement(a, 0));
+        } else if (isConstant(a) && a.derived && isPointer(a.derived) && a.derived->next) {
+            push(fixedObject(a.derived->next, a.constant));
+        } else {
+            push(computed(a.derived && a.derived->next ? a.derived->next : intType()));
+        }
         return 0;
     }
     case op::sizeofOp: {
@@ -518,6 +545,15 @@ int SemanticActions::saveOp(std::int32_t code) {
                     found = m;
                 }
         }
+        // A member of an object at a fixed address (through a constant pointer, or of one
+        // such object) is at a fixed address too.
+        const bool fixedBase = code == op::pointerMember
+                                   ? isConstant(s) && s.derived && isPointer(s.derived)
+                                   : s.fixedAddress;
+        if (fixedBase && found && !found->width) {
+            push(fixedObject(memberType, s.constant + static_cast<std::int32_t>(found->offset)));
+            return 0;
+        }
         if (code == op::member && s.specifiers == operand::named && found && !found->width) {
             // A member of a named structure is still a named object, its offset kept for an
             // address constant.
@@ -536,6 +572,10 @@ int SemanticActions::saveOp(std::int32_t code) {
         TypeNode* t = a.derived && a.derived->next ? a.derived->next : intType();
         if (a.specifiers == operand::literal && isConstant(i) && isIntegral(i.derived ? i.derived : intType())) {
             push(literalElement(a, i.constant));
+        } else if (a.fixedAddress && a.derived && a.derived->kind == tkind::array && isConstant(i) &&
+                   isIntegral(i.derived ? i.derived : intType())) {
+            push(fixedObject(t, a.constant + static_cast<std::int32_t>(static_cast<std::int64_t>(i.constant) *
+                                                                      sizeOfType(t))));
         } else if (a.specifiers == operand::named && a.derived && a.derived->kind == tkind::array &&
             isConstant(i)) {
             // An element of a named array at a constant index is still a named object, the
@@ -640,6 +680,25 @@ int SemanticActions::saveOp(std::int32_t code) {
             x &= 0xFFFF;
             y &= 0xFFFF;
         }
+        // A fixed address ("(long *)0x4000") moves by whole elements; two of them are apart by
+        // a number of elements.
+        std::int64_t elements = 0;
+        if ((code == 0x35 || code == 0x36) && (isPointer(ta) || isPointer(tb))) {
+            const TypeNode* p = isPointer(ta) ? ta : tb;
+            const std::int64_t step = p->next && sizeOfType(p->next) ? sizeOfType(p->next) : 1;
+            if (isPointer(ta) && isPointer(tb)) {
+                if (code == 0x36) {
+                    elements = step;
+                    t = intType();
+                }
+            } else if (isPointer(ta)) {
+                y *= step;
+                t = ta;
+            } else if (code == 0x35) {
+                x *= step;
+                t = tb;
+            }
+        }
         std::int64_t r = 0;
         int result = 0;
         switch (code) {
@@ -655,7 +714,7 @@ int SemanticActions::saveOp(std::int32_t code) {
         case 0x33: r = (y >= 0 && y < 32) ? x << y : 0; break;
         case 0x34: r = (y >= 0 && y < 32) ? x >> y : 0; break;
         case 0x35: r = x + y; break;
-        case 0x36: r = x - y; break;
+        case 0x36: r = elements ? (x - y) / elements : x - y; break;
         // Wraps like the target: two 32-bit unsigned values overflow 64 signed bits.
         case 0x37: r = static_cast<std::int64_t>(static_cast<std::uint64_t>(x) * static_cast<std::uint64_t>(y)); break;
         case 0x38:
@@ -671,7 +730,7 @@ int SemanticActions::saveOp(std::int32_t code) {
         }
         SemValue v = computed(t);
         v.specifiers = operand::constant;
-        v.constant = truncateTo(t->kind, r);
+        v.constant = t->kind == tkind::nearPointer ? static_cast<std::int32_t>(r & 0xFFFF) : truncateTo(t->kind, r);
         v.memberCursor = a.memberCursor | b.memberCursor;
         v.error = (a.error | b.error) & dividesByZero;
         if (result == 393 && constantLines_ > 0) {
@@ -766,8 +825,24 @@ int SemanticActions::constExpression(std::int32_t) {
     // A floating line is true when its value is not 0, however small.
     if (constantLines_ > 0 && isFloating(v->derived))
         v->constant = v->floating == 0 ? 0 : std::fabs(v->floating) < 1 ? 1 : v->constant;
-    if (constantLines_ == 0) code_.discardTree();
+    if (constantLines_ == 0) {
+        if (insideExpression()) code_.discardNestedTree();
+        else code_.discardTree();
+    }
     return 0;
+}
+
+bool SemanticActions::insideExpression() {
+    // Below the constant: the declaration records of the type names around it, then what
+    // encloses them.
+    if (values_.topIndex() <= expressionFloor_ + 1) return false;
+    int index = values_.topIndex();
+    values_.topValue();
+    for (SemValue* v = values_.belowValue(); v && --index > expressionFloor_; v = values_.belowValue()) {
+        if (v->kind == valuekind::declaration) continue;
+        return v->kind == valuekind::expression || v->kind == valuekind::call;
+    }
+    return false;
 }
 
 void SemanticActions::saveForConstantLine() {

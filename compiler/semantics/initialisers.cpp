@@ -8,8 +8,14 @@
 namespace pelcor {
 
 namespace {
-bool isCharArray(const TypeNode* t) {
-    return t && t->kind == tkind::array && t->next && SemanticActions::sizeOfType(t->next) == 1 &&
+// The size of a string literal's elements: 1, or 2 for a wide literal.
+std::uint32_t literalElementSize(const SemValue& literal) {
+    return literal.derived && literal.derived->next ? SemanticActions::sizeOfType(literal.derived->next) : 1;
+}
+
+// An array that a string literal of elements of `elementSize` bytes fills.
+bool isStringArray(const TypeNode* t, std::uint32_t elementSize) {
+    return t && t->kind == tkind::array && t->next && SemanticActions::sizeOfType(t->next) == elementSize &&
            t->next->kind != tkind::array;
 }
 }  // namespace
@@ -263,7 +269,7 @@ int SemanticActions::initialiseScalar(std::int32_t) {
     TypeNode* rootType = levels_.front().element;
     if (levels_.size() == 1) {
         if ((rootType && (rootType->kind == tkind::structType || rootType->kind == tkind::unionType)) ||
-            (rootType && rootType->kind == tkind::array && !(isLiteral && isCharArray(rootType)))) {
+            (rootType && rootType->kind == tkind::array && !(isLiteral && isStringArray(rootType, literalElementSize(value))))) {
             initFailed_ = true;
             return 335;
         }
@@ -307,7 +313,7 @@ int SemanticActions::initialiseScalar(std::int32_t) {
     }
     if (!(level->member && level->member->width)) flushBitFields(*level);
     if (isLiteral && level->count == 0 && !level->implied && level->object &&
-        isCharArray(level->object) && level->element == level->object->next && !levelFull(*level) &&
+        isStringArray(level->object, literalElementSize(value)) && level->element == level->object->next && !levelFull(*level) &&
         level->values == 0 && levels_.size() > 1) {
         // "{ "text" }" fills the braced array itself.
         code_.dataString(value.name, level->size);
@@ -315,10 +321,10 @@ int SemanticActions::initialiseScalar(std::int32_t) {
         ++level->values;
         return 0;
     }
-    if (isLiteral && isCharArray(level->element)) {
+    if (isLiteral && isStringArray(level->element, literalElementSize(value))) {
         const std::uint32_t size = sizeOfType(level->element);
         code_.dataString(value.name, size);
-        if (size && value.elementCount > size + 1 && !tooManyWarned_) {
+        if (size && value.elementCount > size + literalElementSize(value) && !tooManyWarned_) {
             tooManyWarned_ = true;
             report(338);
         }

@@ -290,6 +290,9 @@ private:
     // A constant's value as a float: its own, or its integer converted as signed or unsigned.
     static float floatValue(const SemValue& v);
     SemValue* topExpression();
+    // The constant on top of the value stack lies in a type name within an enclosing
+    // expression that is still being built.
+    bool insideExpression();
     // The back end's tree follows the records, except in a constant line.
     void treeLeaf(const SemValue& v) {
         if (constantLines_ == 0) code_.leafFor(v);

@@ -74,7 +74,10 @@ int SemanticActions::declareTag(std::int32_t mode) {
         tag->type = newType(tkind::structType, 0);
         tag->type->tag = tag;
     }
-    parser_.clearTypedefGate();
+    // The members of a definition start a declaration of their own; a reference is a whole
+    // type specifier, so a typedef name after it (struct A T;) is the declarator.
+    if (definition) parser_.clearTypedefGate();
+    else parser_.setTypedefGate();
     d.name.clear();
     d.hasName = false;
     if (definition) {

@@ -40,6 +40,18 @@ SerialPortFactory& factory() {
 }
 }  // namespace
 
+namespace {
+SimulatedPortOpener& simulatedOpener() {
+  static SimulatedPortOpener installed;
+  return installed;
+}
+}  // namespace
+
+void setSimulatedPortOpener(SimulatedPortOpener opener) {
+  std::lock_guard<std::mutex> lock(factoryMutex);
+  simulatedOpener() = std::move(opener);
+}
+
 void setSerialPortFactory(SerialPortFactory newFactory) {
   std::lock_guard<std::mutex> lock(factoryMutex);
   factory() = std::move(newFactory);
@@ -47,16 +59,24 @@ void setSerialPortFactory(SerialPortFactory newFactory) {
 
 std::unique_ptr<SerialDevice> openSerialPort(int port, std::string* error) {
   SerialPortFactory installed;
+  SimulatedPortOpener simulated;
   {
     std::lock_guard<std::mutex> lock(factoryMutex);
     installed = factory();
+    simulated = simulatedOpener();
   }
   if (installed) return installed(port, error);
   if (port < 1) {
     if (error) *error = "There is no COM" + std::to_string(port);
     return nullptr;
   }
-  return openTermiosSerial(serialDevicePath(port), error);
+  std::string path = serialDevicePath(port);
+  if (path.rfind("sim:", 0) == 0) {
+    if (simulated) return simulated(path, error);
+    if (error) *error = "No simulated board is available for " + path;
+    return nullptr;
+  }
+  return openTermiosSerial(path, error);
 }
 
 SerialReadTimer::SerialReadTimer(const SerialTimeouts& t, size_t count, uint64_t now)

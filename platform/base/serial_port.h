@@ -98,6 +98,12 @@ using SerialPortFactory = std::function<std::unique_ptr<SerialDevice>(int port, 
 // real devices.
 void setSerialPortFactory(SerialPortFactory factory);
 
+// Opens a device whose name begins with "sim:" (the simulated board); installed by the library
+// that carries the board. Without one such a device cannot be opened.
+using SimulatedPortOpener =
+    std::function<std::unique_ptr<SerialDevice>(const std::string& device, std::string* error)>;
+void setSimulatedPortOpener(SimulatedPortOpener opener);
+
 // The read time-out rules of SerialTimeouts, shared by the implementations. Times are
 // milliseconds on the caller's clock.
 class SerialReadTimer {

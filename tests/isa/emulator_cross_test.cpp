@@ -6,11 +6,11 @@
 #include <set>
 
 #include "isa/rabbit.h"
-#include "tests/support/rabbit_cpu.h"
+#include "outside/board/rabbit_cpu.h"
 
 namespace {
 
-using test_support::RabbitCpu;
+using board::RabbitCpu;
 
 constexpr uint16_t kAt = 0x4000;
 constexpr uint16_t kReturn = 0x1234;

@@ -2,7 +2,7 @@
 // data in tests/fixtures/reference): every encoding of the Rabbit 2000A decodes and executes as
 // whole instructions, and so does every one of the Rabbit 3000A but for the 3000A's own additions.
 #include "tests/support/reference_tables.h"
-#include "tests/support/rabbit_cpu.h"
+#include "outside/board/rabbit_cpu.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@
 #include <sstream>
 
 namespace test_support {
+using board::RabbitCpu;
 namespace {
 
 struct Row {

@@ -1,6 +1,6 @@
 #include "tests/support/rabbit_sim.h"
 
-#include "tests/support/rabbit_cpu.h"
+#include "outside/board/rabbit_cpu.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -21,6 +21,7 @@
 #include <sstream>
 
 namespace test_support {
+using board::RabbitCpu;
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace test_support {
+namespace board {
 
 class RabbitCpu {
  public:
@@ -42,6 +42,10 @@ class RabbitCpu {
 
   // Physical address of a logical one, as the MMU maps it now.
   uint32_t physical(uint16_t logical) const;
+
+  // An internal I/O register as an IOI instruction writes it (the MMU registers take effect).
+  void writeInternalIo(uint16_t address, uint8_t value);
+  uint8_t readInternalIo(uint16_t address) const;
 
   Bank main, alt;
   uint16_t ix = 0, iy = 0, sp = 0, pc = 0;
@@ -96,4 +100,4 @@ class RabbitCpu {
   bool useIndex_ = false, useIy_ = false;  // inside a DD or FD instruction
 };
 
-}  // namespace test_support
+}  // namespace board

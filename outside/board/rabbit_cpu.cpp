@@ -1,9 +1,9 @@
-#include "tests/support/rabbit_cpu.h"
+#include "outside/board/rabbit_cpu.h"
 
 #include <algorithm>
 #include <utility>
 
-namespace test_support {
+namespace board {
 
 namespace {
 
@@ -43,6 +43,20 @@ uint32_t RabbitCpu::physical(uint16_t logical) const {
   if (logical >= stackBoundary) return (address + (static_cast<uint32_t>(stackseg) << 12)) & (kMemorySize - 1);
   if (logical >= dataBoundary) return (address + (static_cast<uint32_t>(dataseg) << 12)) & (kMemorySize - 1);
   return address;
+}
+
+void RabbitCpu::writeInternalIo(uint16_t address, uint8_t value) {
+  internalIo[address] = value;
+  if (address == 0x11) stackseg = value;
+  if (address == 0x12) dataseg = value;
+  if (address == 0x13) segsize = value;
+}
+
+uint8_t RabbitCpu::readInternalIo(uint16_t address) const {
+  if (address == 0x11) return stackseg;
+  if (address == 0x12) return dataseg;
+  if (address == 0x13) return segsize;
+  return internalIo[address];
 }
 
 uint8_t RabbitCpu::fetch() { return memory_[physical(pc++)]; }
@@ -720,4 +734,4 @@ bool RabbitCpu::executeEd() {
   }
 }
 
-}  // namespace test_support
+}  // namespace board

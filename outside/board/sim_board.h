@@ -1,0 +1,204 @@
+#pragma once
+// The simulated board: a Rabbit 2000 or 3000A board with its programming cable, standing in for
+// the hardware, its boot ROM, the loader and the debug kernel. The host reaches it through a
+// serial port whose device name begins with "sim:" ("sim:rabbit3000", "sim:rabbit2000").
+//
+// What the board does, as a real one seen from the serial line:
+// - DTR high resets the processor; DTR falling starts it in bootstrap mode at 2400 baud, where it
+//   takes triplets (address high, address low, data; bit 7 of the high byte selects internal
+//   I/O). Writes to internal I/O 0x0E drive the STATUS pin, which the cable returns on DSR.
+//   The triplet 80 24 80 ends bootstrap mode and starts the code at 0.
+// - When that code is our loader (loaderImage()), the board acts as the loader at 19200 baud:
+//   a 0x00 is answered with the processor id, its revision and a marker (0xAA when the flash
+//   holds a program with its own kernel, else 0x55); then a page count N, answered with ~N,
+//   and N x 256 bytes of kernel. When those are our kernel (kernelImage()), it runs.
+// - The kernel speaks the debug-kernel packet protocol: memory, I/O and registers, block
+//   transfers, breakpoints, go and stop, single instructions out of line, function calls, rate
+//   changes (refused above maxRate) and the probe bytes. While the program runs it sends the
+//   program's output bytes, and 0xA5 with a stop report when it stops. Its own memory (below the
+//   kernel end) is guarded: writes there, other than the vector areas, are not carried out.
+// - Code that is not ours runs on the processor and answers nothing.
+//
+// Bytes take the time of 10 bits at the line rate (divided by the speed-up), and a byte sent at
+// another rate than the receiver's arrives garbled, so it is lost. Faults can be injected.
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "outside/board/rabbit_cpu.h"
+#include "platform/base/serial_port.h"
+
+namespace board {
+
+using Bytes = std::vector<uint8_t>;
+
+// The images our board recognises. The loader is triplets ending in 80 24 80; the kernel is a
+// block whose word at offset 8 is the first address above the kernel.
+Bytes loaderImage();
+Bytes kernelImage();
+inline constexpr uint32_t kKernelEnd = 0x1000;
+// Logical address of the kernel's character output routine: the character in L.
+inline constexpr uint16_t kPutCharEntry = 0x0100;
+// The byte the kernel plants for a breakpoint (RST 28h).
+inline constexpr uint8_t kBreakpointOpcode = 0xEF;
+
+class SimBoard {
+ public:
+  enum class Cpu { Rabbit2000, Rabbit3000A };
+  enum class Mode { Off, Reset, Bootstrap, Loader, LoaderPages, Kernel, Running, Foreign };
+
+  // The process-wide board of a name: "rabbit3000" (also "rabbit3000a") or "rabbit2000".
+  // Null for another name.
+  static std::shared_ptr<SimBoard> named(const std::string& name);
+  // Forgets every named board (a test starts afresh).
+  static void resetAll();
+  // The host's end of the board's line; one at a time, as a real port.
+  static std::unique_ptr<platform::SerialDevice> openPort(const std::string& deviceName, std::string* error);
+  // Routes "sim:" devices of platform::openSerialPort to openPort.
+  static void install();
+
+  explicit SimBoard(Cpu cpu);
+  ~SimBoard();
+  SimBoard(const SimBoard&) = delete;
+  SimBoard& operator=(const SimBoard&) = delete;
+
+  Cpu cpu() const { return cpu_; }
+  Mode mode() const;
+
+  // Line time divided by this factor (1 real time); ORVANE_SIM_SPEEDUP sets the default.
+  void setSpeedup(double factor);
+  // The highest rate the kernel accepts (default 460800).
+  void setMaxRate(int rate);
+  // The flash holds a program with its own kernel: the loader then answers 0xAA.
+  void setFlashKernel(bool on);
+
+  // Puts the kernel in place as the loader would and runs it at the rate, stopped.
+  void startKernel(int rate = 115200);
+  // As a board without power for a while: nothing runs, memory is kept.
+  void powerOff();
+
+  // Memory and registers as the board holds them (for tests).
+  std::vector<uint8_t> readMemory(uint32_t address, size_t count) const;
+  void writeMemory(uint32_t address, const std::vector<uint8_t>& bytes);
+  RabbitCpu cpuState() const;
+  bool running() const;
+  int kernelRate() const;
+  // Writes into the kernel's memory that the kernel refused.
+  int guardedWrites() const;
+  // Breakpoint bytes planted now.
+  size_t plantedBreakpoints() const;
+  // Bytes of program output sent to the host so far.
+  std::string programOutput() const;
+
+  // Faults. Counts are of bytes from now on in that direction.
+  void dropToHost(size_t index);                    // the byte is lost
+  void corruptToHost(size_t index, uint8_t xorMask);  // the byte arrives with bits flipped
+  void dropToBoard(size_t index);
+  void delayToHost(uint32_t ms);  // every byte to the host from now on comes this much later
+  void nakNextPacket();           // the next good packet is answered with NAK
+  void setDead(bool dead);        // the line carries nothing either way
+  void stopAnsweringAfter(size_t bytes);  // goes dead after sending this many more bytes
+  // Counts of what the line carried.
+  uint64_t bytesToHost() const;
+  uint64_t bytesToBoard() const;
+
+  // The host's end (used by the port).
+  struct HostEnd;
+
+ private:
+  friend class SimPort;
+  using Clock = std::chrono::steady_clock;
+  struct InFlight {
+    uint8_t byte;
+    Clock::time_point due;
+    int rate;
+  };
+
+  // Line, called by the port with mutex_ not held.
+  bool hostOpen();
+  void hostClose();
+  void hostSetRate(int rate);
+  void hostWrite(const uint8_t* data, size_t count);
+  int hostRead(uint8_t* out, size_t count, const platform::SerialTimeouts& timeouts);
+  void hostPurge();
+  void hostSetDtr(bool on);
+  uint32_t hostModemStatus() const;
+
+  // Board side, mutex_ held.
+  void run();
+  void sendLocked(const Bytes& bytes);
+  void onByte(uint8_t byte);
+  void enterMode(Mode mode, int rate);
+  void bootstrapByte(uint8_t byte);
+  void loaderByte(uint8_t byte);
+  void kernelByte(uint8_t byte);
+  void packet(uint8_t code, const Bytes& data);
+  void reply(uint8_t code, const Bytes& data);
+  void sendFrame(uint8_t code, const Bytes& data);
+  void finishRawWrite();
+  void runSlice();
+  void stop(uint8_t code);
+  bool guardedWrite(uint32_t address, uint8_t value);
+  uint8_t mem(uint32_t address) const { return cpuState_.memory()[address & 0xFFFFF]; }
+  Bytes registerImage() const;
+  void setRegisterImage(const Bytes& image);
+  double byteMicros(int rate) const;
+
+  const Cpu cpu_;
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  std::thread thread_;
+  bool quit_ = false;
+
+  RabbitCpu cpuState_;
+  Mode mode_ = Mode::Off;
+  int boardRate_ = 0;
+  int hostRate_ = 0;
+  bool hostOpen_ = false;
+  bool dtr_ = false;
+  bool statusPin_ = false;  // DSR as the host sees it
+  double speedup_ = 1;
+  int maxRate_ = 460800;
+  bool flashKernel_ = false;
+
+  std::deque<InFlight> toBoard_, toHost_;
+  Clock::time_point toBoardFree_{}, toHostFree_{};
+  uint64_t sentToHost_ = 0, sentToBoard_ = 0;
+  std::map<uint64_t, uint8_t> hostFaults_;   // index -> xor (0: drop)
+  std::set<uint64_t> boardDrops_;
+  uint32_t hostDelayMs_ = 0;
+  bool nakNext_ = false;
+  bool dead_ = false;
+  uint64_t deadAfter_ = UINT64_MAX;
+
+  // Receiving.
+  Bytes frame_;             // bytes of the packet being received
+  Clock::time_point lastByte_{};
+  Bytes bootTriplet_;
+  size_t loaderPages_ = 0;
+  Bytes kernelBytes_;
+  // A reply waiting for the host's ACK.
+  Bytes lastReply_;
+  int replyResends_ = 0;
+  // A raw block write in progress.
+  bool rawWrite_ = false;
+  uint32_t rawAddress_ = 0;
+  size_t rawCount_ = 0;
+  uint16_t rawCheck_ = 0;
+  Bytes rawData_;
+  int pendingRate_ = 0;  // switched to once the host acknowledges the rate reply
+
+  std::set<uint32_t> planted_;
+  int guarded_ = 0;
+  std::string output_;
+};
+
+}  // namespace board

@@ -1,0 +1,168 @@
+// Plain C89 that the compiler once refused or miscompiled: each program must compile without a
+// message (or with only the warnings listed), and compute on the simulator what C says. Values
+// are recorded with the corpus macros (R8, R16, R32).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/corpus.h"
+#include "tests/support/rabbit_sim.h"
+#include "tests/support/tool_host.h"
+
+namespace fs = std::filesystem;
+using namespace test_support;
+
+namespace {
+
+struct Case {
+    const char* name;
+    const char* source;           // "corpus.h" is included before it
+    const char* expected;         // the results area in hexadecimal, in memory order
+    std::vector<int> messages{};  // the compiler's messages, in order
+};
+
+const Case cases[] = {
+    // A type name with an array declarator inside an expression that is still being built (a
+    // call's arguments, the right side of an assignment): its size is a constant of its own.
+    {"array_type_names_inside_expressions",
+     "i16 f(i16 x) { return x; }\n"
+     "i16 g(i16 a, i16 b) { return a * 10 + b; }\n"
+     "i16 z = sizeof(int[4]) + 1;\n"
+     "int main(void) {\n"
+     "  i16 y;\n"
+     "  R16(f(sizeof(int[4]))); R16(g(1, sizeof(long[3]))); R16(f((i16)(char(*)[4])0));\n"
+     "  y = 1 + sizeof(char[5][2]); R16(y);\n"
+     "  R16(f(sizeof(i16 (*)[4]) + sizeof(i16[2]))); R16(f((i16)((char(*)[4])8 + 1))); R16(z);\n"
+     "  return 0;\n}\n",
+     "0800"
+     "1600"
+     "0000"
+     "0b00"
+     "0600"
+     "0c00"
+     "0900"},
+    // Wide character constants and strings: elements of the target's wchar_t (unsigned int),
+    // two bytes each; adjacent wide literals join.
+    {"wide_characters_and_strings",
+     "typedef unsigned int wchar_t;\n"
+     "wchar_t ws[] = L\"abc\";\n"
+     "wchar_t ws2[3] = L\"xy\";\n"
+     "const wchar_t *wp = L\"h\\x1234\" L\"!\";\n"
+     "int main(void) {\n"
+     "  const wchar_t *q = L\"zq\";\n"
+     "  R16(L'a'); R16(L'\\x1234'); R16(L'\\xffff' > 0); R16(sizeof(L'a')); "
+     "R16(sizeof(L\"abc\"));\n"
+     "  R16(sizeof ws); R16(ws[1]); R16(ws[3]); R16(ws2[2]);\n"
+     "  R16(wp[1]); R16(wp[2]); R16(wp[3]); R16(q[1]); R16(L\"ab\"[1]);\n"
+     "  return 0;\n}\n",
+     "6100"
+     "3412"
+     "0100"
+     "0200"
+     "0800"
+     "0800"
+     "6200"
+     "0000"
+     "0000"
+     "3412"
+     "2100"
+     "0000"
+     "7100"
+     "6200"},
+    // A typedef name after a whole struct, union or enum specifier is the declarator: a member
+    // of that name, or a local that hides the typedef.
+    {"typedef_names_as_members_and_locals",
+     "typedef i16 T;\ntypedef s8 T2;\n"
+     "struct A { i16 x; };\n"
+     "struct S { struct In { i16 a; } T; struct A T2; i16 after; };\n"
+     "struct P { struct A *T; enum E { E0, E1, E2 } T2; };\n"
+     "struct S s = { { 5 }, { 6 }, 7 };\n"
+     "int main(void) {\n"
+     "  struct P p; T t = 3;\n"
+     "  p.T = &s.T2; p.T2 = E2;\n"
+     "  R16(sizeof(struct S)); R16(s.T.a); R16(s.T2.x); R16(s.after); R16(p.T->x); R16(p.T2); "
+     "R16(t);\n"
+     "  { struct A T; T.x = 11; R16(T.x); }\n"
+     "  { T T2 = 12; R16(T2); }\n"
+     "  return 0;\n}\n",
+     "0600"
+     "0500"
+     "0600"
+     "0700"
+     "0600"
+     "0200"
+     "0300"
+     "0b00"
+     "0c00"},
+    // A fixed address is a constant of its pointer type: it moves by whole elements, and the
+    // address of a member through it is a constant too (offsetof in initialisers and sizes).
+    {"fixed_addresses_and_offsetof",
+     "typedef unsigned int size_t;\n"
+     "#define offsetof(t, m) ((size_t)&(((t *)0)->m))\n"
+     "struct in { s8 p; i16 q[3]; };\n"
+     "struct s { s8 a; i16 b; i32 c; struct in d; };\n"
+     "i16 g = (i16)&((struct s *)0)->c;\n"
+     "s8 arr[(u16)&((struct s *)0)->b + 1];\n"
+     "size_t o1 = offsetof(struct s, d.q[2]);\n"
+     "i16 *fp = (i16 *)8 + 1;\n"
+     "i16 dist = (i32 *)16 - (i32 *)4;\n"
+     "int main(void) {\n"
+     "  R16(g); R16(sizeof arr); R16(o1); R16((u16)fp); R16(dist);\n"
+     "  R16((u16)((i32 *)0 + 2)); R16((u16)((char (*)[4])8 + 1)); R16(offsetof(struct s, d));\n"
+     "  R16((u16)&((struct s *)0x100)->d.q[1]);\n"
+     "  return 0;\n}\n",
+     "0300"
+     "0200"
+     "0c00"
+     "0a00"
+     "0300"
+     "0800"
+     "0c00"
+     "0700"
+     "0a01"},
+};
+
+std::string hex(const std::vector<uint8_t>& bytes, size_t count) {
+    std::string text;
+    char cell[4];
+    for (size_t i = 0; i < count && i < bytes.size(); ++i) {
+        std::snprintf(cell, sizeof cell, "%02x", bytes[i]);
+        text += cell;
+    }
+    return text;
+}
+
+TEST(C89Programs, CompileQuietlyAndComputeWhatCSays) {
+    ToolHost compiler("libPelcorRabbit.so");
+    ASSERT_TRUE(compiler.loaded()) << compiler.loadError();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = fs::current_path() / (std::string("c89.") + c.name);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        const std::string file = std::string(c.name) + ".c";
+        std::ofstream(folder / file, std::ios::binary) << "#include \"corpus.h\"\n" << c.source;
+        fs::copy_file(corpusFolder() + "/corpus.h", folder / "corpus.h",
+                      fs::copy_options::overwrite_existing);
+
+        compiler.clearMessages();
+        compiler.runHostEntry("pelcorrabbitx", (folder / file).string() + " -Y -I" +
+                                                   folder.string() + " -H" + folder.string() + "/");
+        std::string text;
+        for (const ToolMessage& m : compiler.messages())
+            text += std::to_string(m.number) + " " + m.text + "\n";
+        EXPECT_EQ(compiler.numbers(), c.messages) << text;
+
+        TargetBuild build = buildProgramForTarget(file, folder.string());
+        ASSERT_TRUE(build.ok) << build.reason;
+        SimResult run = runTargetBuild(build, 5'000'000);
+        ASSERT_EQ(run.end, SimEnd::ReachedStop) << simEndName(run.end) << ": " << run.message;
+        EXPECT_EQ(hex(run.memory[0], run.word(0, 1)), c.expected);
+    }
+}
+
+}  // namespace
