@@ -95,6 +95,22 @@ TEST_F(CompilerBadInput, LimitsEndHostileSourcesAndKeepRealOnes) {
     }
 }
 
+// Trees the parser repaired after an error still go through the code generator: a postfix
+// operator whose operand was left pushed (a stray token dropped before it) reads no register
+// slot out of range (UBSan ends the test on one).
+TEST_F(CompilerBadInput, RepairedTreesWithPostfixOperators) {
+    const char* const bodies[] = {"a++ ~ (*p)--;", "1++ (*p)--;",   "a = 1++ ~ (*p)++;",
+                                  "c-- ~ (*q)++;", "a++ ~ (*f)--;", "(*p)-- ~ a++ ~ c--;"};
+    for (const char* body : bodies) {
+        SCOPED_TRACE(body);
+        write("fix.c", std::string("void fn(void) { int a; char c; long *p; char *q; float *f; ") +
+                           body + " }\n");
+        EXPECT_NE(run("-Y fix.c"), 0);
+        EXPECT_FALSE(host_.messages().empty());
+        EXPECT_FALSE(has(2000)) << texts();
+    }
+}
+
 // The enumerator after INT_MAX wraps like the counter it is kept in; no signed overflow (UBSan
 // ends the test on one).
 TEST_F(CompilerBadInput, EnumeratorAfterTheLargestValue) {
