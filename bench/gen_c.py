@@ -2,14 +2,15 @@
 """Writes C89 sources that both compilers of the benchmark accept.
 
 gen_c.py LINES OUT.c [SEED]      one file of about LINES lines
-gen_c.py --project N DIR [SEED]  N files of about 50 lines each, each calling into the one before;
-                                 the last holds main
+gen_c.py --project N DIR [SEED] [LINES]
+                                 N files of about LINES lines each (default 50), each calling
+                                 into the one before; the last holds main
 """
 import random
 import sys
 
 
-def function(rng, name, callees):
+def function(rng, name, callees, statements=(4, 7)):
     """One function of about 25 lines: char, int and long arithmetic, loops, arrays, calls."""
     lines = []
     kind = rng.choice(["int", "unsigned", "char", "long"])
@@ -19,7 +20,7 @@ def function(rng, name, callees):
     lines.append("    int x = a;")
     lines.append("    unsigned char c = (unsigned char)b;")
     lines.append("    long l = (long)a * %d;" % rng.randint(2, 300))
-    for _ in range(rng.randint(4, 7)):
+    for _ in range(rng.randint(*statements)):
         k = rng.randint(0, 7)
         v = rng.randint(1, 99)
         if k == 0:
@@ -89,7 +90,7 @@ def one_file(rng, lines_wanted, prefix, extern_names=None, static_globals=False)
     n = 0
     while len(out) + len(body) < lines_wanted:
         name = "%s_f%d" % (prefix, n)
-        kind, f = function(rng, name, names[-8:])
+        kind, f = function(rng, name, names[-8:], (1, 2) if lines_wanted < 20 else (4, 7))
         body.append("%s %s(int a, int b);" % (kind, name))
         body += f
         names.append(name)
@@ -102,12 +103,14 @@ def main(argv):
     if len(argv) >= 3 and argv[1] == "--project":
         count, folder = int(argv[2]), argv[3]
         rng = random.Random(int(argv[4]) if len(argv) > 4 else 1)
+        per_file = int(argv[5]) if len(argv) > 5 else 50
         import os
         os.makedirs(folder, exist_ok=True)
         files = []
         previous = []
         for k in range(count):
-            text, defined = one_file(rng, 50, "m%d" % k, previous[-2:], static_globals=True)
+            text, defined = one_file(rng, per_file, "m%d" % k, previous[-2:],
+                                     static_globals=True)
             previous = defined
             if k == count - 1:
                 text += ["int main(void)", "{", "    return (int)%s(1, 2);" % defined[-1][1], "}"]

@@ -677,6 +677,8 @@ void CodeGen::generateSavedTree(const std::vector<ExprNode>& saved) {
         n->right = link(n->right);
         n->extra = link(n->extra);
     }
+    // Trees still here were resolved by the actions (a constant "while (0)" in the body).
+    trees_.clear();
     trees_.push_back(made.front());
     genTree(6);
 }

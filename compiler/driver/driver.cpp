@@ -34,7 +34,7 @@ void poolFailure(tool::PoolFailure failure) {
   }
 }
 
-// A step of the compiler that this build does not have yet ends the file, loudly.
+// A required part missing from the pipeline (a test took it out) ends the file, loudly.
 [[noreturn]] void missingStep(const char* step) {
   std::string tag = std::string(step) + " not yet built";
   report(2000, tag.c_str());
@@ -305,7 +305,6 @@ std::uint16_t compileRun(int argc, char** argv) {
       tool::poolInit();
       for (;;) {
         checkUserBreak();
-        if (compilerStages().resetCodeGenerator) compilerStages().resetCodeGenerator();
         argumentState().writeOutput = true;
         // Options are read between files: what they report must not vanish when the next file's
         // counts start, or a refused option would end in a clean summary and result.
@@ -319,7 +318,6 @@ std::uint16_t compileRun(int argc, char** argv) {
         }
 
         tool::poolReset();
-        if (compilerStages().setupSymbolTable) compilerStages().setupSymbolTable();
         startFileDiagnostics();
         fileDiagnostics().errors += optionErrors;
         fileDiagnostics().warnings += optionWarnings;

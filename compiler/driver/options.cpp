@@ -77,8 +77,8 @@ bool defaultReservedMacroName(const char* name) {
   return false;
 }
 
-// -CT# and -CTF#: the target's own reading (default vector 38h; no restart the processor lacks).
-bool ownTargetOption(const std::string& argument) {
+// -CT# and -CTF#: the target's reading (default vector 38h; no restart the processor lacks).
+bool targetOption(const std::string& argument) {
   int vector = 0;
   bool eachFunction = false;
   if (argument.empty() || !cg::parseRstOption(argument.substr(1), vector, eachFunction)) return false;
@@ -337,11 +337,9 @@ void applyOption(const std::string& word) {
       else if (upperArgument == "D") options.makeDependencies = true;
       else subOptionError('A');
       break;
-    case 'C': {
-      auto hook = compilerStages().targetOption;
-      if (!(hook ? hook(word.c_str()) : ownTargetOption(word))) subOptionError('C');
+    case 'C':
+      if (!targetOption(word)) subOptionError('C');
       break;
-    }
     case 'D':
       if (argument == "-") {
         options.defines.clear();

@@ -70,10 +70,6 @@ int rawChar() {
     std::memmove(ahead, ahead + 1, sizeof(int) * static_cast<std::size_t>(--aheadCount));
     return c;
   }
-  if (auto macro = compilerStages().macroChar) {
-    int c = macro();
-    if (c >= 0) return c;
-  }
   return nextSourceChar();
 }
 

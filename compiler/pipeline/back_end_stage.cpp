@@ -1,7 +1,5 @@
-// The back half of the compiler in the driver's stages: the Rabbit back end as the parse's code
-// generator, the assembler-text output's file events and the optimiser that writes the file.
-// This object is part of the compiler library, so its installer is never dropped by the linker,
-// and through it the linker keeps the back end's own library.
+// The back half of the compiler's pipeline: the Rabbit back end as the parse's code generator,
+// the assembler-text output's file events and the optimiser that writes the file.
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -188,8 +186,9 @@ void echoSourceLine(const char* line) {
         current->output().sourceLineComment(static_cast<std::uint32_t>(lineCounter()), line);
 }
 
-const bool installed = [] {
-    CompilerStages& stages = compilerStages();
+}  // namespace
+
+void installBackEndStage(CompilerStages& stages) {
     stages.createCodeGenerator = createCodeGenerator;
     stages.resetOptimiserLines = resetOptimiser;
     stages.resetParserAndOptimiser = resetOptimiser;
@@ -202,9 +201,6 @@ const bool installed = [] {
     stages.includeBegins = includeBegins;
     stages.includeEnds = includeEnds;
     stages.echoSourceLine = echoSourceLine;
-    return true;
-}();
-
-}  // namespace
+}
 
 }  // namespace pelcor

@@ -16,9 +16,9 @@ Diagnostics& compilerDiagnostics();
 // Sends the messages of the preprocessor and the scanner elsewhere (a token source that holds
 // back what its trial parses read); null sends them to compilerDiagnostics() again.
 void routeFrontDiagnostics(Diagnostics* to);
-// -P runs its pass over the source inside this scope, which the parse stage installs so that #if
-// lines are evaluated as in a compile; without one the preprocessor's own evaluator serves.
-void setPreprocessOnlyScope(void (*scope)(void (*pass)()));
+// -P: the preprocessed text of the whole source into the output file. The parse stage runs it
+// with its parser in place, so that #if lines are evaluated as in a compile.
+void writePreprocessedSource();
 
 // -P output: text as it stands, or one line with the line-number prefix unless -P-.
 void writePreprocessedText(const std::string& text);

@@ -232,10 +232,10 @@ void parse() {
 }
 
 // -P: the #if lines of the preprocessed text are evaluated as a compile evaluates them.
-void preprocessOnly(void (*pass)()) {
+void preprocessToOutput() {
     FileFront& f = newFront(false);
     ParseScope scope(f);
-    pass();
+    writePreprocessedSource();
 }
 
 void asmBlockBegins() {
@@ -252,15 +252,13 @@ void initFile(const char* array, const char* fullName) {
     parsing->initialiseFromFile(array, fullName, platform::fileDosStamp(fullName).value_or(0), in, size);
 }
 
-const bool installed = [] {
-    CompilerStages& stages = compilerStages();
+}  // namespace
+
+void installParseStage(CompilerStages& stages) {
     stages.parse = parse;
+    stages.preprocessToOutput = preprocessToOutput;
     stages.asmBlockBegins = asmBlockBegins;
     stages.initFile = initFile;
-    setPreprocessOnlyScope(preprocessOnly);
-    return true;
-}();
-
-}  // namespace
+}
 
 }  // namespace pelcor

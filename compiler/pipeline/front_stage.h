@@ -1,6 +1,6 @@
-// The parse stage of the compile driver: the parser and the declaration and statement actions
-// over the compiler's preprocessor and token scanner, with the back end (or its stand-in) as
-// their code generator.
+// The parse stage of the compiler's pipeline: the parser and the declaration and statement
+// actions over the compiler's preprocessor and token scanner, with the back end (or
+// MissingCodeGenerator without one) as their code generator.
 #pragma once
 
 #include "compiler/driver/options.h"

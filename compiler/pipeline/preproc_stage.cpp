@@ -1,4 +1,4 @@
-// Plugs the preprocessor and the token scanner into the compile driver: its source files, its
+// The preprocessor and the token scanner in the compiler's pipeline: its source files, its
 // numbered diagnostics, its options and its output file.
 #include "compiler/driver/diagnostics.h"
 #include "compiler/driver/options.h"
@@ -206,36 +206,26 @@ void prepareScanner() {
     f.scanner.reset();
 }
 
-void (*preprocessOnlyScope)(void (*pass)()) = nullptr;
-
-void writePreprocessedSource() {
-    Front& f = front();
-    const bool numbered = !compilerOptions().preprocessPlain;
-    std::string line;
-    while (!f.scanner.preprocessLine(numbered, line)) writePreprocessedText(line);
-}
-
-void preprocessToOutput() {
-    endingFileOnFatal([] {
-        if (preprocessOnlyScope) preprocessOnlyScope(writePreprocessedSource);
-        else writePreprocessedSource();
-    });
-}
-
 bool isReservedMacroName(const char* name) { return Preprocessor::isReservedName(name); }
 
-const bool installed = [] {
-    CompilerStages& stages = compilerStages();
+}  // namespace
+
+void installPreprocessorStage(CompilerStages& stages) {
     stages.beginSource = beginSource;
     stages.defineMacro = defineMacro;
     stages.isMacroDefined = isMacroDefined;
     stages.prepareScanner = prepareScanner;
-    stages.preprocessToOutput = preprocessToOutput;
     stages.isReservedMacroName = isReservedMacroName;
-    return true;
-}();
+}
 
-}  // namespace
+void writePreprocessedSource() {
+    endingFileOnFatal([] {
+        Front& f = front();
+        const bool numbered = !compilerOptions().preprocessPlain;
+        std::string line;
+        while (!f.scanner.preprocessLine(numbered, line)) writePreprocessedText(line);
+    });
+}
 
 void writePreprocessedText(const std::string& text) {
     if (std::FILE* out = outputFile()) std::fwrite(text.data(), 1, text.size(), out);
@@ -255,6 +245,5 @@ Preprocessor& compilerPreprocessor() { return front().preprocessor; }
 Scanner& compilerScanner() { return front().scanner; }
 Diagnostics& compilerDiagnostics() { return front().diagnostics; }
 void routeFrontDiagnostics(Diagnostics* to) { front().routed.target = to; }
-void setPreprocessOnlyScope(void (*scope)(void (*pass)())) { preprocessOnlyScope = scope; }
 
 }  // namespace pelcor

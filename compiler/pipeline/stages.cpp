@@ -3,7 +3,13 @@
 namespace pelcor {
 
 CompilerStages& compilerStages() {
-  static CompilerStages stages;
+  static CompilerStages stages = [] {
+    CompilerStages standard;
+    installPreprocessorStage(standard);
+    installParseStage(standard);
+    installBackEndStage(standard);
+    return standard;
+  }();
   return stages;
 }
 

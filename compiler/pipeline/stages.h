@@ -1,9 +1,9 @@
 #pragma once
-// Seams through which the later steps of the compiler (preprocessor, scanner, parser, code
-// generator, optimiser, target code) plug into the driver. A step installs its functions in
-// compilerStages(); the driver calls them at the fixed points of a run. Optional hooks that are
-// not installed do nothing; a required step that is not installed ends the file with a fatal
-// diagnostic naming the missing step, so no source ever compiles to a silent success.
+// The compiler as one pipeline: the parts the driver calls at the fixed points of a run, in one
+// object. compilerStages() holds it, built on first use from the standard parts (the
+// preprocessor, the parse with its actions, the Rabbit back end and its optimiser); tests replace
+// parts of it. Optional hooks that are empty do nothing; a required part that is empty ends the
+// file with a fatal diagnostic naming it, so no source ever compiles to a silent success.
 #include <cstdint>
 #include <memory>
 
@@ -29,8 +29,6 @@ enum class OutputEvent { FileStart, FileEnd, SegmentSizes };
 
 struct CompilerStages {
   // Optional: per-file resets and set-up.
-  void (*resetCodeGenerator)() = nullptr;    // start of every pass of the file loop
-  void (*setupSymbolTable)() = nullptr;      // after the pool reset, default size
   void (*resetParserAndOptimiser)() = nullptr;
   void (*resetOptimiserLines)() = nullptr;   // start of compileFile
   // Reset the parser and the preprocessor and predefine the built-in macros.
@@ -40,26 +38,23 @@ struct CompilerStages {
   // Whether a macro of that name is defined now (false when the preprocessor is not installed).
   bool (*isMacroDefined)(const char* name) = nullptr;
   void (*emitOutputEvent)(OutputEvent event) = nullptr;
-  // The next character of a macro expansion being rescanned, or -1 when there is none.
-  int (*macroChar)() = nullptr;
   // A finished line of the main file (or of an #asm block read without preprocessing).
   void (*echoSourceLine)(const char* line) = nullptr;
   // Include-begin and include-end debug records.
   void (*includeBegins)(const char* fullName, std::uint32_t dosStamp) = nullptr;
   void (*includeEnds)() = nullptr;
-  // The target's -C option; false when it refuses the argument. Without it the driver keeps
-  // -CT# and -CTF# itself.
-  bool (*targetOption)(const char* argument) = nullptr;
   // A reserved macro name for -U (the built-ins and __cplusplus when not installed).
   bool (*isReservedMacroName)(const char* name) = nullptr;
   // The preprocessor met #asm (the statement actions want to know).
   void (*asmBlockBegins)() = nullptr;
+  // #pragma OPTION changed the -O letters: the parse and the code generation of the file read
+  // them again for what follows.
+  void (*optionsChanged)() = nullptr;
 
   // The back end. createCodeGenerator is asked once per source file before the parser runs;
   // asmText takes the lines of #asm blocks and #pragma asm for the assembler output. Without a
-  // back end the front end's stand-in ends the first file that needs code with an internal
-  // error, and a file that needs none compiles without an output file. An installer in a static
-  // library is dropped by the linker unless the compiler library references its object.
+  // back end the first request for code ends the file with an internal error, and a file that
+  // needs none compiles without an output file.
   std::unique_ptr<CodeGenerator> (*createCodeGenerator)(const CodeGeneratorContext& context) = nullptr;
   void (*asmText)(const char* text, std::uint32_t line) = nullptr;
   // #pragma SEG(name[, target]) and #pragma offset_labels on/off for the output.
@@ -78,6 +73,11 @@ struct CompilerStages {
 };
 
 CompilerStages& compilerStages();
+
+// The standard parts, each filling its own hooks.
+void installPreprocessorStage(CompilerStages& stages);
+void installParseStage(CompilerStages& stages);
+void installBackEndStage(CompilerStages& stages);
 
 // State of the parser and the preprocessor that the diagnostics and the file reader consult.
 struct ParserView {

@@ -1,7 +1,8 @@
 // What the declaration and statement actions ask of the back end: labels and jumps, code for
 // expressions and conditions, function frames, storage and initialiser data. The back end
-// implements this interface; until it is installed, MissingCodeGenerator ends the file with an
-// internal error at the first request that needs code, so nothing compiles to a silent success.
+// implements this interface; a pipeline without one (-P, or a test that takes the back end out)
+// gets MissingCodeGenerator, which ends the file with an internal error at the first request that
+// needs code, so nothing compiles to a silent success.
 #pragma once
 
 #include <cstdint>
@@ -136,13 +137,16 @@ public:
     // A constant expression inside an expression that is still being built (the array size of
     // a type name in a cast or sizeof): only its own tree goes, the enclosing one stays.
     virtual void discardNestedTree() {}
+    // The trees of an initialiser whose values became data: they are never generated, and a
+    // file of many initialised objects must not keep their nodes.
+    virtual void discardDataTrees() {}
     virtual void saveStep() {}
     // A kept step that is not generated (no code, or the loop's end cannot be reached).
     virtual void dropSavedStep() {}
 };
 
-// Stands in for the back end until it is built: labels are counted, everything that needs
-// code or data reports internal error 2000 once and stops the file.
+// The code generator of a pipeline without a back end: labels are counted, everything that
+// needs code or data reports internal error 2000 once and stops the file.
 class MissingCodeGenerator : public CodeGenerator {
 public:
     explicit MissingCodeGenerator(DiagnosticSink& sink) : sink_(sink) {}

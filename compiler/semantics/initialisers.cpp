@@ -256,6 +256,7 @@ int SemanticActions::initialiseScalar(std::int32_t) {
         advanceElement(level);
         return 0;
     }
+    code_.discardDataTrees();
 
     const bool address = value.kind == valuekind::expression && value.specifiers == operand::named &&
                          (value.storage != 0 || (value.derived && (value.derived->kind == tkind::array ||

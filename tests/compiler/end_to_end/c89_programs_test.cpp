@@ -124,6 +124,20 @@ const Case cases[] = {
      "0c00"
      "0700"
      "0a01"},
+    // The usual statement macro, a do-while(0), inside a loop whose step is generated after
+    // the body.
+    {"do_while_zero_inside_a_for",
+     "u8 n;\n"
+     "void put(u8 v) { n += v; }\n"
+     "#define PUT(v) do { put(v); } while (0)\n"
+     "int main(void) {\n"
+     "  i16 i; i16 s = 0;\n"
+     "  for (i = 0; i < 8; i++) { PUT(1); do { s += i; } while (0); }\n"
+     "  R8(n); R16(s); R16(i);\n"
+     "  return 0;\n}\n",
+     "08"
+     "1c00"
+     "0800"},
 };
 
 std::string hex(const std::vector<uint8_t>& bytes, size_t count) {
@@ -163,6 +177,45 @@ TEST(C89Programs, CompileQuietlyAndComputeWhatCSays) {
         ASSERT_EQ(run.end, SimEnd::ReachedStop) << simEndName(run.end) << ": " << run.message;
         EXPECT_EQ(hex(run.memory[0], run.word(0, 1)), c.expected);
     }
+}
+
+// A file of declarations at one level keeps no state per declaration: thousands of initialised
+// objects, many with cast initialisers, and an initialiser list of 5,000 elements.
+TEST(C89Programs, LongFilesOfInitialisedDeclarations) {
+    std::string source;
+    for (int i = 0; i < 1200; ++i)
+        source += "i16 g" + std::to_string(i) + " = (i16)(u8)" + std::to_string(i % 256) + ";\n";
+    source += "const u8 big[5000] = {";
+    for (int i = 0; i < 5000; ++i) source += (i ? "," : "") + std::to_string(i % 251);
+    source +=
+        "};\n"
+        "int main(void) {\n"
+        "  i16 s = 0; u16 k;\n"
+        "  for (k = 0; k < 5000; k++) s += big[k];\n"
+        "  R16(g0); R16(g600); R16(g1199); R8(big[4999]); R16(s);\n"
+        "  return 0;\n}\n";
+    const fs::path folder = fs::current_path() / "c89.long_files";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    std::ofstream(folder / "long.c", std::ios::binary) << "#include \"corpus.h\"\n" << source;
+    fs::copy_file(corpusFolder() + "/corpus.h", folder / "corpus.h",
+                  fs::copy_options::overwrite_existing);
+    ToolHost compiler("libPelcorRabbit.so");
+    ASSERT_TRUE(compiler.loaded()) << compiler.loadError();
+    compiler.runHostEntry("pelcorrabbitx", (folder / "long.c").string() + " -Y -I" +
+                                               folder.string() + " -H" + folder.string() + "/");
+    EXPECT_EQ(compiler.numbers(), std::vector<int>{});
+
+    TargetBuild build = buildProgramForTarget("long.c", folder.string());
+    ASSERT_TRUE(build.ok) << build.reason;
+    SimResult run = runTargetBuild(build, 5'000'000);
+    ASSERT_EQ(run.end, SimEnd::ReachedStop) << simEndName(run.end) << ": " << run.message;
+    EXPECT_EQ(hex(run.memory[0], run.word(0, 1)),
+              "0000"
+              "5800"
+              "af00"
+              "e6"
+              "6280");
 }
 
 }  // namespace
