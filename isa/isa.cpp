@@ -13,18 +13,17 @@ struct RegName {
 };
 
 const RegName kRegs[] = {
-    {"A", R_A},     {"B", R_B},     {"C", R_C},      {"D", R_D},      {"E", R_E},   {"H", R_H},
-    {"L", R_L},     {"AF", R_AF},   {"BC", R_BC},    {"DE", R_DE},    {"HL", R_HL}, {"IX", R_IX},
-    {"IY", R_IY},   {"SP", R_SP},   {"XPC", R_XPC},  {"IP", R_IP},    {"EIR", R_EIR}, {"IIR", R_IIR},
-    {"SU", R_SU},   {"NZ", C_NZ},   {"NE", C_NZ},    {"Z", C_Z},      {"EQ", C_Z},  {"NC", C_NC},
-    {"GE", C_NC},   {"LT", R_C},    {"NV", C_NV},    {"V", C_V},      {"P", C_P},   {"M", C_M},
+    {"A", R_A},   {"B", R_B},   {"C", R_C},     {"D", R_D},   {"E", R_E},     {"H", R_H},
+    {"L", R_L},   {"AF", R_AF}, {"BC", R_BC},   {"DE", R_DE}, {"HL", R_HL},   {"IX", R_IX},
+    {"IY", R_IY}, {"SP", R_SP}, {"XPC", R_XPC}, {"IP", R_IP}, {"EIR", R_EIR}, {"IIR", R_IIR},
+    {"SU", R_SU}, {"NZ", C_NZ}, {"NE", C_NZ},   {"Z", C_Z},   {"EQ", C_Z},    {"NC", C_NC},
+    {"GE", C_NC}, {"LT", R_C},  {"NV", C_NV},   {"V", C_V},   {"P", C_P},     {"M", C_M},
 };
 
 const RegName kAltNames[] = {
-    {"A'", R_A_ALT},   {"B'", R_B_ALT},   {"C'", R_C_ALT},   {"D'", R_D_ALT},
-    {"E'", R_E_ALT},   {"H'", R_H_ALT},   {"L'", R_L_ALT},   {"AF'", R_AF_ALT},
-    {"BC'", R_BC_ALT}, {"DE'", R_DE_ALT}, {"HL'", R_HL_ALT}, {"I", R_I},
-    {"R", R_R},        {"PO", C_PO},      {"PE", C_PE},
+    {"A'", R_A_ALT},   {"B'", R_B_ALT}, {"C'", R_C_ALT},   {"D'", R_D_ALT},   {"E'", R_E_ALT},
+    {"H'", R_H_ALT},   {"L'", R_L_ALT}, {"AF'", R_AF_ALT}, {"BC'", R_BC_ALT}, {"DE'", R_DE_ALT},
+    {"HL'", R_HL_ALT}, {"I", R_I},      {"R", R_R},        {"PO", C_PO},      {"PE", C_PE},
 };
 
 const Reg kPlainAlt[][2] = {
@@ -77,8 +76,10 @@ int condCode(Reg r) {
     case C_Z: return 1;
     case C_NC: return 2;
     case R_C: return 3;
-    case C_NV: case C_PO: return 4;
-    case C_V: case C_PE: return 5;
+    case C_NV:
+    case C_PO: return 4;
+    case C_V:
+    case C_PE: return 5;
     case C_P: return 6;
     case C_M: return 7;
     default: return -1;
@@ -143,39 +144,90 @@ Pattern parsePattern(std::string s) {
         sp.reg = r;
         sp.cls = cls;
     };
-    if (s == "r") sp.kind = S_R, sp.cls = 1;
-    else if (s == "a") reg(R_A, 1);
-    else if (s == "hl") reg(R_HL, 3);
-    else if (s == "de") reg(R_DE, 3);
-    else if (s == "bc") reg(R_BC, 3);
-    else if (s == "sp") reg(R_SP, 3);
-    else if (s == "af") reg(R_AF, 3);
-    else if (s == "ix") reg(R_IX, 9);
-    else if (s == "iy") reg(R_IY, 9);
-    else if (s == "xpc") reg(R_XPC, 14);
-    else if (s == "eir") reg(R_EIR, 12);
-    else if (s == "iir") reg(R_IIR, 13);
-    else if (s == "ip") reg(R_IP, 15);
-    else if (s == "su") reg(R_SU, 16);
-    else if (s == "af'") reg(R_AF_ALT, 4);
-    else if (s == "bc'") reg(R_BC_ALT, 4);
-    else if (s == "de'") reg(R_DE_ALT, 4);
-    else if (s == "hl'") reg(R_HL_ALT, 4);
-    else if (s == "rr") sp.kind = S_RR, sp.cls = 3;
-    else if (s == "qq") sp.kind = S_QQ, sp.cls = 3;
-    else if (s == "(hl)") sp.kind = S_IND, sp.reg = R_HL, sp.cls = 6;
-    else if (s == "(bc)") sp.kind = S_IND, sp.reg = R_BC, sp.cls = 6;
-    else if (s == "(de)") sp.kind = S_IND, sp.reg = R_DE, sp.cls = 6;
-    else if (s == "(sp)") sp.kind = S_IND, sp.reg = R_SP, sp.cls = 6;
-    else if (s == "(nn)") sp.kind = S_MEM, sp.cls = 7;
-    else if (s == "(ix+d)") sp.kind = S_IDX, sp.reg = R_IX, sp.cls = 8;
-    else if (s == "(iy+d)") sp.kind = S_IDX, sp.reg = R_IY, sp.cls = 8;
-    else if (s == "(ix)") sp.kind = S_IDX0, sp.reg = R_IX, sp.cls = 8;
-    else if (s == "(iy)") sp.kind = S_IDX0, sp.reg = R_IY, sp.cls = 8;
-    else if (s == "(hl+d)") sp.kind = S_HLD, sp.cls = 10;
-    else if (s == "(sp+n)") sp.kind = S_SPN, sp.cls = 11;
-    else if (s == "cc") sp.kind = S_CC, sp.cls = 1;
-    else if (s == "jc") sp.kind = S_JC, sp.cls = 1;
+    if (!s.empty() && s.find_first_not_of("0123456789") == std::string::npos) {
+        sp.kind = S_LIT;
+        sp.literal = std::stoi(s);
+        sp.cls = 5;
+        return sp;
+    }
+    if (s == "r")
+        sp.kind = S_R, sp.cls = 1;
+    else if (s == "a")
+        reg(R_A, 1);
+    else if (s == "hl")
+        reg(R_HL, 3);
+    else if (s == "de")
+        reg(R_DE, 3);
+    else if (s == "bc")
+        reg(R_BC, 3);
+    else if (s == "sp")
+        reg(R_SP, 3);
+    else if (s == "af")
+        reg(R_AF, 3);
+    else if (s == "ix")
+        reg(R_IX, 9);
+    else if (s == "iy")
+        reg(R_IY, 9);
+    else if (s == "xpc")
+        reg(R_XPC, 14);
+    else if (s == "eir")
+        reg(R_EIR, 12);
+    else if (s == "iir")
+        reg(R_IIR, 13);
+    else if (s == "ip")
+        reg(R_IP, 15);
+    else if (s == "su")
+        reg(R_SU, 16);
+    else if (s == "af'")
+        reg(R_AF_ALT, 4);
+    else if (s == "bc'")
+        reg(R_BC_ALT, 4);
+    else if (s == "de'")
+        reg(R_DE_ALT, 4);
+    else if (s == "hl'")
+        reg(R_HL_ALT, 4);
+    else if (s == "rr")
+        sp.kind = S_RR, sp.cls = 3;
+    else if (s == "qq")
+        sp.kind = S_QQ, sp.cls = 3;
+    else if (s == "(hl)")
+        sp.kind = S_IND, sp.reg = R_HL, sp.cls = 6;
+    else if (s == "(bc)")
+        sp.kind = S_IND, sp.reg = R_BC, sp.cls = 6;
+    else if (s == "(de)")
+        sp.kind = S_IND, sp.reg = R_DE, sp.cls = 6;
+    else if (s == "(sp)")
+        sp.kind = S_IND, sp.reg = R_SP, sp.cls = 6;
+    else if (s == "(nn)")
+        sp.kind = S_MEM, sp.cls = 7;
+    else if (s == "(n)")
+        sp.kind = S_PORT, sp.cls = 7, sp.imm = 'n';
+    else if (s == "(c)")
+        sp.kind = S_IND, sp.reg = R_C, sp.cls = 6;
+    else if (s == "ireg")
+        reg(R_I, 17);
+    else if (s == "rreg")
+        reg(R_R, 18);
+    else if (s == "zcc")
+        sp.kind = S_CC, sp.cls = 1, sp.imm = 'z';
+    else if (s == "zrst")
+        sp.kind = S_IMM, sp.cls = 5, sp.imm = 'R';
+    else if (s == "(ix+d)")
+        sp.kind = S_IDX, sp.reg = R_IX, sp.cls = 8;
+    else if (s == "(iy+d)")
+        sp.kind = S_IDX, sp.reg = R_IY, sp.cls = 8;
+    else if (s == "(ix)")
+        sp.kind = S_IDX0, sp.reg = R_IX, sp.cls = 8;
+    else if (s == "(iy)")
+        sp.kind = S_IDX0, sp.reg = R_IY, sp.cls = 8;
+    else if (s == "(hl+d)")
+        sp.kind = S_HLD, sp.cls = 10;
+    else if (s == "(sp+n)")
+        sp.kind = S_SPN, sp.cls = 11;
+    else if (s == "cc")
+        sp.kind = S_CC, sp.cls = 1;
+    else if (s == "jc")
+        sp.kind = S_JC, sp.cls = 1;
     else {
         sp.kind = S_IMM;
         sp.cls = 5;
@@ -356,7 +408,8 @@ std::vector<Operand> choices(const Pattern& p) {
         for (int c = 0; c < 4; ++c) add(pairOfCode(c, true), 0);
         break;
     case S_CC:
-        for (int c = 0; c < 8; ++c) add(condOfCode(c), 0);
+        for (int c = 0; c < 8; ++c)
+            add(p.imm == 'z' && (c == 4 || c == 5) ? (c == 4 ? C_PO : C_PE) : condOfCode(c), 0);
         break;
     case S_JC:
         for (int c = 0; c < 4; ++c) add(condOfCode(c), 0);
@@ -366,6 +419,8 @@ std::vector<Operand> choices(const Pattern& p) {
             for (uint32_t v = 0; v < 8; ++v) add(kNoReg, v);
         else if (p.imm == 'r')
             for (uint32_t v : {0x10u, 0x18u, 0x20u, 0x28u, 0x38u}) add(kNoReg, v);
+        else if (p.imm == 'R')
+            for (uint32_t v = 0; v < 0x40; v += 8) add(kNoReg, v);
         else if (p.imm == 'i')
             for (uint32_t v = 0; v < 4; ++v) add(kNoReg, v);
         break;
@@ -385,6 +440,7 @@ Operand fixedOperand(const Pattern& p) {
     Operand o;
     o.present = p.kind != S_NONE;
     o.reg = p.reg;
+    o.value = p.kind == S_LIT ? static_cast<uint32_t>(p.literal) : 0;
     return o;
 }
 
@@ -463,10 +519,13 @@ Decoded decode(const Description& d, const uint8_t* code, size_t n, Cpu cpu, uin
                     Operand& o = out.ops[t.operand - 1];
                     switch (t.kind) {
                     case 'w': o.value = static_cast<uint32_t>(p[0] | p[1] << 8); break;
-                    case 'e': o.value = (end + static_cast<uint32_t>(static_cast<int8_t>(p[0]))) & 0xFFFF; break;
+                    case 'e':
+                        o.value = (end + static_cast<uint32_t>(static_cast<int8_t>(p[0]))) & 0xFFFF;
+                        break;
                     case 'd': o.value = static_cast<uint32_t>(static_cast<int8_t>(p[0])); break;
                     case 'p':
-                        o.value = (static_cast<uint32_t>(p[2]) << 12) + static_cast<uint32_t>(p[0] | p[1] << 8);
+                        o.value = (static_cast<uint32_t>(p[2]) << 12) +
+                                  static_cast<uint32_t>(p[0] | p[1] << 8);
                         break;
                     default: o.value = p[0]; break;
                     }
@@ -509,6 +568,8 @@ std::string operandText(const Pattern& p, const Operand& o) {
     case S_REG: return regName(p.reg);
     case S_IND: return std::string("(") + regName(p.reg) + ")";
     case S_MEM: return "(" + hex(o.value & 0xFFFF, 4) + ")";
+    case S_PORT: return "(" + hex(o.value & 0xFF, 2) + ")";
+    case S_LIT: return std::to_string(p.literal);
     case S_IDX: return std::string("(") + regName(p.reg) + signedHex(o.value) + ")";
     case S_IDX0: return std::string("(") + regName(p.reg) + ")";
     case S_HLD: return "(HL" + signedHex(o.value) + ")";

@@ -27,7 +27,8 @@ constexpr bool any(Cpu c) { return c != Cpu::None; }
 
 // The processor sets that forms and selections are written with.
 namespace cpus {
-constexpr Cpu kRabbit2000AndLater = Cpu::Rabbit2000 | Cpu::Rabbit3000A | Cpu::Rabbit4000 | Cpu::Rabbit5000;
+constexpr Cpu kRabbit2000AndLater =
+    Cpu::Rabbit2000 | Cpu::Rabbit3000A | Cpu::Rabbit4000 | Cpu::Rabbit5000;
 constexpr Cpu kRabbit3000AAndLater = Cpu::Rabbit3000A | Cpu::Rabbit4000 | Cpu::Rabbit5000;
 // What the assembler selects: the Rabbit 2000, the Rabbit 3000A, or both (the default).
 constexpr Cpu kRabbit2000 = Cpu::Rabbit2000;
@@ -40,41 +41,92 @@ constexpr Cpu kZ180 = Cpu::Z180;
 // Registers and conditions. The codes are the assembler's register tokens.
 enum Reg : int {
     kNoReg = 0,
-    R_A = 0x8301, R_B, R_C, R_D, R_E, R_H, R_L,
-    R_B_ALT = 0x8308, R_C_ALT, R_D_ALT, R_E_ALT, R_H_ALT, R_L_ALT,
-    R_AF = 0x830E, R_BC, R_DE, R_HL, R_IX, R_IY, R_SP, R_A_ALT, R_XPC, R_IP, R_EIR, R_IIR,
-    C_NZ = 0x831A, C_Z, C_NC, C_NV, C_V = 0x831F, C_P = 0x8322, C_M = 0x8324,
-    R_AF_ALT = 0x8325, R_BC_ALT, R_DE_ALT, R_HL_ALT, R_SU,
+    R_A = 0x8301,
+    R_B,
+    R_C,
+    R_D,
+    R_E,
+    R_H,
+    R_L,
+    R_B_ALT = 0x8308,
+    R_C_ALT,
+    R_D_ALT,
+    R_E_ALT,
+    R_H_ALT,
+    R_L_ALT,
+    R_AF = 0x830E,
+    R_BC,
+    R_DE,
+    R_HL,
+    R_IX,
+    R_IY,
+    R_SP,
+    R_A_ALT,
+    R_XPC,
+    R_IP,
+    R_EIR,
+    R_IIR,
+    C_NZ = 0x831A,
+    C_Z,
+    C_NC,
+    C_NV,
+    C_V = 0x831F,
+    C_P = 0x8322,
+    C_M = 0x8324,
+    R_AF_ALT = 0x8325,
+    R_BC_ALT,
+    R_DE_ALT,
+    R_HL_ALT,
+    R_SU,
     // Z80 family only
-    R_I = 0x8340, R_R, C_PO, C_PE,
+    R_I = 0x8340,
+    R_R,
+    C_PO,
+    C_PE,
 };
 
 // The register or condition a name stands for (upper or lower case; synonyms NE, EQ, GE, LT of
 // the Rabbit conditions included), kNoReg for none.
 Reg regByName(std::string_view name);
 const char* regName(Reg r);  // upper case, "A'" for the alternates
-Reg altOf(Reg r);             // the alternate register, kNoReg when it has none
-Reg plainOf(Reg alt);         // the main register of an alternate, itself otherwise
+Reg altOf(Reg r);            // the alternate register, kNoReg when it has none
+Reg plainOf(Reg alt);        // the main register of an alternate, itself otherwise
 bool isCondition(Reg r);
-int condCode(Reg r);          // bits 3-5 of a conditional opcode, -1 for none
+int condCode(Reg r);  // bits 3-5 of a conditional opcode, -1 for none
 Reg condOfCode(int code);
-int r8Code(Reg r);            // B 0 .. L 5, A 7; -1 for none
+int r8Code(Reg r);  // B 0 .. L 5, A 7; -1 for none
 Reg r8OfCode(int code);
 int pairCode(Reg r, bool afForSp);  // BC 0, DE 1, HL 2, SP (or AF) 3; -1 for none
 Reg pairOfCode(int code, bool afForSp);
 
 // What an operand pattern of a form takes.
 enum PatternKind {
-    S_NONE, S_R, S_REG, S_RR, S_QQ, S_IND, S_MEM, S_IDX, S_IDX0, S_HLD, S_SPN, S_IMM, S_CC, S_JC,
+    S_NONE,
+    S_R,
+    S_REG,
+    S_RR,
+    S_QQ,
+    S_IND,
+    S_MEM,
+    S_IDX,
+    S_IDX0,
+    S_HLD,
+    S_SPN,
+    S_IMM,
+    S_CC,
+    S_JC,
+    S_PORT,  // (n): a port byte
+    S_LIT,   // a literal number (IM 0)
 };
 
 struct Pattern {
     PatternKind kind = S_NONE;
-    Reg reg = kNoReg;   // S_REG, S_IND, S_IDX, S_IDX0
-    int cls = 0;        // the operand class it takes
+    Reg reg = kNoReg;  // S_REG, S_IND, S_IDX, S_IDX0
+    int cls = 0;       // the operand class it takes
     bool optional = false;
-    char imm = 0;       // S_IMM: n w e b r(st) i(pn) x p
-    std::string text;   // as written in the form
+    char imm = 0;      // S_IMM: n w e b r(st) R(st of the Z80) i(pn) x p; S_CC: z with PO and PE
+    int literal = 0;   // S_LIT
+    std::string text;  // as written in the form
 };
 
 // One byte of a form's template: a literal with register or value fields ORed in, or data.
@@ -82,13 +134,13 @@ struct ByteToken {
     bool data = false;
     uint8_t literal = 0;
     struct Field {
-        int operand;    // 1 or 2
+        int operand;  // 1 or 2
         int shift;
     };
     std::vector<Field> fields;
-    char kind = 0;      // data: n w d u e x p
-    int operand = 0;    // data: 1 or 2
-    int size = 1;       // data: bytes it fills (w 2, p 3)
+    char kind = 0;    // data: n w d u e x p
+    int operand = 0;  // data: 1 or 2
+    int size = 1;     // data: bytes it fills (w 2, p 3)
 };
 
 struct Form {
@@ -101,7 +153,7 @@ struct Form {
     bool conditional = false;
     unsigned cycles = 0;  // low byte the count, second byte the count when the condition fails
     std::vector<ByteToken> bytes;
-    int size = 0;         // bytes without prefixes
+    int size = 0;  // bytes without prefixes
 };
 
 // An operand as given to encode or found by decode. An unknown value (one that only the linker
@@ -117,9 +169,9 @@ struct Operand {
 struct Hole {
     int offset;
     int size;
-    char kind;        // n w d u e x p as in the template; 'c' a value ORed into the opcode byte
-    int operand;      // 1 or 2
-    uint8_t byte;     // 'c': the opcode byte with the other fields already in
+    char kind;     // n w d u e x p as in the template; 'c' a value ORed into the opcode byte
+    int operand;   // 1 or 2
+    uint8_t byte;  // 'c': the opcode byte with the other fields already in
 };
 
 struct Encoding {
@@ -175,6 +227,9 @@ Decoded decode(const Description& d, const uint8_t* code, size_t n, Cpu cpu, uin
 // The instruction in the assembler's syntax: upper-case mnemonic and registers, numbers in hex
 // with an H suffix, relative branches as their target address.
 std::string print(const Decoded& insn);
+
+// The Z80 family: the Z80 and the Z180.
+const Description& z80();
 
 // Parses a form line of the table language (see rabbit_forms.def).
 Form parseForm(std::string_view line);

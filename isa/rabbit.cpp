@@ -3,13 +3,13 @@
 namespace isa {
 
 const char* const kRabbitMnemonics[] = {
-    "ADC",   "ALTD",  "IOE",    "IOI",   "ADD",    "AND",   "BIT",   "BOOL",   "CALL",  "CCF",
-    "CP",    "CPL",   "DEC",    "DJNZ",  "EX",     "EXX",   "IDET",  "INC",    "IPSET", "IPRES",
-    "JP",    "JR",    "LCALL",  "LD",    "LDD",    "LDDR",  "LDDSR", "LDP",    "LDI",   "LDIR",
-    "LDISR", "LJP",   "LRET",   "LSDR",  "LSDDR",  "LSIDR", "LSIR",  "MUL",    "NEG",   "NOP",
-    "OR",    "POP",   "PUSH",   "RDMODE", "RES",   "RET",   "RETI",  "RL",     "RLA",   "RLC",
-    "RLCA",  "RR",    "RRA",    "RRC",   "RRCA",   "RST",   "SBC",   "SCF",    "SET",   "SLA",
-    "SRA",   "SRL",   "SUB",    "SETUSR", "SURES", "SYSCALL", "UMA", "UMS",    "XOR",   nullptr,
+    "ADC",   "ALTD", "IOE",   "IOI",    "ADD",   "AND",     "BIT",   "BOOL", "CALL",  "CCF",
+    "CP",    "CPL",  "DEC",   "DJNZ",   "EX",    "EXX",     "IDET",  "INC",  "IPSET", "IPRES",
+    "JP",    "JR",   "LCALL", "LD",     "LDD",   "LDDR",    "LDDSR", "LDP",  "LDI",   "LDIR",
+    "LDISR", "LJP",  "LRET",  "LSDR",   "LSDDR", "LSIDR",   "LSIR",  "MUL",  "NEG",   "NOP",
+    "OR",    "POP",  "PUSH",  "RDMODE", "RES",   "RET",     "RETI",  "RL",   "RLA",   "RLC",
+    "RLCA",  "RR",   "RRA",   "RRC",    "RRCA",  "RST",     "SBC",   "SCF",  "SET",   "SLA",
+    "SRA",   "SRL",  "SUB",   "SETUSR", "SURES", "SYSCALL", "UMA",   "UMS",  "XOR",   nullptr,
 };
 
 const char* const kRabbitForms[] = {
@@ -32,7 +32,8 @@ const Description& rabbit() {
         for (int i = 0; kRabbitCycles[i].form; ++i)
             for (Form& f : r.forms)
                 if (f.key == kRabbitCycles[i].form)
-                    f.cycles = (kRabbitCycles[i].count & 0xFF) | ((kRabbitCycles[i].second & 0xFF) << 8);
+                    f.cycles =
+                        (kRabbitCycles[i].count & 0xFF) | ((kRabbitCycles[i].second & 0xFF) << 8);
         indexRows(r);
         return r;
     }();

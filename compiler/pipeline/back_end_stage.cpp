@@ -67,12 +67,9 @@ public:
           RabbitBackEnd(c.sink, c.types, c.symbols, FileOutput::out, FileOutput::debug,
                         codegenOptions(compilerOptions())) {
         const CompilerOptions& o = compilerOptions();
-        out.options.noStringMerge = o.noStringMerge;
+        outputOptions(o);
         out.options.verbose = o.verbose;
         out.options.noOutput = !argumentState().writeOutput;
-        // With functions far by default any of them may be reached through a near code pointer.
-        out.options.nearEntries = o.nearEntry || o.farFunctions;
-        out.options.plainCharUnsigned = !o.signedChar;
         debug.fullInfo = o.debugInfo;
         symbols = &c.symbols;
         Parser* parser = &c.parser;
@@ -102,7 +99,20 @@ public:
         out.fileEnd();
     }
 
+    void optionsChanged() override {
+        generator().options = codegenOptions(compilerOptions());
+        outputOptions(compilerOptions());
+    }
+
 private:
+    // What the -O letters choose in the output.
+    void outputOptions(const CompilerOptions& o) {
+        out.options.noStringMerge = o.noStringMerge;
+        // With functions far by default any of them may be reached through a near code pointer.
+        out.options.nearEntries = o.nearEntry || o.farFunctions;
+        out.options.plainCharUnsigned = !o.signedChar;
+    }
+
     // The file-start event: the parse asks for its back end before it reads the first token, so
     // nothing has been written yet.
     void fileStart() {

@@ -100,14 +100,31 @@ private:
     int divertedErrors_ = 0;
 };
 
+// The -O letters of #pragma OPTION reach the actions and the code generator between functions:
+// at once outside a function, after its end inside one.
 class DriverActions : public SemanticActions {
 public:
-    using SemanticActions::SemanticActions;
+    DriverActions(const ParserTables& tables, Parser& parser, SymbolTable& symbols, TypeTable& types,
+                  ValueStack& values, DiagnosticSink& sink, CodeGenerator& code)
+        : SemanticActions(tables, parser, symbols, types, values, sink, code,
+                          semanticOptions(compilerOptions())),
+          code_(code) {}
     int runAction(int action, std::int32_t argument) override {
         const int result = SemanticActions::runAction(action, argument);
         functionNames().sync();
+        if (optionsPending_) optionsChanged();
         return result;
     }
+    void optionsChanged() {
+        optionsPending_ = !functionName().empty();
+        if (optionsPending_) return;
+        setOptions(semanticOptions(compilerOptions()));
+        code_.optionsChanged();
+    }
+
+private:
+    CodeGenerator& code_;
+    bool optionsPending_ = false;
 };
 
 // Everything the parse of one source file uses. It stays until the next file, so that the back
@@ -131,7 +148,7 @@ std::unique_ptr<FileFront>& currentFront() {
     return front;
 }
 
-SemanticActions* parsing = nullptr;  // the actions of the parse in progress
+DriverActions* parsing = nullptr;  // the actions of the parse in progress
 
 // The constant of an #if, #elif or #pragma WARN line, through the grammar's constant line:
 // enumerators and sizeof are known, names nothing declares are 0. True when it had errors.
@@ -199,7 +216,7 @@ FileFront& newFront(bool withCode) {
     if (withCode && create) f.code = create({f.sink, f.symbols, f.types, f.values, f.parser});
     if (!f.code) f.code = std::make_unique<MissingCodeGenerator>(f.sink);
     f.actions = std::make_unique<DriverActions>(cGrammarTables, f.parser, f.symbols, f.types, f.values,
-                                                f.sink, *f.code, semanticOptions(compilerOptions()));
+                                                f.sink, *f.code);
     f.parser.setActions(f.actions.get());
     f.actions->resetFile();
     f.actions->setLineSource([&f] { return f.tokens.lineNumber(); });
@@ -242,6 +259,10 @@ void asmBlockBegins() {
     if (parsing) parsing->noteAsmBlock();
 }
 
+void optionsChanged() {
+    if (parsing) parsing->optionsChanged();
+}
+
 void initFile(const char* array, const char* fullName) {
     if (!parsing) return;
     // Binary: every byte as it is in the file.
@@ -258,6 +279,7 @@ void installParseStage(CompilerStages& stages) {
     stages.parse = parse;
     stages.preprocessToOutput = preprocessToOutput;
     stages.asmBlockBegins = asmBlockBegins;
+    stages.optionsChanged = optionsChanged;
     stages.initFile = initFile;
 }
 

@@ -101,7 +101,7 @@ public:
         if (inside) view.lineCommentWarned = false;
     }
     void suppressWarning(int number, bool remove) override { warningListed(number, remove ? -1 : 1); }
-    void applyOptimizeOptions(const std::string& letters) override { setOptimizeOptions(letters.c_str()); }
+    void applyOptimizeOptions(const std::string& letters) override;
     // The messages of the back end, the options and the actions go with the pragma's line, not
     // with the parser's token before it nor the line the reader has reached.
     void pragmaScope(bool begins, std::uint32_t line) override {
@@ -173,6 +173,16 @@ void DriverHooks::asmLine(const std::string& text, std::uint32_t line) {
         front().routed.report(2000, line, {"code generator not yet built"});
         throw FatalStop(2000);
     }
+}
+
+// The letters act on what follows as on the command line: on the reading of the source at once,
+// on the parse and its code from the next function on.
+void DriverHooks::applyOptimizeOptions(const std::string& letters) {
+    setOptimizeOptions(letters.c_str());
+    const CompilerOptions& options = compilerOptions();
+    front().preprocessor.setOptions({options.nestedComments, options.farPointers});
+    front().scanner.setFarPointers(options.farPointers);
+    if (auto changed = compilerStages().optionsChanged) changed();
 }
 
 // A fatal message that the formatter kept silent still ends the file.

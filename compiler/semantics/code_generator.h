@@ -71,6 +71,9 @@ public:
 class CodeGenerator {
 public:
     virtual ~CodeGenerator() = default;
+    // #pragma OPTION changed the -O letters: what is generated from here on reads them again.
+    // Asked between functions only, so that a function is made with one set of options.
+    virtual void optionsChanged() {}
 
     // Where frame temporaries come from; a back end that needs none ignores it.
     virtual void useFrameTemporaries(FrameTemporaries*) {}

@@ -113,6 +113,7 @@ public:
     bool reachable() const { return reachable_; }
     int lastStatement() const { return lastStatement_; }
     const SemanticOptions& options() const { return options_; }
+    void setOptions(const SemanticOptions& options) { options_ = options; }
 
     // Declaration specifiers, declarators and types.
     int finishDeclaration(std::int32_t) override;

@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "isa/rabbit.h"
@@ -35,8 +36,7 @@ std::vector<Row> readTable(const std::string& file) {
 std::string mnemonicOf(const std::string& text) {
     std::istringstream in(text);
     std::string w;
-    while (in >> w && (w == "altd" || w == "ioi" || w == "ioe")) {
-    }
+    while (in >> w && (w == "altd" || w == "ioi" || w == "ioe")) {}
     for (char& c : w) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return w;
 }
@@ -53,9 +53,11 @@ std::string roundTrip(const Row& r, isa::Cpu cpu, int& instructions, std::string
         if (!insn.form) return "no form at offset " + std::to_string(at);
         if (!instructions++) firstMnemonic = insn.form->mnemonic;
         int prefixBytes = ((insn.prefixes & isa::kAltd) ? 1 : 0) + ((insn.prefixes & 0x30) ? 1 : 0);
-        isa::Encoding e = isa::encode(*insn.form, insn.ops, address + static_cast<uint32_t>(insn.length));
-        std::vector<uint8_t> want(r.bytes.begin() + static_cast<long>(at + static_cast<size_t>(prefixBytes)),
-                                  r.bytes.begin() + static_cast<long>(at + static_cast<size_t>(insn.length)));
+        isa::Encoding e =
+            isa::encode(*insn.form, insn.ops, address + static_cast<uint32_t>(insn.length));
+        std::vector<uint8_t> want(
+            r.bytes.begin() + static_cast<long>(at + static_cast<size_t>(prefixBytes)),
+            r.bytes.begin() + static_cast<long>(at + static_cast<size_t>(insn.length)));
         if (e.bytes != want || !e.holes.empty() || e.outOfRange)
             return "\"" + isa::print(insn) + "\" encodes differently";
         at += static_cast<size_t>(insn.length);
@@ -82,8 +84,8 @@ void checkTable(const char* name, isa::Cpu cpu) {
             for (const std::string& m : d.mnemonics) known = known || m == want;
             // Two names for one encoding: on the 3000A 5B is IDET (LD E,E on the 2000); RLC and
             // RRC without operands are the other assembler's spellings of RLCA and RRCA.
-            bool synonym = (r.text == "ld e, e" && mn == "IDET") || (r.text == "rlc" && mn == "RLCA") ||
-                           (r.text == "rrc" && mn == "RRCA");
+            bool synonym = (r.text == "ld e, e" && mn == "IDET") ||
+                           (r.text == "rlc" && mn == "RLCA") || (r.text == "rrc" && mn == "RRCA");
             if (known && want != mn && !synonym) why = "decodes as " + mn;
         }
         if (!why.empty() && ++failures <= 20) ADD_FAILURE() << r.text << ": " << why;
@@ -94,9 +96,13 @@ void checkTable(const char* name, isa::Cpu cpu) {
 
 }  // namespace
 
-TEST(RabbitDescription, EveryRabbit3000ARowDecodesAndEncodesBack) { checkTable("r3k.tsv", isa::Cpu::Rabbit3000A); }
+TEST(RabbitDescription, EveryRabbit3000ARowDecodesAndEncodesBack) {
+    checkTable("r3k.tsv", isa::Cpu::Rabbit3000A);
+}
 
-TEST(RabbitDescription, EveryRabbit2000ARowDecodesAndEncodesBack) { checkTable("r2ka.tsv", isa::Cpu::Rabbit2000); }
+TEST(RabbitDescription, EveryRabbit2000ARowDecodesAndEncodesBack) {
+    checkTable("r2ka.tsv", isa::Cpu::Rabbit2000);
+}
 
 // What a Rabbit 2000 lacks the description does not decode for it, and the prefixes stand only
 // before forms that take them.
@@ -138,7 +144,8 @@ TEST(RabbitDescription, PrintsOperandsInTheAssemblersSyntax) {
         {{0xF5}, "PUSH AF"},
     };
     for (const Case& c : cases) {
-        isa::Decoded insn = isa::decode(isa::rabbit(), c.bytes.data(), c.bytes.size(), isa::Cpu::Rabbit3000A, 0x4000);
+        isa::Decoded insn = isa::decode(isa::rabbit(), c.bytes.data(), c.bytes.size(),
+                                        isa::Cpu::Rabbit3000A, 0x4000);
         EXPECT_EQ(isa::print(insn), c.text);
         EXPECT_EQ(insn.length, static_cast<int>(c.bytes.size())) << c.text;
     }
@@ -178,4 +185,58 @@ TEST(RabbitDescription, EncodeLeavesUnknownValuesAndFlagsFarBranches) {
     ASSERT_EQ(re.holes.size(), 1u);
     EXPECT_EQ(re.holes[0].kind, 'c');
     EXPECT_EQ(re.holes[0].byte, 0xC7);
+}
+
+// The Z80 family's description against the Z80 and Z180 tables: every row made of documented
+// instructions decodes and encodes back; the undocumented ones (index register halves, SLL,
+// IN F,(C), OUT (C),0, the register copies of the DD CB group) are not in it.
+TEST(Z80Description, EveryDocumentedRowDecodesAndEncodesBack) {
+    const std::vector<std::regex> undocumented = {
+        std::regex(R"(i[xy][hl])"),
+        std::regex(R"(\(i[xy][^)]*\), [a-l]$)"),
+        std::regex(R"(^ld [a-l], [a-z]+ )"),
+        std::regex(R"(^(sll|sli|sl1|sls|swap) )"),
+        std::regex(R"(^out \((c|bc)\), (0|f))"),
+        std::regex(R"(^in (f, )?\((c|bc)\)$)"),
+        // the other assembler's expansions through the index register halves
+        std::regex(R"(^(and|or|xor) i[xy], (bc|de)$)"),
+        std::regex(R"(^(bool|neg) i[xy]$)"),
+        std::regex(R"(^ld (i[xy], (bc|de)|(bc|de), i[xy])$)"),
+    };
+    for (auto [name, cpu] :
+         {std::pair{"z80.tsv", isa::Cpu::Z80}, std::pair{"z180.tsv", isa::Cpu::Z180}}) {
+        std::string file = test_support::referenceTable(name);
+        ORVANE_REQUIRE_REFERENCE(file, name);
+        int decoded = 0, skipped = 0, failures = 0;
+        for (const Row& r : readTable(file)) {
+            const isa::Description& d = isa::z80();
+            size_t at = 0;
+            std::string why;
+            while (at < r.bytes.size() && why.empty()) {
+                isa::Decoded insn =
+                    isa::decode(d, r.bytes.data() + at, r.bytes.size() - at, cpu, 0x100);
+                if (!insn.form) {
+                    why = "no form";
+                    break;
+                }
+                isa::Encoding e =
+                    isa::encode(*insn.form, insn.ops, 0x100 + static_cast<uint32_t>(insn.length));
+                if (e.bytes !=
+                    std::vector<uint8_t>(r.bytes.begin() + static_cast<long>(at),
+                                         r.bytes.begin() + static_cast<long>(at) + insn.length))
+                    why = isa::print(insn) + " encodes differently";
+                at += static_cast<size_t>(insn.length);
+            }
+            bool odd = false;
+            for (const std::regex& re : undocumented) odd = odd || std::regex_search(r.text, re);
+            if (why.empty())
+                ++decoded;
+            else if (odd)
+                ++skipped;
+            else if (++failures <= 20)
+                ADD_FAILURE() << name << ": " << r.text << ": " << why;
+        }
+        EXPECT_EQ(failures, 0) << name;
+        EXPECT_GT(decoded, 1500) << name;
+    }
 }

@@ -16,7 +16,8 @@ constexpr uint16_t kAt = 0x4000;
 constexpr uint16_t kReturn = 0x1234;
 
 bool isFlow(const std::string& m) {
-    static const std::set<std::string> k = {"JP", "JR", "DJNZ", "CALL", "RET", "RETI", "RST", "LJP", "LCALL", "LRET"};
+    static const std::set<std::string> k = {"JP",   "JR",  "DJNZ", "CALL",  "RET",
+                                            "RETI", "RST", "LJP",  "LCALL", "LRET"};
     return k.count(m) != 0;
 }
 
@@ -55,12 +56,18 @@ std::string run(const isa::Row& row, uint8_t prefix) {
     for (int i = 0; i < 2; ++i) {
         if (f.op[i].kind == isa::S_NONE || row.ops[i].value || row.ops[i].reg) continue;
         char k = f.op[i].imm;
-        if (f.op[i].kind == isa::S_MEM || k == 'w') ops[i].value = 0x2345;
-        else if (k == 'e') ops[i].value = end + 0x12;
-        else if (k == 'p') ops[i].value = 0x12345;
-        else if (k == 'x') ops[i].value = 0x21;
-        else if (f.op[i].kind == isa::S_IDX || f.op[i].kind == isa::S_HLD) ops[i].value = 0x05;
-        else ops[i].value = 0x5A;
+        if (f.op[i].kind == isa::S_MEM || k == 'w')
+            ops[i].value = 0x2345;
+        else if (k == 'e')
+            ops[i].value = end + 0x12;
+        else if (k == 'p')
+            ops[i].value = 0x12345;
+        else if (k == 'x')
+            ops[i].value = 0x21;
+        else if (f.op[i].kind == isa::S_IDX || f.op[i].kind == isa::S_HLD)
+            ops[i].value = 0x05;
+        else
+            ops[i].value = 0x5A;
     }
     isa::Encoding e = isa::encode(f, ops, end);
     RabbitCpu cpu;
@@ -93,11 +100,14 @@ std::string run(const isa::Row& row, uint8_t prefix) {
     }
     if (cpu.pc != end) return "takes " + std::to_string(cpu.pc - kAt) + " bytes";
     // Loads of a value into a register: the register holds it (the alternate one after ALTD).
-    bool toRegister = f.op[0].kind == isa::S_REG || f.op[0].kind == isa::S_R || f.op[0].kind == isa::S_RR;
+    bool toRegister =
+        f.op[0].kind == isa::S_REG || f.op[0].kind == isa::S_R || f.op[0].kind == isa::S_RR;
     if (f.mnemonic == "LD" && f.op[1].kind == isa::S_IMM && toRegister && !prefix) {
         isa::Reg dst = f.op[0].kind == isa::S_REG ? f.op[0].reg : ops[0].reg;
-        if (isa::r8Code(dst) >= 0 && reg8(cpu, dst) != (ops[1].value & 0xFF)) return "loads another value";
-        if (isa::r8Code(dst) < 0 && reg16(cpu, dst) != (ops[1].value & 0xFFFF)) return "loads another word";
+        if (isa::r8Code(dst) >= 0 && reg8(cpu, dst) != (ops[1].value & 0xFF))
+            return "loads another value";
+        if (isa::r8Code(dst) < 0 && reg16(cpu, dst) != (ops[1].value & 0xFFFF))
+            return "loads another word";
     }
     return "";
 }
@@ -122,7 +132,8 @@ TEST(RabbitDescriptionOnTheEmulator, EveryRabbit2000EncodingRunsAsDescribed) {
                 d.form = row.form;
                 d.ops[0] = row.ops[0];
                 d.ops[1] = row.ops[1];
-                ADD_FAILURE() << (prefix ? "prefix " + std::to_string(prefix) + " " : "") << isa::print(d) << ": " << why;
+                ADD_FAILURE() << (prefix ? "prefix " + std::to_string(prefix) + " " : "")
+                              << isa::print(d) << ": " << why;
             }
         }
     }

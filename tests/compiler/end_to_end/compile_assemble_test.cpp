@@ -6,6 +6,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <regex>
 #include <sstream>
 #include <vector>
 
@@ -396,6 +398,77 @@ TEST_F(CompileAndAssemble, RotationIntrinsicsAreRefused) {
         if (fs::exists(folder / "rotate.asm")) {
             EXPECT_EQ(readFile(folder / "rotate.asm").find("ioi"), std::string::npos);
         }
+    }
+}
+
+// The assembler text of each function of a file without its debug records, the compiler's
+// numbered labels renumbered in the order met: two functions made alike compare equal.
+std::map<std::string, std::string> functionCode(const std::string& text) {
+    static const std::regex label("@([0-9]+)");
+    std::map<std::string, std::string> code;
+    std::map<std::string, int> numbers;
+    std::string* current = nullptr;
+    bool inCode = false;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (inCode && line.size() > 2 && line[0] == '_' && line.compare(line.size() - 2, 2, "::") == 0) {
+            current = &code[line.substr(0, line.size() - 2)];
+            numbers.clear();
+            continue;
+        }
+        if (line.rfind("\t.", 0) == 0 && line.size() == 6 && line.compare(3, 3, "seg") == 0) {
+            inCode = line == "\t.cseg";
+            current = nullptr;
+        }
+        if (!current || line.rfind("\t.debug", 0) == 0) continue;
+        std::string renumbered;
+        auto from = line.cbegin();
+        for (std::sregex_iterator m(line.begin(), line.end(), label), end; m != end; ++m) {
+            renumbered.append(from, (*m)[0].first);
+            auto [it, added] = numbers.emplace((*m)[1].str(), static_cast<int>(numbers.size()));
+            renumbered += "@" + std::to_string(it->second);
+            from = (*m)[0].second;
+        }
+        renumbered.append(from, line.cend());
+        *current += renumbered + "\n";
+    }
+    return code;
+}
+
+// "#pragma OPTION letters" is the -O option for what follows: at the top of the file for every
+// function, between functions for those after it, inside a function from the next one on (a
+// function is made with one set of options).
+TEST_F(CompileAndAssemble, PragmaOptionActsOnTheFunctionsThatFollowAsTheOptionWould) {
+    const std::string decls = "long g;\nchar *p;\n";
+    const std::string head = "(long a, int n)\n{\n    long b;\n";
+    const std::string tail = "    b = a * g + n;\n    *p = (char)b;\n    return b;\n}\n";
+    const std::string plain = decls + "long first" + head + tail + "long second" + head + tail;
+    auto compile = [&](const std::string& name, const std::string& source, std::vector<std::string> options) {
+        std::ofstream(folder / name, std::ios::binary) << source;
+        options.insert(options.end(), {"-Y", name});
+        ProgramRun compiled = runProgramCaptured(std::string(ORVANE_BIN_DIR) + "/PelcorRabbit", options,
+                                                 folder.string());
+        EXPECT_NE((compiled.out + compiled.err).find("No errors."), std::string::npos) << name;
+        return functionCode(readFile(folder / fs::path(name).replace_extension(".asm")));
+    };
+    for (const std::string letter : {"Z", "K", "S"}) {
+        SCOPED_TRACE(letter);
+        const std::string pragma = "#pragma OPTION " + letter + "\n";
+        const auto without = compile("plain.c", plain, {});
+        const auto with = compile("option.c", plain, {"-O" + letter});
+        ASSERT_EQ(with.size(), 2u);
+        ASSERT_NE(without.at("_first"), with.at("_first"));  // the letter changes this code
+
+        EXPECT_EQ(compile("top.c", pragma + plain, {}), with);
+        const auto between =
+            compile("between.c", decls + "long first" + head + tail + pragma + "long second" + head + tail, {});
+        EXPECT_EQ(between.at("_first"), without.at("_first"));
+        EXPECT_EQ(between.at("_second"), with.at("_second"));
+        const auto inside =
+            compile("inside.c", decls + "long first" + head + pragma + tail + "long second" + head + tail, {});
+        EXPECT_EQ(inside.at("_first"), without.at("_first"));
+        EXPECT_EQ(inside.at("_second"), with.at("_second"));
     }
 }
 

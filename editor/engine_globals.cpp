@@ -1,0 +1,47 @@
+// Library-global records of the engine: defaults, find settings, the message hook, the
+// debugger link and the beep.
+#include <cstring>
+
+#include "editor/engine.h"
+
+EngineDefaults& engineDefaults() {
+    static EngineDefaults defaults;
+    return defaults;
+}
+
+int editorInsertMode() { return engineDefaults().insertMode; }
+
+FindRecord& findSettings() {
+    static FindRecord record = [] {
+        FindRecord r{};
+        r.options = 4;
+        return r;
+    }();
+    return record;
+}
+
+bool setFindField(char (&field)[80], const std::string& text) {
+    if (text.size() >= sizeof field || text.find('\0') != std::string::npos) return false;
+    std::memcpy(field, text.c_str(), text.size() + 1);
+    return true;
+}
+
+namespace {
+int silentHook(int, const void*, long, void*) { return 2; }
+MessageHook currentHook = silentHook;
+EditorDebugLink* debugLink = nullptr;
+void (*beepHook)() = nullptr;
+}  // namespace
+
+MessageHook messageHook() { return currentHook; }
+void setMessageHook(MessageHook hook) { currentHook = hook ? hook : silentHook; }
+int editorMessage(int code, const void* argument, long number, void* output) {
+    return currentHook(code, argument, number, output);
+}
+
+EditorDebugLink* editorDebugLink() { return debugLink; }
+void setEditorDebugLink(EditorDebugLink* link) { debugLink = link; }
+void setBeepHook(void (*beep)()) { beepHook = beep; }
+void editorBeep() {
+    if (beepHook) beepHook();
+}

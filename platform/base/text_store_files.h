@@ -1,0 +1,95 @@
+#pragma once
+// File services of the source editor: reading a text, replacing a file safely, its stamp for
+// the changed-on-disk check, and the anonymous swap file of the paged line store.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+// What identifies one version of a file on disk: a change by another program changes one of
+// these (a rename over it changes the inode even when the time is restored).
+struct FileStamp {
+    bool exists = false;
+    std::int64_t modifiedNs = 0;
+    std::int64_t size = 0;
+    std::uint64_t inode = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+FileStamp fileStamp(const std::string& path);
+
+bool pathExists(const std::string& path);
+// The file exists and this process may not write it.
+bool isReadOnlyFile(const std::string& path);
+// The path with symbolic links resolved when it exists, else as given; saving goes to the file
+// a link points at, so the link stays a link.
+std::string resolvedPath(const std::string& path);
+bool renamePath(const std::string& from, const std::string& to);
+// Copies the bytes and the permission bits; the target is replaced. False (and no partial
+// target) on any failure.
+bool copyFileContents(const std::string& from, const std::string& to);
+
+// A file opened for sequential reading.
+class InputFile {
+public:
+    InputFile() = default;
+    ~InputFile();
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+    bool open(const std::string& path);
+    // Bytes read, 0 at the end, -1 on an error.
+    long read(char* buffer, std::size_t size);
+    void close();
+
+private:
+    int fd_ = -1;
+};
+
+// Writes a new version of a file beside it and puts it in place only when every byte reached
+// the disk: a temporary file in the target's folder, flushed, given the old file's permissions,
+// then renamed over the target. Until commit the target is untouched; a failed or abandoned
+// write removes the temporary file.
+class SafeFileWriter {
+public:
+    SafeFileWriter() = default;
+    ~SafeFileWriter();
+    SafeFileWriter(const SafeFileWriter&) = delete;
+    SafeFileWriter& operator=(const SafeFileWriter&) = delete;
+
+    // False when the temporary file cannot be made (folder missing or not writable).
+    bool begin(const std::string& target);
+    // False on a failed or short write (disk full); the writer is then abandoned.
+    bool write(const char* data, std::size_t size);
+    // Flushes, and renames the temporary file over the target. With a backup name the previous
+    // file is kept under it first (hard link, else copy). False when anything failed; the
+    // target is then as it was.
+    bool commit(const std::string& backup = std::string());
+    void abandon();
+    const std::string& temporaryName() const { return temp_; }
+
+private:
+    int fd_ = -1;
+    std::string target_;
+    std::string temp_;
+    bool failed_ = false;
+};
+
+// An unnamed temporary file (removed from its folder at once, so it goes with the process).
+// Named with the prefix in the system's temporary folder ($TMPDIR, else /tmp).
+class SwapFile {
+public:
+    SwapFile() = default;
+    ~SwapFile();
+    SwapFile(const SwapFile&) = delete;
+    SwapFile& operator=(const SwapFile&) = delete;
+    bool open(const char* prefix);
+    bool isOpen() const { return fd_ >= 0; }
+    bool readAt(std::uint64_t offset, void* data, std::size_t size);
+    bool writeAt(std::uint64_t offset, const void* data, std::size_t size);
+    void close();
+
+private:
+    int fd_ = -1;
+};
+
+}  // namespace platform
