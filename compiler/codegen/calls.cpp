@@ -106,6 +106,8 @@ void CodeGen::callArgument(Operand& a, int n) {
     if (p) {
         Operand target;
         target.type = p->type;
+        // A function named as the argument is its address, as in an assignment.
+        functionToPointer(a, false);
         convertTo(a, target, false, true, n, p->name);
     } else {
         if (options.farPointers && k == tkind::nearPointer) {

@@ -204,12 +204,14 @@ TargetBuild buildCorpusForTarget(const std::string& program, const std::string& 
   return buildProgramForTarget(program, workFolder, compilerOptions);
 }
 
-TargetBuild buildProgramForTarget(const std::string& program, const std::string& workFolder,
-                                  const std::vector<std::string>& compilerOptions) {
+TargetBuild buildFilesForTarget(const std::vector<std::string>& files, const std::string& name,
+                                const std::string& workFolder,
+                                const std::vector<std::string>& compilerOptions) {
   TargetBuild build;
   const std::string bin = ORVANE_BIN_DIR;
   std::vector<std::string> missing;
-  for (const char* file : {"PelcorRabbit", "DunmarkRabbit", "Brantel", "Lib/PelcorRabbit.lib", "CStart/CStart.asm"})
+  for (const char* file : {"PelcorRabbit", "DunmarkRabbit", "Brantel", "Lib/PelcorRabbit.lib", "Lib/PelcorLIB.lib",
+                           "Include/stdlib.h", "CStart/CStart.asm"})
     if (!std::filesystem::exists(bin + "/" + file)) missing.push_back(file);
   if (!missing.empty()) {
     build.reason = "the target build needs";
@@ -218,25 +220,26 @@ TargetBuild buildProgramForTarget(const std::string& program, const std::string&
     return build;
   }
   std::error_code ec;
-  std::filesystem::copy_file(corpusFolder() + "/corpus.h", workFolder + "/corpus.h",
-                             std::filesystem::copy_options::overwrite_existing, ec);
   std::filesystem::copy_file(bin + "/CStart/CStart.asm", workFolder + "/CStart.asm",
                              std::filesystem::copy_options::overwrite_existing, ec);
-  std::string stem = std::filesystem::path(program).stem();
-
-  std::vector<std::string> compileArgs = {program};
-  compileArgs.insert(compileArgs.end(), compilerOptions.begin(), compilerOptions.end());
-  ProgramRun compiled = runProgramCaptured(bin + "/PelcorRabbit", compileArgs, workFolder);
-  std::string compilerOutput = compiled.out + compiled.err;
-  if (compiled.status != 0 || !std::filesystem::exists(workFolder + "/" + stem + ".obj")) {
-    // The compiler's own word that a stage of it is not there yet.
-    if (compilerOutput.find("not yet built") != std::string::npos) {
-      build.reason = "the compiler cannot build C programs yet:\n" + tail(compilerOutput);
+  std::vector<std::string> objects;
+  for (const std::string& program : files) {
+    std::string stem = std::filesystem::path(program).stem();
+    std::vector<std::string> compileArgs = {program, "-I" + bin + "/Include/"};
+    compileArgs.insert(compileArgs.end(), compilerOptions.begin(), compilerOptions.end());
+    ProgramRun compiled = runProgramCaptured(bin + "/PelcorRabbit", compileArgs, workFolder);
+    std::string compilerOutput = compiled.out + compiled.err;
+    if (compiled.status != 0 || !std::filesystem::exists(workFolder + "/" + stem + ".obj")) {
+      // The compiler's own word that a stage of it is not there yet.
+      if (compilerOutput.find("not yet built") != std::string::npos) {
+        build.reason = "the compiler cannot build C programs yet:\n" + tail(compilerOutput);
+        return build;
+      }
+      build.failed = true;
+      build.reason = "the compiler failed on " + program + ":\n" + tail(compilerOutput, 30);
       return build;
     }
-    build.failed = true;
-    build.reason = "the compiler failed on " + program + ":\n" + tail(compilerOutput, 30);
-    return build;
+    objects.push_back(stem + ".obj");
   }
   ProgramRun startup = runProgramCaptured(bin + "/DunmarkRabbit", {"CStart.asm"}, workFolder);
   if (startup.status != 0) {
@@ -244,30 +247,50 @@ TargetBuild buildProgramForTarget(const std::string& program, const std::string&
     build.reason = "the start-up code did not assemble:\n" + tail(startup.out + startup.err, 30);
     return build;
   }
-  std::vector<std::string> linkWords = {"-l" + bin + "/Lib", "-fhi16", "-mdn+", "-o" + stem, "CStart.obj", stem + ".obj", "PelcorRabbit.lib"};
+  std::vector<std::string> linkWords = {"-l" + bin + "/Lib", "-fhi16", "-mdn+", "-o" + name, "CStart.obj"};
+  linkWords.insert(linkWords.end(), objects.begin(), objects.end());
+  linkWords.insert(linkWords.end(), {"PelcorLIB.lib", "PelcorRabbit.lib"});
   for (const std::string& clause : boardSegmentClauses()) linkWords.push_back(clause);
   ProgramRun linked = runProgramCaptured(bin + "/Brantel", linkWords, workFolder);
   if (linked.status != 0) {
     build.failed = true;
-    build.reason = program + " did not link:\n" + tail(linked.out + linked.err, 30);
+    build.reason = name + " did not link:\n" + tail(linked.out + linked.err, 30);
     return build;
   }
-  const std::string map = readText(workFolder + "/" + stem + ".map");
-  std::map<std::string, uint32_t> symbols = mapPublics(map);
-  std::map<std::string, uint32_t> physical = mapPhysicalAddresses(map);
-  for (const char* name : {"__cstart", "__cstart_exit", "_results", "_result_count", "_result_overflow"})
-    if (!symbols.count(name) || !physical.count(name)) {
+  const std::string map = readText(workFolder + "/" + name + ".map");
+  build.logical = mapPublics(map);
+  build.physical = mapPhysicalAddresses(map);
+  for (const char* symbol : {"__cstart", "__cstart_exit"})
+    if (!build.logical.count(symbol)) {
+      build.failed = true;
+      build.reason = "the MAP file of " + name + " has no public " + symbol;
+      return build;
+    }
+  build.ok = true;
+  build.imageFile = workFolder + "/" + name + ".hex";
+  build.entry = build.logical["__cstart"];
+  build.exitAddress = build.logical["__cstart_exit"];
+  return build;
+}
+
+TargetBuild buildProgramForTarget(const std::string& program, const std::string& workFolder,
+                                  const std::vector<std::string>& compilerOptions) {
+  std::error_code ec;
+  std::filesystem::copy_file(corpusFolder() + "/corpus.h", workFolder + "/corpus.h",
+                             std::filesystem::copy_options::overwrite_existing, ec);
+  std::string stem = std::filesystem::path(program).stem();
+  TargetBuild build = buildFilesForTarget({program}, stem, workFolder, compilerOptions);
+  if (!build.ok) return build;
+  for (const char* name : {"_results", "_result_count", "_result_overflow"})
+    if (!build.logical.count(name) || !build.physical.count(name)) {
+      build.ok = false;
       build.failed = true;
       build.reason = "the MAP file of " + program + " has no public " + name;
       return build;
     }
-  build.ok = true;
-  build.imageFile = workFolder + "/" + stem + ".hex";
-  build.entry = symbols["__cstart"];
-  build.exitAddress = symbols["__cstart_exit"];
-  build.resultsAddress = physical["_results"];
-  build.countAddress = physical["_result_count"];
-  build.overflowAddress = physical["_result_overflow"];
+  build.resultsAddress = build.physical["_results"];
+  build.countAddress = build.physical["_result_count"];
+  build.overflowAddress = build.physical["_result_overflow"];
   return build;
 }
 

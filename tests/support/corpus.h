@@ -66,6 +66,7 @@ struct TargetBuild {
   uint32_t entry = 0;
   uint32_t exitAddress = 0;  // where the start-up code ends up after main returns
   uint32_t resultsAddress = 0, countAddress = 0, overflowAddress = 0;  // physical
+  std::map<std::string, uint32_t> logical, physical;  // every public of the MAP file
 };
 
 // The public names and their logical values from a linker MAP file ("Public names by value" or
@@ -74,8 +75,9 @@ std::map<std::string, uint32_t> mapPublics(const std::string& mapText);
 // Their physical addresses (absolute values have none), where the simulator reads memory.
 std::map<std::string, uint32_t> mapPhysicalAddresses(const std::string& mapText);
 
-// Compiles the program in workFolder, assembles the start-up code and links both with the run-time
-// library (CStart/CStart.asm and Lib/PelcorRabbit.lib of the program folder) as a board program
+// Compiles the program in workFolder, assembles the start-up code and links both with the standard
+// C library and the run-time library (CStart/CStart.asm, Lib/PelcorLIB.lib and Lib/PelcorRabbit.lib
+// of the program folder; the headers come from its Include folder) as a board program
 // (boardSegmentClauses: initialised data copied into RAM by the start-up code); the entry is
 // __cstart, the program has ended at __cstart_exit.
 // compilerOptions go on the compiler's command line after the program.
@@ -85,6 +87,13 @@ TargetBuild buildCorpusForTarget(const std::string& program, const std::string& 
 // The same for a program that is already in workFolder (it may include "corpus.h").
 TargetBuild buildProgramForTarget(const std::string& program, const std::string& workFolder,
                                   const std::vector<std::string>& compilerOptions = {});
+
+// Builds the C files in workFolder as a user's project does: each compiled by the compiler
+// program, the start-up code assembled, everything linked with the libraries into `name`.hex.
+// The image's entry and exit are set; the MAP file's publics are in `logical` and `physical`.
+TargetBuild buildFilesForTarget(const std::vector<std::string>& files, const std::string& name,
+                                const std::string& workFolder,
+                                const std::vector<std::string>& compilerOptions = {});
 
 // Runs a built program on the simulator from its entry to its end, within stepLimit
 // instructions; the reads are the results area, the count of bytes recorded (a word) and the

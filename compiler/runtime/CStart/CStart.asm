@@ -1,6 +1,7 @@
 ; C program start-up: maps RAM, sets up the stack, clears the uninitialised data (FARBSS, the
 ; far uninitialised data, too), gives the initialised data its values and runs main. Assemble
-; with STACK_SIZE defined (bytes; 512 when not given).
+; with STACK_SIZE defined (bytes; 512 when not given) and HEAP_SIZE (the bytes that malloc
+; allocates from; 2048 when not given, 0 for no heap).
 ;
 ; Segments, in the order a located program places them: CODE, CONST, DATA (the initial values of
 ; the initialised data, in ROM with the code), FARCODE and FARCONST (the far constants, in ROM
@@ -27,14 +28,20 @@
 ;   __stack_overflow    where the program stays when the stack check (__chk_stack) finds the
 ;                       stack overrun.
 ;   __stack_limit       the lowest address of the stack area.
+;   __heap_start, __heap_end   the heap: HEAP_SIZE bytes right below the stack, in segment
+;                       STACK (not cleared).
 
         module  cstart
 
         public  __cstart, __cstart_exit, __stack_overflow, __stack_limit
+        public  __heap_start, __heap_end
         extern  $main, __farst1
 
         ifndef  STACK_SIZE
 STACK_SIZE equ  512
+        endif
+        ifndef  HEAP_SIZE
+HEAP_SIZE equ   2048
         endif
 
 STACKSEG equ    11h
@@ -59,6 +66,9 @@ SEGSIZE  equ    13h
         seg     IDATA
 
         seg     STACK
+__heap_start:
+        ds      HEAP_SIZE
+__heap_end:
 __stack_limit:
         ds      STACK_SIZE
 stack_top:

@@ -138,6 +138,25 @@ const Case cases[] = {
      "08"
      "1c00"
      "0800"},
+    // A function named as the argument for a function-pointer parameter is its address, without
+    // a pointer-conversion warning (the qsort shape).
+    {"function_as_a_pointer_argument",
+     "typedef unsigned int size_t;\n"
+     "i16 cmpi(const void *a, const void *b) { return *(const i16 *)a - *(const i16 *)b; }\n"
+     "void sort(void *base, size_t n, size_t size, i16 (*cmp)(const void *, const void *)) {\n"
+     "  u8 *b = (u8 *)base; size_t i, j, k;\n"
+     "  for (i = 0; i < n; i++) for (j = i + 1; j < n; j++) {\n"
+     "    u8 *x = b + i * size, *y = b + j * size;\n"
+     "    if (cmp(x, y) > 0) for (k = 0; k < size; k++) { u8 t = x[k]; x[k] = y[k]; y[k] = t; }\n"
+     "  }\n}\n"
+     "int main(void) {\n"
+     "  i16 a[4]; a[0] = 3; a[1] = -1; a[2] = 7; a[3] = 0;\n"
+     "  sort(a, 4, sizeof a[0], cmpi); R16(a[0]); R16(a[1]); R16(a[2]); R16(a[3]);\n"
+     "  return 0;\n}\n",
+     "ffff"
+     "0000"
+     "0300"
+     "0700"},
 };
 
 std::string hex(const std::vector<uint8_t>& bytes, size_t count) {

@@ -1,0 +1,212 @@
+// The standard C library (Lib/PelcorLIB.lib and the headers of the program folder's Include):
+// its corpus of programs in tests/fixtures/programs/library, each built for the host (against
+// the host's library) and for the target (against ours) and run on the simulator, the results
+// compared byte for byte; a program of three files that prints through printf, built as a user
+// builds it and its output read from the simulator's memory; the end of a program by exit,
+// abort and a failed assert.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "tests/support/corpus.h"
+#include "tests/support/rabbit_sim.h"
+#include "tests/support/tool_host.h"
+
+namespace fs = std::filesystem;
+using namespace test_support;
+
+namespace {
+
+std::string libraryFolder() { return corpusFolder() + "/library"; }
+
+std::vector<std::string> libraryPrograms() {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(libraryFolder(), ec))
+        if (entry.is_regular_file() && entry.path().extension() == ".c")
+            names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string testFolder() {
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "." + info->name();
+    std::replace(name.begin(), name.end(), '/', '_');
+    fs::path folder = fs::current_path() / name;
+    fs::create_directories(folder);
+    return folder.string();
+}
+
+void copyInto(const std::string& from, const std::string& folder) {
+    fs::copy_file(from, folder + "/" + fs::path(from).filename().string(),
+                  fs::copy_options::overwrite_existing);
+}
+
+// The library's code forms: the default, and speed, which inlines other sequences.
+const std::vector<std::vector<std::string>> codeForms = {{}, {"-OS"}};
+
+using ProgramAndForm = std::tuple<std::string, std::vector<std::string>>;
+
+class LibraryCorpus : public ::testing::TestWithParam<ProgramAndForm> {};
+
+TEST_P(LibraryCorpus, TargetResultsEqualTheHostLibrarysResults) {
+    const auto& [program, options] = GetParam();
+    if (findHostCompiler().empty()) GTEST_SKIP() << "no host C compiler (gcc)";
+    std::string folder = testFolder();
+    copyInto(libraryFolder() + "/" + program, folder);
+    copyInto(libraryFolder() + "/libcorpus.h", folder);
+    BothWaysCheck check = checkBothWays(program, folder, options);
+    ASSERT_TRUE(check.ran) << check.message;
+    ASSERT_FALSE(check.expected.records.empty());
+    for (const CorpusDifference& d : check.differences)
+        ADD_FAILURE() << program << " line " << d.line << " (offset " << d.offset << "): expected "
+                      << d.expected << ", the target computed "
+                      << (d.actual.empty() ? "nothing" : d.actual);
+    EXPECT_EQ(check.targetCount, check.expected.bytes.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, LibraryCorpus,
+                         ::testing::Combine(::testing::ValuesIn(libraryPrograms()),
+                                            ::testing::ValuesIn(codeForms)),
+                         [](const ::testing::TestParamInfo<ProgramAndForm>& info) {
+                             std::string name = fs::path(std::get<0>(info.param)).stem().string();
+                             for (const std::string& option : std::get<1>(info.param))
+                                 for (char c : option)
+                                     if (std::isalnum(static_cast<unsigned char>(c))) name += c;
+                             return name;
+                         });
+
+// The host's results hold values known without any library: the C standard's generator from
+// seed 1.
+TEST(LibraryCorpusKnownResults, HostResultsHoldValuesWorkedOutByHand) {
+    if (findHostCompiler().empty()) GTEST_SKIP() << "no host C compiler (gcc)";
+    struct Known {
+        const char* program;
+        const char* line;
+        std::vector<uint8_t> bytes;
+    };
+    const std::vector<Known> known = {
+        // 16838, 5758, 10113, 17515, 31051
+        {"lib_sort.c",
+         "R16(rand()); /* from seed 1 */",
+         {0xC6, 0x41, 0x7E, 0x16, 0x81, 0x27, 0x6B, 0x44, 0x4B, 0x79}},
+    };
+    std::string folder = testFolder();
+    copyInto(libraryFolder() + "/libcorpus.h", folder);
+    copyInto(corpusFolder() + "/corpus.h", folder);
+    for (const Known& k : known) {
+        std::ifstream in(libraryFolder() + "/" + k.program);
+        int number = 0, line = 0;
+        for (std::string text; std::getline(in, text);)
+            if (++number, text.find(k.line) != std::string::npos) line = number;
+        ASSERT_NE(line, 0) << k.program << " has no line " << k.line;
+        copyInto(libraryFolder() + "/" + k.program, folder);
+        HostRun run = runCorpusOnHost(folder + "/" + k.program, folder, HostBuildKind::Plain);
+        ASSERT_TRUE(run.ok) << run.message;
+        std::vector<uint8_t> got;
+        for (const CorpusRecord& r : run.results.records)
+            if (r.line == line) got.insert(got.end(), r.bytes.begin(), r.bytes.end());
+        EXPECT_EQ(got, k.bytes) << k.program << " line " << line;
+    }
+}
+
+// What a program printed: the bytes of __output_buffer that __output_count says were written.
+std::string programOutput(const TargetBuild& build, SimResult& run) {
+    SimRequest request;
+    request.imageFile = build.imageFile;
+    request.entry = build.entry;
+    request.stopAt = build.exitAddress;
+    request.stepLimit = 50'000'000;
+    // A program that prints nothing has no output module.
+    bool prints = build.physical.count("__output_buffer") && build.physical.count("__output_count");
+    if (prints)
+        request.reads = {{build.physical.at("__output_buffer"), 1024},
+                         {build.physical.at("__output_count"), 2}};
+    run = runOnSimulator(request);
+    if (!prints) return "";
+    unsigned count = std::min<unsigned>(run.word(0, 1), 1024);
+    return std::string(run.memory[0].begin(), run.memory[0].begin() + count);
+}
+
+TEST(LibraryProgram, ThreeFilesPrintAsTheHostBuildPrints) {
+    std::string folder = testFolder();
+    const std::string source = libraryFolder() + "/project";
+    const std::vector<std::string> files = {"main.c", "stats.c", "text.c"};
+    for (const std::string& f : files) copyInto(source + "/" + f, folder);
+    copyInto(source + "/stats.h", folder);
+
+    std::string compiler = findHostCompiler();
+    if (compiler.empty()) GTEST_SKIP() << "no host C compiler (gcc)";
+    std::vector<std::string> args = {
+        "-std=c90", "-pedantic-errors",      "-Wall", "-Wextra", "-Werror",
+        "-o",       folder + "/host-program"};
+    for (const std::string& f : files) args.push_back(folder + "/" + f);
+    ProgramRun hostBuild = runProgramCaptured(compiler, args, folder);
+    ASSERT_EQ(hostBuild.status, 0) << hostBuild.out << hostBuild.err;
+    ProgramRun hostRun = runProgramCaptured(folder + "/host-program", {}, folder);
+    ASSERT_EQ(hostRun.status, 0) << hostRun.out << hostRun.err;
+
+    TargetBuild build = buildFilesForTarget(files, "project", folder);
+    ASSERT_TRUE(build.ok) << build.reason;
+    ASSERT_TRUE(build.physical.count("__output_buffer") && build.physical.count("__output_count"));
+    // Only what the program uses is linked from the library.
+    EXPECT_EQ(build.logical.count("_setjmp"), 0u);
+    EXPECT_EQ(build.logical.count("_strtod"), 0u);
+    SimResult run;
+    std::string output = programOutput(build, run);
+    ASSERT_EQ(run.end, SimEnd::ReachedStop) << simEndName(run.end) << ": " << run.message;
+    EXPECT_EQ(run.registers.hl, 0) << "main's result";
+    EXPECT_EQ(output, hostRun.out);
+    EXPECT_NE(output.find("== SAMPLES =="), std::string::npos) << output;
+}
+
+// exit, abort and a failed assert end the program at the start-up code's exit with their status
+// in HL; the assert prints its expression, file and line first.
+TEST(LibraryProgram, ExitAbortAndAssertEndTheProgram) {
+    struct Case {
+        const char* name;
+        const char* text;
+        uint16_t status;
+        const char* output;
+    };
+    const Case cases[] = {
+        {"exits",
+         "#include <stdio.h>\n#include <stdlib.h>\n"
+         "int main(void) { printf(\"bye\"); exit(7); printf(\"never\"); return 0; }\n",
+         7, "bye"},
+        {"aborts", "#include <stdlib.h>\nint main(void) { abort(); return 0; }\n", 3, ""},
+        {"asserts",
+         "#include <assert.h>\nint x = 1;\n"
+         "int main(void) { assert(x == 1);\n assert(x == 2); return 0; }\n",
+         3, "Assertion failed: x == 2, file "},
+        {"asserts_nothing_with_ndebug",
+         "#define NDEBUG\n#include <assert.h>\nint main(void) { assert(0); return 5; }\n", 5, ""},
+    };
+    for (const Case& c : cases) {
+        std::string folder = testFolder() + "/" + c.name;
+        fs::create_directories(folder);
+        std::ofstream(folder + "/" + c.name + ".c") << c.text;
+        TargetBuild build = buildFilesForTarget({std::string(c.name) + ".c"}, c.name, folder);
+        ASSERT_TRUE(build.ok) << c.name << ": " << build.reason;
+        SimResult run;
+        std::string output = programOutput(build, run);
+        ASSERT_EQ(run.end, SimEnd::ReachedStop) << c.name << ": " << simEndName(run.end);
+        EXPECT_EQ(run.registers.hl, c.status) << c.name;
+        EXPECT_EQ(output.substr(0, std::string(c.output).size()), c.output)
+            << c.name << ": " << output;
+        if (std::string(c.name) == "asserts") {
+            EXPECT_NE(output.find("asserts.c, line 4\n"), std::string::npos) << output;
+        }
+    }
+}
+
+}  // namespace
