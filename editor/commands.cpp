@@ -2,6 +2,7 @@
 // replace, bracket matching, line operations, block copy and move, paragraph reformatting.
 #include <algorithm>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 
 #include "editor/engine.h"
@@ -42,8 +43,8 @@ int CVMEditor::Command(int command, int shift) {
         return 0;
     }
     bool extend = false, jump = false, none = false;
-    char name[260] = "*.";
-    std::strncat(name, engineDefaults().blockPattern, 9);
+    char name[260];
+    std::snprintf(name, sizeof name, "*.%.9s", engineDefaults().blockPattern);
     auto toggle = [&](std::uint32_t bit) {
         options ^= bit;
         Update(kUpdateOptions, 1);

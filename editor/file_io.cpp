@@ -233,8 +233,8 @@ int CVMEditor::SaveFile(const char* name) {
         store_->modified = true;
     }
     if (store_->fileName.empty()) {
-        char chosen[260] = "*.";
-        std::strncat(chosen, engineDefaults().blockPattern, 9);
+        char chosen[260];
+        std::snprintf(chosen, sizeof chosen, "*.%.9s", engineDefaults().blockPattern);
         int r = editorMessage(kReqSaveAs, chosen, sizeof chosen, chosen);
         if (r == 2 || r == 7 || !chosen[0]) return 0;
         store_->fileName = chosen;

@@ -237,3 +237,9 @@ int WCanvas::DrawText(const std::string& text, WRect& r, unsigned flags) {
 bool WCanvas::SaveImage(const std::string& pngPath) const {
   return image_ && image_->save(wqt::str(pngPath), "PNG");
 }
+
+WColor WCanvas::GetPixel(int x, int y) const {
+  if (!image_ || x < 0 || y < 0 || x >= image_->width() || y >= image_->height()) return WColor(0, 0, 0);
+  QRgb p = image_->pixel(x, y);
+  return WColor(qRed(p), qGreen(p), qBlue(p));
+}

@@ -85,6 +85,8 @@ class WCanvas {
   // The image of an image canvas (null otherwise); platform code only.
   QImage* GetImage() const { return image_.get(); }
   bool SaveImage(const std::string& pngPath) const;
+  // A pixel of an image canvas (black outside it or for a painter canvas).
+  WColor GetPixel(int x, int y) const;
 
  private:
   std::unique_ptr<QImage> image_;
