@@ -818,7 +818,9 @@ int CodeGen::store(Operand& dst, Operand& value, bool load) {
     while (dst.derefCount() > 0) performDeref(dst);
     if (dst.state == state::nearIndirect && dst.reg > 0) markInUse(dst.reg, dst.regSize, &dst);
     dst.size = sizeOfType(stripType(dst.type));
-    if (dst.state == state::named && dst.symbol && (dst.qualifiers & qual::constBit))
+    // A const local takes its initial value by a store like any other.
+    if (initialising) {
+    } else if (dst.state == state::named && dst.symbol && (dst.qualifiers & qual::constBit))
         report(404, dst.symbol->name);
     else if (stripType(dst.type) && (stripType(dst.type)->qualifiers & qual::constBit) &&
              dst.state == state::named && dst.symbol)

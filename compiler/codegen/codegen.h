@@ -87,6 +87,8 @@ public:
     CodegenOptions options;
     // Called for every source line that starts code (the line record); may be empty.
     std::function<void(std::uint32_t line)> lineRecord;
+    // Set while a local's initialiser is stored: a const local may take it.
+    bool initialising = false;
     std::function<std::uint32_t()> currentLine;
     // The target's macros at the start of compilation.
     std::function<void(const char* name, const char* text, bool builtIn)> defineMacro;

@@ -137,7 +137,9 @@ bool RabbitBackEnd::assignInitialiser(Symbol* variable, SemValue&) {
     cg_.symbolLeaf(variable);
     cg_.swapTopTrees();
     cg_.saveOp(op::assign);
+    cg_.initialising = true;
     cg_.genTree(7);
+    cg_.initialising = false;
     cg_.endExpression(true);
     return true;
 }
@@ -161,7 +163,9 @@ void RabbitBackEnd::copyFromHidden(Symbol* local, Symbol* hidden) {
     }
     cg_.saveOp(op::assign);
     cg_.dropOlderTrees();  // the initialiser's own values went into the hidden twin
+    cg_.initialising = true;
     cg_.genTree(7);
+    cg_.initialising = false;
     cg_.endExpression(true);
 }
 

@@ -157,6 +157,13 @@ const Case cases[] = {
      "0000"
      "0300"
      "0700"},
+    // A const local takes its initialiser; only a later store to it is refused.
+    {"const_locals_with_initialisers",
+     "i16 f(i16 k) { const i32 c = k * 2L; const i16 d = k + 1; char *const q = 0; return (i16)c + "
+     "d + (q == 0); }\n"
+     "int main(void) { const u8 b = 200; R16(f(5)); R8(b); return 0; }\n",
+     "1100"
+     "c8"},
 };
 
 std::string hex(const std::vector<uint8_t>& bytes, size_t count) {
