@@ -12,6 +12,7 @@
 
 #include "isa/isa.h"
 #include "objfile/object_file.h"
+#include "platform/base/text.h"
 
 namespace dunmark {
 
@@ -418,7 +419,7 @@ int messageCount();
 Value evaluateInner();
 const OpcodeEntry* findOpcode(const std::string& name);
 bool sameName(const std::string& a, const std::string& b, bool fold);
-std::string upper(const std::string& s);
+using platform::upper;
 
 // console output (stdout), silent in host mode
 void consoleOut(const std::string& text);

@@ -17,11 +17,6 @@ bool sameName(const std::string& a, const std::string& b, bool fold) {
     return true;
 }
 
-std::string upper(const std::string& s) {
-    std::string r = s;
-    for (char& c : r) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return r;
-}
 
 // ---------------------------------------------------------------------------------------------
 // Segments and location

@@ -1,16 +1,15 @@
 #include "common/number.h"
 
+#include "platform/base/text.h"
 #include <cctype>
 #include <limits>
 
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
-
 void trim(std::string& s) {
   size_t b = 0, e = s.size();
-  while (b < e && isBlank(s[b])) ++b;
-  while (e > b && isBlank(s[e - 1])) --e;
+  while (b < e && platform::isSpace(s[b])) ++b;
+  while (e > b && platform::isSpace(s[e - 1])) --e;
   s = s.substr(b, e - b);
 }
 

@@ -7,9 +7,10 @@
 
 #include "editor/engine.h"
 #include "editor/text_search.h"
+#include "platform/base/text.h"
 
 namespace {
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+using platform::isBlank;
 bool blankOnly(const std::string& s) {
     return std::all_of(s.begin(), s.end(), [](char c) { return isBlank(c); });
 }

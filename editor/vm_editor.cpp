@@ -3,9 +3,10 @@
 #include <cstring>
 
 #include "editor/engine.h"
+#include "platform/base/text.h"
 
 namespace {
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+using platform::isBlank;
 }  // namespace
 
 CVMEditor::CVMEditor(int memoryKB, const char* fileName, int noLoad, bool offerRecovery)

@@ -2,25 +2,18 @@
 
 #include <limits>
 
+#include "platform/base/text.h"
+
 namespace objfile {
 
 namespace {
-
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
 
 class Fields {
  public:
   Fields(std::string_view text, DebugLineError& error) : t_(text), err_(error) {}
 
   void skipBlanks() {
-    while (p_ < t_.size() && isBlank(t_[p_])) ++p_;
+    while (p_ < t_.size() && platform::isSpace(t_[p_])) ++p_;
   }
   bool atEnd() {
     skipBlanks();
@@ -29,7 +22,7 @@ class Fields {
   std::string_view token() {
     skipBlanks();
     std::size_t start = p_;
-    while (p_ < t_.size() && !isBlank(t_[p_])) ++p_;
+    while (p_ < t_.size() && !platform::isSpace(t_[p_])) ++p_;
     return t_.substr(start, p_ - start);
   }
   bool word(std::string& out, std::size_t limit, const char* what) {
@@ -79,8 +72,8 @@ class Fields {
   }
   void hex(std::vector<std::uint8_t>& out) {
     skipBlanks();
-    while (p_ + 1 < t_.size() && hexDigit(t_[p_]) >= 0 && hexDigit(t_[p_ + 1]) >= 0) {
-      out.push_back(static_cast<std::uint8_t>(hexDigit(t_[p_]) << 4 | hexDigit(t_[p_ + 1])));
+    while (p_ + 1 < t_.size() && platform::hexDigitValue(t_[p_]) >= 0 && platform::hexDigitValue(t_[p_ + 1]) >= 0) {
+      out.push_back(static_cast<std::uint8_t>(platform::hexDigitValue(t_[p_]) << 4 | platform::hexDigitValue(t_[p_ + 1])));
       p_ += 2;
     }
   }

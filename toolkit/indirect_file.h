@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/base/text.h"
+
 namespace tool {
 
 // Reads one line of at most max characters (the line end kept), NUL-terminated. Non-zero at the
@@ -40,6 +42,6 @@ class IndirectFile {
 const char* readWord(const char* p, std::string& word, const char* stops = ",");
 
 inline bool isLineEnd(char c) { return c == 0 || c == '\n' || c == '\r' || c == 26; }
-inline bool isBlank(char c) { return c == ' ' || c == '\t'; }
+using platform::isBlank;
 
 }  // namespace tool

@@ -12,6 +12,7 @@
 #include "toolkit/path_names.h"
 #include "platform/base/environment.h"
 #include "platform/base/file_system.h"
+#include "platform/base/text.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -58,7 +59,7 @@ const char* skipCommandBlanks(const char* p) {
   return p;
 }
 
-char upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
+using platform::upper;
 
 void subOptionError(char letter) { report(301, letter); }
 

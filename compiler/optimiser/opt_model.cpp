@@ -1,5 +1,6 @@
 // Instruction model: line items, instruction parsing and the adders the compiler calls.
 #include "optimiser.h"
+#include "platform/base/text.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -23,7 +24,7 @@ const char* conditionName(int c) {
     }
 }
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+using platform::isBlank;
 
 std::string_view trim(std::string_view s) {
     while (!s.empty() && (isBlank(s.front()) || s.front() == '\r' || s.front() == '\n'))
@@ -33,11 +34,7 @@ std::string_view trim(std::string_view s) {
     return s;
 }
 
-std::string lower(std::string_view s) {
-    std::string r(s);
-    for (char& c : r) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return r;
-}
+using platform::lower;
 
 }  // namespace
 

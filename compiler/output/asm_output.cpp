@@ -7,6 +7,7 @@
 #include <istream>
 
 #include "optimiser/optimiser.h"
+#include "platform/base/text.h"
 
 namespace pelcor {
 
@@ -35,10 +36,7 @@ const BuiltIn builtIns[seg::builtIn] = {
     {"SWITCHDATA", -1, false},
 };
 
-std::string upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
+using platform::upper;
 
 }  // namespace
 

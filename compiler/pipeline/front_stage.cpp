@@ -104,8 +104,8 @@ private:
 // at once outside a function, after its end inside one.
 class DriverActions : public SemanticActions {
 public:
-    DriverActions(const ParserTables& tables, Parser& parser, SymbolTable& symbols, TypeTable& types,
-                  ValueStack& values, DiagnosticSink& sink, CodeGenerator& code)
+    DriverActions(const ParserTables& tables, Parser& parser, SymbolTable& symbols,
+                  TypeTable& types, ValueStack& values, DiagnosticSink& sink, CodeGenerator& code)
         : SemanticActions(tables, parser, symbols, types, values, sink, code,
                           semanticOptions(compilerOptions())),
           code_(code) {}
@@ -215,8 +215,8 @@ FileFront& newFront(bool withCode) {
     auto create = compilerStages().createCodeGenerator;
     if (withCode && create) f.code = create({f.sink, f.symbols, f.types, f.values, f.parser});
     if (!f.code) f.code = std::make_unique<MissingCodeGenerator>(f.sink);
-    f.actions = std::make_unique<DriverActions>(cGrammarTables, f.parser, f.symbols, f.types, f.values,
-                                                f.sink, *f.code);
+    f.actions = std::make_unique<DriverActions>(cGrammarTables, f.parser, f.symbols, f.types,
+                                                f.values, f.sink, *f.code);
     f.parser.setActions(f.actions.get());
     f.actions->resetFile();
     f.actions->setLineSource([&f] { return f.tokens.lineNumber(); });

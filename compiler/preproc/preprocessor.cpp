@@ -2,6 +2,7 @@
 
 #include "compiler/preproc/const_eval.h"
 #include "platform/base/local_time.h"
+#include "platform/base/text.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -37,17 +38,17 @@ const Builtin builtins[] = {
     {"__func__", 13},
 };
 
-bool isBlank(int c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r'; }
+using platform::isLineSpace;
 
 std::size_t skipBlanks(const std::string& s, std::size_t i) {
-    while (i < s.size() && isBlank(static_cast<unsigned char>(s[i]))) ++i;
+    while (i < s.size() && isLineSpace(static_cast<unsigned char>(s[i]))) ++i;
     return i;
 }
 
 std::string trim(const std::string& s) {
     std::size_t b = skipBlanks(s, 0);
     std::size_t e = s.size();
-    while (e > b && isBlank(static_cast<unsigned char>(s[e - 1]))) --e;
+    while (e > b && isLineSpace(static_cast<unsigned char>(s[e - 1]))) --e;
     return s.substr(b, e - b);
 }
 
@@ -109,11 +110,7 @@ std::string stringize(const std::string& raw) {
     return out;
 }
 
-std::string upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
+using platform::upper;
 
 }  // namespace
 
@@ -411,7 +408,7 @@ void Preprocessor::buildText(std::string& out, int mode) {
             reportHere(314, {'#', '#'});
             continue;
         }
-        if (!(mode == -1 && definedState > 0 && (isBlank(c) || c == '('))) definedState = 0;
+        if (!(mode == -1 && definedState > 0 && (isLineSpace(c) || c == '('))) definedState = 0;
         else if (c == '(') definedState = 2;
         put(c);
         out += static_cast<char>(c);
@@ -470,7 +467,7 @@ bool Preprocessor::collectArguments(const Macro& m, std::vector<std::string>& ar
             reader_.pushBackChar(c);
             reportHere(1014);
         }
-        if (c == '\n' || isBlank(c)) {
+        if (c == '\n' || isLineSpace(c)) {
             blank = true;
             continue;
         }
@@ -614,14 +611,14 @@ bool Preprocessor::expandAtScan(const std::string& name, int mode) {
     std::vector<std::string> args;
     if (m.count >= 0) {
         bool blanks = false;
-        while (isBlank(peekChar())) {
+        while (isLineSpace(peekChar())) {
             readChar();
             blanks = true;
         }
         if (peekChar() == '\n' && nextFromSource() && !asmState_) {
             // The '(' may stand on a later line; otherwise the line end is given back.
             int c = reader_.getChar();
-            while (c == '\n' || isBlank(c)) c = reader_.getChar();
+            while (c == '\n' || isLineSpace(c)) c = reader_.getChar();
             if (c != '(') {
                 reader_.pushBackChar(c);
                 pushText("\n", false);
@@ -722,7 +719,7 @@ bool Preprocessor::readDirectiveLines() {
             indent_.clear();
             continue;
         }
-        if (isBlank(c)) {
+        if (isLineSpace(c)) {
             // Assembler text keeps its indentation.
             if (indent_.size() < kMaxLine) indent_ += static_cast<char>(c);
             continue;
@@ -793,7 +790,7 @@ void Preprocessor::skipRestOfLine() {
 }
 
 void Preprocessor::handleDirective() {
-    while (isBlank(peekChar())) readChar();
+    while (isLineSpace(peekChar())) readChar();
     const int c = peekChar();
     if (c == '\n') {
         readChar();
@@ -803,7 +800,7 @@ void Preprocessor::handleDirective() {
     if (!isIdentStart(c)) {
         const std::string rest = trim(readDirectiveRest());
         std::size_t end = 0;
-        while (end < rest.size() && end < kMaxErrorText && !isBlank(static_cast<unsigned char>(rest[end]))) ++end;
+        while (end < rest.size() && end < kMaxErrorText && !isLineSpace(static_cast<unsigned char>(rest[end]))) ++end;
         report(500, noted_, {rest.substr(0, end)});
         return;
     }
@@ -957,7 +954,7 @@ void Preprocessor::doDefine(const std::string& rest) {
     i = skipBlanks(rest, i);
     while (i < rest.size()) {
         const int ch = static_cast<unsigned char>(rest[i]);
-        if (isBlank(ch)) {
+        if (isLineSpace(ch)) {
             if (!body.empty() && body.back() != ' ') body += ' ';
             ++i;
         } else if (ch == '"' || ch == '\'') {
@@ -1049,7 +1046,7 @@ void Preprocessor::skipConditional(int mode) {
     int nest = 0;
     for (;;) {
         int c = reader_.getChar();
-        while (isBlank(c)) c = reader_.getChar();
+        while (isLineSpace(c)) c = reader_.getChar();
         if (c == kEndMark) {
             reader_.pushBackChar(c);
             const std::uint32_t start = conditionals_.back().first;
@@ -1062,7 +1059,7 @@ void Preprocessor::skipConditional(int mode) {
         }
         const std::uint32_t at = reader_.currentLine();
         c = reader_.getChar();
-        while (isBlank(c)) c = reader_.getChar();
+        while (isLineSpace(c)) c = reader_.getChar();
         if (!isIdentStart(c)) {
             reader_.pushBackChar(c);
             skipRestOfLine();

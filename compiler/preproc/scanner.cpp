@@ -1,5 +1,7 @@
 #include "compiler/preproc/scanner.h"
 
+#include "platform/base/text.h"
+
 #include <array>
 #include <charconv>
 #include <cinttypes>
@@ -32,13 +34,7 @@ const std::array<CharClass, 256> classes = makeClasses();
 
 constexpr std::size_t maxIdentifier = 254;
 
-bool isHexDigit(int c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-int hexValue(int c) {
-    if (c <= '9') return c - '0';
-    return (c | 0x20) - 'a' + 10;
-}
+bool isHexDigit(int c) { return platform::hexDigitValue(c) >= 0; }
 
 }  // namespace
 
@@ -222,7 +218,7 @@ int Scanner::scanNumber() {
         hex = true;
         p += 2;
         const std::size_t digits = p;
-        while (isHexDigit(at(p))) accumulate(16, hexValue(at(p++)));
+        while (isHexDigit(at(p))) accumulate(16, platform::hexDigitValue(at(p++)));
         if (p == digits) malformed = true;
     } else {
         const bool octal = at(p) == '0';
@@ -384,7 +380,7 @@ bool Scanner::readEscape(unsigned& out, bool wide) {
         bool big = false;
         int digits = 0;
         while (pos_ < line_.size() && isHexDigit(static_cast<unsigned char>(line_[pos_]))) {
-            v = v * 16 + static_cast<std::uint32_t>(hexValue(static_cast<unsigned char>(line_[pos_++])));
+            v = v * 16 + static_cast<std::uint32_t>(platform::hexDigitValue(static_cast<unsigned char>(line_[pos_++])));
             if (v > limit) big = true;
             v &= 0xFFFF;
             ++digits;

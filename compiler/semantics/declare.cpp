@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "compiler/semantics/semantic_actions.h"
+#include "platform/base/text.h"
 
 namespace pelcor {
 
@@ -23,10 +24,7 @@ int parameterCount(const TypeNode* fn) {
 bool isPrototypeList(const TypeNode* fn) { return fn && fn->list && (fn->list->moreFlags & 0x10); }
 bool isIdentifierList(const TypeNode* fn) { return fn && fn->list && !(fn->list->moreFlags & 0x10); }
 
-std::string lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
+using platform::lower;
 
 }  // namespace
 

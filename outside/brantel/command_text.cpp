@@ -5,11 +5,11 @@
 #include <sstream>
 
 #include "platform/base/file_system.h"
+#include "platform/base/text.h"
 
 namespace linker {
 
 namespace {
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
 std::optional<std::uint32_t> parseDigits(std::string_view text, int radix) {
   if (text.empty()) return std::nullopt;
@@ -32,7 +32,7 @@ std::vector<std::string> splitCommandText(std::string_view text) {
   std::vector<std::string> words;
   std::size_t i = 0;
   while (i < text.size()) {
-    while (i < text.size() && isBlank(text[i])) ++i;
+    while (i < text.size() && platform::isSpace(text[i])) ++i;
     if (i >= text.size()) break;
     if (text[i] == ';') {
       while (i < text.size() && text[i] != '\n') ++i;
@@ -52,7 +52,7 @@ std::vector<std::string> splitCommandText(std::string_view text) {
         }
         continue;
       }
-      if (!quoted && isBlank(c)) {
+      if (!quoted && platform::isSpace(c)) {
         if (!clause) break;
         continue;  // blanks inside a segment clause mean nothing
       }

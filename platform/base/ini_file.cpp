@@ -1,4 +1,5 @@
 #include "platform/base/ini_file.h"
+#include "platform/base/text.h"
 
 #include <cstdio>
 #include <utility>
@@ -7,15 +8,12 @@ namespace platform {
 
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
 bool isControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }
-
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool sameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
+    if (lower(a[i]) != lower(b[i])) return false;
   return true;
 }
 
@@ -54,12 +52,6 @@ std::string quote(std::string_view s) {
   return out;
 }
 
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  c = lowerAscii(c);
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
 
 // Reads a quoted string starting at s[0] == '"'. Returns the unescaped text and sets `end` to the
 // index after the closing quote, or nothing when the quote is not closed.
@@ -81,8 +73,8 @@ std::optional<std::string> unquote(std::string_view s, size_t& end) {
       case 'r': out += '\r'; break;
       case 't': out += '\t'; break;
       case 'x':
-        if (i + 2 < s.size() && hexDigit(s[i + 1]) >= 0 && hexDigit(s[i + 2]) >= 0) {
-          out += static_cast<char>(hexDigit(s[i + 1]) * 16 + hexDigit(s[i + 2]));
+        if (i + 2 < s.size() && hexDigitValue(s[i + 1]) >= 0 && hexDigitValue(s[i + 2]) >= 0) {
+          out += static_cast<char>(hexDigitValue(s[i + 1]) * 16 + hexDigitValue(s[i + 2]));
           i += 2;
         } else {
           out += 'x';

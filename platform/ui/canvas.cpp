@@ -12,13 +12,11 @@
 
 #include "platform/ui/application.h"
 #include "platform/ui/qt_private.h"
+#include "platform/base/text.h"
 
 namespace {
 
-std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-  return s;
-}
+using platform::lower;
 
 enum class Mapped { Sans, Mono, Other };
 

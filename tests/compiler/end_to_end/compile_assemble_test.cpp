@@ -412,7 +412,8 @@ std::map<std::string, std::string> functionCode(const std::string& text) {
     std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (inCode && line.size() > 2 && line[0] == '_' && line.compare(line.size() - 2, 2, "::") == 0) {
+        if (inCode && line.size() > 2 && line[0] == '_' &&
+            line.compare(line.size() - 2, 2, "::") == 0) {
             current = &code[line.substr(0, line.size() - 2)];
             numbers.clear();
             continue;
@@ -444,11 +445,12 @@ TEST_F(CompileAndAssemble, PragmaOptionActsOnTheFunctionsThatFollowAsTheOptionWo
     const std::string head = "(long a, int n)\n{\n    long b;\n";
     const std::string tail = "    b = a * g + n;\n    *p = (char)b;\n    return b;\n}\n";
     const std::string plain = decls + "long first" + head + tail + "long second" + head + tail;
-    auto compile = [&](const std::string& name, const std::string& source, std::vector<std::string> options) {
+    auto compile = [&](const std::string& name, const std::string& source,
+                       std::vector<std::string> options) {
         std::ofstream(folder / name, std::ios::binary) << source;
         options.insert(options.end(), {"-Y", name});
-        ProgramRun compiled = runProgramCaptured(std::string(ORVANE_BIN_DIR) + "/PelcorRabbit", options,
-                                                 folder.string());
+        ProgramRun compiled = runProgramCaptured(std::string(ORVANE_BIN_DIR) + "/PelcorRabbit",
+                                                 options, folder.string());
         EXPECT_NE((compiled.out + compiled.err).find("No errors."), std::string::npos) << name;
         return functionCode(readFile(folder / fs::path(name).replace_extension(".asm")));
     };
@@ -462,11 +464,13 @@ TEST_F(CompileAndAssemble, PragmaOptionActsOnTheFunctionsThatFollowAsTheOptionWo
 
         EXPECT_EQ(compile("top.c", pragma + plain, {}), with);
         const auto between =
-            compile("between.c", decls + "long first" + head + tail + pragma + "long second" + head + tail, {});
+            compile("between.c",
+                    decls + "long first" + head + tail + pragma + "long second" + head + tail, {});
         EXPECT_EQ(between.at("_first"), without.at("_first"));
         EXPECT_EQ(between.at("_second"), with.at("_second"));
         const auto inside =
-            compile("inside.c", decls + "long first" + head + pragma + tail + "long second" + head + tail, {});
+            compile("inside.c",
+                    decls + "long first" + head + pragma + tail + "long second" + head + tail, {});
         EXPECT_EQ(inside.at("_first"), without.at("_first"));
         EXPECT_EQ(inside.at("_second"), with.at("_second"));
     }
