@@ -217,3 +217,27 @@ TEST(Vantry, DamagedFilesEndWithTheBadFileMessage) {
         }
     EXPECT_GT(failures, 0);
 }
+
+// A public symbol defined in two modules: the first module's definition counts; the second joins
+// only where it also refers to the symbol. "-U" keeps names that differ in case apart.
+TEST(Vantry, GlobalSectionAcrossModulesAndCase) {
+    auto module = [](const std::string& file, int defLine, int refLine, const std::string& sym) {
+        std::string x = bytes({0, 0, 1, 0, 0, 0}) + record(0, 0, 0xFFFF, 0) + name("/src/" + file);
+        x += record(0x80, 0x80, 0x8000, defLine) + name(sym);
+        if (refLine) x += record(0x80, 0, 0, refLine);
+        return x;
+    };
+    writeFile("a.xrf", module("a.asm", 5, 0, "Shared"));
+    writeFile("b.xrf", module("b.asm", 9, 12, "Shared"));
+    writeFile("c.xrf", module("c.asm", 3, 0, "Shared"));
+    writeFile("d.xrf", module("d.asm", 4, 0, "SHARED"));
+    ASSERT_EQ(runVantry({"a", "b", "c", "d"}), 0);
+    std::string report = readFile("a.ref");
+    EXPECT_NE(report.find("  Shared\t\t\t\ta.asm[5]\n\n\tb.asm\t\t\t        9,    12\n\f"),
+              std::string::npos)
+        << report;
+    EXPECT_EQ(report.find("SHARED"), std::string::npos) << "without -U the names are one";
+    ASSERT_EQ(runVantry({"a", "b", "c", "d", "-U"}), 0);
+    report = readFile("a.ref");
+    EXPECT_NE(report.find("  SHARED\t\t\t\td.asm[4]"), std::string::npos) << report;
+}
