@@ -436,7 +436,7 @@ void CVMEditor::deleteWordRight() {
 // --- find and replace ---
 
 int CVMEditor::FindNext() {
-    FindRecord& f = findSettings();
+    FindRecord& f = findRecord ? *findRecord : findSettings();
     int patternLength = int(strnlen(f.findText, sizeof f.findText));
     if (patternLength == 0 || !usable()) return 0;
     store_->attachView(this);

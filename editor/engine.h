@@ -172,6 +172,9 @@ using MessageHook = int (*)(int code, const void* argument, long number, void* o
 MessageHook messageHook();
 void setMessageHook(MessageHook hook);
 int editorMessage(int code, const void* argument = nullptr, long number = 0, void* output = nullptr);
+// While set on a thread, the engine's messages there go unshown and get the silent answer (a
+// worker thread searching files has nobody to ask).
+void setThreadMessagesSilent(bool silent);
 enum MessageCode {
     kMsgNoMemory = 0,
     kMsgReadError = 1,
@@ -473,6 +476,8 @@ public:
     long linesLoaded = 0;
     // Answer to the shift state of bracket matching when the command does not give it.
     bool shiftHeld = false;
+    // The search settings this engine's find uses: the library's (null), or a worker's own.
+    FindRecord* findRecord = nullptr;
 
 protected:
     friend class CVirtualMemory;

@@ -35,7 +35,10 @@ void (*beepHook)() = nullptr;
 
 MessageHook messageHook() { return currentHook; }
 void setMessageHook(MessageHook hook) { currentHook = hook ? hook : silentHook; }
+thread_local bool threadSilent = false;
+void setThreadMessagesSilent(bool silent) { threadSilent = silent; }
 int editorMessage(int code, const void* argument, long number, void* output) {
+    if (threadSilent) return 2;
     return currentHook(code, argument, number, output);
 }
 

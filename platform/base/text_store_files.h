@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -92,4 +93,10 @@ private:
     int fd_ = -1;
 };
 
+}  // namespace platform
+
+namespace platform {
+// The existing files a name or wildcard pattern ('*', '?', '[...]') names, in name order;
+// folders are not entered.
+std::vector<std::string> filesMatching(const std::string& pattern);
 }  // namespace platform

@@ -139,8 +139,18 @@ bool WWindowEventFilter::Translate(QWidget* widget, QEvent* e) {
       WEventData d;
       d.wParam = wqt::virtualKey(k->key());
       d.modifiers = wqt::modifiers(k->modifiers());
-      if (d.wParam == 0) return false;
-      return w->CallEventHandler(WEventId::KeyDown, d);
+      if (d.wParam != 0 && w->CallEventHandler(WEventId::KeyDown, d)) return true;
+      // The character the key types, for windows that take text themselves.
+      QString text = k->text();
+      if (text.size() == 1 && w->HasEventHandler(WEventId::Character)) {
+        char16_t c = text.at(0).unicode();
+        if (c == 0 || c > 255) return false;
+        WEventData ch;
+        ch.wParam = c;
+        ch.modifiers = d.modifiers;
+        return w->CallEventHandler(WEventId::Character, ch);
+      }
+      return false;
     }
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease: {

@@ -50,6 +50,7 @@ enum class WEventId : int {
   Expand,
   MouseWheel,  // wParam: the distance, 120 per notch, positive away from the user
   Message,     // a registered message: data.message with wParam and lParam; data.result answers
+  Character,   // a typed character (after an unhandled KeyDown): wParam its code, 1 to 255
 };
 
 class WEventGenerator;

@@ -1,0 +1,399 @@
+#include "editor/editor_window.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+
+#include "editor/find_request.h"
+#include "editor/key_bindings.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/messagebox.h"
+
+std::vector<Editor*> Editor::editorList;
+int Editor::autoSaveMilliseconds = 5 * 60000;
+bool Editor::syntaxHighlight = true;
+int reloadSetting = 1;
+
+namespace {
+
+constexpr int kEditId = 102;
+constexpr int kStatusBase = 200;
+constexpr int kStatusFields = 8;
+
+WDialogTemplate editorTemplate() {
+    WDialogTemplate t;
+    t.caption = "Editor";
+    t.cx = 420;
+    t.cy = 230;
+    t.font = "8.MS Sans Serif";
+    t.controls.push_back({WControlKind::Custom, kEditId, "_edit", 0, 0, 420, 218, 0});
+    const int widths[kStatusFields] = {120, 48, 44, 48, 22, 24, 22, 22};
+    int x = 0;
+    for (int i = 0; i < kStatusFields; ++i) {
+        t.controls.push_back({WControlKind::Label, kStatusBase + i, "", x, 220, widths[i], 10, 0});
+        x += widths[i] + 2;
+    }
+    return t;
+}
+
+std::string format(const char* f, const std::string& s) {
+    std::vector<char> b(s.size() + std::strlen(f) + 16);
+    std::snprintf(b.data(), b.size(), f, s.c_str());
+    return b.data();
+}
+
+std::string fileNameOf(const std::string& path) {
+    std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+int editorWindowHook(int code, const void* argument, long number, void* output) {
+    const char* text = static_cast<const char*>(argument);
+    auto box = [](const std::string& t, const char* caption, unsigned style) {
+        return int(WMessageBox::Show(nullptr, t, caption, style));
+    };
+    switch (code) {
+    case kMsgNoMemory: box("Not enough memory to complete operation", "Editor Error", MB_ICONERROR); return 2;
+    case kMsgReadError: box(format("Error reading file %s", text ? text : ""), "Editor Error", MB_ICONERROR); return 2;
+    case kMsgWriteError: box(format("Error writing to %s", text ? text : ""), "Editor Error", MB_ICONERROR); return 2;
+    case kMsgCreateError: box(format("Error creating file %s", text ? text : ""), "Editor Error", MB_ICONERROR); return 2;
+    case kMsgSwapSeek: box("Bad seek on swap file!", "Editor Error", MB_ICONERROR); return 2;
+    case kMsgSwapIo: box("Could not read/write swap file!", "Editor Error", MB_ICONERROR); return 2;
+    case kMsgText: box(text ? text : "", "Editor Information", MB_ICONWARNING); return 2;
+    case kMsgCancelled: box("Operation cancelled by user", "Editor Information", MB_ICONWARNING); return 2;
+    case kMsgLongLines: box("Long lines were split when loaded", "Editor Information", MB_ICONWARNING); return 2;
+    case kMsgLineTooLong: box("Line would be too long", "Editor Information", MB_ICONWARNING); return 2;
+    case kReqFind:
+    case kReqReplace:
+        if (output) *static_cast<FindRecord*>(output) = findSettings();
+        return code == kReqReplace && (findSettings().options & kFindReplaceAll) ? 6 : 1;
+    case kReqConfirmReplace: return 6;
+    case kMsgNotFound: box("Find string not found.", "Find", MB_ICONWARNING); return 2;
+    case kReqReadBlock:
+    case kReqWriteBlock:
+    case kReqSaveAs: {
+        const char* title = code == kReqReadBlock ? "Read Block" : code == kReqWriteBlock ? "Save Block" : "Save File As";
+        std::optional<std::string> chosen =
+            code == kReqReadBlock ? WCommonDialogs::OpenFile(nullptr, title, "All Files (*)")
+                                  : WCommonDialogs::SaveFile(nullptr, title, "All Files (*)");
+        if (!chosen || chosen->empty() || chosen->size() >= std::size_t(number)) return 2;
+        copyGotoText(static_cast<char*>(output), number, *chosen);
+        return 1;
+    }
+    case kReqSaveUntitled: return box("Save untitled file?", "Untitled File", MB_YESNOCANCEL | MB_ICONQUESTION);
+    case kReqSaveModified:
+        return box(format("%s has been modified.  Save?", text ? text : ""), "Modified File",
+                   MB_YESNOCANCEL | MB_ICONQUESTION);
+    case kReqReload:
+        if (reloadSetting == 0 || (reloadSetting == 1 && number == 0)) return 6;
+        if (reloadSetting > 2 || reloadSetting < 0) return 2;
+        return box(format("The file '%s' being edited has been modified and saved.  Reload from disk?", text ? text : ""),
+                   "Reload File", MB_YESNO | MB_ICONQUESTION);
+    case kReqRecover:
+        return box(format("Prior unsaved changes for file %s exist.  Recover these changes?", text ? text : ""),
+                   "Recover changes", MB_YESNO | MB_ICONQUESTION);
+    default: return 2;
+    }
+}
+
+Editor::Editor() = default;
+
+Editor::~Editor() {
+    autoSave_.Stop();
+    editorList.erase(std::remove(editorList.begin(), editorList.end(), this), editorList.end());
+}
+
+bool Editor::Create(WMDIParent* parent) {
+    static bool hooked = false;
+    if (!hooked) {
+        setMessageHook(editorWindowHook);
+        hooked = true;
+    }
+    EditorCommands::BuildDefaults();
+    engine_ = std::make_unique<TarnwickEditor>(32, nullptr, 1);
+    AddEventHandler(WEventId::Create, [this](WEventData&) {
+        CreateControls();
+        edit_ = dynamic_cast<WPaintBox*>(GetControl(kEditId));
+        for (int i = 0; i < kStatusFields; ++i) status_.push_back(dynamic_cast<WLabel*>(GetControl(kStatusBase + i)));
+        return false;
+    });
+    static const WDialogTemplate kTemplate = editorTemplate();
+    if (!WMDIChild::Create(parent, kTemplate) || !edit_) return false;
+    edit_->SetName("_edit");
+    edit_->AddEventHandler(WEventId::Paint, [this](WEventData& d) {
+        WRect r = edit_->GetClientRectangle();
+        PaintInto(*d.canvas, r.w, r.h);
+        return true;
+    });
+    edit_->AddEventHandler(WEventId::KeyDown, [this](WEventData& d) { return Key(int(d.wParam), d.modifiers); });
+    edit_->AddEventHandler(WEventId::Character, [this](WEventData& d) {
+        Character(int(d.wParam));
+        return true;
+    });
+    edit_->AddEventHandler(WEventId::LeftButtonDown, [this](WEventData& d) {
+        engine_->MouseDown(d.point.x, d.point.y, d.modifiers & FSHIFT);
+        engine_->MouseUp(d.point.x, d.point.y);
+        afterCommand();
+        edit_->SetFocus();
+        return true;
+    });
+    AddEventHandler(WEventId::QueryClose, [this](WEventData&) { return !SaveQuestion(); });
+    autoSave_.AddEventHandler(WEventId::Timer, [this](WEventData&) {
+        AutoSaveTick();
+        return true;
+    });
+    editorList.push_back(this);
+    RefreshStatus();
+    return true;
+}
+
+bool Editor::LoadFile(const std::string& path, bool mustExist) {
+    if (path.empty() || path == "Untitled") {
+        filePath_ = "Untitled";
+        SetText("Editor: Untitled");
+        return true;
+    }
+    std::string full = path[0] == '/' ? path : platform::resolvedPath(path);
+    if (mustExist && !platform::pathExists(full)) return false;
+    filePath_ = full;
+    SetText("Editor: " + filePath_);
+    engine_->LoadFile(full.c_str());
+    engine_->Update(kUpdateAll, 1);
+    RefreshStatus();
+    edit_->Invalidate();
+    return true;
+}
+
+void Editor::PaintInto(WCanvas& canvas, int width, int height) {
+    if (!measured_) {
+        engine_->MeasureFont(canvas);
+        measured_ = true;
+    }
+    engine_->Resize(width, height);
+    // Keep the cursor in view.
+    long top = engine_->firstLine;
+    if (engine_->cursorLine() <= top) engine_->firstLine = engine_->cursorLine() - 1;
+    int rows = std::max(1, height / engine_->rowHeight);
+    if (engine_->cursorLine() > top + rows) engine_->firstLine = engine_->cursorLine() - rows;
+    if (engine_->displayColumn() < engine_->firstColumn) engine_->firstColumn = engine_->displayColumn();
+    int columns = std::max(1, (width - engine_->gutterWidth) / engine_->charWidth - 1);
+    if (engine_->displayColumn() > engine_->firstColumn + columns) engine_->firstColumn = engine_->displayColumn() - columns;
+    if (syntaxHighlight && engine_->highlighter() && engine_->highlighter()->language())
+        engine_->PaintHighlighted(canvas, width, height, true);
+    else
+        engine_->Paint(canvas, width, height, true);
+    // The caret: a bar in insert mode, a block in overwrite mode.
+    int x = engine_->gutterWidth + (engine_->displayColumn() - engine_->firstColumn) * engine_->charWidth;
+    int y = int(engine_->cursorLine() - engine_->firstLine - 1) * engine_->rowHeight;
+    int w = editorInsertMode() ? 2 : std::max(2, engine_->charWidth);
+    canvas.FillRectangle(WRect{x, y, w, engine_->rowHeight}, WColor(0, 0, 0));
+    engine_->updateWord = 0;
+}
+
+void Editor::setStatus(int field, const std::string& text) {
+    if (field >= 0 && field < int(status_.size()) && status_[field]) status_[field]->SetText(text);
+}
+
+std::string Editor::StatusField(int field) const {
+    return field >= 0 && field < int(status_.size()) && status_[field] ? status_[field]->GetText() : std::string();
+}
+
+void Editor::RefreshStatus() {
+    bool modified = engine_->isModified();
+    if (!statusForce_ && modified && autoSaveMilliseconds > 0 && filePath_ != "Untitled")
+        autoSave_.Start(autoSaveMilliseconds, 1);
+    if (modified != shownModified_ || statusForce_) {
+        statusForce_ = false;
+        setStatus(3, modified ? "Modified" : "");
+    }
+    if (engine_->cursorLine() != shownLine_) setStatus(1, "Line: " + std::to_string(engine_->cursorLine()));
+    if (engine_->displayColumn() != shownColumn_) setStatus(2, "Col: " + std::to_string(engine_->displayColumn() + 1));
+    setStatus(4, editorInsertMode() ? "INS" : "OVR");
+    setStatus(7, (engine_->options & kReadOnly) ? "R/O" : "");
+    shownModified_ = modified;
+    shownLine_ = engine_->cursorLine();
+    shownColumn_ = engine_->displayColumn();
+}
+
+void Editor::AutoSaveTick() {
+    autoSave_.Stop();
+    if (engine_->Save(nullptr, 0)) {
+        setStatus(3, "Auto-saved!");
+        statusForce_ = true;
+    }
+}
+
+bool Editor::Save() {
+    if (filePath_ == "Untitled") {
+        char name[260] = "";
+        if (editorWindowHook(kReqSaveAs, name, sizeof name, name) != 1) return false;
+        if (FindEditor(name)) {
+            WMessageBox::Show(this, format("File '%s' is already opened and cannot be saved to.", name), "Editor",
+                              MB_ICONWARNING);
+            return false;
+        }
+        autoSave_.Stop();
+        if (!engine_->SaveFile(name)) return false;
+        filePath_ = name;
+        SetText("Editor: " + filePath_);
+        RefreshStatus();
+        return true;
+    }
+    if (!engine_->isModified()) return true;
+    autoSave_.Stop();
+    bool ok = engine_->SaveFile(nullptr);
+    RefreshStatus();
+    return ok;
+}
+
+bool Editor::SaveQuestion() {
+    if (!engine_->isModified()) return true;
+    int answer = int(WMessageBox::Show(this, format("Save changes to '%s'?", fileNameOf(filePath_)), "Editor",
+                                       MB_YESNOCANCEL | MB_ICONWARNING));
+    if (answer == IDYES) return Save();
+    if (answer == IDNO) {
+        // The user has refused the changes: the recovery copy that holds them goes too.
+        autoSave_.Stop();
+        engine_->DiscardRecovery();
+        engine_->store()->modified = false;
+        engine_->Command(EditCommand::RestoreLine, 0);
+        return true;
+    }
+    return false;
+}
+
+void Editor::clearPrefix() {
+    if (prefixState_) setStatus(0, savedStatus_);
+    prefixState_ = 0;
+}
+
+void Editor::afterCommand() {
+    RefreshStatus();
+    if (edit_) edit_->Invalidate();
+}
+
+bool Editor::Key(int vk, unsigned modifiers) {
+    namespace C = EditCommand;
+    if (prefixState_ == 306) return false;  // the next key arrives as a character
+    int mods = ((modifiers & FSHIFT) ? kModShift : 0) | ((modifiers & FCONTROL) ? kModCtrl : 0) |
+               ((modifiers & FALT) ? kModAlt : 0);
+    bool shift = modifiers & FSHIFT;
+    bool pending = EditorCommands::Pending();
+    int command = EditorCommands::global().Lookup(mods, vk);
+    if (pending && prefixState_ == 1) {
+        clearPrefix();
+        if (!command) {
+            prefixState_ = -1;  // the character of the key is dropped
+            return false;
+        }
+    }
+    if (!command) {
+        if (vk == 0x10 || vk == 0x11 || vk == 0x12) return true;
+        struct Nav {
+            int vk, plain, ctrl;
+        } nav[] = {{VK_TAB, C::Tab, C::BackTab},  {VK_PRIOR, C::PageUp, C::WindowTop},
+                   {VK_NEXT, C::PageDown, C::WindowBottom}, {VK_END, C::LineEnd, C::TextEnd},
+                   {VK_HOME, C::LineStart, C::TextStart},   {VK_LEFT, C::CursorLeft, C::WordLeft},
+                   {VK_UP, C::LineUp, C::ScrollUp},         {VK_RIGHT, C::CursorRight, C::WordRight},
+                   {VK_DOWN, C::LineDown, C::ScrollDown}};
+        for (const Nav& n : nav)
+            if (n.vk == vk) {
+                int c = vk == VK_TAB ? (shift ? n.ctrl : n.plain) : ((modifiers & FCONTROL) ? n.ctrl : n.plain);
+                engine_->Command(c, vk == VK_TAB ? 0 : shift);
+                afterCommand();
+                return true;
+            }
+        if (vk == VK_INSERT && !modifiers) {
+            engine_->Command(C::ToggleInsert, 0);
+            afterCommand();
+            return true;
+        }
+        if (vk == VK_RETURN) return false;
+        return false;
+    }
+    if (command >= C::PrefixQuick && command <= C::PrefixQuick + 9) {
+        savedStatus_ = StatusField(0);
+        prefixState_ = 1;
+        setStatus(0, std::string(" Ctrl+") + "QKP"[std::min(command - C::PrefixQuick, 2)]);
+        return true;
+    }
+    if (command == C::LiteralCharacter) {
+        savedStatus_ = StatusField(0);
+        prefixState_ = 306;
+        setStatus(0, "Literal");
+        return true;
+    }
+    switch (command) {
+    case 10006: engine_->Command(C::Undo, 0); break;
+    case 10007: engine_->Command(C::Redo, 0); break;
+    case 10009:
+    case 10010:
+        if (engine_->HasBlock()) {
+            int n = engine_->GetBlockTextLength(13);
+            std::string t(std::size_t(n) + 1, '\0');
+            engine_->GetBlockText(t.data(), n + 1, 13, nullptr);
+            t.resize(n);
+            WClipboard::SetText(t);
+            if (command == 10010) engine_->Command(C::DeleteBlock, 0);
+        }
+        break;
+    case 10011: {
+        std::string t = WClipboard::GetText();
+        engine_->InsertText(t.data(), int(t.size()));
+        break;
+    }
+    case 10012: engine_->Command(C::DeleteBlock, 0); break;
+    case 10013: engine_->Command(C::SelectAll, 0); break;
+    case 10018: Save(); break;
+    case C::FindNext: engine_->FindNext(); break;
+    default: engine_->Command(command, shift); break;
+    }
+    afterCommand();
+    return true;
+}
+
+void Editor::Character(int c) {
+    if (prefixState_ == -1) {
+        prefixState_ = 0;
+        return;
+    }
+    bool literal = prefixState_ == 306;
+    clearPrefix();
+    if (c == '\r' && !literal)
+        engine_->Command(EditCommand::NewLine, 0);
+    else
+        engine_->InsertChar(c, literal);
+    afterCommand();
+}
+
+Editor* Editor::FindEditor(const std::string& path) {
+    for (Editor* e : editorList)
+        if (e->filePath_ == path) return e;
+    return nullptr;
+}
+
+int Editor::OpenEditor(Editor*& editor, WMDIParent* parent, std::string& path, unsigned line, bool mustExist) {
+    if (Editor* e = FindEditor(path)) {
+        editor = e;
+        if (line) e->engine_->GotoLine(long(line), 1);
+        e->Activate();
+        e->afterCommand();
+        return 0;
+    }
+    auto* e = new Editor();
+    if (!e->Create(parent) || !e->LoadFile(path, mustExist)) {
+        e->Destroy();
+        delete e;
+        editor = nullptr;
+        return -1;
+    }
+    if (line) e->engine_->GotoLine(long(line), 1);
+    e->Show();
+    e->Activate();
+    e->afterCommand();
+    editor = e;
+    return 1;
+}

@@ -1,0 +1,92 @@
+// Find in files on its worker thread, and the find dialog's request.
+#include <thread>
+
+#include "editor/find_in_files.h"
+#include "editor/find_request.h"
+#include "tests/editor/engine_fixture.h"
+
+namespace {
+
+class FindInFiles : public EngineTest {};
+
+TEST_F(FindInFiles, ListsHitsOfProjectAndPatternFiles) {
+    write(path("main.c"), "int counter;\nvoid f(void) { counter++; }\n");
+    write(path("io.c"), "/* no match here */\n");
+    std::filesystem::create_directories(dir / "my dir");
+    write(path("my dir/board.h"), "extern int counter;\n#define COUNTER 1\n");
+    write(path("main.c~~"), "recovery data\n");
+    FindInFilesSearch search;
+    std::string where = "'" + path("my dir") + "/*.h' " + path("io.c");
+    ASSERT_TRUE(search.Start("counter", false, true, true, {path("main.c")}, where));
+    ASSERT_TRUE(search.Wait(20000));
+    std::vector<FindInFilesHit> hits = search.Hits();
+    ASSERT_EQ(hits.size(), 4u);
+    EXPECT_EQ(hits[0].file, path("main.c"));
+    EXPECT_EQ(hits[0].line, 1);
+    EXPECT_EQ(hits[1].line, 2);
+    EXPECT_EQ(hits[2].file, path("my dir/board.h"));
+    EXPECT_EQ(hits[3].text, "#define COUNTER 1");
+    EXPECT_EQ(search.Status(), "4 matches found");
+    EXPECT_EQ(search.Done(), 3);
+    // The search never offers or removes a recovery copy.
+    EXPECT_TRUE(std::filesystem::exists(path("main.c~~")));
+    EXPECT_EQ(script.count(kReqRecover), 0);
+}
+
+TEST_F(FindInFiles, WorkerKeepsItsOwnSearchSettings) {
+    std::string text;
+    for (int i = 0; i < 3000; ++i) text += "line " + std::to_string(i) + " needle\n";
+    std::vector<std::string> files;
+    for (int k = 0; k < 6; ++k) {
+        files.push_back(path("f" + std::to_string(k) + ".c"));
+        write(files.back(), text);
+    }
+    FindInFilesSearch search;
+    ASSERT_TRUE(search.Start("needle", true, false, true, files, ""));
+    // Meanwhile the editors' own find changes the library's settings.
+    auto e = engineWith("haystack\nneedle");
+    for (int i = 0; i < 200 && search.Searching(); ++i) {
+        setFindField(findSettings().findText, i % 2 ? "hay" : "zzz");
+        findSettings().options = kFindWholeWords;
+        findSettings().fromStart = 1;
+        e->FindNext();
+    }
+    ASSERT_TRUE(search.Wait(60000));
+    EXPECT_EQ(search.Hits().size(), 6u * 3000u);
+}
+
+TEST_F(FindInFiles, StopEndsTheSearchEarly) {
+    std::vector<std::string> files;
+    for (int k = 0; k < 40; ++k) {
+        files.push_back(path("s" + std::to_string(k) + ".c"));
+        write(files.back(), std::string(20000, 'x') + "\nfind me\n");
+    }
+    FindInFilesSearch search;
+    ASSERT_TRUE(search.Start("find", false, false, false, files, ""));
+    search.RequestStop();
+    ASSERT_TRUE(search.Wait(20000));
+    EXPECT_LT(search.Done(), 40);
+}
+
+TEST(FindRequest, CaretsAndFieldsThatDoNotFit) {
+    EXPECT_EQ(caretConverted("a^ib^Z^1^"), std::string("a\tb\x1a^1^"));
+    FindRecord r{};
+    setFindField(r.findText, "old");
+    FindDialogOptions o;
+    o.startAtTop = true;
+    o.caseSensitive = true;
+    EXPECT_TRUE(buildFindRequest(r, "^iword", "new", o));
+    EXPECT_STREQ(r.findText, "\tword");
+    EXPECT_EQ(r.fromStart, 1);
+    EXPECT_EQ(r.options & kFindMatchCase, kFindMatchCase);
+    // 256 characters fit the combo box but not the request: refused, nothing cut.
+    EXPECT_FALSE(buildFindRequest(r, std::string(256, 'x'), "", o));
+    EXPECT_FALSE(buildFindRequest(r, "ok", std::string(80, 'y'), o));
+    EXPECT_STREQ(r.findText, "\tword");
+    EXPECT_TRUE(buildFindRequest(r, std::string(79, 'z'), "", o));
+    char buffer[5];
+    copyGotoText(buffer, sizeof buffer, "1234567890");
+    EXPECT_STREQ(buffer, "1234");
+}
+
+}  // namespace

@@ -1,0 +1,146 @@
+// The editor window: opening, typing through the key table, prefixes, saving, the auto-save of
+// the recovery copy and the save question; the window is saved as an image with its text.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "editor/editor_window.h"
+#include "platform/ui/messagebox.h"
+#include "platform/ui/testing.h"
+
+namespace {
+
+std::string outputFile(const std::string& name) { return std::string(ORVANE_TEST_OUTPUT_DIR) + "/" + name; }
+
+std::string slurp(const std::string& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+class EditorWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        wtesting::EnsureApplication();
+        engineDefaults() = EngineDefaults{};
+        dir = std::filesystem::path(std::getenv("ORVANE_CONFIG_HOME") ? std::getenv("ORVANE_CONFIG_HOME") : "/tmp") /
+              "window";
+        std::filesystem::create_directories(dir);
+        ASSERT_TRUE(frame.Create("Orvane", 900, 600));
+        frame.Show();
+        WMessageBox::SetResponder([this](const WMessageBoxRequest& r) {
+            boxes.push_back(r.text);
+            return WMessageBoxReturn(answer);
+        });
+    }
+    void TearDown() override {
+        WMessageBox::SetResponder({});
+        for (Editor* e : std::vector<Editor*>(Editor::editorList)) {
+            e->engine()->store()->modified = false;
+            e->Destroy();
+            delete e;
+        }
+    }
+    std::string source(const std::string& name, const std::string& text) {
+        std::string p = (dir / name).string();
+        std::ofstream(p, std::ios::binary) << text;
+        return p;
+    }
+    Editor* open(const std::string& path) {
+        Editor* e = nullptr;
+        std::string p = path;
+        EXPECT_EQ(Editor::OpenEditor(e, &frame, p, 0, true), 1);
+        wtesting::ProcessEvents();
+        return e;
+    }
+    WMDIParent frame;
+    std::vector<std::string> boxes;
+    int answer = IDYES;
+    std::filesystem::path dir;
+};
+
+TEST_F(EditorWindow, TypesThroughTheKeyTableAndSaves) {
+    std::string p = source("blink.c", "int main(void)\n{\n    return 0;\n}\n");
+    Editor* e = open(p);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->GetText(), "Editor: " + p);
+    WWindow* edit = wtesting::FindByName(*e, "_edit");
+    ASSERT_NE(edit, nullptr);
+    edit->SetFocus();
+    // Ctrl+Q C: to the end of the text; then type a line.
+    e->Key('Q', FCONTROL);
+    EXPECT_EQ(e->StatusField(0), " Ctrl+Q");
+    e->Key('C', 0);
+    EXPECT_EQ(e->StatusField(0), "");
+    wtesting::TypeText(*edit, "/* led */");
+    EXPECT_EQ(e->engine()->lineText(5), "/* led */");
+    EXPECT_EQ(e->StatusField(3), "Modified");
+    EXPECT_EQ(e->StatusField(1), "Line: 5");
+    // Ctrl+Q then a key that is not in its table types nothing.
+    e->Key('Q', FCONTROL);
+    e->Key('F', 0);
+    e->Character('f');
+    EXPECT_EQ(e->engine()->lineText(5), "/* led */");
+    // Ctrl+P then Enter puts a carriage return into the line.
+    e->Key('P', FCONTROL);
+    EXPECT_EQ(e->StatusField(0), "Literal");
+    e->Character('\r');
+    EXPECT_EQ(e->engine()->lineText(5), "/* led */\r");
+    e->Key(VK_BACK, 0);
+    e->Key('S', FCONTROL);
+    EXPECT_EQ(slurp(p), "int main(void)\n{\n    return 0;\n}\n/* led */");
+    EXPECT_EQ(e->StatusField(3), "");
+    e->engine()->SetBlock(4, 1, 8, 1);
+    e->Invalidate();
+    wtesting::ProcessEvents();
+    ASSERT_TRUE(wtesting::SaveImage(*e, outputFile("editor-window.png")));
+}
+
+TEST_F(EditorWindow, AutoSaveWritesTheRecoveryCopyAndNoRemovesIt) {
+    std::string p = source("auto.c", "start\n");
+    Editor::autoSaveMilliseconds = 50;
+    Editor* e = open(p);
+    ASSERT_NE(e, nullptr);
+    e->Character('x');
+    for (int i = 0; i < 100 && e->StatusField(3) != "Auto-saved!"; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        wtesting::ProcessEvents();
+    }
+    EXPECT_EQ(e->StatusField(3), "Auto-saved!");
+    EXPECT_EQ(slurp(p + "~~"), "xstart\n");
+    EXPECT_EQ(slurp(p), "start\n");
+    e->RefreshStatus();
+    EXPECT_EQ(e->StatusField(3), "Modified");
+    answer = IDCANCEL;
+    EXPECT_FALSE(e->SaveQuestion());
+    EXPECT_TRUE(std::filesystem::exists(p + "~~"));
+    answer = IDNO;
+    EXPECT_TRUE(e->SaveQuestion());
+    EXPECT_FALSE(std::filesystem::exists(p + "~~"));
+    EXPECT_EQ(slurp(p), "start\n");
+    Editor::autoSaveMilliseconds = 5 * 60000;
+}
+
+TEST_F(EditorWindow, ReopeningOffersTheRecoveredText) {
+    std::string p = source("again.c", "disk\n");
+    source("again.c~~", "typed before the crash\ndisk\n");
+    answer = IDYES;
+    Editor* e = open(p);
+    ASSERT_NE(e, nullptr);
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_NE(boxes[0].find("Recover these changes?"), std::string::npos);
+    EXPECT_EQ(e->engine()->lineText(1), "typed before the crash");
+    EXPECT_TRUE(e->engine()->isModified());
+    Editor* same = nullptr;
+    std::string q = p;
+    EXPECT_EQ(Editor::OpenEditor(same, &frame, q, 2, true), 0);
+    EXPECT_EQ(same, e);
+    std::string missing = (dir / "missing.c").string();
+    Editor* none = nullptr;
+    EXPECT_EQ(Editor::OpenEditor(none, &frame, missing, 0, true), -1);
+    EXPECT_EQ(none, nullptr);
+}
+
+}  // namespace
