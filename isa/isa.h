@@ -231,6 +231,11 @@ std::string print(const Decoded& insn);
 // The Z80 family: the Z80 and the Z180.
 const Description& z80();
 
+// The bytes an instruction line in the assembler's syntax takes ("ld hl,(sp+4)", prefixes and
+// the forms the assembler builds of others included), without evaluating its expressions; -1
+// when no form takes it.
+int lineSize(const Description& d, std::string_view line);
+
 // Parses a form line of the table language (see rabbit_forms.def).
 Form parseForm(std::string_view line);
 

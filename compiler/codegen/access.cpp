@@ -715,7 +715,7 @@ int CodeGen::storeBitField(Operand& dst, Operand& value) {
         if (dst.state == state::nearIndirect && dst.regSize == 2 && firstFreePair()) {
             old.reg = 0;
             int to = allocReg(2, &old);
-            ins(2, formatLine("\tld\t%s,%s", reg16(to), reg16(dst.reg)));
+            ins(formatLine("\tld\t%s,%s", reg16(to), reg16(dst.reg)));
         } else {
             // No pair to copy a near address into, or a far one: it waits on the stack.
             const int reg = dst.reg;

@@ -281,7 +281,6 @@ private:
 
     // emission
     void ins(const std::string& text);
-    void ins(int size, const std::string& text);
     void jumpTo(int label, int condition);
     void place(int label);
     bool emitting() const;

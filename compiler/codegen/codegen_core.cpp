@@ -26,12 +26,10 @@ void CodeGen::setEmission(bool on) {
     }
 }
 
-void CodeGen::ins(const std::string& text) { ins(instructionSize(text), text); }
-
-void CodeGen::ins(int size, const std::string& text) {
-    // The optimiser chooses relative jumps from these lengths: a length below the encoded one
-    // puts a "jr" out of range, so the text's own length is the least that is taken.
-    if (emitting()) out_.emitInstruction(std::max(size, instructionSize(text)), text);
+// The length of every line comes from the instruction-set description: the optimiser chooses
+// relative jumps from it.
+void CodeGen::ins(const std::string& text) {
+    if (emitting()) out_.emitInstruction(instructionSize(text), text);
 }
 
 void CodeGen::jumpTo(int label, int condition) {

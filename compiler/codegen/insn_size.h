@@ -1,4 +1,5 @@
-// Encoded length in bytes of one instruction line of the Rabbit 2000/3000.
+// Encoded length in bytes of one instruction line of the Rabbit 2000/3000, from its instruction-set
+// description.
 #pragma once
 
 #include <string>

@@ -141,7 +141,7 @@ void CodeGen::genAssign(int operation) {
         int from = d.reg;
         copy.reg = 0;
         int to = allocReg(2, &copy);
-        ins(2, formatLine("\tld\t%s,%s", reg16(to), reg16(from)));
+        ins(formatLine("\tld\t%s,%s", reg16(to), reg16(from)));
         copiedPointer = true;
     } else if ((d.state == state::nearIndirect || d.state == state::farIndirect) && d.reg > 0) {
         // Values that wait for later go on the stack first: the load and the operation may
@@ -160,12 +160,12 @@ void CodeGen::genAssign(int operation) {
         deallocReg(5, 4);
         value.reg = -2;
         value.pushedSlot = 5;
-        ins(1, "\tpush\thl");
-        ins(2, "\tld\thl,(sp+8)");
-        ins(2, "\tld\tbc,hl");
-        ins(2, "\tld\thl,(sp+6)");
-        ins(1, "\tex\tde,hl");
-        ins(1, "\tpop\thl");
+        ins("\tpush\thl");
+        ins("\tld\thl,(sp+8)");
+        ins("\tld\tbc,hl");
+        ins("\tld\thl,(sp+6)");
+        ins("\tex\tde,hl");
+        ins("\tpop\thl");
         copy = d;
         d.reg = 5;
         takeSlot(5, &d);
@@ -808,7 +808,7 @@ void CodeGen::genPostfix(int operation, Operand& o) {
         int from = o.reg;
         dest.reg = 0;
         int to = allocReg(2, &dest);
-        ins(2, formatLine("\tld\t%s,%s", reg16(to), reg16(from)));
+        ins(formatLine("\tld\t%s,%s", reg16(to), reg16(from)));
     } else if ((o.state == state::nearIndirect || o.state == state::farIndirect) && o.reg > 0) {
         // What waits for later goes beneath the address (see genAssign).
         spillLiveExcept(&o);
@@ -832,14 +832,14 @@ void CodeGen::genPostfix(int operation, Operand& o) {
         if (addressOnTop) {
             emitPushPop(false, 3);
             if (dest.reg == -2) {
-                ins(2, "\tpop\tiy");
+                ins("\tpop\tiy");
                 if (emitting()) depth_ = static_cast<std::int16_t>(depth_ - 2);
             }
         }
         pushOperandRegs(&o);
         if (addressOnTop) {
             if (dest.reg == -2) {
-                ins(2, "\tpush\tiy");
+                ins("\tpush\tiy");
                 if (emitting()) depth_ = static_cast<std::int16_t>(depth_ + 2);
             }
             emitPushPop(true, 3);
@@ -862,8 +862,8 @@ void CodeGen::genPostfix(int operation, Operand& o) {
         int slot = allocReg(size == 1 ? 1 : 2, &updated);
         if (slot == o.reg) slot = allocReg(2, &updated);
         // A copy, not a move: both registers keep the value.
-        if (size == 1) ins(1, formatLine("\tld\t%s,%s", reg8(slot), reg8(o.reg)));
-        else ins(2, formatLine("\tld\t%s,%s", reg16(slot), reg16(o.reg)));
+        if (size == 1) ins(formatLine("\tld\t%s,%s", reg8(slot), reg8(o.reg)));
+        else ins(formatLine("\tld\t%s,%s", reg16(slot), reg16(o.reg)));
         updated.reg = static_cast<std::int16_t>(slot);
         updated.regSize = static_cast<std::int16_t>(size);
         slots_[o.reg].owner = keepOwner;

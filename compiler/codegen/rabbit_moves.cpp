@@ -40,8 +40,8 @@ void CodeGen::loadLocalAddress(Operand& o, bool far) {
         value = (o.symbol ? o.symbol->offset : 0) + argumentBase_ + o.offset + depth_;
     else
         value = depth_ - ((o.symbol ? o.symbol->offset : 0) + 1 - o.offset);
-    ins(3, formatLine("\tld\t%s,%d+%s", reg16(slot), value, ref(frame_.frameLabel).c_str()));
-    ins(1, formatLine("\tadd\t%s,sp", reg16(slot)));
+    ins(formatLine("\tld\t%s,%d+%s", reg16(slot), value, ref(frame_.frameLabel).c_str()));
+    ins(formatLine("\tadd\t%s,sp", reg16(slot)));
     o.state = state::nearIndirect;
     if (far) {
         AccessRecord r;
@@ -53,15 +53,15 @@ void CodeGen::loadLocalAddress(Operand& o, bool far) {
 
 void CodeGen::loadFarAddressOfStatic(const Operand& o) {
     std::string a = memoryText(o, 0, true);
-    ins(3, formatLine("\tld\tde,word (phys %s)", a.c_str()));
-    if (options.far32) ins(3, formatLine("\tld\tbc,phys %s >> 16", a.c_str()));
-    else ins(2, formatLine("\tld\tc,phys %s >> 16", a.c_str()));
+    ins(formatLine("\tld\tde,word (phys %s)", a.c_str()));
+    if (options.far32) ins(formatLine("\tld\tbc,phys %s >> 16", a.c_str()));
+    else ins(formatLine("\tld\tc,phys %s >> 16", a.c_str()));
 }
 
 void CodeGen::loadConstFarAddress(std::uint32_t address) {
-    ins(3, formatLine("\tld\tde,%#x", address & 0xFFFF));
-    if (options.far32) ins(3, formatLine("\tld\tbc,%#x", address >> 16));
-    else ins(2, formatLine("\tld\tc,%#x", (address >> 16) & 0xFF));
+    ins(formatLine("\tld\tde,%#x", address & 0xFFFF));
+    if (options.far32) ins(formatLine("\tld\tbc,%#x", address >> 16));
+    else ins(formatLine("\tld\tc,%#x", (address >> 16) & 0xFF));
 }
 
 void CodeGen::emitFarLoadByte(Operand& o) {
@@ -69,10 +69,10 @@ void CodeGen::emitFarLoadByte(Operand& o) {
     if (!regAvailable(1, 1) && slots_[1].owner != &o) freeReg(1, 1);
     bool pushed = !regAvailable(3, 2);
     if (pushed) emitPushPop(true, 3);
-    ins(2, "\tld\thl,de");
-    ins(1, "\tld\ta,c");
-    ins(2, "\tldp\thl,(hl)");
-    ins(1, "\tld\ta,l");
+    ins("\tld\thl,de");
+    ins("\tld\ta,c");
+    ins("\tldp\thl,(hl)");
+    ins("\tld\ta,l");
     if (pushed) emitPushPop(false, 3);
     deallocReg(5, 4);
     takeSlot(1, &o);
@@ -84,15 +84,15 @@ void CodeGen::emitFarStoreByte() {
     if (options.speed) {
         bool pushed = !regAvailable(3, 2);
         if (pushed) emitPushPop(true, 3);
-        ins(1, "\tex\tde,hl");
-        ins(2, "\tld\tiy,hl");
-        ins(1, "\tex\tde,hl");
-        ins(1, "\tld\tb,a");
-        ins(1, "\tld\ta,c");
-        ins(2, "\tldp\thl,(iy)");
-        ins(1, "\tld\tl,b");
-        ins(2, "\tldp\t(iy),hl");
-        ins(1, "\tld\ta,l");  // A held the segment: the stored byte is the result
+        ins("\tex\tde,hl");
+        ins("\tld\tiy,hl");
+        ins("\tex\tde,hl");
+        ins("\tld\tb,a");
+        ins("\tld\ta,c");
+        ins("\tldp\thl,(iy)");
+        ins("\tld\tl,b");
+        ins("\tldp\t(iy),hl");
+        ins("\tld\ta,l");  // A held the segment: the stored byte is the result
         if (pushed) emitPushPop(false, 3);
         return;
     }
@@ -117,32 +117,32 @@ void CodeGen::emitFrameLoad(AccessRecord& r, Operand& o, int) {
     }
     if (size == 1) {
         int slot = allocReg(1, &o);
-        ins(3, formatLine("\tld\t%s,%s", reg8(slot), frameText(parameter, d, 0).c_str()));
+        ins(formatLine("\tld\t%s,%s", reg8(slot), frameText(parameter, d, 0).c_str()));
     } else if (size == 2) {
         int slot = allocReg(2, &o);
         if (slot == 3) {
-            ins(3, formatLine("\tld\thl,%s", frameText(parameter, d, 0).c_str()));
+            ins(formatLine("\tld\thl,%s", frameText(parameter, d, 0).c_str()));
         } else if (slot == 5) {
-            ins(1, "\tex\tde,hl");
-            ins(3, formatLine("\tld\thl,%s", frameText(parameter, d, 0).c_str()));
-            ins(1, "\tex\tde,hl");
+            ins("\tex\tde,hl");
+            ins(formatLine("\tld\thl,%s", frameText(parameter, d, 0).c_str()));
+            ins("\tex\tde,hl");
         } else {
-            ins(3, formatLine("\tld\t%s,%s", reg8(slot), frameText(parameter, d, 0).c_str()));
-            ins(3, formatLine("\tld\t%s,%s", reg8(slot + 1), frameText(parameter, d, 1).c_str()));
+            ins(formatLine("\tld\t%s,%s", reg8(slot), frameText(parameter, d, 0).c_str()));
+            ins(formatLine("\tld\t%s,%s", reg8(slot + 1), frameText(parameter, d, 1).c_str()));
         }
     } else if (size == 4) {
         allocReg(4, &o);
         if (regAvailable(3, 2)) {
-            ins(3, formatLine("\tld\thl,%s", frameText(parameter, d, 2).c_str()));
-            ins(2, "\tld\tbc,hl");
-            ins(3, formatLine("\tld\thl,%s", frameText(parameter, d, 0).c_str()));
-            ins(1, "\tex\tde,hl");
+            ins(formatLine("\tld\thl,%s", frameText(parameter, d, 2).c_str()));
+            ins("\tld\tbc,hl");
+            ins(formatLine("\tld\thl,%s", frameText(parameter, d, 0).c_str()));
+            ins("\tex\tde,hl");
         } else {
-            ins(1, "\tex\tde,hl");
-            ins(3, formatLine("\tld\thl,%s", frameText(parameter, d, 0).c_str()));
-            ins(3, formatLine("\tld\tc,%s", frameText(parameter, d, 2).c_str()));
-            ins(3, formatLine("\tld\tb,%s", frameText(parameter, d, 3).c_str()));
-            ins(1, "\tex\tde,hl");
+            ins("\tex\tde,hl");
+            ins(formatLine("\tld\thl,%s", frameText(parameter, d, 0).c_str()));
+            ins(formatLine("\tld\tc,%s", frameText(parameter, d, 2).c_str()));
+            ins(formatLine("\tld\tb,%s", frameText(parameter, d, 3).c_str()));
+            ins("\tex\tde,hl");
         }
     } else {
         internal("Load size");
@@ -162,26 +162,26 @@ void CodeGen::emitLoad(AccessRecord& r, Operand& o) {
     case 0: {
         int slot = allocReg(size, &o);
         if (size == 1) {
-            if (slot == 1 && (r.value & 0xFF) == 0) ins(1, "\txor\ta,a");
-            else ins(2, formatLine("\tld\t%s,%#x", reg8(slot), r.value & 0xFF));
+            if (slot == 1 && (r.value & 0xFF) == 0) ins("\txor\ta,a");
+            else ins(formatLine("\tld\t%s,%#x", reg8(slot), r.value & 0xFF));
         } else if (size == 2) {
             if (slot == 3 && (r.value & 0xFFFF) == 0) {
-                ins(1, "\tbool\thl");
-                ins(1, "\tld\tl,h");
+                ins("\tbool\thl");
+                ins("\tld\tl,h");
             } else {
-                ins(3, formatLine("\tld\t%s,%#x", reg16(slot), r.value & 0xFFFF));
+                ins(formatLine("\tld\t%s,%#x", reg16(slot), r.value & 0xFFFF));
             }
         } else {
             std::uint32_t lo = r.value & 0xFFFF, hi = r.value >> 16;
-            ins(3, formatLine("\tld\tde,%#x", lo));
+            ins(formatLine("\tld\tde,%#x", lo));
             if (hi == lo) {
-                ins(1, "\tld\tc,e");
-                ins(1, "\tld\tb,d");
+                ins("\tld\tc,e");
+                ins("\tld\tb,d");
             } else if ((hi & 0xFF) == (hi >> 8) && (lo & 0xFF) == (hi & 0xFF)) {
-                ins(1, "\tld\tc,e");
-                ins(1, "\tld\tb,e");
+                ins("\tld\tc,e");
+                ins("\tld\tb,e");
             } else {
-                ins(3, formatLine("\tld\tbc,%#x", hi));
+                ins(formatLine("\tld\tbc,%#x", hi));
             }
         }
         break;
@@ -192,18 +192,18 @@ void CodeGen::emitLoad(AccessRecord& r, Operand& o) {
             int slot = allocReg(1, &o);
             if (slot != 1) {
                 if (!regAvailable(1, 1)) freeReg(1, 1);
-                ins(3, formatLine("\tld\ta,%s", mem.c_str()));
-                ins(1, formatLine("\tld\t%s,a", reg8(slot)));
+                ins(formatLine("\tld\ta,%s", mem.c_str()));
+                ins(formatLine("\tld\t%s,a", reg8(slot)));
             } else {
-                ins(3, formatLine("\tld\ta,%s", mem.c_str()));
+                ins(formatLine("\tld\ta,%s", mem.c_str()));
             }
         } else if (size == 2) {
             int slot = allocReg(2, &o);
-            ins(slot == 3 ? 3 : 4, formatLine("\tld\t%s,%s", reg16(slot), mem.c_str()));
+            ins(formatLine("\tld\t%s,%s", reg16(slot), mem.c_str()));
         } else {
             allocReg(4, &o);
-            ins(4, formatLine("\tld\tde,%s", mem.c_str()));
-            ins(4, formatLine("\tld\tbc,%s", memoryText(o, 2, false).c_str()));
+            ins(formatLine("\tld\tde,%s", mem.c_str()));
+            ins(formatLine("\tld\tbc,%s", memoryText(o, 2, false).c_str()));
         }
         break;
     }
@@ -226,11 +226,11 @@ void CodeGen::emitLoad(AccessRecord& r, Operand& o) {
         std::string a = memoryText(o, 0, true);
         if (size == 4) {
             allocReg(4, &o);
-            ins(3, formatLine("\tld\tde,%s", a.c_str()));
-            ins(3, "\tld\tbc,0");
+            ins(formatLine("\tld\tde,%s", a.c_str()));
+            ins("\tld\tbc,0");
         } else {
             int slot = allocReg(2, &o);
-            ins(3, formatLine("\tld\t%s,%s", reg16(slot), a.c_str()));
+            ins(formatLine("\tld\t%s,%s", reg16(slot), a.c_str()));
         }
         break;
     }
@@ -259,18 +259,18 @@ void CodeGen::emitLoad(AccessRecord& r, Operand& o) {
         if (size == 1) {
             if (regAvailable(1, 1)) {
                 deallocReg(ptr, 2);
-                ins(1, formatLine("\tld\ta,(%s)", reg16(ptr)));
+                ins(formatLine("\tld\ta,(%s)", reg16(ptr)));
                 takeSlot(1, &o);
                 o.reg = 1;
                 o.regSize = 1;
             } else {
                 useReg(3, &o, 2);
-                ins(1, "\tld\tl,(hl)");
+                ins("\tld\tl,(hl)");
                 assignReg(3, 1, &o);
             }
         } else if (size == 2) {
             useReg(3, &o, 2);
-            ins(3, "\tld\thl,(hl)");
+            ins("\tld\thl,(hl)");
             o.regSize = 2;
         } else {
             useReg(3, &o, 2);
@@ -281,13 +281,13 @@ void CodeGen::emitLoad(AccessRecord& r, Operand& o) {
             pointer.regSize = 2;
             o.reg = 0;
             allocReg(4, &o);
-            ins(1, "\tld\te,(hl)");
-            ins(1, "\tinc\thl");
-            ins(1, "\tld\td,(hl)");
-            ins(1, "\tinc\thl");
-            ins(1, "\tld\tc,(hl)");
-            ins(1, "\tinc\thl");
-            ins(1, "\tld\tb,(hl)");
+            ins("\tld\te,(hl)");
+            ins("\tinc\thl");
+            ins("\tld\td,(hl)");
+            ins("\tinc\thl");
+            ins("\tld\tc,(hl)");
+            ins("\tinc\thl");
+            ins("\tld\tb,(hl)");
             deallocReg(3, 2);
         }
         break;
@@ -317,18 +317,18 @@ void CodeGen::emitLoad(AccessRecord& r, Operand& o) {
             int slot = allocReg(1, &o);
             if (slot != 1) {
                 if (!regAvailable(1, 1)) freeReg(1, 1);
-                ins(3, formatLine("\tld\ta,(%#x)", a));
-                ins(1, formatLine("\tld\t%s,a", reg8(slot)));
+                ins(formatLine("\tld\ta,(%#x)", a));
+                ins(formatLine("\tld\t%s,a", reg8(slot)));
             } else {
-                ins(3, formatLine("\tld\ta,(%#x)", a));
+                ins(formatLine("\tld\ta,(%#x)", a));
             }
         } else if (size == 2) {
             int slot = allocReg(2, &o);
-            ins(slot == 3 ? 3 : 4, formatLine("\tld\t%s,(%#x)", reg16(slot), a));
+            ins(formatLine("\tld\t%s,(%#x)", reg16(slot), a));
         } else {
             allocReg(4, &o);
-            ins(4, formatLine("\tld\tde,(%#x)", a));
-            ins(4, formatLine("\tld\tbc,(%#x)", a + 2));
+            ins(formatLine("\tld\tde,(%#x)", a));
+            ins(formatLine("\tld\tbc,(%#x)", a + 2));
         }
         break;
     }
@@ -350,17 +350,17 @@ void CodeGen::emitStore(AccessRecord& r, Operand& dst, Operand& value) {
         std::string mem = memoryText(dst, 0, false);
         if (size == 1) {
             toA();
-            ins(3, formatLine("\tld\t%s,a", mem.c_str()));
+            ins(formatLine("\tld\t%s,a", mem.c_str()));
         } else if (size == 2) {
             int s = value.reg > 0 ? value.reg : 3;
             if (s == 1) {
                 useReg(3, &value, 2);
                 s = 3;
             }
-            ins(s == 3 ? 3 : 4, formatLine("\tld\t%s,%s", mem.c_str(), reg16(s)));
+            ins(formatLine("\tld\t%s,%s", mem.c_str(), reg16(s)));
         } else if (size == 4) {
-            ins(4, formatLine("\tld\t%s,de", mem.c_str()));
-            ins(4, formatLine("\tld\t%s,bc", memoryText(dst, 2, false).c_str()));
+            ins(formatLine("\tld\t%s,de", mem.c_str()));
+            ins(formatLine("\tld\t%s,bc", memoryText(dst, 2, false).c_str()));
         } else {
             internal("Store size");
         }
@@ -425,7 +425,7 @@ void CodeGen::emitStore(AccessRecord& r, Operand& dst, Operand& value) {
         }
         if (size == 1) {
             int s = value.reg > 0 ? value.reg : 1;
-            ins(3, formatLine("\tld\t%s,%s", frameText(parameter, d, 0).c_str(), reg8(s)));
+            ins(formatLine("\tld\t%s,%s", frameText(parameter, d, 0).c_str(), reg8(s)));
         } else if (size == 2) {
             int s = value.reg;
             if (s == 1) {
@@ -433,28 +433,28 @@ void CodeGen::emitStore(AccessRecord& r, Operand& dst, Operand& value) {
                 s = 3;
             }
             if (s == 3) {
-                ins(3, formatLine("\tld\t%s,hl", frameText(parameter, d, 0).c_str()));
+                ins(formatLine("\tld\t%s,hl", frameText(parameter, d, 0).c_str()));
             } else if (s == 5) {
-                ins(1, "\tex\tde,hl");
-                ins(3, formatLine("\tld\t%s,hl", frameText(parameter, d, 0).c_str()));
-                ins(1, "\tex\tde,hl");
+                ins("\tex\tde,hl");
+                ins(formatLine("\tld\t%s,hl", frameText(parameter, d, 0).c_str()));
+                ins("\tex\tde,hl");
             } else {
-                ins(3, formatLine("\tld\t%s,c", frameText(parameter, d, 0).c_str()));
-                ins(3, formatLine("\tld\t%s,b", frameText(parameter, d, 1).c_str()));
+                ins(formatLine("\tld\t%s,c", frameText(parameter, d, 0).c_str()));
+                ins(formatLine("\tld\t%s,b", frameText(parameter, d, 1).c_str()));
             }
         } else if (size == 4) {
             if (regAvailable(3, 2)) {
-                ins(2, "\tld\thl,bc");
-                ins(3, formatLine("\tld\t%s,hl", frameText(parameter, d, 2).c_str()));
-                ins(1, "\tex\tde,hl");
-                ins(3, formatLine("\tld\t%s,hl", frameText(parameter, d, 0).c_str()));
-                ins(1, "\tex\tde,hl");
+                ins("\tld\thl,bc");
+                ins(formatLine("\tld\t%s,hl", frameText(parameter, d, 2).c_str()));
+                ins("\tex\tde,hl");
+                ins(formatLine("\tld\t%s,hl", frameText(parameter, d, 0).c_str()));
+                ins("\tex\tde,hl");
             } else {
-                ins(1, "\tex\tde,hl");
-                ins(3, formatLine("\tld\t%s,hl", frameText(parameter, d, 0).c_str()));
-                ins(3, formatLine("\tld\t%s,c", frameText(parameter, d, 2).c_str()));
-                ins(3, formatLine("\tld\t%s,b", frameText(parameter, d, 3).c_str()));
-                ins(1, "\tex\tde,hl");
+                ins("\tex\tde,hl");
+                ins(formatLine("\tld\t%s,hl", frameText(parameter, d, 0).c_str()));
+                ins(formatLine("\tld\t%s,c", frameText(parameter, d, 2).c_str()));
+                ins(formatLine("\tld\t%s,b", frameText(parameter, d, 3).c_str()));
+                ins("\tex\tde,hl");
             }
         } else {
             internal("Store size");
@@ -465,23 +465,23 @@ void CodeGen::emitStore(AccessRecord& r, Operand& dst, Operand& value) {
         if (size == 1) {
             toA();
             if (dst.reg <= 0) markInUse(dst.reg, 2, &dst);
-            ins(1, formatLine("\tld\t(%s),a", reg16(dst.reg)));
+            ins(formatLine("\tld\t(%s),a", reg16(dst.reg)));
         } else if (size == 2) {
             if (value.reg == 1) useReg(5, &value, 2);
             useReg(3, &dst, 2);
             int s = value.reg;
-            ins(1, formatLine("\tld\t(hl),%s", reg8(s)));
-            ins(1, "\tinc\thl");
-            ins(1, formatLine("\tld\t(hl),%s", reg8(s + 1)));
+            ins(formatLine("\tld\t(hl),%s", reg8(s)));
+            ins("\tinc\thl");
+            ins(formatLine("\tld\t(hl),%s", reg8(s + 1)));
         } else if (size == 4) {
             useReg(3, &dst, 2);
-            ins(1, "\tld\t(hl),e");
-            ins(1, "\tinc\thl");
-            ins(1, "\tld\t(hl),d");
-            ins(1, "\tinc\thl");
-            ins(1, "\tld\t(hl),c");
-            ins(1, "\tinc\thl");
-            ins(1, "\tld\t(hl),b");
+            ins("\tld\t(hl),e");
+            ins("\tinc\thl");
+            ins("\tld\t(hl),d");
+            ins("\tinc\thl");
+            ins("\tld\t(hl),c");
+            ins("\tinc\thl");
+            ins("\tld\t(hl),b");
         } else {
             internal("Store size");
             return;
@@ -493,14 +493,14 @@ void CodeGen::emitStore(AccessRecord& r, Operand& dst, Operand& value) {
         unsigned a = r.value & 0xFFFF;
         if (size == 1) {
             toA();
-            ins(3, formatLine("\tld\t(%#x),a", a));
+            ins(formatLine("\tld\t(%#x),a", a));
         } else if (size == 2) {
             int s = value.reg == 1 || value.reg <= 0 ? 3 : value.reg;
             if (value.reg != s) useReg(s, &value, 2);
-            ins(s == 3 ? 3 : 4, formatLine("\tld\t(%#x),%s", a, reg16(s)));
+            ins(formatLine("\tld\t(%#x),%s", a, reg16(s)));
         } else {
-            ins(4, formatLine("\tld\t(%#x),de", a));
-            ins(4, formatLine("\tld\t(%#x),bc", a + 2));
+            ins(formatLine("\tld\t(%#x),de", a));
+            ins(formatLine("\tld\t(%#x),bc", a + 2));
         }
         return;
     }
@@ -512,17 +512,17 @@ void CodeGen::emitStore(AccessRecord& r, Operand& dst, Operand& value) {
         if (!regAvailable(7, 2)) freeReg(7, 2);
         std::uint32_t n = r.size;
         if (n == 1) {
-            ins(1, "\tld\ta,(hl)");
-            ins(1, "\tld\t(de),a");
+            ins("\tld\ta,(hl)");
+            ins("\tld\t(de),a");
         } else if (n == 2) {
-            ins(2, "\tldi");
-            ins(1, "\tld\ta,(hl)");
-            ins(1, "\tld\t(de),a");
-            ins(1, "\tdec\tde");
+            ins("\tldi");
+            ins("\tld\ta,(hl)");
+            ins("\tld\t(de),a");
+            ins("\tdec\tde");
         } else {
             emitPushPop(true, 5);
-            ins(3, formatLine("\tld\tbc,%u", static_cast<unsigned>(n)));
-            ins(2, "\tldir");
+            ins(formatLine("\tld\tbc,%u", static_cast<unsigned>(n)));
+            ins("\tldir");
             emitPushPop(false, 5);
         }
         deallocReg(3, 2);
@@ -552,9 +552,9 @@ void CodeGen::emitStore(AccessRecord& r, Operand& dst, Operand& value) {
             dst.reg = -2;
         }
         if (!regAvailable(3, 2)) freeReg(3, 2);
-        ins(3, formatLine("\tld\thl,%u", static_cast<unsigned>(r.size)));
+        ins(formatLine("\tld\thl,%u", static_cast<unsigned>(r.size)));
         runtimeCall(sourcePushed ? "farcopyr" : "farcopy");
-        ins(2, "\tadd\tsp,4");
+        ins("\tadd\tsp,4");
         if (emitting()) depth_ = static_cast<std::int16_t>(depth_ - 4);
         deallocReg(5, 4);
         takeSlot(5, &value);
@@ -570,42 +570,42 @@ void CodeGen::emitStore(AccessRecord& r, Operand& dst, Operand& value) {
 
 void CodeGen::emitRegCopy(int from, int to, int size) {
     if (size == 2 && ((from == 3 && to == 5) || (from == 5 && to == 3))) {
-        ins(1, "\tex\tde,hl");
+        ins("\tex\tde,hl");
         return;
     }
     if (size >= 2 && from != 1 && to != 1) {
-        ins(2, formatLine("\tld\t%s,%s", reg16(to), reg16(from)));
+        ins(formatLine("\tld\t%s,%s", reg16(to), reg16(from)));
         return;
     }
-    ins(1, formatLine("\tld\t%s,%s", reg8(to), reg8(from)));
+    ins(formatLine("\tld\t%s,%s", reg8(to), reg8(from)));
 }
 
 void CodeGen::emitRegExchange(int a, int b, int size) {
     if (size == 1) {
         int other = a == 1 ? b : a;
         const char* t = reg8(other + 1);
-        ins(1, formatLine("\tld\t%s,%s", t, reg8(a)));
-        ins(1, formatLine("\tld\t%s,%s", reg8(a), reg8(b)));
-        ins(1, formatLine("\tld\t%s,%s", reg8(b), t));
+        ins(formatLine("\tld\t%s,%s", t, reg8(a)));
+        ins(formatLine("\tld\t%s,%s", reg8(a), reg8(b)));
+        ins(formatLine("\tld\t%s,%s", reg8(b), t));
         return;
     }
     if ((a == 3 && b == 5) || (a == 5 && b == 3)) {
-        ins(1, "\tex\tde,hl");
+        ins("\tex\tde,hl");
         return;
     }
     int via = 0;
     for (int s : {7, 5, 3})
         if (!via && s != a && s != b && regAvailable(s, 2)) via = s;
     if (via) {
-        ins(2, formatLine("\tld\t%s,%s", reg16(via), reg16(a)));
-        ins(2, formatLine("\tld\t%s,%s", reg16(a), reg16(b)));
-        ins(2, formatLine("\tld\t%s,%s", reg16(b), reg16(via)));
+        ins(formatLine("\tld\t%s,%s", reg16(via), reg16(a)));
+        ins(formatLine("\tld\t%s,%s", reg16(a), reg16(b)));
+        ins(formatLine("\tld\t%s,%s", reg16(b), reg16(via)));
         return;
     }
-    ins(1, formatLine("\tpush\t%s", reg16(a)));
-    ins(1, formatLine("\tpush\t%s", reg16(b)));
-    ins(1, formatLine("\tpop\t%s", reg16(a)));
-    ins(1, formatLine("\tpop\t%s", reg16(b)));
+    ins(formatLine("\tpush\t%s", reg16(a)));
+    ins(formatLine("\tpush\t%s", reg16(b)));
+    ins(formatLine("\tpop\t%s", reg16(a)));
+    ins(formatLine("\tpop\t%s", reg16(b)));
 }
 
 void CodeGen::branchOnCondition(bool jumpIfTrue, std::uint32_t c, int label) {
@@ -656,40 +656,40 @@ void CodeGen::testValue(Operand& o) {
     std::uint32_t k = kindOf(o.type);
     bool floating = k == tkind::floatType || k == tkind::doubleType || k == tkind::longDouble;
     if (o.regSize == 1 || o.size == 1) {
-        if (s == 1) ins(1, "\tor\ta,a");
+        if (s == 1) ins("\tor\ta,a");
         else {
-            ins(1, formatLine("\tinc\t%s", reg8(s)));
-            ins(1, formatLine("\tdec\t%s", reg8(s)));
+            ins(formatLine("\tinc\t%s", reg8(s)));
+            ins(formatLine("\tdec\t%s", reg8(s)));
         }
     } else if (o.regSize == 4) {
         if (floating && (regAvailable(1, 1) || slots_[1].owner == &o)) {
-            ins(1, "\tld\ta,b");
-            ins(2, "\tand\ta,7Fh");
-            ins(1, "\tor\ta,c");
-            ins(1, "\tor\ta,d");
-            ins(1, "\tor\ta,e");
+            ins("\tld\ta,b");
+            ins("\tand\ta,7Fh");
+            ins("\tor\ta,c");
+            ins("\tor\ta,d");
+            ins("\tor\ta,e");
         } else {
             // Through a copy in HL (saved around the test when busy); a float's sign bit is
             // cleared in the copy so that -0.0 tests as zero.
             bool hlBusy = !regAvailable(3, 2);
             if (hlBusy) emitPushPop(true, 3);
-            ins(2, "\tld\thl,bc");
-            if (floating) ins(2, "\tres\t7,h");
-            ins(1, "\tor\thl,de");
+            ins("\tld\thl,bc");
+            if (floating) ins("\tres\t7,h");
+            ins("\tor\thl,de");
             if (hlBusy) emitPushPop(false, 3);
         }
     } else {
         if (s == 3) {
-            ins(1, "\tbool\thl");
+            ins("\tbool\thl");
         } else if (regAvailable(1, 1)) {
-            ins(1, formatLine("\tld\ta,%s", reg8(s)));
-            ins(1, formatLine("\tor\ta,%s", reg8(s + 1)));
+            ins(formatLine("\tld\ta,%s", reg8(s)));
+            ins(formatLine("\tor\ta,%s", reg8(s + 1)));
         } else {
             // A is taken: a copy in HL is tested, HL saved around it when busy.
             bool hlBusy = !regAvailable(3, 2);
             if (hlBusy) emitPushPop(true, 3);
-            ins(2, formatLine("\tld\thl,%s", reg16(s)));
-            ins(1, "\tbool\thl");
+            ins(formatLine("\tld\thl,%s", reg16(s)));
+            ins("\tbool\thl");
             if (hlBusy) emitPushPop(false, 3);
         }
     }
@@ -745,7 +745,7 @@ void CodeGen::emitIntermediate(AccessRecord& r, Operand& o) {
         // into a free pair; popping it whole could want pairs that hold other values.
         if (int slot = firstFreePair()) {
             emitPushPop(false, slot);
-            ins(2, "\tpop\tiy");
+            ins("\tpop\tiy");
             if (emitting()) depth_ = static_cast<std::int16_t>(depth_ - 2);
             takeSlot(slot, &o);
             o.reg = static_cast<std::int16_t>(slot);
@@ -758,7 +758,7 @@ void CodeGen::emitIntermediate(AccessRecord& r, Operand& o) {
     case 0:
         moveToAccumulator(&o);
         if (!regAvailable(7, 2)) freeReg(7, 2);
-        ins(3, formatLine("\tld\tbc,%d", static_cast<int>(r.size)));
+        ins(formatLine("\tld\tbc,%d", static_cast<int>(r.size)));
         runtimeCall("pushs");
         if (emitting()) depth_ = static_cast<std::int16_t>(depth_ + static_cast<int>(r.size));
         return;
@@ -786,12 +786,12 @@ void CodeGen::emitIntermediate(AccessRecord& r, Operand& o) {
         return;
     case 9:
         if (!regAvailable(1, 1)) freeReg(1, 1);
-        ins(1, "\txor\ta,a");
+        ins("\txor\ta,a");
         o.condition = cond::notEqual;
         return;
     case 10:
         if (!regAvailable(1, 1)) freeReg(1, 1);
-        ins(2, "\tor\ta,1");
+        ins("\tor\ta,1");
         o.condition = cond::equal;
         return;
     case 13:
@@ -800,21 +800,21 @@ void CodeGen::emitIntermediate(AccessRecord& r, Operand& o) {
         auto [slot, old] = retake(2);
         (void)old;
         if (slot == 1) slot = 3;
-        ins(1, formatLine("\tld\t%s,a", reg8(slot)));
-        ins(1, "\trlca");
-        ins(1, "\tsbc\ta,a");
-        ins(1, formatLine("\tld\t%s,a", reg8(slot + 1)));
+        ins(formatLine("\tld\t%s,a", reg8(slot)));
+        ins("\trlca");
+        ins("\tsbc\ta,a");
+        ins(formatLine("\tld\t%s,a", reg8(slot + 1)));
         return;
     }
     case 15:
         toA();
         retake(4);
-        ins(1, "\tld\te,a");
-        ins(1, "\trlca");
-        ins(1, "\tsbc\ta,a");
-        ins(1, "\tld\td,a");
-        ins(1, "\tld\tc,a");
-        ins(1, "\tld\tb,a");
+        ins("\tld\te,a");
+        ins("\trlca");
+        ins("\tsbc\ta,a");
+        ins("\tld\td,a");
+        ins("\tld\tc,a");
+        ins("\tld\tb,a");
         return;
     case 16:
         toA();
@@ -827,23 +827,23 @@ void CodeGen::emitIntermediate(AccessRecord& r, Operand& o) {
             auto [slot, old] = retake(2);
             (void)old;
             if (slot == 3) {
-                ins(1, "\tbool\thl");
-                ins(1, "\tld\tl,a");
+                ins("\tbool\thl");
+                ins("\tld\tl,a");
             } else {
-                ins(1, formatLine("\tld\t%s,a", reg8(slot)));
-                ins(2, formatLine("\tld\t%s,0", reg8(slot + 1)));
+                ins(formatLine("\tld\t%s,a", reg8(slot)));
+                ins(formatLine("\tld\t%s,0", reg8(slot + 1)));
             }
         } else {
-            ins(2, formatLine("\tld\t%s,0", reg8(o.reg + 1)));
+            ins(formatLine("\tld\t%s,0", reg8(o.reg + 1)));
             assignReg(o.reg, 2, &o);
         }
         return;
     case 19: {
         int from = o.reg;
         if (from == 5) {
-            ins(2, "\tld\td,0");
+            ins("\tld\td,0");
             bcde();
-            ins(3, "\tld\tbc,0");
+            ins("\tld\tbc,0");
             return;
         }
         Operand tmp;
@@ -860,14 +860,14 @@ void CodeGen::emitIntermediate(AccessRecord& r, Operand& o) {
         }
         allocReg(4, &o);
         if (from > 0 && slots_[from].owner == &tmp) slots_[from] = Slot();
-        ins(1, formatLine("\tld\te,%s", reg8(from > 0 ? from : 1)));
-        ins(3, "\tld\tbc,0");
-        ins(1, "\tld\td,b");
+        ins(formatLine("\tld\te,%s", reg8(from > 0 ? from : 1)));
+        ins("\tld\tbc,0");
+        ins("\tld\td,b");
         return;
     }
     case 20:
         toDE();
-        ins(2, "\tld\td,0");
+        ins("\tld\td,0");
         bcde();
         floatRoutine("uitof");
         return;
@@ -894,11 +894,11 @@ void CodeGen::emitIntermediate(AccessRecord& r, Operand& o) {
         if (!regAvailable(1, 1) && slots_[1].owner != &o) freeReg(1, 1);
         toDE();
         bcde();
-        ins(1, "\tld\ta,d");
-        ins(1, "\trlca");
-        ins(1, "\tsbc\ta,a");
-        ins(1, "\tld\tc,a");
-        ins(1, "\tld\tb,a");
+        ins("\tld\ta,d");
+        ins("\trlca");
+        ins("\tsbc\ta,a");
+        ins("\tld\tc,a");
+        ins("\tld\tb,a");
         return;
     case 24:
     case 32:
@@ -912,7 +912,7 @@ void CodeGen::emitIntermediate(AccessRecord& r, Operand& o) {
     case 35:
         toDE();
         bcde();
-        ins(3, "\tld\tbc,0");
+        ins("\tld\tbc,0");
         return;
     case 38:
     case 39:
@@ -941,7 +941,7 @@ void CodeGen::emitIntermediate(AccessRecord& r, Operand& o) {
         runtimeCall("farcvp");
         return;
     case 50:
-        ins(2, "\tld\tb,0");
+        ins("\tld\tb,0");
         return;
     default:
         internal("IC op");
@@ -958,14 +958,14 @@ void CodeGen::materialiseCondition(Operand& o) {
         int slot = allocReg(2, &o);
         int m = out_.newLabel();
         place(o.chainLabel);
-        ins(3, formatLine("\tld\t%s,1", reg16(slot)));
+        ins(formatLine("\tld\t%s,1", reg16(slot)));
         jumpTo(m, jc::always);
         place(o.chainLabel + 1);
         if (slot == 3) {
-            ins(1, "\tbool\thl");
-            ins(1, "\tld\tl,h");
+            ins("\tbool\thl");
+            ins("\tld\tl,h");
         } else {
-            ins(3, formatLine("\tld\t%s,0", reg16(slot)));
+            ins(formatLine("\tld\t%s,0", reg16(slot)));
         }
         place(m);
     } else {
@@ -989,15 +989,15 @@ void CodeGen::materialiseCondition(Operand& o) {
         int l = out_.newLabel();
         if (keep) {
             jumpTo(l, jc::z);
-            ins(3, formatLine("\tld\t%s,1", name));
+            ins(formatLine("\tld\t%s,1", name));
         } else {
-            ins(3, formatLine("\tld\t%s,0", name));
+            ins(formatLine("\tld\t%s,0", name));
             if (emitting()) out_.branchMarker(-2);
             if (o.condition & 1)
                 branchOnCondition(true, o.condition ^ 1, l);
             else
                 branchOnCondition(false, o.condition, l);
-            ins(1, formatLine("\tinc\t%s", name));
+            ins(formatLine("\tinc\t%s", name));
         }
         place(l);
     }
@@ -1041,20 +1041,20 @@ void CodeGen::genSwitch(std::vector<SwitchCase> cases, std::uint32_t size, int d
     if (useChain) {
         if (size == 1) {
             for (const SwitchCase& c : cases) {
-                if ((c.value & 0xFF) == 0) ins(1, "\tor\ta,a");
-                else ins(2, formatLine("\tcp\t%#x", static_cast<unsigned>(c.value) & 0xFF));
+                if ((c.value & 0xFF) == 0) ins("\tor\ta,a");
+                else ins(formatLine("\tcp\t%#x", static_cast<unsigned>(c.value) & 0xFF));
                 jumpTo(c.label, jc::z);
             }
         } else if (size == 2) {
-            ins(1, "\tex\tde,hl");
+            ins("\tex\tde,hl");
             for (const SwitchCase& c : cases) {
                 if ((c.value & 0xFFFF) == 0) {
-                    ins(1, "\tld\ta,d");
-                    ins(1, "\tor\ta,e");
+                    ins("\tld\ta,d");
+                    ins("\tor\ta,e");
                 } else {
-                    ins(3, formatLine("\tld\thl,%#x", static_cast<unsigned>(-c.value) & 0xFFFF));
-                    ins(1, "\tadd\thl,de");
-                    ins(1, "\tbool\thl");
+                    ins(formatLine("\tld\thl,%#x", static_cast<unsigned>(-c.value) & 0xFFFF));
+                    ins("\tadd\thl,de");
+                    ins("\tbool\thl");
                 }
                 jumpTo(c.label, jc::z);
             }
@@ -1063,22 +1063,22 @@ void CodeGen::genSwitch(std::vector<SwitchCase> cases, std::uint32_t size, int d
                 std::uint32_t v = static_cast<std::uint32_t>(c.value);
                 int skip = out_.newLabel();
                 if ((v & 0xFFFF) == 0) {
-                    ins(1, "\tld\ta,d");
-                    ins(1, "\tor\ta,e");
+                    ins("\tld\ta,d");
+                    ins("\tor\ta,e");
                 } else {
-                    ins(3, formatLine("\tld\thl,%#x", (0x10000 - (v & 0xFFFF)) & 0xFFFF));
-                    ins(1, "\tadd\thl,de");
-                    ins(1, "\tbool\thl");
+                    ins(formatLine("\tld\thl,%#x", (0x10000 - (v & 0xFFFF)) & 0xFFFF));
+                    ins("\tadd\thl,de");
+                    ins("\tbool\thl");
                 }
                 jumpTo(skip, jc::nz);
                 std::uint32_t high = v >> 16;
                 if (high == 0) {
-                    ins(1, "\tld\ta,b");
-                    ins(1, "\tor\ta,c");
+                    ins("\tld\ta,b");
+                    ins("\tor\ta,c");
                 } else {
-                    ins(3, formatLine("\tld\thl,%#x", (0x10000 - high) & 0xFFFF));
-                    ins(1, "\tadd\thl,bc");
-                    ins(1, "\tbool\thl");
+                    ins(formatLine("\tld\thl,%#x", (0x10000 - high) & 0xFFFF));
+                    ins("\tadd\thl,bc");
+                    ins("\tbool\thl");
                 }
                 jumpTo(c.label, jc::z);
                 place(skip);
@@ -1088,35 +1088,35 @@ void CodeGen::genSwitch(std::vector<SwitchCase> cases, std::uint32_t size, int d
     } else {
         std::int64_t span = hi - lo + 1;
         if (size == 1) {
-            if (lo == 1) ins(1, "\tdec\ta");
-            else if (lo == -1) ins(1, "\tinc\ta");
-            else if (lo != 0) ins(2, formatLine("\tsub\t%d", static_cast<int>(lo)));
+            if (lo == 1) ins("\tdec\ta");
+            else if (lo == -1) ins("\tinc\ta");
+            else if (lo != 0) ins(formatLine("\tsub\t%d", static_cast<int>(lo)));
             // A table of 256 entries covers every byte: no range check is needed (nor
             // possible as one compare).
             if (span < 256) {
-                ins(2, formatLine("\tcp\t%d", static_cast<int>(span)));
+                ins(formatLine("\tcp\t%d", static_cast<int>(span)));
                 jumpTo(defaultLabel, jc::nc);
             }
-            ins(1, "\tld\tc,a");
-            ins(2, "\tld\tb,0");
+            ins("\tld\tc,a");
+            ins("\tld\tb,0");
         } else {
             if (lo >= -3 && lo <= 3) {
-                for (std::int64_t i = 0; i < (lo < 0 ? -lo : lo); ++i) ins(1, lo > 0 ? "\tdec\thl" : "\tinc\thl");
+                for (std::int64_t i = 0; i < (lo < 0 ? -lo : lo); ++i) ins(lo > 0 ? "\tdec\thl" : "\tinc\thl");
             } else {
-                ins(3, formatLine("\tld\tde,%d", static_cast<int>(-lo)));
-                ins(1, "\tadd\thl,de");
+                ins(formatLine("\tld\tde,%d", static_cast<int>(-lo)));
+                ins("\tadd\thl,de");
             }
-            ins(2, "\tld\tbc,hl");
-            ins(3, formatLine("\tld\tde,%d", static_cast<int>(lo - hi - 1)));
-            ins(1, "\tadd\thl,de");
+            ins("\tld\tbc,hl");
+            ins(formatLine("\tld\tde,%d", static_cast<int>(lo - hi - 1)));
+            ins("\tadd\thl,de");
             jumpTo(defaultLabel, jc::c);
         }
         int t = out_.newLabel();
-        ins(3, formatLine("\tld\thl,%s", ref(t).c_str()));
-        ins(1, "\tadd\thl,bc");
-        ins(1, "\tadd\thl,bc");
-        ins(3, "\tld\thl,(hl)");
-        ins(1, "\tjp\t(hl)");
+        ins(formatLine("\tld\thl,%s", ref(t).c_str()));
+        ins("\tadd\thl,bc");
+        ins("\tadd\thl,bc");
+        ins("\tld\thl,(hl)");
+        ins("\tjp\t(hl)");
         if (emitting()) {
             int previous = out_.currentSegment();
             out_.switchSegment(seg::switchData);
@@ -1137,14 +1137,14 @@ void CodeGen::genSwitch(std::vector<SwitchCase> cases, std::uint32_t size, int d
 void CodeGen::genIntrinsic(int code) {
     noteSourceLine(0);
     switch (code) {
-    case 0: ins(1, "\tnop"); return;
-    case 5: ins(2, "\tipres"); return;
+    case 0: ins("\tnop"); return;
+    case 5: ins("\tipres"); return;
     case 6:
     case 7:
     case 8:
-    case 9: ins(2, formatLine("\tipset\t%d", code - 6)); return;
-    case 18: ins(2, "\tld\txpc,a"); return;
-    case 19: ins(2, "\tld\ta,xpc"); return;
+    case 9: ins(formatLine("\tipset\t%d", code - 6)); return;
+    case 18: ins("\tld\txpc,a"); return;
+    case 19: ins("\tld\ta,xpc"); return;
     default: break;
     }
     if (code >= 10 && code <= 17) {
@@ -1155,7 +1155,7 @@ void CodeGen::genIntrinsic(int code) {
             report(436);
             return;
         }
-        ins(1, formatLine("\trst\t%02xh", vector));
+        ins(formatLine("\trst\t%02xh", vector));
         return;
     }
     if (code >= 1 && code <= 4) {

@@ -121,9 +121,9 @@ void CodeGen::raiseStackedOperand(const Operand& l, const Operand& r) {
         want[static_cast<std::size_t>(i)] = (i + above) % n;
     }
     auto swapWithTop = [&](int j) {
-        ins(2, formatLine("\tld\thl,(sp+%d)", 2 * j));
-        ins(2, "\tex\t(sp),hl");
-        ins(2, formatLine("\tld\t(sp+%d),hl", 2 * j));
+        ins(formatLine("\tld\thl,(sp+%d)", 2 * j));
+        ins("\tex\t(sp),hl");
+        ins(formatLine("\tld\t(sp+%d),hl", 2 * j));
         std::swap(now[0], now[static_cast<std::size_t>(j)]);
     };
     for (int p = 1; p < n; ++p) {
@@ -158,7 +158,7 @@ void CodeGen::genAdd(Operand& l, Operand& r) {
             std::int32_t v = static_cast<std::int16_t>(r.value[0]);
             if (v >= -3 && v <= 3) {
                 for (int i = 0; i < (v < 0 ? -v : v); ++i)
-                    ins(1, formatLine("\t%s\t%s", v > 0 ? "inc" : "dec", reg16(l.reg)));
+                    ins(formatLine("\t%s\t%s", v > 0 ? "inc" : "dec", reg16(l.reg)));
                 setResultState(l);
                 return;
             }
@@ -167,7 +167,7 @@ void CodeGen::genAdd(Operand& l, Operand& r) {
         if (l.reg != 3 && r.reg != 3) useReg(3, l.reg == 5 ? &l : (r.reg == 5 ? &r : &l), 2);
         Operand& inHl = l.reg == 3 ? l : r;
         Operand& other = l.reg == 3 ? r : l;
-        ins(1, formatLine("\tadd\thl,%s", reg16(other.reg)));
+        ins(formatLine("\tadd\thl,%s", reg16(other.reg)));
         deallocReg(other.reg, 2);
         if (&inHl != &l) {
             slots_[3].owner = &l;
@@ -180,17 +180,17 @@ void CodeGen::genAdd(Operand& l, Operand& r) {
     }
     if (g == g8) {
         if (constKind(r) == 1 && ((r.value[0] & 0xFF) == 1 || (r.value[0] & 0xFF) == 0xFF)) {
-            ins(1, formatLine("\t%s\t%s", (r.value[0] & 0xFF) == 1 ? "inc" : "dec", reg8(l.reg)));
+            ins(formatLine("\t%s\t%s", (r.value[0] & 0xFF) == 1 ? "inc" : "dec", reg8(l.reg)));
             return;
         }
         if (constKind(r) == 1) {
             useReg(1, &l, 1);
-            ins(2, formatLine("\tadd\ta,%d", static_cast<int>(r.value[0] & 0xFF)));
+            ins(formatLine("\tadd\ta,%d", static_cast<int>(r.value[0] & 0xFF)));
             return;
         }
         if ((l.reg == 3 && (r.reg == 5 || r.reg == 7)) || (r.reg == 3 && (l.reg == 5 || l.reg == 7))) {
             Operand& other = l.reg == 3 ? r : l;
-            ins(1, formatLine("\tadd\thl,%s", reg16(other.reg)));
+            ins(formatLine("\tadd\thl,%s", reg16(other.reg)));
             deallocReg(other.reg, other.regSize);
             if (l.reg != 3) {
                 slots_[3].owner = &l;
@@ -202,7 +202,7 @@ void CodeGen::genAdd(Operand& l, Operand& r) {
         }
         if (l.reg != 1 && r.reg != 1) useReg(1, &l, 1);
         Operand& other = l.reg == 1 ? r : l;
-        ins(1, formatLine("\tadd\ta,%s", reg8(other.reg)));
+        ins(formatLine("\tadd\ta,%s", reg8(other.reg)));
         deallocReg(other.reg, other.regSize);
         if (l.reg != 1) {
             slots_[1].owner = &l;
@@ -229,18 +229,18 @@ void CodeGen::genAdd(Operand& l, Operand& r) {
         if (options.speed && regAvailable(3, 2) && regAvailable(1, 1)) {
             int skip = out_.newLabel();
             if (up) {
-                ins(1, "\tinc\tde");
-                ins(1, "\tld\ta,e");
-                ins(1, "\tor\ta,d");
+                ins("\tinc\tde");
+                ins("\tld\ta,e");
+                ins("\tor\ta,d");
                 jumpTo(skip, jc::nz);
-                ins(1, "\tinc\tbc");
+                ins("\tinc\tbc");
             } else {
-                ins(1, "\tdec\tde");
-                ins(1, "\tld\ta,e");
-                ins(1, "\tand\ta,d");
-                ins(1, "\tinc\ta");
+                ins("\tdec\tde");
+                ins("\tld\ta,e");
+                ins("\tand\ta,d");
+                ins("\tinc\ta");
                 jumpTo(skip, jc::nz);
-                ins(1, "\tdec\tbc");
+                ins("\tdec\tbc");
             }
             place(skip);
         } else {
@@ -258,11 +258,11 @@ void CodeGen::genAdd(Operand& l, Operand& r) {
         }
         if (r.state != state::inRegister || r.reg == 0) loadValue(r);
         if (r.reg != 3) useReg(3, &r, 2);
-        ins(1, "\tadd\thl,de");
-        ins(1, "\tex\tde,hl");
-        ins(3, "\tld\thl,0");
-        ins(2, "\tadc\thl,bc");
-        ins(2, "\tld\tbc,hl");
+        ins("\tadd\thl,de");
+        ins("\tex\tde,hl");
+        ins("\tld\thl,0");
+        ins("\tadc\thl,bc");
+        ins("\tld\tbc,hl");
         deallocReg(3, 2);
         r.reg = 0;
         setResultState(l);
@@ -271,12 +271,12 @@ void CodeGen::genAdd(Operand& l, Operand& r) {
     if (constKind(r)) loadValue(r);
     if (options.speed && regAvailable(3, 2)) {
         raiseStackedOperand(l, r);
-        ins(1, "\tpop\thl");
-        ins(1, "\tadd\thl,de");
-        ins(1, "\tex\tde,hl");
-        ins(1, "\tpop\thl");
-        ins(2, "\tadc\thl,bc");
-        ins(2, "\tld\tbc,hl");
+        ins("\tpop\thl");
+        ins("\tadd\thl,de");
+        ins("\tex\tde,hl");
+        ins("\tpop\thl");
+        ins("\tadc\thl,bc");
+        ins("\tld\tbc,hl");
         finishLongResult(l, r);
         return;
     }
@@ -290,23 +290,23 @@ void CodeGen::genSub(Operand& l, Operand& r) {
         if (l.reg != 3) useReg(3, &l, 2);
         if (r.reg == 3 || r.reg <= 0) useReg(5, &r, 2);
         if (!regAvailable(1, 1)) freeReg(1, 1);
-        ins(1, "\tor\ta,a");
-        ins(2, formatLine("\tsbc\thl,%s", reg16(r.reg)));
+        ins("\tor\ta,a");
+        ins(formatLine("\tsbc\thl,%s", reg16(r.reg)));
         deallocReg(r.reg, 2);
         setResultState(l);
         return;
     }
     if (g == g8) {
         if (r.reg == 1 && l.reg != 1) {
-            ins(2, "\tneg");
-            ins(1, formatLine("\tadd\ta,%s", reg8(l.reg)));
+            ins("\tneg");
+            ins(formatLine("\tadd\ta,%s", reg8(l.reg)));
             deallocReg(l.reg, l.regSize);
             slots_[1].owner = &l;
             l.reg = 1;
             r.reg = 0;
         } else {
             if (l.reg != 1) useReg(1, &l, 1);
-            ins(1, formatLine("\tsub\ta,%s", reg8(r.reg)));
+            ins(formatLine("\tsub\ta,%s", reg8(r.reg)));
             deallocReg(r.reg, r.regSize);
         }
         l.regSize = 1;
@@ -318,13 +318,13 @@ void CodeGen::genSub(Operand& l, Operand& r) {
     }
     if (options.speed && regAvailable(3, 2) && l.reg < 0) {
         raiseStackedOperand(l, r);
-        ins(1, "\tor\ta,a");
-        ins(1, "\tpop\thl");
-        ins(2, "\tsbc\thl,de");
-        ins(1, "\tex\tde,hl");
-        ins(1, "\tpop\thl");
-        ins(2, "\tsbc\thl,bc");
-        ins(2, "\tld\tbc,hl");
+        ins("\tor\ta,a");
+        ins("\tpop\thl");
+        ins("\tsbc\thl,de");
+        ins("\tex\tde,hl");
+        ins("\tpop\thl");
+        ins("\tsbc\thl,bc");
+        ins("\tld\tbc,hl");
         finishLongResult(l, r);
         return;
     }
@@ -351,7 +351,7 @@ void CodeGen::genMul(Operand& l, Operand& r) {
     placeOperands(l, r, 5, 7, true);
     bool hlBusy = !regAvailable(3, 2);
     if (hlBusy) emitPushPop(true, 3);
-    ins(1, "\tmul");
+    ins("\tmul");
     if (hlBusy) emitPushPop(false, 3);
     Operand& inBc = l.reg == 7 ? l : r;
     Operand& other = l.reg == 7 ? r : l;
@@ -420,13 +420,13 @@ void CodeGen::genBitwise(int operation, Operand& l, Operand& r) {
     if (g == g8) {
         if (constant) {
             if (l.reg != 1) useReg(1, &l, 1);
-            ins(2, formatLine("\t%s\ta,%d", name, static_cast<int>(c & 0xFF)));
+            ins(formatLine("\t%s\ta,%d", name, static_cast<int>(c & 0xFF)));
         } else {
             // The operation is commutative: an operand already in A stays there, so that the
             // other is not pushed out of A to make room and then named as a register.
             if (l.reg != 1 && r.reg != 1) useReg(1, &l, 1);
             Operand& other = l.reg == 1 ? r : l;
-            ins(1, formatLine("\t%s\ta,%s", name, reg8(other.reg)));
+            ins(formatLine("\t%s\ta,%s", name, reg8(other.reg)));
             deallocReg(other.reg, other.regSize);
             if (l.reg != 1) {
                 slots_[1].owner = &l;
@@ -445,7 +445,7 @@ void CodeGen::genBitwise(int operation, Operand& l, Operand& r) {
             useReg(other.reg == 3 ? 5 : 3, &inBc, 2);
         }
         placeOperands(l, r, 3, 5, true);
-        ins(1, formatLine("\t%s\thl,de", name));
+        ins(formatLine("\t%s\thl,de", name));
         Operand& other = l.reg == 3 ? r : l;
         deallocReg(other.reg, 2);
         if (l.reg != 3) {
@@ -464,14 +464,14 @@ void CodeGen::genBitwise(int operation, Operand& l, Operand& r) {
             int n = bitList(bits, change);
             int limit = (firstFreePair() == 3 || firstFreePair() == 5) ? 2 : 4;
             if ((isAnd && c == 0) || (!isAnd && c == 0xFFFF)) {
-                ins(3, formatLine("\tld\t%s,%d", reg16(s), isAnd ? 0 : 65535));
+                ins(formatLine("\tld\t%s,%d", reg16(s), isAnd ? 0 : 65535));
             } else if (c == 0xFF00 || c == 0x00FF) {
                 bool lowByte = c == 0xFF00;
-                if (isAnd) ins(2, formatLine("\tld\t%s,%d", reg8(lowByte ? s : s + 1), 0));
-                else ins(2, formatLine("\tld\t%s,%d", reg8(lowByte ? s + 1 : s), 255));
+                if (isAnd) ins(formatLine("\tld\t%s,%d", reg8(lowByte ? s : s + 1), 0));
+                else ins(formatLine("\tld\t%s,%d", reg8(lowByte ? s + 1 : s), 255));
             } else if (n < limit) {
                 for (int i = 0; i < n; ++i)
-                    ins(2, formatLine("\t%s\t%d,%s", isAnd ? "res" : "set", bits[i] & 7,
+                    ins(formatLine("\t%s\t%d,%s", isAnd ? "res" : "set", bits[i] & 7,
                                       reg8(bits[i] < 8 ? s : s + 1)));
             } else {
                 loadValue(r);
@@ -488,14 +488,14 @@ void CodeGen::genBitwise(int operation, Operand& l, Operand& r) {
                 if (constant) {
                     std::uint32_t byte = (c >> (8 * b)) & 0xFF;
                     if (byte == 0) continue;
-                    ins(1, formatLine("\tld\ta,%s", rb));
-                    if (byte == 0xFF) ins(1, "\tcpl");
-                    else ins(2, formatLine("\txor\ta,%d", static_cast<int>(byte)));
-                    ins(1, formatLine("\tld\t%s,a", rb));
+                    ins(formatLine("\tld\ta,%s", rb));
+                    if (byte == 0xFF) ins("\tcpl");
+                    else ins(formatLine("\txor\ta,%d", static_cast<int>(byte)));
+                    ins(formatLine("\tld\t%s,a", rb));
                 } else {
-                    ins(1, formatLine("\tld\ta,%s", rb));
-                    ins(1, formatLine("\txor\ta,%s", reg8(r.reg + b)));
-                    ins(1, formatLine("\tld\t%s,a", rb));
+                    ins(formatLine("\tld\ta,%s", rb));
+                    ins(formatLine("\txor\ta,%s", reg8(r.reg + b)));
+                    ins(formatLine("\tld\t%s,a", rb));
                 }
             }
             if (!constant) deallocReg(r.reg, 2);
@@ -516,7 +516,7 @@ void CodeGen::genBitwise(int operation, Operand& l, Operand& r) {
         int n = operation == op::bitXor ? 99 : bitList(bits, change);
         if (n < (options.speed ? 8 : 5)) {
             for (int i = 0; i < n; ++i)
-                ins(2, formatLine("\t%s\t%d,%s", isAnd ? "res" : "set", bits[i] & 7, bytes[bits[i] / 8]));
+                ins(formatLine("\t%s\t%d,%s", isAnd ? "res" : "set", bits[i] & 7, bytes[bits[i] / 8]));
             return;
         }
         if (options.speed) {
@@ -526,22 +526,22 @@ void CodeGen::genBitwise(int operation, Operand& l, Operand& r) {
                 if (isAnd) {
                     if (byte == 0xFF) continue;
                     if (byte == 0) {
-                        ins(2, formatLine("\tld\t%s,0", bytes[b]));
+                        ins(formatLine("\tld\t%s,0", bytes[b]));
                         continue;
                     }
                 } else if (operation == op::bitOr) {
                     if (byte == 0) continue;
                     if (byte == 0xFF) {
-                        ins(2, formatLine("\tld\t%s,255", bytes[b]));
+                        ins(formatLine("\tld\t%s,255", bytes[b]));
                         continue;
                     }
                 } else if (byte == 0) {
                     continue;
                 }
-                ins(1, formatLine("\tld\ta,%s", bytes[b]));
-                if (operation == op::bitXor && byte == 0xFF) ins(1, "\tcpl");
-                else ins(2, formatLine("\t%s\ta,%d", name, static_cast<int>(byte)));
-                ins(1, formatLine("\tld\t%s,a", bytes[b]));
+                ins(formatLine("\tld\ta,%s", bytes[b]));
+                if (operation == op::bitXor && byte == 0xFF) ins("\tcpl");
+                else ins(formatLine("\t%s\ta,%d", name, static_cast<int>(byte)));
+                ins(formatLine("\tld\t%s,a", bytes[b]));
             }
             return;
         }
@@ -550,24 +550,24 @@ void CodeGen::genBitwise(int operation, Operand& l, Operand& r) {
     if (options.speed && regAvailable(3, 2)) {
         raiseStackedOperand(l, r);
         if (operation == op::bitAnd) {
-            ins(1, "\tpop\thl");
-            ins(2, "\taltd and\thl,de");
-            ins(2, "\tld\tde,bc");
-            ins(1, "\tpop\thl");
-            ins(1, "\tand\thl,de");
-            ins(2, "\tld\tbc,hl");
-            ins(2, "\tex\tde,hl'");
+            ins("\tpop\thl");
+            ins("\taltd and\thl,de");
+            ins("\tld\tde,bc");
+            ins("\tpop\thl");
+            ins("\tand\thl,de");
+            ins("\tld\tbc,hl");
+            ins("\tex\tde,hl'");
         } else {
             if (!regAvailable(1, 1)) freeReg(1, 1);
             const char* const pairs[2][2] = {{"e", "d"}, {"c", "b"}};
             for (int w = 0; w < 2; ++w) {
-                ins(1, "\tpop\thl");
-                ins(1, "\tld\ta,l");
-                ins(1, formatLine("\t%s\ta,%s", name, pairs[w][0]));
-                ins(1, formatLine("\tld\t%s,a", pairs[w][0]));
-                ins(1, "\tld\ta,h");
-                ins(1, formatLine("\t%s\ta,%s", name, pairs[w][1]));
-                ins(1, formatLine("\tld\t%s,a", pairs[w][1]));
+                ins("\tpop\thl");
+                ins("\tld\ta,l");
+                ins(formatLine("\t%s\ta,%s", name, pairs[w][0]));
+                ins(formatLine("\tld\t%s,a", pairs[w][0]));
+                ins("\tld\ta,h");
+                ins(formatLine("\t%s\ta,%s", name, pairs[w][1]));
+                ins(formatLine("\tld\t%s,a", pairs[w][1]));
             }
         }
         finishLongResult(l, r);
@@ -588,25 +588,25 @@ void CodeGen::genShift(bool left, Operand& l, Operand& r) {
             if (l.reg != 3) useReg(3, &l, 2);
             if (constant) {
                 if (count >= 8) {
-                    ins(1, "\tld\th,l");
-                    ins(2, "\tld\tl,0");
+                    ins("\tld\th,l");
+                    ins("\tld\tl,0");
                     count -= 8;
                 }
-                for (int i = 0; i < count; ++i) ins(1, "\tadd\thl,hl");
+                for (int i = 0; i < count; ++i) ins("\tadd\thl,hl");
             } else {
                 useReg(1, &r, 1);
                 int end = out_.newLabel(), loop = out_.newLabel();
-                ins(1, "\tor\ta,a");
+                ins("\tor\ta,a");
                 jumpTo(end, jc::z);
                 if (regAvailable(7, 2)) {
-                    ins(1, "\tld\tb,a");
+                    ins("\tld\tb,a");
                     place(loop);
-                    ins(1, "\tadd\thl,hl");
-                    ins(2, formatLine("\tdjnz\t%s", ref(loop).c_str()));
+                    ins("\tadd\thl,hl");
+                    ins(formatLine("\tdjnz\t%s", ref(loop).c_str()));
                 } else {
                     place(loop);
-                    ins(1, "\tadd\thl,hl");
-                    ins(1, "\tdec\ta");
+                    ins("\tadd\thl,hl");
+                    ins("\tdec\ta");
                     jumpTo(loop, jc::nz);
                 }
                 place(end);
@@ -618,16 +618,16 @@ void CodeGen::genShift(bool left, Operand& l, Operand& r) {
         if (!uns) {
             if (constant && count <= 2) {
                 for (int i = 0; i < count; ++i) {
-                    ins(2, formatLine("\tsra\t%s", reg8(l.reg + 1)));
-                    ins(2, formatLine("\trr\t%s", reg8(l.reg)));
+                    ins(formatLine("\tsra\t%s", reg8(l.reg + 1)));
+                    ins(formatLine("\trr\t%s", reg8(l.reg)));
                 }
             } else if (constant && regAvailable(7, 2) && l.reg != 7) {
                 int loop = out_.newLabel();
-                ins(2, formatLine("\tld\tb,%d", count));
+                ins(formatLine("\tld\tb,%d", count));
                 place(loop);
-                ins(2, formatLine("\tsra\t%s", reg8(l.reg + 1)));
-                ins(2, formatLine("\trr\t%s", reg8(l.reg)));
-                ins(2, formatLine("\tdjnz\t%s", ref(loop).c_str()));
+                ins(formatLine("\tsra\t%s", reg8(l.reg + 1)));
+                ins(formatLine("\trr\t%s", reg8(l.reg)));
+                ins(formatLine("\tdjnz\t%s", ref(loop).c_str()));
             } else {
                 if (l.reg != 3) useReg(3, &l, 2);
                 if (constant) loadValue(r);
@@ -641,14 +641,14 @@ void CodeGen::genShift(bool left, Operand& l, Operand& r) {
         if (constant) {
             if (l.reg != 3) useReg(3, &l, 2);
             if (count >= 8) {
-                ins(1, "\tld\tl,h");
-                ins(2, "\tld\th,0");
+                ins("\tld\tl,h");
+                ins("\tld\th,0");
                 count -= 8;
             }
             if (count <= (options.speed ? 8 : 4)) {
                 for (int i = 0; i < count; ++i) {
-                    ins(1, "\tor\ta,a");
-                    ins(1, "\trr\thl");
+                    ins("\tor\ta,a");
+                    ins("\trr\thl");
                 }
                 setResultState(l);
                 return;
@@ -670,20 +670,20 @@ void CodeGen::genShift(bool left, Operand& l, Operand& r) {
         int shift = count / 8;
         if (left) {
             for (int i = 3; i >= 0; --i) {
-                if (i - shift >= 0) ins(1, formatLine("\tld\t%s,%s", b[i], b[i - shift]));
-                else ins(2, formatLine("\tld\t%s,0", b[i]));
+                if (i - shift >= 0) ins(formatLine("\tld\t%s,%s", b[i], b[i - shift]));
+                else ins(formatLine("\tld\t%s,0", b[i]));
             }
         } else {
             for (int i = 0; i < 4; ++i) {
-                if (i + shift <= 3) ins(1, formatLine("\tld\t%s,%s", b[i], b[i + shift]));
-                else ins(2, formatLine("\tld\t%s,0", b[i]));
+                if (i + shift <= 3) ins(formatLine("\tld\t%s,%s", b[i], b[i + shift]));
+                else ins(formatLine("\tld\t%s,0", b[i]));
             }
         }
         return;
     }
     if (constant) {
         if (!regAvailable(1, 1)) freeReg(1, 1);
-        ins(2, formatLine("\tld\ta,%d", count));
+        ins(formatLine("\tld\ta,%d", count));
     } else if (r.reg != 1) {
         useReg(1, &r, 1);
     }
@@ -699,20 +699,20 @@ void CodeGen::genEquality(int operation, Operand& l, Operand& r) {
     l.zeroIfEqual = false;
     if (g == g16) {
         if (zero) {
-            if (l.reg == 3) ins(1, "\tbool\thl");
+            if (l.reg == 3) ins("\tbool\thl");
             else {
                 if (!regAvailable(1, 1)) freeReg(1, 1);
-                ins(1, formatLine("\tld\ta,%s", reg8(l.reg)));
-                ins(1, formatLine("\tor\ta,%s", reg8(l.reg + 1)));
+                ins(formatLine("\tld\ta,%s", reg8(l.reg)));
+                ins(formatLine("\tor\ta,%s", reg8(l.reg + 1)));
             }
             l.zeroIfEqual = true;
         } else {
             if (constKind(r)) loadValue(r);
             placeOperands(l, r, 3, 5, true);
             if (!regAvailable(1, 1)) freeReg(1, 1);
-            ins(1, "\tor\ta,a");
+            ins("\tor\ta,a");
             Operand& other = l.reg == 3 ? r : l;
-            ins(2, formatLine("\tsbc\thl,%s", reg16(other.reg)));
+            ins(formatLine("\tsbc\thl,%s", reg16(other.reg)));
             deallocReg(other.reg, 2);
             if (l.reg != 3) {
                 slots_[3].owner = &l;
@@ -723,18 +723,18 @@ void CodeGen::genEquality(int operation, Operand& l, Operand& r) {
         }
     } else if (g == g8) {
         if (zero) {
-            if (l.reg == 1) ins(1, "\tor\ta,a");
+            if (l.reg == 1) ins("\tor\ta,a");
             else {
-                ins(1, formatLine("\tinc\t%s", reg8(l.reg)));
-                ins(1, formatLine("\tdec\t%s", reg8(l.reg)));
+                ins(formatLine("\tinc\t%s", reg8(l.reg)));
+                ins(formatLine("\tdec\t%s", reg8(l.reg)));
             }
         } else if (constKind(r) && l.reg == 1) {
-            ins(2, formatLine("\tsub\ta,%d", static_cast<int>(r.value[0] & 0xFF)));
+            ins(formatLine("\tsub\ta,%d", static_cast<int>(r.value[0] & 0xFF)));
         } else {
             if (constKind(r)) loadValue(r);
             if (l.reg != 1 && r.reg != 1) useReg(1, &l, 1);
             Operand& other = l.reg == 1 ? r : l;
-            ins(1, formatLine("\tsub\ta,%s", reg8(other.reg)));
+            ins(formatLine("\tsub\ta,%s", reg8(other.reg)));
             deallocReg(other.reg, other.regSize);
             if (l.reg != 1) {
                 slots_[1].owner = &l;
@@ -748,11 +748,11 @@ void CodeGen::genEquality(int operation, Operand& l, Operand& r) {
         if (zero) {
             if (l.reg != 5) useReg(5, &l, 4);
             if (!regAvailable(1, 1)) freeReg(1, 1);
-            ins(1, "\tld\ta,b");
-            ins(2, "\tand\ta,7Fh");
-            ins(1, "\tor\ta,c");
-            ins(1, "\tor\ta,d");
-            ins(1, "\tor\ta,e");
+            ins("\tld\ta,b");
+            ins("\tand\ta,7Fh");
+            ins("\tor\ta,c");
+            ins("\tor\ta,d");
+            ins("\tor\ta,e");
         } else {
             if (constKind(r)) loadValue(r);
             longBinary(l, r, "fequ", "fequ");
@@ -761,9 +761,9 @@ void CodeGen::genEquality(int operation, Operand& l, Operand& r) {
         if (zero) {
             if (l.reg != 5) useReg(5, &l, 4);
             if (!regAvailable(1, 1)) freeReg(1, 1);
-            ins(1, "\tld\ta,c");
-            ins(1, "\tor\ta,d");
-            ins(1, "\tor\ta,e");
+            ins("\tld\ta,c");
+            ins("\tor\ta,d");
+            ins("\tor\ta,e");
         } else {
             if (constKind(r)) loadValue(r);
             longBinary(l, r, "fpcmp", "fpcmpr");
@@ -774,14 +774,14 @@ void CodeGen::genEquality(int operation, Operand& l, Operand& r) {
         if (zero && l.reg < 0) markInUse(l.reg, 4, &l);
         if (zero) {
             if (regAvailable(3, 2)) {
-                ins(2, "\tld\thl,bc");
-                ins(1, "\tor\thl,de");
+                ins("\tld\thl,bc");
+                ins("\tor\thl,de");
             } else {
                 if (!regAvailable(1, 1)) freeReg(1, 1);
-                ins(1, "\tld\ta,e");
-                ins(1, "\tor\ta,d");
-                ins(1, "\tor\ta,c");
-                ins(1, "\tor\ta,b");
+                ins("\tld\ta,e");
+                ins("\tor\ta,d");
+                ins("\tor\ta,c");
+                ins("\tor\ta,b");
             }
             l.zeroIfEqual = true;
         } else if (constKind(r) == 1) {
@@ -791,12 +791,12 @@ void CodeGen::genEquality(int operation, Operand& l, Operand& r) {
                 negated.value[0] = n;
                 loadValue(negated);
                 raiseStackedOperand(l, negated);
-                ins(1, "\tpop\thl");
-                ins(1, "\tadd\thl,de");
-                ins(1, "\tex\tde,hl");
-                ins(1, "\tpop\thl");
-                ins(2, "\tadc\thl,bc");
-                ins(1, "\tor\thl,de");
+                ins("\tpop\thl");
+                ins("\tadd\thl,de");
+                ins("\tex\tde,hl");
+                ins("\tpop\thl");
+                ins("\tadc\thl,bc");
+                ins("\tor\thl,de");
                 finishLongResult(l, negated);
             } else {
                 r.value[0] = n;
@@ -807,12 +807,12 @@ void CodeGen::genEquality(int operation, Operand& l, Operand& r) {
         } else if (options.speed && regAvailable(3, 2) && l.reg < 0) {
             raiseStackedOperand(l, r);
             int skip = out_.newLabel();
-            ins(1, "\tor\ta,a");
-            ins(1, "\tpop\thl");
-            ins(2, "\tsbc\thl,de");
-            ins(1, "\tpop\thl");
+            ins("\tor\ta,a");
+            ins("\tpop\thl");
+            ins("\tsbc\thl,de");
+            ins("\tpop\thl");
             jumpTo(skip, jc::nz);
-            ins(2, "\tsbc\thl,bc");
+            ins("\tsbc\thl,bc");
             place(skip);
             finishLongResult(l, r);
         } else {
@@ -841,21 +841,21 @@ void CodeGen::genRelational(int operation, Operand& l, Operand& r) {
         if (constKind(r)) loadValue(r);
         placeOperands(l, r, 3, 5, false);
         if (!regAvailable(1, 1)) freeReg(1, 1);
-        ins(1, "\tor\ta,a");
-        ins(2, "\tsbc\thl,de");
+        ins("\tor\ta,a");
+        ins("\tsbc\thl,de");
         deallocReg(r.reg, 2);
     } else if (g == g8) {
         if (!sign && constKind(r) && l.reg == 1) {
-            ins(2, formatLine("\tsub\ta,%d", static_cast<int>(r.value[0] & 0xFF)));
+            ins(formatLine("\tsub\ta,%d", static_cast<int>(r.value[0] & 0xFF)));
         } else if (!sign && constKind(r)) {
             useReg(1, &l, 1);
-            ins(2, formatLine("\tsub\ta,%d", static_cast<int>(r.value[0] & 0xFF)));
+            ins(formatLine("\tsub\ta,%d", static_cast<int>(r.value[0] & 0xFF)));
         } else {
             if (constKind(r)) loadValue(r);
             if (l.reg != 1) useReg(1, &l, 1);
             if (r.reg != 3) useReg(3, &r, 1);
             if (sign) runtimeCall("ccmp");
-            else ins(1, "\tsub\ta,l");
+            else ins("\tsub\ta,l");
             deallocReg(r.reg, 2);
         }
         l.regSize = 1;
@@ -866,10 +866,10 @@ void CodeGen::genRelational(int operation, Operand& l, Operand& r) {
             flipped.type = basicType(tkind::uint);
             loadValue(flipped);
             placeOperands(l, flipped, 3, 5, false);
-            ins(1, "\tadd\thl,hl");
-            ins(1, "\tccf");
-            ins(1, "\trr\thl");
-            ins(2, "\tsbc\thl,de");
+            ins("\tadd\thl,hl");
+            ins("\tccf");
+            ins("\trr\thl");
+            ins("\tsbc\thl,de");
             deallocReg(flipped.reg, 2);
         } else {
             placeOperands(l, r, 3, 5, false);
@@ -898,15 +898,15 @@ void CodeGen::genNot(Operand& o) {
     int g = typeGroup(o);
     if (g == g8) {
         if (o.reg != 1) useReg(1, &o, 1);
-        ins(1, "\tcpl");
+        ins("\tcpl");
         return;
     }
     if (g == g16) {
         if (!regAvailable(1, 1)) freeReg(1, 1);
         for (int b = 0; b < 2; ++b) {
-            ins(1, formatLine("\tld\ta,%s", reg8(o.reg + b)));
-            ins(1, "\tcpl");
-            ins(1, formatLine("\tld\t%s,a", reg8(o.reg + b)));
+            ins(formatLine("\tld\ta,%s", reg8(o.reg + b)));
+            ins("\tcpl");
+            ins(formatLine("\tld\t%s,a", reg8(o.reg + b)));
         }
         return;
     }
@@ -914,9 +914,9 @@ void CodeGen::genNot(Operand& o) {
     if (options.speed) {
         if (!regAvailable(1, 1)) freeReg(1, 1);
         for (const char* b : {"e", "d", "c", "b"}) {
-            ins(1, formatLine("\tld\ta,%s", b));
-            ins(1, "\tcpl");
-            ins(1, formatLine("\tld\t%s,a", b));
+            ins(formatLine("\tld\ta,%s", b));
+            ins("\tcpl");
+            ins(formatLine("\tld\t%s,a", b));
         }
         return;
     }
@@ -928,26 +928,26 @@ void CodeGen::genNeg(Operand& o) {
     int g = typeGroup(o);
     if (g == g8) {
         if (o.reg != 1) useReg(1, &o, 1);
-        ins(2, "\tneg");
+        ins("\tneg");
         return;
     }
     if (g == gFloat) {
         if (o.reg != 5) useReg(5, &o, 4);
         if (!regAvailable(1, 1)) freeReg(1, 1);
-        ins(1, "\tld\ta,b");
-        ins(2, "\txor\ta,0x80");
-        ins(1, "\tld\tb,a");
+        ins("\tld\ta,b");
+        ins("\txor\ta,0x80");
+        ins("\tld\tb,a");
         return;
     }
     auto negate = [&](const char* const* bytes, int n) {
         if (!regAvailable(1, 1)) freeReg(1, 1);
-        ins(1, "\txor\ta,a");
-        ins(1, formatLine("\tsub\ta,%s", bytes[0]));
-        ins(1, formatLine("\tld\t%s,a", bytes[0]));
+        ins("\txor\ta,a");
+        ins(formatLine("\tsub\ta,%s", bytes[0]));
+        ins(formatLine("\tld\t%s,a", bytes[0]));
         for (int i = 1; i < n; ++i) {
-            ins(2, "\tld\ta,0");
-            ins(1, formatLine("\tsbc\ta,%s", bytes[i]));
-            ins(1, formatLine("\tld\t%s,a", bytes[i]));
+            ins("\tld\ta,0");
+            ins(formatLine("\tsbc\ta,%s", bytes[i]));
+            ins(formatLine("\tld\t%s,a", bytes[i]));
         }
     };
     if (g == g16) {
@@ -975,12 +975,12 @@ void CodeGen::emitCall(Operand& callee, CallRecord* call) {
         if (callee.reg > 0) deallocReg(callee.reg, 2);
     } else if (callee.state == state::constant || callee.state == state::nearAbsolute) {
         bool far = ft && (ft->qualifiers & qual::farBit);
-        ins(far ? 4 : 3, formatLine("\t%s\t0x%X", far ? "lcall" : "call", callee.value[0]));
+        ins(formatLine("\t%s\t0x%X", far ? "lcall" : "call", callee.value[0]));
     } else {
         bool far = ft && (ft->qualifiers & qual::farBit);
         std::string name = callee.symbol ? AsmOutput::asmName(callee.symbol->name, far) : callee.name;
         if (callee.symbol && !callee.symbol->asmName.empty() && !far) name = callee.symbol->asmName;
-        ins(far ? 4 : 3, formatLine("\t%s\t%s", far ? "lcall" : "call", name.c_str()));
+        ins(formatLine("\t%s\t%s", far ? "lcall" : "call", name.c_str()));
     }
     // The result.
     TypeNode* result = ft && ft->kind == tkind::function ? ft->next : basicType(tkind::sint);
@@ -1018,20 +1018,20 @@ void CodeGen::emitCall(Operand& callee, CallRecord* call) {
     }
     // The caller removes the arguments.
     if (pushed == 2) {
-        ins(1, formatLine("\tpop\t%s", resultSlot == 3 ? "de" : "hl"));
+        ins(formatLine("\tpop\t%s", resultSlot == 3 ? "de" : "hl"));
     } else if (pushed >= 3 && pushed <= 380) {
         for (int left = pushed; left > 0;) {
             int step = left > 127 ? 127 : left;
-            ins(2, formatLine("\tadd\tsp,%d", step));
+            ins(formatLine("\tadd\tsp,%d", step));
             left -= step;
         }
     } else if (pushed > 380) {
         // HL is freed first: a result in HL waits in DE.
-        if (resultSlot == 3) ins(1, "\tex\tde,hl");
-        ins(3, formatLine("\tld\thl,%d", pushed));
-        ins(1, "\tadd\thl,sp");
-        ins(1, "\tld\tsp,hl");
-        if (resultSlot == 3) ins(1, "\tex\tde,hl");
+        if (resultSlot == 3) ins("\tex\tde,hl");
+        ins(formatLine("\tld\thl,%d", pushed));
+        ins("\tadd\thl,sp");
+        ins("\tld\tsp,hl");
+        if (resultSlot == 3) ins("\tex\tde,hl");
     }
     if (emitting()) depth_ = static_cast<std::int16_t>(depth_ - pushed);
 }
@@ -1046,13 +1046,13 @@ void CodeGen::genInput(Operand& port, bool external) {
             takeSlot(1, &port);
             port.reg = 1;
         }
-        ins(4, formatLine("\t%s ld\ta,(%d)", prefix, static_cast<int>(port.value[0] & 0xFFFF)));
+        ins(formatLine("\t%s ld\ta,(%d)", prefix, static_cast<int>(port.value[0] & 0xFFFF)));
         port.regSize = 1;
     } else {
         if (external && port.size == 1) convertToBasic(port, tkind::sint, 2, true);
         loadValue(port);
         if (port.reg != 3) useReg(3, &port, 2);
-        ins(2, formatLine("\t%s ld\tl,(hl)", prefix));
+        ins(formatLine("\t%s ld\tl,(hl)", prefix));
         assignReg(3, 1, &port);
     }
     port.state = state::inRegister;
@@ -1068,7 +1068,7 @@ void CodeGen::genOutput(Operand& port, Operand& value, bool external) {
     if (constKind(port) == 1) {
         loadValue(value);
         if (value.reg != 1) useReg(1, &value, 1);
-        ins(4, formatLine("\t%s ld\t(%d),a", prefix, static_cast<int>(port.value[0] & 0xFFFF)));
+        ins(formatLine("\t%s ld\t(%d),a", prefix, static_cast<int>(port.value[0] & 0xFFFF)));
         return;
     }
     loadValue(value);
@@ -1076,7 +1076,7 @@ void CodeGen::genOutput(Operand& port, Operand& value, bool external) {
     loadValue(port);
     if (port.reg != 3) useReg(3, &port, 2);
     if (value.reg == 3) useReg(1, &value, 1);
-    ins(2, formatLine("\t%s ld\t(hl),%s", prefix, reg8(value.reg)));
+    ins(formatLine("\t%s ld\t(hl),%s", prefix, reg8(value.reg)));
     deallocReg(3, 2);
 }
 

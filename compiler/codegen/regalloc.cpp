@@ -43,7 +43,7 @@ void CodeGen::resetRegs() {
 }
 
 void CodeGen::emitPushPop(bool push, int slot) {
-    ins(1, formatLine("\t%s\t%s", push ? "push" : "pop", reg16(slot)));
+    ins(formatLine("\t%s\t%s", push ? "push" : "pop", reg16(slot)));
     if (emitting()) depth_ = static_cast<std::int16_t>(depth_ + (push ? 2 : -2));
 }
 
@@ -206,17 +206,17 @@ void CodeGen::markInUse(int slot, int size, Operand* owner) {
         if ((size == 4 || slot == -2) && wide && wide != owner && wide->regSize == 4 && regAvailable(3, 2)) {
             // BCDE holds another long: pushing it first would bury the value wanted under it.
             // The two change places through HL and IY.
-            ins(1, "\tpop\thl");
-            ins(2, "\tpop\tiy");
+            ins("\tpop\thl");
+            ins("\tpop\tiy");
             depth_ = static_cast<std::int16_t>(depth_ - 4);
             pushOperandRegs(wide);
             wide->pushedSlot = 5;
             wide->reg = -2;
             slots_[5] = Slot();
             slots_[7] = Slot();
-            ins(1, "\tex\tde,hl");
-            ins(2, "\tld\thl,iy");
-            ins(2, "\tld\tbc,hl");
+            ins("\tex\tde,hl");
+            ins("\tld\thl,iy");
+            ins("\tld\tbc,hl");
             slots_[5] = {2, owner};
             slots_[7] = {2, owner};
             owner->reg = 5;
@@ -238,12 +238,12 @@ void CodeGen::markInUse(int slot, int size, Operand* owner) {
                     report(434);
                     break;
                 }
-                ins(2, "\tpop\tiy");
-                ins(1, "\tpop\taf");
+                ins("\tpop\tiy");
+                ins("\tpop\taf");
                 depth_ = static_cast<std::int16_t>(depth_ - 4);
                 emitPushPop(true, pair);
-                ins(1, "\tpush\taf");
-                ins(2, "\tpush\tiy");
+                ins("\tpush\taf");
+                ins("\tpush\tiy");
                 depth_ = static_cast<std::int16_t>(depth_ + 4);
                 y->pushedSlot = static_cast<std::int16_t>(pair);
                 deallocReg(pair, 2);
@@ -254,7 +254,7 @@ void CodeGen::markInUse(int slot, int size, Operand* owner) {
                    slots_[3].owner && slots_[3].owner->regSize <= 2) {
             // No pair free: the value leaves the stack through IY first, then a pair is made
             // free (a long's first), so that what is pushed now lies above nothing still wanted.
-            ins(2, "\tpop\tiy");
+            ins("\tpop\tiy");
             depth_ = static_cast<std::int16_t>(depth_ - 2);
             Operand* victim = slots_[5].owner && slots_[5].state == 2 && slots_[5].owner->regSize == 4
                                   ? slots_[5].owner
@@ -265,7 +265,7 @@ void CodeGen::markInUse(int slot, int size, Operand* owner) {
                 Operand* y = slots_[3].owner;
                 if (to && y) copyReg(3, to, y->regSize ? y->regSize : 2);
             }
-            ins(2, "\tld\thl,iy");
+            ins("\tld\thl,iy");
             slots_[3] = {2, owner};
             owner->reg = 3;
             owner->regSize = static_cast<std::int16_t>(size);
@@ -542,10 +542,10 @@ void CodeGen::spillLiveExcept(Operand* keep, Operand* alsoKeep) {
         live.erase(std::remove_if(live.begin(), live.end(), isOlder), live.end());
     }
     if (!older.empty()) {
-        ins(2, "\tpop\tiy");
+        ins("\tpop\tiy");
         depth_ = static_cast<std::int16_t>(depth_ - 2);
         spillOldestFirst(*this, older);
-        ins(2, "\tpush\tiy");
+        ins("\tpush\tiy");
         depth_ = static_cast<std::int16_t>(depth_ + 2);
         stacked->pushedAt = depth_;
     }

@@ -40,20 +40,20 @@ void CodeGen::functionEntry(Symbol* function) {
     if (options.rstEachFunction >= 0) {
         if (rstText_.empty())
             rstText_ = formatLine("\trst\t%02xh", static_cast<unsigned>(options.rstEachFunction));
-        ins(1, rstText_);
+        ins(rstText_);
     }
     depth_ = 0;
     argumentBase_ = 2;
     resetRegs();
     if (frame_.interrupt) {
-        ins(2, "\tpush\tip");
-        for (const char* r : {"hl", "de", "bc", "af"}) ins(1, formatLine("\tpush\t%s", r));
+        ins("\tpush\tip");
+        for (const char* r : {"hl", "de", "bc", "af"}) ins(formatLine("\tpush\t%s", r));
         if (!frame_.noAlternates) {
-            ins(1, "\texx");
-            for (const char* r : {"hl", "de", "bc"}) ins(1, formatLine("\tpush\t%s", r));
-            ins(1, "\texx");
+            ins("\texx");
+            for (const char* r : {"hl", "de", "bc"}) ins(formatLine("\tpush\t%s", r));
+            ins("\texx");
         }
-        ins(2, "\tpush\tiy");
+        ins("\tpush\tiy");
         argumentBase_ += 17;
     } else {
         argumentBase_ += 2;
@@ -70,20 +70,20 @@ bool CodeGen::functionEnd(std::uint32_t localsSize) {
     out_.emitText("");
     out_.emitText(formatLine("%s\tequ\t%u", ref(frame_.frameLabel).c_str(),
                              static_cast<unsigned>(localsSize)));
-    if (locals) ins(2, "\tld\tsp,ix");
-    if (frame) ins(2, "\tpop\tix");
+    if (locals) ins("\tld\tsp,ix");
+    if (frame) ins("\tpop\tix");
     if (frame_.interrupt) {
-        ins(2, "\tpop\tiy");
+        ins("\tpop\tiy");
         if (!frame_.noAlternates) {
-            ins(1, "\texx");
-            for (const char* r : {"bc", "de", "hl"}) ins(1, formatLine("\tpop\t%s", r));
-            ins(1, "\texx");
+            ins("\texx");
+            for (const char* r : {"bc", "de", "hl"}) ins(formatLine("\tpop\t%s", r));
+            ins("\texx");
         }
-        for (const char* r : {"af", "bc", "de", "hl"}) ins(1, formatLine("\tpop\t%s", r));
-        ins(2, "\tpop\tip");
-        ins(2, "\tipres");
+        for (const char* r : {"af", "bc", "de", "hl"}) ins(formatLine("\tpop\t%s", r));
+        ins("\tpop\tip");
+        ins("\tipres");
     }
-    ins(frame_.far ? 2 : 1, frame_.far ? "\tlret" : "\tret");
+    ins(frame_.far ? "\tlret" : "\tret");
     if (emitting() && depth_ != 0) {
         internal("Frame track");
         depth_ = 0;
@@ -94,24 +94,24 @@ bool CodeGen::functionEnd(std::uint32_t localsSize) {
         bool inlineFrame = kind < 2 || options.inlineFrame || localsSize < 129 || frame_.interrupt ||
                            options.keepFramePointer;
         if (inlineFrame) {
-            ins(2, "\tpush\tix");
+            ins("\tpush\tix");
             if (kind != 0) {
-                ins(4, "\tld\tix,0");
-                ins(2, "\tadd\tix,sp");
+                ins("\tld\tix,0");
+                ins("\tadd\tix,sp");
             }
             h = 2;
             if (locals) {
                 if (localsSize < 129) {
-                    ins(2, formatLine("\tadd\tsp,-%u", static_cast<unsigned>(localsSize)));
+                    ins(formatLine("\tadd\tsp,-%u", static_cast<unsigned>(localsSize)));
                 } else {
-                    ins(3, formatLine("\tld\thl,-%u", static_cast<unsigned>(localsSize)));
-                    ins(1, "\tadd\thl,sp");
-                    ins(1, "\tld\tsp,hl");
+                    ins(formatLine("\tld\thl,-%u", static_cast<unsigned>(localsSize)));
+                    ins("\tadd\thl,sp");
+                    ins("\tld\tsp,hl");
                 }
                 h = static_cast<int>(localsSize) + 2;
             }
         } else {
-            ins(3, formatLine("\tld\thl,-%u", static_cast<unsigned>(localsSize)));
+            ins(formatLine("\tld\thl,-%u", static_cast<unsigned>(localsSize)));
             runtimeCall("fent");
             h = static_cast<int>(localsSize) + 2;
         }
@@ -125,11 +125,11 @@ bool CodeGen::functionEnd(std::uint32_t localsSize) {
 }
 
 void CodeGen::runtimeCall(const std::string& routine) {
-    ins(3, formatLine("\tcall\t__%s%s", routine.c_str(), "##"));
+    ins(formatLine("\tcall\t__%s%s", routine.c_str(), "##"));
 }
 
 void CodeGen::rstInsertion() {
-    if (!rstText_.empty()) ins(1, rstText_);
+    if (!rstText_.empty()) ins(rstText_);
 }
 
 void CodeGen::storeReturnValue(const TypeNode* returnType) {

@@ -240,3 +240,39 @@ TEST(Z80Description, EveryDocumentedRowDecodesAndEncodesBack) {
         EXPECT_GT(decoded, 1500) << name;
     }
 }
+
+// What a code generator asks: the length of a line of text, without its expressions' values.
+TEST(RabbitDescription, SizesLinesOfText) {
+    struct Case {
+        const char* line;
+        int size;
+    } cases[] = {
+        {"\tld\thl,(ix-2)", 2},  {"\tld\t(iy+4),hl", 3},   {"\tld\thl,(sp+8)", 2},
+        {"\tld\tbc,hl", 2},      {"\tld\tbc',de", 2},      {"\tld\tde',hl", 4},
+        {"\tcall\tnz,label", 6}, {"\tioi ld\ta,(hl)", 2},  {"\tld\ta',b", 2},
+        {"\tadd\ta,(ix+1)", 3},  {"\tadd\t5", 2},          {"\tjp\t(iy)", 2},
+        {"\tljp\t0x12345", 4},   {"\tlcall\t3,1234h", 4},  {"\tbit\t3,(iy-1)", 4},
+        {"\tex\tde',hl'", 2},    {"\tld\ta,(label+2)", 3}, {"\tld\t(sp),hl", 2},
+        {"\tfrob\ta", -1},       {"\tld\ta,(bc+1)", -1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(isa::lineSize(isa::rabbit(), c.line), c.size) << c.line;
+    // Every instruction the description prints has the length it decodes with.
+    const isa::Description& d = isa::rabbit();
+    int checked = 0;
+    for (const isa::Row& r : d.rows) {
+        // The ED forms of LD HL,(nn) and LD (nn),HL read as the one-byte forms the assembler takes.
+        if (r.fixed[0] == 0xED && (r.fixed[1] == 0x6B || r.fixed[1] == 0x63)) continue;
+        for (int prefix : {0, isa::kAltd, isa::kIoi}) {
+            if (prefix & ~r.form->prefixes) continue;
+            isa::Decoded insn;
+            insn.form = r.form;
+            insn.ops[0] = r.ops[0];
+            insn.ops[1] = r.ops[1];
+            insn.prefixes = prefix;
+            insn.length = r.length + (prefix ? 1 : 0);
+            EXPECT_EQ(isa::lineSize(d, isa::print(insn)), insn.length) << isa::print(insn);
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 1000);
+}
