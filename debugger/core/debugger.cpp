@@ -139,8 +139,10 @@ void Debugger::Disable(bool closePort) {
     running = false;
     kernelAlive = false;
     connectedEvent.Reset();
-    if (closePort && interface) interface->Close();
   }
+  // Asked to disconnect, the port is let go also after a lost link has already ended the
+  // connection (the lost-connection question's Cancel).
+  if (closePort && interface) interface->Close();
   if (interface) {
     interface->kernelReady = false;
     interface->SetLinkUp(false);

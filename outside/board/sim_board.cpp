@@ -17,6 +17,7 @@ constexpr char kLoaderMark[] = "ORVSIMLD";
 constexpr char kKernelMark[] = "ORVSIMKN";
 constexpr uint16_t kScratch = 0x0F00;  // logical address of the kernel's out-of-line buffer
 constexpr uint16_t kReturnTrap = 0x0F80;  // where a called function returns to
+constexpr size_t kTransmitQueue = 4096;
 
 uint16_t checksum(const uint8_t* bytes, size_t count, uint16_t c = 0) {
   for (size_t i = 0; i < count; ++i) {
@@ -220,6 +221,13 @@ void SimBoard::powerOff() {
   enterMode(Mode::Off, 0);
 }
 
+void SimBoard::resetButton() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  int rate = boardRate_;
+  sendLocked({0x00});
+  enterMode(Mode::Off, rate);
+}
+
 std::vector<uint8_t> SimBoard::readMemory(uint32_t address, size_t count) const {
   std::lock_guard<std::mutex> lock(mutex_);
   std::vector<uint8_t> out;
@@ -287,6 +295,11 @@ void SimBoard::nakNextPacket() {
   nakNext_ = true;
 }
 
+void SimBoard::truncateNextReply(size_t length) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  truncateReply_ = length;
+}
+
 void SimBoard::setDead(bool dead) {
   std::lock_guard<std::mutex> lock(mutex_);
   dead_ = dead;
@@ -341,13 +354,22 @@ void SimBoard::hostSetRate(int rate) {
 
 void SimBoard::hostWrite(const uint8_t* data, size_t count) {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
-    auto now = Clock::now();
+    std::unique_lock<std::mutex> lock(mutex_);
     for (size_t i = 0; i < count; ++i) {
+      // The driver holds 4 KB on its way out; a longer write waits for the line, as a real
+      // port's does.
+      while (toBoard_.size() >= kTransmitQueue && !quit_) {
+        auto due = toBoard_.front().due;
+        if (due > Clock::now())
+          changed_.wait_until(lock, due);
+        else
+          changed_.wait_for(lock, std::chrono::milliseconds(1));
+      }
+      auto now = Clock::now();
       uint64_t index = sentToBoard_++;
       if (dead_ || boardDrops_.erase(index)) continue;
       auto start = std::max(now, toBoardFree_);
-      auto due = start + std::chrono::microseconds(static_cast<int64_t>(byteMicros(hostRate_)));
+      auto due = start + std::chrono::nanoseconds(static_cast<int64_t>(1000 * byteMicros(hostRate_)));
       toBoardFree_ = due;
       toBoard_.push_back({data[i], due, hostRate_});
     }
@@ -424,7 +446,7 @@ void SimBoard::sendLocked(const Bytes& bytes) {
       byte ^= mask;
     }
     auto start = std::max(now + std::chrono::milliseconds(hostDelayMs_), toHostFree_);
-    auto due = start + std::chrono::microseconds(static_cast<int64_t>(byteMicros(boardRate_)));
+    auto due = start + std::chrono::nanoseconds(static_cast<int64_t>(1000 * byteMicros(boardRate_)));
     toHostFree_ = due;
     toHost_.push_back({byte, due, boardRate_});
   }
@@ -457,13 +479,16 @@ void SimBoard::run() {
   std::unique_lock<std::mutex> lock(mutex_);
   while (!quit_) {
     auto now = Clock::now();
+    bool took = false;
     while (!toBoard_.empty() && toBoard_.front().due <= now) {
       InFlight f = toBoard_.front();
       toBoard_.pop_front();
+      took = true;
       if (f.rate != boardRate_) continue;
       onByte(f.byte);
       lastByte_ = now;
     }
+    if (took) changed_.notify_all();
     // A packet or a block that stopped half-way is dropped; the host sends it again.
     auto gap = std::chrono::milliseconds(400) +
                std::chrono::microseconds(static_cast<int64_t>(8 * byteMicros(std::max(boardRate_, 1))));
@@ -600,7 +625,16 @@ void SimBoard::sendFrame(uint8_t code, const Bytes& data) {
   replyResends_ = 0;
 }
 
-void SimBoard::reply(uint8_t code, const Bytes& data) { sendFrame(code, data); }
+void SimBoard::reply(uint8_t code, const Bytes& data) {
+  if (truncateReply_ < data.size()) {
+    Bytes shorter(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(truncateReply_));
+    truncateReply_ = SIZE_MAX;
+    sendFrame(code, shorter);
+    return;
+  }
+  truncateReply_ = SIZE_MAX;
+  sendFrame(code, data);
+}
 
 bool SimBoard::guardedWrite(uint32_t address, uint8_t value) {
   address &= 0xFFFFF;

@@ -84,6 +84,8 @@ class SimBoard {
   void startKernel(int rate = 115200);
   // As a board without power for a while: nothing runs, memory is kept.
   void powerOff();
+  // The reset button: the kernel is gone, and the line carries the 0x00 of the reset.
+  void resetButton();
 
   // Memory and registers as the board holds them (for tests).
   std::vector<uint8_t> readMemory(uint32_t address, size_t count) const;
@@ -104,6 +106,7 @@ class SimBoard {
   void dropToBoard(size_t index);
   void delayToHost(uint32_t ms);  // every byte to the host from now on comes this much later
   void nakNextPacket();           // the next good packet is answered with NAK
+  void truncateNextReply(size_t length);  // the next reply carries at most this many data bytes
   void setDead(bool dead);        // the line carries nothing either way
   void stopAnsweringAfter(size_t bytes);  // goes dead after sending this many more bytes
   // Counts of what the line carried.
@@ -176,6 +179,7 @@ class SimBoard {
   std::set<uint64_t> boardDrops_;
   uint32_t hostDelayMs_ = 0;
   bool nakNext_ = false;
+  size_t truncateReply_ = SIZE_MAX;
   bool dead_ = false;
   uint64_t deadAfter_ = UINT64_MAX;
 

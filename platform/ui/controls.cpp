@@ -79,6 +79,18 @@ QWidget* WLabel::MakeWidget(QWidget* parent, const WControlEntry& entry) {
   return l;
 }
 
+std::string WLabel::GetText() const {
+  auto* l = widgetAs<QLabel>(this);
+  return l ? wqt::str(l->property("orvaneMnemonicText").toString()) : std::string();
+}
+
+void WLabel::SetText(const std::string& text) {
+  auto* l = widgetAs<QLabel>(this);
+  if (!l) return;
+  l->setProperty("orvaneMnemonicText", wqt::str(text));
+  l->setText(withoutMnemonic(wqt::str(text)));
+}
+
 QWidget* WGroupBox::MakeWidget(QWidget* parent, const WControlEntry& entry) {
   auto* g = new QGroupBox(wqt::str(entry.text), parent);
   g->lower();

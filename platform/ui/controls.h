@@ -48,6 +48,11 @@ class WControl : public WWindow {
 };
 
 class WLabel : public WControl {
+ public:
+  // The label's own text (an "&" marks the mnemonic, as in the template).
+  std::string GetText() const override;
+  void SetText(const std::string& text) override;
+
  protected:
   WControlKind ExpectedKind() const override { return WControlKind::Label; }
   QWidget* MakeWidget(QWidget* parent, const WControlEntry& entry) override;
