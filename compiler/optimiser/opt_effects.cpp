@@ -2,6 +2,7 @@
 // here counts as reading and writing everything, so an unknown line only ever costs an
 // optimisation.
 #include "optimiser.h"
+#include "isa/isa.h"
 
 #include <cctype>
 #include <string>
@@ -24,9 +25,15 @@ uint32_t plainRegister(std::string_view t) {
     if (n.back() == '\'') return kMaskOther;
     int r = registerIndex(n);
     if (r != kRegNone) return registerMask(r);
-    if (n == "af") return kMaskA | kMaskF;
-    if (n == "xpc" || n == "ip" || n == "eir" || n == "iir" || n == "su") return kMaskOther;
-    return 0;
+    switch (isa::regByName(n)) {
+    case isa::R_AF: return kMaskA | kMaskF;
+    case isa::R_XPC:
+    case isa::R_IP:
+    case isa::R_EIR:
+    case isa::R_IIR:
+    case isa::R_SU: return kMaskOther;
+    default: return 0;
+    }
 }
 
 bool is8bit(uint32_t m) {

@@ -5,21 +5,34 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "isa/isa.h"
+
 namespace pelcor::opt {
 
 namespace {
 
-const char* const kRegNames[kRegCount] = {"a", "b", "c", "d", "e", "h", "l",
-                                          "bc", "de", "hl", "sp", "ix", "iy"};
+// The registers the model holds, in the order of its register indices.
+const isa::Reg kModelRegs[kRegCount] = {isa::R_A,  isa::R_B,  isa::R_C,  isa::R_D,  isa::R_E,
+                                        isa::R_H,  isa::R_L,  isa::R_BC, isa::R_DE, isa::R_HL,
+                                        isa::R_SP, isa::R_IX, isa::R_IY};
 
+std::string lowerName(isa::Reg r) {
+    std::string n = isa::regName(r);
+    for (char& c : n) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return n;
+}
+
+// The jump conditions as the description names them.
 const char* conditionName(int c) {
+    static const std::string names[] = {lowerName(isa::C_Z),  lowerName(isa::C_NZ), lowerName(isa::R_C),
+                                        lowerName(isa::C_NC), lowerName(isa::C_M),  lowerName(isa::C_P)};
     switch (c) {
-    case kZ: return "z";
-    case kNZ: return "nz";
-    case kC: return "c";
-    case kNC: return "nc";
-    case kM: return "m";
-    case kP: return "p";
+    case kZ: return names[0].c_str();
+    case kNZ: return names[1].c_str();
+    case kC: return names[2].c_str();
+    case kNC: return names[3].c_str();
+    case kM: return names[4].c_str();
+    case kP: return names[5].c_str();
     default: return "";
     }
 }
@@ -40,8 +53,11 @@ using platform::lower;
 
 int registerIndex(std::string_view name) {
     std::string n = lower(trim(name));
+    isa::Reg r = isa::regByName(n);
+    // the register's own name only, not a condition's synonym of it (LT)
+    if (!r || lowerName(r) != n) return kRegNone;
     for (int i = 0; i < kRegCount; ++i)
-        if (n == kRegNames[i]) return i;
+        if (kModelRegs[i] == r) return i;
     return kRegNone;
 }
 
