@@ -5,6 +5,6 @@
 #include <cstdint>
 
 struct value {
-  int type = 0;
-  uint32_t v = 0;
+    int type = 0;
+    uint32_t v = 0;
 };

@@ -12,47 +12,47 @@ class WResourceModule;
 const WResourceModule& ravelResources();
 
 class __CommError_Base : public WDialog {
- public:
-  bool Create(WWindow* owner);
+public:
+    bool Create(WWindow* owner);
 
- protected:
-  WCommandButton cb_1;
-  WCheckBox cb;
-  WLabel info;
-  WLabel icon;
+protected:
+    WCommandButton cb_1;
+    WCheckBox cb;
+    WLabel info;
+    WLabel icon;
 };
 
 class CommError : public __CommError_Base {
- public:
-  CommError();
-  void SetTarget(int port, const std::string& processorName);
-  static bool DontCheckForTarget();
-  // The text the dialog shows.
-  std::string InfoText() const;
+public:
+    CommError();
+    void SetTarget(int port, const std::string& processorName);
+    static bool DontCheckForTarget();
+    // The text the dialog shows.
+    std::string InfoText() const;
 
- private:
-  int port_ = 0;
-  std::string processor_;
+private:
+    int port_ = 0;
+    std::string processor_;
 };
 
 class __BreakError_Base : public WDialog {
- public:
-  bool Create(WWindow* owner);
+public:
+    bool Create(WWindow* owner);
 
- protected:
-  WCommandButton cb_2;
-  WCommandButton cb_1;
-  WLabel icon;
-  WTextBox info;
+protected:
+    WCommandButton cb_2;
+    WCommandButton cb_1;
+    WLabel icon;
+    WTextBox info;
 };
 
 class BreakError : public __BreakError_Base {
- public:
-  BreakError() = default;
-  explicit BreakError(std::string text) : text_(std::move(text)) {}
-  const std::string& Text() const { return text_; }
+public:
+    BreakError() = default;
+    explicit BreakError(std::string text) : text_(std::move(text)) {}
+    const std::string& Text() const { return text_; }
 
- private:
-  friend class __BreakError_Base;
-  std::string text_;
+private:
+    friend class __BreakError_Base;
+    std::string text_;
 };

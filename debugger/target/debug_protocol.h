@@ -16,10 +16,10 @@ inline constexpr uint8_t kNak = 0x15;
 
 // A received reply: the frame's first byte, its data length and its data.
 struct DebugReply {
-  uint32_t reserved = 0;
-  uint8_t code = 0;
-  uint16_t length = 0;
-  uint8_t data[1025] = {};
+    uint32_t reserved = 0;
+    uint8_t code = 0;
+    uint16_t length = 0;
+    uint8_t data[1025] = {};
 };
 using ReplyRecord = DebugReply;
 
@@ -27,54 +27,58 @@ uint16_t debugChecksum(const uint8_t* bytes, size_t count);
 
 // One transmit buffer, built and freed within one operation.
 class DebugPacket {
- public:
-  DebugPacket() = default;
-  ~DebugPacket() { Free(); }
-  DebugPacket(const DebugPacket&) = delete;
-  DebugPacket& operator=(const DebugPacket&) = delete;
+public:
+    DebugPacket() = default;
+    ~DebugPacket() { Free(); }
+    DebugPacket(const DebugPacket&) = delete;
+    DebugPacket& operator=(const DebugPacket&) = delete;
 
-  // Lays out a frame; false (and nothing built) for more than 255 data bytes, which the length
-  // byte cannot carry.
-  bool Build(uint8_t code, const uint8_t* data, size_t length);
-  void BuildRaw(const uint8_t* data, size_t count, bool withoutCheck);
-  void Allocate(size_t length);
-  void Free();
+    // Lays out a frame; false (and nothing built) for more than 255 data bytes, which the length
+    // byte cannot carry.
+    bool Build(uint8_t code, const uint8_t* data, size_t length);
+    void BuildRaw(const uint8_t* data, size_t count, bool withoutCheck);
+    void Allocate(size_t length);
+    void Free();
 
-  uint8_t* bytes = nullptr;
-  size_t length = 0;
+    uint8_t* bytes = nullptr;
+    size_t length = 0;
 };
 
 class DebugProtocol : public SerialComm {
- public:
-  DebugProtocol();
-  ~DebugProtocol() override;
+public:
+    DebugProtocol();
+    ~DebugProtocol() override;
 
-  int SendCommand(uint8_t code, const uint8_t* data, uint16_t length);
-  int SendCode(uint8_t code) { return SendCommand(code, nullptr, 0); }
-  int Transact(uint8_t code, const uint8_t* data, uint16_t length, DebugReply* reply, uint32_t timeout);
-  int Query(uint8_t code, DebugReply* reply, uint32_t timeout) { return Transact(code, nullptr, 0, reply, timeout); }
-  int ReceiveReply(DebugReply* reply);
-  int ReadBlock(const uint8_t* request, uint16_t requestLength, uint8_t* destination, size_t count);
-  // request: 11 bytes; bytes 9-10 receive the data's check.
-  int WriteBlock(uint8_t* request, const uint8_t* data, size_t count);
+    int SendCommand(uint8_t code, const uint8_t* data, uint16_t length);
+    int SendCode(uint8_t code) { return SendCommand(code, nullptr, 0); }
+    int Transact(uint8_t code, const uint8_t* data, uint16_t length, DebugReply* reply,
+                 uint32_t timeout);
+    int Query(uint8_t code, DebugReply* reply, uint32_t timeout) {
+        return Transact(code, nullptr, 0, reply, timeout);
+    }
+    int ReceiveReply(DebugReply* reply);
+    int ReadBlock(const uint8_t* request, uint16_t requestLength, uint8_t* destination,
+                  size_t count);
+    // request: 11 bytes; bytes 9-10 receive the data's check.
+    int WriteBlock(uint8_t* request, const uint8_t* data, size_t count);
 
-  bool LinkUp() const { return linkUp.load(); }
-  void SetLinkUp(bool up) { linkUp.store(up); }
+    bool LinkUp() const { return linkUp.load(); }
+    void SetLinkUp(bool up) { linkUp.store(up); }
 
-  std::atomic<uint32_t> transmitErrors{0};
-  std::atomic<uint32_t> receiveErrors{0};
-  // Written by the connect and by the lost-link handling, read by every thread.
-  std::atomic<bool> linkUp{false};
+    std::atomic<uint32_t> transmitErrors{0};
+    std::atomic<uint32_t> receiveErrors{0};
+    // Written by the connect and by the lost-link handling, read by every thread.
+    std::atomic<bool> linkUp{false};
 
- protected:
-  // The owning debugger (set by the target interface); none for a bare link.
-  Debugger* owner = nullptr;
+protected:
+    // The owning debugger (set by the target interface); none for a bare link.
+    Debugger* owner = nullptr;
 
- private:
-  // Reads exactly count bytes with the standing time-outs.
-  bool ReadExact(uint8_t* buffer, size_t count);
-  bool Receive(DebugReply* reply);
-  void CountError(bool transmit);
-  void LinkLost();
-  bool Quiet() const;
+private:
+    // Reads exactly count bytes with the standing time-outs.
+    bool ReadExact(uint8_t* buffer, size_t count);
+    bool Receive(DebugReply* reply);
+    void CountError(bool transmit);
+    void LinkLost();
+    bool Quiet() const;
 };

@@ -7,29 +7,29 @@ class TargetInterface;
 
 #pragma pack(push, 1)
 struct TarnwickIDBlock {
-  uint8_t magic[4];
-  uint8_t length;
-  uint16_t checksum;
-  uint8_t format;
-  uint8_t vendorID;
-  uint16_t productID;
-  uint8_t mac1[6];
-  uint8_t mac2[6];
-  uint16_t flash1ID;
-  uint16_t flash1Type;
-  uint16_t flash1SizeK;
-  uint16_t flash1Sectors;
-  uint16_t flash2ID;
-  uint16_t flash2Type;
-  uint16_t flash2SizeK;
-  uint16_t flash2Sectors;
+    uint8_t magic[4];
+    uint8_t length;
+    uint16_t checksum;
+    uint8_t format;
+    uint8_t vendorID;
+    uint16_t productID;
+    uint8_t mac1[6];
+    uint8_t mac2[6];
+    uint16_t flash1ID;
+    uint16_t flash1Type;
+    uint16_t flash1SizeK;
+    uint16_t flash1Sectors;
+    uint16_t flash2ID;
+    uint16_t flash2Type;
+    uint16_t flash2SizeK;
+    uint16_t flash2Sectors;
 };
 #pragma pack(pop)
 static_assert(sizeof(TarnwickIDBlock) == 39);
 
 // The board maker's block as read from the target (its first 115 bytes).
 struct ZWorldIDBlock {
-  uint8_t bytes[115];
+    uint8_t bytes[115];
 };
 
 // The checksum over the length the block's own length byte gives; 0 for a length byte below 7

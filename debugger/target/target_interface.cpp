@@ -11,67 +11,68 @@ uint8_t* currentRegisters = nullptr;
 uint8_t* previousRegisters = nullptr;
 
 TargetInterface::TargetInterface() {
-  targetMutex_.Create("Orvane", false);
-  targetAddressFormat = TargetAddressFormat();
+    targetMutex_.Create("Orvane", false);
+    targetAddressFormat = TargetAddressFormat();
 }
 
 TargetInterface::~TargetInterface() = default;
 
 void TargetInterface::Lock() {
-  uint32_t self = platform::currentThreadId();
-  if (lockOwner_.load() == self) {
-    ++lockCount_;
-    return;
-  }
-  targetMutex_.Lock();
-  lockCount_ = 1;
-  lockOwner_.store(self);
+    uint32_t self = platform::currentThreadId();
+    if (lockOwner_.load() == self) {
+        ++lockCount_;
+        return;
+    }
+    targetMutex_.Lock();
+    lockCount_ = 1;
+    lockOwner_.store(self);
 }
 
 void TargetInterface::Unlock() {
-  if (lockOwner_.load() != platform::currentThreadId() || lockCount_ <= 0) return;
-  if (--lockCount_ == 0) {
-    lockOwner_.store(0);
-    targetMutex_.Unlock();
-  }
+    if (lockOwner_.load() != platform::currentThreadId() || lockCount_ <= 0) return;
+    if (--lockCount_ == 0) {
+        lockOwner_.store(0);
+        targetMutex_.Unlock();
+    }
 }
 
 int TargetInterface::ReleaseAll() {
-  if (lockOwner_.load() != platform::currentThreadId()) return 0;
-  int depth = lockCount_;
-  lockCount_ = 1;
-  Unlock();
-  return depth;
+    if (lockOwner_.load() != platform::currentThreadId()) return 0;
+    int depth = lockCount_;
+    lockCount_ = 1;
+    Unlock();
+    return depth;
 }
 
 void TargetInterface::Relock(int depth) {
-  if (depth <= 0) return;
-  Lock();
-  lockCount_ = depth;
+    if (depth <= 0) return;
+    Lock();
+    lockCount_ = depth;
 }
 
 bool TargetInterface::GetRegisterByName(const char* name, value* out) {
-  if (!registerTable || !currentImage_ || !name) return false;
-  for (const RegisterEntry* e = registerTable; e->name; ++e) {
-    if (strcasecmp(e->name, name) != 0) continue;
-    if (e->size == 1) {
-      out->type = 3;
-      out->v = currentImage_[e->offset];
-    } else {
-      out->type = 7;
-      out->v = static_cast<uint32_t>(currentImage_[e->offset] | currentImage_[e->offset + 1] << 8);
+    if (!registerTable || !currentImage_ || !name) return false;
+    for (const RegisterEntry* e = registerTable; e->name; ++e) {
+        if (strcasecmp(e->name, name) != 0) continue;
+        if (e->size == 1) {
+            out->type = 3;
+            out->v = currentImage_[e->offset];
+        } else {
+            out->type = 7;
+            out->v =
+                static_cast<uint32_t>(currentImage_[e->offset] | currentImage_[e->offset + 1] << 8);
+        }
+        return true;
     }
-    return true;
-  }
-  return false;
+    return false;
 }
 
 TdetectResult TargetInterface::CommFailure(int port) {
-  CommError dialog;
-  dialog.SetTarget(port, CpuName());
-  dialog.Create(debugger ? debugger->mainWindow : nullptr);
-  TdetectResult result = CommError::DontCheckForTarget() ? kNotConnectedDontAsk : kNotConnected;
-  Close();
-  if (debugger) debugger->TimedStatus("", 0);
-  return result;
+    CommError dialog;
+    dialog.SetTarget(port, CpuName());
+    dialog.Create(debugger ? debugger->mainWindow : nullptr);
+    TdetectResult result = CommError::DontCheckForTarget() ? kNotConnectedDontAsk : kNotConnected;
+    Close();
+    if (debugger) debugger->TimedStatus("", 0);
+    return result;
 }

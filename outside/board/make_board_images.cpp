@@ -6,18 +6,20 @@
 #include "outside/board/sim_board.h"
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: make_board_images <folder>\n");
-    return 2;
-  }
-  std::string folder = argv[1];
-  for (auto [name, bytes] : {std::pair{"BOOTCODE", board::loaderImage()}, std::pair{"KERNELCODE", board::kernelImage()}}) {
-    std::ofstream out(folder + "/" + name, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out) {
-      std::fprintf(stderr, "make_board_images: cannot write %s/%s\n", folder.c_str(), name);
-      return 1;
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_board_images <folder>\n");
+        return 2;
     }
-  }
-  return 0;
+    std::string folder = argv[1];
+    for (auto [name, bytes] : {std::pair{"BOOTCODE", board::loaderImage()},
+                               std::pair{"KERNELCODE", board::kernelImage()}}) {
+        std::ofstream out(folder + "/" + name, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
+        if (!out) {
+            std::fprintf(stderr, "make_board_images: cannot write %s/%s\n", folder.c_str(), name);
+            return 1;
+        }
+    }
+    return 0;
 }

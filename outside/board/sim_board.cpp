@@ -15,837 +15,869 @@ namespace {
 
 constexpr char kLoaderMark[] = "ORVSIMLD";
 constexpr char kKernelMark[] = "ORVSIMKN";
-constexpr uint16_t kScratch = 0x0F00;  // logical address of the kernel's out-of-line buffer
+constexpr uint16_t kScratch = 0x0F00;     // logical address of the kernel's out-of-line buffer
 constexpr uint16_t kReturnTrap = 0x0F80;  // where a called function returns to
 constexpr size_t kTransmitQueue = 4096;
 
 uint16_t checksum(const uint8_t* bytes, size_t count, uint16_t c = 0) {
-  for (size_t i = 0; i < count; ++i) {
-    uint32_t t = 2u * c;
-    uint16_t next = static_cast<uint16_t>((t & 0xFF00) | ((t + bytes[i]) & 0x00FF));
-    if (c & 0x8000) next ^= 0xA097;
-    c = next;
-  }
-  return c;
+    for (size_t i = 0; i < count; ++i) {
+        uint32_t t = 2u * c;
+        uint16_t next = static_cast<uint16_t>((t & 0xFF00) | ((t + bytes[i]) & 0x00FF));
+        if (c & 0x8000) next ^= 0xA097;
+        c = next;
+    }
+    return c;
 }
 
 uint32_t u32(const Bytes& d, size_t at) {
-  uint32_t v = 0;
-  for (size_t i = 0; i < 4 && at + i < d.size(); ++i) v |= uint32_t{d[at + i]} << (8 * i);
-  return v;
+    uint32_t v = 0;
+    for (size_t i = 0; i < 4 && at + i < d.size(); ++i) v |= uint32_t{d[at + i]} << (8 * i);
+    return v;
 }
 uint32_t u24(const Bytes& d, size_t at) { return u32(d, at) & 0xFFFFFF; }
 uint16_t u16(const Bytes& d, size_t at) {
-  return static_cast<uint16_t>((at < d.size() ? d[at] : 0) | (at + 1 < d.size() ? d[at + 1] << 8 : 0));
+    return static_cast<uint16_t>((at < d.size() ? d[at] : 0) |
+                                 (at + 1 < d.size() ? d[at + 1] << 8 : 0));
 }
 
 bool allowedKernelByte(uint32_t a) {
-  return a < 3 || (a >= 0x0E && a < 0x40) || (a >= 0x50 && a < 0x8E) || (a >= 0xC0 && a < 0xE0);
+    return a < 3 || (a >= 0x0E && a < 0x40) || (a >= 0x50 && a < 0x8E) || (a >= 0xC0 && a < 0xE0);
 }
 
 std::mutex registryMutex;
 std::map<std::string, std::shared_ptr<SimBoard>>& registry() {
-  static std::map<std::string, std::shared_ptr<SimBoard>> boards;
-  return boards;
+    static std::map<std::string, std::shared_ptr<SimBoard>> boards;
+    return boards;
 }
 
 }  // namespace
 
 Bytes loaderImage() {
-  // Triplets that place the loader's mark at 0, then the start triplet.
-  Bytes image;
-  const std::string body = std::string(kLoaderMark) + "v1";
-  for (size_t i = 0; i < body.size(); ++i) {
-    image.push_back(0x00);
-    image.push_back(static_cast<uint8_t>(i));
-    image.push_back(static_cast<uint8_t>(body[i]));
-  }
-  image.insert(image.end(), {0x80, 0x24, 0x80});
-  return image;
+    // Triplets that place the loader's mark at 0, then the start triplet.
+    Bytes image;
+    const std::string body = std::string(kLoaderMark) + "v1";
+    for (size_t i = 0; i < body.size(); ++i) {
+        image.push_back(0x00);
+        image.push_back(static_cast<uint8_t>(i));
+        image.push_back(static_cast<uint8_t>(body[i]));
+    }
+    image.insert(image.end(), {0x80, 0x24, 0x80});
+    return image;
 }
 
 Bytes kernelImage() {
-  Bytes image(0x200, 0x00);
-  std::memcpy(image.data(), kKernelMark, 8);
-  image[8] = static_cast<uint8_t>(kKernelEnd);
-  image[9] = static_cast<uint8_t>(kKernelEnd >> 8);
-  // The character output routine: RET (the kernel carries it out itself).
-  image[kPutCharEntry] = 0xC9;
-  return image;
+    Bytes image(0x200, 0x00);
+    std::memcpy(image.data(), kKernelMark, 8);
+    image[8] = static_cast<uint8_t>(kKernelEnd);
+    image[9] = static_cast<uint8_t>(kKernelEnd >> 8);
+    // The character output routine: RET (the kernel carries it out itself).
+    image[kPutCharEntry] = 0xC9;
+    return image;
 }
 
 // ---- the host's end ---------------------------------------------------------------------
 
 class SimPort final : public platform::SerialDevice {
- public:
-  explicit SimPort(std::shared_ptr<SimBoard> board) : board_(std::move(board)) {}
-  ~SimPort() override { board_->hostClose(); }
+public:
+    explicit SimPort(std::shared_ptr<SimBoard> board) : board_(std::move(board)) {}
+    ~SimPort() override { board_->hostClose(); }
 
-  bool setLine(int rate, bool) override {
-    if (rate < 50 || rate > 921600) return fail(EINVAL, "The rate " + std::to_string(rate) + " is not supported");
-    board_->hostSetRate(rate);
-    rate_ = rate;
-    return true;
-  }
-  int rate() const override { return rate_; }
-  void setTimeouts(const platform::SerialTimeouts& t) override { timeouts_ = t; }
-  platform::SerialTimeouts timeouts() const override { return timeouts_; }
-  int read(void* buffer, size_t count) override {
-    return board_->hostRead(static_cast<uint8_t*>(buffer), count, timeouts_);
-  }
-  bool write(const void* data, size_t count) override {
-    board_->hostWrite(static_cast<const uint8_t*>(data), count);
-    return true;
-  }
-  bool purge(bool input, bool) override {
-    if (input) board_->hostPurge();
-    return true;
-  }
-  bool setDtr(bool on) override {
-    board_->hostSetDtr(on);
-    return true;
-  }
-  bool setRts(bool) override { return true; }
-  bool modemStatus(uint32_t& status) override {
-    status = board_->hostModemStatus();
-    return true;
-  }
-  bool sendBreak(int) override { return true; }
-  bool hasModemLines() const override { return true; }
-  uint32_t queueSize() const override { return 4096; }
+    bool setLine(int rate, bool) override {
+        if (rate < 50 || rate > 921600)
+            return fail(EINVAL, "The rate " + std::to_string(rate) + " is not supported");
+        board_->hostSetRate(rate);
+        rate_ = rate;
+        return true;
+    }
+    int rate() const override { return rate_; }
+    void setTimeouts(const platform::SerialTimeouts& t) override { timeouts_ = t; }
+    platform::SerialTimeouts timeouts() const override { return timeouts_; }
+    int read(void* buffer, size_t count) override {
+        return board_->hostRead(static_cast<uint8_t*>(buffer), count, timeouts_);
+    }
+    bool write(const void* data, size_t count) override {
+        board_->hostWrite(static_cast<const uint8_t*>(data), count);
+        return true;
+    }
+    bool purge(bool input, bool) override {
+        if (input) board_->hostPurge();
+        return true;
+    }
+    bool setDtr(bool on) override {
+        board_->hostSetDtr(on);
+        return true;
+    }
+    bool setRts(bool) override { return true; }
+    bool modemStatus(uint32_t& status) override {
+        status = board_->hostModemStatus();
+        return true;
+    }
+    bool sendBreak(int) override { return true; }
+    bool hasModemLines() const override { return true; }
+    uint32_t queueSize() const override { return 4096; }
 
- private:
-  std::shared_ptr<SimBoard> board_;
-  platform::SerialTimeouts timeouts_;
-  int rate_ = 0;
+private:
+    std::shared_ptr<SimBoard> board_;
+    platform::SerialTimeouts timeouts_;
+    int rate_ = 0;
 };
 
 std::shared_ptr<SimBoard> SimBoard::named(const std::string& name) {
-  std::string lower;
-  for (char c : name) lower.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
-  Cpu cpu;
-  if (lower == "rabbit3000" || lower == "rabbit3000a")
-    cpu = Cpu::Rabbit3000A, lower = "rabbit3000";
-  else if (lower == "rabbit2000")
-    cpu = Cpu::Rabbit2000;
-  else
-    return nullptr;
-  std::lock_guard<std::mutex> lock(registryMutex);
-  auto& slot = registry()[lower];
-  if (!slot) slot = std::make_shared<SimBoard>(cpu);
-  return slot;
+    std::string lower;
+    for (char c : name)
+        lower.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+    Cpu cpu;
+    if (lower == "rabbit3000" || lower == "rabbit3000a")
+        cpu = Cpu::Rabbit3000A, lower = "rabbit3000";
+    else if (lower == "rabbit2000")
+        cpu = Cpu::Rabbit2000;
+    else
+        return nullptr;
+    std::lock_guard<std::mutex> lock(registryMutex);
+    auto& slot = registry()[lower];
+    if (!slot) slot = std::make_shared<SimBoard>(cpu);
+    return slot;
 }
 
 void SimBoard::resetAll() {
-  std::map<std::string, std::shared_ptr<SimBoard>> old;
-  std::lock_guard<std::mutex> lock(registryMutex);
-  old.swap(registry());
+    std::map<std::string, std::shared_ptr<SimBoard>> old;
+    std::lock_guard<std::mutex> lock(registryMutex);
+    old.swap(registry());
 }
 
-std::unique_ptr<platform::SerialDevice> SimBoard::openPort(const std::string& deviceName, std::string* error) {
-  std::string name = deviceName.rfind("sim:", 0) == 0 ? deviceName.substr(4) : deviceName;
-  auto board = named(name);
-  if (!board) {
-    if (error) *error = "There is no simulated board \"" + name + "\" (try sim:rabbit3000 or sim:rabbit2000)";
-    return nullptr;
-  }
-  if (!board->hostOpen()) {
-    if (error) *error = "The simulated board " + name + " is in use";
-    return nullptr;
-  }
-  return std::make_unique<SimPort>(board);
+std::unique_ptr<platform::SerialDevice> SimBoard::openPort(const std::string& deviceName,
+                                                           std::string* error) {
+    std::string name = deviceName.rfind("sim:", 0) == 0 ? deviceName.substr(4) : deviceName;
+    auto board = named(name);
+    if (!board) {
+        if (error)
+            *error = "There is no simulated board \"" + name +
+                     "\" (try sim:rabbit3000 or sim:rabbit2000)";
+        return nullptr;
+    }
+    if (!board->hostOpen()) {
+        if (error) *error = "The simulated board " + name + " is in use";
+        return nullptr;
+    }
+    return std::make_unique<SimPort>(board);
 }
 
 void SimBoard::install() {
-  platform::setSimulatedPortOpener(
-      [](const std::string& path, std::string* error) { return SimBoard::openPort(path, error); });
+    platform::setSimulatedPortOpener([](const std::string& path, std::string* error) {
+        return SimBoard::openPort(path, error);
+    });
 }
 
 SimBoard::SimBoard(Cpu cpu) : cpu_(cpu) {
-  if (auto text = platform::getEnvironment("ORVANE_SIM_SPEEDUP")) {
-    double f = std::atof(text->c_str());
-    if (f >= 1) speedup_ = f;
-  }
-  cpuState_.reset(0x00);
-  // The board's own ID block in its flash (at 0x80000 while RAM is at 0).
-  const uint8_t block[39] = {'T', 'I', 'B', 'M', 39, 0, 0, 1, 1, 0x01, 0x01, 0x00, 0x90, 0xC2, 0x01, 0x02,
-                             0x03, 0, 0, 0, 0, 0, 0, 0xBF, 0x01, 0, 0, 0x00, 0x02, 64, 0};
-  Bytes b(block, block + 39);
-  uint32_t sum = 0;
-  for (int i = 7; i + 1 < 39; i += 2) sum += b[i] | b[i + 1] << 8;
-  while (sum > 0xFFFF) sum = (sum & 0xFFFF) + (sum >> 16);
-  b[5] = static_cast<uint8_t>(sum);
-  b[6] = static_cast<uint8_t>(sum >> 8);
-  std::copy(b.begin(), b.end(), cpuState_.memory().begin() + 0x80060);
-  thread_ = std::thread([this] { run(); });
+    if (auto text = platform::getEnvironment("ORVANE_SIM_SPEEDUP")) {
+        double f = std::atof(text->c_str());
+        if (f >= 1) speedup_ = f;
+    }
+    cpuState_.reset(0x00);
+    // The board's own ID block in its flash (at 0x80000 while RAM is at 0).
+    const uint8_t block[39] = {'T',  'I',  'B',  'M',  39,   0,    0,    1,  1, 0x01, 0x01,
+                               0x00, 0x90, 0xC2, 0x01, 0x02, 0x03, 0,    0,  0, 0,    0,
+                               0,    0xBF, 0x01, 0,    0,    0x00, 0x02, 64, 0};
+    Bytes b(block, block + 39);
+    uint32_t sum = 0;
+    for (int i = 7; i + 1 < 39; i += 2) sum += b[i] | b[i + 1] << 8;
+    while (sum > 0xFFFF) sum = (sum & 0xFFFF) + (sum >> 16);
+    b[5] = static_cast<uint8_t>(sum);
+    b[6] = static_cast<uint8_t>(sum >> 8);
+    std::copy(b.begin(), b.end(), cpuState_.memory().begin() + 0x80060);
+    thread_ = std::thread([this] { run(); });
 }
 
 SimBoard::~SimBoard() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    quit_ = true;
-  }
-  changed_.notify_all();
-  thread_.join();
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        quit_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
 }
 
 SimBoard::Mode SimBoard::mode() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return mode_;
+    std::lock_guard<std::mutex> lock(mutex_);
+    return mode_;
 }
 
 void SimBoard::setSpeedup(double factor) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  speedup_ = std::max(1.0, factor);
+    std::lock_guard<std::mutex> lock(mutex_);
+    speedup_ = std::max(1.0, factor);
 }
 
 void SimBoard::setMaxRate(int rate) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  maxRate_ = rate;
+    std::lock_guard<std::mutex> lock(mutex_);
+    maxRate_ = rate;
 }
 
 void SimBoard::setFlashKernel(bool on) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  flashKernel_ = on;
+    std::lock_guard<std::mutex> lock(mutex_);
+    flashKernel_ = on;
+}
+
+void SimBoard::setProcessorId(uint8_t id, uint8_t revision) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    processorId_ = id;
+    processorRevision_ = revision;
 }
 
 void SimBoard::startKernel(int rate) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  Bytes k = kernelImage();
-  std::copy(k.begin(), k.end(), cpuState_.memory().begin());
-  enterMode(Mode::Kernel, rate);
+    std::lock_guard<std::mutex> lock(mutex_);
+    Bytes k = kernelImage();
+    std::copy(k.begin(), k.end(), cpuState_.memory().begin());
+    enterMode(Mode::Kernel, rate);
 }
 
 void SimBoard::powerOff() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  enterMode(Mode::Off, 0);
+    std::lock_guard<std::mutex> lock(mutex_);
+    enterMode(Mode::Off, 0);
 }
 
 void SimBoard::resetButton() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  int rate = boardRate_;
-  sendLocked({0x00});
-  enterMode(Mode::Off, rate);
+    std::lock_guard<std::mutex> lock(mutex_);
+    int rate = boardRate_;
+    sendLocked({0x00});
+    enterMode(Mode::Off, rate);
 }
 
 std::vector<uint8_t> SimBoard::readMemory(uint32_t address, size_t count) const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  std::vector<uint8_t> out;
-  for (size_t i = 0; i < count; ++i) out.push_back(mem(address + static_cast<uint32_t>(i)));
-  return out;
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<uint8_t> out;
+    for (size_t i = 0; i < count; ++i) out.push_back(mem(address + static_cast<uint32_t>(i)));
+    return out;
 }
 
 void SimBoard::writeMemory(uint32_t address, const std::vector<uint8_t>& bytes) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  for (size_t i = 0; i < bytes.size(); ++i) cpuState_.memory()[(address + i) & 0xFFFFF] = bytes[i];
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        cpuState_.memory()[(address + i) & 0xFFFFF] = bytes[i];
 }
 
 RabbitCpu SimBoard::cpuState() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return cpuState_;
+    std::lock_guard<std::mutex> lock(mutex_);
+    return cpuState_;
 }
 
 bool SimBoard::running() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return mode_ == Mode::Running;
+    std::lock_guard<std::mutex> lock(mutex_);
+    return mode_ == Mode::Running;
 }
 
 int SimBoard::kernelRate() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return boardRate_;
+    std::lock_guard<std::mutex> lock(mutex_);
+    return boardRate_;
 }
 
 int SimBoard::guardedWrites() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return guarded_;
+    std::lock_guard<std::mutex> lock(mutex_);
+    return guarded_;
 }
 
 size_t SimBoard::plantedBreakpoints() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return planted_.size();
+    std::lock_guard<std::mutex> lock(mutex_);
+    return planted_.size();
 }
 
 std::string SimBoard::programOutput() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return output_;
+    std::lock_guard<std::mutex> lock(mutex_);
+    return output_;
 }
 
 void SimBoard::dropToHost(size_t index) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  hostFaults_[sentToHost_ + index] = 0;
+    std::lock_guard<std::mutex> lock(mutex_);
+    hostFaults_[sentToHost_ + index] = 0;
 }
 
 void SimBoard::corruptToHost(size_t index, uint8_t xorMask) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  hostFaults_[sentToHost_ + index] = xorMask;
+    std::lock_guard<std::mutex> lock(mutex_);
+    hostFaults_[sentToHost_ + index] = xorMask;
 }
 
 void SimBoard::dropToBoard(size_t index) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  boardDrops_.insert(sentToBoard_ + index);
+    std::lock_guard<std::mutex> lock(mutex_);
+    boardDrops_.insert(sentToBoard_ + index);
 }
 
 void SimBoard::delayToHost(uint32_t ms) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  hostDelayMs_ = ms;
+    std::lock_guard<std::mutex> lock(mutex_);
+    hostDelayMs_ = ms;
 }
 
 void SimBoard::nakNextPacket() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  nakNext_ = true;
+    std::lock_guard<std::mutex> lock(mutex_);
+    nakNext_ = true;
 }
 
 void SimBoard::truncateNextReply(size_t length) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  truncateReply_ = length;
+    std::lock_guard<std::mutex> lock(mutex_);
+    truncateReply_ = length;
 }
 
 void SimBoard::setDead(bool dead) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  dead_ = dead;
-  if (!dead) deadAfter_ = UINT64_MAX;
+    std::lock_guard<std::mutex> lock(mutex_);
+    dead_ = dead;
+    if (!dead) deadAfter_ = UINT64_MAX;
 }
 
 void SimBoard::stopAnsweringAfter(size_t bytes) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  deadAfter_ = sentToHost_ + bytes;
+    std::lock_guard<std::mutex> lock(mutex_);
+    deadAfter_ = sentToHost_ + bytes;
 }
 
 uint64_t SimBoard::bytesToHost() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return sentToHost_;
+    std::lock_guard<std::mutex> lock(mutex_);
+    return sentToHost_;
 }
 
 uint64_t SimBoard::bytesToBoard() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return sentToBoard_;
+    std::lock_guard<std::mutex> lock(mutex_);
+    return sentToBoard_;
 }
 
 // ---- line -------------------------------------------------------------------------------
 
 double SimBoard::byteMicros(int rate) const {
-  if (rate <= 0) return 0;
-  return 10e6 / rate / speedup_;
+    if (rate <= 0) return 0;
+    return 10e6 / rate / speedup_;
 }
 
 bool SimBoard::hostOpen() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (hostOpen_) return false;
-  hostOpen_ = true;
-  hostRate_ = 9600;
-  return true;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (hostOpen_) return false;
+    hostOpen_ = true;
+    hostRate_ = 9600;
+    return true;
 }
 
 void SimBoard::hostClose() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  hostOpen_ = false;
-  toHost_.clear();
-  if (dtr_) {
-    // Closing the port drops DTR.
-    dtr_ = false;
-    if (mode_ == Mode::Reset) enterMode(Mode::Bootstrap, 2400);
-  }
+    std::lock_guard<std::mutex> lock(mutex_);
+    hostOpen_ = false;
+    toHost_.clear();
+    if (dtr_) {
+        // Closing the port drops DTR.
+        dtr_ = false;
+        if (mode_ == Mode::Reset) enterMode(Mode::Bootstrap, 2400);
+    }
 }
 
 void SimBoard::hostSetRate(int rate) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  hostRate_ = rate;
+    std::lock_guard<std::mutex> lock(mutex_);
+    hostRate_ = rate;
 }
 
 void SimBoard::hostWrite(const uint8_t* data, size_t count) {
-  {
-    std::unique_lock<std::mutex> lock(mutex_);
-    for (size_t i = 0; i < count; ++i) {
-      // The driver holds 4 KB on its way out; a longer write waits for the line, as a real
-      // port's does.
-      while (toBoard_.size() >= kTransmitQueue && !quit_) {
-        auto due = toBoard_.front().due;
-        if (due > Clock::now())
-          changed_.wait_until(lock, due);
-        else
-          changed_.wait_for(lock, std::chrono::milliseconds(1));
-      }
-      auto now = Clock::now();
-      uint64_t index = sentToBoard_++;
-      if (dead_ || boardDrops_.erase(index)) continue;
-      auto start = std::max(now, toBoardFree_);
-      auto due = start + std::chrono::nanoseconds(static_cast<int64_t>(1000 * byteMicros(hostRate_)));
-      toBoardFree_ = due;
-      toBoard_.push_back({data[i], due, hostRate_});
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (size_t i = 0; i < count; ++i) {
+            // The driver holds 4 KB on its way out; a longer write waits for the line, as a real
+            // port's does.
+            while (toBoard_.size() >= kTransmitQueue && !quit_) {
+                auto due = toBoard_.front().due;
+                if (due > Clock::now())
+                    changed_.wait_until(lock, due);
+                else
+                    changed_.wait_for(lock, std::chrono::milliseconds(1));
+            }
+            auto now = Clock::now();
+            uint64_t index = sentToBoard_++;
+            if (dead_ || boardDrops_.erase(index)) continue;
+            auto start = std::max(now, toBoardFree_);
+            auto due = start +
+                       std::chrono::nanoseconds(static_cast<int64_t>(1000 * byteMicros(hostRate_)));
+            toBoardFree_ = due;
+            toBoard_.push_back({data[i], due, hostRate_});
+        }
     }
-  }
-  changed_.notify_all();
+    changed_.notify_all();
 }
 
 int SimBoard::hostRead(uint8_t* out, size_t count, const platform::SerialTimeouts& timeouts) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  auto origin = Clock::now();
-  auto ms = [&](Clock::time_point t) {
-    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(t - origin).count());
-  };
-  platform::SerialReadTimer timer(timeouts, count, 0);
-  size_t got = 0;
-  while (true) {
-    auto now = Clock::now();
-    while (got < count && !toHost_.empty() && toHost_.front().due <= now) {
-      InFlight f = toHost_.front();
-      toHost_.pop_front();
-      if (f.rate != hostRate_) continue;  // garbled at the wrong rate
-      out[got++] = f.byte;
-      timer.byteArrived(ms(now));
+    std::unique_lock<std::mutex> lock(mutex_);
+    auto origin = Clock::now();
+    auto ms = [&](Clock::time_point t) {
+        return static_cast<uint64_t>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(t - origin).count());
+    };
+    platform::SerialReadTimer timer(timeouts, count, 0);
+    size_t got = 0;
+    while (true) {
+        auto now = Clock::now();
+        while (got < count && !toHost_.empty() && toHost_.front().due <= now) {
+            InFlight f = toHost_.front();
+            toHost_.pop_front();
+            if (f.rate != hostRate_) continue;  // garbled at the wrong rate
+            out[got++] = f.byte;
+            timer.byteArrived(ms(now));
+        }
+        int64_t wait = timer.remaining(got, ms(now));
+        if (wait == 0) break;
+        auto until = wait < 0 ? Clock::time_point::max() : now + std::chrono::milliseconds(wait);
+        if (!toHost_.empty()) until = std::min(until, toHost_.front().due);
+        if (until == Clock::time_point::max())
+            changed_.wait(lock);
+        else
+            changed_.wait_until(lock, until);
     }
-    int64_t wait = timer.remaining(got, ms(now));
-    if (wait == 0) break;
-    auto until = wait < 0 ? Clock::time_point::max() : now + std::chrono::milliseconds(wait);
-    if (!toHost_.empty()) until = std::min(until, toHost_.front().due);
-    if (until == Clock::time_point::max())
-      changed_.wait(lock);
-    else
-      changed_.wait_until(lock, until);
-  }
-  return static_cast<int>(got);
+    return static_cast<int>(got);
 }
 
 void SimBoard::hostPurge() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  auto now = Clock::now();
-  while (!toHost_.empty() && toHost_.front().due <= now) toHost_.pop_front();
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto now = Clock::now();
+    while (!toHost_.empty() && toHost_.front().due <= now) toHost_.pop_front();
 }
 
 void SimBoard::hostSetDtr(bool on) {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (on == dtr_) return;
-    dtr_ = on;
-    if (on)
-      enterMode(Mode::Reset, 0);
-    else if (mode_ == Mode::Reset)
-      enterMode(Mode::Bootstrap, 2400);
-  }
-  changed_.notify_all();
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (on == dtr_) return;
+        dtr_ = on;
+        if (on)
+            enterMode(Mode::Reset, 0);
+        else if (mode_ == Mode::Reset)
+            enterMode(Mode::Bootstrap, 2400);
+    }
+    changed_.notify_all();
 }
 
 uint32_t SimBoard::hostModemStatus() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return platform::kModemCts | (statusPin_ ? platform::kModemDsr : 0);
+    std::lock_guard<std::mutex> lock(mutex_);
+    return platform::kModemCts | (statusPin_ ? platform::kModemDsr : 0);
 }
 
 // ---- board ------------------------------------------------------------------------------
 
 void SimBoard::sendLocked(const Bytes& bytes) {
-  auto now = Clock::now();
-  for (uint8_t byte : bytes) {
-    uint64_t index = sentToHost_++;
-    if (index >= deadAfter_) dead_ = true;
-    if (dead_) continue;
-    auto fault = hostFaults_.find(index);
-    if (fault != hostFaults_.end()) {
-      uint8_t mask = fault->second;
-      hostFaults_.erase(fault);
-      if (mask == 0) continue;
-      byte ^= mask;
+    auto now = Clock::now();
+    for (uint8_t byte : bytes) {
+        uint64_t index = sentToHost_++;
+        if (index >= deadAfter_) dead_ = true;
+        if (dead_) continue;
+        auto fault = hostFaults_.find(index);
+        if (fault != hostFaults_.end()) {
+            uint8_t mask = fault->second;
+            hostFaults_.erase(fault);
+            if (mask == 0) continue;
+            byte ^= mask;
+        }
+        auto start = std::max(now + std::chrono::milliseconds(hostDelayMs_), toHostFree_);
+        auto due =
+            start + std::chrono::nanoseconds(static_cast<int64_t>(1000 * byteMicros(boardRate_)));
+        toHostFree_ = due;
+        toHost_.push_back({byte, due, boardRate_});
     }
-    auto start = std::max(now + std::chrono::milliseconds(hostDelayMs_), toHostFree_);
-    auto due = start + std::chrono::nanoseconds(static_cast<int64_t>(1000 * byteMicros(boardRate_)));
-    toHostFree_ = due;
-    toHost_.push_back({byte, due, boardRate_});
-  }
-  changed_.notify_all();
+    changed_.notify_all();
 }
 
 void SimBoard::enterMode(Mode mode, int rate) {
-  mode_ = mode;
-  boardRate_ = rate;
-  frame_.clear();
-  bootTriplet_.clear();
-  kernelBytes_.clear();
-  lastReply_.clear();
-  rawWrite_ = false;
-  pendingRate_ = 0;
-  if (mode == Mode::Reset) {
-    statusPin_ = false;
-    planted_.clear();
-    cpuState_.resetRegisters();
-  }
-  if (mode == Mode::Kernel) {
-    // The processor's identity registers.
-    cpuState_.internalIo[0x2E] = cpu_ == Cpu::Rabbit2000 ? 0 : 1;
-    cpuState_.internalIo[0x2F] = 1;
-    if (cpuState_.sp == 0) cpuState_.sp = 0xDFF0;
-  }
+    mode_ = mode;
+    boardRate_ = rate;
+    frame_.clear();
+    bootTriplet_.clear();
+    kernelBytes_.clear();
+    lastReply_.clear();
+    rawWrite_ = false;
+    pendingRate_ = 0;
+    if (mode == Mode::Reset) {
+        statusPin_ = false;
+        planted_.clear();
+        cpuState_.resetRegisters();
+    }
+    if (mode == Mode::Kernel) {
+        // The processor's identity registers.
+        cpuState_.internalIo[0x2E] = cpu_ == Cpu::Rabbit2000 ? 0 : 1;
+        cpuState_.internalIo[0x2F] = 1;
+        if (cpuState_.sp == 0) cpuState_.sp = 0xDFF0;
+    }
 }
 
 void SimBoard::run() {
-  std::unique_lock<std::mutex> lock(mutex_);
-  while (!quit_) {
-    auto now = Clock::now();
-    bool took = false;
-    while (!toBoard_.empty() && toBoard_.front().due <= now) {
-      InFlight f = toBoard_.front();
-      toBoard_.pop_front();
-      took = true;
-      if (f.rate != boardRate_) continue;
-      onByte(f.byte);
-      lastByte_ = now;
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!quit_) {
+        auto now = Clock::now();
+        bool took = false;
+        while (!toBoard_.empty() && toBoard_.front().due <= now) {
+            InFlight f = toBoard_.front();
+            toBoard_.pop_front();
+            took = true;
+            if (f.rate != boardRate_) continue;
+            onByte(f.byte);
+            lastByte_ = now;
+        }
+        if (took) changed_.notify_all();
+        // A packet or a block that stopped half-way is dropped; the host sends it again.
+        auto gap = std::chrono::milliseconds(400) + std::chrono::microseconds(static_cast<int64_t>(
+                                                        8 * byteMicros(std::max(boardRate_, 1))));
+        bool partial = !frame_.empty() || rawWrite_ || !bootTriplet_.empty() ||
+                       (mode_ == Mode::LoaderPages && !kernelBytes_.empty());
+        if (partial && now - lastByte_ > gap) {
+            frame_.clear();
+            bootTriplet_.clear();
+            if (rawWrite_) rawWrite_ = false;
+            if (mode_ == Mode::LoaderPages) mode_ = Mode::Loader, kernelBytes_.clear();
+        }
+        if (mode_ == Mode::Running || mode_ == Mode::Foreign) {
+            runSlice();
+            lock.unlock();
+            std::this_thread::yield();
+            lock.lock();
+            continue;
+        }
+        auto until = now + std::chrono::milliseconds(100);
+        if (!toBoard_.empty()) until = std::min(until, toBoard_.front().due);
+        changed_.wait_until(lock, until);
     }
-    if (took) changed_.notify_all();
-    // A packet or a block that stopped half-way is dropped; the host sends it again.
-    auto gap = std::chrono::milliseconds(400) +
-               std::chrono::microseconds(static_cast<int64_t>(8 * byteMicros(std::max(boardRate_, 1))));
-    bool partial = !frame_.empty() || rawWrite_ || !bootTriplet_.empty() ||
-                   (mode_ == Mode::LoaderPages && !kernelBytes_.empty());
-    if (partial && now - lastByte_ > gap) {
-      frame_.clear();
-      bootTriplet_.clear();
-      if (rawWrite_) rawWrite_ = false;
-      if (mode_ == Mode::LoaderPages) mode_ = Mode::Loader, kernelBytes_.clear();
-    }
-    if (mode_ == Mode::Running || mode_ == Mode::Foreign) {
-      runSlice();
-      lock.unlock();
-      std::this_thread::yield();
-      lock.lock();
-      continue;
-    }
-    auto until = now + std::chrono::milliseconds(100);
-    if (!toBoard_.empty()) until = std::min(until, toBoard_.front().due);
-    changed_.wait_until(lock, until);
-  }
 }
 
 void SimBoard::onByte(uint8_t byte) {
-  switch (mode_) {
+    switch (mode_) {
     case Mode::Bootstrap: bootstrapByte(byte); break;
     case Mode::Loader:
     case Mode::LoaderPages: loaderByte(byte); break;
     case Mode::Kernel: kernelByte(byte); break;
     case Mode::Running:
-      if (byte == 0x00) stop(0);
-      break;
+        if (byte == 0x00) stop(0);
+        break;
     default: break;
-  }
+    }
 }
 
 void SimBoard::bootstrapByte(uint8_t byte) {
-  bootTriplet_.push_back(byte);
-  if (bootTriplet_.size() < 3) return;
-  uint8_t high = bootTriplet_[0], low = bootTriplet_[1], value = bootTriplet_[2];
-  bootTriplet_.clear();
-  uint16_t address = static_cast<uint16_t>((high & 0x7F) << 8 | low);
-  if (!(high & 0x80)) {
-    cpuState_.memory()[address] = value;
-    return;
-  }
-  cpuState_.writeInternalIo(address, value);
-  if (address == 0x0E) statusPin_ = (value & 0x30) == 0x20;
-  if (address == 0x24 && value == 0x80) {
-    statusPin_ = false;
-    if (std::memcmp(cpuState_.memory().data(), kLoaderMark, 8) == 0)
-      enterMode(Mode::Loader, 19200);
-    else if (flashKernel_)
-      enterMode(Mode::Kernel, 19200);  // the program in flash brings its own kernel
-    else {
-      cpuState_.resetRegisters();
-      enterMode(Mode::Foreign, 0);
+    bootTriplet_.push_back(byte);
+    if (bootTriplet_.size() < 3) return;
+    uint8_t high = bootTriplet_[0], low = bootTriplet_[1], value = bootTriplet_[2];
+    bootTriplet_.clear();
+    uint16_t address = static_cast<uint16_t>((high & 0x7F) << 8 | low);
+    if (!(high & 0x80)) {
+        cpuState_.memory()[address] = value;
+        return;
     }
-  }
+    cpuState_.writeInternalIo(address, value);
+    if (address == 0x0E) statusPin_ = (value & 0x30) == 0x20;
+    if (address == 0x24 && value == 0x80) {
+        statusPin_ = false;
+        if (std::memcmp(cpuState_.memory().data(), kLoaderMark, 8) == 0)
+            enterMode(Mode::Loader, 19200);
+        else if (flashKernel_)
+            enterMode(Mode::Kernel, 19200);  // the program in flash brings its own kernel
+        else {
+            cpuState_.resetRegisters();
+            enterMode(Mode::Foreign, 0);
+        }
+    }
 }
 
 void SimBoard::loaderByte(uint8_t byte) {
-  if (mode_ == Mode::LoaderPages) {
-    kernelBytes_.push_back(byte);
-    if (kernelBytes_.size() < loaderPages_ * 256) return;
-    if (std::memcmp(kernelBytes_.data(), kKernelMark, 8) == 0 && kernelBytes_.size() <= kKernelEnd) {
-      std::copy(kernelBytes_.begin(), kernelBytes_.end(), cpuState_.memory().begin());
-      cpuState_.resetRegisters();
-      enterMode(Mode::Kernel, 19200);
-    } else {
-      enterMode(Mode::Foreign, 0);
+    if (mode_ == Mode::LoaderPages) {
+        kernelBytes_.push_back(byte);
+        if (kernelBytes_.size() < loaderPages_ * 256) return;
+        if (std::memcmp(kernelBytes_.data(), kKernelMark, 8) == 0 &&
+            kernelBytes_.size() <= kKernelEnd) {
+            std::copy(kernelBytes_.begin(), kernelBytes_.end(), cpuState_.memory().begin());
+            cpuState_.resetRegisters();
+            enterMode(Mode::Kernel, 19200);
+        } else {
+            enterMode(Mode::Foreign, 0);
+        }
+        return;
     }
-    return;
-  }
-  if (byte == 0x00) {
-    uint8_t id = cpu_ == Cpu::Rabbit2000 ? 0 : 1;
-    sendLocked({id, 1, static_cast<uint8_t>(flashKernel_ ? 0xAA : 0x55)});
-    return;
-  }
-  loaderPages_ = byte;
-  kernelBytes_.clear();
-  mode_ = Mode::LoaderPages;
-  sendLocked({static_cast<uint8_t>(~byte)});
+    if (byte == 0x00) {
+        uint8_t id = processorId_ >= 0         ? static_cast<uint8_t>(processorId_)
+                     : cpu_ == Cpu::Rabbit2000 ? 0
+                                               : 1;
+        sendLocked({id, static_cast<uint8_t>(processorRevision_),
+                    static_cast<uint8_t>(flashKernel_ ? 0xAA : 0x55)});
+        return;
+    }
+    loaderPages_ = byte;
+    kernelBytes_.clear();
+    mode_ = Mode::LoaderPages;
+    sendLocked({static_cast<uint8_t>(~byte)});
 }
 
 void SimBoard::kernelByte(uint8_t byte) {
-  if (rawWrite_) {
-    rawData_.push_back(byte);
-    if (rawData_.size() >= rawCount_) finishRawWrite();
-    return;
-  }
-  if (frame_.empty()) {
-    if (!lastReply_.empty()) {
-      if (byte == 0x06) {
-        lastReply_.clear();
-        if (pendingRate_) boardRate_ = pendingRate_, pendingRate_ = 0;
+    if (rawWrite_) {
+        rawData_.push_back(byte);
+        if (rawData_.size() >= rawCount_) finishRawWrite();
         return;
-      }
-      if (byte == 0x15) {
-        if (++replyResends_ <= 3) sendLocked(lastReply_);
+    }
+    if (frame_.empty()) {
+        if (!lastReply_.empty()) {
+            if (byte == 0x06) {
+                lastReply_.clear();
+                if (pendingRate_) boardRate_ = pendingRate_, pendingRate_ = 0;
+                return;
+            }
+            if (byte == 0x15) {
+                if (++replyResends_ <= 3) sendLocked(lastReply_);
+                return;
+            }
+            lastReply_.clear();
+        }
+        if (byte == 0x00 || byte == 0x06 || byte == 0x15) return;
+        if (byte == 0x55) {
+            sendLocked({0xAA});
+            return;
+        }
+    }
+    frame_.push_back(byte);
+    if (frame_.size() < 2 || frame_.size() < size_t{frame_[1]} + 4u) return;
+    Bytes f;
+    f.swap(frame_);
+    uint16_t got = static_cast<uint16_t>(f[f.size() - 2] | f[f.size() - 1] << 8);
+    if (checksum(f.data(), f.size() - 2) != got || nakNext_) {
+        nakNext_ = false;
+        sendLocked({0x15});
         return;
-      }
-      lastReply_.clear();
     }
-    if (byte == 0x00 || byte == 0x06 || byte == 0x15) return;
-    if (byte == 0x55) {
-      sendLocked({0xAA});
-      return;
-    }
-  }
-  frame_.push_back(byte);
-  if (frame_.size() < 2 || frame_.size() < size_t{frame_[1]} + 4u) return;
-  Bytes f;
-  f.swap(frame_);
-  uint16_t got = static_cast<uint16_t>(f[f.size() - 2] | f[f.size() - 1] << 8);
-  if (checksum(f.data(), f.size() - 2) != got || nakNext_) {
-    nakNext_ = false;
-    sendLocked({0x15});
-    return;
-  }
-  sendLocked({0x06});
-  packet(f[0], Bytes(f.begin() + 2, f.end() - 2));
+    sendLocked({0x06});
+    packet(f[0], Bytes(f.begin() + 2, f.end() - 2));
 }
 
 void SimBoard::sendFrame(uint8_t code, const Bytes& data) {
-  Bytes f{code, static_cast<uint8_t>(data.size())};
-  f.insert(f.end(), data.begin(), data.end());
-  uint16_t c = checksum(f.data(), f.size());
-  f.push_back(static_cast<uint8_t>(c));
-  f.push_back(static_cast<uint8_t>(c >> 8));
-  sendLocked(f);
-  lastReply_ = f;
-  replyResends_ = 0;
+    Bytes f{code, static_cast<uint8_t>(data.size())};
+    f.insert(f.end(), data.begin(), data.end());
+    uint16_t c = checksum(f.data(), f.size());
+    f.push_back(static_cast<uint8_t>(c));
+    f.push_back(static_cast<uint8_t>(c >> 8));
+    sendLocked(f);
+    lastReply_ = f;
+    replyResends_ = 0;
 }
 
 void SimBoard::reply(uint8_t code, const Bytes& data) {
-  if (truncateReply_ < data.size()) {
-    Bytes shorter(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(truncateReply_));
+    if (truncateReply_ < data.size()) {
+        Bytes shorter(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(truncateReply_));
+        truncateReply_ = SIZE_MAX;
+        sendFrame(code, shorter);
+        return;
+    }
     truncateReply_ = SIZE_MAX;
-    sendFrame(code, shorter);
-    return;
-  }
-  truncateReply_ = SIZE_MAX;
-  sendFrame(code, data);
+    sendFrame(code, data);
 }
 
 bool SimBoard::guardedWrite(uint32_t address, uint8_t value) {
-  address &= 0xFFFFF;
-  if (address < kKernelEnd && !allowedKernelByte(address)) {
-    ++guarded_;
-    return false;
-  }
-  cpuState_.memory()[address] = value;
-  return true;
+    address &= 0xFFFFF;
+    if (address < kKernelEnd && !allowedKernelByte(address)) {
+        ++guarded_;
+        return false;
+    }
+    cpuState_.memory()[address] = value;
+    return true;
 }
 
 Bytes SimBoard::registerImage() const {
-  const RabbitCpu& c = cpuState_;
-  auto w = [](Bytes& b, uint16_t v) { b.push_back(static_cast<uint8_t>(v)), b.push_back(static_cast<uint8_t>(v >> 8)); };
-  Bytes b;
-  w(b, c.iy);
-  w(b, c.ix);
-  b.insert(b.end(), {c.alt.l, c.alt.h, c.alt.e, c.alt.d, c.alt.c, c.alt.b, c.alt.f, c.alt.a});
-  b.insert(b.end(), {c.main.l, c.main.h, c.main.e, c.main.d, c.main.c, c.main.b, c.main.f, c.main.a});
-  b.push_back(c.ip);
-  w(b, c.sp);
-  w(b, c.pc);
-  b.insert(b.end(), {c.iir, c.stackseg, c.dataseg, c.segsize, c.xpc});
-  return b;
+    const RabbitCpu& c = cpuState_;
+    auto w = [](Bytes& b, uint16_t v) {
+        b.push_back(static_cast<uint8_t>(v)), b.push_back(static_cast<uint8_t>(v >> 8));
+    };
+    Bytes b;
+    w(b, c.iy);
+    w(b, c.ix);
+    b.insert(b.end(), {c.alt.l, c.alt.h, c.alt.e, c.alt.d, c.alt.c, c.alt.b, c.alt.f, c.alt.a});
+    b.insert(b.end(),
+             {c.main.l, c.main.h, c.main.e, c.main.d, c.main.c, c.main.b, c.main.f, c.main.a});
+    b.push_back(c.ip);
+    w(b, c.sp);
+    w(b, c.pc);
+    b.insert(b.end(), {c.iir, c.stackseg, c.dataseg, c.segsize, c.xpc});
+    return b;
 }
 
 void SimBoard::setRegisterImage(const Bytes& b) {
-  if (b.size() < 30) return;
-  RabbitCpu& c = cpuState_;
-  c.iy = u16(b, 0);
-  c.ix = u16(b, 2);
-  c.alt.l = b[4], c.alt.h = b[5], c.alt.e = b[6], c.alt.d = b[7], c.alt.c = b[8], c.alt.b = b[9];
-  c.alt.f = b[10], c.alt.a = b[11];
-  c.main.l = b[12], c.main.h = b[13], c.main.e = b[14], c.main.d = b[15], c.main.c = b[16], c.main.b = b[17];
-  c.main.f = b[18], c.main.a = b[19];
-  c.ip = b[20];
-  c.sp = u16(b, 21);
-  c.pc = u16(b, 23);
-  c.iir = b[25];
-  c.writeInternalIo(0x11, b[26]);
-  c.writeInternalIo(0x12, b[27]);
-  c.writeInternalIo(0x13, b[28]);
-  c.xpc = b[29];
+    if (b.size() < 30) return;
+    RabbitCpu& c = cpuState_;
+    c.iy = u16(b, 0);
+    c.ix = u16(b, 2);
+    c.alt.l = b[4], c.alt.h = b[5], c.alt.e = b[6], c.alt.d = b[7], c.alt.c = b[8], c.alt.b = b[9];
+    c.alt.f = b[10], c.alt.a = b[11];
+    c.main.l = b[12], c.main.h = b[13], c.main.e = b[14], c.main.d = b[15], c.main.c = b[16],
+    c.main.b = b[17];
+    c.main.f = b[18], c.main.a = b[19];
+    c.ip = b[20];
+    c.sp = u16(b, 21);
+    c.pc = u16(b, 23);
+    c.iir = b[25];
+    c.writeInternalIo(0x11, b[26]);
+    c.writeInternalIo(0x12, b[27]);
+    c.writeInternalIo(0x13, b[28]);
+    c.xpc = b[29];
 }
 
 void SimBoard::packet(uint8_t code, const Bytes& d) {
-  RabbitCpu& c = cpuState_;
-  switch (code) {
+    RabbitCpu& c = cpuState_;
+    switch (code) {
     case 0x18: reply('R', {}); break;
     case 0x1A: {
-      // Calls the routine at the logical address in bytes 0-1 with HL from bytes 2-3, and
-      // answers HL. The program's registers are kept.
-      if (d.size() < 2) {
-        reply(0x1A, {});
+        // Calls the routine at the logical address in bytes 0-1 with HL from bytes 2-3, and
+        // answers HL. The program's registers are kept.
+        if (d.size() < 2) {
+            reply(0x1A, {});
+            break;
+        }
+        RabbitCpu saved = c;
+        c.main.h = static_cast<uint8_t>(u16(d, 2) >> 8), c.main.l = static_cast<uint8_t>(u16(d, 2));
+        c.sp = static_cast<uint16_t>(c.sp - 2);
+        c.memory()[c.physical(c.sp)] = static_cast<uint8_t>(kReturnTrap);
+        c.memory()[c.physical(static_cast<uint16_t>(c.sp + 1))] =
+            static_cast<uint8_t>(kReturnTrap >> 8);
+        c.pc = u16(d, 0);
+        for (int i = 0; i < 1'000'000 && c.pc != kReturnTrap; ++i)
+            if (!c.step()) break;
+        uint16_t hl = c.hl();
+        std::vector<uint8_t> memory = c.memory();
+        c = saved;
+        c.memory() = std::move(memory);
+        reply(0x1A, {static_cast<uint8_t>(hl), static_cast<uint8_t>(hl >> 8)});
         break;
-      }
-      RabbitCpu saved = c;
-      c.main.h = static_cast<uint8_t>(u16(d, 2) >> 8), c.main.l = static_cast<uint8_t>(u16(d, 2));
-      c.sp = static_cast<uint16_t>(c.sp - 2);
-      c.memory()[c.physical(c.sp)] = static_cast<uint8_t>(kReturnTrap);
-      c.memory()[c.physical(static_cast<uint16_t>(c.sp + 1))] = static_cast<uint8_t>(kReturnTrap >> 8);
-      c.pc = u16(d, 0);
-      for (int i = 0; i < 1'000'000 && c.pc != kReturnTrap; ++i)
-        if (!c.step()) break;
-      uint16_t hl = c.hl();
-      std::vector<uint8_t> memory = c.memory();
-      c = saved;
-      c.memory() = std::move(memory);
-      reply(0x1A, {static_cast<uint8_t>(hl), static_cast<uint8_t>(hl >> 8)});
-      break;
     }
     case 0x28: {
-      uint32_t address = u32(d, 0), count = u32(d, 4);
-      uint8_t op = d.size() > 8 ? d[8] : 0xFF;
-      if (op == 0) {
-        Bytes block;
-        for (uint32_t i = 0; i < count && i < 0x10000; ++i) block.push_back(mem(address + i));
-        uint16_t check = checksum(block.data(), block.size());
-        block.push_back(static_cast<uint8_t>(check));
-        block.push_back(static_cast<uint8_t>(check >> 8));
-        sendLocked(block);
-      } else if (op == 1 && count > 0) {
-        rawWrite_ = true;
-        rawAddress_ = address;
-        rawCount_ = std::min<uint32_t>(count, 0x10000);
-        rawCheck_ = u16(d, 9);
-        rawData_.clear();
-      } else if (op == 2) {
-        uint8_t value = d.size() > 9 ? d[9] : 0;
-        for (uint32_t i = 0; i < count && address + i < 0x100000; ++i) guardedWrite(address + i, value);
-        sendLocked({0x06});
-      }
-      break;
+        uint32_t address = u32(d, 0), count = u32(d, 4);
+        uint8_t op = d.size() > 8 ? d[8] : 0xFF;
+        if (op == 0) {
+            Bytes block;
+            for (uint32_t i = 0; i < count && i < 0x10000; ++i) block.push_back(mem(address + i));
+            uint16_t check = checksum(block.data(), block.size());
+            block.push_back(static_cast<uint8_t>(check));
+            block.push_back(static_cast<uint8_t>(check >> 8));
+            sendLocked(block);
+        } else if (op == 1 && count > 0) {
+            rawWrite_ = true;
+            rawAddress_ = address;
+            rawCount_ = std::min<uint32_t>(count, 0x10000);
+            rawCheck_ = u16(d, 9);
+            rawData_.clear();
+        } else if (op == 2) {
+            uint8_t value = d.size() > 9 ? d[9] : 0;
+            for (uint32_t i = 0; i < count && address + i < 0x100000; ++i)
+                guardedWrite(address + i, value);
+            sendLocked({0x06});
+        }
+        break;
     }
     case 0x29: reply(0x29, registerImage()); break;
     case 0x2A: setRegisterImage(d); break;
     case 0x2B: {
-      Bytes replaced;
-      size_t n = d.empty() ? 0 : d[0];
-      for (size_t i = 0; i < n && 1 + 3 * i + 2 < d.size(); ++i) {
-        uint32_t a = u24(d, 1 + 3 * i) & 0xFFFFF;
-        replaced.push_back(mem(a));
-        if (a >= kKernelEnd) {
-          c.memory()[a] = kBreakpointOpcode;
-          planted_.insert(a);
+        Bytes replaced;
+        size_t n = d.empty() ? 0 : d[0];
+        for (size_t i = 0; i < n && 1 + 3 * i + 2 < d.size(); ++i) {
+            uint32_t a = u24(d, 1 + 3 * i) & 0xFFFFF;
+            replaced.push_back(mem(a));
+            if (a >= kKernelEnd) {
+                c.memory()[a] = kBreakpointOpcode;
+                planted_.insert(a);
+            }
         }
-      }
-      reply(0x2B, replaced);
-      break;
+        reply(0x2B, replaced);
+        break;
     }
     case 0x2C: {
-      // One instruction out of line, then on at the given address.
-      uint16_t next = u16(d, 0);
-      for (size_t i = 2; i < d.size() && i < 8; ++i) c.memory()[kScratch + i - 2] = d[i];
-      uint16_t end = static_cast<uint16_t>(kScratch + d.size() - 2);
-      c.pc = kScratch;
-      c.step();
-      if (c.pc == end) c.pc = next;
-      break;
+        // One instruction out of line, then on at the given address.
+        uint16_t next = u16(d, 0);
+        for (size_t i = 2; i < d.size() && i < 8; ++i) c.memory()[kScratch + i - 2] = d[i];
+        uint16_t end = static_cast<uint16_t>(kScratch + d.size() - 2);
+        c.pc = kScratch;
+        c.step();
+        if (c.pc == end) c.pc = next;
+        break;
     }
     case 0x2D: break;
     case 0x2E: {
-      size_t n = d.empty() ? 0 : d[0];
-      for (size_t i = 0; i < n && 1 + 4 * i + 3 < d.size(); ++i) {
-        uint32_t a = u24(d, 1 + 4 * i) & 0xFFFFF;
-        if (planted_.erase(a)) c.memory()[a] = d[1 + 4 * i + 3];
-      }
-      break;
+        size_t n = d.empty() ? 0 : d[0];
+        for (size_t i = 0; i < n && 1 + 4 * i + 3 < d.size(); ++i) {
+            uint32_t a = u24(d, 1 + 4 * i) & 0xFFFFF;
+            if (planted_.erase(a)) c.memory()[a] = d[1 + 4 * i + 3];
+        }
+        break;
     }
     case 0x2F: reply(0x2F, {c.externalIo[u16(d, 0)], 0}); break;
     case 0x30: c.externalIo[u16(d, 0)] = d.size() > 2 ? d[2] : 0; break;
     case 0x32: planted_.erase(u24(d, 0) & 0xFFFFF); break;
     case 0x33: mode_ = Mode::Running; break;
     case 0x36: {
-      int rate = u16(d, 0) * 100;
-      if (rate > maxRate_ || rate < 2400) {
-        // Refused: the kernel offers its highest rate and moves there.
-        int offer = maxRate_ / 100;
-        reply('E', {static_cast<uint8_t>(offer), static_cast<uint8_t>(offer >> 8)});
-        pendingRate_ = maxRate_;
-      } else {
-        reply(0x36, {});
-        pendingRate_ = rate;
-      }
-      break;
+        int rate = u16(d, 0) * 100;
+        if (rate > maxRate_ || rate < 2400) {
+            // Refused: the kernel offers its highest rate and moves there.
+            int offer = maxRate_ / 100;
+            reply('E', {static_cast<uint8_t>(offer), static_cast<uint8_t>(offer >> 8)});
+            pendingRate_ = maxRate_;
+        } else {
+            reply(0x36, {});
+            pendingRate_ = rate;
+        }
+        break;
     }
     case 0x37: reply(mem(u32(d, 0)), {}); break;
     case 0x38: reply(0x38, {mem(u32(d, 0)), mem(u32(d, 0) + 1)}); break;
     case 0x39: {
-      uint32_t a = u32(d, 0);
-      reply(0x39, {mem(a), mem(a + 1), mem(a + 2), mem(a + 3)});
-      break;
+        uint32_t a = u32(d, 0);
+        reply(0x39, {mem(a), mem(a + 1), mem(a + 2), mem(a + 3)});
+        break;
     }
     case 0x3A: reply(0x3A, {c.readInternalIo(u16(d, 0)), 0}); break;
     case 0x3B: guardedWrite(u32(d, 0), d.size() > 4 ? d[4] : 0); break;
     case 0x3C:
-      for (uint32_t i = 0; i < 2; ++i) guardedWrite(u32(d, 0) + i, 4 + i < d.size() ? d[4 + i] : 0);
-      break;
+        for (uint32_t i = 0; i < 2; ++i)
+            guardedWrite(u32(d, 0) + i, 4 + i < d.size() ? d[4 + i] : 0);
+        break;
     case 0x3D:
-      for (uint32_t i = 0; i < 4; ++i) guardedWrite(u32(d, 0) + i, 4 + i < d.size() ? d[4 + i] : 0);
-      break;
+        for (uint32_t i = 0; i < 4; ++i)
+            guardedWrite(u32(d, 0) + i, 4 + i < d.size() ? d[4 + i] : 0);
+        break;
     case 0x3E: c.writeInternalIo(u16(d, 0), d.size() > 2 ? d[2] : 0); break;
     default: break;
-  }
+    }
 }
 
 void SimBoard::finishRawWrite() {
-  rawWrite_ = false;
-  if (checksum(rawData_.data(), rawData_.size()) != rawCheck_) {
-    sendLocked({0x15});
-    return;
-  }
-  for (size_t i = 0; i < rawData_.size(); ++i) guardedWrite(rawAddress_ + static_cast<uint32_t>(i), rawData_[i]);
-  sendLocked({0x06});
+    rawWrite_ = false;
+    if (checksum(rawData_.data(), rawData_.size()) != rawCheck_) {
+        sendLocked({0x15});
+        return;
+    }
+    for (size_t i = 0; i < rawData_.size(); ++i)
+        guardedWrite(rawAddress_ + static_cast<uint32_t>(i), rawData_[i]);
+    sendLocked({0x06});
 }
 
 void SimBoard::runSlice() {
-  RabbitCpu& c = cpuState_;
-  for (int i = 0; i < 5000; ++i) {
-    if (mode_ == Mode::Running) {
-      uint32_t at = c.physical(c.pc);
-      if (planted_.count(at)) {
-        stop(0);
-        return;
-      }
-      if (c.pc == kPutCharEntry) {
-        uint8_t ch = c.main.l;
-        if (ch == 0x00 || ch == 0xA5) ch = '?';
-        output_.push_back(static_cast<char>(ch));
-        sendLocked({ch});
-        uint16_t ret = static_cast<uint16_t>(mem(c.physical(c.sp)) | mem(c.physical(static_cast<uint16_t>(c.sp + 1))) << 8);
-        c.sp = static_cast<uint16_t>(c.sp + 2);
-        c.pc = ret;
-        continue;
-      }
+    RabbitCpu& c = cpuState_;
+    for (int i = 0; i < 5000; ++i) {
+        if (mode_ == Mode::Running) {
+            uint32_t at = c.physical(c.pc);
+            if (planted_.count(at)) {
+                stop(0);
+                return;
+            }
+            if (c.pc == kPutCharEntry) {
+                uint8_t ch = c.main.l;
+                if (ch == 0x00 || ch == 0xA5) ch = '?';
+                output_.push_back(static_cast<char>(ch));
+                sendLocked({ch});
+                uint16_t ret = static_cast<uint16_t>(
+                    mem(c.physical(c.sp)) | mem(c.physical(static_cast<uint16_t>(c.sp + 1))) << 8);
+                c.sp = static_cast<uint16_t>(c.sp + 2);
+                c.pc = ret;
+                continue;
+            }
+        }
+        if (!c.step()) {
+            if (mode_ == Mode::Running)
+                stop(2);
+            else
+                mode_ = Mode::Off;
+            return;
+        }
     }
-    if (!c.step()) {
-      if (mode_ == Mode::Running)
-        stop(2);
-      else
-        mode_ = Mode::Off;
-      return;
-    }
-  }
 }
 
 void SimBoard::stop(uint8_t code) {
-  mode_ = Mode::Kernel;
-  sendLocked({0xA5});
-  uint16_t pc = cpuState_.pc;
-  sendFrame(code, {static_cast<uint8_t>(pc), static_cast<uint8_t>(pc >> 8)});
+    mode_ = Mode::Kernel;
+    sendLocked({0xA5});
+    uint16_t pc = cpuState_.pc;
+    sendFrame(code, {static_cast<uint8_t>(pc), static_cast<uint8_t>(pc >> 8)});
 }
 
 }  // namespace board

@@ -51,158 +51,162 @@ inline constexpr uint16_t kPutCharEntry = 0x0100;
 inline constexpr uint8_t kBreakpointOpcode = 0xEF;
 
 class SimBoard {
- public:
-  enum class Cpu { Rabbit2000, Rabbit3000A };
-  enum class Mode { Off, Reset, Bootstrap, Loader, LoaderPages, Kernel, Running, Foreign };
+public:
+    enum class Cpu { Rabbit2000, Rabbit3000A };
+    enum class Mode { Off, Reset, Bootstrap, Loader, LoaderPages, Kernel, Running, Foreign };
 
-  // The process-wide board of a name: "rabbit3000" (also "rabbit3000a") or "rabbit2000".
-  // Null for another name.
-  static std::shared_ptr<SimBoard> named(const std::string& name);
-  // Forgets every named board (a test starts afresh).
-  static void resetAll();
-  // The host's end of the board's line; one at a time, as a real port.
-  static std::unique_ptr<platform::SerialDevice> openPort(const std::string& deviceName, std::string* error);
-  // Routes "sim:" devices of platform::openSerialPort to openPort.
-  static void install();
+    // The process-wide board of a name: "rabbit3000" (also "rabbit3000a") or "rabbit2000".
+    // Null for another name.
+    static std::shared_ptr<SimBoard> named(const std::string& name);
+    // Forgets every named board (a test starts afresh).
+    static void resetAll();
+    // The host's end of the board's line; one at a time, as a real port.
+    static std::unique_ptr<platform::SerialDevice> openPort(const std::string& deviceName,
+                                                            std::string* error);
+    // Routes "sim:" devices of platform::openSerialPort to openPort.
+    static void install();
 
-  explicit SimBoard(Cpu cpu);
-  ~SimBoard();
-  SimBoard(const SimBoard&) = delete;
-  SimBoard& operator=(const SimBoard&) = delete;
+    explicit SimBoard(Cpu cpu);
+    ~SimBoard();
+    SimBoard(const SimBoard&) = delete;
+    SimBoard& operator=(const SimBoard&) = delete;
 
-  Cpu cpu() const { return cpu_; }
-  Mode mode() const;
+    Cpu cpu() const { return cpu_; }
+    Mode mode() const;
 
-  // Line time divided by this factor (1 real time); ORVANE_SIM_SPEEDUP sets the default.
-  void setSpeedup(double factor);
-  // The highest rate the kernel accepts (default 460800).
-  void setMaxRate(int rate);
-  // The flash holds a program with its own kernel: the loader then answers 0xAA.
-  void setFlashKernel(bool on);
+    // Line time divided by this factor (1 real time); ORVANE_SIM_SPEEDUP sets the default.
+    void setSpeedup(double factor);
+    // The highest rate the kernel accepts (default 460800).
+    void setMaxRate(int rate);
+    // The flash holds a program with its own kernel: the loader then answers 0xAA.
+    void setFlashKernel(bool on);
+    // The processor id and revision the loader reports (by default those of the board's kind).
+    void setProcessorId(uint8_t id, uint8_t revision);
 
-  // Puts the kernel in place as the loader would and runs it at the rate, stopped.
-  void startKernel(int rate = 115200);
-  // As a board without power for a while: nothing runs, memory is kept.
-  void powerOff();
-  // The reset button: the kernel is gone, and the line carries the 0x00 of the reset.
-  void resetButton();
+    // Puts the kernel in place as the loader would and runs it at the rate, stopped.
+    void startKernel(int rate = 115200);
+    // As a board without power for a while: nothing runs, memory is kept.
+    void powerOff();
+    // The reset button: the kernel is gone, and the line carries the 0x00 of the reset.
+    void resetButton();
 
-  // Memory and registers as the board holds them (for tests).
-  std::vector<uint8_t> readMemory(uint32_t address, size_t count) const;
-  void writeMemory(uint32_t address, const std::vector<uint8_t>& bytes);
-  RabbitCpu cpuState() const;
-  bool running() const;
-  int kernelRate() const;
-  // Writes into the kernel's memory that the kernel refused.
-  int guardedWrites() const;
-  // Breakpoint bytes planted now.
-  size_t plantedBreakpoints() const;
-  // Bytes of program output sent to the host so far.
-  std::string programOutput() const;
+    // Memory and registers as the board holds them (for tests).
+    std::vector<uint8_t> readMemory(uint32_t address, size_t count) const;
+    void writeMemory(uint32_t address, const std::vector<uint8_t>& bytes);
+    RabbitCpu cpuState() const;
+    bool running() const;
+    int kernelRate() const;
+    // Writes into the kernel's memory that the kernel refused.
+    int guardedWrites() const;
+    // Breakpoint bytes planted now.
+    size_t plantedBreakpoints() const;
+    // Bytes of program output sent to the host so far.
+    std::string programOutput() const;
 
-  // Faults. Counts are of bytes from now on in that direction.
-  void dropToHost(size_t index);                    // the byte is lost
-  void corruptToHost(size_t index, uint8_t xorMask);  // the byte arrives with bits flipped
-  void dropToBoard(size_t index);
-  void delayToHost(uint32_t ms);  // every byte to the host from now on comes this much later
-  void nakNextPacket();           // the next good packet is answered with NAK
-  void truncateNextReply(size_t length);  // the next reply carries at most this many data bytes
-  void setDead(bool dead);        // the line carries nothing either way
-  void stopAnsweringAfter(size_t bytes);  // goes dead after sending this many more bytes
-  // Counts of what the line carried.
-  uint64_t bytesToHost() const;
-  uint64_t bytesToBoard() const;
+    // Faults. Counts are of bytes from now on in that direction.
+    void dropToHost(size_t index);                      // the byte is lost
+    void corruptToHost(size_t index, uint8_t xorMask);  // the byte arrives with bits flipped
+    void dropToBoard(size_t index);
+    void delayToHost(uint32_t ms);  // every byte to the host from now on comes this much later
+    void nakNextPacket();           // the next good packet is answered with NAK
+    void truncateNextReply(size_t length);  // the next reply carries at most this many data bytes
+    void setDead(bool dead);                // the line carries nothing either way
+    void stopAnsweringAfter(size_t bytes);  // goes dead after sending this many more bytes
+    // Counts of what the line carried.
+    uint64_t bytesToHost() const;
+    uint64_t bytesToBoard() const;
 
-  // The host's end (used by the port).
-  struct HostEnd;
+    // The host's end (used by the port).
+    struct HostEnd;
 
- private:
-  friend class SimPort;
-  using Clock = std::chrono::steady_clock;
-  struct InFlight {
-    uint8_t byte;
-    Clock::time_point due;
-    int rate;
-  };
+private:
+    friend class SimPort;
+    using Clock = std::chrono::steady_clock;
+    struct InFlight {
+        uint8_t byte;
+        Clock::time_point due;
+        int rate;
+    };
 
-  // Line, called by the port with mutex_ not held.
-  bool hostOpen();
-  void hostClose();
-  void hostSetRate(int rate);
-  void hostWrite(const uint8_t* data, size_t count);
-  int hostRead(uint8_t* out, size_t count, const platform::SerialTimeouts& timeouts);
-  void hostPurge();
-  void hostSetDtr(bool on);
-  uint32_t hostModemStatus() const;
+    // Line, called by the port with mutex_ not held.
+    bool hostOpen();
+    void hostClose();
+    void hostSetRate(int rate);
+    void hostWrite(const uint8_t* data, size_t count);
+    int hostRead(uint8_t* out, size_t count, const platform::SerialTimeouts& timeouts);
+    void hostPurge();
+    void hostSetDtr(bool on);
+    uint32_t hostModemStatus() const;
 
-  // Board side, mutex_ held.
-  void run();
-  void sendLocked(const Bytes& bytes);
-  void onByte(uint8_t byte);
-  void enterMode(Mode mode, int rate);
-  void bootstrapByte(uint8_t byte);
-  void loaderByte(uint8_t byte);
-  void kernelByte(uint8_t byte);
-  void packet(uint8_t code, const Bytes& data);
-  void reply(uint8_t code, const Bytes& data);
-  void sendFrame(uint8_t code, const Bytes& data);
-  void finishRawWrite();
-  void runSlice();
-  void stop(uint8_t code);
-  bool guardedWrite(uint32_t address, uint8_t value);
-  uint8_t mem(uint32_t address) const { return cpuState_.memory()[address & 0xFFFFF]; }
-  Bytes registerImage() const;
-  void setRegisterImage(const Bytes& image);
-  double byteMicros(int rate) const;
+    // Board side, mutex_ held.
+    void run();
+    void sendLocked(const Bytes& bytes);
+    void onByte(uint8_t byte);
+    void enterMode(Mode mode, int rate);
+    void bootstrapByte(uint8_t byte);
+    void loaderByte(uint8_t byte);
+    void kernelByte(uint8_t byte);
+    void packet(uint8_t code, const Bytes& data);
+    void reply(uint8_t code, const Bytes& data);
+    void sendFrame(uint8_t code, const Bytes& data);
+    void finishRawWrite();
+    void runSlice();
+    void stop(uint8_t code);
+    bool guardedWrite(uint32_t address, uint8_t value);
+    uint8_t mem(uint32_t address) const { return cpuState_.memory()[address & 0xFFFFF]; }
+    Bytes registerImage() const;
+    void setRegisterImage(const Bytes& image);
+    double byteMicros(int rate) const;
 
-  const Cpu cpu_;
-  mutable std::mutex mutex_;
-  std::condition_variable changed_;
-  std::thread thread_;
-  bool quit_ = false;
+    const Cpu cpu_;
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::thread thread_;
+    bool quit_ = false;
 
-  RabbitCpu cpuState_;
-  Mode mode_ = Mode::Off;
-  int boardRate_ = 0;
-  int hostRate_ = 0;
-  bool hostOpen_ = false;
-  bool dtr_ = false;
-  bool statusPin_ = false;  // DSR as the host sees it
-  double speedup_ = 1;
-  int maxRate_ = 460800;
-  bool flashKernel_ = false;
+    RabbitCpu cpuState_;
+    Mode mode_ = Mode::Off;
+    int boardRate_ = 0;
+    int hostRate_ = 0;
+    bool hostOpen_ = false;
+    bool dtr_ = false;
+    bool statusPin_ = false;  // DSR as the host sees it
+    double speedup_ = 1;
+    int maxRate_ = 460800;
+    bool flashKernel_ = false;
+    int processorId_ = -1, processorRevision_ = 1;
 
-  std::deque<InFlight> toBoard_, toHost_;
-  Clock::time_point toBoardFree_{}, toHostFree_{};
-  uint64_t sentToHost_ = 0, sentToBoard_ = 0;
-  std::map<uint64_t, uint8_t> hostFaults_;   // index -> xor (0: drop)
-  std::set<uint64_t> boardDrops_;
-  uint32_t hostDelayMs_ = 0;
-  bool nakNext_ = false;
-  size_t truncateReply_ = SIZE_MAX;
-  bool dead_ = false;
-  uint64_t deadAfter_ = UINT64_MAX;
+    std::deque<InFlight> toBoard_, toHost_;
+    Clock::time_point toBoardFree_{}, toHostFree_{};
+    uint64_t sentToHost_ = 0, sentToBoard_ = 0;
+    std::map<uint64_t, uint8_t> hostFaults_;  // index -> xor (0: drop)
+    std::set<uint64_t> boardDrops_;
+    uint32_t hostDelayMs_ = 0;
+    bool nakNext_ = false;
+    size_t truncateReply_ = SIZE_MAX;
+    bool dead_ = false;
+    uint64_t deadAfter_ = UINT64_MAX;
 
-  // Receiving.
-  Bytes frame_;             // bytes of the packet being received
-  Clock::time_point lastByte_{};
-  Bytes bootTriplet_;
-  size_t loaderPages_ = 0;
-  Bytes kernelBytes_;
-  // A reply waiting for the host's ACK.
-  Bytes lastReply_;
-  int replyResends_ = 0;
-  // A raw block write in progress.
-  bool rawWrite_ = false;
-  uint32_t rawAddress_ = 0;
-  size_t rawCount_ = 0;
-  uint16_t rawCheck_ = 0;
-  Bytes rawData_;
-  int pendingRate_ = 0;  // switched to once the host acknowledges the rate reply
+    // Receiving.
+    Bytes frame_;  // bytes of the packet being received
+    Clock::time_point lastByte_{};
+    Bytes bootTriplet_;
+    size_t loaderPages_ = 0;
+    Bytes kernelBytes_;
+    // A reply waiting for the host's ACK.
+    Bytes lastReply_;
+    int replyResends_ = 0;
+    // A raw block write in progress.
+    bool rawWrite_ = false;
+    uint32_t rawAddress_ = 0;
+    size_t rawCount_ = 0;
+    uint16_t rawCheck_ = 0;
+    Bytes rawData_;
+    int pendingRate_ = 0;  // switched to once the host acknowledges the rate reply
 
-  std::set<uint32_t> planted_;
-  int guarded_ = 0;
-  std::string output_;
+    std::set<uint32_t> planted_;
+    int guarded_ = 0;
+    std::string output_;
 };
 
 }  // namespace board

@@ -25,107 +25,108 @@
 namespace ravel_test {
 
 struct SentMessage {
-  std::string name;
-  intptr_t wParam;
-  std::string text;  // wParam as text, for the messages that carry one
+    std::string name;
+    intptr_t wParam;
+    std::string text;  // wParam as text, for the messages that carry one
 };
 
 class BoardSession : public ::testing::Test {
- protected:
-  void SetUp() override {
-    wtesting::EnsureApplication();
-    board::SimBoard::resetAll();
-    setenv("ORVANE_COM1", "sim:rabbit3000", 1);
-    board_ = board::SimBoard::named("rabbit3000");
-    board_->setSpeedup(50);
-    WMessageBox::SetResponder([this](const WMessageBoxRequest& r) {
-      boxes.push_back(r);
-      return answer;
-    });
-    WDialogTemplate t;
-    t.caption = "IDE";
-    t.cx = 100;
-    t.cy = 40;
-    ASSERT_TRUE(main_.Create(nullptr, t));
-    for (const char* name : {"CMDupdateMenus", "CMDnotifyTarget", "CMDtimedStatus", "CMDreconnect"})
-      names_[platform::registerWindowMessage(name)] = name;
-    main_.AddEventHandler(WEventId::Message, [this](WEventData& d) {
-      auto it = names_.find(d.message);
-      if (it == names_.end()) return false;
-      SentMessage m{it->second, d.wParam, {}};
-      if (m.name == "CMDnotifyTarget" || m.name == "CMDtimedStatus")
-        m.text = d.wParam ? reinterpret_cast<const char*>(d.wParam) : "";
-      messages.push_back(m);
-      return true;
-    });
-    ASSERT_TRUE(Debugger::CreateDebugger(kRabbitSerial, true, false));
-    debugger = Debugger::GetDebugger();
-    debugger->mainWindow = &main_;
-    target = static_cast<InterfaceRabbit*>(debugger->interface);
-  }
-
-  void TearDown() override {
-    if (debugger) {
-      if (debugger->running.load()) debugger->Stop(false, true);
-      debugger->Disable(true);
-      delete debugger;
+protected:
+    void SetUp() override {
+        wtesting::EnsureApplication();
+        board::SimBoard::resetAll();
+        setenv("ORVANE_COM1", "sim:rabbit3000", 1);
+        board_ = board::SimBoard::named("rabbit3000");
+        board_->setSpeedup(50);
+        WMessageBox::SetResponder([this](const WMessageBoxRequest& r) {
+            boxes.push_back(r);
+            return answer;
+        });
+        WDialogTemplate t;
+        t.caption = "IDE";
+        t.cx = 100;
+        t.cy = 40;
+        ASSERT_TRUE(main_.Create(nullptr, t));
+        for (const char* name :
+             {"CMDupdateMenus", "CMDnotifyTarget", "CMDtimedStatus", "CMDreconnect"})
+            names_[platform::registerWindowMessage(name)] = name;
+        main_.AddEventHandler(WEventId::Message, [this](WEventData& d) {
+            auto it = names_.find(d.message);
+            if (it == names_.end()) return false;
+            SentMessage m{it->second, d.wParam, {}};
+            if (m.name == "CMDnotifyTarget" || m.name == "CMDtimedStatus")
+                m.text = d.wParam ? reinterpret_cast<const char*>(d.wParam) : "";
+            messages.push_back(m);
+            return true;
+        });
+        ASSERT_TRUE(Debugger::CreateDebugger(kRabbitSerial, true, false));
+        debugger = Debugger::GetDebugger();
+        debugger->mainWindow = &main_;
+        target = static_cast<InterfaceRabbit*>(debugger->interface);
     }
-    main_.Destroy();
-    WMessageBox::SetResponder({});
-    board_.reset();
-    board::SimBoard::resetAll();
-  }
 
-  board::SimBoard& board() { return *board_; }
+    void TearDown() override {
+        if (debugger) {
+            if (debugger->running.load()) debugger->Stop(false, true);
+            debugger->Disable(true);
+            delete debugger;
+        }
+        main_.Destroy();
+        WMessageBox::SetResponder({});
+        board_.reset();
+        board::SimBoard::resetAll();
+    }
 
-  // The board's kernel runs already (as after an earlier session); connects at the rate.
-  TdetectResult connectToRunningKernel(int rate = 115200, int kernelRate = 115200) {
-    board().startKernel(kernelRate);
-    return debugger->Connect(1, rate);
-  }
+    board::SimBoard& board() { return *board_; }
 
-  void setOption(const std::string& key, const std::string& value) {
-    debugger->profile.SetString("Options", key, value, "WIN.INI");
-  }
+    // The board's kernel runs already (as after an earlier session); connects at the rate.
+    TdetectResult connectToRunningKernel(int rate = 115200, int kernelRate = 115200) {
+        board().startKernel(kernelRate);
+        return debugger->Connect(1, rate);
+    }
 
-  // Waits, handling events, until the condition holds or the time is up.
-  bool waitFor(const std::function<bool()>& condition, int milliseconds = 5000) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    bool ok = false;
-    WApplication::WaitWhileHandlingEvents([&] {
-      ok = condition();
-      return ok || std::chrono::steady_clock::now() > deadline;
-    });
-    return ok;
-  }
+    void setOption(const std::string& key, const std::string& value) {
+        debugger->profile.SetString("Options", key, value, "WIN.INI");
+    }
 
-  std::vector<std::string> boxTexts() const {
-    std::vector<std::string> texts;
-    for (auto& b : boxes) texts.push_back(b.text);
-    return texts;
-  }
-  bool sawBox(const std::string& prefix) const {
-    for (auto& b : boxes)
-      if (b.text.rfind(prefix, 0) == 0) return true;
-    return false;
-  }
-  std::vector<intptr_t> menuStates() const {
-    std::vector<intptr_t> states;
-    for (auto& m : messages)
-      if (m.name == "CMDupdateMenus") states.push_back(m.wParam);
-    return states;
-  }
+    // Waits, handling events, until the condition holds or the time is up.
+    bool waitFor(const std::function<bool()>& condition, int milliseconds = 5000) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+        bool ok = false;
+        WApplication::WaitWhileHandlingEvents([&] {
+            ok = condition();
+            return ok || std::chrono::steady_clock::now() > deadline;
+        });
+        return ok;
+    }
 
-  std::vector<WMessageBoxRequest> boxes;
-  std::vector<SentMessage> messages;
-  WMessageBoxReturn answer = IDOK;
-  Debugger* debugger = nullptr;
-  InterfaceRabbit* target = nullptr;
+    std::vector<std::string> boxTexts() const {
+        std::vector<std::string> texts;
+        for (auto& b : boxes) texts.push_back(b.text);
+        return texts;
+    }
+    bool sawBox(const std::string& prefix) const {
+        for (auto& b : boxes)
+            if (b.text.rfind(prefix, 0) == 0) return true;
+        return false;
+    }
+    std::vector<intptr_t> menuStates() const {
+        std::vector<intptr_t> states;
+        for (auto& m : messages)
+            if (m.name == "CMDupdateMenus") states.push_back(m.wParam);
+        return states;
+    }
 
- private:
-  std::shared_ptr<board::SimBoard> board_;
-  WModelessDialog main_;
-  std::map<uint32_t, std::string> names_;
+    std::vector<WMessageBoxRequest> boxes;
+    std::vector<SentMessage> messages;
+    WMessageBoxReturn answer = IDOK;
+    Debugger* debugger = nullptr;
+    InterfaceRabbit* target = nullptr;
+
+private:
+    std::shared_ptr<board::SimBoard> board_;
+    WModelessDialog main_;
+    std::map<uint32_t, std::string> names_;
 };
 
 }  // namespace ravel_test

@@ -9,83 +9,88 @@
 namespace {
 
 class ErrorDialogs : public ::testing::Test {
- protected:
-  void SetUp() override { wtesting::EnsureApplication(); }
+protected:
+    void SetUp() override { wtesting::EnsureApplication(); }
 };
 
 WCheckBox* checkBox(WDialog& d) { return static_cast<WCheckBox*>(d.GetControl(102)); }
 
 TEST_F(ErrorDialogs, TheCommunicationErrorNamesThePortAndTheTargetAndRemembersTheBox) {
-  // First showing: unticked; OK without ticking.
-  {
-    CommError dialog;
-    dialog.SetTarget(3, "Rabbit 3000");
-    std::string shown;
-    bool ticked = true;
+    // First showing: unticked; OK without ticking.
+    {
+        CommError dialog;
+        dialog.SetTarget(3, "Rabbit 3000");
+        std::string shown;
+        bool ticked = true;
+        wtesting::OnNextModal([&](WDialog& d) {
+            shown = d.GetControl(103)->GetText();
+            ticked = checkBox(d)->GetCheck();
+            EXPECT_EQ(d.GetText(), "Communication error");
+            EXPECT_TRUE(wtesting::SaveImage(d, ORVANE_TEST_OUTPUT_DIR "/comm_error.png"));
+            static_cast<WCommandButton*>(d.GetControl(101))->Click();
+        });
+        ASSERT_TRUE(dialog.Create(nullptr));
+        EXPECT_EQ(dialog.GetReturnValue(), 1);
+        EXPECT_FALSE(ticked);
+        EXPECT_EQ(shown,
+                  "Cannot establish communications on COM3 with Rabbit 3000 or Rabbit 3000 is not "
+                  "responding or "
+                  "running.\n\nCheck power and cabling or target may need to be reset.");
+        EXPECT_FALSE(CommError::DontCheckForTarget());
+    }
+    // Ticked and OK: the next showing starts ticked, and the connect result becomes 3.
+    {
+        CommError dialog;
+        dialog.SetTarget(3, "Rabbit 3000");
+        wtesting::OnNextModal([&](WDialog& d) {
+            checkBox(d)->SetCheck(true);
+            static_cast<WCommandButton*>(d.GetControl(101))->Click();
+        });
+        ASSERT_TRUE(dialog.Create(nullptr));
+        EXPECT_TRUE(CommError::DontCheckForTarget());
+    }
+    InterfaceRabbit target(nullptr);
+    bool startedTicked = false;
     wtesting::OnNextModal([&](WDialog& d) {
-      shown = d.GetControl(103)->GetText();
-      ticked = checkBox(d)->GetCheck();
-      EXPECT_EQ(d.GetText(), "Communication error");
-      EXPECT_TRUE(wtesting::SaveImage(d, ORVANE_TEST_OUTPUT_DIR "/comm_error.png"));
-      static_cast<WCommandButton*>(d.GetControl(101))->Click();
+        startedTicked = checkBox(d)->GetCheck();
+        static_cast<WCommandButton*>(d.GetControl(101))->Click();
     });
-    ASSERT_TRUE(dialog.Create(nullptr));
-    EXPECT_EQ(dialog.GetReturnValue(), 1);
-    EXPECT_FALSE(ticked);
-    EXPECT_EQ(shown,
-              "Cannot establish communications on COM3 with Rabbit 3000 or Rabbit 3000 is not responding or "
-              "running.\n\nCheck power and cabling or target may need to be reset.");
-    EXPECT_FALSE(CommError::DontCheckForTarget());
-  }
-  // Ticked and OK: the next showing starts ticked, and the connect result becomes 3.
-  {
-    CommError dialog;
-    dialog.SetTarget(3, "Rabbit 3000");
-    wtesting::OnNextModal([&](WDialog& d) {
-      checkBox(d)->SetCheck(true);
-      static_cast<WCommandButton*>(d.GetControl(101))->Click();
-    });
-    ASSERT_TRUE(dialog.Create(nullptr));
-    EXPECT_TRUE(CommError::DontCheckForTarget());
-  }
-  InterfaceRabbit target(nullptr);
-  bool startedTicked = false;
-  wtesting::OnNextModal([&](WDialog& d) {
-    startedTicked = checkBox(d)->GetCheck();
-    static_cast<WCommandButton*>(d.GetControl(101))->Click();
-  });
-  EXPECT_EQ(target.CommFailure(2), kNotConnectedDontAsk);
-  EXPECT_TRUE(startedTicked);
+    EXPECT_EQ(target.CommFailure(2), kNotConnectedDontAsk);
+    EXPECT_TRUE(startedTicked);
 }
 
 TEST_F(ErrorDialogs, TheBreakErrorAbortsByDefaultAndWaitsOnRequest) {
-  std::string text = ravel::stringText(164);
-  {
-    BreakError dialog(text);
-    std::string shown;
-    wtesting::OnNextModal([&](WDialog& d) {
-      shown = d.GetControl(104)->GetText();
-      EXPECT_EQ(d.GetText(), "Break error");
-      EXPECT_TRUE(wtesting::SaveImage(d, ORVANE_TEST_OUTPUT_DIR "/break_error.png"));
-      wtesting::PressKey(d, VK_ESCAPE);
-    });
-    ASSERT_TRUE(dialog.Create(nullptr));
-    EXPECT_EQ(dialog.GetReturnValue(), 0);
-    // The line breaks are shown as given.
-    EXPECT_NE(shown.find("1. The program running could have interrupts disabled."), std::string::npos);
-    EXPECT_NE(shown.find("\n"), std::string::npos);
-  }
-  {
-    BreakError dialog(text);
-    wtesting::OnNextModal([&](WDialog& d) { static_cast<WCommandButton*>(d.GetControl(102))->Click(); });
-    ASSERT_TRUE(dialog.Create(nullptr));
-    EXPECT_EQ(dialog.GetReturnValue(), 1);
-  }
-  InterfaceRabbit target(nullptr);
-  wtesting::OnNextModal([&](WDialog& d) { static_cast<WCommandButton*>(d.GetControl(102))->Click(); });
-  EXPECT_TRUE(target.ShowBreakError());
-  wtesting::OnNextModal([&](WDialog& d) { static_cast<WCommandButton*>(d.GetControl(101))->Click(); });
-  EXPECT_FALSE(target.ShowBreakError());
+    std::string text = ravel::stringText(164);
+    {
+        BreakError dialog(text);
+        std::string shown;
+        wtesting::OnNextModal([&](WDialog& d) {
+            shown = d.GetControl(104)->GetText();
+            EXPECT_EQ(d.GetText(), "Break error");
+            EXPECT_TRUE(wtesting::SaveImage(d, ORVANE_TEST_OUTPUT_DIR "/break_error.png"));
+            wtesting::PressKey(d, VK_ESCAPE);
+        });
+        ASSERT_TRUE(dialog.Create(nullptr));
+        EXPECT_EQ(dialog.GetReturnValue(), 0);
+        // The line breaks are shown as given.
+        EXPECT_NE(shown.find("1. The program running could have interrupts disabled."),
+                  std::string::npos);
+        EXPECT_NE(shown.find("\n"), std::string::npos);
+    }
+    {
+        BreakError dialog(text);
+        wtesting::OnNextModal(
+            [&](WDialog& d) { static_cast<WCommandButton*>(d.GetControl(102))->Click(); });
+        ASSERT_TRUE(dialog.Create(nullptr));
+        EXPECT_EQ(dialog.GetReturnValue(), 1);
+    }
+    InterfaceRabbit target(nullptr);
+    wtesting::OnNextModal(
+        [&](WDialog& d) { static_cast<WCommandButton*>(d.GetControl(102))->Click(); });
+    EXPECT_TRUE(target.ShowBreakError());
+    wtesting::OnNextModal(
+        [&](WDialog& d) { static_cast<WCommandButton*>(d.GetControl(101))->Click(); });
+    EXPECT_FALSE(target.ShowBreakError());
 }
 
 }  // namespace

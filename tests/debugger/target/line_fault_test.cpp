@@ -6,121 +6,122 @@ namespace ravel_test {
 namespace {
 
 class LineFault : public BoardSession {
- protected:
-  void SetUp() override {
-    BoardSession::SetUp();
-    ASSERT_EQ(connectToRunningKernel(), kConnected);
-    boxes.clear();
-    pattern.resize(3000);
-    for (size_t i = 0; i < pattern.size(); ++i) pattern[i] = static_cast<uint8_t>(i * 13 + 5);
-    board().writeMemory(0x40000, pattern);
-  }
+protected:
+    void SetUp() override {
+        BoardSession::SetUp();
+        ASSERT_EQ(connectToRunningKernel(), kConnected);
+        boxes.clear();
+        pattern.resize(3000);
+        for (size_t i = 0; i < pattern.size(); ++i) pattern[i] = static_cast<uint8_t>(i * 13 + 5);
+        board().writeMemory(0x40000, pattern);
+    }
 
-  uint32_t receiveErrors() const { return target->receiveErrors.load(); }
-  uint32_t transmitErrors() const { return target->transmitErrors.load(); }
+    uint32_t receiveErrors() const { return target->receiveErrors.load(); }
+    uint32_t transmitErrors() const { return target->transmitErrors.load(); }
 
-  std::vector<uint8_t> pattern;
+    std::vector<uint8_t> pattern;
 };
 
 TEST_F(LineFault, LostCorruptedAndDelayedBytesToTheHostAreRecovered) {
-  struct Case {
-    const char* what;
-    std::function<void(board::SimBoard&)> inject;
-  };
-  const Case cases[] = {
-      {"a lost byte of a reply", [](board::SimBoard& b) { b.dropToHost(3); }},
-      {"a corrupted check byte", [](board::SimBoard& b) { b.corruptToHost(4, 0x01); }},
-      {"a corrupted data byte", [](board::SimBoard& b) { b.corruptToHost(2, 0x80); }},
-      {"the ACK lost", [](board::SimBoard& b) { b.dropToHost(0); }},
-      {"a NAK for a good packet", [](board::SimBoard& b) { b.nakNextPacket(); }},
-      {"a slow board", [](board::SimBoard& b) { b.delayToHost(20); }},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    c.inject(board());
-    EXPECT_EQ(target->ReadWord(0x40000), pattern[0] | pattern[1] << 8);
-    board().delayToHost(0);
-  }
-  EXPECT_TRUE(debugger->connected.load());
-  EXPECT_TRUE(target->LinkUp());
-  EXPECT_EQ(receiveErrors() + transmitErrors(), 0u);  // each was mended within its retries
-  EXPECT_TRUE(boxes.empty());
+    struct Case {
+        const char* what;
+        std::function<void(board::SimBoard&)> inject;
+    };
+    const Case cases[] = {
+        {"a lost byte of a reply", [](board::SimBoard& b) { b.dropToHost(3); }},
+        {"a corrupted check byte", [](board::SimBoard& b) { b.corruptToHost(4, 0x01); }},
+        {"a corrupted data byte", [](board::SimBoard& b) { b.corruptToHost(2, 0x80); }},
+        {"the ACK lost", [](board::SimBoard& b) { b.dropToHost(0); }},
+        {"a NAK for a good packet", [](board::SimBoard& b) { b.nakNextPacket(); }},
+        {"a slow board", [](board::SimBoard& b) { b.delayToHost(20); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.inject(board());
+        EXPECT_EQ(target->ReadWord(0x40000), pattern[0] | pattern[1] << 8);
+        board().delayToHost(0);
+    }
+    EXPECT_TRUE(debugger->connected.load());
+    EXPECT_TRUE(target->LinkUp());
+    EXPECT_EQ(receiveErrors() + transmitErrors(), 0u);  // each was mended within its retries
+    EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(LineFault, BlockTransfersWithBadBytesAreRepeatedAndWriteExactlyTheData) {
-  std::vector<uint8_t> got(pattern.size());
-  board().corruptToHost(1500, 0x10);  // inside the raw block of the first read piece
-  EXPECT_FALSE(target->ReadBlock(0x40000, got.data(), static_cast<uint32_t>(got.size())));
-  EXPECT_EQ(got, pattern);
+    std::vector<uint8_t> got(pattern.size());
+    board().corruptToHost(1500, 0x10);  // inside the raw block of the first read piece
+    EXPECT_FALSE(target->ReadBlock(0x40000, got.data(), static_cast<uint32_t>(got.size())));
+    EXPECT_EQ(got, pattern);
 
-  std::vector<uint8_t> data(2000);
-  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(255 - i);
-  board().dropToBoard(20 + 700);  // a byte of the raw data: the kernel's block never completes
-  EXPECT_FALSE(target->WriteBlock(0x50000, data.data(), static_cast<uint32_t>(data.size())));
-  EXPECT_EQ(board().readMemory(0x50000, data.size()), data);
-  EXPECT_EQ(board().readMemory(0x50000 + data.size(), 1)[0], 0);
-  EXPECT_TRUE(boxes.empty());
+    std::vector<uint8_t> data(2000);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(255 - i);
+    board().dropToBoard(20 + 700);  // a byte of the raw data: the kernel's block never completes
+    EXPECT_FALSE(target->WriteBlock(0x50000, data.data(), static_cast<uint32_t>(data.size())));
+    EXPECT_EQ(board().readMemory(0x50000, data.size()), data);
+    EXPECT_EQ(board().readMemory(0x50000 + data.size(), 1)[0], 0);
+    EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(LineFault, ABoardThatStopsAnsweringMidTransferEndsInTheLostConnectionMessage) {
-  answer = IDCANCEL;  // disconnect rather than reset the board
-  std::vector<uint8_t> got(1000, 0xEE);
-  board().stopAnsweringAfter(500);
-  EXPECT_TRUE(target->ReadBlock(0x40000, got.data(), static_cast<uint32_t>(got.size())));
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text,
-            "Connection to target is lost or target is not responding.\n\nReset the target or check the "
-            "connection.\n\nClick Ok to reconnect or Cancel to disconnect.");
-  EXPECT_FALSE(debugger->connected.load());
-  EXPECT_FALSE(target->LinkUp());
-  EXPECT_FALSE(target->IsOpen());
-  EXPECT_EQ(board().readMemory(0x40000, pattern.size()), pattern);
-  // With the link down nothing more goes out and every exchange fails at once.
-  uint64_t sent = board().bytesToBoard();
-  DebugReply reply;
-  EXPECT_EQ(target->Query(0x18, &reply, 50), 2);
-  EXPECT_EQ(target->SendCode(0x33), 2);
-  EXPECT_EQ(board().bytesToBoard(), sent);
+    answer = IDCANCEL;  // disconnect rather than reset the board
+    std::vector<uint8_t> got(1000, 0xEE);
+    board().stopAnsweringAfter(500);
+    EXPECT_TRUE(target->ReadBlock(0x40000, got.data(), static_cast<uint32_t>(got.size())));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text,
+              "Connection to target is lost or target is not responding.\n\nReset the target or "
+              "check the "
+              "connection.\n\nClick Ok to reconnect or Cancel to disconnect.");
+    EXPECT_FALSE(debugger->connected.load());
+    EXPECT_FALSE(target->LinkUp());
+    EXPECT_FALSE(target->IsOpen());
+    EXPECT_EQ(board().readMemory(0x40000, pattern.size()), pattern);
+    // With the link down nothing more goes out and every exchange fails at once.
+    uint64_t sent = board().bytesToBoard();
+    DebugReply reply;
+    EXPECT_EQ(target->Query(0x18, &reply, 50), 2);
+    EXPECT_EQ(target->SendCode(0x33), 2);
+    EXPECT_EQ(board().bytesToBoard(), sent);
 }
 
 TEST_F(LineFault, ADeadLineKeepsABreakpointWhoseRemovalFailedAsPlanted) {
-  answer = IDCANCEL;
-  ASSERT_FALSE(target->SetExecBreakpoint(0x3000));
-  ASSERT_FALSE(target->InsertBreakpoints());
-  ASSERT_TRUE(debugger->swBreakpoints[0].planted);
-  board().setDead(true);
-  EXPECT_FALSE(target->RemoveBreakpoints());
-  // Not forgotten: a later removal still puts the program's byte back.
-  EXPECT_TRUE(debugger->swBreakpoints[0].planted);
-  EXPECT_TRUE(sawBox("Connection to target is lost"));
-  EXPECT_EQ(board().plantedBreakpoints(), 1u);
+    answer = IDCANCEL;
+    ASSERT_FALSE(target->SetExecBreakpoint(0x3000));
+    ASSERT_FALSE(target->InsertBreakpoints());
+    ASSERT_TRUE(debugger->swBreakpoints[0].planted);
+    board().setDead(true);
+    EXPECT_FALSE(target->RemoveBreakpoints());
+    // Not forgotten: a later removal still puts the program's byte back.
+    EXPECT_TRUE(debugger->swBreakpoints[0].planted);
+    EXPECT_TRUE(sawBox("Connection to target is lost"));
+    EXPECT_EQ(board().plantedBreakpoints(), 1u);
 }
 
 TEST_F(LineFault, AShortBreakpointReplyPlantsNothingOnTheHostsBooks) {
-  board().writeMemory(0x3000, {0x11, 0x22});
-  ASSERT_FALSE(target->SetExecBreakpoint(0x3000));
-  ASSERT_FALSE(target->SetExecBreakpoint(0x3001));
-  board().truncateNextReply(1);
-  EXPECT_FALSE(target->InsertBreakpoints());
-  EXPECT_FALSE(debugger->swBreakpoints[0].planted);
-  EXPECT_FALSE(debugger->swBreakpoints[1].planted);
-  // The next run plants them properly and the stop puts both bytes back.
-  board().writeMemory(0x3000, {0x11, 0x22});
-  EXPECT_FALSE(target->InsertBreakpoints());
-  EXPECT_EQ(debugger->swBreakpoints[0].replaced, 0x11);
-  EXPECT_EQ(debugger->swBreakpoints[1].replaced, 0x22);
-  EXPECT_FALSE(target->RemoveBreakpoints());
-  EXPECT_EQ(board().readMemory(0x3000, 2), (std::vector<uint8_t>{0x11, 0x22}));
+    board().writeMemory(0x3000, {0x11, 0x22});
+    ASSERT_FALSE(target->SetExecBreakpoint(0x3000));
+    ASSERT_FALSE(target->SetExecBreakpoint(0x3001));
+    board().truncateNextReply(1);
+    EXPECT_FALSE(target->InsertBreakpoints());
+    EXPECT_FALSE(debugger->swBreakpoints[0].planted);
+    EXPECT_FALSE(debugger->swBreakpoints[1].planted);
+    // The next run plants them properly and the stop puts both bytes back.
+    board().writeMemory(0x3000, {0x11, 0x22});
+    EXPECT_FALSE(target->InsertBreakpoints());
+    EXPECT_EQ(debugger->swBreakpoints[0].replaced, 0x11);
+    EXPECT_EQ(debugger->swBreakpoints[1].replaced, 0x22);
+    EXPECT_FALSE(target->RemoveBreakpoints());
+    EXPECT_EQ(board().readMemory(0x3000, 2), (std::vector<uint8_t>{0x11, 0x22}));
 }
 
 TEST_F(LineFault, SavedRamIsWrittenBackWholeByTheNextConnect) {
-  std::vector<uint8_t> saved(0x4000);
-  for (size_t i = 0; i < saved.size(); ++i) saved[i] = static_cast<uint8_t>(i ^ (i >> 8));
-  target->savedRamBlock.reset(new uint8_t[0x4000]);
-  std::copy(saved.begin(), saved.end(), target->savedRamBlock.get());
-  ASSERT_EQ(debugger->Connect(1, 115200), kConnected);
-  EXPECT_EQ(board().readMemory(0x80000, saved.size()), saved);
-  EXPECT_FALSE(target->savedRamBlock);
+    std::vector<uint8_t> saved(0x4000);
+    for (size_t i = 0; i < saved.size(); ++i) saved[i] = static_cast<uint8_t>(i ^ (i >> 8));
+    target->savedRamBlock.reset(new uint8_t[0x4000]);
+    std::copy(saved.begin(), saved.end(), target->savedRamBlock.get());
+    ASSERT_EQ(debugger->Connect(1, 115200), kConnected);
+    EXPECT_EQ(board().readMemory(0x80000, saved.size()), saved);
+    EXPECT_FALSE(target->savedRamBlock);
 }
 
 }  // namespace

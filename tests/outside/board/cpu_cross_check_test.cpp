@@ -17,88 +17,96 @@ namespace {
 using namespace test_support;
 
 std::vector<std::vector<uint8_t>> instructionSet() {
-  std::vector<std::vector<uint8_t>> set;
-  auto one = [&](std::initializer_list<uint8_t> bytes) { set.push_back(bytes); };
-  for (int op = 0x80; op <= 0xBF; ++op)
-    if ((op & 7) != 6) one({static_cast<uint8_t>(op)});  // the ALU on registers
-  for (int op = 0x40; op <= 0x7F; ++op)
-    if ((op & 7) != 6 && ((op >> 3) & 7) != 6) one({static_cast<uint8_t>(op)});  // LD r,r'
-  for (int op : {0x03, 0x0B, 0x13, 0x1B, 0x23, 0x2B, 0x04, 0x05, 0x0C, 0x0D, 0x14, 0x15, 0x1C, 0x1D, 0x24,
-                 0x25, 0x2C, 0x2D, 0x3C, 0x3D, 0x09, 0x19, 0x29, 0x07, 0x0F, 0x2F, 0x37, 0x3F,
-                 0xF7, 0xCC, 0xFC, 0xF3, 0xFB, 0xEB})
-    one({static_cast<uint8_t>(op)});
-  for (int op : {0x4A, 0x5A, 0x6A, 0x42, 0x52, 0x62, 0x44}) one({0xED, static_cast<uint8_t>(op)});
-  for (int op = 0; op < 0x100; ++op)
-    if ((op & 7) != 6 && (op < 0x30 || op > 0x37)) one({0xCB, static_cast<uint8_t>(op)});
-  return set;
+    std::vector<std::vector<uint8_t>> set;
+    auto one = [&](std::initializer_list<uint8_t> bytes) { set.push_back(bytes); };
+    for (int op = 0x80; op <= 0xBF; ++op)
+        if ((op & 7) != 6) one({static_cast<uint8_t>(op)});  // the ALU on registers
+    for (int op = 0x40; op <= 0x7F; ++op)
+        if ((op & 7) != 6 && ((op >> 3) & 7) != 6) one({static_cast<uint8_t>(op)});  // LD r,r'
+    for (int op : {0x03, 0x0B, 0x13, 0x1B, 0x23, 0x2B, 0x04, 0x05, 0x0C, 0x0D, 0x14, 0x15,
+                   0x1C, 0x1D, 0x24, 0x25, 0x2C, 0x2D, 0x3C, 0x3D, 0x09, 0x19, 0x29, 0x07,
+                   0x0F, 0x2F, 0x37, 0x3F, 0xF7, 0xCC, 0xFC, 0xF3, 0xFB, 0xEB})
+        one({static_cast<uint8_t>(op)});
+    for (int op : {0x4A, 0x5A, 0x6A, 0x42, 0x52, 0x62, 0x44}) one({0xED, static_cast<uint8_t>(op)});
+    for (int op = 0; op < 0x100; ++op)
+        if ((op & 7) != 6 && (op < 0x30 || op > 0x37)) one({0xCB, static_cast<uint8_t>(op)});
+    return set;
 }
 
 class CpuCrossCheck : public ::testing::TestWithParam<SimCpu> {};
 
 TEST_P(CpuCrossCheck, EveryInstructionComputesWhatUcsimComputes) {
-  if (findSimulator().empty()) GTEST_SKIP() << simulatorMissingText();
-  const auto set = instructionSet();
-  const std::vector<uint8_t> immediates = {0x3E, 0x06, 0x0E, 0x16, 0x1E, 0x26, 0x2E,
-                                           0xC6, 0xCE, 0xD6, 0xDE, 0xE6, 0xEE, 0xF6, 0xFE};
-  std::mt19937 random(GetParam() == SimCpu::Rabbit2000 ? 2000 : 3000);
-  std::vector<uint8_t> code;
-  auto word = [&](std::initializer_list<uint8_t> op, uint16_t value) {
-    code.insert(code.end(), op);
-    code.push_back(static_cast<uint8_t>(value));
-    code.push_back(static_cast<uint8_t>(value >> 8));
-  };
-  // Every instruction of the set once, then immediates with random operands.
-  std::vector<std::vector<uint8_t>> chosen = set;
-  for (int i = 0; i < 100; ++i) chosen.push_back({immediates[random() % immediates.size()], static_cast<uint8_t>(random())});
-  for (size_t i = 0; i < chosen.size(); ++i) {
-    auto result = static_cast<uint16_t>(0x9000 + 8 * i);
-    word({0x31}, 0xC000);
-    word({0x21}, static_cast<uint16_t>(random() & 0xFFC5));
-    code.insert(code.end(), {0xE5, 0xF1});  // push hl ; pop af
-    word({0x01}, static_cast<uint16_t>(random()));
-    word({0x11}, static_cast<uint16_t>(random()));
-    word({0x21}, static_cast<uint16_t>(i % 4 == 0 ? 0 : random()));
-    code.insert(code.end(), chosen[i].begin(), chosen[i].end());
-    word({0x22}, static_cast<uint16_t>(result + 4));
-    word({0xED, 0x43}, static_cast<uint16_t>(result + 2));
-    word({0xED, 0x53}, static_cast<uint16_t>(result + 6));
-    code.insert(code.end(), {0xF5, 0xE1});
-    word({0x22}, result);
-  }
-  auto stop = static_cast<uint32_t>(code.size());
-  code.insert(code.end(), {0x18, 0xFE});
-  ASSERT_LT(code.size(), 0x9000u);
-  ASSERT_LT(0x9000 + 8 * chosen.size(), 0xC000u - 0x100);
-  std::ofstream("cross.hex") << intelHex({{0, code}});
-
-  SimResult results[2];
-  for (SimEngine engine : {SimEngine::Own, SimEngine::Ucsim}) {
-    SimRequest request;
-    request.imageFile = "cross.hex";
-    request.cpu = GetParam();
-    request.engine = engine;
-    request.stopAt = stop;
-    request.stepLimit = 200'000;
-    request.reads = {{0x9000, static_cast<uint32_t>(8 * chosen.size())}};
-    SimResult r = runOnSimulator(request);
-    ASSERT_EQ(r.end, SimEnd::ReachedStop) << r.message;
-    results[engine == SimEngine::Own ? 0 : 1] = r;
-  }
-  int differences = 0;
-  for (size_t i = 0; i < chosen.size(); ++i) {
-    auto own = results[0].memory[0].begin() + 8 * i, ucsim = results[1].memory[0].begin() + 8 * i;
-    bool same = (own[0] & 0xC1) == (ucsim[0] & 0xC1) && std::equal(own + 1, own + 8, ucsim + 1);
-    if (!same && ++differences <= 10) {
-      std::ostringstream text;
-      for (uint8_t b : chosen[i]) text << std::hex << int(b) << ' ';
-      for (int k = 0; k < 8; ++k) text << (k ? " " : "| own/ucsim F A C B L H E D: ") << std::hex << int(own[k]) << '/' << int(ucsim[k]);
-      ADD_FAILURE() << text.str();
+    if (findSimulator().empty()) GTEST_SKIP() << simulatorMissingText();
+    const auto set = instructionSet();
+    const std::vector<uint8_t> immediates = {0x3E, 0x06, 0x0E, 0x16, 0x1E, 0x26, 0x2E, 0xC6,
+                                             0xCE, 0xD6, 0xDE, 0xE6, 0xEE, 0xF6, 0xFE};
+    std::mt19937 random(GetParam() == SimCpu::Rabbit2000 ? 2000 : 3000);
+    std::vector<uint8_t> code;
+    auto word = [&](std::initializer_list<uint8_t> op, uint16_t value) {
+        code.insert(code.end(), op);
+        code.push_back(static_cast<uint8_t>(value));
+        code.push_back(static_cast<uint8_t>(value >> 8));
+    };
+    // Every instruction of the set once, then immediates with random operands.
+    std::vector<std::vector<uint8_t>> chosen = set;
+    for (int i = 0; i < 100; ++i)
+        chosen.push_back(
+            {immediates[random() % immediates.size()], static_cast<uint8_t>(random())});
+    for (size_t i = 0; i < chosen.size(); ++i) {
+        auto result = static_cast<uint16_t>(0x9000 + 8 * i);
+        word({0x31}, 0xC000);
+        word({0x21}, static_cast<uint16_t>(random() & 0xFFC5));
+        code.insert(code.end(), {0xE5, 0xF1});  // push hl ; pop af
+        word({0x01}, static_cast<uint16_t>(random()));
+        word({0x11}, static_cast<uint16_t>(random()));
+        word({0x21}, static_cast<uint16_t>(i % 4 == 0 ? 0 : random()));
+        code.insert(code.end(), chosen[i].begin(), chosen[i].end());
+        word({0x22}, static_cast<uint16_t>(result + 4));
+        word({0xED, 0x43}, static_cast<uint16_t>(result + 2));
+        word({0xED, 0x53}, static_cast<uint16_t>(result + 6));
+        code.insert(code.end(), {0xF5, 0xE1});
+        word({0x22}, result);
     }
-  }
-  EXPECT_EQ(differences, 0);
+    auto stop = static_cast<uint32_t>(code.size());
+    code.insert(code.end(), {0x18, 0xFE});
+    ASSERT_LT(code.size(), 0x9000u);
+    ASSERT_LT(0x9000 + 8 * chosen.size(), 0xC000u - 0x100);
+    std::ofstream("cross.hex") << intelHex({{0, code}});
+
+    SimResult results[2];
+    for (SimEngine engine : {SimEngine::Own, SimEngine::Ucsim}) {
+        SimRequest request;
+        request.imageFile = "cross.hex";
+        request.cpu = GetParam();
+        request.engine = engine;
+        request.stopAt = stop;
+        request.stepLimit = 200'000;
+        request.reads = {{0x9000, static_cast<uint32_t>(8 * chosen.size())}};
+        SimResult r = runOnSimulator(request);
+        ASSERT_EQ(r.end, SimEnd::ReachedStop) << r.message;
+        results[engine == SimEngine::Own ? 0 : 1] = r;
+    }
+    int differences = 0;
+    for (size_t i = 0; i < chosen.size(); ++i) {
+        auto own = results[0].memory[0].begin() + 8 * i,
+             ucsim = results[1].memory[0].begin() + 8 * i;
+        bool same = (own[0] & 0xC1) == (ucsim[0] & 0xC1) && std::equal(own + 1, own + 8, ucsim + 1);
+        if (!same && ++differences <= 10) {
+            std::ostringstream text;
+            for (uint8_t b : chosen[i]) text << std::hex << int(b) << ' ';
+            for (int k = 0; k < 8; ++k)
+                text << (k ? " " : "| own/ucsim F A C B L H E D: ") << std::hex << int(own[k])
+                     << '/' << int(ucsim[k]);
+            ADD_FAILURE() << text.str();
+        }
+    }
+    EXPECT_EQ(differences, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rabbits, CpuCrossCheck, ::testing::Values(SimCpu::Rabbit2000, SimCpu::Rabbit3000A),
-                         [](const auto& info) { return info.param == SimCpu::Rabbit2000 ? "R2K" : "R3KA"; });
+INSTANTIATE_TEST_SUITE_P(Rabbits, CpuCrossCheck,
+                         ::testing::Values(SimCpu::Rabbit2000, SimCpu::Rabbit3000A),
+                         [](const auto& info) {
+                             return info.param == SimCpu::Rabbit2000 ? "R2K" : "R3KA";
+                         });
 
 }  // namespace

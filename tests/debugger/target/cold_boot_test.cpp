@@ -1,0 +1,149 @@
+// The cold boot's failures and the board ID block found at connect.
+#include <cstring>
+#include <filesystem>
+
+#include "debugger/target/id_block.h"
+#include "tests/debugger/target/board_session_fixture.h"
+
+namespace ravel_test {
+namespace {
+
+class ColdBoot : public BoardSession {
+protected:
+    void SetUp() override {
+        BoardSession::SetUp();
+        setOption("BootStrap", "1");
+        setOption("BuiltIn", "1");
+    }
+    // The communication-error dialog of the give-up, answered with OK.
+    void expectCommError() {
+        wtesting::OnNextModal([this](WDialog& d) {
+            ++commErrors;
+            d.Dismiss(1);
+        });
+    }
+    std::string write(const std::string& name, size_t size,
+                      const std::vector<uint8_t>& start = {}) {
+        std::vector<uint8_t> bytes(size, 0);
+        std::copy(start.begin(), start.end(), bytes.begin());
+        std::string path = std::filesystem::absolute(name).string();
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+        return path;
+    }
+    int commErrors = 0;
+};
+
+TEST_F(ColdBoot, ALoaderFileOfTheWrongLengthIsRefusedBeforeTheReset) {
+    setOption("BuiltIn", "0");
+    setOption("BootStrapFile", write("loader.bin", 10));
+    setOption("DebugKernelFile", write("kernel.bin", 300));
+    expectCommError();
+    EXPECT_EQ(debugger->Connect(1, 115200), kNotConnected);
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes[0].caption, "File error");
+    EXPECT_EQ(boxes[0].text, "The length or format of '" +
+                                 std::filesystem::absolute("loader.bin").string() +
+                                 "' is not correct.");
+    EXPECT_EQ(commErrors, 1);
+    EXPECT_EQ(board().mode(), board::SimBoard::Mode::Off);  // never reset
+}
+
+TEST_F(ColdBoot, AKernelOf32512BytesIsTooLargeForTheLoader) {
+    setOption("BuiltIn", "0");
+    board::Bytes loader = board::loaderImage();
+    std::string loaderPath = write("loader.bin", loader.size(), loader);
+    setOption("BootStrapFile", loaderPath);
+    setOption("DebugKernelFile", write("kernel.bin", 32512, board::kernelImage()));
+    expectCommError();
+    EXPECT_EQ(debugger->Connect(1, 115200), kNotConnected);
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back().caption, "Load error");
+    EXPECT_EQ(boxes.back().text,
+              "The program loaded by the bootstrap loader cannot exceed 32k-256 bytes in size");
+    EXPECT_EQ(board().mode(), board::SimBoard::Mode::Loader);  // reset and loaded, no kernel sent
+}
+
+TEST_F(ColdBoot, APageCountThatIsNeverAnsweredRightEndsInMessage154) {
+    // The loader's answer is the fourth byte it sends after each reset (after the id, the revision
+    // and the marker); corrupted all three times.
+    for (size_t i : {3, 7, 11}) board().corruptToHost(i, 0x01);
+    expectCommError();
+    EXPECT_EQ(debugger->Connect(1, 115200), kNotConnected);
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back().caption, "Load error");
+    EXPECT_EQ(boxes.back().text.rfind("No acknowledge from bootstrap loader.", 0), 0u);
+    EXPECT_EQ(commErrors, 1);
+    EXPECT_FALSE(debugger->connected.load());
+}
+
+TEST_F(ColdBoot, AProcessorThisInterfaceDoesNotServeGetsNoKernel) {
+    board().setProcessorId(2, 0);
+    expectCommError();
+    EXPECT_EQ(debugger->Connect(1, 115200), kNotConnected);
+    EXPECT_EQ(commErrors, 1);
+    board::Bytes kernel = board::kernelImage();
+    EXPECT_NE(board().readMemory(0, 8),
+              board::Bytes(kernel.begin(), kernel.begin() + 8));  // none sent
+    EXPECT_NE(board().mode(), board::SimBoard::Mode::Kernel);
+    EXPECT_EQ(target->CpuName(), "Rabbit");  // forgotten again at the end
+}
+
+TEST_F(ColdBoot, ARabbit2000BoardIsNamedByWhatItsLoaderReports) {
+    board::SimBoard::resetAll();
+    setenv("ORVANE_COM1", "sim:rabbit2000", 1);
+    auto r2000 = board::SimBoard::named("rabbit2000");
+    r2000->setSpeedup(50);
+    ASSERT_EQ(debugger->Connect(1, 57600), kConnected) << ::testing::PrintToString(boxTexts());
+    EXPECT_EQ(target->CpuName(), "Rabbit 2000");
+    EXPECT_EQ(r2000->kernelRate(), 57600);
+}
+
+class IdBlockAtConnect : public BoardSession {};
+
+TEST_F(IdBlockAtConnect, ABlockWithABadChecksumIsReportedAndStillCopied) {
+    board().writeMemory(0x80060 + 20, {0x5A});  // a MAC byte changed: the stored sum no longer fits
+    ASSERT_EQ(connectToRunningKernel(), kConnected);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "ID Block checksum");
+    EXPECT_EQ(board().readMemory(0x60, 39), board().readMemory(0x80060, 39));
+    EXPECT_EQ(target->boardId, 0x0101);
+}
+
+TEST_F(IdBlockAtConnect, ALengthByteFromTheTargetIsCheckedBeforeTheSum) {
+    board().writeMemory(0x80060 + 4, {0xFF});
+    ASSERT_EQ(connectToRunningKernel(), kConnected);  // no read past the block (ASan would tell)
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "ID Block checksum");
+}
+
+TEST_F(IdBlockAtConnect, ASystemIdBlockIsConvertedIntoABlockAt60h) {
+    board().writeMemory(0x80060, {0, 0, 0, 0});  // no block of ours
+    // The board maker's block: 132 bytes ending with the trailer at 0xFFFF0.
+    std::vector<uint8_t> system(132, 0);
+    system[2] = 0x07, system[3] = 0x02;  // product 0x0207
+    system[4] = 1;
+    system[19] = 64;  // 64 pages of 4K: 256K
+    system[55] = 0x00, system[56] = 0x90, system[57] = 0xC2;
+    std::vector<uint8_t> trailer = {132, 0, 0,    0,    0,    0,    0,    0,
+                                    0,   0, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA};
+    std::copy(trailer.begin(), trailer.end(), system.end() - 16);
+    board().writeMemory(0x100000 - 132, system);
+    ASSERT_EQ(connectToRunningKernel(), kConnected);
+    EXPECT_TRUE(boxes.empty()) << ::testing::PrintToString(boxTexts());
+    std::vector<uint8_t> raw = board().readMemory(0x60, 39);
+    TarnwickIDBlock block;
+    std::memcpy(&block, raw.data(), 39);
+    EXPECT_TRUE(idBlockValid(&block));
+    EXPECT_EQ(uint16_t(block.productID), 0x0207);
+    EXPECT_EQ(uint16_t(block.flash1SizeK), 256);
+    EXPECT_EQ(target->boardId, 0x0207);
+    bool notified = false;
+    for (auto& m : messages)
+        if (m.name == "CMDnotifyTarget") notified = true;
+    EXPECT_TRUE(notified);
+}
+
+}  // namespace
+}  // namespace ravel_test
