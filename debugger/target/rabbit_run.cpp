@@ -9,6 +9,7 @@
 #include "debugger/target/comm_error.h"
 #include "debugger/target/interface_rabbit.h"
 #include "debugger/target/strings.h"
+#include "platform/ui/application.h"
 
 namespace {
 
@@ -348,7 +349,14 @@ uint32_t InterfaceRabbit::BranchTarget(const InstructionInfo* info) {
 bool InterfaceRabbit::StepInFlash(bool) { return debugger && debugger->flashDebug.load(); }
 
 bool InterfaceRabbit::ShowBreakError() {
-    BreakError dialog(ravel::stringText(164));
-    dialog.Create(debugger ? debugger->mainWindow : nullptr);
-    return dialog.GetReturnValue() != 0;
+    // Asked from whatever thread stops the target; dialogs belong to the user-interface thread.
+    int answer = 0;
+    WApplication::Invoke(
+        [&] {
+            BreakError dialog(ravel::stringText(164));
+            dialog.Create(debugger ? debugger->mainWindow : nullptr);
+            answer = dialog.GetReturnValue();
+        },
+        true);
+    return answer != 0;
 }

@@ -5,6 +5,7 @@
 #include "debugger/core/debugger.h"
 #include "debugger/core/value.h"
 #include "debugger/target/comm_error.h"
+#include "platform/ui/application.h"
 
 TargetAddressFormat targetAddressFormat;
 uint8_t* currentRegisters = nullptr;
@@ -68,9 +69,15 @@ bool TargetInterface::GetRegisterByName(const char* name, value* out) {
 }
 
 TdetectResult TargetInterface::CommFailure(int port) {
-    CommError dialog;
-    dialog.SetTarget(port, CpuName());
-    dialog.Create(debugger ? debugger->mainWindow : nullptr);
+    std::string name = CpuName();
+    // The connect may run on the IDE's connect thread; dialogs belong to the user-interface thread.
+    WApplication::Invoke(
+        [&] {
+            CommError dialog;
+            dialog.SetTarget(port, name);
+            dialog.Create(debugger ? debugger->mainWindow : nullptr);
+        },
+        true);
     TdetectResult result = CommError::DontCheckForTarget() ? kNotConnectedDontAsk : kNotConnected;
     Close();
     if (debugger) debugger->TimedStatus("", 0);

@@ -1,5 +1,7 @@
 // Sessions with the simulated board through the real host code: connecting, cold boot, rate
 // changes, memory, registers and the kernel's guard.
+#include <thread>
+
 #include "tests/debugger/target/board_session_fixture.h"
 
 namespace ravel_test {
@@ -149,6 +151,33 @@ TEST_F(BoardSession, ABoardWithoutAKernelAndNoColdBootEndsInTheCommunicationDial
 
 TEST_F(BoardSession, PortMinusOneAborts) {
     EXPECT_EQ(debugger->Connect(-1, 115200), kConnectAborted);
+}
+
+}  // namespace
+}  // namespace ravel_test
+
+namespace ravel_test {
+namespace {
+
+// The IDE connects on a thread of its own ("CMDreconnect"); the dialogs and messages of the
+// connect still reach the user-interface thread.
+TEST_F(BoardSession, AConnectOnAnotherThreadShowsItsDialogOnTheInterfaceThread) {
+    std::thread::id uiThread = std::this_thread::get_id(), dialogThread;
+    wtesting::OnNextModal([&](WDialog& d) {
+        dialogThread = std::this_thread::get_id();
+        d.Dismiss(1);
+    });
+    std::atomic<int> result{-1};
+    std::thread connectThread([&] { result = debugger->Connect(1, 115200); });
+    EXPECT_TRUE(waitFor([&] { return result.load() != -1; }, 10000));
+    connectThread.join();
+    EXPECT_EQ(result.load(), kNotConnected);
+    EXPECT_EQ(dialogThread, uiThread);
+    board().startKernel(115200);
+    std::thread again([&] { result = debugger->Connect(1, 115200); });
+    EXPECT_TRUE(waitFor([&] { return result.load() == kConnected; }, 10000));
+    again.join();
+    EXPECT_TRUE(debugger->connected.load());
 }
 
 }  // namespace

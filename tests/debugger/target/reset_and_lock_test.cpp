@@ -1,0 +1,91 @@
+// The reset into bootstrap mode on ports without modem lines or after a hung pulse, and the
+// target lock shared by the threads.
+#include <atomic>
+#include <thread>
+
+#include "platform/testing/fake_serial.h"
+#include "tests/debugger/target/board_session_fixture.h"
+
+namespace ravel_test {
+namespace {
+
+class ResetByDtr : public BoardSession {
+protected:
+    void SetUp() override {
+        BoardSession::SetUp();
+        line = platform::FakeSerialLine::create();
+        platform::setSerialPortFactory(
+            [this](int, std::string* error) { return line->open(error); });
+        int rate = 115200;
+        ASSERT_TRUE(target->Open(1, rate));
+    }
+    void TearDown() override {
+        target->Close();
+        platform::setSerialPortFactory({});
+        BoardSession::TearDown();
+    }
+    std::shared_ptr<platform::FakeSerialLine> line;
+};
+
+TEST_F(ResetByDtr, APortWithoutModemLinesAsksForAManualResetAndSkipsNothingElse) {
+    line->setHasModemLines(false);
+    setOption("ignoreStatusCheck", "1");
+    line->takeWritten();
+    EXPECT_FALSE(target->ResetByDTR(true));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "DTR not supported");
+    EXPECT_EQ(
+        boxes[0].text,
+        "COM1 does not support toggling DTR.  Please reset the Rabbit manually and then continue.");
+    EXPECT_EQ(line->takeWritten(),
+              (platform::SerialBytes{0x80, 0x0E, 0x30}));  // the status triplet only
+    EXPECT_EQ(target->port.GetRate(), 2400);
+}
+
+TEST_F(ResetByDtr, APulseThatHungLastTimeIsToldAndNoStopsTheReset) {
+    setOption("BootstrapSettingDTR", "1");
+    answer = IDNO;
+    line->takeWritten();
+    EXPECT_TRUE(target->ResetByDTR(false));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "DTR Error");
+    EXPECT_TRUE(line->takeWritten().empty());
+    EXPECT_TRUE(
+        debugger->profile.GetString("Options", "BootstrapSettingDTR", "", "WIN.INI").empty());
+    EXPECT_FALSE(line->dtr());
+}
+
+TEST_F(ResetByDtr, WithTheStatusCheckOffThePulseIsGivenAndDsrNeverWaitedFor) {
+    setOption("ignoreStatusCheck", "1");
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(target->ResetByDTR(false));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+    std::vector<int> dtr;
+    for (auto& e : line->events())
+        if (e.kind == platform::FakeSerialEvent::Dtr) dtr.push_back(e.value);
+    EXPECT_EQ(dtr, (std::vector<int>{1, 0}));
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST(TargetLock, IsRecursiveOnOneThreadAndMakesOthersWait) {
+    wtesting::EnsureApplication();
+    InterfaceRabbit target(nullptr);
+    target.Lock();
+    target.Lock();
+    std::atomic<bool> got{false};
+    std::thread other([&] {
+        target.Lock();
+        got = true;
+        target.Unlock();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    target.Unlock();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(got.load());  // still held once
+    target.Unlock();
+    other.join();
+    EXPECT_TRUE(got.load());
+}
+
+}  // namespace
+}  // namespace ravel_test
