@@ -558,11 +558,16 @@ void SimBoard::bootstrapByte(uint8_t byte) {
     if (address == 0x0E) statusPin_ = (value & 0x30) == 0x20;
     if (address == 0x24 && value == 0x80) {
         statusPin_ = false;
-        if (std::memcmp(cpuState_.memory().data(), kLoaderMark, 8) == 0)
+        if (std::memcmp(cpuState_.memory().data(), kLoaderMark, 8) == 0) {
+            // The loader moves on from where the triplets put it.
+            std::fill(cpuState_.memory().begin(), cpuState_.memory().begin() + 8, 0);
             enterMode(Mode::Loader, 19200);
-        else if (flashKernel_)
-            enterMode(Mode::Kernel, 19200);  // the program in flash brings its own kernel
-        else {
+        } else if (flashKernel_) {
+            // The program in flash brings its own kernel.
+            Bytes k = kernelImage();
+            std::copy(k.begin(), k.end(), cpuState_.memory().begin());
+            enterMode(Mode::Kernel, 19200);
+        } else {
             cpuState_.resetRegisters();
             enterMode(Mode::Foreign, 0);
         }

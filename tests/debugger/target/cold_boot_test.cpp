@@ -147,3 +147,37 @@ TEST_F(IdBlockAtConnect, ASystemIdBlockIsConvertedIntoABlockAt60h) {
 
 }  // namespace
 }  // namespace ravel_test
+
+namespace ravel_test {
+namespace {
+
+TEST_F(ColdBoot, DebuggingInFlashStartsTheFlashProgramsOwnKernel) {
+    board().setFlashKernel(true);
+    setOption("FlashDebug", "1");
+    ASSERT_EQ(debugger->Connect(1, 115200), kConnected) << ::testing::PrintToString(boxTexts());
+    EXPECT_TRUE(debugger->flashDebug.load());
+    EXPECT_EQ(target->TargetSuffix(), " (Flash)");
+    EXPECT_TRUE(target->StepInFlash(true));
+    bool told = false;
+    for (auto& m : messages)
+        if (m.name == "CMDtimedStatus" &&
+            m.text == "Connected to Rabbit 3000 on COM1 at 115200  (Flash)")
+            told = true;
+    EXPECT_TRUE(told);
+    EXPECT_EQ(board().kernelRate(), 115200);
+}
+
+TEST_F(ColdBoot, WithoutAKernelInFlashTheDebuggerFallsBackToRam) {
+    setOption("FlashDebug", "1");
+    ASSERT_EQ(debugger->Connect(1, 115200), kConnected) << ::testing::PrintToString(boxTexts());
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes[0].caption, "Debug kernel");
+    EXPECT_EQ(boxes[0].text,
+              "Flash debug kernel not detected.\n\nCannot debug in flash until the program is "
+              "written to flash.");
+    EXPECT_FALSE(debugger->flashDebug.load());
+    EXPECT_EQ(target->TargetSuffix(), "");
+}
+
+}  // namespace
+}  // namespace ravel_test
