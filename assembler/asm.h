@@ -264,6 +264,7 @@ struct FileState {
     int labelChanges = 0, prevLabelChanges = 0;
     int errors = 0, warnings = 0, fatal = 0;
     int lines = 0;
+    long expandedLines = 0;  // lines read from expansions in this pass
     int nextExternal = 0;
     int localBlock = 0;
     bool localUsed = false;
@@ -467,6 +468,7 @@ int macroDepth();
 
 // listing and cross reference
 void listingPassStart();
+std::string listingFileName();
 void listingLine();
 void listingAbandon();
 void listingClose();

@@ -1,9 +1,13 @@
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <new>
 
 #include "assembler/asm.h"
+#include "objfile/object_file.h"
+#include "platform/base/file_system.h"
 #include "toolkit/memory_pool.h"
 
 namespace dunmark {
@@ -56,6 +60,7 @@ void runPass() {
     FileState& f = A.file;
     ++f.pass;
     f.lines = 0;
+    f.expandedLines = 0;
     if (f.pass == 1) {
         if (!openSource()) return;
     } else {
@@ -104,6 +109,23 @@ void poolFailed(tool::PoolFailure failure) {
     report(failure == tool::PoolFailure::OutOfMemory ? 254 : 250);
 }
 
+// The first output of this file that would be written over its source, or empty.
+std::string outputOverSource() {
+    std::string source = A.sourceName;
+    if (source.empty()) return {};
+    if (!hasExtension(source)) source += A.opt.defaultExt;
+    source = fullPath(source);
+    std::vector<std::string> outputs;
+    if (A.opt.writeOutput)
+        outputs.push_back(objfile::objectFileName(source, A.opt.outputFolder, A.opt.objectName, A.opt.library));
+    if (A.opt.listThis) outputs.push_back(listingFileName());
+    if (A.opt.xref) outputs.push_back(replaceExtension(source, ".xrf"));
+    if (A.opt.errorFile && !A.run.hostMode) outputs.push_back(replaceExtension(source, ".err"));
+    for (const std::string& out : outputs)
+        if (platform::sameFile(out, source)) return out;
+    return {};
+}
+
 void assembleFile() {
     FileState& f = A.file;
     f = FileState();
@@ -112,13 +134,21 @@ void assembleFile() {
     A.modules.clear();
     A.curModule = 0;
     A.curSeg = 1;
+    // An output named like the source would destroy it: the file is refused before anything
+    // is written or deleted (the error file's old copy included).
+    const std::string clash = outputOverSource();
+    const bool errorFile = A.opt.errorFile;
+    if (!clash.empty()) A.opt.errorFile = false;
     diagnosticsStartFile();
+    A.opt.errorFile = errorFile;
+    if (!clash.empty()) report(247, "Output file '" + clash + "' is the source file");
     tool::toolPool().setFailureHandler(poolFailed);
     tool::poolInit();
     A.symbols.create();
     f.startMs = nowMs();
     f.armed = true;
     try {
+        if (f.fatal) throw FatalUnwind{};
         enterBuiltins();
         while (true) {
             runPass();
@@ -133,10 +163,19 @@ void assembleFile() {
         bool again = (((f.labelChanges != 0 || f.errors != 0) && f.listingAbandoned) || f.deferredError) &&
                      !A.opt.passOneListing && !f.fatal;
         if (again && !(A.opt.twoPass && f.pass >= 2 && f.labelChanges == 0 && f.errors == 0)) {
+            // The final pass reports the errors again, except those of lines it does not
+            // assemble (IF1, MACLIB): the errors already shown still count.
+            const int shownErrors = f.errors;
             f.errors = 0;
             f.warnings = 0;
             f.finalPass = true;
-            runPass();
+            try {
+                runPass();
+            } catch (const FatalUnwind&) {
+                f.errors = std::max(f.errors, shownErrors);
+                throw;
+            }
+            f.errors = std::max(f.errors, shownErrors);
             if (f.labelChanges != 0 && f.errors == 0 && !f.fatal) {
                 // Labels that still move leave no object that looks good.
                 report(245);
@@ -147,15 +186,21 @@ void assembleFile() {
             report(245);
         }
     } catch (const FatalUnwind&) {
+    } catch (const std::bad_alloc&) {
+        // Nothing may end a file without saying why; the outputs are dropped below.
+        f.armed = false;
+        report(254);
     }
     f.armed = false;
     A.endOfSource = true;
+    // Closing the object file writes the module tables and may still report errors: the file's
+    // counts are taken after it.
+    objectClose();
+    closeSource();
+    xrefFinish();
     A.run.totalErrors += f.errors;
     A.run.totalWarnings += f.warnings;
     A.run.totalLines += f.lines;
-    closeSource();
-    xrefFinish();
-    objectClose();
     if (A.run.statementObserver) {
         std::vector<StatementBytes> list;
         list.swap(gPassBytes);
@@ -220,12 +265,24 @@ int assembleRun(int argc, char** argv) {
         consoleErr("Supports: Rabbit family\n\n");
         consoleErr(std::string(argv && argv[0] ? argv[0] : "") + "\n\n");
     }
+    // Errors of the options themselves (1-4) are counted before a file's own counts start.
+    auto countOptionErrors = [] {
+        A.run.totalErrors += A.file.errors;
+        A.file.errors = 0;
+        A.file.warnings = 0;
+    };
     try {
-        while (nextSourceFile(argc, argv)) {
+        for (;;) {
+            const bool more = nextSourceFile(argc, argv);
+            countOptionErrors();
+            if (!more) break;
             assembleFile();
+            A.file.errors = 0;
+            A.file.warnings = 0;
             if (A.file.fatal == 1) break;  // user break ends the run
         }
     } catch (const FatalUnwind&) {
+        countOptionErrors();
         A.run.runFatal = true;
     }
     if (A.file.fatal) A.run.runFatal = true;
@@ -238,11 +295,14 @@ int assembleRun(int argc, char** argv) {
                    countText(static_cast<unsigned>(A.run.totalWarnings), "warning", ".\n\n"));
     }
     if (consoleMode()) std::signal(SIGINT, oldHandler);
-    extern bool linkerHandOver();
+    extern int linkerHandOver();
+    int linkerStatus = 0;
     if (consoleMode() && A.run.makeRun && A.opt.linkAfterMake && A.run.totalErrors == 0 && A.run.filesFatal == 0 &&
         A.run.filesAssembled > 0)
-        linkerHandOver();
+        linkerStatus = linkerHandOver();
     int result = (A.run.runFatal || A.run.filesFatal) ? -1 : A.run.totalErrors;
+    // The linker's exit ends the run as if it had replaced the process.
+    if (result == 0 && linkerStatus != 0) result = linkerStatus;
     if (tool::toolPool().isOpen()) tool::poolClose();
     resetOptionsForRun();
     return result;

@@ -96,12 +96,13 @@ Value applyUnary(int op, Value a) {
 }
 
 uint32_t shift(uint32_t v, int32_t count, bool left) {
+    uint32_t n = static_cast<uint32_t>(count);
     if (count < 0) {
-        count = -count;
+        n = 0u - n;  // the magnitude, also of INT_MIN
         left = !left;
     }
-    count &= 31;
-    return left ? v << count : v >> count;
+    n &= 31;
+    return left ? v << n : v >> n;
 }
 
 Value applyBinary(int op, Value a, Value b) {

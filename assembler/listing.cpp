@@ -147,6 +147,18 @@ std::string listingPrefix() {
     return p;
 }
 
+std::string listingFileName() {
+    std::string src = fullPath(A.sourceName);
+    std::string base = replaceExtension(src, ".lst");
+    if (!hasExtension(src)) base = src + ".lst";
+    if (!A.opt.listingFolder.empty()) {
+        std::string folder = A.opt.listingFolder;
+        if (folder.back() != '/') folder += '/';
+        base = folder + fileNameOf(base);
+    }
+    return base;
+}
+
 void listingPassStart() {
     A.tstate = false;
     A.cycleTotal = 0;
@@ -162,15 +174,7 @@ void listingPassStart() {
     if (A.file.pass == 1) {
         L.active = A.opt.listThis;
         if (L.active) {
-            std::string src = fullPath(A.sourceName);
-            std::string base = replaceExtension(src, ".lst");
-            if (!hasExtension(src)) base = src + ".lst";
-            if (!A.opt.listingFolder.empty()) {
-                std::string folder = A.opt.listingFolder;
-                if (folder.back() != '/') folder += '/';
-                base = folder + fileNameOf(base);
-            }
-            L.name = base;
+            L.name = listingFileName();
             if (L.name.rfind("/dev/", 0) == 0) {
                 report(249);
                 L.active = false;

@@ -299,8 +299,15 @@ void pushFrame(MacroFrame f) {
 bool macroActive() { return !A.frames.empty(); }
 int macroDepth() { return static_cast<int>(A.frames.size()); }
 
+// Lines and repetitions one pass may take from expansions: nested REPTs that emit no code are
+// not stopped by the segment size limit. Eight times the lines that fill a 1 MB segment.
+constexpr long kMaxExpansionSteps = 8L << 20;
+
 bool macroReadLine(std::string& out) {
     while (!A.frames.empty()) {
+        if (++A.file.expandedLines > kMaxExpansionSteps)
+            report(247, "Macro and repeat expansions exceed " + std::to_string(kMaxExpansionSteps) +
+                            " lines and repetitions in one pass");
         MacroFrame& f = A.frames.back();
         const std::string& text = f.body->text;
         if (f.pos >= text.size()) {

@@ -60,7 +60,8 @@ bool makeFileLine(const std::string& line, std::string& source, std::string& opt
     return true;
 }
 
-bool linkerHandOver() {
+// The linker's exit status (0 when it linked); -1 when it could not be started.
+int linkerHandOver() {
     std::string make = makeFileName();
     std::string base = make;
     size_t slash = base.find_last_of('/');
@@ -71,9 +72,9 @@ bool linkerHandOver() {
     if (status == -1) {
         report(244);
         A.run.runFatal = true;
-        return false;
+        return -1;
     }
-    return true;
+    return status;
 }
 
 }  // namespace dunmark

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string_view>
@@ -23,13 +24,37 @@ uint32_t dosStampOf(const std::string& path) { return platform::fileDosStamp(pat
 
 namespace {
 
-bool readFile(const std::string& path, std::string& data) {
+// Sources are read whole; a file without end (a device, a link to one) must not take all memory.
+constexpr std::size_t kMaxSourceBytes = std::size_t{64} << 20;
+
+enum class ReadResult { ok, cannotOpen, tooLarge };
+
+// Reads at most `limit` bytes; tooLarge when the file holds more.
+ReadResult readFile(const std::string& path, std::string& data, std::size_t limit) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    data = ss.str();
-    return true;
+    if (!in) return ReadResult::cannotOpen;
+    data.clear();
+    char buffer[65536];
+    while (in) {
+        const std::size_t want = std::min(sizeof buffer, limit + 1 - data.size());
+        in.read(buffer, static_cast<std::streamsize>(want));
+        data.append(buffer, static_cast<std::size_t>(in.gcount()));
+        if (data.size() > limit) {
+            data.resize(limit);
+            return ReadResult::tooLarge;
+        }
+    }
+    return ReadResult::ok;
+}
+
+bool readSource(const std::string& path, std::string& data, int cannotOpen) {
+    switch (readFile(path, data, kMaxSourceBytes)) {
+    case ReadResult::ok: return true;
+    case ReadResult::cannotOpen: report(cannotOpen, path); return false;
+    case ReadResult::tooLarge: break;
+    }
+    report(247, "'" + path + "' is larger than " + std::to_string(kMaxSourceBytes) + " bytes");
+    return false;
 }
 
 std::string mainName() {
@@ -57,10 +82,7 @@ bool openSource() {
     }
     SourceFile f;
     f.name = mainName();
-    if (!readFile(f.name, f.data)) {
-        report(200, f.name);
-        return false;
-    }
+    if (!readSource(f.name, f.data, 200)) return false;
     A.sourceStamp = dosStampOf(f.name);
     A.includes.push_back(std::move(f));
     if (A.opt.xref) xrefStart();
@@ -103,10 +125,16 @@ bool openInclude(const std::string& written, bool binary, std::string* data) {
     if (found.empty()) found = hasExtension(name) ? name : name + ".inc";
     found = fullPath(found);
     std::string content;
-    if (!readFile(found, content)) {
-        report(201, found);
-        return false;
+    if (binary) {
+        // BINCLUDE takes at most 65535 bytes: the rest is not read at all.
+        if (readFile(found, content, 0xFFFF) == ReadResult::cannotOpen) {
+            report(201, found);
+            return false;
+        }
+        if (data) *data = std::move(content);
+        return true;
     }
+    if (!readSource(found, content, 201)) return false;
     if (binary) {
         if (data) *data = std::move(content);
         return true;

@@ -928,6 +928,11 @@ void textDirective(uint32_t code) {
 
 void linkerCheck(uint32_t code) {
     Value v = evaluate(false);
+    // A label not defined yet is a forward reference (a later pass sees it), not an error.
+    if (v.undefined() && !A.file.finalPass) {
+        A.pos = A.line.size();
+        return;
+    }
     if (v.absolute() || v.undefined()) {
         report(101);
         return;

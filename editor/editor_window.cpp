@@ -5,7 +5,9 @@
 #include <cstring>
 #include <optional>
 
+#include "editor/dialogs.h"
 #include "editor/find_request.h"
+#include "editor/settings.h"
 #include "editor/key_bindings.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/messagebox.h"
@@ -66,6 +68,14 @@ int editorWindowHook(int code, const void* argument, long number, void* output) 
     case kMsgCancelled: box("Operation cancelled by user", "Editor Information", MB_ICONWARNING); return 2;
     case kMsgLongLines: box("Long lines were split when loaded", "Editor Information", MB_ICONWARNING); return 2;
     case kMsgLineTooLong: box("Line would be too long", "Editor Information", MB_ICONWARNING); return 2;
+    case kReqGotoLine: {
+        EditorGotoFDX record;
+        EditorGoto dialog(&record, editorDebugging && editorDebugging());
+        if (!dialog.Run(nullptr)) return 2;
+        copyGotoText(static_cast<char*>(const_cast<void*>(argument)), number, record.text);
+        if (output) *static_cast<int*>(output) = int(record.choice);
+        return 1;
+    }
     case kReqFind:
     case kReqReplace:
         if (output) *static_cast<FindRecord*>(output) = findSettings();
@@ -113,7 +123,11 @@ bool Editor::Create(WMDIParent* parent) {
         hooked = true;
     }
     EditorCommands::BuildDefaults();
+    ReadEditorSettings();
     engine_ = std::make_unique<TarnwickEditor>(32, nullptr, 1);
+    const EditorSettings& s = editorSettings();
+    engine_->SetFontAndColors(WFont::FromDescription(s.font), WColor(s.textColor), WColor(s.backColor),
+                              WColor(s.selectTextColor), WColor(s.selectBackColor));
     AddEventHandler(WEventId::Create, [this](WEventData&) {
         CreateControls();
         edit_ = dynamic_cast<WPaintBox*>(GetControl(kEditId));
@@ -311,7 +325,10 @@ bool Editor::Key(int vk, unsigned modifiers) {
             afterCommand();
             return true;
         }
-        if (vk == VK_RETURN) return false;
+        if ((vk == 'F' || vk == 'R') && modifiers == FCONTROL) {
+            OpenFind(vk == 'R');
+            return true;
+        }
         return false;
     }
     if (command >= C::PrefixQuick && command <= C::PrefixQuick + 9) {
@@ -348,7 +365,12 @@ bool Editor::Key(int vk, unsigned modifiers) {
     case 10012: engine_->Command(C::DeleteBlock, 0); break;
     case 10013: engine_->Command(C::SelectAll, 0); break;
     case 10018: Save(); break;
-    case C::FindNext: engine_->FindNext(); break;
+    case C::FindNext:
+        if (EditorFind::searchedBefore)
+            engine_->FindNext();
+        else
+            OpenFind(false);
+        break;
     default: engine_->Command(command, shift); break;
     }
     afterCommand();
@@ -396,4 +418,9 @@ int Editor::OpenEditor(Editor*& editor, WMDIParent* parent, std::string& path, u
     e->afterCommand();
     editor = e;
     return 1;
+}
+
+void Editor::OpenFind(bool replaceMode) {
+    if (!EditorFind::dialog) EditorFind::dialog = new EditorFind();
+    EditorFind::dialog->Open(this, replaceMode);
 }

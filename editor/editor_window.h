@@ -30,6 +30,7 @@ public:
     void Character(int c);
     // Paints the window's text area into a canvas of its size (images in tests).
     void PaintInto(WCanvas& canvas, int width, int height);
+    void OpenFind(bool replaceMode);
 
     static std::vector<Editor*> editorList;
     static Editor* FindEditor(const std::string& path);

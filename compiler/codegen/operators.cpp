@@ -857,6 +857,8 @@ void CodeGen::genPostfix(int operation, Operand& o) {
         (void)keepOwnerSlot;
     } else {
         // A copy of the old value in another register.
+        // A tree repaired after an error can leave the value pushed: it comes back first.
+        if (o.reg < 0) markInUse(o.reg, o.regSize, &o);
         int size = o.regSize;
         Operand* keepOwner = &o;
         int slot = allocReg(size == 1 ? 1 : 2, &updated);
@@ -866,7 +868,7 @@ void CodeGen::genPostfix(int operation, Operand& o) {
         else ins(formatLine("\tld\t%s,%s", reg16(slot), reg16(o.reg)));
         updated.reg = static_cast<std::int16_t>(slot);
         updated.regSize = static_cast<std::int16_t>(size);
-        slots_[o.reg].owner = keepOwner;
+        if (o.reg > 0) slots_[o.reg].owner = keepOwner;
     }
     Operand one;
     one.state = state::constant;

@@ -200,6 +200,15 @@ void startFileDiagnostics() {
   logName.clear();
   if (!compilerOptions().errorLog) return;
   logName = platform::fullPath(tool::replaceExtension(sourceName(), ".err"));
+  std::string source = sourceName();
+  if (!tool::hasExtension(source)) source += ".c";
+  if (platform::sameFile(logName, source)) {
+    // The log would replace the source (x.err): no log for this file.
+    const std::string name = logName;
+    logName.clear();
+    report(304, name.c_str());
+    return;
+  }
   if (!runState().quietMode && !compilerOptions().quiet) consolePrint("Writing: %s\n", logName.c_str());
   platform::removeFile(logName);
 }

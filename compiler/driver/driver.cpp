@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <new>
 #include <string>
 
 namespace pelcor {
@@ -97,7 +98,9 @@ void runAssemblerProgram() {
   std::string options = argumentState().makeAsmOptions;
   if (compilerOptions().debugInfo) options += " -s";
   const std::string source = sourceName();
-  int result = platform::runProgram(assemblerProgramPath(), {source, options});
+  // Quoted, so that the assembler's tokenizer keeps a name with blanks or option-like words
+  // ("x.asm -hkeep.obj") as one file name.
+  int result = platform::runProgram(assemblerProgramPath(), {quotedName(source), options});
   tool::poolInit();
   argumentState().makeAsmOptions.clear();
   if (result == -1) report(1024, source.c_str());
@@ -257,7 +260,12 @@ void finishFile() {
       !options.preprocess && argumentState().writeOutput && (!options.asmOnly || options.keepAsm);
   if (run.assemble && producedAssembler && outputFile()) {
     if (file.errors == 0 && file.fatalCode == 0) {
-      std::fflush(outputFile());
+      // A write that failed (a full disk) leaves a truncated file: it is never assembled.
+      if (std::fflush(outputFile()) != 0 || std::ferror(outputFile())) {
+        const std::string name = outputName();
+        abandonOutput();
+        report(1007, name.c_str());
+      }
       std::string assemblerOptions = "-2C -r";
       if (!options.caseInsensitiveAsm) assemblerOptions += " -u";
       if (options.bang) assemblerOptions += " -!";
@@ -328,6 +336,17 @@ std::uint16_t compileRun(int argc, char** argv) {
             // A fatal error while finishing still ends only this file.
             closeAllIncludes();
             abandonOutput();
+            abandonErrorLog();
+            addFileToTotals();
+            printFileStatistics();
+          } catch (const std::bad_alloc&) {
+            // Memory ran out outside the pool: the file ends with its fatal error, not silently.
+            closeAllIncludes();
+            abandonOutput();
+            try {
+              report(1028);
+            } catch (const FatalDiagnostic&) {
+            }
             abandonErrorLog();
             addFileToTotals();
             printFileStatistics();

@@ -1,5 +1,7 @@
 #include "compiler/driver/make_mode.h"
 
+#include <cctype>
+
 #include "compiler/driver/diagnostics.h"
 #include "compiler/driver/options.h"
 #include "compiler/driver/run_state.h"
@@ -43,6 +45,16 @@ std::string makeObjectName(const std::string& sourceFullName, bool assembler) {
   return tool::replaceExtension(base, ".obj");
 }
 
+// Only the extension tells: "src.asm/y.c" is C source.
+bool isAssemblerSource(const std::string& name) {
+  const std::string base = tool::baseName(name);
+  const std::size_t dot = base.rfind('.');
+  if (dot == std::string::npos) return false;
+  std::string ext = base.substr(dot);
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ext == ".asm";
+}
+
 MakeLineOutcome makeFileLine(const char* text) {
   MakeLineOutcome outcome;
   tool::MakeLine line = tool::parseMakeLine(text);
@@ -58,7 +70,7 @@ MakeLineOutcome makeFileLine(const char* text) {
   name = platform::fullPath(name);
   sourceName() = name;
   outcome.source = true;
-  outcome.assembler = name.find(".asm") != std::string::npos;
+  outcome.assembler = isAssemblerSource(name);
   outcome.rest = line.rest;
 
   std::optional<std::uint32_t> sourceStamp = tool::openAndStamp(name);

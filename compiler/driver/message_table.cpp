@@ -241,6 +241,9 @@ const MessageEntry messageTable[] = {
     {1028, "Out of memory"},
     {1029, "Cannot allocate system memory"},
     {1030, "More than 50 errors in file"},
+    {1031, "Type is nested more than %s levels deep"},
+    {1032, "Macro expansion needs more than %s nested expansions"},
+    {1033, "Output file '%s' is the source file"},
     // 2000-2002 (internal, fatal)
     {2000, "Internal compiler error <%s>"},
     {2001, "Parser stack %sflow"},

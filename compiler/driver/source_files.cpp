@@ -302,9 +302,14 @@ std::FILE* openOutput(const std::string& source) {
   const CompilerOptions& options = compilerOptions();
   const char* ext = options.preprocess ? ".ppc" : options.asmOnly ? ".asm" : ".$$$";
   std::string name = outputBaseName(source);
+  const std::string outputName = tool::replaceExtension(name, ext);
+  // Neither the old object file nor the output may be the source itself (x.obj compiled as C,
+  // x.asm with -Y, x.ppc with -P): nothing is deleted or written then.
+  for (const std::string& written : {name, outputName})
+    if (platform::sameFile(written, source)) report(1033, platform::fullPath(written).c_str());
   // A failed compile must not leave an old object file behind.
   platform::removeFile(name);
-  name = tool::replaceExtension(name, ext);
+  name = outputName;
   if (options.noOutputFile && !options.preprocess) return nullptr;
   output = std::fopen(name.c_str(), "w+b");
   if (!output) report(1006, name.c_str());
@@ -323,9 +328,14 @@ void closeOutput() {
   if (!output) return;
   std::FILE* file = output;
   output = nullptr;
-  int failed = std::fclose(file);
+  // Any write that failed is sticky in the stream; a truncated output is not kept.
+  const bool writeFailed = std::fflush(file) != 0 || std::ferror(file);
+  const bool failed = std::fclose(file) != 0 || writeFailed;
   outputBuffer = std::vector<char>();
-  if (failed != 0) report(1007, outputFileName.c_str());
+  if (failed) {
+    platform::removeFile(outputFileName);
+    report(1007, outputFileName.c_str());
+  }
 }
 
 void abandonOutput() {

@@ -34,6 +34,7 @@ constexpr int expectedAssumed = 312;   // "'%s' is expected and assumed"
 constexpr int replacing = 313;         // "Replacing '%s' with '%s'"
 constexpr int unexpectedEof = 1005;    // "Unexpected end of file '%s'"
 constexpr int outOfMemory = 1028;      // "Out of memory"
+constexpr int typeTooDeep = 1031;      // "Type is nested more than %s levels deep"
 constexpr int internalError = 2000;    // "Internal compiler error <%s>"
 constexpr int stackFlow = 2001;        // "Parser stack %sflow"
 }  // namespace msg

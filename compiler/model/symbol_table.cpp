@@ -1,6 +1,7 @@
 #include "compiler/model/symbol_table.h"
 
 #include <cstring>
+#include <string>
 
 namespace pelcor {
 
@@ -189,9 +190,19 @@ bool TypeTable::sameType(const TypeNode* a, const TypeNode* b, bool withQualifie
     return a == b;
 }
 
+std::size_t TypeTable::chainLength(const TypeNode* chain) {
+    std::size_t n = 0;
+    for (; chain && n <= maxChainLength; chain = chain->next) ++n;
+    return n;
+}
+
 void TypeTable::internType(TypeNode*& chain) {
     if (!chain) {
         sink_.report(msg::internalError, "null type");
+        return;
+    }
+    if (chainLength(chain) > maxChainLength) {
+        sink_.report(msg::typeTooDeep, std::to_string(maxChainLength));
         return;
     }
     for (const Entry& e : entries_)

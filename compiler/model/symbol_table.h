@@ -216,6 +216,11 @@ public:
     MemberRecord* addMember(TypeNode* owner, std::string_view name);
     static MemberRecord* findMember(const TypeNode* owner, const char* name);
 
+    // Longer chains are refused (fatal 1031): comparing and numbering types walks chains, and
+    // the deepest real declarations are a few dozen elements long.
+    static constexpr std::size_t maxChainLength = 256;
+    static std::size_t chainLength(const TypeNode* chain);
+
     void internType(TypeNode*& chain);
     static bool sameType(const TypeNode* a, const TypeNode* b, bool withQualifiers);
     std::uint16_t typeNumber(const TypeNode* chain);

@@ -196,6 +196,21 @@ bool Optimizer::eliminateLoads(size_t from, size_t& to) {
                 }
                 if (c.op1.kind != 1) {
                     reg.forgetMask(e.mayWrite);
+                    // After a store the register holds what the memory now holds, so reading it
+                    // back ("ld (ix-1),a" then "ld a,(ix-1)") needs no load.
+                    if (c.op2.kind == 1 && !c.op2.isNumber && c.op1Text.size() > 2 &&
+                        c.op1Text.front() == '(' && c.op1Text.back() == ')') {
+                        int r = c.op2.reg;
+                        // What the register was known to hold already (a number, a copy) stays.
+                        if ((r <= kRegL || r == kRegBC || r == kRegDE || r == kRegHL) &&
+                            reg.known[r].kind == Value::None) {
+                            Value stored;
+                            stored.kind = Value::Mem;
+                            stored.text = c.op1Text;
+                            stored.width = widthOf(r);
+                            reg.set(r, stored);
+                        }
+                    }
                     continue;
                 }
                 int d = c.op1.reg;

@@ -24,6 +24,9 @@ constexpr std::size_t kMaxIncludeName = 1023;
 constexpr std::size_t kMaxLine = 1u << 20;
 constexpr std::size_t kMaxPushed = 1u << 22;
 constexpr std::size_t kMaxLevels = 1u << 16;
+// Expansions while one line is built: nested function-like macros can double the work with each
+// level while the text stays short, so the length limits alone do not end them.
+constexpr std::size_t kMaxExpansionsPerLine = 100000;
 constexpr int kIfLimit = 400;
 constexpr int kIfdefLimit = 401;
 
@@ -140,6 +143,7 @@ void Preprocessor::startSource() {
     levels_.clear();
     inExpansion_.clear();
     pushedBytes_ = 0;
+    expansions_ = 0;
     isolated_ = false;
     line_.clear();
     lineNumber_ = 0;
@@ -648,6 +652,8 @@ bool Preprocessor::expandAtScan(const std::string& name, int mode) {
             args = raw;
         }
     }
+    if (++expansions_ > kMaxExpansionsPerLine)
+        reportHere(1032, {std::to_string(kMaxExpansionsPerLine)});
     std::string text = m.count == -3 ? builtinText(m) : substitute(m, args, raw);
     const bool popsName = inExpansion_.size() < kMaxInExpansion;
     if (popsName) inExpansion_.push_back(name);
@@ -707,6 +713,7 @@ bool Preprocessor::readDirectiveLines() {
         levels_.pop_back();
     }
     pushedBytes_ = 0;
+    expansions_ = 0;
     indent_.clear();
     for (;;) {
         if (endFile_) {

@@ -148,6 +148,7 @@ private:
     bool isolated_ = false;
     bool boundary_ = false;
     std::size_t pushedBytes_ = 0;
+    std::size_t expansions_ = 0;
 
     std::string line_;
     std::string indent_;

@@ -335,6 +335,12 @@ TypeNode* SemanticActions::buildFullChain(SemValue& d) {
         d.full = base;
     }
     for (TypeNode* t = d.derived; t && t != base; t = t->next) t->farByDefault = false;
+    if (TypeTable::chainLength(d.full) > TypeTable::maxChainLength) {
+        report(msg::typeTooDeep, std::to_string(TypeTable::maxChainLength));
+        // Reached only while reports are off: the declaration goes on with its base type.
+        d.derived = nullptr;
+        d.full = base;
+    }
     return d.full;
 }
 

@@ -300,7 +300,8 @@ int SemanticActions::declareEnumerator(std::int32_t explicitValue) {
     if (!known) value = static_cast<std::int32_t>(s.runningOffset);
     int result = 0;
     if (value > 65535) result = 754;
-    s.runningOffset = static_cast<std::uint32_t>(value + 1);
+    // The next value wraps like the 32-bit counter it is kept in.
+    s.runningOffset = static_cast<std::uint32_t>(value) + 1u;
     if (name.empty() || !s.tag || !s.tag->type) return result;
     Symbol* e = symbols_.insertSymbol(name, symkind::ordinary);
     if (!e) {

@@ -67,7 +67,8 @@ std::vector<std::string> splitCommandText(std::string_view text) {
   return words;
 }
 
-bool expandResponseFiles(std::vector<std::string>& words, std::string& error) {
+bool expandResponseFiles(std::vector<std::string>& words, std::string& error,
+                         std::vector<std::string>* read) {
   std::vector<std::string> out;
   for (const std::string& word : words) {
     if (word.empty() || word[0] != '@') {
@@ -81,6 +82,7 @@ bool expandResponseFiles(std::vector<std::string>& words, std::string& error) {
       error = "Cannot open the response file '" + (name.empty() ? word : name + ".link") + "'";
       return false;
     }
+    if (read) read->push_back(path);
     std::ostringstream text;
     text << in.rdbuf();
     for (std::string& inner : splitCommandText(text.str())) {

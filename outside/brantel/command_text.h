@@ -16,8 +16,9 @@ std::vector<std::string> splitCommandText(std::string_view text);
 
 // Replaces each "@name" word by the words of the response file: name + ".link" when that file
 // exists, else name itself. False with a message when a file cannot be read or names another
-// response file.
-bool expandResponseFiles(std::vector<std::string>& words, std::string& error);
+// response file. The names of the files read are added to `read` when given.
+bool expandResponseFiles(std::vector<std::string>& words, std::string& error,
+                         std::vector<std::string>* read = nullptr);
 
 // Numbers of the segment clauses: hexadecimal unless '#' leads (decimal); "0x" and a trailing
 // 'H' are allowed.

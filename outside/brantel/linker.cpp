@@ -379,6 +379,7 @@ class Linker {
   Linker(ToolProgressCallback progress, Reporter& r) : progress_(progress), r_(r) {}
 
   int run(const std::vector<std::string>& words);
+  void setResponseFiles(std::vector<std::string> files) { responseFiles_ = std::move(files); }
 
  private:
   bool step(int code, const std::string& text) {
@@ -433,6 +434,7 @@ class Linker {
   Reporter& r_;
   Options o_;
   bool stopped_ = false;
+  std::vector<std::string> responseFiles_;  // read for the command line
 
   std::vector<Input> inputs_;
   std::vector<LinkedModule> modules_;
@@ -1236,6 +1238,25 @@ int Linker::run(const std::vector<std::string>& words) {
     if (stopped_) return -1;
     return std::max(1, r_.errors());
   };
+  // An output named like an input (-o naming a MAP file that is also read) would destroy it;
+  // a failed link even deletes its outputs. Nothing is written or deleted then.
+  {
+    const std::string base = outputBase();
+    std::vector<std::string> read = responseFiles_;
+    for (const std::string& name : o_.inputs) {
+      read.push_back(findFile(name, false));
+      read.push_back(findFile(name, true));
+    }
+    for (const char* ext : {".hex", ".bin", ".map"}) {
+      const bool asked = (ext[1] == 'h' && o_.hex) || (ext[1] == 'b' && o_.binary) || (ext[1] == 'm' && o_.map);
+      if (!asked || base.empty()) continue;
+      for (const std::string& input : read)
+        if (platform::sameFile(base + ext, input)) {
+          r_.error(msg::kWriteFile, "Output file '" + base + ext + "' is also an input: nothing is written");
+          return std::max(1, r_.errors());
+        }
+    }
+  }
   if (r_.errors() > 0) return finish();
   if (o_.inputs.empty()) {
     r_.error(msg::kNoModules, "No object or library files to link");
@@ -1274,11 +1295,13 @@ int Linker::run(const std::vector<std::string>& words) {
 int link(std::vector<std::string> words, ToolProgressCallback progress, ToolMessageCallback message) {
   Reporter reporter(message, ToolLinker);
   std::string error;
-  if (!expandResponseFiles(words, error)) {
+  std::vector<std::string> responseFiles;
+  if (!expandResponseFiles(words, error, &responseFiles)) {
     reporter.error(msg::kOpenFile, error);
     return 1;
   }
   Linker run(progress, reporter);
+  run.setResponseFiles(std::move(responseFiles));
   return run.run(words);
 }
 

@@ -83,6 +83,19 @@ int archive(const char* commandLine, ToolProgressCallback progress, ToolMessageC
   }
   if (output.empty()) r.error(msg::kNoOutput, "No library file named");
   if (inputs.empty()) r.error(msg::kNoModules, "No object or library files to archive");
+  // No output may replace an input, nor the list file the library it belongs to.
+  if (!output.empty()) {
+    std::vector<std::string> outputs = {output};
+    if (list) outputs.push_back(tool::replaceExtension(output, ".lst"));
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+      bool clash = i > 0 && platform::sameFile(outputs[i], output);
+      for (const std::string& in : inputs) clash = clash || platform::sameFile(outputs[i], in);
+      if (clash) {
+        r.error(msg::kWriteFile, "Output file '" + outputs[i] + "' is also an input or output: nothing is written");
+        break;
+      }
+    }
+  }
   objfile::ObjectFile library;
   std::vector<std::string> origins;
   if (r.errors() == 0) {

@@ -24,6 +24,10 @@ std::string fullPath(const std::string& name);
 bool isRegularFile(const std::string& path);
 bool removeFile(const std::string& path);
 
+// True when both names reach one existing file (through links too), or are the same full path.
+// A tool checks its outputs with it, so that no output is written over one of its inputs.
+bool sameFile(const std::string& a, const std::string& b);
+
 // True when the path names a folder (through symbolic links).
 bool isDirectory(const std::string& path);
 // Creates one folder level with the default permissions (as the umask allows); false, with the

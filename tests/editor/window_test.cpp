@@ -100,9 +100,10 @@ TEST_F(EditorWindow, TypesThroughTheKeyTableAndSaves) {
 
 TEST_F(EditorWindow, AutoSaveWritesTheRecoveryCopyAndNoRemovesIt) {
     std::string p = source("auto.c", "start\n");
-    Editor::autoSaveMilliseconds = 50;
     Editor* e = open(p);
     ASSERT_NE(e, nullptr);
+    // The settings' interval is in minutes; the test's is short.
+    Editor::autoSaveMilliseconds = 50;
     e->Character('x');
     for (int i = 0; i < 100 && e->StatusField(3) != "Auto-saved!"; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

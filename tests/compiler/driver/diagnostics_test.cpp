@@ -51,8 +51,9 @@ TEST(MessageTable, ClassesAndTextsByNumber) {
   EXPECT_EQ(pelcor::messageText(306), nullptr);  // not listed
   int count = 0;
   for (int n = 0; n < 3000; ++n) count += pelcor::messageText(n) != nullptr;
-  // The table as listed, plus the two constant warnings 791 and 792.
-  EXPECT_EQ(count, 226);
+  // The table as listed, plus the two constant warnings 791 and 792 and the fatal limits 1031
+  // (type nesting), 1032 (macro expansions) and 1033 (an output that is the source).
+  EXPECT_EQ(count, 229);
 }
 
 TEST(ConsoleWrap, LongLinesContinueAfterATab) {

@@ -146,12 +146,12 @@ TEST_F(MakeProgramsTest, OutOfDateAssemblerSourceRunsTheAssemblerThenTheLinker) 
   write("proj.mak", "util.asm -l -x\n");
   auto run = make({"@proj.mak"});
   EXPECT_EQ(run.status, 0) << run.out;
-  EXPECT_EQ(readFile(log), bin + "/DunmarkRabbit [" + file("util.asm") + "] [-l -x]\n" + bin + "/Brantel [@" +
+  EXPECT_EQ(readFile(log), bin + "/DunmarkRabbit ['" + file("util.asm") + "'] [-l -x]\n" + bin + "/Brantel [@" +
                                file("proj") + "]\n");
 
   fs::remove(log);
   run = make({"-S", "-N", "@proj.mak"});
-  EXPECT_EQ(readFile(log), bin + "/DunmarkRabbit [" + file("util.asm") + "] [-l -x -s]\n");
+  EXPECT_EQ(readFile(log), bin + "/DunmarkRabbit ['" + file("util.asm") + "'] [-l -x -s]\n");
 }
 
 TEST_F(MakeProgramsTest, FailingAssemblerStopsTheLinker) {
@@ -161,7 +161,7 @@ TEST_F(MakeProgramsTest, FailingAssemblerStopsTheLinker) {
   write("proj.mak", "util.asm\n");
   auto run = make({"@proj.mak"}, {"FAKE_DunmarkRabbit_STATUS=2"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(readFile(log), bin + "/DunmarkRabbit [" + file("util.asm") + "] []\n");
+  EXPECT_EQ(readFile(log), bin + "/DunmarkRabbit ['" + file("util.asm") + "'] []\n");
 }
 
 TEST_F(MakeProgramsTest, CurrentObjectsRunNothing) {
@@ -203,5 +203,5 @@ TEST_F(MakeProgramsTest, InterruptEndsTheConsoleRunWithTheFatalStatus) {
   EXPECT_EQ(run.status, 255);
   EXPECT_NE(run.out.find("\nUser break.  Compilation terminated.\n"), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find("Totals for"), std::string::npos) << run.out;
-  EXPECT_EQ(readFile(log), bin + "/DunmarkRabbit [" + file("util.asm") + "] []\n");  // no linker
+  EXPECT_EQ(readFile(log), bin + "/DunmarkRabbit ['" + file("util.asm") + "'] []\n");  // no linker
 }

@@ -186,3 +186,29 @@ TEST_F(LinkRobustness, RandomCommandLinesEndWithAResult) {
     }
   }
 }
+
+// No output may be written over a file the run reads: a MAP or HEX file named by -o that is
+// also a response file or an input. Nothing is written or deleted then (a failed link deletes
+// its outputs).
+TEST_F(LinkRobustness, OutputsThatAreInputsAreRefusedBeforeAnythingIsWritten) {
+  mainObject("main.obj");
+  utilObject("util.obj");
+  writeFile("prog.map", "main.obj util.obj\n");
+  writeFile("prog.hex", ":00000001FF\n");
+  struct Case {
+    const char* command;
+    const char* kept;
+  };
+  const Case cases[] = {{"-fh -m -oprog @prog.map", "prog.map"},
+                        {"-m -oprog main.obj util.obj prog.map", "prog.map"},
+                        {"-fh -oprog main.obj util.obj prog.hex", "prog.hex"},
+                        {"-fh -oprog prog.hex", "prog.hex"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    const std::string before = readFile(c.kept);
+    rec_ = Recorder{};
+    EXPECT_GT(linker_.run(c.command, rec_), 0);
+    EXPECT_TRUE(rec_.has(109)) << rec_.dump();
+    EXPECT_EQ(readFile(c.kept), before);
+  }
+}

@@ -65,7 +65,10 @@ TEST_F(Librarian, RefusesBadRunsAndKeepsTheOldLibrary) {
                         {"-D 'out.lib'", 103},
                         {"-D -Q 'out.lib' +'a.obj'", 100},
                         {"-D +'a.obj'", 105},
-                        {"-D 'out.lib' 'other.lib' +'a.obj'", 100}};
+                        {"-D 'out.lib' 'other.lib' +'a.obj'", 100},
+                        // The list file may not replace the library, nor an output an input.
+                        {"-D -L 'out.lib' +'a.obj' +'out.lst'", 104},
+                        {"-D 'out.lib' +'a.obj' +'out.lib'", 104}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
     rec_ = {};
@@ -74,6 +77,12 @@ TEST_F(Librarian, RefusesBadRunsAndKeepsTheOldLibrary) {
     EXPECT_EQ(readFile("out.lib"), good);
     EXPECT_FALSE(exists("out.lib.~tmp"));
   }
+  // A library named like its list file would be replaced by the list.
+  rec_ = {};
+  writeFile("both.lst", readFile("out.lib"));
+  EXPECT_GT(archive("-D -L 'both.lst' +'a.obj'"), 0);
+  EXPECT_TRUE(rec_.has(104)) << rec_.dump();
+  EXPECT_EQ(readFile("both.lst"), good);
 }
 
 TEST_F(Librarian, WarnsAboutNamesDefinedTwice) {

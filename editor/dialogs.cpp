@@ -1,0 +1,476 @@
+#include "editor/dialogs.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/ui/dialogs.h"
+#include "platform/ui/messagebox.h"
+
+bool EditorGoto::rememberedLine = false;
+bool (*editorDebugging)() = nullptr;
+EditorFind* EditorFind::dialog = nullptr;
+bool EditorFind::searchedBefore = false;
+
+namespace {
+
+WControlEntry control(WControlKind kind, int id, const char* text, int x, int y, int cx, int cy, unsigned style = 0) {
+    return WControlEntry{kind, id, text, x, y, cx, cy, style};
+}
+
+WCommandButton* button(WForm& form, int id) { return dynamic_cast<WCommandButton*>(form.GetControl(id)); }
+WCheckBox* check(WForm& form, int id) { return dynamic_cast<WCheckBox*>(form.GetControl(id)); }
+
+}  // namespace
+
+// --- go to ---
+
+EditorGoto::EditorGoto(EditorGotoFDX* record, bool debugging) : record_(record), debugging_(debugging) {}
+
+bool EditorGoto::Run(WWindow* parent) {
+    using K = WControlKind;
+    WDialogTemplate t;
+    t.caption = debugging_ ? "Goto line or address" : "Goto line";
+    t.cx = 190;
+    t.cy = debugging_ ? 86 : 62;
+    t.controls = {control(K::Label, 101, "&Goto line number (use +/-nnn to move)", 7, 7, 176, 9),
+                  control(K::TextBox, 102, "", 7, 19, 176, 13)};
+    if (debugging_) {
+        t.controls.push_back(control(K::Label, 103, "An address expression can be used.", 7, 37, 176, 9));
+        t.controls.push_back(control(K::OptionButton, 104, "&Address", 7, 50, 60, 10, WS_GROUP));
+        t.controls.push_back(control(K::OptionButton, 105, "&Line number", 70, 50, 70, 10));
+    }
+    int by = debugging_ ? 66 : 40;
+    t.controls.push_back(control(K::CommandButton, 106, "OK", 78, by, 50, 14, BS_DEFPUSHBUTTON));
+    t.controls.push_back(control(K::CommandButton, 107, "Cancel", 133, by, 50, 14, BS_CANCEL));
+    if (!debugging_) record_->choice = 0;
+    else if (rememberedLine) record_->choice = 0;
+    AddEventHandler(WEventId::Create, [this](WEventData&) {
+        CreateControls();
+        static_cast<WTextBox*>(GetControl(102))->SetDataSource(&record_->text);
+        GetControl(102)->SetName("input");
+        if (debugging_) {
+            static_cast<WOptionButton*>(GetControl(104))->SetDataSource(&record_->choice, 1);
+            static_cast<WOptionButton*>(GetControl(105))->SetDataSource(&record_->choice, 0);
+        }
+        FDXInitializeControls();
+        button(*this, 106)->AddEventHandler(WEventId::Click, [this](WEventData&) {
+            FDXUpdateControls();
+            rememberedLine = record_->choice == 0;
+            Dismiss(1);
+            return true;
+        });
+        button(*this, 107)->AddEventHandler(WEventId::Click, [this](WEventData&) {
+            Dismiss(0);
+            return true;
+        });
+        return false;
+    });
+    return Create(parent, t) && GetReturnValue() == 1;
+}
+
+// --- find and replace ---
+
+bool EditorFind::Open(Editor* editor, bool replaceMode) {
+    using K = WControlKind;
+    target = editor;
+    if (!IsValid()) {
+        static WDialogTemplate t = [] {
+            WDialogTemplate d;
+            d.caption = "Find text";
+            d.cx = 260;
+            d.cy = 100;
+            d.controls = {control(K::Label, 101, "Find &text", 7, 8, 50, 9),
+                          control(K::ComboBox, 102, "", 60, 6, 130, 60),
+                          control(K::ComboBox, 103, "", 60, 24, 130, 60),
+                          control(K::Label, 104, "R&eplace text", 7, 26, 50, 9),
+                          control(K::CommandButton, 105, "&Find", 200, 6, 52, 14, BS_DEFPUSHBUTTON),
+                          control(K::CommandButton, 106, "&Replace", 200, 24, 52, 14),
+                          control(K::CommandButton, 107, "Replace &All", 200, 42, 52, 14),
+                          control(K::CommandButton, 108, "Close", 200, 78, 52, 14, BS_CANCEL),
+                          control(K::CheckBox, 109, "&Case sensitive", 7, 46, 80, 10),
+                          control(K::CheckBox, 110, "&Whole word", 7, 58, 80, 10),
+                          control(K::CheckBox, 111, "&Start at top", 100, 46, 80, 10),
+                          control(K::CheckBox, 112, "&Backwards", 100, 58, 80, 10),
+                          control(K::CheckBox, 113, "Only in Se&lection", 7, 72, 90, 10)};
+            return d;
+        }();
+        AddEventHandler(WEventId::Create, [this](WEventData&) {
+            CreateControls();
+            static_cast<WComboBox*>(GetControl(102))->SetTextLimit(256);
+            static_cast<WComboBox*>(GetControl(103))->SetTextLimit(256);
+            check(*this, 109)->SetDataSource(&options.caseSensitive);
+            check(*this, 110)->SetDataSource(&options.wholeWord);
+            check(*this, 111)->SetDataSource(&options.startAtTop);
+            check(*this, 112)->SetDataSource(&options.backwards);
+            check(*this, 113)->SetDataSource(&options.inSelection);
+            FDXInitializeControls();
+            button(*this, 105)->AddEventHandler(WEventId::Click, [this](WEventData&) { return Find(), true; });
+            button(*this, 106)->AddEventHandler(WEventId::Click, [this](WEventData&) { return Replace(), true; });
+            button(*this, 107)->AddEventHandler(WEventId::Click, [this](WEventData&) { return ReplaceAll(), true; });
+            button(*this, 108)->AddEventHandler(WEventId::Click, [this](WEventData&) { return Hide(), true; });
+            return false;
+        });
+        if (!Create(editor, t)) return false;
+        dialog = this;
+    }
+    SetMode(replaceMode);
+    Show();
+    return true;
+}
+
+void EditorFind::SetMode(bool replaceMode) {
+    replaceMode_ = replaceMode;
+    SetText(replaceMode ? "Replace text" : "Find text");
+    for (int id : {103, 104, 106, 107}) GetControl(id)->Show(replaceMode);
+}
+
+bool EditorFind::takeRequest() {
+    if (!target) return false;
+    FDXUpdateControls();
+    std::string find = static_cast<WComboBox*>(GetControl(102))->GetText();
+    std::string replace = static_cast<WComboBox*>(GetControl(103))->GetText();
+    if (find.empty()) {
+        editorBeep();
+        return false;
+    }
+    if (!buildFindRequest(findSettings(), find, replace, options)) {
+        lastMessage = "The text is too long: the search takes at most 79 characters.";
+        WMessageBox::Show(this, lastMessage, "Find", MB_ICONWARNING);
+        return false;
+    }
+    options.startAtTop = false;
+    FDXInitializeControls();
+    auto* box = static_cast<WComboBox*>(GetControl(102));
+    int at = box->Find(find);
+    if (at > 0) box->Delete(at);
+    if (at != 0) box->Insert(0, find);
+    box->SetText(find);
+    return true;
+}
+
+bool EditorFind::Find() {
+    if (!takeRequest()) return false;
+    searchedBefore = true;
+    findSettings().options &= ~(kFindReplaceMode | kFindReplaceAll | kFindSelected);
+    bool found = target->engine()->FindNext();
+    if (!found) editorMessage(kMsgNotFound);
+    target->RefreshStatus();
+    target->Invalidate();
+    return found;
+}
+
+bool EditorFind::Replace() {
+    if (!takeRequest()) return false;
+    FindRecord& f = findSettings();
+    f.options |= kFindReplaceMode | kFindSelected;
+    f.options &= ~(kFindAsk | kFindReplaceAll);
+    int n = target->engine()->FindReplace(1);
+    f.options &= ~(kFindReplaceMode | kFindSelected);
+    bool found = target->engine()->FindNext();
+    target->RefreshStatus();
+    target->Invalidate();
+    return n > 0 || found;
+}
+
+int EditorFind::ReplaceAll() {
+    if (!takeRequest()) return 0;
+    FindRecord& f = findSettings();
+    f.options |= kFindReplaceMode | kFindReplaceAll;
+    f.options &= ~(kFindAsk | kFindSelected);
+    // The match the dialog found last is the first to go.
+    if (target->engine()->foundLine) f.options |= kFindSelected;
+    int n = target->engine()->FindReplace(1);
+    f.options &= ~(kFindReplaceMode | kFindReplaceAll);
+    lastMessage = "Replacements made: " + std::to_string(n);
+    WMessageBox::Show(this, lastMessage, "Replace", MB_ICONINFORMATION);
+    target->RefreshStatus();
+    target->Invalidate();
+    return n;
+}
+
+// --- find in files ---
+
+bool EditorFindFiles::Open(WWindow* parent) {
+    using K = WControlKind;
+    static WDialogTemplate t = [] {
+        WDialogTemplate d;
+        d.caption = "Find in files";
+        d.cx = 320;
+        d.cy = 200;
+        d.controls = {control(K::Label, 102, "Find &text", 7, 8, 50, 9),
+                      control(K::ComboBox, 103, "", 60, 6, 190, 60),
+                      control(K::ListBox, 104, "", 7, 60, 306, 120),
+                      control(K::CommandButton, 105, "&Find", 260, 6, 52, 14, BS_DEFPUSHBUTTON),
+                      control(K::CheckBox, 106, "Case &sensitive", 7, 24, 80, 10),
+                      control(K::CheckBox, 107, "&Whole word", 90, 24, 70, 10),
+                      control(K::CheckBox, 109, "Find &multiple", 165, 24, 70, 10),
+                      control(K::CheckBox, 110, "Files in &project", 240, 24, 75, 10),
+                      control(K::Label, 108, "&Other folders and files to search:", 7, 38, 120, 9),
+                      control(K::ComboBox, 111, "", 130, 36, 183, 60),
+                      control(K::Label, 112, "", 7, 184, 240, 9),
+                      control(K::CommandButton, 113, "Close", 260, 182, 52, 14, BS_CANCEL)};
+        return d;
+    }();
+    AddEventHandler(WEventId::Create, [this](WEventData&) {
+        CreateControls();
+        check(*this, 110)->SetCheck(true);
+        button(*this, 105)->AddEventHandler(WEventId::Click, [this](WEventData&) { return StartSearch(), true; });
+        button(*this, 113)->AddEventHandler(WEventId::Click, [this](WEventData&) { return Hide(), true; });
+        return false;
+    });
+    if (!Create(parent, t)) return false;
+    poll_.AddEventHandler(WEventId::Timer, [this](WEventData&) {
+        Poll();
+        return true;
+    });
+    return true;
+}
+
+void EditorFindFiles::SetFindText(const std::string& text) { static_cast<WComboBox*>(GetControl(103))->SetText(text); }
+
+bool EditorFindFiles::StartSearch() {
+    if (search_.Searching()) {
+        search_.RequestStop();
+        return false;
+    }
+    std::string text = static_cast<WComboBox*>(GetControl(103))->GetText();
+    static_cast<WListBox*>(GetControl(104))->Clear();
+    shown_ = 0;
+    bool project = check(*this, 110)->GetCheck();
+    bool ok = search_.Start(text, check(*this, 106)->GetCheck(), check(*this, 107)->GetCheck(),
+                            check(*this, 109)->GetCheck(), project ? projectFiles_ : std::vector<std::string>{},
+                            static_cast<WComboBox*>(GetControl(111))->GetText());
+    if (ok) {
+        GetControl(105)->SetText("&Stop");
+        GetControl(113)->Enable(false);
+        poll_.Start(50);
+    }
+    return ok;
+}
+
+void EditorFindFiles::Poll() {
+    auto* list = static_cast<WListBox*>(GetControl(104));
+    std::vector<FindInFilesHit> hits = search_.Hits();
+    for (; shown_ < hits.size(); ++shown_) {
+        const FindInFilesHit& h = hits[shown_];
+        list->Add(h.file + "(" + std::to_string(h.line) + "): " + displayText(h.text.data(), int(h.text.size())));
+    }
+    GetControl(112)->SetText(search_.Status());
+    if (!search_.Searching()) {
+        poll_.Stop();
+        GetControl(105)->SetText("&Find");
+        GetControl(113)->Enable(true);
+    }
+}
+
+int EditorFindFiles::RowCount() const { return static_cast<WListBox*>(GetControl(104))->GetCount(); }
+
+// --- options ---
+
+EditorOptions::EditorOptions() { Fill(record); }
+
+void EditorOptions::Fill(EditorOptionsFDX& r) {
+    ReadEditorSettings();
+    const EngineDefaults& d = engineDefaults();
+    const EditorSettings& s = editorSettings();
+    r.autoIndent = d.options & kAutoIndent;
+    r.keepSelection = !(d.options & (kNonPersistentBlock | kTypingDeletesBlock));
+    r.readOnlyFiles = d.options & kReadOnlyIfLocked;
+    r.backupExtension = d.backupExtension;
+    r.backup = d.options & kKeepBackup;
+    for (int i = 0; i < 4; ++i) r.ext[i] = s.extension[i], r.tab[i] = s.tab[i];
+    r.defaultTab = std::to_string(s.defaultTab);
+    r.realTabs = d.options & kRealTabs;
+    r.convertTabs = d.options & kTabsToBlanks;
+    r.keepTrailing = d.options & kKeepTrailing;
+    r.lfOnly = d.options & kLfOnly;
+    r.autoSave = s.autoSave();
+    r.autoSaveMinutes = std::to_string(s.autoSaveMinutes());
+    r.switchSave = s.switchSave();
+    r.saveOnClose = s.saveOnClose();
+    r.reloadChoice = std::uint32_t(s.reloadChoice());
+    for (int i = 0; i < 6; ++i) r.pair[i] = d.matching >> i & 1;
+    r.tryList = s.tryList;
+    r.syntaxHighlight = s.syntaxHighlight;
+}
+
+void EditorOptions::Store(const EditorOptionsFDX& r) {
+    EngineDefaults& d = engineDefaults();
+    EditorSettings& s = editorSettings();
+    auto bit = [&](std::uint32_t b, bool on) { d.options = on ? d.options | b : d.options & ~b; };
+    bit(kAutoIndent, r.autoIndent);
+    bit(kNonPersistentBlock | kTypingDeletesBlock, !r.keepSelection);
+    bit(kReadOnlyIfLocked, r.readOnlyFiles);
+    bit(kKeepBackup, r.backup);
+    bit(kRealTabs, r.realTabs);
+    bit(kTabsToBlanks, r.convertTabs);
+    bit(kKeepTrailing, r.keepTrailing);
+    bit(kLfOnly, r.lfOnly);
+    std::snprintf(d.backupExtension, sizeof d.backupExtension, "%.9s", r.backupExtension.c_str());
+    for (int i = 0; i < 4; ++i) s.extension[i] = r.ext[i], s.tab[i] = r.tab[i];
+    int tab = std::atoi(r.defaultTab.c_str());
+    if (tab > 0 && tab < 100) s.defaultTab = tab;
+    int minutes = std::clamp(std::atoi(r.autoSaveMinutes.c_str()), 1, 255);
+    s.other = (s.other & ~0x1FFF) | minutes | (r.autoSave ? 0x100 : 0) | (r.switchSave ? 0x200 : 0) |
+              int(r.reloadChoice & 3) << 10 | (r.saveOnClose ? 0x1000 : 0);
+    d.matching = 0;
+    for (int i = 0; i < 6; ++i) d.matching |= std::uint16_t(r.pair[i] ? 1 << i : 0);
+    s.tryList = r.tryList;
+    s.syntaxHighlight = r.syntaxHighlight;
+}
+
+void EditorOptions::PaintPreview(WCanvas& canvas, int width, int height) {
+    if (!preview) return;
+    preview->MeasureFont(canvas);
+    preview->Resize(width, height);
+    preview->PaintHighlighted(canvas, width, height, false);
+}
+
+bool EditorOptions::Run(WWindow* parent) {
+    using K = WControlKind;
+    std::memcpy(savedColors, highlightColors(), sizeof savedColors);
+    WDialogTemplate t;
+    t.caption = "Editor Options";
+    t.cx = 300;
+    t.cy = 200;
+    t.controls = {control(K::TabControl, 101, "", 4, 4, 292, 170),
+                  control(K::CommandButton, 102, "OK", 186, 180, 50, 14, BS_DEFPUSHBUTTON),
+                  control(K::CommandButton, 103, "Cancel", 242, 180, 50, 14, BS_CANCEL)};
+    WDialogTemplate options{"Options", 284, 150, "8.MS Sans Serif", {
+        control(K::CheckBox, 101, "&Auto indent", 8, 8, 120, 10),
+        control(K::CheckBox, 102, "&Keep selection persistent", 8, 22, 120, 10),
+        control(K::CheckBox, 103, "Open &read-only files read only", 8, 36, 140, 10),
+        control(K::CheckBox, 104, "Keep &trailing whitespace", 8, 50, 120, 10),
+        control(K::GroupBox, 105, "Enter the closing character", 150, 6, 128, 90),
+        control(K::CheckBox, 106, "( )", 158, 20, 50, 10), control(K::CheckBox, 107, "[ ]", 158, 34, 50, 10),
+        control(K::CheckBox, 108, "{ }", 158, 48, 50, 10), control(K::CheckBox, 109, "' '", 214, 20, 50, 10),
+        control(K::CheckBox, 110, "\" \"", 214, 34, 50, 10), control(K::CheckBox, 111, "< >", 214, 48, 50, 10)}};
+    WDialogTemplate tabs{"Tabs/Extensions", 284, 150, "8.MS Sans Serif", {
+        control(K::Label, 101, "&Default tab size:", 8, 10, 70, 9), control(K::TextBox, 102, "", 80, 8, 30, 12),
+        control(K::CheckBox, 103, "Insert &real tabs", 130, 10, 100, 10),
+        control(K::CheckBox, 104, "&Convert tabs on load", 130, 24, 100, 10),
+        control(K::Label, 105, "Extension", 8, 40, 50, 9), control(K::Label, 106, "Tab size", 70, 40, 50, 9),
+        control(K::TextBox, 111, "", 8, 52, 50, 12), control(K::TextBox, 112, "", 70, 52, 30, 12),
+        control(K::TextBox, 113, "", 8, 68, 50, 12), control(K::TextBox, 114, "", 70, 68, 30, 12),
+        control(K::TextBox, 115, "", 8, 84, 50, 12), control(K::TextBox, 116, "", 70, 84, 30, 12),
+        control(K::TextBox, 117, "", 8, 100, 50, 12), control(K::TextBox, 118, "", 70, 100, 30, 12)}};
+    WDialogTemplate saving{"Saving", 284, 150, "8.MS Sans Serif", {
+        control(K::CheckBox, 101, "Create &backup files", 8, 8, 100, 10),
+        control(K::Label, 102, "Backup e&xtension:", 120, 9, 70, 9), control(K::TextBox, 103, "", 195, 7, 40, 12),
+        control(K::CheckBox, 104, "Store &LF only", 8, 22, 100, 10),
+        control(K::CheckBox, 105, "&Auto-save changes every", 8, 36, 100, 10),
+        control(K::TextBox, 106, "", 110, 34, 24, 12), control(K::Label, 107, "minutes", 138, 36, 40, 9),
+        control(K::CheckBox, 108, "Auto-save changes when &switching programs", 8, 50, 180, 10),
+        control(K::CheckBox, 109, "Auto-save changes on editor &close", 8, 64, 180, 10),
+        control(K::OptionButton, 110, "Always prompt before reloading file", 8, 80, 180, 10, WS_GROUP),
+        control(K::OptionButton, 111, "Prompt only if replacing a modified file", 8, 92, 180, 10),
+        control(K::OptionButton, 112, "Reload file without prompting", 8, 104, 180, 10),
+        control(K::Label, 113, "&Try extensions:", 8, 122, 60, 9), control(K::TextBox, 114, "", 70, 120, 120, 12)}};
+    WDialogTemplate hilite{"Syntax Hilite", 284, 150, "8.MS Sans Serif", {
+        control(K::CheckBox, 101, "Enable Syntax Hiliting", 8, 6, 120, 10),
+        control(K::CommandButton, 102, "Default Text", 8, 20, 60, 13),
+        control(K::CommandButton, 104, "BackGround", 8, 35, 60, 13),
+        control(K::CommandButton, 105, "Keywords", 8, 50, 60, 13),
+        control(K::CommandButton, 106, "Operators", 8, 65, 60, 13),
+        control(K::CommandButton, 107, "Identifiers", 8, 80, 60, 13),
+        control(K::CommandButton, 108, "Line Comment", 8, 95, 60, 13),
+        control(K::CommandButton, 109, "Integers", 8, 110, 60, 13),
+        control(K::CommandButton, 110, "Floats", 8, 125, 60, 13),
+        control(K::CommandButton, 111, "Strings/Chars", 74, 125, 60, 13),
+        control(K::Custom, 112, "", 74, 20, 204, 100),
+        control(K::CommandButton, 113, "Use Defaults", 220, 125, 58, 13)}};
+    static WDialogTemplate pageTemplates[4];
+    pageTemplates[0] = options, pageTemplates[1] = tabs, pageTemplates[2] = saving, pageTemplates[3] = hilite;
+    preview = std::make_unique<TarnwickEditor>(32, nullptr, 1);
+    const char* sample =
+        "// Sample program\n#include <stdio.h>\nint count = 0x10;\nfloat f = 1.5e3;\n\nvoid main(void)\n{\n"
+        "\twhile (count-- > 0)\n\t\tprintf(\"%d\\n\", count);\n}\n";
+    preview->InsertText(sample, int(std::strlen(sample)));
+    preview->SetHighlighter(std::make_unique<SHfile>("c.c"));
+    preview->gutterWidth = 0;
+    preview->Command(EditCommand::TextStart, 0);
+    AddEventHandler(WEventId::Create, [this](WEventData&) {
+        CreateControls();
+        auto* tabControl = static_cast<WTabControl*>(GetControl(101));
+        for (int i = 0; i < 4; ++i) {
+            auto page = std::make_unique<WModelessDialog>();
+            page->Create(this, pageTemplates[i], true);
+            page->CreateControls();
+            tabControl->Add(i, pageTemplates[i].caption);
+            tabControl->SetWindow(i, page.get());
+            pages.push_back(std::move(page));
+        }
+        WForm& o = *pages[0];
+        check(o, 101)->SetDataSource(&record.autoIndent);
+        check(o, 102)->SetDataSource(&record.keepSelection);
+        check(o, 103)->SetDataSource(&record.readOnlyFiles);
+        check(o, 104)->SetDataSource(&record.keepTrailing);
+        for (int i = 0; i < 6; ++i) check(o, 106 + i)->SetDataSource(&record.pair[i]);
+        WForm& tb = *pages[1];
+        static_cast<WTextBox*>(tb.GetControl(102))->SetDataSource(&record.defaultTab);
+        check(tb, 103)->SetDataSource(&record.realTabs);
+        check(tb, 104)->SetDataSource(&record.convertTabs);
+        for (int i = 0; i < 4; ++i) {
+            static_cast<WTextBox*>(tb.GetControl(111 + 2 * i))->SetDataSource(&record.ext[i]);
+            static_cast<WTextBox*>(tb.GetControl(112 + 2 * i))->SetDataSource(&record.tab[i]);
+        }
+        WForm& sv = *pages[2];
+        check(sv, 101)->SetDataSource(&record.backup);
+        static_cast<WTextBox*>(sv.GetControl(103))->SetDataSource(&record.backupExtension);
+        check(sv, 104)->SetDataSource(&record.lfOnly);
+        check(sv, 105)->SetDataSource(&record.autoSave);
+        static_cast<WTextBox*>(sv.GetControl(106))->SetDataSource(&record.autoSaveMinutes);
+        check(sv, 108)->SetDataSource(&record.switchSave);
+        check(sv, 109)->SetDataSource(&record.saveOnClose);
+        for (int i = 0; i < 3; ++i)
+            static_cast<WOptionButton*>(sv.GetControl(110 + i))->SetDataSource(&record.reloadChoice, std::uint32_t(i));
+        static_cast<WTextBox*>(sv.GetControl(114))->SetDataSource(&record.tryList);
+        WForm& hl = *pages[3];
+        check(hl, 101)->SetDataSource(&record.syntaxHighlight);
+        const int categories[9][2] = {{102, shDefault}, {104, shBackground}, {105, shKeyWord},
+                                      {106, shOperator}, {107, shID},        {108, shLineComment},
+                                      {109, shInteger},  {110, shFloat},     {111, shString}};
+        WWindow* box = hl.GetControl(112);
+        box->SetName("preview");
+        box->AddEventHandler(WEventId::Paint, [this, box](WEventData& d) {
+            WRect r = box->GetClientRectangle();
+            PaintPreview(*d.canvas, r.w, r.h);
+            return true;
+        });
+        for (const auto& c : categories) {
+            int category = c[1];
+            button(hl, c[0])->AddEventHandler(WEventId::Click, [this, category, box](WEventData&) {
+                if (auto colour = WCommonDialogs::ChooseColor(this, WColor(highlightColors()[category]))) {
+                    highlightColors()[category] = colour->GetValue();
+                    box->Invalidate();
+                }
+                return true;
+            });
+        }
+        button(hl, 113)->AddEventHandler(WEventId::Click, [box](WEventData&) {
+            std::memcpy(highlightColors(), kHighlightDefaults, sizeof(SHrgb) * kHighlightColors);
+            box->Invalidate();
+            return true;
+        });
+        for (auto& p : pages) p->FDXInitializeControls();
+        button(*this, 102)->AddEventHandler(WEventId::Click, [this](WEventData&) {
+            for (auto& p : pages) p->FDXUpdateControls();
+            Dismiss(1);
+            return true;
+        });
+        button(*this, 103)->AddEventHandler(WEventId::Click, [this](WEventData&) {
+            Dismiss(0);
+            return true;
+        });
+        return false;
+    });
+    bool created = Create(parent, t);
+    if (created && GetReturnValue() == 1) {
+        Store(record);
+        WriteEditorSettings();
+        ApplyEditorSettings();
+        return true;
+    }
+    std::memcpy(highlightColors(), savedColors, sizeof savedColors);
+    return false;
+}

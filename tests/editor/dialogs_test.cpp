@@ -1,0 +1,159 @@
+// The editor's dialogs with real text: go to line, find and replace, find in files, and the
+// options dialog with its pages and the colour preview. Images go to the test output.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "common/profile.h"
+#include "editor/dialogs.h"
+#include "platform/ui/messagebox.h"
+#include "platform/ui/testing.h"
+
+namespace {
+
+std::string outputFile(const std::string& name) { return std::string(ORVANE_TEST_OUTPUT_DIR) + "/" + name; }
+
+class Dialogs : public ::testing::Test {
+protected:
+    void SetUp() override {
+        wtesting::EnsureApplication();
+        dir = std::filesystem::path(std::getenv("ORVANE_CONFIG_HOME") ? std::getenv("ORVANE_CONFIG_HOME") : "/tmp") /
+              "dialogs";
+        std::filesystem::create_directories(dir);
+        ASSERT_TRUE(frame.Create("Orvane", 900, 600));
+        frame.Show();
+        WMessageBox::SetResponder([this](const WMessageBoxRequest& r) {
+            boxes.push_back(r.text);
+            return WMessageBoxReturn(IDOK);
+        });
+        std::string p = (dir / "main.c").string();
+        std::ofstream(p) << "int total;\nvoid add(int n)\n{\n    total = total + n;\n}\n";
+        editor = nullptr;
+        ASSERT_EQ(Editor::OpenEditor(editor, &frame, p, 0, true), 1);
+        wtesting::ProcessEvents();
+    }
+    void TearDown() override {
+        WMessageBox::SetResponder({});
+        if (EditorFind::dialog) EditorFind::dialog->Hide();
+        for (Editor* e : std::vector<Editor*>(Editor::editorList)) {
+            e->engine()->store()->modified = false;
+            e->Destroy();
+            delete e;
+        }
+    }
+    WMDIParent frame;
+    Editor* editor = nullptr;
+    std::vector<std::string> boxes;
+    std::filesystem::path dir;
+};
+
+TEST_F(Dialogs, GoToLineThroughCtrlG) {
+    bool shown = false;
+    wtesting::OnNextModal([&](WDialog& d) {
+        shown = true;
+        EXPECT_EQ(d.GetText(), "Goto line");
+        auto* input = wtesting::FindByName(d, "input");
+        ASSERT_NE(input, nullptr);
+        input->SetText("4");
+        EXPECT_TRUE(wtesting::SaveImage(d, outputFile("editor-goto.png")));
+        static_cast<WCommandButton*>(d.GetControl(106))->Click();
+    });
+    editor->Key('G', FCONTROL);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(editor->engine()->cursorLine(), 4);
+}
+
+TEST_F(Dialogs, FindAndReplaceWithTheirLimits) {
+    editor->Key('R', FCONTROL);
+    EditorFind* f = EditorFind::dialog;
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->GetText(), "Replace text");
+    static_cast<WComboBox*>(f->GetControl(102))->SetText("total");
+    static_cast<WComboBox*>(f->GetControl(103))->SetText("sum");
+    ASSERT_TRUE(f->Find());
+    EXPECT_EQ(editor->engine()->cursorLine(), 1);
+    wtesting::ProcessEvents();
+    EXPECT_TRUE(wtesting::SaveImage(*f, outputFile("editor-find.png")));
+    EXPECT_EQ(f->ReplaceAll(), 3);
+    EXPECT_EQ(f->lastMessage, "Replacements made: 3");
+    EXPECT_EQ(editor->engine()->lineText(4), "    sum = sum + n;");
+    // A text longer than the request holds is refused, not cut.
+    static_cast<WComboBox*>(f->GetControl(102))->SetText(std::string(120, 'q'));
+    EXPECT_FALSE(f->Find());
+    EXPECT_NE(f->lastMessage.find("too long"), std::string::npos);
+    // F3 repeats the last search.
+    static_cast<WComboBox*>(f->GetControl(102))->SetText("sum");
+    static_cast<WCheckBox*>(f->GetControl(111))->SetCheck(true);
+    ASSERT_TRUE(f->Find());
+    long line = editor->engine()->cursorLine();
+    editor->Key(VK_F3, 0);
+    EXPECT_GE(editor->engine()->cursorLine(), line);
+}
+
+TEST_F(Dialogs, FindInFilesListsHits) {
+    std::ofstream((dir / "io.c").string()) << "extern int total;\n";
+    EditorFindFiles w;
+    ASSERT_TRUE(w.Open(&frame));
+    w.SetFiles({editor->filePath(), (dir / "io.c").string()});
+    w.SetFindText("total");
+    static_cast<WCheckBox*>(w.GetControl(109))->SetCheck(true);
+    ASSERT_TRUE(w.StartSearch());
+    ASSERT_TRUE(w.search().Wait(20000));
+    w.Poll();
+    EXPECT_EQ(w.RowCount(), 3);
+    EXPECT_EQ(w.GetControl(112)->GetText(), "3 matches found");
+    w.Show();
+    wtesting::ProcessEvents();
+    EXPECT_TRUE(wtesting::SaveImage(w, outputFile("editor-find-in-files.png")));
+}
+
+TEST_F(Dialogs, OptionsPagesWriteAndApplyTheSettings) {
+    bool shown = false;
+    wtesting::OnNextModal([&](WDialog& d) {
+        shown = true;
+        auto& o = static_cast<EditorOptions&>(d);
+        ASSERT_EQ(o.pages.size(), 4u);
+        auto* tabs = static_cast<WTabControl*>(d.GetControl(101));
+        const char* names[4] = {"options", "tabs", "saving", "colors"};
+        for (int i = 0; i < 4; ++i) {
+            tabs->SetSelected(i);
+            wtesting::ProcessEvents();
+            EXPECT_TRUE(wtesting::SaveImage(d, outputFile(std::string("editor-options-") + names[i] + ".png")));
+        }
+        // The preview paints the sample in the highlight colours.
+        WWindow* preview = wtesting::FindByName(*o.pages[3], "preview");
+        ASSERT_NE(preview, nullptr);
+        WCanvas canvas(300, 150);
+        o.PaintPreview(canvas, 300, 150);
+        int comment = 0;
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 300; ++x) {
+                WColor c = canvas.GetPixel(x, y);
+                WColor want(highlightColors()[shLineComment]);
+                if (std::abs(c.Red() - want.Red()) + std::abs(c.Green() - want.Green()) + std::abs(c.Blue() - want.Blue()) < 60)
+                    ++comment;
+            }
+        EXPECT_GT(comment, 5);
+        static_cast<WCheckBox*>(o.pages[0]->GetControl(101))->SetCheck(false);  // auto indent off
+        static_cast<WCheckBox*>(o.pages[2]->GetControl(105))->SetCheck(true);   // auto-save on
+        o.pages[2]->GetControl(106)->SetText("2");
+        static_cast<WCommandButton*>(d.GetControl(102))->Click();
+    });
+    EditorOptions dialog;
+    EXPECT_TRUE(dialog.Run(&frame));
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(engineDefaults().options & kAutoIndent);
+    EXPECT_FALSE(editor->engine()->options & kAutoIndent);
+    EXPECT_EQ(Editor::autoSaveMilliseconds, 2 * 60000);
+    WProfile p;
+    p.SetRegistryKey(kEditorRegistryRoot, false);
+    EXPECT_EQ(p.GetInt("Editor Options", "Options", 0, "WIN.INI") & 1, 0);
+    EXPECT_EQ(p.GetInt("Editor Options", "Other", 0, "WIN.INI"), 1029 - 5 + 2 + 0x100);
+    EXPECT_EQ(p.GetInt("Colors", "KeyWord", 0, "WIN.INI"), int(shRgb(0, 128, 0)));
+    Editor::autoSaveMilliseconds = 0;
+}
+
+}  // namespace
