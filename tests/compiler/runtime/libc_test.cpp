@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -206,6 +207,62 @@ TEST(LibraryProgram, ExitAbortAndAssertEndTheProgram) {
         if (std::string(c.name) == "asserts") {
             EXPECT_NE(output.find("asserts.c, line 4\n"), std::string::npos) << output;
         }
+    }
+}
+
+// Every header twice (their guards), the values of the target's types in <limits.h>, <float.h>,
+// <stddef.h> and the I/O register names; built also with -O(, where the library's functions,
+// those that return pointers too, stay near calls that link.
+TEST(LibraryHeaders, GiveTheTargetsValues) {
+    const char* program =
+        "#include <assert.h>\n#include <ctype.h>\n#include <errno.h>\n#include <float.h>\n"
+        "#include <limits.h>\n#include <setjmp.h>\n#include <stdarg.h>\n#include <stddef.h>\n"
+        "#include <stdio.h>\n#include <stdlib.h>\n#include <string.h>\n#include <rabbitio.h>\n";
+    std::string text = std::string(program) + program +
+                       "struct s { char a; int b; long c; };\n"
+                       "long values[26];\nunsigned long floats[3];\n"
+                       "union fb { float f; unsigned long u; };\n"
+                       "char text[16];\n"
+                       "int main(void) {\n"
+                       "  union fb u;\n"
+                       "  values[0] = CHAR_BIT; values[1] = SCHAR_MIN; values[2] = UCHAR_MAX;\n"
+                       "  values[3] = CHAR_MIN; values[4] = CHAR_MAX; values[5] = INT_MIN;\n"
+                       "  values[6] = INT_MAX; values[7] = UINT_MAX; values[8] = LONG_MIN;\n"
+                       "  values[9] = LONG_MAX; values[10] = (long)(ULONG_MAX >> 1);\n"
+                       "  values[11] = sizeof(size_t); values[12] = sizeof(ptrdiff_t);\n"
+                       "  values[13] = sizeof(wchar_t); values[14] = offsetof(struct s, c);\n"
+                       "  values[15] = sizeof(jmp_buf); values[16] = EOF; values[17] = RAND_MAX;\n"
+                       "  values[18] = FLT_MANT_DIG; values[19] = DBL_DIG; values[20] = GOCR;\n"
+                       "  values[21] = PADR; values[22] = SADR; values[23] = sizeof(double);\n"
+                       "  strcpy(text, \"near\"); strcat(text, \"!\");\n"
+                       "  values[24] = strlen(text) + (strchr(text, '!') - text) * 16;\n"
+                       "  values[25] = sprintf(text, \"%d\", 12345);\n"
+                       "  u.f = FLT_MAX; floats[0] = u.u; u.f = FLT_EPSILON; floats[1] = u.u;\n"
+                       "  u.f = DBL_MIN; floats[2] = u.u;\n"
+                       "  return 0;\n}\n";
+    const std::vector<int32_t> expected = {
+        8, -128, 255, 0,     255, -32768, 32767, 65535, INT32_MIN, INT32_MAX, INT32_MAX,  2, 2, 2,
+        3, 8,    -1,  32767, 24,  6,      0x0E,  0x30,  0xC0,      4,         5 + 4 * 16, 5};
+    for (const std::vector<std::string>& options :
+         std::vector<std::vector<std::string>>{{}, {"-O("}}) {
+        std::string folder = testFolder() + (options.empty() ? "/plain" : "/far");
+        fs::create_directories(folder);
+        std::ofstream(folder + "/headers.c") << text;
+        TargetBuild build = buildFilesForTarget({"headers.c"}, "headers", folder, options);
+        ASSERT_TRUE(build.ok) << build.reason;
+        SimRequest request;
+        request.imageFile = build.imageFile;
+        request.entry = build.entry;
+        request.stopAt = build.exitAddress;
+        request.reads = {{build.physical.at("_values"), 26 * 4},
+                         {build.physical.at("_floats"), 12}};
+        SimResult run = runOnSimulator(request);
+        ASSERT_EQ(run.end, SimEnd::ReachedStop) << simEndName(run.end) << ": " << run.message;
+        for (size_t i = 0; i < expected.size(); ++i)
+            EXPECT_EQ(static_cast<int32_t>(run.dword(i * 4)), expected[i]) << "values[" << i << "]";
+        EXPECT_EQ(run.dword(0, 1), 0x7F7FFFFFu) << "FLT_MAX";
+        EXPECT_EQ(run.dword(4, 1), 0x34000000u) << "FLT_EPSILON";
+        EXPECT_EQ(run.dword(8, 1), 0x00800000u) << "DBL_MIN";
     }
 }
 
