@@ -13,6 +13,7 @@
 #include "platform/ui/messagebox.h"
 
 std::vector<Editor*> Editor::editorList;
+Editor* Editor::pcEditor = nullptr;
 int Editor::autoSaveMilliseconds = 5 * 60000;
 bool Editor::syntaxHighlight = true;
 int reloadSetting = 1;
@@ -113,6 +114,8 @@ Editor::Editor() = default;
 
 Editor::~Editor() {
     autoSave_.Stop();
+    if (pcEditor == this) pcEditor = nullptr;
+    if (EditorFind::dialog && EditorFind::dialog->target == this) EditorFind::dialog->target = nullptr;
     editorList.erase(std::remove(editorList.begin(), editorList.end(), this), editorList.end());
 }
 
@@ -325,6 +328,11 @@ bool Editor::Key(int vk, unsigned modifiers) {
             afterCommand();
             return true;
         }
+        if ((vk == VK_F2 || vk == VK_F4) && !modifiers) {
+            vk == VK_F2 ? ToggleBreakpoint() : RunToCursor();
+            afterCommand();
+            return true;
+        }
         if ((vk == 'F' || vk == 'R') && modifiers == FCONTROL) {
             OpenFind(vk == 'R');
             return true;
@@ -365,6 +373,8 @@ bool Editor::Key(int vk, unsigned modifiers) {
     case 10012: engine_->Command(C::DeleteBlock, 0); break;
     case 10013: engine_->Command(C::SelectAll, 0); break;
     case 10018: Save(); break;
+    case 10000: ToggleBreakpoint(); break;
+    case 10001: RunToCursor(); break;
     case C::FindNext:
         if (EditorFind::searchedBefore)
             engine_->FindNext();
@@ -423,4 +433,115 @@ int Editor::OpenEditor(Editor*& editor, WMDIParent* parent, std::string& path, u
 void Editor::OpenFind(bool replaceMode) {
     if (!EditorFind::dialog) EditorFind::dialog = new EditorFind();
     EditorFind::dialog->Open(this, replaceMode);
+}
+
+// --- the debugger's side ---
+
+namespace {
+void breakpointMarkCallback(Bookmark* mark, int event) {
+    auto* bp = static_cast<EditorBreakpoint*>(mark->data);
+    if (!bp) return;
+    if (event == kMarkMoved) {
+        bp->line = mark->line;
+    } else if (event == kMarkRemoved || event == kMarkClosed) {
+        bp->mark = nullptr;
+        if (event == kMarkRemoved && !bp->keep && editorDebugLink()) editorDebugLink()->DeleteBreakpoint(bp);
+    }
+}
+}  // namespace
+
+Editor* Editor::GetTopEditor() {
+    if (editorList.empty()) return nullptr;
+    for (Editor* e : editorList)
+        if (e->GetFrame() && e->GetFrame()->GetActiveChild() == e) return e;
+    return editorList.back();
+}
+
+void Editor::SetSourceBP(EditorBreakpoint* bp) {
+    Editor* e = FindEditor(bp->file);
+    if (!e) return;
+    Bookmark* m = e->engine_->FindBookmark(kBreakpointMark, bp->line);
+    if (!m) m = e->engine_->AddBookmark(kBreakpointMark, bp->line, breakpointMarkCallback, bp);
+    if (!m) return;
+    m->data = bp;
+    m->callback = breakpointMarkCallback;
+    bp->mark = m;
+    e->engine_->Update(kUpdateAll, 1);
+    e->afterCommand();
+}
+
+void Editor::ClearSourceBP(EditorBreakpoint* bp) {
+    Editor* e = FindEditor(bp->file);
+    if (!e) return;
+    if (Bookmark* m = e->engine_->FindBookmark(kBreakpointMark, bp->line)) {
+        bp->keep = true;  // the debugger is deleting it already
+        e->engine_->RemoveBookmarkPtr(m);
+        bp->keep = false;
+    }
+    bp->mark = nullptr;
+    e->afterCommand();
+}
+
+void Editor::ToggleBreakpoint() {
+    EditorDebugLink* link = editorDebugLink();
+    if (!link) return;
+    long line = engine_->cursorLine();
+    if (Bookmark* m = engine_->FindBookmark(kBreakpointMark, line))
+        link->ClearSourceBP(m);
+    else
+        link->SetSourceBP(filePath_, line);
+}
+
+void Editor::RunToCursor() {
+    EditorDebugLink* link = editorDebugLink();
+    if (link && link->Debugging()) link->RunTo(filePath_, engine_->cursorLine());
+}
+
+void Editor::ShowPC(long line) {
+    if (pcEditor && pcEditor != this) ClearPC();
+    engine_->RemoveAllBookmarks(kPcMark, 1);
+    if (line > 0) {
+        engine_->AddBookmark(kPcMark, line, nullptr, nullptr);
+        pcEditor = this;
+        engine_->GotoLine(line, 1);
+        engine_->Update(276, 1);
+    }
+    afterCommand();
+}
+
+void Editor::ClearPC() {
+    if (pcEditor) {
+        pcEditor->engine_->RemoveAllBookmarks(kPcMark, 1);
+        pcEditor->afterCommand();
+    }
+    pcEditor = nullptr;
+}
+
+Editor* Editor::FindReplaceEditor(const char* file, long line) {
+    if (!file) {
+        if (pcEditor) pcEditor->ShowPC(line ? pcEditor->engine_->cursorLine() : 0);
+        return nullptr;
+    }
+    if (Editor* e = FindEditor(file)) {
+        e->engine_->GotoLine(line, 1);
+        e->ShowPC(line);
+        return e;
+    }
+    Editor* top = GetTopEditor();
+    if (!top || !platform::pathExists(file)) return nullptr;
+    // The top editor's window shows the file, unless its own text has changes that are not
+    // saved: those are never thrown away, the file gets a window of its own instead.
+    if (top->engine_->isModified() || !top->GetFrame()) {
+        Editor* e = nullptr;
+        std::string path = file;
+        if (OpenEditor(e, top->GetFrame(), path, unsigned(line), true) < 0) return nullptr;
+        e->ShowPC(line);
+        return e;
+    }
+    top->engine_->RemoveAllBookmarks(0, 0);
+    if (pcEditor == top) pcEditor = nullptr;
+    if (!top->LoadFile(file, true)) return nullptr;
+    top->engine_->GotoLine(line, 1);
+    top->ShowPC(line);
+    return top;
 }

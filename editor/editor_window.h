@@ -10,6 +10,15 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/form.h"
 
+// What the editor keeps of a debugger breakpoint: its place and its mark (the debugger's own
+// record derives from it).
+struct EditorBreakpoint {
+    std::string file;
+    long line = 0;
+    Bookmark* mark = nullptr;
+    bool keep = false;  // the debugger deletes it itself
+};
+
 class Editor : public WMDIChild {
 public:
     Editor();
@@ -35,6 +44,16 @@ public:
     static std::vector<Editor*> editorList;
     static Editor* FindEditor(const std::string& path);
     static int OpenEditor(Editor*& editor, WMDIParent* parent, std::string& path, unsigned line, bool mustExist);
+    static Editor* GetTopEditor();
+    // The debugger's side (through the IDE).
+    static void SetSourceBP(EditorBreakpoint* bp);
+    static void ClearSourceBP(EditorBreakpoint* bp);
+    static void ClearPC();
+    static Editor* FindReplaceEditor(const char* file, long line);
+    void ToggleBreakpoint();
+    void RunToCursor();
+    void ShowPC(long line);
+    static Editor* pcEditor;
     // Auto-save interval; 0 is off. Tests shorten it.
     static int autoSaveMilliseconds;
     static bool syntaxHighlight;

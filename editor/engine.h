@@ -214,6 +214,19 @@ public:
         return false;
     }
     virtual void TrackAddress(unsigned address) { (void)address; }
+    // Breakpoints and run control of the editor windows (the debugger answers through the
+    // editor library's exports: Editor::SetSourceBP, ClearSourceBP, FindReplaceEditor, ClearPC).
+    virtual void SetSourceBP(const std::string& file, long line) { (void)file, (void)line; }
+    virtual void ClearSourceBP(Bookmark* mark) { (void)mark; }
+    virtual void DeleteBreakpoint(void* breakpoint) { (void)breakpoint; }
+    virtual void RunTo(const std::string& file, long line) { (void)file, (void)line; }
+    // Connected with debug information loaded.
+    virtual bool Debugging() { return false; }
+    // The program counter's source file (null when none) and line.
+    virtual const char* PCSource(long& line) {
+        line = 0;
+        return nullptr;
+    }
 };
 EditorDebugLink* editorDebugLink();
 void setEditorDebugLink(EditorDebugLink* link);
