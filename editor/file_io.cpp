@@ -94,7 +94,17 @@ int CVMEditor::readFile(const char* path, long after, bool whole) {
                 int stop = std::min((col / tabSize + 1) * tabSize, kMaxLine - 1);
                 while (col < stop && length < kMaxLine) line[length++] = ' ', ++col;
             } else {
-                line[length++] = c;
+                // Plain bytes up to the next line end go over in one piece.
+                long j = i;
+                const long limit = std::min<long>(n, i + (kMaxLine - length));
+                while (j < limit) {
+                    char d = buffer[j];
+                    if (d == '\n' || d == '\r' || (d == '\t' && tabsToBlanks)) break;
+                    ++j;
+                }
+                std::memcpy(line + length, buffer.data() + i, std::size_t(j - i));
+                length += int(j - i);
+                i = j - 1;
             }
             if (length >= kMaxLine) {
                 split = true;

@@ -60,6 +60,14 @@ void ToolMemoryPool::fail(PoolFailure failure) {
   if (handler_) handler_(failure);
 }
 
+void ToolMemoryPool::setLimits(const Limits& limits) {
+  if (open_) return;
+  limits_ = limits;
+  if (limits_.maxBlocks > MaxBlocks || limits_.maxBlocks < 1) limits_.maxBlocks = MaxBlocks;
+  if (limits_.blockSize < 4 * Alignment) limits_.blockSize = 4 * Alignment;
+  if (limits_.firstBlockSize < 4 * Alignment) limits_.firstBlockSize = 4 * Alignment;
+}
+
 void ToolMemoryPool::init() {
   if (open_) {
     fail(PoolFailure::OpenWhileOpen);
@@ -74,7 +82,7 @@ void ToolMemoryPool::init() {
   top_ = nullptr;
   remaining_ = 0;
   open_ = true;
-  newBlock(FirstBlockSize);
+  newBlock(limits_.firstBlockSize);
 }
 
 void ToolMemoryPool::close() {
@@ -102,7 +110,7 @@ void ToolMemoryPool::reset() {
 }
 
 bool ToolMemoryPool::newBlock(std::size_t size) {
-  if (blockCount_ >= MaxBlocks) {
+  if (blockCount_ >= limits_.maxBlocks) {
     fail(PoolFailure::OutOfMemory);
     return false;
   }
@@ -131,7 +139,7 @@ void* ToolMemoryPool::take(std::size_t n) {
       writeSize(top_, rest);
       link(top_, rest);
     }
-    if (!newBlock(BlockSize)) return nullptr;
+    if (!newBlock(limits_.blockSize)) return nullptr;
     if (n > remaining_) {
       fail(PoolFailure::OutOfMemory);
       return nullptr;
@@ -181,7 +189,7 @@ void* ToolMemoryPool::alloc(std::size_t n) {
     fail(PoolFailure::NoGrowRegion);
     return nullptr;
   }
-  if (n > BlockSize) {
+  if (n > limits_.blockSize) {
     fail(PoolFailure::OutOfMemory);
     return nullptr;
   }
@@ -356,6 +364,47 @@ int pointerArrayAdd(PointerArray* array, void* item) {
   }
   array->items[array->count] = item;
   return static_cast<int>(array->count++);
+}
+
+int pointerArrayClear(PointerArray* array, bool freeItems) {
+  if (!array) return 0;
+  if (array->ready && array->items) {
+    if (freeItems)
+      for (std::uint32_t i = 0; i < array->count; ++i)
+        if (array->items[i]) poolFree(array->items[i]);
+    poolFree(array->items);
+  }
+  array->items = nullptr;
+  array->count = 0;
+  array->ready = 0;
+  return 0;
+}
+
+int pointerArrayFind(const PointerArray* array, const void* value) {
+  if (!array || !array->ready) return -1;
+  for (std::uint32_t i = 0; i < array->count; ++i)
+    if (array->items[i] == value) return static_cast<int>(i);
+  return -1;
+}
+
+PointerArray* pointerArrayCopy(const PointerArray* array) {
+  if (!array || !array->ready) return nullptr;
+  auto* copy = static_cast<PointerArray*>(poolAlloc(sizeof(PointerArray)));
+  if (!copy) return nullptr;
+  *copy = *array;
+  copy->items = static_cast<void**>(poolAlloc(array->capacity * sizeof(void*)));
+  if (!copy->items) {
+    poolFree(copy);
+    return nullptr;
+  }
+  std::memset(copy->items, 0, array->capacity * sizeof(void*));
+  std::memcpy(copy->items, array->items, array->count * sizeof(void*));
+  return copy;
+}
+
+void pointerArraySort(PointerArray* array, int (*compare)(const void*, const void*)) {
+  if (!array || !array->ready || array->count < 2) return;
+  std::qsort(array->items, array->count, sizeof(void*), compare);
 }
 
 }  // namespace tool

@@ -37,6 +37,16 @@ class ToolMemoryPool {
 
   void setFailureHandler(PoolFailureHandler handler) { handler_ = handler; }
 
+  // A program with other needs (the cross-reference program) sets its own block sizes and block
+  // count before init; the table holds at most MaxBlocks blocks.
+  struct Limits {
+    std::size_t firstBlockSize = FirstBlockSize;
+    std::size_t blockSize = BlockSize;
+    int maxBlocks = MaxBlocks;
+  };
+  void setLimits(const Limits& limits);
+  const Limits& limits() const { return limits_; }
+
   void init();
   void close();
   void reset();
@@ -78,6 +88,7 @@ class ToolMemoryPool {
   void fail(PoolFailure failure);
 
   PoolFailureHandler handler_ = nullptr;
+  Limits limits_;
   bool open_ = false;
   unsigned char* blocks_[MaxBlocks] = {};
   int blockCount_ = 0;
@@ -122,5 +133,12 @@ struct PointerArray {
 int pointerArrayInit(PointerArray* array, std::uint32_t capacity, std::uint32_t step);
 // The new item's index, or -1 for a null array or when the pool fails.
 int pointerArrayAdd(PointerArray* array, void* item);
+// Frees the items (when asked) and the item slots; the array is set up afresh on the next add.
+int pointerArrayClear(PointerArray* array, bool freeItems);
+// Index of the first item equal to the value, or -1.
+int pointerArrayFind(const PointerArray* array, const void* value);
+// A new array with the same items, or null (null or unready array, or the pool fails).
+PointerArray* pointerArrayCopy(const PointerArray* array);
+void pointerArraySort(PointerArray* array, int (*compare)(const void*, const void*));
 
 }  // namespace tool

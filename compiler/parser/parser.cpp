@@ -149,6 +149,9 @@ int Parser::tokenHook(int tokenClass, std::string_view text) {
     if (keyword >= 0) {
         int t = keyword;
         if (t >= term::firstBaseType && t <= term::lastBaseType) gate_ = &gateMarker_;
+        // An array size is an expression of its own: a typedef name in it is a type (a cast or
+        // sizeof), whatever the declaration around it read.
+        if (t == term::openBracket) gate_ = nullptr;
         return t;
     }
     if (tokenClass != term::identifier) return tokenClass;

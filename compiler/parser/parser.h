@@ -32,6 +32,7 @@ constexpr int firstBaseType = 9;  // "void" .. "unsigned" set the typedef gate
 constexpr int lastBaseType = 17;
 constexpr int firstKeyword = 9;   // terminals from here on are entered as keywords
 constexpr int openBrace = 44;
+constexpr int openBracket = 53;
 constexpr int closeBrace = 45;
 constexpr int structKeyword = 46;
 constexpr int unionKeyword = 47;

@@ -242,3 +242,51 @@ TEST(PointerArray, GrowsByItsStepAndKeepsItems) {
   EXPECT_EQ(preset.step, 10u);
   tool::poolClose();
 }
+
+// The cross-reference program's variant: blocks of 1 MB, at most 15 of them.
+TEST(PoolLimits, SmallerBlocksAndFewerOfThem) {
+  failures.clear();
+  ToolMemoryPool small;
+  small.setFailureHandler(recordFailure);
+  small.setLimits({1u << 20, 1u << 20, 15});
+  small.init();
+  EXPECT_EQ(small.alloc((1u << 20) + 1), nullptr);
+  ASSERT_EQ(failures.size(), 1u);
+  EXPECT_EQ(failures[0], PoolFailure::OutOfMemory);
+  int taken = 0;
+  while (small.alloc(600 * 1024)) ++taken;
+  EXPECT_EQ(taken, 15);
+  EXPECT_EQ(small.blockCount(), 15);
+  small.close();
+}
+
+TEST(PointerArrays, GrowFindCopySortAndClear) {
+  tool::ToolMemoryPool& pool = tool::toolPool();
+  if (pool.isOpen()) pool.close();
+  pool.setLimits({});
+  tool::poolInit();
+  tool::PointerArray array = {};
+  EXPECT_EQ(tool::pointerArrayFind(&array, nullptr), -1);
+  static int values[31];
+  for (int i = 0; i < 20; ++i) ASSERT_EQ(tool::pointerArrayAdd(&array, &values[20 - i]), i);
+  EXPECT_EQ(array.capacity, 20u);
+  tool::pointerArrayAdd(&array, &values[0]);
+  EXPECT_EQ(array.capacity, 30u);
+  EXPECT_EQ(tool::pointerArrayFind(&array, &values[0]), 20);
+  EXPECT_EQ(tool::pointerArrayFind(&array, &values[30]), -1);
+  tool::PointerArray* copy = tool::pointerArrayCopy(&array);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->count, 21u);
+  EXPECT_EQ(copy->capacity, 30u);
+  tool::pointerArraySort(copy, [](const void* a, const void* b) {
+    auto x = *static_cast<int* const*>(a), y = *static_cast<int* const*>(b);
+    return x < y ? -1 : x > y;
+  });
+  for (int i = 0; i < 21; ++i) EXPECT_EQ(copy->items[i], &values[i]);
+  EXPECT_EQ(array.items[0], &values[20]) << "the original keeps its order";
+  EXPECT_EQ(tool::pointerArrayClear(&array, false), 0);
+  EXPECT_EQ(array.count, 0u);
+  EXPECT_EQ(array.ready, 0u);
+  EXPECT_EQ(tool::pointerArrayCopy(&array), nullptr);
+  tool::poolClose();
+}

@@ -110,10 +110,12 @@ const Case cases[] = {
      "size_t o1 = offsetof(struct s, d.q[2]);\n"
      "i16 *fp = (i16 *)8 + 1;\n"
      "i16 dist = (i32 *)16 - (i32 *)4;\n"
+     "s8 arr2[offsetof(struct s, c)];\n"
+     "s8 arr3[(size_t)4];\n"
      "int main(void) {\n"
      "  R16(g); R16(sizeof arr); R16(o1); R16((u16)fp); R16(dist);\n"
      "  R16((u16)((i32 *)0 + 2)); R16((u16)((char (*)[4])8 + 1)); R16(offsetof(struct s, d));\n"
-     "  R16((u16)&((struct s *)0x100)->d.q[1]);\n"
+     "  R16((u16)&((struct s *)0x100)->d.q[1]); R16(sizeof arr2); R16(sizeof arr3);\n"
      "  return 0;\n}\n",
      "0300"
      "0200"
@@ -123,7 +125,9 @@ const Case cases[] = {
      "0800"
      "0c00"
      "0700"
-     "0a01"},
+     "0a01"
+     "0300"
+     "0400"},
     // The usual statement macro, a do-while(0), inside a loop whose step is generated after
     // the body.
     {"do_while_zero_inside_a_for",
