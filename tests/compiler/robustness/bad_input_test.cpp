@@ -97,10 +97,13 @@ TEST_F(CompilerBadInput, LimitsEndHostileSourcesAndKeepRealOnes) {
 
 // Trees the parser repaired after an error still go through the code generator: a postfix
 // operator whose operand was left pushed (a stray token dropped before it) reads no register
-// slot out of range (UBSan ends the test on one).
+// slot out of range, and one whose store is refused leaves no slot owned by its dead copies
+// (the sanitizers end the test on either).
 TEST_F(CompilerBadInput, RepairedTreesWithPostfixOperators) {
-    const char* const bodies[] = {"a++ ~ (*p)--;", "1++ (*p)--;",   "a = 1++ ~ (*p)++;",
-                                  "c-- ~ (*q)++;", "a++ ~ (*f)--;", "(*p)-- ~ a++ ~ c--;"};
+    const char* const bodies[] = {"a++ ~ (*p)--;", "1++ (*p)--;", "a = 1++ ~ (*p)++;",
+                                  "c-- ~ (*q)++;", "a++ ~ (*f)--;", "(*p)-- ~ a++ ~ c--;",
+                                  // A store refused (no lvalue) leaves no slot to a dead operand.
+                                  "~((++\"s\")--)++;", "a = ((++\"s\")--)++;"};
     for (const char* body : bodies) {
         SCOPED_TRACE(body);
         write("fix.c", std::string("void fn(void) { int a; char c; long *p; char *q; float *f; ") +
