@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "debugger/target/strings.h"
+#include "platform/ui/messagebox.h"
 #include "platform/ui/resources.h"
 
 namespace {
@@ -21,7 +22,7 @@ WResourceModule buildResources() {
         {WControlKind::CheckBox, 102,
          "&Don't check for target anymore.  Use Options Debug to re-enable.", 10, 60, 235, 10, 0},
         {WControlKind::Label, 103, "", 40, 8, 200, 48, 0},
-        {WControlKind::Label, 104, "(!)", 10, 10, 20, 20, 0},
+        {WControlKind::Label, 104, "", 10, 10, 20, 20, 0},
     };
     module.AddDialog("ID_CommError", comm);
     WDialogTemplate brk;
@@ -31,7 +32,7 @@ WResourceModule buildResources() {
     brk.controls = {
         {WControlKind::CommandButton, 101, "&Abort", 70, 128, 50, 14, BS_DEFPUSHBUTTON | BS_CANCEL},
         {WControlKind::CommandButton, 102, "&Wait", 140, 128, 50, 14, 0},
-        {WControlKind::Label, 103, "(!)", 10, 10, 20, 20, 0},
+        {WControlKind::Label, 103, "", 10, 10, 20, 20, 0},
         {WControlKind::TextBox, 104, "", 40, 8, 212, 112, ES_MULTILINE | ES_READONLY},
     };
     module.AddDialog("ID_BreakError", brk);
@@ -66,7 +67,9 @@ CommError::CommError() {
     // Filled when the dialog starts (raised from the base's create handler).
     AddEventHandler(WEventId::User, [this](WEventData&) {
         cb.SetCheck(dontCheckForTarget.load());
+        icon.SetStockIcon(WStockIcon::Warning);
         info.SetText(InfoText());
+        WMessageBeep(MB_ICONEXCLAMATION);
         return true;
     });
 }
@@ -88,7 +91,9 @@ bool __BreakError_Base::Create(WWindow* owner) {
         cb_1.Create(this, 102);
         icon.Create(this, 103);
         info.Create(this, 104);
+        icon.SetStockIcon(WStockIcon::Warning);
         info.SetText(static_cast<BreakError*>(this)->text_);
+        WMessageBeep(MB_ICONEXCLAMATION);
         cb_2.AddEventHandler(WEventId::Click, [this](WEventData&) { return Dismiss(0), true; });
         cb_1.AddEventHandler(WEventId::Click, [this](WEventData&) { return Dismiss(1), true; });
         return false;

@@ -388,6 +388,7 @@ TdetectResult InterfaceRabbit::bootStrap(int portNumber, serialRate requested) {
         if (Closing()) return abort();
         kernelReady = true;
         debugger->kernelAlive = true;
+        WMessageBeep(MB_ICONINFORMATION);
         AfterConnect();
         if (!LinkUp()) {
             Close();

@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QStandardItemModel>
+#include <QStyle>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -87,8 +88,26 @@ std::string WLabel::GetText() const {
 void WLabel::SetText(const std::string& text) {
   auto* l = widgetAs<QLabel>(this);
   if (!l) return;
+  icon_ = WStockIcon::None;
   l->setProperty("orvaneMnemonicText", wqt::str(text));
   l->setText(withoutMnemonic(wqt::str(text)));
+}
+
+void WLabel::SetStockIcon(WStockIcon icon) {
+  auto* l = widgetAs<QLabel>(this);
+  if (!l) return;
+  icon_ = icon;
+  QStyle::StandardPixmap which = QStyle::SP_MessageBoxWarning;
+  switch (icon) {
+    case WStockIcon::None:
+      l->setText(withoutMnemonic(l->property("orvaneMnemonicText").toString()));
+      return;
+    case WStockIcon::Error: which = QStyle::SP_MessageBoxCritical; break;
+    case WStockIcon::Warning: which = QStyle::SP_MessageBoxWarning; break;
+    case WStockIcon::Information: which = QStyle::SP_MessageBoxInformation; break;
+  }
+  const int side = std::min(l->width(), l->height());
+  l->setPixmap(l->style()->standardIcon(which, nullptr, l).pixmap(side > 0 ? side : 32));
 }
 
 QWidget* WGroupBox::MakeWidget(QWidget* parent, const WControlEntry& entry) {

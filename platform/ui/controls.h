@@ -47,11 +47,20 @@ class WControl : public WWindow {
   WForm* form_ = nullptr;
 };
 
+// The system's standard icons a label can show in place of its text.
+enum class WStockIcon { None = 0, Error = 1, Warning = 2, Information = 3 };
+
 class WLabel : public WControl {
  public:
   // The label's own text (an "&" marks the mnemonic, as in the template).
   std::string GetText() const override;
   void SetText(const std::string& text) override;
+  // Shows the icon (None returns to the text).
+  void SetStockIcon(WStockIcon icon);
+  WStockIcon GetStockIcon() const { return icon_; }
+
+ private:
+  WStockIcon icon_ = WStockIcon::None;
 
  protected:
   WControlKind ExpectedKind() const override { return WControlKind::Label; }

@@ -29,3 +29,10 @@ class WMessageBox {
   // The answer of a box that nobody answers: its default button.
   static WMessageBoxReturn DefaultAnswer(unsigned style);
 };
+
+// Sounds the beep of a message-box kind (MB_ICONEXCLAMATION, MB_ICONINFORMATION, ...); safe from
+// any thread. A hook, when installed, receives the kind instead (tests count the beeps).
+void WMessageBeep(unsigned type);
+using WBeepHook = std::function<void(unsigned type)>;
+// Installs the hook (an empty one removes it) and returns the one it replaces.
+WBeepHook SetBeepHook(WBeepHook hook);

@@ -1,9 +1,12 @@
 // The cold boot's failures, the connect's ends (an emulator on the port, a host port without the
 // negotiated rate) and the board ID block found at connect.
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 
 #include "debugger/target/id_block.h"
+#include "platform/ui/messagebox.h"
 #include "tests/debugger/target/board_session_fixture.h"
 
 namespace ravel_test {
@@ -15,6 +18,18 @@ protected:
         BoardSession::SetUp();
         setOption("BootStrap", "1");
         setOption("BuiltIn", "1");
+        SetBeepHook([this](unsigned type) {
+            std::lock_guard lock(beepMutex);
+            beeps.push_back(type);
+        });
+    }
+    void TearDown() override {
+        BoardSession::TearDown();
+        SetBeepHook({});
+    }
+    int beepsOf(unsigned type) {
+        std::lock_guard lock(beepMutex);
+        return static_cast<int>(std::count(beeps.begin(), beeps.end(), type));
     }
     // The communication-error dialog of the give-up, answered with OK.
     void expectCommError() {
@@ -34,6 +49,8 @@ protected:
         return path;
     }
     int commErrors = 0;
+    std::mutex beepMutex;
+    std::vector<unsigned> beeps;
 };
 
 TEST_F(ColdBoot, ALoaderFileOfTheWrongLengthIsRefusedBeforeTheReset) {
@@ -117,6 +134,9 @@ TEST_F(ColdBoot, AHostPortThatRefusesTheNegotiatedRateEndsTheConnect) {
                        "supported by COM1."))
         << ::testing::PrintToString(boxTexts());
     EXPECT_FALSE(debugger->connected.load());
+    // The give-up warns; only a kernel that came up sounds the information beep.
+    EXPECT_EQ(beepsOf(MB_ICONINFORMATION), 0);
+    EXPECT_GE(beepsOf(MB_ICONEXCLAMATION), 1);
 }
 
 TEST_F(ColdBoot, ARabbit2000BoardIsNamedByWhatItsLoaderReports) {
@@ -127,6 +147,7 @@ TEST_F(ColdBoot, ARabbit2000BoardIsNamedByWhatItsLoaderReports) {
     ASSERT_EQ(debugger->Connect(1, 57600), kConnected) << ::testing::PrintToString(boxTexts());
     EXPECT_EQ(target->CpuName(), "Rabbit 2000");
     EXPECT_EQ(r2000->kernelRate(), 57600);
+    EXPECT_EQ(beepsOf(MB_ICONINFORMATION), 1);
 }
 
 class IdBlockAtConnect : public BoardSession {};

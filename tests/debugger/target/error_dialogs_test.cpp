@@ -4,13 +4,25 @@
 #include "debugger/target/comm_error.h"
 #include "debugger/target/interface_rabbit.h"
 #include "debugger/target/strings.h"
+#include "platform/ui/messagebox.h"
 #include "platform/ui/testing.h"
 
 namespace {
 
 class ErrorDialogs : public ::testing::Test {
 protected:
-    void SetUp() override { wtesting::EnsureApplication(); }
+    void SetUp() override {
+        wtesting::EnsureApplication();
+        SetBeepHook([this](unsigned type) { beeps.push_back(type); });
+    }
+    void TearDown() override { SetBeepHook({}); }
+    // The warning icon and one exclamation beep, sounded by the time the dialog is up.
+    void expectWarned(WDialog& d, int iconId) {
+        EXPECT_EQ(static_cast<WLabel*>(d.GetControl(iconId))->GetStockIcon(), WStockIcon::Warning);
+        EXPECT_EQ(d.GetControl(iconId)->GetText(), "");
+        EXPECT_EQ(beeps, std::vector<unsigned>{MB_ICONEXCLAMATION});
+    }
+    std::vector<unsigned> beeps;
 };
 
 WCheckBox* checkBox(WDialog& d) { return static_cast<WCheckBox*>(d.GetControl(102)); }
@@ -26,6 +38,7 @@ TEST_F(ErrorDialogs, TheCommunicationErrorNamesThePortAndTheTargetAndRemembersTh
             shown = d.GetControl(103)->GetText();
             ticked = checkBox(d)->GetCheck();
             EXPECT_EQ(d.GetText(), "Communication error");
+            expectWarned(d, 104);
             EXPECT_TRUE(wtesting::SaveImage(d, ORVANE_TEST_OUTPUT_DIR "/comm_error.png"));
             static_cast<WCommandButton*>(d.GetControl(101))->Click();
         });
@@ -67,6 +80,7 @@ TEST_F(ErrorDialogs, TheBreakErrorAbortsByDefaultAndWaitsOnRequest) {
         wtesting::OnNextModal([&](WDialog& d) {
             shown = d.GetControl(104)->GetText();
             EXPECT_EQ(d.GetText(), "Break error");
+            expectWarned(d, 103);
             EXPECT_TRUE(wtesting::SaveImage(d, ORVANE_TEST_OUTPUT_DIR "/break_error.png"));
             wtesting::PressKey(d, VK_ESCAPE);
         });
