@@ -27,7 +27,7 @@ void RabbitCpu::resetRegisters() {
   main = Bank();
   alt = Bank();
   ix = iy = sp = pc = 0;
-  xpc = ip = eir = iir = 0;
+  xpc = ip = eir = iir = su = 0;
   segsize = 0xFF;
   dataseg = stackseg = 0;
   altd_ = false;
@@ -730,6 +730,53 @@ bool RabbitCpu::executeEd() {
     case 0xA8: blockMove(-1, false); return true;
     case 0xB0: blockMove(1, true); return true;
     case 0xB8: blockMove(-1, true); return true;
+    default: return model == Model::Rabbit3000A && executeEd3000A(op);
+  }
+}
+
+// The Rabbit 3000A's block copies name the side an IOI or IOE prefix applies to: LS* read from
+// I/O space (the source), LD*SR write to it (the destination); the other side is memory.
+void RabbitCpu::blockCopy(int sourceStep, int destinationStep, bool ioOnSource, bool repeat) {
+  const Space io = space_;
+  do {
+    space_ = ioOnSource ? io : Space::Memory;
+    uint8_t value = read8(hl());
+    space_ = ioOnSource ? Space::Memory : io;
+    write8(de(), value);
+    uint16_t h = static_cast<uint16_t>(hl() + sourceStep), d = static_cast<uint16_t>(de() + destinationStep),
+             count = static_cast<uint16_t>(bc() - 1);
+    main.h = static_cast<uint8_t>(h >> 8), main.l = static_cast<uint8_t>(h);
+    main.d = static_cast<uint8_t>(d >> 8), main.e = static_cast<uint8_t>(d);
+    main.b = static_cast<uint8_t>(count >> 8), main.c = static_cast<uint8_t>(count);
+  } while (repeat && bc() != 0);
+  space_ = io;
+  setF(static_cast<uint8_t>((main.f & ~LV) | (bc() != 0 ? LV : 0)));
+}
+
+bool RabbitCpu::executeEd3000A(uint8_t op) {
+  switch (op) {
+    case 0x90: blockCopy(1, 0, false, true); return true;    // ldisr
+    case 0x98: blockCopy(-1, 0, false, true); return true;   // lddsr
+    case 0xF0: blockCopy(1, 1, true, true); return true;     // lsir
+    case 0xF8: blockCopy(-1, -1, true, true); return true;   // lsdr
+    case 0xD0: blockCopy(0, 1, true, true); return true;     // lsidr
+    case 0xD8: blockCopy(0, -1, true, true); return true;    // lsddr
+    case 0x66:  // push su
+      sp = static_cast<uint16_t>(sp - 1);
+      memory_[physical(sp)] = su;
+      return true;
+    case 0x6E:  // pop su
+      su = stackRead8(sp);
+      sp = static_cast<uint16_t>(sp + 1);
+      return true;
+    case 0x6F: su = static_cast<uint8_t>(su << 2 | 0x01); return true;    // setusr
+    case 0x7D: su = static_cast<uint8_t>(su >> 2 | su << 6); return true;  // sures
+    case 0x7F: setF(static_cast<uint8_t>((main.f & ~CY) | (su & 1 ? CY : 0))); return true;  // rdmode
+    case 0x75:  // syscall: into system mode, through the vector at offset 60h of the table at IIR
+      push16(pc);
+      su = static_cast<uint8_t>(su << 2);
+      pc = static_cast<uint16_t>(iir << 8 | 0x60);
+      return true;
     default: return false;
   }
 }

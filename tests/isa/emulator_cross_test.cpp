@@ -1,4 +1,4 @@
-// Two descriptions of the Rabbit 2000 that must agree: every concrete encoding of the
+// Two descriptions of the Rabbit 2000 and 3000A that must agree: every concrete encoding of the
 // instruction-set description runs on the independent CPU emulator, which must take exactly its
 // bytes (or, for a branch, go where its operand says) and do what its operands say.
 #include <gtest/gtest.h>
@@ -17,7 +17,7 @@ constexpr uint16_t kReturn = 0x1234;
 
 bool isFlow(const std::string& m) {
     static const std::set<std::string> k = {"JP",   "JR",  "DJNZ", "CALL",  "RET",
-                                            "RETI", "RST", "LJP",  "LCALL", "LRET"};
+                                            "RETI", "RST", "LJP",  "LCALL", "LRET", "SYSCALL"};
     return k.count(m) != 0;
 }
 
@@ -93,6 +93,7 @@ std::string run(const isa::Row& row, uint8_t prefix) {
         }
         if (f.mnemonic == "RET" || f.mnemonic == "LRET") targets.insert(kReturn);
         if (f.mnemonic == "RETI") targets.insert(0x0712);  // IP comes off the stack first
+        if (f.mnemonic == "SYSCALL") targets.insert(0x0060);  // the vector table at IIR = 0
         if (f.op[0].kind == isa::S_IND) targets.insert(0x3000);
         if (f.op[0].kind == isa::S_IDX0) targets.insert(f.op[0].reg == isa::R_IX ? 0x3100 : 0x3200);
         if (!targets.count(cpu.pc)) return "goes to " + std::to_string(cpu.pc);
@@ -114,11 +115,11 @@ std::string run(const isa::Row& row, uint8_t prefix) {
 
 }  // namespace
 
-TEST(RabbitDescriptionOnTheEmulator, EveryRabbit2000EncodingRunsAsDescribed) {
+TEST(RabbitDescriptionOnTheEmulator, EveryRabbitEncodingRunsAsDescribed) {
     int checked = 0, failures = 0;
     for (const isa::Row& row : isa::rabbit().rows) {
-        // The emulator is a Rabbit 2000: the Rabbit 3000A's additions are not in it.
-        if (!isa::any(row.form->cpu & isa::Cpu::Rabbit2000)) continue;
+        // The emulator has no multiply-accumulate.
+        if (row.form->mnemonic == "UMA" || row.form->mnemonic == "UMS") continue;
         // The emulator lacks the ED forms of LD HL,(nn) and LD (nn),HL, which the assembler never
         // writes (it takes 2A and 22).
         if (row.fixed[0] == 0xED && (row.fixed[1] == 0x6B || row.fixed[1] == 0x63)) continue;

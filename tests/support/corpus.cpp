@@ -206,7 +206,8 @@ TargetBuild buildCorpusForTarget(const std::string& program, const std::string& 
 
 TargetBuild buildFilesForTarget(const std::vector<std::string>& files, const std::string& name,
                                 const std::string& workFolder,
-                                const std::vector<std::string>& compilerOptions) {
+                                const std::vector<std::string>& compilerOptions,
+                                const std::vector<std::string>& startupOptions) {
   TargetBuild build;
   const std::string bin = ORVANE_BIN_DIR;
   std::vector<std::string> missing;
@@ -241,7 +242,9 @@ TargetBuild buildFilesForTarget(const std::vector<std::string>& files, const std
     }
     objects.push_back(stem + ".obj");
   }
-  ProgramRun startup = runProgramCaptured(bin + "/DunmarkRabbit", {"CStart.asm"}, workFolder);
+  std::vector<std::string> startupArgs = {"CStart.asm"};
+  startupArgs.insert(startupArgs.end(), startupOptions.begin(), startupOptions.end());
+  ProgramRun startup = runProgramCaptured(bin + "/DunmarkRabbit", startupArgs, workFolder);
   if (startup.status != 0) {
     build.failed = true;
     build.reason = "the start-up code did not assemble:\n" + tail(startup.out + startup.err, 30);

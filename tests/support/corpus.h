@@ -91,9 +91,11 @@ TargetBuild buildProgramForTarget(const std::string& program, const std::string&
 // Builds the C files in workFolder as a user's project does: each compiled by the compiler
 // program, the start-up code assembled, everything linked with the libraries into `name`.hex.
 // The image's entry and exit are set; the MAP file's publics are in `logical` and `physical`.
+// startupOptions go on the assembler's command line of the start-up code (e.g. "-dHEAP_SIZE=0").
 TargetBuild buildFilesForTarget(const std::vector<std::string>& files, const std::string& name,
                                 const std::string& workFolder,
-                                const std::vector<std::string>& compilerOptions = {});
+                                const std::vector<std::string>& compilerOptions = {},
+                                const std::vector<std::string>& startupOptions = {});
 
 // Runs a built program on the simulator from its entry to its end, within stepLimit
 // instructions; the reads are the results area, the count of bytes recorded (a word) and the

@@ -1,6 +1,6 @@
 // Our Rabbit simulator against the processor's instruction encoding tables (independent reference
 // data in tests/fixtures/reference): every encoding of the Rabbit 2000A decodes and executes as
-// whole instructions, and so does every one of the Rabbit 3000A but for the 3000A's own additions.
+// whole instructions, and so does every one of the Rabbit 3000A but for its multiply-accumulate.
 #include "tests/support/reference_tables.h"
 #include "outside/board/rabbit_cpu.h"
 
@@ -76,11 +76,73 @@ void checkTable(const std::string& name, const std::set<std::string>& notImpleme
 
 TEST(RabbitCpuEncodingTest, EveryRabbit2000AEncodingExecutes) { checkTable("r2ka.tsv", {}); }
 
-TEST(RabbitCpuEncodingTest, EveryRabbit3000AEncodingExecutesButTheAdditions) {
-  // The 3000A's block copies to and from I/O, system/user mode and its multiply-accumulate: the
-  // generated code and the run-time routines do not use them.
-  checkTable("r3k.tsv", {"ldisr", "lddsr", "lsir", "lsdr", "lsidr", "lsddr", "uma", "ums", "setusr", "sures",
-                         "rdmode", "syscall", "push su", "pop su"});
+TEST(RabbitCpuEncodingTest, EveryRabbit3000AEncodingExecutesButItsMultiplyAccumulate) {
+  // The 3000A's multiply-accumulate: the generated code and the run-time routines do not use it.
+  checkTable("r3k.tsv", {"uma", "ums"});
+}
+
+// The I/O prefix of the 3000A's block copies applies to one side only: the source of LS*, the
+// destination of LD*SR.
+TEST(RabbitCpuTest, Rabbit3000ABlockCopiesTakeThePrefixOnTheirIoSide) {
+  struct Case {
+    const char* name;
+    uint8_t op;
+    bool fromIo;
+    uint16_t hlAfter, deAfter;
+  } cases[] = {
+      {"ioi ldisr", 0x90, false, 0x8003, 0x0040},
+      {"ioi lddsr", 0x98, false, 0x7FFD, 0x0040},
+      {"ioi lsidr", 0xD0, true, 0x0040, 0x8003},
+      {"ioi lsddr", 0xD8, true, 0x0040, 0x7FFD},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RabbitCpu cpu;
+    cpu.reset(0);
+    const uint8_t code[] = {0xD3, 0xED, c.op};
+    std::copy(std::begin(code), std::end(code), cpu.memory().begin() + 0x100);
+    for (int i = -2; i <= 2; ++i) cpu.memory()[0x8000 + i] = static_cast<uint8_t>(0x50 + i);
+    cpu.internalIo[0x40] = 0x99;
+    cpu.main.b = 0, cpu.main.c = 3;
+    uint16_t memory = 0x8000, port = 0x40;
+    uint16_t hl = c.fromIo ? port : memory, de = c.fromIo ? memory : port;
+    cpu.main.h = static_cast<uint8_t>(hl >> 8), cpu.main.l = static_cast<uint8_t>(hl);
+    cpu.main.d = static_cast<uint8_t>(de >> 8), cpu.main.e = static_cast<uint8_t>(de);
+    cpu.pc = 0x100;
+    ASSERT_TRUE(cpu.step());
+    EXPECT_EQ(cpu.pc, 0x103);
+    EXPECT_EQ(cpu.bc(), 0);
+    EXPECT_EQ(cpu.hl(), c.hlAfter);
+    EXPECT_EQ(cpu.de(), c.deAfter);
+    if (c.fromIo) {
+      int step = c.op == 0xD0 ? 1 : -1;
+      for (int i = 0; i < 3; ++i) EXPECT_EQ(cpu.memory()[0x8000 + step * i], 0x99);
+    } else {
+      // The last byte written to the port is the third one copied; memory at the port's
+      // address is untouched.
+      EXPECT_EQ(cpu.internalIo[0x40], c.op == 0x90 ? 0x52 : 0x4E);
+      EXPECT_EQ(cpu.memory()[0x40], 0);
+    }
+  }
+}
+
+TEST(RabbitCpuTest, SyscallEntersSystemModeThroughItsVector) {
+  RabbitCpu cpu;
+  cpu.reset(0);
+  const uint8_t code[] = {0xED, 0x6F, 0xED, 0x75};  // setusr ; syscall
+  std::copy(std::begin(code), std::end(code), cpu.memory().begin() + 0x100);
+  cpu.pc = 0x100;
+  cpu.sp = 0x8000;
+  cpu.iir = 0x12;
+  ASSERT_TRUE(cpu.step());
+  ASSERT_TRUE(cpu.step());
+  EXPECT_EQ(cpu.pc, 0x1260);
+  EXPECT_EQ(cpu.su, 0x04);  // system mode now, user mode saved above it
+  EXPECT_EQ(cpu.sp, 0x7FFE);
+  EXPECT_EQ(cpu.memory()[0x7FFE] | cpu.memory()[0x7FFF] << 8, 0x104);
+  cpu.model = RabbitCpu::Model::Rabbit2000;
+  cpu.pc = 0x100;
+  EXPECT_FALSE(cpu.step());
 }
 
 TEST(RabbitCpuTest, MmuMapsTheSegmentsAndTheXpcWindow) {

@@ -380,6 +380,7 @@ SimResult runOnOwn(const SimRequest& request) {
   std::ostringstream text;
   text << in.rdbuf();
   RabbitCpu cpu;
+  cpu.model = request.cpu == SimCpu::Rabbit2000 ? RabbitCpu::Model::Rabbit2000 : RabbitCpu::Model::Rabbit3000A;
   cpu.reset(request.fill);
   std::string error;
   size_t loaded = 0;

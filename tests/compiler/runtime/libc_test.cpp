@@ -266,4 +266,35 @@ TEST(LibraryHeaders, GiveTheTargetsValues) {
     }
 }
 
+// The heap is what the start-up code reserves: HEAP_SIZE bytes, none with 0.
+TEST(LibraryHeap, IsTheSizeTheStartUpCodeReserves) {
+    const char* text =
+        "#include <stdlib.h>\n"
+        "unsigned char got[4];\n"
+        "int main(void) {\n"
+        "  got[0] = malloc(1) != NULL; got[1] = malloc(300) != NULL;\n"
+        "  got[2] = malloc(200) != NULL; got[3] = calloc(1, 2) != NULL;\n"
+        "  return 0;\n}\n";
+    struct Case {
+        const char* define;
+        std::vector<uint8_t> expected;
+    };
+    const Case cases[] = {{"-dHEAP_SIZE=0", {0, 0, 0, 0}}, {"-dHEAP_SIZE=256", {1, 0, 1, 1}}};
+    for (const Case& c : cases) {
+        std::string folder = testFolder() + "/" + std::string(c.define).substr(2);
+        fs::create_directories(folder);
+        std::ofstream(folder + "/heap.c") << text;
+        TargetBuild build = buildFilesForTarget({"heap.c"}, "heap", folder, {}, {c.define});
+        ASSERT_TRUE(build.ok) << build.reason;
+        SimRequest request;
+        request.imageFile = build.imageFile;
+        request.entry = build.entry;
+        request.stopAt = build.exitAddress;
+        request.reads = {{build.physical.at("_got"), 4}};
+        SimResult run = runOnSimulator(request);
+        ASSERT_EQ(run.end, SimEnd::ReachedStop) << simEndName(run.end) << ": " << run.message;
+        EXPECT_EQ(run.memory[0], c.expected) << c.define;
+    }
+}
+
 }  // namespace

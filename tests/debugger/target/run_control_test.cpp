@@ -23,28 +23,16 @@ std::string readText(const std::string& path) {
     return s.str();
 }
 
-// Builds samples/hello.c as a program above the debug kernel: code from 1100h, data and stack as
-// a new Rabbit project has them.
-Program buildHello() {
+const char* const kBoardSegments =
+    "'(CODE,START=01100,CODE)' "
+    "'(CONST,DATA)' '(DATA,DATA)' '(FARCODE,FARCODE,OVERLAP)' '(FARCONST,DATA,OVERLAP)' "
+    "'(BSS,DATA,PRECEDE)' '(BSSZ,DATA,PRECEDE)' '(IDATA<DATA,DATA,PRECEDE)' "
+    "'(STACK,START=0DFFF,STACK,ENDAT=1FFFF)' '(FARBSS,DATA)'";
+
+// The image and the public names of the program `folder`/`name` that the linker wrote.
+Program readProgram(const std::string& folder, const std::string& name) {
     Program p;
-    std::string bin = ORVANE_BIN_DIR;
-    std::filesystem::create_directories("hello");
-    std::filesystem::copy_file(std::string(ORVANE_SOURCE_DIR) + "/samples/hello.c", "hello/hello.c",
-                               std::filesystem::copy_options::overwrite_existing);
-    std::string cmd =
-        "cd hello && '" + bin + "/PelcorRabbit' hello.c >log 2>&1 && '" + bin +
-        "/DunmarkRabbit' -h$PWD/CStart.obj '" + bin + "/CStart/CStart.asm' >>log 2>&1 && '" + bin +
-        "/Brantel' '-l" + bin +
-        "/Lib' -fhi32 -mdan+ -ohello CStart.obj hello.obj PelcorRabbit.lib "
-        "'(CODE,START=01100,CODE)' "
-        "'(CONST,DATA)' '(DATA,DATA)' '(FARCODE,FARCODE,OVERLAP)' '(FARCONST,DATA,OVERLAP)' "
-        "'(BSS,DATA,PRECEDE)' '(BSSZ,DATA,PRECEDE)' '(IDATA<DATA,DATA,PRECEDE)' "
-        "'(STACK,START=0DFFF,STACK,ENDAT=1FFFF)' '(FARBSS,DATA)' >>log 2>&1";
-    if (std::system(cmd.c_str()) != 0) {
-        p.error = readText("hello/log");
-        return p;
-    }
-    std::istringstream hex(readText("hello/hello.hex"));
+    std::istringstream hex(readText(folder + "/" + name + ".hex"));
     uint32_t base = 0;
     for (std::string line; std::getline(hex, line);) {
         if (line.size() < 11 || line[0] != ':') continue;
@@ -59,21 +47,71 @@ Program buildHello() {
         std::vector<uint8_t>& block = p.blocks[base + offset];
         for (uint8_t i = 0; i < n; ++i) block.push_back(byte(4 + i));
     }
-    std::istringstream map(readText("hello/hello.map"));
+    std::string all = readText(folder + "/" + name + ".map");
+    std::istringstream map(all);
     for (std::string line; std::getline(map, line);) {
         std::istringstream words(line);
-        std::string name, logical, phys;
-        if (!(words >> name >> logical >> phys) || phys.empty() || phys.back() != 'h') continue;
+        std::string symbol, logical, phys;
+        if (!(words >> symbol >> logical >> phys) || phys.empty() || phys.back() != 'h') continue;
         try {
-            p.physical[name] =
+            p.physical[symbol] =
                 static_cast<uint32_t>(std::stoul(phys.substr(0, phys.size() - 1), nullptr, 16));
         } catch (...) {}
     }
-    std::string all = readText("hello/hello.map");
     size_t at = all.find("Program entry point: ");
     if (at != std::string::npos)
         p.entry = static_cast<uint32_t>(std::stoul(all.substr(at + 21), nullptr, 16));
     return p;
+}
+
+// Builds samples/hello.c as a program above the debug kernel: code from 1100h, data and stack as
+// a new Rabbit project has them.
+Program buildHello() {
+    std::string bin = ORVANE_BIN_DIR;
+    std::filesystem::create_directories("hello");
+    std::filesystem::copy_file(std::string(ORVANE_SOURCE_DIR) + "/samples/hello.c", "hello/hello.c",
+                               std::filesystem::copy_options::overwrite_existing);
+    std::string cmd =
+        "cd hello && '" + bin + "/PelcorRabbit' hello.c >log 2>&1 && '" + bin +
+        "/DunmarkRabbit' -h$PWD/CStart.obj '" + bin + "/CStart/CStart.asm' >>log 2>&1 && '" + bin +
+        "/Brantel' '-l" + bin + "/Lib' -fhi32 -mdan+ -ohello CStart.obj hello.obj PelcorRabbit.lib " +
+        kBoardSegments + " >>log 2>&1";
+    if (std::system(cmd.c_str()) != 0) {
+        Program p;
+        p.error = readText("hello/log");
+        return p;
+    }
+    return readProgram("hello", "hello");
+}
+
+// A program of the standard library's printf and putchar, linked with the board's kernel output
+// module before the library.
+Program buildPrinter() {
+    std::string bin = ORVANE_BIN_DIR;
+    std::filesystem::create_directories("printer");
+    std::ofstream("printer/printer.c")
+        << "#include <stdio.h>\n"
+           "int total;\n"
+           "int main(void) {\n"
+           "    int i;\n"
+           "    for (i = 1; i <= 3; i++) total += i;\n"
+           "    printf(\"total %d, %s\\n\", total, \"done\");\n"
+           "    putchar('!');\n"
+           "    return 0;\n"
+           "}\n";
+    std::string cmd =
+        "cd printer && '" + bin + "/PelcorRabbit' '-I" + bin + "/Include/' printer.c >log 2>&1 && '" +
+        bin + "/DunmarkRabbit' -h$PWD/CStart.obj '" + bin + "/CStart/CStart.asm' >>log 2>&1 && '" +
+        bin + "/DunmarkRabbit' -h$PWD/KernelOutput.obj '" + bin +
+        "/Resources/KernelOutput.asm' >>log 2>&1 && '" + bin + "/Brantel' '-l" + bin +
+        "/Lib' -fhi32 -mdan+ -oprinter CStart.obj printer.obj KernelOutput.obj PelcorLIB.lib "
+        "PelcorRabbit.lib " + kBoardSegments + " >>log 2>&1";
+    if (std::system(cmd.c_str()) != 0) {
+        Program p;
+        p.error = readText("printer/log");
+        return p;
+    }
+    return readProgram("printer", "printer");
 }
 
 class RunControl : public BoardSession {
@@ -171,6 +209,22 @@ TEST_F(RunControl, TheSampleProgramRunsToABreakpointStepsAndRunsToItsEnd) {
     EXPECT_GE(target->GetPCPhysical(), exit);
     EXPECT_LT(target->GetPCPhysical(), exit + 8);
     EXPECT_EQ(target->ReadWord(counter), 45);
+}
+
+TEST_F(RunControl, AProgramOfTheStandardLibraryPrintsToThePrintfText) {
+    Program p = buildPrinter();
+    ASSERT_TRUE(p.error.empty()) << p.error;
+    ASSERT_TRUE(p.physical.count("__cstart_exit") && p.physical.count("_total"));
+    EXPECT_EQ(p.physical.count("__output_buffer"), 0u);  // the library's own module stays out
+    load(p.blocks);
+    ASSERT_FALSE(target->ResetTargetState());
+    startAt(static_cast<uint16_t>(p.entry));
+    ASSERT_FALSE(target->SetExecBreakpoint(p.physical["__cstart_exit"]));
+    ASSERT_TRUE(runToStop());
+    EXPECT_EQ(target->GetPCPhysical(), p.physical["__cstart_exit"]);
+    EXPECT_EQ(target->ReadWord(p.physical["_total"]), 6);
+    EXPECT_TRUE(waitFor([&] { return debugger->PrintfText() == "total 6, done\n!"; }))
+        << debugger->PrintfText();
 }
 
 TEST_F(RunControl, ProgramOutputArrivesWhileTheProgramRunsAndAStopEndsIt) {

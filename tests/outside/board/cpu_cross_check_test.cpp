@@ -4,6 +4,9 @@
 // parity there, and the instructions Ucsim is known to get wrong left out too: besides those of
 // tests/support/rabbit_sim.h, RLA and RRA, after which it sets S, Z and parity as for RL A and
 // RR A, where the processor changes only the carry).
+// The Rabbit 3000A's own instructions run as short programs on both, which must end with the same
+// registers and memory; a Rabbit 2000 must refuse them. Not checked there: SYSCALL (Ucsim lacks
+// it) and UMA and UMS (not emulated).
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -101,6 +104,79 @@ TEST_P(CpuCrossCheck, EveryInstructionComputesWhatUcsimComputes) {
         }
     }
     EXPECT_EQ(differences, 0);
+}
+
+struct Program {
+    const char* name;
+    std::vector<uint8_t> code;  // after the common start
+};
+
+// ld sp,0C000h; the flags S, Z, LV and C set; bc=5, hl=8000h, de=8100h.
+const std::vector<uint8_t> kStart = {0x31, 0x00, 0xC0, 0x21, 0xC5, 0x00, 0xE5, 0xF1, 0x01, 0x05,
+                                     0x00, 0x21, 0x00, 0x80, 0x11, 0x00, 0x81};
+
+const Program kRabbit3000APrograms[] = {
+    {"ldisr", {0xED, 0x90}},
+    {"lddsr", {0xED, 0x98}},
+    {"lsir", {0xED, 0xF0}},
+    {"lsdr", {0xED, 0xF8}},
+    {"lsidr", {0xED, 0xD0}},
+    {"lsddr", {0xED, 0xD8}},
+    {"setusr; push su", {0xED, 0x6F, 0xED, 0x66, 0xF1}},
+    {"setusr twice; sures; push su", {0xED, 0x6F, 0xED, 0x6F, 0xED, 0x7D, 0xED, 0x66, 0xF1}},
+    {"pop su; push su", {0x21, 0x5A, 0x9D, 0xE5, 0xED, 0x6E, 0xED, 0x66, 0xE1}},
+    {"rdmode in system mode", {0xED, 0x7F}},
+    {"rdmode in user mode", {0xED, 0x6F, 0xB7, 0xED, 0x7F}},
+    {"idet in system mode", {0x5B}},
+    {"idet in user mode", {0xED, 0x6F, 0x5B}},
+};
+
+SimResult runProgram(SimEngine engine, SimCpu cpu, const std::vector<uint8_t>& body) {
+    std::vector<uint8_t> code = kStart;
+    code.insert(code.end(), body.begin(), body.end());
+    auto stop = static_cast<uint32_t>(code.size());
+    code.insert(code.end(), {0x18, 0xFE});
+    std::vector<uint8_t> data(0x20);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(0x10 + 7 * i);
+    std::ofstream("cross3000a.hex") << intelHex({{0, code}, {0x7FF0, data}, {0x80F0, data}});
+    SimRequest request;
+    request.imageFile = "cross3000a.hex";
+    request.cpu = cpu;
+    request.engine = engine;
+    request.stopAt = stop;
+    request.stepLimit = 1000;
+    request.reads = {{0x7FF0, 0x20}, {0x80F0, 0x20}, {0xBFF0, 0x10}};
+    return runOnSimulator(request);
+}
+
+TEST(CpuCrossCheck3000A, TheRabbit3000AInstructionsComputeWhatUcsimComputes) {
+    if (findSimulator().empty()) GTEST_SKIP() << simulatorMissingText();
+    for (const Program& program : kRabbit3000APrograms) {
+        SCOPED_TRACE(program.name);
+        SimResult own = runProgram(SimEngine::Own, SimCpu::Rabbit3000A, program.code);
+        SimResult ucsim = runProgram(SimEngine::Ucsim, SimCpu::Rabbit3000A, program.code);
+        ASSERT_EQ(own.end, SimEnd::ReachedStop) << own.message;
+        ASSERT_EQ(ucsim.end, SimEnd::ReachedStop) << ucsim.message;
+        const SimRegisters &a = own.registers, &b = ucsim.registers;
+        EXPECT_EQ(a.a, b.a);
+        EXPECT_EQ(a.f & 0xC1, b.f & 0xC1);
+        EXPECT_EQ(a.bc, b.bc);
+        EXPECT_EQ(a.de, b.de);
+        EXPECT_EQ(a.hl, b.hl);
+        EXPECT_EQ(a.sp, b.sp);
+        EXPECT_EQ(own.memory, ucsim.memory);
+    }
+}
+
+TEST(CpuCrossCheck3000A, ARabbit2000RefusesThem) {
+    if (findSimulator().empty()) GTEST_SKIP() << simulatorMissingText();
+    for (const Program& program : kRabbit3000APrograms) {
+        if (program.code[0] != 0xED) continue;  // IDET is LD E,E on a Rabbit 2000
+        SCOPED_TRACE(program.name);
+        for (SimEngine engine : {SimEngine::Own, SimEngine::Ucsim})
+            EXPECT_EQ(runProgram(engine, SimCpu::Rabbit2000, program.code).end,
+                      SimEnd::InvalidInstruction);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Rabbits, CpuCrossCheck,

@@ -1,0 +1,459 @@
+#include "ide/project/fdx.h"
+
+#include "platform/base/process.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <istream>
+#include <ostream>
+#include <iterator>
+#include <system_error>
+#include <utility>
+
+namespace project {
+
+bool isZ180Family(TargetFamily family) {
+    return family == TargetFamily::Z180 || family == TargetFamily::I8085 ||
+           family == TargetFamily::Z180Asm;
+}
+
+bool isRabbitFamily(TargetFamily family) {
+    return family == TargetFamily::Rabbit || family == TargetFamily::Rabbit4000;
+}
+
+std::string quoteArgument(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) {
+        quoted += c;
+        if (c == '\'') quoted += '\'';
+    }
+    quoted += '\'';
+    return quoted;
+}
+
+namespace {
+
+// Drive and folder of a path, with its trailing '/'.
+std::string folderOf(const std::string& path) {
+    auto slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string nameOf(const std::string& path) {
+    auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string withObjectExtension(const std::string& path) {
+    auto slash = path.rfind('/');
+    auto dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return path + ".obj";
+    return path.substr(0, dot + 1) + "obj";
+}
+
+// Without a window nobody can be asked: the missing levels are created.
+bool createFolder(const std::string& folder) {
+    std::string levels = folderOf(folder);
+    if (levels.empty()) return false;
+    std::error_code error;
+    std::filesystem::create_directories(levels, error);
+    return !std::filesystem::is_directory(levels, error);
+}
+
+std::string readLine(std::istream& stream, std::size_t limit) {
+    std::string line;
+    if (!std::getline(stream, line)) return {};
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() > limit) line.resize(limit);
+    return line;
+}
+
+std::string readText(std::istream& stream) { return readLine(stream, 253); }
+
+long readNumber(std::istream& stream) { return std::strtol(readText(stream).c_str(), nullptr, 10); }
+
+void writeLine(std::ostream& stream, const std::string& text) { stream << text << "\r\n"; }
+
+void writeList(std::ostream& stream, const std::vector<std::string>& list) {
+    writeLine(stream, std::to_string(list.size()));
+    for (const auto& element : list) writeLine(stream, element);
+}
+
+void readList(std::istream& stream, std::vector<std::string>& list) {
+    long count = readNumber(stream);
+    list.clear();
+    for (long i = 0; i < count; ++i) {
+        std::string element = readText(stream);
+        if (!stream) break;  // a count larger than the file
+        list.push_back(std::move(element));
+    }
+}
+
+char flag(bool on) { return on ? '1' : '0'; }
+char digit(std::uint32_t value) { return static_cast<char>('0' + value % 10); }
+
+}  // namespace
+
+void FDX::Write(std::ostream& stream, bool defaults) const {
+    std::string flags;
+    switch (kind) {
+    case kAsmSource:
+        writeLine(stream, defaults ? "@def asm options" : "@asm options");
+        for (bool f : {sourceDebug, caseSensitive, passes2, globalLabels, pass1include,
+                       IngnoreCescape, genXref})
+            flags += flag(f);
+        flags += digit(asmCompat);
+        for (bool f : {genListing, byteOrder, disableAll, ignoreModel}) flags += flag(f);
+        flags += digit(asmCpu);
+        for (bool f : {deleteDependency, alwaysBuild, expr16bit, localOptions}) flags += flag(f);
+        writeLine(stream, flags);
+        writeLine(stream, tabWidth);
+        writeLine(stream, lineWidth);
+        writeLine(stream, linesPage);
+        break;
+    case kCSource:
+        writeLine(stream, defaults ? "@def c options" : "@c options");
+        for (bool f : {sourceDebug, autoStatic,       signedChars, inlineFrame,
+                       reservedC4,  stackCheck,       optSpeed,    cZ80,
+                       optSize,     init0inBssz,      trigraphs,   asmCase,
+                       intTrunc,    preserveFrameReg, noMerge,     nestedCmt,
+                       disableAll,  byteEnums,        BCD,         nearFunc})
+            flags += flag(f);
+        flags += digit(BCDRst);
+        for (bool f : {ignoreModel,
+                       deleteDependency,
+                       far32,
+                       keepAsm,
+                       cInAsm,
+                       alwaysBuild,
+                       false,
+                       warningsErr,
+                       printfFloat,
+                       scanfFloat,
+                       fastFloat,
+                       localOptions,
+                       opt_disable,
+                       opt_jump,
+                       opt_reg_track,
+                       opt_tail_merge,
+                       opt_peephole,
+                       reservedC38,
+                       opt_push_pop,
+                       opt_jr_jp,
+                       farFunctions,
+                       rst28stmt,
+                       rst28func,
+                       costate,
+                       savePreOptimizedOutput})
+            flags += flag(f);
+        writeLine(stream, flags);
+        break;
+    case kSegment:
+        writeLine(stream, "@segment");
+        for (bool f : {alias, copy, follow, next, overlap, samebank, exclude, precede})
+            flags += flag(f);
+        writeLine(stream, flags);
+        for (const std::string* t : {&segment, &start, &at, &runat, &align, &maxsize, &maxendat,
+                                     &group, &bank, &sourceSegment})
+            writeLine(stream, *t);
+        writeLine(stream, std::to_string(aliasOrCopy));
+        writeLine(stream, std::to_string(segmentKind));
+        writeLine(stream, std::to_string(locationIndex));
+        writeLine(stream, endAddr);
+        writeLine(stream, "@end");
+        return;
+    default:
+        writeLine(stream, kind == kObjectFile ? "@obj options" : "@lib options");
+        writeLine(stream, std::to_string(locationIndex));
+        writeLine(stream, objectFile);
+        writeLine(stream, "@end");
+        return;
+    }
+    writeLine(stream, std::to_string(locationIndex));
+    writeLine(stream, outPath);
+    writeLine(stream, outName);
+    writeList(stream, include_lb);
+    writeList(stream, define_lb);
+    writeList(stream, warning_lb);
+    writeLine(stream, "@end");
+}
+
+void FDX::Read(std::istream& stream, int fileVersion) {
+    if (kind == kObjectFile || kind == kLibraryFile) {
+        locationIndex = static_cast<std::int32_t>(readNumber(stream));
+        objectFile = readText(stream);
+        return;
+    }
+    const std::string asRead = readLine(stream, 254);
+    const std::string flags = asRead + std::string(20, '0');
+    // Past even the padding (a very short line) a flag reads as '0'.
+    auto at = [&flags](std::size_t i) { return i < flags.size() && flags[i] != '0'; };
+    auto number = [&flags](std::size_t i) {
+        return i < flags.size() ? static_cast<std::uint32_t>(flags[i] - '0') : 0u;
+    };
+    if (kind == kSegment) {
+        bool* targets[] = {&alias, &copy, &follow, &next, &overlap, &samebank, &exclude, &precede};
+        for (std::size_t i = 0; i < std::size(targets); ++i) *targets[i] = at(i);
+        for (std::string* t : {&segment, &start, &this->at, &runat, &align, &maxsize, &maxendat,
+                               &group, &bank, &sourceSegment})
+            *t = readText(stream);
+        aliasOrCopy = static_cast<std::int32_t>(readNumber(stream));
+        segmentKind = static_cast<std::uint32_t>(readNumber(stream));
+        locationIndex = static_cast<std::int32_t>(readNumber(stream));
+        if (fileVersion >= 4) endAddr = readText(stream);
+        return;
+    }
+    if (kind == kAsmSource) {
+        bool* before[] = {&sourceDebug,  &caseSensitive,  &passes2, &globalLabels,
+                          &pass1include, &IngnoreCescape, &genXref};
+        for (std::size_t i = 0; i < std::size(before); ++i) *before[i] = at(i);
+        asmCompat = number(7);
+        genListing = at(8);
+        byteOrder = at(9);
+        disableAll = at(10);
+        ignoreModel = at(11);
+        asmCpu = number(12);
+        deleteDependency = at(13);
+        alwaysBuild = at(14);
+        expr16bit = at(15);
+        localOptions = at(16);
+        tabWidth = readText(stream);
+        lineWidth = readText(stream);
+        linesPage = readText(stream);
+        if (asmCpu >= 4) asmCpu -= 4;
+    } else {
+        bool* first[] = {&sourceDebug, &autoStatic,       &signedChars, &inlineFrame,
+                         &reservedC4,  &stackCheck,       &optSpeed,    &cZ80,
+                         &optSize,     &init0inBssz,      &trigraphs,   &asmCase,
+                         &intTrunc,    &preserveFrameReg, &noMerge,     &nestedCmt,
+                         &disableAll,  &byteEnums,        &BCD,         &nearFunc};
+        for (std::size_t i = 0; i < std::size(first); ++i) *first[i] = at(i);
+        BCDRst = number(20);
+        bool* second[] = {&ignoreModel, &deleteDependency, &far32, &keepAsm, &cInAsm, &alwaysBuild};
+        for (std::size_t i = 0; i < std::size(second); ++i) *second[i] = at(21 + i);
+        warningsErr = at(28);
+        printfFloat = at(29);
+        scanfFloat = at(30);
+        fastFloat = at(31);
+        localOptions = at(32);
+        opt_disable = at(33);
+        bool* late[] = {&farFunctions, &rst28stmt, &rst28func, &costate, &savePreOptimizedOutput};
+        if (asRead.size() < 34) {
+            // Files from before the optimiser choices: those were all on.
+            opt_jump = opt_reg_track = opt_tail_merge = opt_peephole = true;
+            reservedC38 = opt_push_pop = opt_jr_jp = true;
+            for (std::size_t i = 0; i < std::size(late); ++i) *late[i] = at(34 + i);
+        } else {
+            bool* opts[] = {&opt_jump,    &opt_reg_track, &opt_tail_merge, &opt_peephole,
+                            &reservedC38, &opt_push_pop,  &opt_jr_jp};
+            for (std::size_t i = 0; i < std::size(opts); ++i) *opts[i] = at(34 + i);
+            for (std::size_t i = 0; i < std::size(late); ++i) *late[i] = at(41 + i);
+        }
+    }
+    locationIndex = static_cast<std::int32_t>(readNumber(stream));
+    outPath = readText(stream);
+    outName = readText(stream);
+    objectFile = outName;
+    readList(stream, include_lb);
+    readList(stream, define_lb);
+    readList(stream, warning_lb);
+}
+
+FDX::FDX() {
+    Clear();
+    kind = kAsmSource;
+    sourceDebug = true;
+}
+
+FDX::FDX(const std::string& path, FDXKind kind, const FDX* copyFrom, bool keepFolder) {
+    Clear();
+    this->kind = kind;
+    updateAll = true;
+    itemName.clear();
+    if (copyFrom == nullptr) {
+        objectFile = outName = nameOf(path);
+        outPath = folderOf(path);
+        return;
+    }
+    *this = *copyFrom;
+    this->kind = kind;
+    updateAll = false;
+    bool source = kind == kAsmSource || kind == kCSource;
+    std::string target = source ? withObjectExtension(path) : path;
+    if (outPath.empty() && !keepFolder) {
+        outPath = folderOf(target);
+        if (!source) {
+            outName = objectFile = target;
+            return;
+        }
+    }
+    objectFile = outName = nameOf(target);
+}
+
+FDX::FDX(const std::string& pathText, FDXKind kind) {
+    Clear();
+    this->kind = kind;
+    updateAll = true;
+    itemName = pathText;
+}
+
+// The member initialisers are the cleared state.
+void FDX::Clear() { *this = FDX(Blank{}); }
+
+std::string FDX::GetSegmentKindName() const {
+    static const char* const names[] = {"CODE",   "DATA",    "STACK",  "BANKED",
+                                        "COMMON", "OVERLAY", "FARCODE"};
+    return segmentKind < std::size(names) ? names[segmentKind] : "";
+}
+
+std::string FDX::GetCommandLine(const CommandContext& context, int modelIndex, bool& failed) const {
+    failed = false;
+    std::string text;
+    auto add = [&text](bool on, const char* option) {
+        if (on) text += option;
+    };
+    const TargetFamily family = context.family;
+    if (kind == kAsmSource) {
+        static const char* const z180Cpus[] = {"Z180", "Z80", "8085", "T6A84"};
+        static const char* const rabbitCpus[] = {"2000", "3000A"};
+        if (isZ180Family(family) && asmCpu < std::size(z180Cpus))
+            text += std::string(" -c") + z180Cpus[asmCpu];
+        else if (family == TargetFamily::Rabbit && asmCpu < std::size(rabbitCpus))
+            text += std::string(" -c") + rabbitCpus[asmCpu];
+        add(sourceDebug, " -s");
+        add(caseSensitive, " -u");
+        add(passes2, " -2");
+        add(globalLabels, " -g");
+        add(pass1include, " -p");
+        add(IngnoreCescape, " -y");
+        add(genXref, " -x");
+        if (isZ180Family(family)) {
+            add(expr16bit, " -ks");
+            if (asmCompat != 0) text += " -k" + std::to_string(asmCompat);
+        }
+        add(deleteDependency, " -!");
+        add(disableAll, " -w");
+        if (genListing) {
+            text += " -l";
+            add(byteOrder, " -mb");
+            if (tabWidth != "0") text += " -f" + tabWidth;
+            text += " -mw" + lineWidth;
+            text += " -ml" + linesPage;
+        }
+        appendCommon(context, modelIndex, failed, text);
+    } else if (kind == kCSource) {
+        const bool oldCompiler = context.compilerMajor == 2 && context.compilerMinor < 50;
+        const bool newCompiler = context.compilerMajor > 2 ||
+                                 (context.compilerMajor == 2 && context.compilerMinor >= 50);
+        add(sourceDebug, " -s");
+        add(disableAll, " -w");
+        add(warningsErr, " -we");
+        add(autoStatic, " -oa");
+        add(signedChars, " -oc");
+        add(costate, " -x");
+        if (BCD) {
+            text += " -obcd";
+            if (BCDRst != 0) {
+                char digits[16];
+                std::snprintf(digits, sizeof digits, "%x", 8 * BCDRst);
+                text += digits;
+            }
+        }
+        add(inlineFrame, " -of");
+        if (oldCompiler) add(!opt_jump, " -oj");
+        add(stackCheck, " -ok");
+        add(optSpeed, " -os");
+        add(cZ80, " -cz80");
+        add(optSize, " -oz");
+        add(init0inBssz, " -ob");
+        add(trigraphs, " -ot");
+        add(intTrunc, " -ow");
+        add(preserveFrameReg, " -ox");
+        add(byteEnums, " -oe");
+        add(nestedCmt, " -on");
+        add(far32, " -o3");
+        add(farFunctions, " -o(");
+        add(nearFunc, " -o)");
+        add(noMerge, " -ol");
+        if (keepAsm) {
+            text += " -yk";
+            add(cInAsm, " -yc");
+        }
+        if (rst28stmt)
+            text += " -ct28";
+        else
+            add(rst28func, " -ctf28");
+        if (isRabbitFamily(family) || family == TargetFamily::ADZ80 || newCompiler) {
+            std::string letters;
+            if (!isRabbitFamily(family)) letters += 'j';
+            if (!opt_disable) {
+                if (opt_reg_track) letters += 'r';
+                if (opt_tail_merge) letters += 't';
+                if (opt_peephole) letters += 'p';
+                if (opt_push_pop) letters += 'o';
+            }
+            add(opt_jump, " -oj");
+            if (opt_jr_jp) letters += 's';
+            if (!letters.empty()) text += " -oo" + letters;
+        }
+        appendCommon(context, modelIndex, failed, text);
+    } else if (kind == kSegment) {
+        text = segmentClause();
+    }
+    return text;
+}
+
+void FDX::appendCommon(const CommandContext& context, int modelIndex, bool& failed,
+                       std::string& text) const {
+    if (!disableAll)
+        for (const auto& warning : warning_lb) text += " -w" + warning;
+    for (const auto& folder : include_lb) text += " -i" + quoteArgument(folder);
+    const std::string include =
+        (context.programFolder.empty() ? platform::programFolder() : context.programFolder) +
+        "/Include";
+    text += " -i" + quoteArgument(include);
+    if (kind == kCSource && context.family == TargetFamily::Rabbit4000) {
+        text += " -i" + quoteArgument(include + "/lwip/src/include");
+        text += " -i" + quoteArgument(include + "/lwip/src/include/ipv4");
+    }
+    for (const auto& definition : define_lb) text += " -d" + definition;
+    if (modelIndex == -1 || ignoreModel) {
+        bool missing = context.checkFolder ? context.checkFolder(outPath) : createFolder(outPath);
+        if (missing) {
+            failed = true;
+            return;
+        }
+        text += " -h" + quoteArgument(outPath + outName);
+    }
+}
+
+std::string FDX::segmentClause() const {
+    std::string text = "(" + segment;
+    if (alias)
+        text += "=" + sourceSegment;
+    else if (copy)
+        text += "<" + sourceSegment;
+    auto value = [&text](const char* key, const std::string& v) {
+        if (!v.empty()) text += std::string(",") + key + "=" + v;
+    };
+    value("START", start);
+    value("AT", at);
+    value("RUNAT", runat);
+    text += "," + GetSegmentKindName();
+    value("ALIGN", align);
+    value("MAXSIZE", maxsize);
+    value("MAXENDAT", maxendat);
+    value("ENDAT", endAddr);
+    value("GROUP", group);
+    value("BANK", bank);
+    if (precede) text += ",PRECEDE";
+    if (exclude) text += ",EXCLUDE";
+    if (next) text += ",NEXT";
+    if (overlap) text += ",OVERLAP";
+    if (samebank) text += ",SAMEBANK";
+    return text + ")";
+}
+
+}  // namespace project
