@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "assembler/directive_codes.h"
 #include "isa/isa.h"
 #include "objfile/object_file.h"
 #include "platform/base/text.h"
@@ -63,7 +64,7 @@ enum SymKind : uint32_t {
     kKindParam = 0x0300,
     kKindSegment = 0x0400,
     kKindModule = 0x0500,
-    kKindDirective = 0x8600,
+    kKindDirective = 0x8600,  // dir::kPlain
     kKindOpcode = 0xC600,
     kKindPrefix = 0xD600,
 };

@@ -260,7 +260,7 @@ void listingLine() {
 
 void listingDirective(int code) {
     switch (code) {
-    case 0x8608: {
+    case dir::kPage: {
         // a new page at the next line; ODD or EVEN asks for its parity, then length and width
         L.pageLine = A.opt.pageLength;
         Token t = peekToken(false);
@@ -278,7 +278,7 @@ void listingDirective(int code) {
         }
         break;
     }
-    case 0x8609: {
+    case dir::kList: {
         Token t = nextToken(false);
         if (sameName(t.text, "PUSH", true)) {
             if (L.stack.size() >= 16) report(246, "List state");
@@ -296,21 +296,21 @@ void listingDirective(int code) {
         }
         break;
     }
-    case 0x860A: L.flags &= static_cast<uint8_t>(~0x80); break;
-    case 0x860E: L.flags &= static_cast<uint8_t>(~0x40); break;
-    case 0x860F: L.flags |= 0x40; break;
-    case 0x8610: L.flags ^= 0x40; break;
-    case 0x8611: L.flags = static_cast<uint8_t>((L.flags & ~0x30) | 0x10); break;
-    case 0x8612: L.flags = static_cast<uint8_t>((L.flags & ~0x30) | 0x20); break;
-    case 0x8613: L.flags = static_cast<uint8_t>(L.flags & ~0x30); break;
-    case 0x8615: {
+    case dir::kXlist: L.flags &= static_cast<uint8_t>(~0x80); break;
+    case dir::kSfcond: L.flags &= static_cast<uint8_t>(~0x40); break;
+    case dir::kLfcond: L.flags |= 0x40; break;
+    case dir::kTfcond: L.flags ^= 0x40; break;
+    case dir::kXall: L.flags = static_cast<uint8_t>((L.flags & ~0x30) | 0x10); break;
+    case dir::kLall: L.flags = static_cast<uint8_t>((L.flags & ~0x30) | 0x20); break;
+    case dir::kSall: L.flags = static_cast<uint8_t>(L.flags & ~0x30); break;
+    case dir::kMaclist: {
         Token t = nextToken(false);
         if (sameName(t.text, "ON", true)) L.flags = static_cast<uint8_t>((L.flags & ~0x30) | 0x20);
         else if (sameName(t.text, "OFF", true)) L.flags = static_cast<uint8_t>(L.flags & ~0x30);
         else report(94);
         break;
     }
-    case 0x8655: {
+    case dir::kLlen: {
         Value v = evaluate(false);
         if (requireAbsolute(v)) A.opt.pageWidth = static_cast<int>(v.value);
         break;

@@ -411,7 +411,7 @@ void callMacro(AsmSymbol* m) {
 void repeatBlock(int code) {
     MacroFrame f;
     Capture c;
-    if (code == 0x9607) {
+    if (code == dir::kRept) {
         int count = 0;
         if (atEnd()) report(42);
         else {
@@ -446,7 +446,7 @@ void repeatBlock(int code) {
         bool ok = true;
         if (A.pos < A.line.size() && A.line[A.pos] == ',') {
             ++A.pos;
-            if (code == 0x9601) {
+            if (code == dir::kIrp) {
                 skipBlanks();
                 if (atEnd()) report(71), ok = false;
                 else if (A.line[A.pos] == '<') {
@@ -498,7 +498,7 @@ void repeatBlock(int code) {
         setLine(saved);
         A.pos = A.line.size();
         if (!ok || items.empty()) return;
-        f.kind = code == 0x9601 ? 2 : 3;
+        f.kind = code == dir::kIrp ? 2 : 3;
         f.body = body;
         f.items = items;
         f.item = 0;
@@ -537,14 +537,14 @@ namespace {
 bool evalCondition(int code) {
     skipBlanks();
     switch (code) {
-    case 0x8621:
-    case 0x8625: {
+    case dir::kIf:
+    case dir::kIff: {
         if (atEnd()) {
             report(100);
             return false;
         }
         Value v = evaluate(false);
-        if (code == 0x8625) return !v.absolute() || v.value == 0;
+        if (code == dir::kIff) return !v.absolute() || v.value == 0;
         if (v.undefined()) {
             report(46);
             return false;
@@ -555,10 +555,10 @@ bool evalCondition(int code) {
         }
         return v.value != 0;
     }
-    case 0x8626: return A.file.pass == 1;
-    case 0x8627: return A.file.pass != 1;
-    case 0x8628:
-    case 0x8629: {
+    case dir::kIf1: return A.file.pass == 1;
+    case dir::kIf2: return A.file.pass != 1;
+    case dir::kIfdef:
+    case dir::kIfndef: {
         Token t = nextToken(false);
         if (t.kind != kTokName) {
             report(90, t.text);
@@ -566,17 +566,17 @@ bool evalCondition(int code) {
         }
         AsmSymbol* s = findUserSymbol(t.text);
         bool def = s && s->defined() && !(s->type & kSymExternal && false);
-        return code == 0x8628 ? def : !def;
+        return code == dir::kIfdef ? def : !def;
     }
-    case 0x862A:
-    case 0x862B: {
+    case dir::kIfb:
+    case dir::kIfnb: {
         bool ok = false;
         std::vector<std::string> args = readArguments(ok);
         bool blank = args.empty() || args[0].empty();
-        return code == 0x862A ? blank : !blank;
+        return code == dir::kIfb ? blank : !blank;
     }
-    case 0x862C:
-    case 0x862D: {
+    case dir::kIfidn:
+    case dir::kIfdif: {
         bool ok = false;
         size_t comma = A.line.find(',', A.pos);
         std::vector<std::string> args = readArguments(ok);
@@ -586,7 +586,7 @@ bool evalCondition(int code) {
             return false;
         }
         bool same = sameName(args[0], args[1], true);
-        return code == 0x862C ? same : !same;
+        return code == dir::kIfidn ? same : !same;
     }
     default: return false;
     }
@@ -597,7 +597,7 @@ bool evalCondition(int code) {
 bool conditionalDirective(int code, bool& handled) {
     handled = true;
     switch (code) {
-    case 0x8622: {  // ELSE
+    case dir::kElse: {  // ELSE
         if (A.cond.empty()) {
             report(80);
             return true;
@@ -618,7 +618,7 @@ bool conditionalDirective(int code, bool& handled) {
         A.pos = A.line.size();
         return true;
     }
-    case 0x8623: {  // ELIF
+    case dir::kElif: {  // ELIF
         if (A.cond.empty()) {
             report(78);
             return true;
@@ -630,13 +630,13 @@ bool conditionalDirective(int code, bool& handled) {
             return true;
         }
         if (lvl & 1) {
-            bool c = evalCondition(0x8621);
+            bool c = evalCondition(dir::kIf);
             A.skipping = !c;
             if (c) A.cond.back() |= 4;
         }
         return true;
     }
-    case 0x8624: {  // ENDIF
+    case dir::kEndif: {  // ENDIF
         if (A.cond.empty()) {
             report(81);
             return true;

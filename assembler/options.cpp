@@ -1,9 +1,9 @@
 #include <cctype>
 #include <cstring>
-#include <fstream>
 
 #include "assembler/asm.h"
 #include "platform/base/environment.h"
+#include "toolkit/indirect_file.h"
 
 namespace dunmark {
 
@@ -304,13 +304,14 @@ bool nextScanToken(std::string& tok, bool& isComma) {
     return true;
 }
 
+// An option or MAKE file through the tool kit's reader: lines of up to 511 characters, a longer
+// one in pieces, without their line ends.
 bool readLines(const std::string& path, std::vector<std::string>& lines) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::string l;
-    while (std::getline(in, l)) {
-        if (!l.empty() && l.back() == '\r') l.pop_back();
-        if (l.size() > 511) l.resize(511);
+    tool::IndirectFile file;
+    if (!file.open(path)) return false;
+    while (file.nextLine()) {
+        std::string l = file.line();
+        while (!l.empty() && (l.back() == '\n' || l.back() == '\r')) l.pop_back();
         lines.push_back(l);
     }
     return true;

@@ -282,9 +282,9 @@ uint32_t directiveCode(AsmSymbol* s) {
     return static_cast<uint32_t>(s->value);
 }
 
-bool isB6OrMacro(AsmSymbol* s) {
+bool takesLabelOrIsMacro(AsmSymbol* s) {
     uint32_t c = directiveCode(s);
-    return (c & 0xFF00) == 0xB600 || c == 0x9605;
+    return (c & dir::kKindMask) == dir::kTakesLabel || c == dir::kMacro;
 }
 
 Token operationToken() {
@@ -337,7 +337,7 @@ bool parseHead(Head& h) {
     bool macro2 = false;
     if (second.kind == kTokName || second.kind == kTokNumber) op2 = lookupOperation(second.text, macro2);
     else if (second.kind == kTokChar && second.text == "=") op2 = lookupOperation("=", macro2);
-    if (op1 && !(op2 && !macro2 && isB6OrMacro(op2))) {
+    if (op1 && !(op2 && !macro2 && takesLabelOrIsMacro(op2))) {
         A.pos = afterFirst;
         h.op = op1;
         h.opName = first;
@@ -385,7 +385,7 @@ void defineLineLabel(const Head& h) {
 }
 
 void dataDirective(uint32_t code) {
-    if (A.inStruct && code != 0x861D) {
+    if (A.inStruct && code != dir::kDs) {
         report(66);
         return;
     }
@@ -397,7 +397,7 @@ void dataDirective(uint32_t code) {
         skipBlanks();
         Token t = peekToken(true);
         size_t start = A.pos;
-        if (t.kind == kTokString && (code == 0x8617 || code == 0x8618 || code == 0x8619)) {
+        if (t.kind == kTokString && (code == dir::kDb || code == dir::kDc || code == dir::kDz)) {
             nextToken(true);
             // a string followed by an operator is an expression
             Token after = peekToken(true);
@@ -407,14 +407,14 @@ void dataDirective(uint32_t code) {
                 if (s.empty()) emitByte(0);
                 for (size_t i = 0; i < s.size(); ++i) {
                     uint8_t b = static_cast<uint8_t>(s[i]);
-                    if (code == 0x8618 && i + 1 == s.size()) b |= 0x80;
+                    if (code == dir::kDc && i + 1 == s.size()) b |= 0x80;
                     emitByte(b);
                 }
                 goto next;
             }
             A.pos = start;
         }
-        if (code == 0x861C) {  // DF: decimal floating point
+        if (code == dir::kDf) {  // DF: decimal floating point
             std::string text;
             skipBlanks();
             while (A.pos < A.line.size() && A.line[A.pos] != ',' && A.line[A.pos] != ';') text += A.line[A.pos++];
@@ -435,7 +435,7 @@ void dataDirective(uint32_t code) {
         }
         {
             Value v = evaluate(false);
-            int size = code == 0x861A ? 2 : code == 0x861B ? 4 : 1;
+            int size = code == dir::kDw ? 2 : code == dir::kDl ? 4 : 1;
             if (v.stringLength > 2 || (size == 1 && v.stringLength > 1)) {
                 // handled by the evaluator's error 26
             }
@@ -449,7 +449,7 @@ void dataDirective(uint32_t code) {
                     report(74);
                     return;
                 }
-                if (code == 0x8618 && atEnd()) v.value |= 0x80;
+                if (code == dir::kDc && atEnd()) v.value |= 0x80;
             }
             emitValue(size, v);
         }
@@ -465,7 +465,7 @@ void dataDirective(uint32_t code) {
         }
         break;
     }
-    if (code == 0x8619) emitByte(0);
+    if (code == dir::kDz) emitByte(0);
 }
 
 void reserve(uint32_t n, bool words) {
@@ -483,7 +483,7 @@ void reserve(uint32_t n, bool words) {
 void storageDirective(uint32_t code) {
     Value n = evaluate(false);
     if (!requireAbsolute(n)) return;
-    if (code == 0x861E) {
+    if (code == dir::kBlkw) {
         if (n.value > 0x7FFF) {
             report(45);
             return;
@@ -527,7 +527,7 @@ void declareNames(uint32_t code) {
         AsmSymbol* s = A.symbols.insert(name, kKindLabel, static_cast<uint8_t>(A.curModule), &found);
         if (!s) s = found;
         if (s) {
-            if (code == 0x862F) {
+            if (code == dir::kPublic) {
                 if (s->type & kSymExternal) report(86, name);
                 else s->type |= kSymPublic;
             } else {
@@ -539,8 +539,8 @@ void declareNames(uint32_t code) {
                         s->value = static_cast<uint32_t>(A.file.nextExternal++);
                         s->attr = kAttrExternal;
                     }
-                    if (code == 0x8631) s->type |= kSymExtByte;
-                    if (code == 0x8653) s->type |= kSymExtRef;
+                    if (code == dir::kExtbyte) s->type |= kSymExtByte;
+                    if (code == dir::kExtref) s->type |= kSymExtRef;
                 }
             }
             if (debugType) s->debugType = debugType;
@@ -912,11 +912,11 @@ void textDirective(uint32_t code) {
         return;
     }
     switch (code) {
-    case 0x864D: report(75, text); break;
-    case 0x864E: report(199, text); break;
-    case 0x8651: report(247, text); break;
-    case 0x8652: report(0, text); break;
-    case 0x860D:
+    case dir::kError: report(75, text); break;
+    case dir::kWarn: report(199, text); break;
+    case dir::kFatal: report(247, text); break;
+    case dir::kMsg: report(0, text); break;
+    case dir::kPrintx:
         if (A.run.hostMode) {
             if (A.run.callback) A.run.callback(0, 0, currentFileName().c_str(), A.lineNumber, text.c_str(), 1);
         } else {
@@ -947,16 +947,16 @@ void linkerCheck(uint32_t code) {
     if (!(A.obj && A.file.writing)) return;
     std::vector<objfile::ExprItem> items;
     for (const ExprItem& it : v.items) items.push_back({it.op, it.attr, it.value});
-    A.obj->linkerCheck(code == 0x8657, objfile::FixupValue::fromAttribute(v.attr, v.value, items),
+    A.obj->linkerCheck(code == dir::kErriffalse, objfile::FixupValue::fromAttribute(v.attr, v.value, items),
                        static_cast<uint32_t>(A.lineNumber), text);
 }
 
 void includeDirective(uint32_t code) {
     std::string name = restOfLine();
     if (name.size() >= 2 && (name[0] == '\'' || name[0] == '"') && name.back() == name[0]) name = name.substr(1, name.size() - 2);
-    if (code == 0x8641 && A.opt.includeOnce && !A.opt.xref && A.file.pass > 1) return;
-    if (code == 0x8642 && A.file.pass > 1 && !A.opt.xref) return;
-    if (code == 0x8650) {
+    if (code == dir::kInclude && A.opt.includeOnce && !A.opt.xref && A.file.pass > 1) return;
+    if (code == dir::kMaclib && A.file.pass > 1 && !A.opt.xref) return;
+    if (code == dir::kBinclude) {
         std::string data;
         if (!openInclude(name, true, &data)) return;
         if (data.size() > 0xFFFF) data.resize(0xFFFF);
@@ -1004,9 +1004,9 @@ void llcharDirective() {
 }
 
 bool illegalInStruct(uint32_t code) {
-    static const uint32_t bad[] = {0x8604, 0x8616, 0x8617, 0x8618, 0x8619, 0x861A, 0x861C, 0x861F, 0x8634, 0x8635,
-                                   0x8636, 0x8637, 0x8638, 0x8639, 0x863A, 0x863B, 0x863C, 0x863D, 0x863E, 0x8643,
-                                   0x8644, 0x8645, 0x864B, 0x8654};
+    static const uint32_t bad[] = {dir::kLocal, dir::kByte, dir::kDb, dir::kDc, dir::kDz, dir::kDw, dir::kDf, dir::kBss, dir::kAseg, dir::kCseg,
+                                   dir::kDseg, dir::kBseg, dir::kCommon, dir::kOrg, dir::kPhase, dir::kDephase, dir::kDefseg, dir::kSeg, dir::kAlign, dir::kName,
+                                   dir::kEndmod, dir::kEnd, dir::kStruct, dir::kPage0};
     return std::find(std::begin(bad), std::end(bad), code) != std::end(bad);
 }
 
@@ -1020,65 +1020,65 @@ static void directive(uint32_t code, Head& h, bool& stop) {
         report(66);
         return;
     }
-    bool takesLabel = (code & 0xFF00) == 0xB600;
+    bool takesLabel = (code & dir::kKindMask) == dir::kTakesLabel;
     switch (code) {
-    case 0x8616: {  // BYTE
+    case dir::kByte: {  // BYTE
         size_t save = A.pos;
         Token t = nextToken(false);
         std::string u = upper(t.text);
         if (u == "EXT" || u == "EXTRN" || u == "EXTERN" || u == "EXTERNAL") {
             if (labelNotAllowed(h)) return;
-            declareNames(0x8631);
+            declareNames(dir::kExtbyte);
             return;
         }
         A.pos = save;
         defineLineLabel(h);
-        dataDirective(0x8617);
+        dataDirective(dir::kDb);
         return;
     }
-    case 0x8617: case 0x8618: case 0x8619: case 0x861A: case 0x861B: case 0x861C:
+    case dir::kDb: case dir::kDc: case dir::kDz: case dir::kDw: case dir::kDl: case dir::kDf:
         defineLineLabel(h);
         dataDirective(code);
         return;
-    case 0x861D: case 0x861E:
+    case dir::kDs: case dir::kBlkw:
         defineLineLabel(h);
         storageDirective(code);
         return;
     default: break;
     }
-    if (!takesLabel && h.hasLabel && code != 0x9605) {
+    if (!takesLabel && h.hasLabel && code != dir::kMacro) {
         // Most directives do not take a label.
-        static const uint32_t withLabel[] = {0x8639, 0x863E, 0x863A, 0x8645};
+        static const uint32_t withLabel[] = {dir::kOrg, dir::kAlign, dir::kPhase, dir::kEnd};
         if (std::find(std::begin(withLabel), std::end(withLabel), code) != std::end(withLabel)) defineLineLabel(h);
         else report(23, h.label);
     }
     switch (code) {
-    case 0x8603: exitMacro(); break;
-    case 0x8604: localDirective(); break;
-    case 0x8608: case 0x8609: case 0x860A: case 0x860E: case 0x860F: case 0x8610: case 0x8611: case 0x8612:
-    case 0x8613: case 0x8615: case 0x8655:
+    case dir::kExitm: exitMacro(); break;
+    case dir::kLocal: localDirective(); break;
+    case dir::kPage: case dir::kList: case dir::kXlist: case dir::kSfcond: case dir::kLfcond: case dir::kTfcond: case dir::kXall: case dir::kLall:
+    case dir::kSall: case dir::kMaclist: case dir::kLlen:
         listingDirective(code);
         break;
-    case 0x860B: listingSetTitle(false, restOfLine().substr(0, 80)); break;
-    case 0x860C: listingSetTitle(true, restOfLine().substr(0, 80)); break;
-    case 0x860D: case 0x864D: case 0x864E: case 0x8651: case 0x8652: textDirective(code); break;
-    case 0x861F: bssDirective(false); break;
-    case 0x8620:
+    case dir::kTitle: listingSetTitle(false, restOfLine().substr(0, 80)); break;
+    case dir::kSubtitle: listingSetTitle(true, restOfLine().substr(0, 80)); break;
+    case dir::kPrintx: case dir::kError: case dir::kWarn: case dir::kFatal: case dir::kMsg: textDirective(code); break;
+    case dir::kBss: bssDirective(false); break;
+    case dir::kGlobal:
         if (A.opt.globalReserves) bssDirective(true);
-        else declareNames(0x862F);
+        else declareNames(dir::kPublic);
         break;
-    case 0xB62E: equDirective(h, false); break;
-    case 0xB632: equDirective(h, true); break;
-    case 0xB633: inputDirective(h); break;
-    case 0x862F: case 0x8630: case 0x8631: case 0x8653: declareNames(code); break;
-    case 0x8634: selectSegment(0); break;
-    case 0x8635: selectSegment(1); break;
-    case 0x8636: selectSegment(ensureSegment("DATA", 0x20).index); break;
-    case 0x8637: selectSegment(ensureSegment("BSS", 0x20).index); break;
-    case 0x8654: selectSegment(ensureSegment("PAGE0", 0x20, true).index); break;
-    case 0x8638: commonDirective(); break;
-    case 0x8639: orgDirective(); break;
-    case 0x863A: {
+    case dir::kEqu: equDirective(h, false); break;
+    case dir::kDefl: equDirective(h, true); break;
+    case dir::kInput: inputDirective(h); break;
+    case dir::kPublic: case dir::kExtern: case dir::kExtbyte: case dir::kExtref: declareNames(code); break;
+    case dir::kAseg: selectSegment(0); break;
+    case dir::kCseg: selectSegment(1); break;
+    case dir::kDseg: selectSegment(ensureSegment("DATA", 0x20).index); break;
+    case dir::kBseg: selectSegment(ensureSegment("BSS", 0x20).index); break;
+    case dir::kPage0: selectSegment(ensureSegment("PAGE0", 0x20, true).index); break;
+    case dir::kCommon: commonDirective(); break;
+    case dir::kOrg: orgDirective(); break;
+    case dir::kPhase: {
         Value v = evaluate(false);
         if (A.inPhase) {
             report(83);
@@ -1090,13 +1090,13 @@ static void directive(uint32_t code, Head& h, bool& stop) {
         A.phaseStart = v.value;
         break;
     }
-    case 0x863B:
+    case dir::kDephase:
         if (!A.inPhase) report(84);
         A.inPhase = false;
         break;
-    case 0x863C: defsegDirective(); break;
-    case 0x863D: segDirective(); break;
-    case 0x863E: {
+    case dir::kDefseg: defsegDirective(); break;
+    case dir::kSeg: segDirective(); break;
+    case dir::kAlign: {
         uint32_t n = 2;
         if (!atEnd()) {
             Value v = evaluate(false);
@@ -1111,7 +1111,7 @@ static void directive(uint32_t code, Head& h, bool& stop) {
         reserve(pad, false);
         break;
     }
-    case 0x863F: {
+    case dir::kRadix: {
         int saved = A.radix;
         A.radix = 10;
         Value v = evaluate(false);
@@ -1124,13 +1124,13 @@ static void directive(uint32_t code, Head& h, bool& stop) {
         }
         break;
     }
-    case 0x8640: commentDirective(); break;
-    case 0x8641: case 0x8642: case 0x8650: includeDirective(code); break;
-    case 0x8643: moduleDirective(h); break;
-    case 0x8644: endmodDirective(); break;
-    case 0x8645: endDirective(stop); break;
-    case 0x8646: llcharDirective(); break;
-    case 0x8647: {
+    case dir::kComment: commentDirective(); break;
+    case dir::kInclude: case dir::kMaclib: case dir::kBinclude: includeDirective(code); break;
+    case dir::kName: moduleDirective(h); break;
+    case dir::kEndmod: endmodDirective(); break;
+    case dir::kEnd: endDirective(stop); break;
+    case dir::kLlchar: llcharDirective(); break;
+    case dir::kFillchar: {
         Value v = evaluate(false);
         if (!v.absolute() || v.value > 255) {
             report(43);
@@ -1139,7 +1139,7 @@ static void directive(uint32_t code, Head& h, bool& stop) {
         if (A.obj && A.file.writing) A.obj->fillChar(static_cast<uint8_t>(v.value));
         break;
     }
-    case 0x8648: {
+    case dir::kPrtctrl: {
         std::string bytes;
         while (!atEnd()) {
             Value v = evaluate(false);
@@ -1151,13 +1151,13 @@ static void directive(uint32_t code, Head& h, bool& stop) {
         listingWriteRaw(bytes);
         break;
     }
-    case 0x8649: {
+    case dir::kAllpublic: {
         bool on = true;
         if (onOff(on)) A.allPublic = on;
         break;
     }
-    case 0x864A: debugRecordLine(); break;
-    case 0x864B: {
+    case dir::kDebug: debugRecordLine(); break;
+    case dir::kStruct: {
         uint32_t start = 0;
         if (!atEnd()) {
             Value v = evaluate(false);
@@ -1168,12 +1168,12 @@ static void directive(uint32_t code, Head& h, bool& stop) {
         A.structOffset = start;
         break;
     }
-    case 0x864C: {
+    case dir::kObjcmt: {
         std::string t = restOfLine();
         if (A.obj && A.file.writing) A.obj->text(t);
         break;
     }
-    case 0x864F: {
+    case dir::kTstate: {
         bool on = false;
         Token t = nextToken(false);
         if (sameName(t.text, "ON", true)) on = true;
@@ -1185,13 +1185,13 @@ static void directive(uint32_t code, Head& h, bool& stop) {
         if (on) A.cycleTotal = 0;
         break;
     }
-    case 0x8656: case 0x8657: linkerCheck(code); break;
-    case 0x865A: A.file.cpu = isa::cpus::kRabbit2000; break;
-    case 0x865B: break;
-    case 0x865C: A.file.cpu = isa::cpus::kRabbit2000And3000A; break;
-    case 0x9601: case 0x9602: case 0x9607: repeatBlock(code); break;
-    case 0x9605: defineMacro(h.label); if (h.colon) report(178, h.label); break;
-    case 0xA606:
+    case dir::kWarniffalse: case dir::kErriffalse: linkerCheck(code); break;
+    case dir::kRabbit: A.file.cpu = isa::cpus::kRabbit2000; break;
+    case dir::kZ180: break;
+    case dir::kRabbit3000A: A.file.cpu = isa::cpus::kRabbit2000And3000A; break;
+    case dir::kIrp: case dir::kIrpc: case dir::kRept: repeatBlock(code); break;
+    case dir::kMacro: defineMacro(h.label); if (h.colon) report(178, h.label); break;
+    case dir::kEndm:
         if (A.inStruct) {
             A.inStruct = false;
             break;
@@ -1242,7 +1242,7 @@ void processStatement() {
         }
         uint32_t code = isMacro ? 0 : directiveCode(op);
         bool handled = false;
-        if (code >= 0x8621 && code <= 0x862D) conditionalDirective(static_cast<int>(code), handled);
+        if (code >= dir::kIf && code <= dir::kIfdif) conditionalDirective(static_cast<int>(code), handled);
         listingLine();
         lineEnd();
         return;
@@ -1309,11 +1309,11 @@ void processStatement() {
             }
         } else {
             uint32_t code = directiveCode(h.op);
-            if (h.hasLabel && !h.colon && code != 0x9605 && (code & 0xFF00) != 0xB600 &&
-                (code == 0x8617 || code == 0x8618 || code == 0x8619 || code == 0x861A || code == 0x861B || code == 0x861D))
+            if (h.hasLabel && !h.colon && code != dir::kMacro && (code & dir::kKindMask) != dir::kTakesLabel &&
+                (code == dir::kDb || code == dir::kDc || code == dir::kDz || code == dir::kDw || code == dir::kDl || code == dir::kDs))
                 report(176, h.label);
             bool handled = false;
-            if (code >= 0x8621 && code <= 0x862D) {
+            if (code >= dir::kIf && code <= dir::kIfdif) {
                 if (h.hasLabel) report(23, h.label);
                 conditionalDirective(static_cast<int>(code), handled);
             } else {

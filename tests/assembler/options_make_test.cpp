@@ -76,6 +76,16 @@ TEST(Options, IndirectFileSuppliesOptionsAndFiles) {
     EXPECT_TRUE(run("@missing.txt").has(209));
 }
 
+// A line longer than 511 characters is read in pieces, as the compiler reads its option files:
+// an option far along the line still counts.
+TEST(Options, LongIndirectFileLinesAreReadInPieces) {
+    writeFile("ind2.asm", "\tdb value\n");
+    writeFile("long.txt", "ind2.asm" + std::string(592, ' ') + "-Dvalue=4\n");
+    Result r = run("@long.txt");
+    EXPECT_EQ(r.status, 0) << ::testing::PrintToString(r.numbers());
+    EXPECT_EQ(r.bytes, (std::vector<uint8_t>{4}));
+}
+
 TEST(Make, CurrentObjectsAreSkippedAndChangedOnesAssembled) {
     writeFile("mk1.asm", "\tnop\n");
     writeFile("mk2.asm", "\tinclude mk2dep.inc\n");
