@@ -83,7 +83,7 @@ public:
     ~SimPort() override { board_->hostClose(); }
 
     bool setLine(int rate, bool) override {
-        if (rate < 50 || rate > 921600)
+        if (rate < 50 || rate > 921600 || board_->hostRefusesRate(rate))
             return fail(EINVAL, "The rate " + std::to_string(rate) + " is not supported");
         board_->hostSetRate(rate);
         rate_ = rate;
@@ -361,6 +361,21 @@ void SimBoard::hostClose() {
         dtr_ = false;
         if (mode_ == Mode::Reset) enterMode(Mode::Bootstrap, 2400);
     }
+}
+
+void SimBoard::setEmulator(bool on) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    emulator_ = on;
+}
+
+void SimBoard::setHostRefusedRates(const std::set<int>& rates) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    hostRefusedRates_ = rates;
+}
+
+bool SimBoard::hostRefusesRate(int rate) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return hostRefusedRates_.count(rate) != 0;
 }
 
 void SimBoard::hostSetRate(int rate) {
@@ -715,7 +730,7 @@ void SimBoard::setRegisterImage(const Bytes& b) {
 void SimBoard::packet(uint8_t code, const Bytes& d) {
     RabbitCpu& c = cpuState_;
     switch (code) {
-    case 0x18: reply('R', {}); break;
+    case 0x18: reply(emulator_ ? 'O' : 'R', {}); break;
     case 0x1A: {
         // Calls the routine at the logical address in bytes 0-1 with HL from bytes 2-3, and
         // answers HL. The program's registers are kept.

@@ -83,6 +83,12 @@ public:
     // The processor id and revision the loader reports (by default those of the board's kind).
     void setProcessorId(uint8_t id, uint8_t revision);
 
+    // An emulator, not a kernel, answers on the line: the probe is answered 'O'.
+    void setEmulator(bool on);
+    // Rates the host's port cannot take (an adapter without them).
+    void setHostRefusedRates(const std::set<int>& rates);
+    bool hostRefusesRate(int rate) const;
+
     // Puts the kernel in place as the loader would and runs it at the rate, stopped.
     void startKernel(int rate = 115200);
     // As a board without power for a while: nothing runs, memory is kept.
@@ -175,6 +181,8 @@ private:
     int maxRate_ = 460800;
     bool flashKernel_ = false;
     int processorId_ = -1, processorRevision_ = 1;
+    bool emulator_ = false;
+    std::set<int> hostRefusedRates_;
 
     std::deque<InFlight> toBoard_, toHost_;
     Clock::time_point toBoardFree_{}, toHostFree_{};

@@ -1,4 +1,5 @@
-// The cold boot's failures and the board ID block found at connect.
+// The cold boot's failures, the connect's ends (an emulator on the port, a host port without the
+// negotiated rate) and the board ID block found at connect.
 #include <cstring>
 #include <filesystem>
 
@@ -88,6 +89,34 @@ TEST_F(ColdBoot, AProcessorThisInterfaceDoesNotServeGetsNoKernel) {
               board::Bytes(kernel.begin(), kernel.begin() + 8));  // none sent
     EXPECT_NE(board().mode(), board::SimBoard::Mode::Kernel);
     EXPECT_EQ(target->CpuName(), "Rabbit");  // forgotten again at the end
+}
+
+TEST_F(ColdBoot, AnEmulatorOnThePortIsToldAndTheConnectEnds) {
+    board().setEmulator(true);
+    board().startKernel(115200);
+    wtesting::OnNextModal([this](WDialog& d) {
+        ++commErrors;
+        d.Dismiss(1);
+    });
+    EXPECT_EQ(debugger->Connect(1, 115200), kNotConnected);
+    EXPECT_EQ(commErrors, 0);  // no communication-error dialog
+    ASSERT_EQ(boxes.size(), 1u) << ::testing::PrintToString(boxTexts());
+    EXPECT_TRUE(sawBox("The Tarnwick Glimmer is detected but is not supported"));
+    EXPECT_FALSE(debugger->connected.load());
+}
+
+TEST_F(ColdBoot, AHostPortThatRefusesTheNegotiatedRateEndsTheConnect) {
+    // The kernel offers 230400 for the 460800 asked; the host's adapter has 460800 but not that.
+    board().setMaxRate(230400);
+    board().setHostRefusedRates({230400});
+    board().startKernel(115200);
+    expectCommError();
+    EXPECT_EQ(debugger->Connect(1, 460800), kNotConnected);
+    EXPECT_TRUE(sawBox("The target cannot support the selected speed of 460800.")) << ::testing::PrintToString(boxTexts());
+    EXPECT_TRUE(sawBox("Unable to initialize COM port.\n\nThe selected rate of 230400 is not "
+                       "supported by COM1."))
+        << ::testing::PrintToString(boxTexts());
+    EXPECT_FALSE(debugger->connected.load());
 }
 
 TEST_F(ColdBoot, ARabbit2000BoardIsNamedByWhatItsLoaderReports) {
