@@ -3,9 +3,13 @@
 #include "platform/base/process.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <istream>
+#include <ostream>
 #include <iterator>
 #include <system_error>
+#include <utility>
 
 namespace project {
 
@@ -58,7 +62,204 @@ bool createFolder(const std::string& folder) {
     return !std::filesystem::is_directory(levels, error);
 }
 
+std::string readLine(std::istream& stream, std::size_t limit) {
+    std::string line;
+    if (!std::getline(stream, line)) return {};
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() > limit) line.resize(limit);
+    return line;
+}
+
+std::string readText(std::istream& stream) { return readLine(stream, 253); }
+
+long readNumber(std::istream& stream) { return std::strtol(readText(stream).c_str(), nullptr, 10); }
+
+void writeLine(std::ostream& stream, const std::string& text) { stream << text << "\r\n"; }
+
+void writeList(std::ostream& stream, const std::vector<std::string>& list) {
+    writeLine(stream, std::to_string(list.size()));
+    for (const auto& element : list) writeLine(stream, element);
+}
+
+void readList(std::istream& stream, std::vector<std::string>& list) {
+    long count = readNumber(stream);
+    list.clear();
+    for (long i = 0; i < count; ++i) {
+        std::string element = readText(stream);
+        if (!stream) break;  // a count larger than the file
+        list.push_back(std::move(element));
+    }
+}
+
+char flag(bool on) { return on ? '1' : '0'; }
+char digit(std::uint32_t value) { return static_cast<char>('0' + value % 10); }
+
 }  // namespace
+
+void FDX::Write(std::ostream& stream, bool defaults) const {
+    std::string flags;
+    switch (kind) {
+    case kAsmSource:
+        writeLine(stream, defaults ? "@def asm options" : "@asm options");
+        for (bool f : {sourceDebug, caseSensitive, passes2, globalLabels, pass1include,
+                       IngnoreCescape, genXref})
+            flags += flag(f);
+        flags += digit(asmCompat);
+        for (bool f : {genListing, byteOrder, disableAll, ignoreModel}) flags += flag(f);
+        flags += digit(asmCpu);
+        for (bool f : {deleteDependency, alwaysBuild, expr16bit, localOptions}) flags += flag(f);
+        writeLine(stream, flags);
+        writeLine(stream, tabWidth);
+        writeLine(stream, lineWidth);
+        writeLine(stream, linesPage);
+        break;
+    case kCSource:
+        writeLine(stream, defaults ? "@def c options" : "@c options");
+        for (bool f : {sourceDebug, autoStatic,       signedChars, inlineFrame,
+                       reservedC4,  stackCheck,       optSpeed,    cZ80,
+                       optSize,     init0inBssz,      trigraphs,   asmCase,
+                       intTrunc,    preserveFrameReg, noMerge,     nestedCmt,
+                       disableAll,  byteEnums,        BCD,         nearFunc})
+            flags += flag(f);
+        flags += digit(BCDRst);
+        for (bool f : {ignoreModel,
+                       deleteDependency,
+                       far32,
+                       keepAsm,
+                       cInAsm,
+                       alwaysBuild,
+                       false,
+                       warningsErr,
+                       printfFloat,
+                       scanfFloat,
+                       fastFloat,
+                       localOptions,
+                       opt_disable,
+                       opt_jump,
+                       opt_reg_track,
+                       opt_tail_merge,
+                       opt_peephole,
+                       reservedC38,
+                       opt_push_pop,
+                       opt_jr_jp,
+                       farFunctions,
+                       rst28stmt,
+                       rst28func,
+                       costate,
+                       savePreOptimizedOutput})
+            flags += flag(f);
+        writeLine(stream, flags);
+        break;
+    case kSegment:
+        writeLine(stream, "@segment");
+        for (bool f : {alias, copy, follow, next, overlap, samebank, exclude, precede})
+            flags += flag(f);
+        writeLine(stream, flags);
+        for (const std::string* t : {&segment, &start, &at, &runat, &align, &maxsize, &maxendat,
+                                     &group, &bank, &sourceSegment})
+            writeLine(stream, *t);
+        writeLine(stream, std::to_string(aliasOrCopy));
+        writeLine(stream, std::to_string(segmentKind));
+        writeLine(stream, std::to_string(locationIndex));
+        writeLine(stream, endAddr);
+        writeLine(stream, "@end");
+        return;
+    default:
+        writeLine(stream, kind == kObjectFile ? "@obj options" : "@lib options");
+        writeLine(stream, std::to_string(locationIndex));
+        writeLine(stream, objectFile);
+        writeLine(stream, "@end");
+        return;
+    }
+    writeLine(stream, std::to_string(locationIndex));
+    writeLine(stream, outPath);
+    writeLine(stream, outName);
+    writeList(stream, include_lb);
+    writeList(stream, define_lb);
+    writeList(stream, warning_lb);
+    writeLine(stream, "@end");
+}
+
+void FDX::Read(std::istream& stream, int fileVersion) {
+    if (kind == kObjectFile || kind == kLibraryFile) {
+        locationIndex = static_cast<std::int32_t>(readNumber(stream));
+        objectFile = readText(stream);
+        return;
+    }
+    const std::string asRead = readLine(stream, 254);
+    const std::string flags = asRead + std::string(20, '0');
+    // Past even the padding (a very short line) a flag reads as '0'.
+    auto at = [&flags](std::size_t i) { return i < flags.size() && flags[i] != '0'; };
+    auto number = [&flags](std::size_t i) {
+        return i < flags.size() ? static_cast<std::uint32_t>(flags[i] - '0') : 0u;
+    };
+    if (kind == kSegment) {
+        bool* targets[] = {&alias, &copy, &follow, &next, &overlap, &samebank, &exclude, &precede};
+        for (std::size_t i = 0; i < std::size(targets); ++i) *targets[i] = at(i);
+        for (std::string* t : {&segment, &start, &this->at, &runat, &align, &maxsize, &maxendat,
+                               &group, &bank, &sourceSegment})
+            *t = readText(stream);
+        aliasOrCopy = static_cast<std::int32_t>(readNumber(stream));
+        segmentKind = static_cast<std::uint32_t>(readNumber(stream));
+        locationIndex = static_cast<std::int32_t>(readNumber(stream));
+        if (fileVersion >= 4) endAddr = readText(stream);
+        return;
+    }
+    if (kind == kAsmSource) {
+        bool* before[] = {&sourceDebug,  &caseSensitive,  &passes2, &globalLabels,
+                          &pass1include, &IngnoreCescape, &genXref};
+        for (std::size_t i = 0; i < std::size(before); ++i) *before[i] = at(i);
+        asmCompat = number(7);
+        genListing = at(8);
+        byteOrder = at(9);
+        disableAll = at(10);
+        ignoreModel = at(11);
+        asmCpu = number(12);
+        deleteDependency = at(13);
+        alwaysBuild = at(14);
+        expr16bit = at(15);
+        localOptions = at(16);
+        tabWidth = readText(stream);
+        lineWidth = readText(stream);
+        linesPage = readText(stream);
+        if (asmCpu >= 4) asmCpu -= 4;
+    } else {
+        bool* first[] = {&sourceDebug, &autoStatic,       &signedChars, &inlineFrame,
+                         &reservedC4,  &stackCheck,       &optSpeed,    &cZ80,
+                         &optSize,     &init0inBssz,      &trigraphs,   &asmCase,
+                         &intTrunc,    &preserveFrameReg, &noMerge,     &nestedCmt,
+                         &disableAll,  &byteEnums,        &BCD,         &nearFunc};
+        for (std::size_t i = 0; i < std::size(first); ++i) *first[i] = at(i);
+        BCDRst = number(20);
+        bool* second[] = {&ignoreModel, &deleteDependency, &far32, &keepAsm, &cInAsm, &alwaysBuild};
+        for (std::size_t i = 0; i < std::size(second); ++i) *second[i] = at(21 + i);
+        warningsErr = at(28);
+        printfFloat = at(29);
+        scanfFloat = at(30);
+        fastFloat = at(31);
+        localOptions = at(32);
+        opt_disable = at(33);
+        bool* late[] = {&farFunctions, &rst28stmt, &rst28func, &costate, &savePreOptimizedOutput};
+        if (asRead.size() < 34) {
+            // Files from before the optimiser choices: those were all on.
+            opt_jump = opt_reg_track = opt_tail_merge = opt_peephole = true;
+            reservedC38 = opt_push_pop = opt_jr_jp = true;
+            for (std::size_t i = 0; i < std::size(late); ++i) *late[i] = at(34 + i);
+        } else {
+            bool* opts[] = {&opt_jump,    &opt_reg_track, &opt_tail_merge, &opt_peephole,
+                            &reservedC38, &opt_push_pop,  &opt_jr_jp};
+            for (std::size_t i = 0; i < std::size(opts); ++i) *opts[i] = at(34 + i);
+            for (std::size_t i = 0; i < std::size(late); ++i) *late[i] = at(41 + i);
+        }
+    }
+    locationIndex = static_cast<std::int32_t>(readNumber(stream));
+    outPath = readText(stream);
+    outName = readText(stream);
+    objectFile = outName;
+    readList(stream, include_lb);
+    readList(stream, define_lb);
+    readList(stream, warning_lb);
+}
 
 FDX::FDX() {
     Clear();

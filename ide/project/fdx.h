@@ -4,6 +4,7 @@
 // text built from it.
 #include <cstdint>
 #include <functional>
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,13 @@ public:
     virtual ~FDX() = default;
 
     void Clear();
+
+    // The record's project-file section, lines ending in CR LF; 'defaults' selects the "@def "
+    // headers of the default assembler and C records.
+    void Write(std::ostream& stream, bool defaults) const;
+    // The section body after its header line; fileVersion is the file's "@version". Missing lines
+    // read as empty, missing flags as '0'.
+    void Read(std::istream& stream, int fileVersion);
 
     static std::string GetFileVersion() { return "6"; }
     std::string GetSegmentKindName() const;
