@@ -230,6 +230,11 @@ void CodeGen::genColon(Operand&, Operand& t) {
     }
     int m = out_.newLabel();
     jumpTo(m, jc::always);
+    if (questionLabels_.empty()) {
+        // A ':' without its '?' comes only from a tree repaired after an error.
+        place(m);
+        return;
+    }
     place(questionLabels_.back());
     questionLabels_.back() = m;
 }

@@ -114,6 +114,16 @@ TEST_F(CompilerBadInput, RepairedTreesWithPostfixOperators) {
     }
 }
 
+// A ':' that reaches the code generator without its '?' (found by the C source fuzz target, with
+// -OT -ON) ends in diagnostics, not in a read before the start of the '?' labels.
+TEST_F(CompilerBadInput, ColonWithoutItsQuestionMark) {
+    write("colon.c",
+          std::string("void)\n{j?  float x; lues[ \nx;\n )\n l\0\0\1 \nx;\n  \1 \n", 48));
+    EXPECT_NE(run("-Y -OT -ON colon.c"), 0);
+    EXPECT_FALSE(host_.messages().empty());
+    EXPECT_FALSE(has(2000)) << texts();
+}
+
 // The enumerator after INT_MAX wraps like the counter it is kept in; no signed overflow (UBSan
 // ends the test on one).
 TEST_F(CompilerBadInput, EnumeratorAfterTheLargestValue) {
