@@ -1,11 +1,124 @@
 #include "ide/project/link_fdx.h"
 
+#include "common/number.h"
 #include "platform/base/process.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <istream>
+#include <ostream>
+#include <utility>
 #include <iterator>
 
 namespace project {
+
+namespace {
+
+std::string readLine(std::istream& stream, std::size_t limit) {
+    std::string line;
+    if (!std::getline(stream, line)) return {};
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() > limit) line.resize(limit);
+    return line;
+}
+
+std::string readText(std::istream& stream) { return readLine(stream, 118); }
+
+void writeLine(std::ostream& stream, const std::string& text) { stream << text << "\r\n"; }
+
+void writeList(std::ostream& stream, const std::vector<std::string>& list) {
+    writeLine(stream, std::to_string(list.size()));
+    for (const auto& element : list) writeLine(stream, element);
+}
+
+void readList(std::istream& stream, std::vector<std::string>& list) {
+    long count = std::strtol(readText(stream).c_str(), nullptr, 10);
+    list.clear();
+    for (long i = 0; i < count; ++i) {
+        std::string element = readText(stream);
+        if (!stream) break;  // a count larger than the file
+        list.push_back(std::move(element));
+    }
+}
+
+}  // namespace
+
+void linkFDX::Write(std::ostream& stream) const {
+    writeLine(stream, "@brantel options");
+    std::string flags;
+    auto put = [&flags](std::initializer_list<bool> values) {
+        for (bool v : values) flags += v ? '1' : '0';
+    };
+    put({TVX_cb, SLD_cb, UBROF_cb, BIN_cb, HEX_cb, MOT_cb, MAP1_cb, MAP2_cb, MAP3_cb, MAP4_cb,
+         MAP5_cb, MAPenable_cb, SYMenable_cb, SYM1_cb, SYM2_cb, SYM3_cb, SYM4_cb, SYM5_cb,
+         SYM6_cb});
+    flags += static_cast<char>('0' + EPROM_combo % 10);
+    flags += static_cast<char>('0' + MAPcase_combo % 10);
+    put({optimizeBanks, Z80glimmer_cb, bankUseNums, bankUseVals});
+    flags += static_cast<char>('A' + bankSize_combo % 26);
+    put({caseInsensitive, disableAll, dupSymWarning, disableTypechecking, unspecNoDefault, undef_cb,
+         Halvekenabled, COMenabled, warningsError, unbankModules, active, shortNames, bankExclude,
+         noTable, excludeInySymbols, ELF_cb});
+    writeLine(stream, flags);
+    for (const std::string* t : {&SYM_tb, &HEX_tb, &BINfill_tb, &undef_tb, &ROMable_tb})
+        writeLine(stream, *t);
+    for (const auto* list :
+         {&search_lb, &define_lb, &rename_lb, &bank_lb, &excludes_lb, &warning_lb, &process_lb})
+        writeList(stream, *list);
+    writeLine(stream, "@end");
+}
+
+void linkFDX::Read(std::istream& stream, int fileVersion) {
+    const std::string flags = readLine(stream, 119) + std::string(8, '0');
+    // A line too short even for the padding reads its missing flags as '0'.
+    auto at = [&flags](std::size_t i) { return i < flags.size() && flags[i] != '0'; };
+    auto code = [&flags](std::size_t i, char base) {
+        return i < flags.size() ? static_cast<std::uint32_t>(flags[i] - base) : 0u;
+    };
+    bool* first[] = {&TVX_cb,  &SLD_cb,       &UBROF_cb,     &BIN_cb,  &HEX_cb,
+                     &MOT_cb,  &MAP1_cb,      &MAP2_cb,      &MAP3_cb, &MAP4_cb,
+                     &MAP5_cb, &MAPenable_cb, &SYMenable_cb, &SYM1_cb, &SYM2_cb,
+                     &SYM3_cb, &SYM4_cb,      &SYM5_cb,      &SYM6_cb};
+    for (std::size_t i = 0; i < std::size(first); ++i) *first[i] = at(i);
+    EPROM_combo = code(19, '0');
+    MAPcase_combo = code(20, '0');
+    optimizeBanks = at(21);
+    Z80glimmer_cb = at(22);
+    bankUseNums = at(23);
+    bankUseVals = at(24);
+    bankSize_combo = code(25, 'A');
+    bool* rest[] = {&caseInsensitive,
+                    &disableAll,
+                    &dupSymWarning,
+                    &disableTypechecking,
+                    &unspecNoDefault,
+                    &undef_cb,
+                    &Halvekenabled,
+                    &COMenabled,
+                    &warningsError,
+                    &unbankModules,
+                    &active,
+                    &shortNames,
+                    &bankExclude,
+                    &noTable,
+                    &excludeInySymbols,
+                    &ELF_cb};
+    for (std::size_t i = 0; i < std::size(rest); ++i) *rest[i] = at(26 + i);
+    SYM_tb = readText(stream);
+    HEX_tb = readText(stream);
+    BINfill_tb = readText(stream);
+    std::uint32_t fill = 0;
+    if (parseNumberText(BINfill_tb, &fill, 16)) fill = 0;
+    binFill = fill;
+    undef_tb = readText(stream);
+    ROMable_tb = readText(stream);
+    for (auto* list : {&search_lb, &define_lb, &rename_lb, &bank_lb, &excludes_lb})
+        readList(stream, *list);
+    warning_lb.clear();
+    process_lb.clear();
+    if (fileVersion >= 2) readList(stream, warning_lb);
+    if (fileVersion >= 3) readList(stream, process_lb);
+}
 
 std::string linkFDX::GetCommandLine(const CommandContext& context, int modelIndex,
                                     const std::string& asmFolder, const std::string& cFolder,

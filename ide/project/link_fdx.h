@@ -4,6 +4,7 @@
 #include "ide/project/fdx.h"
 
 #include <cstdint>
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,12 @@ class linkFDX {
 public:
     linkFDX() = default;
     virtual ~linkFDX() = default;
+
+    // The "@brantel options" section, lines ending in CR LF.
+    void Write(std::ostream& stream) const;
+    // The section body after its header; fileVersion is the file's "@version" (the warning list
+    // came with 2, the post-link processes with 3).
+    void Read(std::istream& stream, int fileVersion);
 
     // The whole option text for the linker. modelIndex -1: no build model (the record names the
     // output); with a model, asmFolder and cFolder are its object folders, put after 'prefix' in

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <ostream>
+#include <sstream>
 
 using namespace project;
 
@@ -224,6 +225,68 @@ TEST(LinkLocateList, NewRecordDefaults) {
     EXPECT_EQ(record.binFill, 0xFFu);
     EXPECT_EQ(record.listSelection, -1);
     EXPECT_TRUE(record.locateList.empty());
+}
+
+}  // namespace
+
+namespace {
+
+std::string written(const linkFDX& record) {
+    std::ostringstream out;
+    record.Write(out);
+    return out.str();
+}
+
+linkFDX reread(const std::string& section, int version = 6) {
+    std::istringstream in(section);
+    std::string header;
+    std::getline(in, header);
+    linkFDX record;
+    record.Read(in, version);
+    return record;
+}
+
+TEST(LinkSection, RoundTrip) {
+    linkFDX r;
+    r.TVX_cb = r.HEX_cb = r.MAP4_cb = r.SYM3_cb = r.ELF_cb = r.noTable = true;
+    r.EPROM_combo = 8;
+    r.MAPcase_combo = 2;
+    r.bankSize_combo = 2;
+    r.SYM_tb = "32";
+    r.HEX_tb = "16";
+    r.BINfill_tb = "00";
+    r.binFill = 0;
+    r.ROMable_tb = "out/it's.hex";
+    r.bank_lb = {" 3:1Fh"};
+    r.process_lb = {"\"/bin/echo\" %n"};
+    std::string text = written(r);
+    auto flags = text.substr(text.find("\r\n") + 2, 42);
+    EXPECT_EQ(flags[19], '8');
+    EXPECT_EQ(flags[25], 'C');
+    EXPECT_EQ(text.find("\r\n", text.find("\r\n") + 2) - text.find("\r\n") - 2, 42u);
+    linkFDX back = reread(text);
+    EXPECT_EQ(written(back), text);
+    EXPECT_EQ(back.binFill, 0u);
+    EXPECT_EQ(back.bankSize_combo, 2u);
+}
+
+TEST(LinkSection, OlderFiles) {
+    // Version 1: five lists, a flag line without its last eight flags, the default fill.
+    std::string v1 = "@brantel options\r\n" + std::string(33, '1') +
+                     "1\r\n32\r\n\r\n0FF\r\n\r\n"
+                     "a.hex\r\n0\r\n0\r\n0\r\n0\r\n0\r\n";
+    linkFDX r = reread(v1, 1);
+    EXPECT_TRUE(r.COMenabled);
+    EXPECT_FALSE(r.warningsError || r.unbankModules || r.active || r.shortNames || r.bankExclude ||
+                 r.noTable || r.excludeInySymbols || r.ELF_cb);
+    EXPECT_EQ(r.binFill, 0xFFu);
+    EXPECT_TRUE(r.warning_lb.empty() && r.process_lb.empty());
+    std::string again = written(r);
+    EXPECT_EQ(again.substr(again.size() - 18), "0\r\n0\r\n0\r\n0\r\n@end\r\n");
+    // A fill value that does not parse reads as 0.
+    linkFDX bad = reread("@brantel options\r\n0\r\n\r\n\r\nzz\r\n", 6);
+    EXPECT_EQ(bad.binFill, 0u);
+    EXPECT_EQ(bad.BINfill_tb, "zz");
 }
 
 }  // namespace
