@@ -40,7 +40,7 @@ WCommonDialogs::Responder WCommonDialogs::SetResponder(Responder r) {
 
 static std::optional<std::string> fileDialog(WCommonDialogKind kind, WWindow* owner, const std::string& title,
                                              const std::string& filter, const std::string& start) {
-  WCommonDialogRequest r{kind, owner, title, start, {}, filter, {}};
+  WCommonDialogRequest r{kind, owner, title, start, {}, filter, {}, false};
   if (auto a = answerWithoutDialog(r)) return pathOf(*a);
   QString path = kind == WCommonDialogKind::OpenFile
                      ? QFileDialog::getOpenFileName(ownerWidget(owner), wqt::str(title), wqt::str(start), wqt::str(filter))
@@ -54,6 +54,23 @@ std::optional<std::string> WCommonDialogs::OpenFile(WWindow* owner, const std::s
   return fileDialog(WCommonDialogKind::OpenFile, owner, title, filter, start);
 }
 
+std::optional<std::vector<std::string>> WCommonDialogs::OpenFiles(WWindow* owner, const std::string& title,
+                                                                  const std::string& filter,
+                                                                  const std::string& start) {
+  WCommonDialogRequest r{WCommonDialogKind::OpenFile, owner, title, start, {}, filter, {}, true};
+  if (auto a = answerWithoutDialog(r)) {
+    if (!a->accepted) return std::nullopt;
+    if (!a->paths.empty()) return a->paths;
+    return std::vector<std::string>{a->path};
+  }
+  QStringList files = QFileDialog::getOpenFileNames(ownerWidget(owner), wqt::str(title), wqt::str(start),
+                                                    wqt::str(filter));
+  if (files.isEmpty()) return std::nullopt;
+  std::vector<std::string> paths;
+  for (const QString& f : files) paths.push_back(wqt::str(f));
+  return paths;
+}
+
 std::optional<std::string> WCommonDialogs::SaveFile(WWindow* owner, const std::string& title,
                                                     const std::string& filter, const std::string& start) {
   return fileDialog(WCommonDialogKind::SaveFile, owner, title, filter, start);
@@ -61,7 +78,7 @@ std::optional<std::string> WCommonDialogs::SaveFile(WWindow* owner, const std::s
 
 std::optional<std::string> WCommonDialogs::BrowseFolder(WWindow* owner, const std::string& title,
                                                         const std::string& start, const std::string& root) {
-  WCommonDialogRequest r{WCommonDialogKind::Folder, owner, title, start, root, {}, {}};
+  WCommonDialogRequest r{WCommonDialogKind::Folder, owner, title, start, root, {}, {}, false};
   if (auto a = answerWithoutDialog(r)) return pathOf(*a);
   QFileDialog dialog(ownerWidget(owner), wqt::str(title), wqt::str(start.empty() ? root : start));
   dialog.setFileMode(QFileDialog::Directory);
@@ -78,7 +95,7 @@ std::optional<std::string> WCommonDialogs::BrowseFolder(WWindow* owner, const st
 }
 
 std::optional<WColor> WCommonDialogs::ChooseColor(WWindow* owner, WColor start) {
-  WCommonDialogRequest r{WCommonDialogKind::Color, owner, {}, {}, {}, {}, start};
+  WCommonDialogRequest r{WCommonDialogKind::Color, owner, {}, {}, {}, {}, start, false};
   if (auto a = answerWithoutDialog(r)) {
     if (!a->accepted) return std::nullopt;
     return a->color;

@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/ui/types.h"
 
@@ -19,12 +20,14 @@ struct WCommonDialogRequest {
   std::string root;    // folder dialog: the folder the tree is rooted at, empty for all
   std::string filter;  // file dialogs: "C sources (*.c);;All files (*)"
   WColor color;        // colour dialog: the colour to start from
+  bool multiple = false;  // open dialog: several files may be chosen
 };
 
 struct WCommonDialogAnswer {
   bool accepted = false;
   std::string path;
   WColor color;
+  std::vector<std::string> paths;  // several files chosen; empty means just `path`
 };
 
 class WCommonDialogs {
@@ -34,6 +37,10 @@ class WCommonDialogs {
 
   static std::optional<std::string> OpenFile(WWindow* owner, const std::string& title,
                                              const std::string& filter, const std::string& start = {});
+  // Several existing files, in the order chosen; nothing for Cancel.
+  static std::optional<std::vector<std::string>> OpenFiles(WWindow* owner, const std::string& title,
+                                                           const std::string& filter,
+                                                           const std::string& start = {});
   static std::optional<std::string> SaveFile(WWindow* owner, const std::string& title,
                                              const std::string& filter, const std::string& start = {});
   // The chosen folder, as an absolute path without a trailing '/' (but "/" itself).

@@ -280,6 +280,21 @@ bool WModelessDialog::Create(WWindow* parent, const WDialogTemplate& t, bool asC
   return true;
 }
 
+void WModelessDialog::SetMenu(WMenu* menu) {
+  QWidget* w = GetWidget();
+  auto* bar = menu ? qobject_cast<QMenuBar*>(menu->GetMenuWidget()) : nullptr;
+  if (!w || !bar || menu_) return;
+  menu_ = menu;
+  // The controls keep their template places below the bar.
+  int h = bar->sizeHint().height();
+  for (QWidget* child : w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    if (!child->isWindow()) child->move(child->x(), child->y() + h);
+  bar->setParent(w);
+  bar->setGeometry(0, 0, w->width(), h);
+  bar->show();
+  w->resize(w->width(), w->height() + h);
+}
+
 // ---- MDI ----
 
 QMdiArea* WMDIParent::Area() const {

@@ -97,6 +97,13 @@ class WModelessDialog : public WForm {
   bool Create(WWindow* parent, const std::string& resource,
               const WResourceModule& module = WResourceModule::Program(), bool asChild = false);
   bool Create(WWindow* parent, const WDialogTemplate& t, bool asChild = false);
+  // Shows the menu as a bar above the controls; the window grows by the bar's height. The form
+  // does not own the menu.
+  void SetMenu(WMenu* menu);
+  WMenu* GetMenu() const { return menu_; }
+
+ private:
+  WMenu* menu_ = nullptr;
 };
 
 class WMDIChild;

@@ -32,20 +32,19 @@ void WMenuItem::Click() {
   if (action_->isEnabled()) CallEventHandler(WEventId::Click);
 }
 
-WMenu::WMenu() {
-  WApplication::Initialize();
-  widget_ = new QMenuBar();
-}
+WMenu::WMenu() : WMenu(false) {}
 
 WMenu::WMenu(bool popup) {
   WApplication::Initialize();
   if (!popup) {
     widget_ = new QMenuBar();
-    return;
+  } else {
+    auto* menu = new QMenu();
+    QObject::connect(menu, &QMenu::aboutToHide, menu, [this] { CallEventHandler(WEventId::Close); });
+    widget_ = menu;
   }
-  auto* menu = new QMenu();
-  QObject::connect(menu, &QMenu::aboutToHide, menu, [this] { CallEventHandler(WEventId::Close); });
-  widget_ = menu;
+  // A bar shown in a window goes with that window; the menu then has nothing left to delete.
+  QObject::connect(widget_, &QObject::destroyed, [this] { widget_ = nullptr; });
 }
 
 WMenu::~WMenu() {

@@ -29,6 +29,15 @@ const WDialogTemplate& LomaxTemplate() {
     return t;
 }
 
+// The menu "ID_Lomax_menu".
+static void RegisterMenu() {
+    WResourceModule& module = WResourceModule::Program();
+    if (module.FindMenu("ID_Lomax_menu")) return;
+    module.AddMenu("ID_Lomax_menu",
+                   {WMenuEntry("&File", {WMenuEntry("&Open", Lomax::CmOpen), WMenuEntry(),
+                                         WMenuEntry("&Exit", Lomax::CmExit)})});
+}
+
 Lomax::Lomax(std::string folder) : model_(*this, std::move(folder)) {}
 
 Lomax::~Lomax() { OnDestroy(); }
@@ -51,6 +60,20 @@ bool Lomax::CreateForm() {
     incFolder.SetName("incFolder");
     label_2.SetName("label_2");
     _log.SetName("_log");
+    RegisterMenu();
+    if (menu.Load("ID_Lomax_menu")) {
+        if (WMenuItem* open = menu.FindItem(CmOpen))
+            open->AddEventHandler(WEventId::Click, [this](WEventData&) {
+                OpenClicked();
+                return true;
+            });
+        if (WMenuItem* exit = menu.FindItem(CmExit))
+            exit->AddEventHandler(WEventId::Click, [this](WEventData&) {
+                ExitClicked();
+                return true;
+            });
+        SetMenu(&menu);
+    }
     cbOpen.AddEventHandler(WEventId::Click, [this](WEventData&) {
         OpenClicked();
         return true;
@@ -117,9 +140,10 @@ void Lomax::Notice(const std::string& text, const std::string& caption) {
 
 std::vector<std::string> Lomax::ChooseFiles(const std::string& initialName,
                                             const std::string& title) {
-    auto file = WCommonDialogs::OpenFile(this, title, "DC LIB (*.dc);;DC LIB (*.lib)", initialName);
-    if (!file) return {};
-    return {*file};
+    auto files =
+        WCommonDialogs::OpenFiles(this, title, "DC LIB (*.dc);;DC LIB (*.lib)", initialName);
+    if (!files) return {};
+    return *files;
 }
 
 namespace {

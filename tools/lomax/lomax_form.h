@@ -4,6 +4,7 @@
 
 #include "platform/ui/controls.h"
 #include "platform/ui/form.h"
+#include "platform/ui/menu.h"
 #include "tools/lomax/lomax_model.h"
 
 namespace lomax {
@@ -27,6 +28,10 @@ public:
     WTextBox incFolder;
     WLabel label_2;
     WTextBox _log;
+    WMenu menu;
+
+    static constexpr int CmOpen = 1001;
+    static constexpr int CmExit = 1003;
 
     void OpenClicked();
     void ExitClicked() { Close(); }
