@@ -30,8 +30,8 @@ constexpr uint32_t kAttrThisPass = 0x40;
 
 #pragma pack(push, 1)
 struct ExprItem {
-    uint8_t op = 0;       // 0 operand; bit 7 marks the last item
-    uint16_t attr = 0;    // low 16 bits of the operand's attribute word
+    uint8_t op = 0;     // 0 operand; bit 7 marks the last item
+    uint16_t attr = 0;  // low 16 bits of the operand's attribute word
     uint32_t value = 0;
 };
 #pragma pack(pop)
@@ -45,9 +45,17 @@ struct Value {
     bool wholeParen = false;      // the whole operand is in parentheses
 
     bool undefined() const { return (attr & 0xFF) == kAttrUndefined; }
-    bool absolute() const { return !undefined() && (attr & 0xFF & (kAttrRelocatable | kAttrExternal | kAttrComplex)) == 0; }
-    bool relocatable() const { return !undefined() && (attr & (kAttrExternal | kAttrComplex)) == 0 && (attr & kAttrRelocatable); }
-    bool external() const { return !undefined() && (attr & 0xFF & kAttrComplex) == 0 && (attr & kAttrExternal); }
+    bool absolute() const {
+        return !undefined() &&
+               (attr & 0xFF & (kAttrRelocatable | kAttrExternal | kAttrComplex)) == 0;
+    }
+    bool relocatable() const {
+        return !undefined() && (attr & (kAttrExternal | kAttrComplex)) == 0 &&
+               (attr & kAttrRelocatable);
+    }
+    bool external() const {
+        return !undefined() && (attr & 0xFF & kAttrComplex) == 0 && (attr & kAttrExternal);
+    }
     bool complex() const { return !undefined() && (attr & kAttrComplex); }
     int segment() const { return (attr >> 8) & 0xFF; }
 };
@@ -80,7 +88,7 @@ struct MacroBody;
 struct OpcodeEntry;
 
 struct AsmSymbol {
-    AsmSymbol* created = nullptr;   // creation chain, newest first
+    AsmSymbol* created = nullptr;  // creation chain, newest first
     AsmSymbol* shadowed = nullptr;
     uint32_t slot = 0;
     uint8_t level = 0;
@@ -91,13 +99,13 @@ struct AsmSymbol {
     uint32_t debugWord = 0;
     uint8_t segment = 0;
     uint32_t value = 0;
-    uint32_t attr = kAttrUndefined;      // attribute word of the value
-    std::vector<ExprItem> items;         // stored complex value
+    uint32_t attr = kAttrUndefined;  // attribute word of the value
+    std::vector<ExprItem> items;     // stored complex value
     std::shared_ptr<MacroBody> macro;
     const OpcodeEntry* opcode = nullptr;
     uint16_t xrefSlot = 0;
     uint8_t xrefPass = 0;
-    int firstPassDefined = 0;            // pass of the first definition in this file
+    int firstPassDefined = 0;  // pass of the first definition in this file
     int definedLine = 0;
     std::string name;
 
@@ -113,7 +121,8 @@ public:
     void destroy();
     AsmSymbol* lookup(const std::string& name, uint32_t kind, uint8_t key);
     // Null when an entry of that name, kind and key exists at the current level (found is set).
-    AsmSymbol* insert(const std::string& name, uint32_t kind, uint8_t key, AsmSymbol** found = nullptr);
+    AsmSymbol* insert(const std::string& name, uint32_t kind, uint8_t key,
+                      AsmSymbol** found = nullptr);
     void pushLevel() { ++level_; }
     void popLevel();
     int level() const { return level_; }
@@ -122,12 +131,13 @@ public:
     void forEach(const std::function<void(AsmSymbol&)>& f);
 
 private:
-    bool matches(const AsmSymbol& s, const std::string& name, uint32_t kind, uint8_t key, bool fold) const;
+    bool matches(const AsmSymbol& s, const std::string& name, uint32_t kind, uint8_t key,
+                 bool fold) const;
     AsmSymbol* make(const std::string& name);
     void release(AsmSymbol* s);
 
-    AsmSymbol** slots_ = nullptr;         // in the tool memory pool
-    std::vector<AsmSymbol*> store_;       // the entries, in the pool too
+    AsmSymbol** slots_ = nullptr;    // in the tool memory pool
+    std::vector<AsmSymbol*> store_;  // the entries, in the pool too
     AsmSymbol* newest_ = nullptr;
     size_t count_ = 0;
     int level_ = 0;
@@ -140,10 +150,10 @@ enum TokKind { kTokEnd, kTokName, kTokNumber, kTokString, kTokOperator, kTokChar
 struct Token {
     TokKind kind = kTokEnd;
     std::string text;
-    int op = 0;          // operator code
+    int op = 0;  // operator code
     int prec = 0;
     char quote = 0;
-    size_t start = 0;    // position in the line
+    size_t start = 0;  // position in the line
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -169,21 +179,21 @@ struct Module {
 // ---------------------------------------------------------------------------------------------
 // Macros
 struct MacroBody {
-    std::string text;     // stored lines with markers
+    std::string text;  // stored lines with markers
     int locals = 0;
     int params = 0;
 };
 
 struct MacroFrame {
-    int kind = 0;                    // 0 macro, 1 REPT, 2 IRP, 3 IRPC
+    int kind = 0;  // 0 macro, 1 REPT, 2 IRP, 3 IRPC
     std::shared_ptr<MacroBody> body;
     std::vector<std::string> args;
-    size_t pos = 0;                  // read position in the body text
-    int remaining = 0;               // repeat count or items left
-    size_t item = 0;                 // IRP/IRPC item index
+    size_t pos = 0;     // read position in the body text
+    int remaining = 0;  // repeat count or items left
+    size_t item = 0;    // IRP/IRPC item index
     std::vector<std::string> items;
     int localBase = 0;
-    int condDepth = 0;               // conditional levels opened in this expansion
+    int condDepth = 0;  // conditional levels opened in this expansion
     int callLine = 0;
 };
 
@@ -195,7 +205,7 @@ struct CommandLabel {
 };
 
 struct AsmOptions {
-    int verbosity = 1;               // -1 quiet, 0 verbose, 1 normal
+    int verbosity = 1;  // -1 quiet, 0 verbose, 1 normal
     bool foldCase = true;
     bool writeOutput = true;
     bool linkAfterMake = true;
@@ -206,8 +216,8 @@ struct AsmOptions {
     bool errorFile = false, noErrorLimit = false, forcePublic = false, includeOnce = false;
     bool passOneListing = false, globalReserves = false, sourceDebug = false, noWarnings = false;
     bool xref = false, noEscapes = false, plainNames = false, listAll = false, listBytes = false;
-    bool listNext = false;           // listing for the next file (-L without *)
-    bool listThis = false;           // listing for the current file
+    bool listNext = false;  // listing for the next file (-L without *)
+    bool listThis = false;  // listing for the current file
     char bracketOpen = '[', bracketClose = ']';
     int tabWidth = 0;
     int pageLength = 66, pageWidth = 80;
@@ -220,7 +230,7 @@ struct AsmOptions {
 // ---------------------------------------------------------------------------------------------
 // Include frames and source
 struct SourceFile {
-    std::string name;                // full name
+    std::string name;  // full name
     std::string data;
     size_t pos = 0;
     int line = 0;
@@ -238,8 +248,8 @@ struct StatementBytes {
 // ---------------------------------------------------------------------------------------------
 // Global state
 struct PendingDiag {
-    std::string text;     // formatted message without prefix
-    std::string full;     // with prefix
+    std::string text;  // formatted message without prefix
+    std::string full;  // with prefix
     int number = 0;
     int line = 0;
 };
@@ -254,7 +264,8 @@ struct RunState {
     long totalLines = 0;
     bool runFatal = false;
     bool makeRun = false;
-    volatile std::sig_atomic_t breakRequested = 0;  // set by the Ctrl+C handler, polled by the passes
+    volatile std::sig_atomic_t breakRequested =
+        0;  // set by the Ctrl+C handler, polled by the passes
     std::function<void(const StatementBytes&)> statementObserver;  // tests
 };
 
@@ -269,15 +280,15 @@ struct FileState {
     int localBlock = 0;
     bool localUsed = false;
     int macroLocalCounter = 0;
-    bool writing = true;            // the pass still writes its outputs
+    bool writing = true;  // the pass still writes its outputs
     bool listingAbandoned = false;
     long startMs = 0;
     isa::Cpu cpu = isa::cpus::kRabbit2000And3000A;
     int moduleNumber = 0;
     bool usesModules = false;
     bool inModule = false;
-    bool armed = false;             // a fatal error ends the pass at once
-    bool deferredError = false;     // an error that only the final pass reports was seen
+    bool armed = false;          // a fatal error ends the pass at once
+    bool deferredError = false;  // an error that only the final pass reports was seen
 };
 
 }  // namespace dunmark
@@ -291,12 +302,12 @@ struct Asm {
     SymbolTable symbols;
 
     // source input
-    std::string sourceName;          // current main source name as given
+    std::string sourceName;            // current main source name as given
     std::vector<SourceFile> includes;  // [0] is the main file
-    std::string line;                // current statement text
-    size_t pos = 0;                  // tokenizer position
-    int lineNumber = 0;              // current source line
-    bool fromMacro = false;          // current line came from a macro expansion
+    std::string line;                  // current statement text
+    size_t pos = 0;                    // tokenizer position
+    int lineNumber = 0;                // current source line
+    bool fromMacro = false;            // current line came from a macro expansion
     bool endOfSource = false;
     int radix = 10;
     char llChar = '.';
@@ -320,24 +331,24 @@ struct Asm {
 
     // statement
     std::vector<uint8_t> stmtBytes;
-    int stmtLine = 0;                // the statement's line, file and macro state when it began
+    int stmtLine = 0;  // the statement's line, file and macro state when it began
     bool stmtInclude = false;
     bool stmtMacro = false;
     bool stmtSkipping = false;
-    bool stmtListed = false;         // the statement's line is already in the listing
+    bool stmtListed = false;  // the statement's line is already in the listing
     struct ListItem {
         int size = 1;
         uint32_t value = 0;
-        char mark = 0;               // segment mark of a relocatable item
-        bool linker = false;         // a value only the linker knows
+        char mark = 0;        // segment mark of a relocatable item
+        bool linker = false;  // a value only the linker knows
     };
     std::vector<ListItem> stmtItems;  // the statement's bytes, words and longs for the listing
-    bool hasListValue = false;       // EQU and DEFL lines list their value
+    bool hasListValue = false;        // EQU and DEFL lines list their value
     // TSTATE: the clock cycles of the statement's instruction and the running total
     bool tstate = false;
     unsigned long cycleTotal = 0;
-    bool stmtTimed = false;          // the statement is an instruction counted with TSTATE on
-    bool stmtConditional = false;    // two counts: condition met, then not met
+    bool stmtTimed = false;        // the statement is an instruction counted with TSTATE on
+    bool stmtConditional = false;  // two counts: condition met, then not met
     unsigned stmtCycles = 0, stmtCycles2 = 0;
     uint32_t listValue = 0;
     int lastDiagOfLine = 0;
@@ -401,7 +412,7 @@ int encodeInstruction(const OpcodeEntry* op, int prefixes);
 // the count when the condition of a conditional form fails; 0 where no count is known.
 std::map<std::string, unsigned>& formCycleTable();
 struct FormCycles {
-    const char* form;   // "mnemonic|first|second" as in the opcode table
+    const char* form;  // "mnemonic|first|second" as in the opcode table
     unsigned count;
     unsigned second;
 };
@@ -436,15 +447,15 @@ int askHost(const std::string& prompt, std::string& answer);
 bool openSource();
 void rewindSource();
 void closeSource();
-bool readLine(std::string& out);      // the next statement line (file or macro); false at the end
+bool readLine(std::string& out);  // the next statement line (file or macro); false at the end
 bool openInclude(const std::string& name, bool binary, std::string* data);
 std::string currentFileName();
 bool inInclude();
 uint32_t dosStampOf(const std::string& path);
 std::string fullPath(const std::string& path);
 bool fileExists(const std::string& path);
-std::string baseNameOf(const std::string& path);   // without folder and extension
-std::string fileNameOf(const std::string& path);   // without folder
+std::string baseNameOf(const std::string& path);  // without folder and extension
+std::string fileNameOf(const std::string& path);  // without folder
 bool hasExtension(const std::string& path);
 std::string replaceExtension(const std::string& path, const std::string& ext);
 

@@ -48,11 +48,13 @@ void writeErrorFile(const std::string& text) {
     }
 }
 
-void deliver(int number, const std::string& full, const std::string& text, int line, bool withSource) {
+void deliver(int number, const std::string& full, const std::string& text, int line,
+             bool withSource) {
     if (A.file.pass > 0) listingNote(full);
     if (A.run.hostMode) {
         if (A.run.callback)
-            A.run.callback(severityOf(number), number, currentFileName().c_str(), line, text.c_str(), 1);
+            A.run.callback(severityOf(number), number, currentFileName().c_str(), line,
+                           text.c_str(), 1);
     } else {
         bool quietFile = A.errorFile && A.opt.verbosity < 0;
         bool firstPassOfTwo = A.opt.twoPass && A.file.pass == 1 && withSource;
@@ -76,7 +78,8 @@ int askHost(const std::string& prompt, std::string& answer) {
     std::memset(buffer, 0, sizeof buffer);
     std::strncpy(buffer, prompt.c_str(), 399);
     int r = 0;
-    if (A.run.callback) r = A.run.callback(3, 0xABCD, currentFileName().c_str(), A.lineNumber, buffer, 1);
+    if (A.run.callback)
+        r = A.run.callback(3, 0xABCD, currentFileName().c_str(), A.lineNumber, buffer, 1);
     buffer[399] = 0;
     answer = r ? std::string(buffer) : std::string();
     while (!answer.empty() && (answer.back() == '\n' || answer.back() == '\r')) answer.pop_back();
@@ -93,7 +96,8 @@ int report(int number, const std::string& arg) {
         }
     }
     // One error (and the moved-label warning) per line; a fatal error always gets through.
-    if (!isFatal(number) && A.lastDiagOfLine && (A.lastDiagOfLine <= 174 || A.lastDiagOfLine == 185) && number != 0)
+    if (!isFatal(number) && A.lastDiagOfLine &&
+        (A.lastDiagOfLine <= 174 || A.lastDiagOfLine == 185) && number != 0)
         return 0;
     int line = diagLine();
     std::string prefix;
@@ -105,7 +109,9 @@ int report(int number, const std::string& arg) {
     std::string kind;
     if (isError(number)) {
         if (f.errors < 50 && !macroActive() && !f.finalPass) {
-            if (std::find(A.errorLines.begin(), A.errorLines.end(), line) != A.errorLines.end() && line != 0) return 0;
+            if (std::find(A.errorLines.begin(), A.errorLines.end(), line) != A.errorLines.end() &&
+                line != 0)
+                return 0;
         }
         A.errorLines.push_back(line);
         ++f.errors;
@@ -116,7 +122,9 @@ int report(int number, const std::string& arg) {
     } else if (isWarning(number)) {
         bool show = f.pass <= 1 || f.finalPass || A.endOfSource;
         if (!show) return 0;
-        if (std::find(A.opt.suppressed.begin(), A.opt.suppressed.end(), number) != A.opt.suppressed.end()) return 0;
+        if (std::find(A.opt.suppressed.begin(), A.opt.suppressed.end(), number) !=
+            A.opt.suppressed.end())
+            return 0;
         ++f.warnings;
         if (A.opt.noWarnings) {
             A.lastDiagOfLine = number;
@@ -130,8 +138,10 @@ int report(int number, const std::string& arg) {
     std::string text;
     if (messageText(textNumber)) text = formatMessage(textNumber, arg) + ".";
     std::string full = prefix + kind;
-    if (!text.empty()) full += ": " + text;
-    else full += ".";
+    if (!text.empty())
+        full += ": " + text;
+    else
+        full += ".";
     bool now = f.pass == 0 || A.endOfSource || line == 0 || isFatal(number);
     if (isFatal(number) && !A.pending.empty()) {
         // the line's waiting diagnostics come first
@@ -190,7 +200,8 @@ void diagnosticsEndFile() {
             report(207, A.errorFileName);
         }
     }
-    if (!A.errorFileName.empty() && A.file.errors == 0 && A.file.warnings == 0 && A.file.fatal == 0) {
+    if (!A.errorFileName.empty() && A.file.errors == 0 && A.file.warnings == 0 &&
+        A.file.fatal == 0) {
         std::error_code ec;
         std::filesystem::remove(A.errorFileName, ec);
     }

@@ -18,15 +18,19 @@ extern std::vector<StatementBytes> gPassBytes;
 
 long nowMs() {
     using namespace std::chrono;
-    return static_cast<long>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+    return static_cast<long>(
+        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
 // A count in the one form of every summary: "No errors", "1 error", "3 errors".
 std::string countText(unsigned n, const char* word, const char* ending) {
     char buf[128];
-    if (n == 0) std::snprintf(buf, sizeof buf, "No %ss%s", word, ending);
-    else if (n == 1) std::snprintf(buf, sizeof buf, "1 %s%s", word, ending);
-    else std::snprintf(buf, sizeof buf, "%u %ss%s", n, word, ending);
+    if (n == 0)
+        std::snprintf(buf, sizeof buf, "No %ss%s", word, ending);
+    else if (n == 1)
+        std::snprintf(buf, sizeof buf, "1 %s%s", word, ending);
+    else
+        std::snprintf(buf, sizeof buf, "%u %ss%s", n, word, ending);
     return buf;
 }
 
@@ -117,7 +121,8 @@ std::string outputOverSource() {
     source = fullPath(source);
     std::vector<std::string> outputs;
     if (A.opt.writeOutput)
-        outputs.push_back(objfile::objectFileName(source, A.opt.outputFolder, A.opt.objectName, A.opt.library));
+        outputs.push_back(
+            objfile::objectFileName(source, A.opt.outputFolder, A.opt.objectName, A.opt.library));
     if (A.opt.listThis) outputs.push_back(listingFileName());
     if (A.opt.xref) outputs.push_back(replaceExtension(source, ".xrf"));
     if (A.opt.errorFile && !A.run.hostMode) outputs.push_back(replaceExtension(source, ".err"));
@@ -155,13 +160,16 @@ void assembleFile() {
             if (f.fatal) break;
             // -2C writes no object records in its first pass: a second pass always writes them.
             bool secondForC = A.opt.twoPassC && f.pass == 1 && f.errors == 0;
-            if (!secondForC && !(f.labelChanges > 0 && f.errors == 0 && !A.opt.passOneListing && !A.opt.twoPass)) break;
+            if (!secondForC &&
+                !(f.labelChanges > 0 && f.errors == 0 && !A.opt.passOneListing && !A.opt.twoPass))
+                break;
             if (A.opt.twoPass && f.pass >= 2) break;
         }
         // A final pass follows only when the last pass abandoned its output.
         // An error that only the final pass reports (division by 0) gets its final pass too.
-        bool again = (((f.labelChanges != 0 || f.errors != 0) && f.listingAbandoned) || f.deferredError) &&
-                     !A.opt.passOneListing && !f.fatal;
+        bool again =
+            (((f.labelChanges != 0 || f.errors != 0) && f.listingAbandoned) || f.deferredError) &&
+            !A.opt.passOneListing && !f.fatal;
         if (again && !(A.opt.twoPass && f.pass >= 2 && f.labelChanges == 0 && f.errors == 0)) {
             // The final pass reports the errors again, except those of lines it does not
             // assemble (IF1, MACLIB): the errors already shown still count.
@@ -214,13 +222,17 @@ void assembleFile() {
         } else {
             if (A.opt.verbosity == 0) {
                 char buf[160];
-                std::snprintf(buf, sizeof buf, "\n%lu lines assembled.  ", static_cast<unsigned long>(f.lines) * static_cast<unsigned long>(f.pass));
+                std::snprintf(
+                    buf, sizeof buf, "\n%lu lines assembled.  ",
+                    static_cast<unsigned long>(f.lines) * static_cast<unsigned long>(f.pass));
                 consoleOut(buf);
                 std::snprintf(buf, sizeof buf, "Mem used: %luk.  Mem free: %luk.\n\n",
                               static_cast<unsigned long>(tool::toolPool().bytesInUse() / 1024),
                               static_cast<unsigned long>(tool::toolPool().bytesRemaining() / 1024));
                 consoleOut(buf);
-                if (A.modules.size() > 1) consoleOut(countText(static_cast<unsigned>(A.modules.size()), "Module", " assembled.\n\n"));
+                if (A.modules.size() > 1)
+                    consoleOut(countText(static_cast<unsigned>(A.modules.size()), "Module",
+                                         " assembled.\n\n"));
                 consoleOut(segmentTableText());
             }
             consoleOut("\n" + countText(static_cast<unsigned>(f.errors), "error", ".  ") +
@@ -228,9 +240,11 @@ void assembleFile() {
             if (A.opt.verbosity == 0 && f.errors == 0) {
                 long ms = nowMs() - f.startMs;
                 if (ms < 100) ms = 100;
-                long lps = static_cast<long>((static_cast<double>(f.lines) * f.pass) / (ms / 1000.0) + 0.5);
+                long lps = static_cast<long>(
+                    (static_cast<double>(f.lines) * f.pass) / (ms / 1000.0) + 0.5);
                 char buf[96];
-                std::snprintf(buf, sizeof buf, "Elapsed time: %ld.%ld sec.  LPS: %u\n\n", ms / 1000, (ms / 100) % 10, static_cast<unsigned>(lps));
+                std::snprintf(buf, sizeof buf, "Elapsed time: %ld.%ld sec.  LPS: %u\n\n", ms / 1000,
+                              (ms / 100) % 10, static_cast<unsigned>(lps));
                 consoleOut(buf);
             }
         }
@@ -288,17 +302,19 @@ int assembleRun(int argc, char** argv) {
     if (A.file.fatal) A.run.runFatal = true;
     if (consoleMode() && A.run.filesAssembled > 1) {
         char buf[96];
-        std::snprintf(buf, sizeof buf, "\n%d files, %ld total lines assembled\n", A.run.filesAssembled, A.run.totalLines);
+        std::snprintf(buf, sizeof buf, "\n%d files, %ld total lines assembled\n",
+                      A.run.filesAssembled, A.run.totalLines);
         consoleOut(buf);
-        if (A.run.filesFatal) consoleOut(countText(static_cast<unsigned>(A.run.filesFatal), "fatal error", ".  "));
+        if (A.run.filesFatal)
+            consoleOut(countText(static_cast<unsigned>(A.run.filesFatal), "fatal error", ".  "));
         consoleOut(countText(static_cast<unsigned>(A.run.totalErrors), "error", ".  ") +
                    countText(static_cast<unsigned>(A.run.totalWarnings), "warning", ".\n\n"));
     }
     if (consoleMode()) std::signal(SIGINT, oldHandler);
     extern int linkerHandOver();
     int linkerStatus = 0;
-    if (consoleMode() && A.run.makeRun && A.opt.linkAfterMake && A.run.totalErrors == 0 && A.run.filesFatal == 0 &&
-        A.run.filesAssembled > 0)
+    if (consoleMode() && A.run.makeRun && A.opt.linkAfterMake && A.run.totalErrors == 0 &&
+        A.run.filesFatal == 0 && A.run.filesAssembled > 0)
         linkerStatus = linkerHandOver();
     int result = (A.run.runFatal || A.run.filesFatal) ? -1 : A.run.totalErrors;
     // The linker's exit ends the run as if it had replaced the process.

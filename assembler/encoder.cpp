@@ -118,8 +118,10 @@ Operand parseOperand() {
             if ((n == '+' || n == '-') && (r == R_HL || r == R_SP || r == R_IX || r == R_IY)) {
                 o.val = evaluateInner();
                 skipBlanks();
-                if (A.pos < A.line.size() && A.line[A.pos] == ')') ++A.pos;
-                else report(22);
+                if (A.pos < A.line.size() && A.line[A.pos] == ')')
+                    ++A.pos;
+                else
+                    report(22);
                 o.reg = r;
                 o.hasDisp = true;
                 o.cls = r == R_HL ? 10 : r == R_SP ? 11 : 8;
@@ -159,14 +161,22 @@ Operand parseOperand() {
                     return o;
                 }
                 o.reg = r;
-                if (r8Code(r) >= 0 || isCondition(r)) o.cls = 1;
-                else if (r == R_AF || r == R_BC || r == R_DE || r == R_HL || r == R_SP) o.cls = 3;
-                else if (r == R_IX || r == R_IY) o.cls = 9;
-                else if (r == R_EIR) o.cls = 12;
-                else if (r == R_IIR) o.cls = 13;
-                else if (r == R_XPC) o.cls = 14;
-                else if (r == R_IP) o.cls = 15;
-                else if (r == R_SU) o.cls = 16;
+                if (r8Code(r) >= 0 || isCondition(r))
+                    o.cls = 1;
+                else if (r == R_AF || r == R_BC || r == R_DE || r == R_HL || r == R_SP)
+                    o.cls = 3;
+                else if (r == R_IX || r == R_IY)
+                    o.cls = 9;
+                else if (r == R_EIR)
+                    o.cls = 12;
+                else if (r == R_IIR)
+                    o.cls = 13;
+                else if (r == R_XPC)
+                    o.cls = 14;
+                else if (r == R_IP)
+                    o.cls = 15;
+                else if (r == R_SU)
+                    o.cls = 16;
                 return o;
             }
             A.pos = begin;
@@ -191,10 +201,8 @@ int accepts(const OperandPattern& s, const Operand& o) {
         if (o.reg == s.reg) return 0;
         if (s.cls == 9 || o.cls == 9) return 52;
         return isCondition(o.reg) ? 62 : 58;
-    case S_RR:
-        return (o.reg == R_BC || o.reg == R_DE || o.reg == R_HL || o.reg == R_SP) ? 0 : 58;
-    case S_QQ:
-        return (o.reg == R_BC || o.reg == R_DE || o.reg == R_HL || o.reg == R_AF) ? 0 : 58;
+    case S_RR: return (o.reg == R_BC || o.reg == R_DE || o.reg == R_HL || o.reg == R_SP) ? 0 : 58;
+    case S_QQ: return (o.reg == R_BC || o.reg == R_DE || o.reg == R_HL || o.reg == R_AF) ? 0 : 58;
     case S_IND: return o.reg == s.reg ? 0 : 50;
     case S_MEM: return 0;
     case S_IDX: return o.reg == s.reg ? 0 : 52;
@@ -253,12 +261,12 @@ bool bindForm(const Form& f, const Operand ops[2], int written, Bound& b, bool& 
 // Emission
 
 struct Piece {
-    int size = 1;           // bytes
+    int size = 1;  // bytes
     uint8_t byte = 0;
     bool fix = false;
     Value val;
     objfile::Use kind = objfile::Use::Plain;
-    bool combine = false;   // record 0x9D with this opcode byte
+    bool combine = false;  // record 0x9D with this opcode byte
 };
 
 bool byteRange(const Value& v, bool disp) {
@@ -278,7 +286,8 @@ bool checkImmediate(const OperandPattern& s, Operand& o) {
         }
         return true;
     case 'r':
-        if (!v.absolute() || !(v.value == 0x10 || v.value == 0x18 || v.value == 0x20 || v.value == 0x28 || v.value == 0x38)) {
+        if (!v.absolute() || !(v.value == 0x10 || v.value == 0x18 || v.value == 0x20 ||
+                               v.value == 0x28 || v.value == 0x38)) {
             report(61);
             return false;
         }
@@ -340,8 +349,10 @@ void emitPieces(const std::vector<Piece>& pieces, int prefixes) {
             emitValue(1, p.val);
             continue;
         }
-        if (p.fix) emitValue(p.size, p.val, p.kind);
-        else emitByte(p.byte);
+        if (p.fix)
+            emitValue(p.size, p.val, p.kind);
+        else
+            emitByte(p.byte);
     }
 }
 
@@ -378,12 +389,15 @@ ExprItem opItem(int op) {
 
 // Builds the bytes of a form through the description; false after an error (nothing is emitted
 // then). Values the linker must finish become fix-ups.
-bool buildPieces(const Form& f, const Bound& b, const std::string& mnemonic, int prefixCount, std::vector<Piece>& out) {
-    const uint32_t end = location() + static_cast<uint32_t>(f.size) + static_cast<uint32_t>(prefixCount);
+bool buildPieces(const Form& f, const Bound& b, const std::string& mnemonic, int prefixCount,
+                 std::vector<Piece>& out) {
+    const uint32_t end =
+        location() + static_cast<uint32_t>(f.size) + static_cast<uint32_t>(prefixCount);
     Segment& seg = currentSegment();
     const bool absoluteHere = seg.index == 0 || A.inPhase;
     auto sameSpace = [&](const Value& v) {
-        return (v.absolute() && absoluteHere) || (v.relocatable() && !absoluteHere && v.segment() == seg.index);
+        return (v.absolute() && absoluteHere) ||
+               (v.relocatable() && !absoluteHere && v.segment() == seg.index);
     };
     isa::Operand ops[2];
     for (int i = 0; i < 2; ++i) {
@@ -405,7 +419,8 @@ bool buildPieces(const Form& f, const Bound& b, const std::string& mnemonic, int
             continue;
         }
         const Value& v = b.op[t.operand - 1]->val;
-        ops[t.operand - 1].known = t.kind == 'e' ? !v.undefined() && sameSpace(v) : v.absolute() || v.undefined();
+        ops[t.operand - 1].known =
+            t.kind == 'e' ? !v.undefined() && sameSpace(v) : v.absolute() || v.undefined();
     }
     isa::Encoding e = isa::encode(f, ops, end);
     for (const isa::ByteToken& t : f.bytes) {
@@ -416,10 +431,11 @@ bool buildPieces(const Form& f, const Bound& b, const std::string& mnemonic, int
                 report(47);
                 return false;
             }
-        } else if ((t.kind == 'n' || t.kind == 'x' || t.kind == 'u' || t.kind == 'd') && v.absolute() &&
-                   !byteRange(v, t.kind == 'd')) {
+        } else if ((t.kind == 'n' || t.kind == 'x' || t.kind == 'u' || t.kind == 'd') &&
+                   v.absolute() && !byteRange(v, t.kind == 'd')) {
             // an index displacement out of range only warns; an immediate byte is an error
-            if (t.kind == 'd') report(186);
+            if (t.kind == 'd')
+                report(186);
             else {
                 report(43);
                 return false;
@@ -458,7 +474,9 @@ bool buildPieces(const Form& f, const Bound& b, const std::string& mnemonic, int
                 itemsOfValue(v, items);
                 Value here;
                 here.value = end;
-                here.attr = absoluteHere ? kAttrAbsolute : (kAttrRelocatable | (static_cast<uint32_t>(seg.index) << 8));
+                here.attr = absoluteHere
+                                ? kAttrAbsolute
+                                : (kAttrRelocatable | (static_cast<uint32_t>(seg.index) << 8));
                 itemsOfValue(here, items);
                 items.push_back(opItem(12));
                 p.fix = true;
@@ -503,10 +521,14 @@ bool buildPieces(const Form& f, const Bound& b, const std::string& mnemonic, int
 bool builtPairLoad(Operand ops[2], int written, int prefixes) {
     if (written != 2 || ops[0].cls != 3 || ops[1].cls != 3) return false;
     auto pair = [](int r, int& hi, int& lo) {
-        if (r == R_BC) hi = 0, lo = 1;
-        else if (r == R_DE) hi = 2, lo = 3;
-        else if (r == R_HL) hi = 4, lo = 5;
-        else return false;
+        if (r == R_BC)
+            hi = 0, lo = 1;
+        else if (r == R_DE)
+            hi = 2, lo = 3;
+        else if (r == R_HL)
+            hi = 4, lo = 5;
+        else
+            return false;
         return true;
     };
     int dh, dl, sh, sl;
@@ -578,16 +600,21 @@ int encodeInstruction(const OpcodeEntry* entry, int prefixes) {
         Segment& seg = currentSegment();
         Value after;
         after.value = start + 6;
-        after.attr = seg.index == 0 ? kAttrAbsolute : (kAttrRelocatable | kAttrWord | (static_cast<uint32_t>(seg.index) << 8));
+        after.attr = seg.index == 0
+                         ? kAttrAbsolute
+                         : (kAttrRelocatable | kAttrWord | (static_cast<uint32_t>(seg.index) << 8));
         emitByte(static_cast<uint8_t>(0xC2 | ((c ^ 1) << 3)));
         emitValue(2, after);
         emitByte(0xCD);
-        emitValue(2, ops[1].val, ops[1].val.external() ? objfile::Use::CallTarget : objfile::Use::Plain);
+        emitValue(2, ops[1].val,
+                  ops[1].val.external() ? objfile::Use::CallTarget : objfile::Use::Plain);
         // The call is made when the jump around it is not taken; an unknown part leaves both unknown.
         unsigned jump = cyclesOf("JP|cc|nn"), call = cyclesOf("CALL|nn|") & 0xFF;
         unsigned jumpTaken = jump & 0xFF, jumpNotTaken = (jump >> 8) & 0xFF;
-        if (jumpTaken && jumpNotTaken && call) countCycles(((jumpNotTaken + call) & 0xFF) | (jumpTaken << 8), true);
-        else countCycles(0, true);
+        if (jumpTaken && jumpNotTaken && call)
+            countCycles(((jumpNotTaken + call) & 0xFF) | (jumpTaken << 8), true);
+        else
+            countCycles(0, true);
         return static_cast<int>(location() - start);
     }
 
@@ -595,8 +622,9 @@ int encodeInstruction(const OpcodeEntry* entry, int prefixes) {
         // Second round: an alternate destination becomes ALTD on the plain instruction.
         if (pass == 1) {
             // EX and the bit instructions carry the register they change second.
-            bool second = (mnemonic == "EX" || mnemonic == "BIT" || mnemonic == "SET" || mnemonic == "RES") && written == 2 &&
-                          (ops[1].cls == 2 || ops[1].cls == 4);
+            bool second =
+                (mnemonic == "EX" || mnemonic == "BIT" || mnemonic == "SET" || mnemonic == "RES") &&
+                written == 2 && (ops[1].cls == 2 || ops[1].cls == 4);
             int k = second ? 1 : 0;
             if (written == 0 || (ops[k].cls != 2 && ops[k].cls != 4)) break;
             if (prefixes & 0x08) {
@@ -606,9 +634,11 @@ int encodeInstruction(const OpcodeEntry* entry, int prefixes) {
             ops[k].reg = plainOf(ops[k].reg);
             ops[k].cls = ops[k].cls == 2 ? 1 : 3;
             prefixes |= 0x08;
-            if (mnemonic == "LD" && builtPairLoad(ops, written, prefixes)) return static_cast<int>(location() - start);
+            if (mnemonic == "LD" && builtPairLoad(ops, written, prefixes))
+                return static_cast<int>(location() - start);
         }
-        if (pass == 0 && mnemonic == "LD" && builtPairLoad(ops, written, prefixes)) return static_cast<int>(location() - start);
+        if (pass == 0 && mnemonic == "LD" && builtPairLoad(ops, written, prefixes))
+            return static_cast<int>(location() - start);
         int firstError = 0;
         bool cpuRefused = false;
         bool classSeen = false;
@@ -634,7 +664,9 @@ int encodeInstruction(const OpcodeEntry* entry, int prefixes) {
                 return 0;
             }
             for (int i = 0; i < 2; ++i)
-                if (b.pattern[i] && b.op[i] && b.pattern[i]->kind == S_IMM && !checkImmediate(*b.pattern[i], *const_cast<Operand*>(b.op[i]))) return 0;
+                if (b.pattern[i] && b.op[i] && b.pattern[i]->kind == S_IMM &&
+                    !checkImmediate(*b.pattern[i], *const_cast<Operand*>(b.op[i])))
+                    return 0;
             if ((prefixes & 0x30) && !isa::any(A.file.cpu & isa::Cpu::Rabbit3000A)) {
                 for (int i = 0; i < 2; ++i)
                     if (b.op[i] && b.op[i]->cls == 6 && b.op[i]->reg == R_HL) report(39);
@@ -650,7 +682,8 @@ int encodeInstruction(const OpcodeEntry* entry, int prefixes) {
             report(49);
             return 0;
         }
-        bool anyAlt = written && (ops[0].cls == 2 || ops[0].cls == 4 || (written == 2 && (ops[1].cls == 2 || ops[1].cls == 4)));
+        bool anyAlt = written && (ops[0].cls == 2 || ops[0].cls == 4 ||
+                                  (written == 2 && (ops[1].cls == 2 || ops[1].cls == 4)));
         if (classSeen && pass == 0 && anyAlt) continue;
         if (classSeen) {
             report(firstError ? firstError : 56);

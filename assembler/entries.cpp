@@ -8,7 +8,8 @@ namespace {
 
 constexpr uint32_t kVersion = 0x30E00;
 
-const tool::VersionInfo kInfo = {kVersion, "Mar 19 2013", "3.14.00", "DunmarkRabbit Advanced Macro Cross Assembler"};
+const tool::VersionInfo kInfo = {kVersion, "Mar 19 2013", "3.14.00",
+                                 "DunmarkRabbit Advanced Macro Cross Assembler"};
 
 int runGuarded(int argc, char** argv) {
     try {
@@ -27,7 +28,8 @@ __attribute__((visibility("default"))) int getVersion(VersionRecord* record) {
     return 0;
 }
 
-__attribute__((visibility("default"))) int dunmarkrabbitMain(int hostVersion, int argc, char** argv) {
+__attribute__((visibility("default"))) int dunmarkrabbitMain(int hostVersion, int argc,
+                                                             char** argv) {
     if (hostVersion < tool::majorVersion(kVersion)) return HostVersionRefused;
     dunmark::A.run.callback = nullptr;
     dunmark::A.run.hostMode = false;
@@ -41,13 +43,15 @@ __attribute__((visibility("default"))) int dunmarkrabbitInt(const char* first, c
     dunmark::A.run.hostMode = false;
     dunmark::A.opt.verbosity = 1;
     dunmark::A.run.embedded = true;
-    char* argv[3] = {nullptr, const_cast<char*>(first ? first : ""), const_cast<char*>(second ? second : "")};
+    char* argv[3] = {nullptr, const_cast<char*>(first ? first : ""),
+                     const_cast<char*>(second ? second : "")};
     int r = runGuarded(3, argv);
     dunmark::A.run.embedded = false;
     return r;
 }
 
-__attribute__((visibility("default"))) int dunmarkrabbitx(const char* commandLine, ToolMessageCallback message) {
+__attribute__((visibility("default"))) int dunmarkrabbitx(const char* commandLine,
+                                                          ToolMessageCallback message) {
     dunmark::A.run.callback = message;
     dunmark::A.opt.verbosity = -1;
     dunmark::A.run.hostMode = true;

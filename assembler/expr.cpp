@@ -15,13 +15,13 @@ namespace {
 
 struct ExprState {
     int depth = 0;
-    size_t closeAt = 0;      // position after the last ')' that closed a group at depth 1
+    size_t closeAt = 0;  // position after the last ')' that closed a group at depth 1
     bool firstParen = false;
     size_t itemCount = 0;
 };
 
 ExprState* E = nullptr;
-bool gInner = false;         // a ')' at depth 0 ends the expression without an error
+bool gInner = false;  // a ')' at depth 0 ends the expression without an error
 
 void itemsOf(const Value& v, std::vector<ExprItem>& out) {
     if (v.complex()) {
@@ -114,8 +114,10 @@ Value applyBinary(int op, Value a, Value b) {
         case 7:
         case 8:
             if (y == 0) {
-                if (A.file.finalPass) report(40);
-                else A.file.deferredError = true;
+                if (A.file.finalPass)
+                    report(40);
+                else
+                    A.file.deferredError = true;
                 r = 0;
             } else {
                 r = op == 7 ? x / y : x % y;
@@ -142,7 +144,8 @@ Value applyBinary(int op, Value a, Value b) {
     }
     bool plain = !a.external() && !a.complex() && !b.external() && !b.complex();
     if (plain) {
-        if (op == 12 && a.relocatable() && b.relocatable() && (a.attr & 0xFF05) == (b.attr & 0xFF05))
+        if (op == 12 && a.relocatable() && b.relocatable() &&
+            (a.attr & 0xFF05) == (b.attr & 0xFF05))
             return absoluteValue(a.value - b.value);
         if ((op == 11 || op == 12) && a.relocatable() && b.absolute()) {
             Value r = a;
@@ -185,7 +188,9 @@ Value symbolValue(const std::string& name) {
                                       (A.line[A.pos] == '!' && A.line[A.pos + 1] == '!'))) {
         A.pos += 2;
         declare = true;
-    } else if (A.pos < A.line.size() && (A.line[A.pos] == '#' || (A.line[A.pos] == '!' && (A.pos + 1 >= A.line.size() || A.line[A.pos + 1] != '=')))) {
+    } else if (A.pos < A.line.size() &&
+               (A.line[A.pos] == '#' || (A.line[A.pos] == '!' && (A.pos + 1 >= A.line.size() ||
+                                                                  A.line[A.pos + 1] != '=')))) {
         ++A.pos;
         report(41);
         return absoluteValue(0);
@@ -228,7 +233,8 @@ Value symbolValue(const std::string& name) {
     }
     r.value = s->value;
     r.attr = s->attr;
-    if ((r.attr & 0xFF) == kAttrAbsolute || (r.attr & 0xFF) == (kAttrAbsolute | kAttrWord) || (r.attr & 0xFF) == (kAttrAbsolute | kAttrWord | kAttrLong)) {
+    if ((r.attr & 0xFF) == kAttrAbsolute || (r.attr & 0xFF) == (kAttrAbsolute | kAttrWord) ||
+        (r.attr & 0xFF) == (kAttrAbsolute | kAttrWord | kAttrLong)) {
         r = absoluteValue(s->value);
         r.attr |= (s->attr & kAttrWord) | (s->attr & kAttrLong);
     }
@@ -285,8 +291,10 @@ Value primary() {
             std::string digits = d.text;
             bool ok = !digits.empty();
             for (char c : digits) {
-                if (c != '0' && c != '1') ok = false;
-                else v = v * 2 + static_cast<uint32_t>(c - '0');
+                if (c != '0' && c != '1')
+                    ok = false;
+                else
+                    v = v * 2 + static_cast<uint32_t>(c - '0');
             }
             if (!ok) report(20, "%" + digits);
             return absoluteValue(ok ? v : 0);
@@ -296,8 +304,19 @@ Value primary() {
         case 11: unary = 1; break;
         case 12: unary = 2; break;
         case 23: unary = 20; break;
-        case 3: case 4: case 5: case 13: case 22: case 26: case 27: case 30: case 31: unary = op; break;
-        case 32: case 33: case 34: case 35: return segmentOperand(op);
+        case 3:
+        case 4:
+        case 5:
+        case 13:
+        case 22:
+        case 26:
+        case 27:
+        case 30:
+        case 31: unary = op; break;
+        case 32:
+        case 33:
+        case 34:
+        case 35: return segmentOperand(op);
         default: break;
         }
         if (!unary) {
@@ -315,10 +334,13 @@ Value primary() {
     if (t.kind == kTokString) {
         const std::string& s = t.text;
         Value r;
-        if (s.empty()) r = absoluteValue(0);
-        else if (s.size() == 1) r = absoluteValue(static_cast<uint8_t>(s[0]));
+        if (s.empty())
+            r = absoluteValue(0);
+        else if (s.size() == 1)
+            r = absoluteValue(static_cast<uint8_t>(s[0]));
         else if (s.size() == 2) {
-            r = absoluteValue(static_cast<uint32_t>(static_cast<uint8_t>(s[0])) * 256 + static_cast<uint8_t>(s[1]));
+            r = absoluteValue(static_cast<uint32_t>(static_cast<uint8_t>(s[0])) * 256 +
+                              static_cast<uint8_t>(s[1]));
             r.attr |= kAttrWord;
         } else {
             report(26);
@@ -332,15 +354,17 @@ Value primary() {
             Segment& seg = currentSegment();
             Value r;
             r.value = location();
-            if (seg.index == 0 || A.inPhase || A.inStruct) r = absoluteValue(r.value);
-            else r.attr = kAttrRelocatable | kAttrWord | (static_cast<uint32_t>(seg.index) << 8);
+            if (seg.index == 0 || A.inPhase || A.inStruct)
+                r = absoluteValue(r.value);
+            else
+                r.attr = kAttrRelocatable | kAttrWord | (static_cast<uint32_t>(seg.index) << 8);
             return r;
         }
         // The compiler names far functions '$' + name, so a '$' token that is a known symbol,
         // or cannot be a hexadecimal number, is a name.
-        bool dollarName = t.text[0] == '$' &&
-                          (findUserSymbol(t.text) ||
-                           t.text.find_first_not_of("0123456789abcdefABCDEF", 1) != std::string::npos);
+        bool dollarName = t.text[0] == '$' && (findUserSymbol(t.text) ||
+                                               t.text.find_first_not_of("0123456789abcdefABCDEF",
+                                                                        1) != std::string::npos);
         if ((t.text[0] == '$' && !dollarName) || t.text[0] == '`') {
             uint32_t v = 0;
             readNumber(t.text, v);
@@ -377,7 +401,8 @@ Value evaluate(bool operandMode) {
     E = &st;
     skipBlanks();
     size_t begin = A.pos;
-    st.firstParen = begin < A.line.size() && (A.line[begin] == '(' || A.line[begin] == '[' || A.line[begin] == '{');
+    st.firstParen = begin < A.line.size() &&
+                    (A.line[begin] == '(' || A.line[begin] == '[' || A.line[begin] == '{');
     Value v = parseExpr(0);
     Token t = peekToken(true);
     if (t.kind == kTokOperator && t.op == 41 && !gInner) {

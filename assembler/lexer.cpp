@@ -24,7 +24,9 @@ bool atEnd() {
 }
 
 void skipBlanks() {
-    while (A.pos < A.line.size() && static_cast<unsigned char>(A.line[A.pos]) <= 32 && A.line[A.pos] != '\n') ++A.pos;
+    while (A.pos < A.line.size() && static_cast<unsigned char>(A.line[A.pos]) <= 32 &&
+           A.line[A.pos] != '\n')
+        ++A.pos;
 }
 
 std::string restOfLine() {
@@ -34,8 +36,10 @@ std::string restOfLine() {
     while (A.pos < A.line.size()) {
         char c = A.line[A.pos];
         if (!quote && c == ';') break;
-        if (quote && c == quote) quote = 0;
-        else if (!quote && (c == '\'' || c == '"')) quote = c;
+        if (quote && c == quote)
+            quote = 0;
+        else if (!quote && (c == '\'' || c == '"'))
+            quote = c;
         out += c;
         ++A.pos;
     }
@@ -56,11 +60,11 @@ struct NamedOp {
 };
 
 const NamedOp kNamedOps[] = {
-    {"NOT", 3, 11},  {"HIGH", 4, 11}, {"LOW", 5, 11},  {"MOD", 8, 10},  {"SHR", 9, 8},   {"SHL", 10, 8},
-    {"LSW", 13, 11}, {"WORD", 13, 11}, {"EQ", 14, 6},  {"NE", 15, 6},   {"LT", 16, 7},   {"GT", 17, 7},
-    {"LE", 18, 7},   {"GE", 19, 7},   {"AND", 21, 5},  {"MSW", 22, 11}, {"XOR", 23, 4},  {"OR", 25, 3},
-    {"EVEN", 26, 11}, {"TYPE", 30, 11}, {"PHYS", 31, 11}, {"SGST", 32, 11}, {"SGAT", 33, 11},
-    {"SGRU", 34, 11}, {"SGSZ", 35, 11},
+    {"NOT", 3, 11},   {"HIGH", 4, 11},  {"LOW", 5, 11},   {"MOD", 8, 10},   {"SHR", 9, 8},
+    {"SHL", 10, 8},   {"LSW", 13, 11},  {"WORD", 13, 11}, {"EQ", 14, 6},    {"NE", 15, 6},
+    {"LT", 16, 7},    {"GT", 17, 7},    {"LE", 18, 7},    {"GE", 19, 7},    {"AND", 21, 5},
+    {"MSW", 22, 11},  {"XOR", 23, 4},   {"OR", 25, 3},    {"EVEN", 26, 11}, {"TYPE", 30, 11},
+    {"PHYS", 31, 11}, {"SGST", 32, 11}, {"SGAT", 33, 11}, {"SGRU", 34, 11}, {"SGSZ", 35, 11},
 };
 
 bool readString(Token& t, char quote) {
@@ -90,19 +94,23 @@ bool readString(Token& t, char quote) {
             case 'r': c = 13; break;
             case 't': c = 9; break;
             case 'v': c = 11; break;
-            case '"': case '\'': case '?': case '\\': c = e; break;
+            case '"':
+            case '\'':
+            case '?':
+            case '\\': c = e; break;
             case 'x': {
                 unsigned v = 0;
-                while (A.pos < A.line.size() && std::isxdigit(static_cast<unsigned char>(A.line[A.pos]))) {
+                while (A.pos < A.line.size() &&
+                       std::isxdigit(static_cast<unsigned char>(A.line[A.pos]))) {
                     char h = A.line[A.pos++];
-                    v = v * 16 + (std::isdigit(static_cast<unsigned char>(h)) ? h - '0' : (h | 0x20) - 'a' + 10);
+                    v = v * 16 + (std::isdigit(static_cast<unsigned char>(h))
+                                      ? h - '0'
+                                      : (h | 0x20) - 'a' + 10);
                 }
                 c = static_cast<char>(v & 0xFF);
                 break;
             }
-            default:
-                report(69);
-                c = e;
+            default: report(69); c = e;
             }
         }
         if (s.size() >= 261) {
@@ -151,7 +159,8 @@ Token nextToken(bool operators) {
     }
     if (isSymbolChar(c)) {
         size_t b = A.pos;
-        while (A.pos < A.line.size() && isSymbolChar(static_cast<unsigned char>(A.line[A.pos]))) ++A.pos;
+        while (A.pos < A.line.size() && isSymbolChar(static_cast<unsigned char>(A.line[A.pos])))
+            ++A.pos;
         t.text = A.line.substr(b, A.pos - b);
         if (t.text.size() > 260) {
             // names are kept to 260 characters
@@ -199,40 +208,61 @@ Token nextToken(bool operators) {
     case '/': one(7, 10); break;
     case '%': one(8, 10); break;
     case '^': one(23, 4); break;
-    case '(': case '[': case '{': one(40, 0); break;
-    case ')': case ']': case '}': one(41, 0); break;
+    case '(':
+    case '[':
+    case '{': one(40, 0); break;
+    case ')':
+    case ']':
+    case '}': one(41, 0); break;
     case '>':
-        if (n == '>') two(9, 8);
-        else if (n == '=') two(19, 7);
-        else if (n == '<') two(15, 6);
-        else one(17, 7);
+        if (n == '>')
+            two(9, 8);
+        else if (n == '=')
+            two(19, 7);
+        else if (n == '<')
+            two(15, 6);
+        else
+            one(17, 7);
         break;
     case '<':
-        if (n == '<') two(10, 8);
-        else if (n == '=') two(18, 7);
-        else if (n == '>') two(15, 6);
-        else one(16, 7);
+        if (n == '<')
+            two(10, 8);
+        else if (n == '=')
+            two(18, 7);
+        else if (n == '>')
+            two(15, 6);
+        else
+            one(16, 7);
         break;
     case '=':
-        if (n == '=') two(14, 6);
-        else if (n == '<') two(18, 7);
-        else if (n == '>') two(19, 7);
-        else one(14, 6);
+        if (n == '=')
+            two(14, 6);
+        else if (n == '<')
+            two(18, 7);
+        else if (n == '>')
+            two(19, 7);
+        else
+            one(14, 6);
         break;
     case '!':
-        if (n == '=') two(15, 6);
-        else one(27, 11);
+        if (n == '=')
+            two(15, 6);
+        else
+            one(27, 11);
         break;
     case '&':
-        if (n == '&') two(28, 2);
-        else one(21, 5);
+        if (n == '&')
+            two(28, 2);
+        else
+            one(21, 5);
         break;
     case '|':
-        if (n == '|') two(29, 1);
-        else one(25, 3);
+        if (n == '|')
+            two(29, 1);
+        else
+            one(25, 3);
         break;
-    default:
-        break;
+    default: break;
     }
     return t;
 }
@@ -266,10 +296,14 @@ bool readNumber(const std::string& text, uint32_t& value) {
         radix = 10;
     } else if (!digits.empty()) {
         char last = static_cast<char>(digits.back() | 0x20);
-        if (last == 'b' && A.radix <= 10) radix = 2, digits.pop_back();
-        else if (last == 'd' && A.radix <= 12) radix = 10, digits.pop_back();
-        else if (last == 'h') radix = 16, digits.pop_back();
-        else if (last == 'o' || last == 'q') radix = 8, digits.pop_back();
+        if (last == 'b' && A.radix <= 10)
+            radix = 2, digits.pop_back();
+        else if (last == 'd' && A.radix <= 12)
+            radix = 10, digits.pop_back();
+        else if (last == 'h')
+            radix = 16, digits.pop_back();
+        else if (last == 'o' || last == 'q')
+            radix = 8, digits.pop_back();
     }
     bool ok = !digits.empty();
     uint32_t v = 0;

@@ -14,10 +14,10 @@ std::string bannerText() { return "DunmarkRabbit Advanced Macro Cross Assembler 
 namespace {
 
 struct ListState {
-    bool active = false;       // a listing is written for this file
-    bool abandoned = false;    // this pass stopped writing it
+    bool active = false;     // a listing is written for this file
+    bool abandoned = false;  // this pass stopped writing it
     std::string name;
-    std::string text;          // the pass's listing
+    std::string text;  // the pass's listing
     int pageLine = 0;
     int page = 0;
     std::string title, subtitle, date;
@@ -36,7 +36,8 @@ std::string dateText() {
     int h = lt->tm_hour % 12;
     if (h == 0) h = 12;
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.10s, %04d; %d:%02d%s", c, lt->tm_year + 1900, h, lt->tm_min, lt->tm_hour < 12 ? "am" : "pm");
+    std::snprintf(buf, sizeof buf, "%.10s, %04d; %d:%02d%s", c, lt->tm_year + 1900, h, lt->tm_min,
+                  lt->tm_hour < 12 ? "am" : "pm");
     return buf;
 }
 
@@ -59,12 +60,16 @@ void pageHeader() {
         src = src.substr(0, 3) + "..." + fileNameOf(src);
     std::string line = src;
     int mid = (width - static_cast<int>(L.date.size())) / 2;
-    if (static_cast<int>(line.size()) + 1 < mid) line += std::string(static_cast<size_t>(mid) - line.size(), ' ');
-    else line += ' ';
+    if (static_cast<int>(line.size()) + 1 < mid)
+        line += std::string(static_cast<size_t>(mid) - line.size(), ' ');
+    else
+        line += ' ';
     line += L.date;
     int right = width - static_cast<int>(std::strlen(page));
-    if (static_cast<int>(line.size()) + 1 < right) line += std::string(static_cast<size_t>(right) - line.size(), ' ');
-    else line += ' ';
+    if (static_cast<int>(line.size()) + 1 < right)
+        line += std::string(static_cast<size_t>(right) - line.size(), ' ');
+    else
+        line += ' ';
     L.text += line + page + "\n";
     L.pageLine = 3 + (L.page == 1 ? 1 : 0);
     if (!L.title.empty()) {
@@ -82,7 +87,8 @@ void pageHeader() {
 void put(const std::string& line) {
     if (L.page == 0 || L.pageLine >= A.opt.pageLength) pageHeader();
     std::string out = line;
-    if (static_cast<int>(out.size()) > A.opt.pageWidth && A.opt.pageWidth > 0) out.resize(static_cast<size_t>(A.opt.pageWidth));
+    if (static_cast<int>(out.size()) > A.opt.pageWidth && A.opt.pageWidth > 0)
+        out.resize(static_cast<size_t>(A.opt.pageWidth));
     L.text += out + "\n";
     ++L.pageLine;
 }
@@ -237,17 +243,21 @@ void listingLine() {
             if (it.mark) p += it.mark;
             continue;
         }
-        if (it.linker) p += " " + std::string(static_cast<size_t>(size * 2), '?');
+        if (it.linker)
+            p += " " + std::string(static_cast<size_t>(size * 2), '?');
         else {
-            std::snprintf(buf, sizeof buf, " %0*X", size * 2, size == 4 ? it.value : it.value & ((1u << (8 * size)) - 1));
+            std::snprintf(buf, sizeof buf, " %0*X", size * 2,
+                          size == 4 ? it.value : it.value & ((1u << (8 * size)) - 1));
             p += buf;
         }
         if (it.mark) p += it.mark;
         shown += static_cast<size_t>(size);
     }
     if (A.stmtTimed) {
-        if (A.stmtConditional) std::snprintf(buf, sizeof buf, " %u/%u", A.stmtCycles, A.stmtCycles2);
-        else std::snprintf(buf, sizeof buf, " %u", A.stmtCycles);
+        if (A.stmtConditional)
+            std::snprintf(buf, sizeof buf, " %u/%u", A.stmtCycles, A.stmtCycles2);
+        else
+            std::snprintf(buf, sizeof buf, " %u", A.stmtCycles);
         p += buf;
         std::snprintf(buf, sizeof buf, " (%lu)", A.cycleTotal);
         p += buf;
@@ -281,10 +291,13 @@ void listingDirective(int code) {
     case dir::kList: {
         Token t = nextToken(false);
         if (sameName(t.text, "PUSH", true)) {
-            if (L.stack.size() >= 16) report(246, "List state");
-            else L.stack.push_back(L.flags);
+            if (L.stack.size() >= 16)
+                report(246, "List state");
+            else
+                L.stack.push_back(L.flags);
         } else if (sameName(t.text, "POP", true)) {
-            if (L.stack.empty()) report(246, "List state");
+            if (L.stack.empty())
+                report(246, "List state");
             else {
                 L.flags = L.stack.back();
                 L.stack.pop_back();
@@ -305,9 +318,12 @@ void listingDirective(int code) {
     case dir::kSall: L.flags = static_cast<uint8_t>(L.flags & ~0x30); break;
     case dir::kMaclist: {
         Token t = nextToken(false);
-        if (sameName(t.text, "ON", true)) L.flags = static_cast<uint8_t>((L.flags & ~0x30) | 0x20);
-        else if (sameName(t.text, "OFF", true)) L.flags = static_cast<uint8_t>(L.flags & ~0x30);
-        else report(94);
+        if (sameName(t.text, "ON", true))
+            L.flags = static_cast<uint8_t>((L.flags & ~0x30) | 0x20);
+        else if (sameName(t.text, "OFF", true))
+            L.flags = static_cast<uint8_t>(L.flags & ~0x30);
+        else
+            report(94);
         break;
     }
     case dir::kLlen: {
@@ -328,7 +344,9 @@ void listingWriteRaw(const std::string& bytes) {
     if (writing() && (L.flags & 0x80)) L.text += bytes;
 }
 
-void listingSetTitle(bool subtitle, const std::string& text) { (subtitle ? L.subtitle : L.title) = text; }
+void listingSetTitle(bool subtitle, const std::string& text) {
+    (subtitle ? L.subtitle : L.title) = text;
+}
 
 namespace {
 
@@ -360,13 +378,15 @@ void symbolTables() {
         for (AsmSymbol* s : all) {
             uint32_t k = s->type & 0xFF00;
             bool macro = k == kKindMacro && s->key == 255;
-            bool user = (k == kKindLabel || k == kKindEqu || k == kKindDefl) && s->key == m && s->level >= 1;
+            bool user = (k == kKindLabel || k == kKindEqu || k == kKindDefl) && s->key == m &&
+                        s->level >= 1;
             if (!macro && !user) continue;
             if (user && (!s->defined() || (s->name.size() > 4 && isLocalLabel(s->name)))) continue;
             uint32_t v = (macro || (s->type & kSymExternal)) ? 0 : s->value;
             char buf[400];
-            std::snprintf(buf, sizeof buf, "%-8.*lX %-4s %-*.*s ", v > 0xFFFF ? 8 : 4, static_cast<unsigned long>(v), typeText(*s),
-                          nameWidth, nameWidth, s->name.c_str());
+            std::snprintf(buf, sizeof buf, "%-8.*lX %-4s %-*.*s ", v > 0xFFFF ? 8 : 4,
+                          static_cast<unsigned long>(v), typeText(*s), nameWidth, nameWidth,
+                          s->name.c_str());
             line += buf;
             if (++col == 2) {
                 put(line);
@@ -401,8 +421,9 @@ std::string segmentTableText() {
     for (const Module& m : A.modules)
         for (const Segment& s : m.segments) {
             if (s.size == 0) continue;
-            std::snprintf(buf, sizeof buf, "%-16.16s  %-16.16s  %-9s  %05lX  %5lu\n", m.name.c_str(), s.name.c_str(),
-                          className(s.cls).c_str(), static_cast<unsigned long>(s.size), static_cast<unsigned long>(s.size));
+            std::snprintf(buf, sizeof buf, "%-16.16s  %-16.16s  %-9s  %05lX  %5lu\n",
+                          m.name.c_str(), s.name.c_str(), className(s.cls).c_str(),
+                          static_cast<unsigned long>(s.size), static_cast<unsigned long>(s.size));
             t += buf;
         }
     t += std::string(59, '-') + "\n";
@@ -425,7 +446,8 @@ void listingClose() {
         }
         put("");
         put("");
-        put(countText(static_cast<unsigned>(A.file.errors), "error", ".  ") + countText(static_cast<unsigned>(A.file.warnings), "warning", "."));
+        put(countText(static_cast<unsigned>(A.file.errors), "error", ".  ") +
+            countText(static_cast<unsigned>(A.file.warnings), "warning", "."));
     }
     L.text += "\f\x1A";
     std::ofstream out(L.name, std::ios::binary | std::ios::trunc);
@@ -434,6 +456,5 @@ void listingClose() {
     if (!out) report(207, L.name);
     L.text.clear();
 }
-
 
 }  // namespace dunmark

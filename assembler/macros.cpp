@@ -10,14 +10,14 @@ namespace {
 constexpr char kParamMark = '\xFE';
 constexpr char kLocalMark = '\xFD';
 
-
 bool isNestOpen(const std::string& u) {
-    return u == "MACRO" || u == "REPT" || u == "IRP" || u == "IRPC" || u == "STRUCT" || u == ".MACRO" || u == ".REPT" ||
-           u == ".IRP" || u == ".IRPC" || u == ".STRUCT";
+    return u == "MACRO" || u == "REPT" || u == "IRP" || u == "IRPC" || u == "STRUCT" ||
+           u == ".MACRO" || u == ".REPT" || u == ".IRP" || u == ".IRPC" || u == ".STRUCT";
 }
 
 bool isNestClose(const std::string& u) {
-    return u == "ENDM" || u == "MEND" || u == "MACEND" || u == ".ENDM" || u == ".MEND" || u == ".MACEND";
+    return u == "ENDM" || u == "MEND" || u == "MACEND" || u == ".ENDM" || u == ".MEND" ||
+           u == ".MACEND";
 }
 
 // The first two names of a line, upper case.
@@ -70,9 +70,11 @@ std::string storeLine(const std::string& line, const Capture& c) {
             out += ch;
             ++i;
             while (i < line.size() && line[i] != q) {
-                if (line[i] == '&' && i + 1 < line.size() && isSymbolStart(static_cast<unsigned char>(line[i + 1]))) {
+                if (line[i] == '&' && i + 1 < line.size() &&
+                    isSymbolStart(static_cast<unsigned char>(line[i + 1]))) {
                     size_t s = i + 1, e = s;
-                    while (e < line.size() && isSymbolChar(static_cast<unsigned char>(line[e]))) ++e;
+                    while (e < line.size() && isSymbolChar(static_cast<unsigned char>(line[e])))
+                        ++e;
                     int n = indexOf(c.params, line.substr(s, e - s));
                     if (n >= 0) {
                         out += kParamMark;
@@ -83,11 +85,14 @@ std::string storeLine(const std::string& line, const Capture& c) {
                 }
                 out += line[i++];
             }
-            if (i >= line.size()) report(24);
-            else out += line[i++];
+            if (i >= line.size())
+                report(24);
+            else
+                out += line[i++];
             continue;
         }
-        if ((ch == '!' || ch == '^') && i + 1 < line.size() && isSymbolChar(static_cast<unsigned char>(line[i + 1])) &&
+        if ((ch == '!' || ch == '^') && i + 1 < line.size() &&
+            isSymbolChar(static_cast<unsigned char>(line[i + 1])) &&
             (i == 0 || !isSymbolChar(static_cast<unsigned char>(line[i - 1])))) {
             size_t s = i + 1, e = s;
             while (e < line.size() && isSymbolChar(static_cast<unsigned char>(line[e]))) ++e;
@@ -215,7 +220,8 @@ std::vector<std::string> readArguments(bool& ok) {
             ++A.pos;
             while (A.pos < A.line.size()) {
                 char c = A.line[A.pos];
-                if (c == '<') ++depth;
+                if (c == '<')
+                    ++depth;
                 else if (c == '>') {
                     if (depth == 0) break;
                     --depth;
@@ -363,7 +369,8 @@ void defineMacro(const std::string& name) {
             report(64, t.text);
             break;
         }
-        if (indexOf(c.params, t.text) >= 0) report(10, t.text);
+        if (indexOf(c.params, t.text) >= 0)
+            report(10, t.text);
         else if (c.params.size() >= 128) {
             report(63);
             break;
@@ -413,12 +420,16 @@ void repeatBlock(int code) {
     Capture c;
     if (code == dir::kRept) {
         int count = 0;
-        if (atEnd()) report(42);
+        if (atEnd())
+            report(42);
         else {
             Value v = evaluate(false);
-            if (v.undefined()) report(46);
-            else if (!v.absolute()) report(44);
-            else count = static_cast<int>(v.value);
+            if (v.undefined())
+                report(46);
+            else if (!v.absolute())
+                report(44);
+            else
+                count = static_cast<int>(v.value);
         }
         A.pos = A.line.size();
         std::string saved = A.line;
@@ -448,7 +459,8 @@ void repeatBlock(int code) {
             ++A.pos;
             if (code == dir::kIrp) {
                 skipBlanks();
-                if (atEnd()) report(71), ok = false;
+                if (atEnd())
+                    report(71), ok = false;
                 else if (A.line[A.pos] == '<') {
                     ++A.pos;
                     std::string inner;
@@ -463,8 +475,10 @@ void repeatBlock(int code) {
                         inner += ch;
                         ++A.pos;
                     }
-                    if (A.pos >= A.line.size()) report(67), ok = false;
-                    else ++A.pos;
+                    if (A.pos >= A.line.size())
+                        report(67), ok = false;
+                    else
+                        ++A.pos;
                     std::string saved = A.line;
                     size_t savedPos = A.pos;
                     setLine(inner);
@@ -481,10 +495,12 @@ void repeatBlock(int code) {
                 std::string text;
                 if (A.pos < A.line.size() && A.line[A.pos] == '<') {
                     size_t e = A.line.find('>', A.pos);
-                    text = A.line.substr(A.pos + 1, e == std::string::npos ? std::string::npos : e - A.pos - 1);
+                    text = A.line.substr(
+                        A.pos + 1, e == std::string::npos ? std::string::npos : e - A.pos - 1);
                 } else {
                     size_t e = A.line.find_first_of(" \t;", A.pos);
-                    text = A.line.substr(A.pos, e == std::string::npos ? std::string::npos : e - A.pos);
+                    text = A.line.substr(A.pos,
+                                         e == std::string::npos ? std::string::npos : e - A.pos);
                 }
                 for (char ch : text) items.push_back(std::string(1, ch));
             }
@@ -581,8 +597,10 @@ bool evalCondition(int code) {
         size_t comma = A.line.find(',', A.pos);
         std::vector<std::string> args = readArguments(ok);
         if (args.size() < 2) {
-            if (comma == std::string::npos) report(33, "");
-            else report(71);
+            if (comma == std::string::npos)
+                report(33, "");
+            else
+                report(71);
             return false;
         }
         bool same = sameName(args[0], args[1], true);
@@ -609,7 +627,8 @@ bool conditionalDirective(int code, bool& handled) {
         }
         lvl |= 2;
         if (lvl & 1) {
-            if (lvl & 4) A.skipping = true;   // a branch was taken: the ELSE block is skipped
+            if (lvl & 4)
+                A.skipping = true;  // a branch was taken: the ELSE block is skipped
             else {
                 A.skipping = false;
                 lvl |= 4;

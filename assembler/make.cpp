@@ -17,18 +17,14 @@ bool makeFileLine(const std::string& line, std::string& source, std::string& opt
     switch (m.kind) {
     case tool::MakeLineKind::Empty:
     case tool::MakeLineKind::Comment:
-    case tool::MakeLineKind::Ignored:
-        return false;
+    case tool::MakeLineKind::Ignored: return false;
     case tool::MakeLineKind::Shell:
         // Commands run only while the run is clean and something was assembled.
         if (A.run.totalErrors == 0 && A.run.filesFatal == 0 && A.run.filesAssembled > 0 && m.rest)
             platform::runShellCommand(m.rest);
         return false;
-    case tool::MakeLineKind::Options:
-        options = m.rest ? m.rest : "";
-        return true;
-    case tool::MakeLineKind::Source:
-        break;
+    case tool::MakeLineKind::Options: options = m.rest ? m.rest : ""; return true;
+    case tool::MakeLineKind::Source: break;
     }
     std::string name = m.name;
     if (!hasExtension(name)) name += A.opt.defaultExt;

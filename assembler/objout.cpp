@@ -12,7 +12,7 @@ namespace {
 
 std::unique_ptr<objfile::ObjectWriter> gWriter;
 std::string gObjectName;
-bool gModuleEnded = false;   // the open module's tables were written in this pass
+bool gModuleEnded = false;  // the open module's tables were written in this pass
 
 std::string mainSourceName() {
     std::string name = A.sourceName;
@@ -32,7 +32,8 @@ public:
         if (!s || !s->defined() || (s->type & kSymExternal)) return std::nullopt;
         return objfile::LabelPlace{s->segment, s->value};
     }
-    bool setLabelDebugType(std::string_view name, std::uint16_t type, std::optional<std::uint16_t> word) override {
+    bool setLabelDebugType(std::string_view name, std::uint16_t type,
+                           std::optional<std::uint16_t> word) override {
         AsmSymbol* s = findUserSymbol(std::string(name));
         if (!s || !s->defined()) return false;
         s->debugType = type;
@@ -42,7 +43,9 @@ public:
     std::uint32_t location() override { return dunmark::location(); }
     bool firstPass() override { return A.file.pass == 1; }
     void labelChanged() override { ++A.file.labelChanges; }
-    void report(int number, std::string_view argument) override { dunmark::report(number, std::string(argument)); }
+    void report(int number, std::string_view argument) override {
+        dunmark::report(number, std::string(argument));
+    }
 };
 
 }  // namespace
@@ -57,7 +60,8 @@ void objectStart() {
         A.obj = nullptr;
         if (!A.opt.writeOutput) return;
         std::string source = mainSourceName();
-        gObjectName = objfile::objectFileName(source, A.opt.outputFolder, A.opt.objectName, A.opt.library);
+        gObjectName =
+            objfile::objectFileName(source, A.opt.outputFolder, A.opt.objectName, A.opt.library);
         if (A.opt.verbosity >= 0) consoleOut("Writing: " + gObjectName + "\n");
         gWriter = std::make_unique<objfile::ObjectWriter>();
         if (!gWriter->create(gObjectName)) {
@@ -97,7 +101,8 @@ void endModuleTables(bool last) {
     }
     std::vector<AsmSymbol*> syms;
     A.symbols.forEach([&](AsmSymbol& s) {
-        if ((s.type & 0x0F00) == (kKindLabel & 0x0F00) && s.key == A.curModule && s.level >= 1) syms.push_back(&s);
+        if ((s.type & 0x0F00) == (kKindLabel & 0x0F00) && s.key == A.curModule && s.level >= 1)
+            syms.push_back(&s);
     });
     std::vector<AsmSymbol*> externals;
     for (AsmSymbol* s : syms) {
@@ -117,8 +122,9 @@ void endModuleTables(bool last) {
             p.debugWord = static_cast<uint16_t>(s->debugWord);
             p.name = s->name;
             t.publics.push_back(p);
-        } else if (A.opt.sourceDebug && s->defined() && s->items.empty() && (s->type & 0xFF00) == kKindLabel &&
-                   !isLocalLabel(s->name) && s->name.find_first_of("?") != 0) {
+        } else if (A.opt.sourceDebug && s->defined() && s->items.empty() &&
+                   (s->type & 0xFF00) == kKindLabel && !isLocalLabel(s->name) &&
+                   s->name.find_first_of("?") != 0) {
             objfile::LocalRecord l;
             l.segment = s->segment;
             l.value = static_cast<uint16_t>(s->value);
@@ -126,7 +132,8 @@ void endModuleTables(bool last) {
             t.locals.push_back(l);
         }
     }
-    std::sort(externals.begin(), externals.end(), [](AsmSymbol* a, AsmSymbol* b) { return a->value < b->value; });
+    std::sort(externals.begin(), externals.end(),
+              [](AsmSymbol* a, AsmSymbol* b) { return a->value < b->value; });
     for (AsmSymbol* s : externals) {
         objfile::ExternalRecord e;
         e.number = static_cast<uint16_t>(s->value);
@@ -134,8 +141,10 @@ void endModuleTables(bool last) {
         e.name = s->name;
         t.externals.push_back(e);
     }
-    if (A.obj && A.file.writing) A.obj->endModule(t);
-    else if (A.obj) A.obj->endModule(t);
+    if (A.obj && A.file.writing)
+        A.obj->endModule(t);
+    else if (A.obj)
+        A.obj->endModule(t);
     reportWriterDiagnostics();
 }
 
@@ -148,8 +157,7 @@ void objectClose() {
     if (keep && !A.modules.empty()) {
         try {
             endModuleTables(true);
-        } catch (const FatalUnwind&) {
-        }
+        } catch (const FatalUnwind&) {}
         keep = A.file.errors == 0 && A.file.fatal == 0;
     }
     bool ok = gWriter->close(keep);

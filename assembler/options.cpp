@@ -12,21 +12,21 @@ bool makeFileLine(const std::string& line, std::string& source, std::string& opt
 namespace {
 
 struct ScanState {
-    std::vector<std::string> texts;   // texts still to read, front first
-    std::string text;                 // current text
+    std::vector<std::string> texts;  // texts still to read, front first
+    std::string text;                // current text
     size_t pos = 0;
     int argIndex = 1;
     bool envRead = false;
     bool anyGiven = false;
-    bool indirectOpen = false;        // reading lines of an indirect or MAKE file
+    bool indirectOpen = false;  // reading lines of an indirect or MAKE file
     bool makeOpen = false;
     bool makeRead = false;
     bool indirectRead = false;
     std::vector<std::string> fileLines;  // remaining lines of the open file
     std::string makeName;
-    std::string pendingName;          // a file name read ahead for the next call
+    std::string pendingName;  // a file name read ahead for the next call
     bool pendingFromMake = false;
-    std::string makeOptions;          // options of the pending MAKE line
+    std::string makeOptions;  // options of the pending MAKE line
 };
 
 ScanState S;
@@ -103,23 +103,32 @@ void applyOption(const std::string& tok) {
     AsmOptions& o = A.opt;
     switch (letter) {
     case '.':
-        if (tok.size() - 1 > 4) report(3, tok);
-        else o.defaultExt = tok.substr(1);
+        if (tok.size() - 1 > 4)
+            report(3, tok);
+        else
+            o.defaultExt = tok.substr(1);
         break;
     case '2':
         o.twoPass = true;
-        if (!arg.empty() && std::toupper(static_cast<unsigned char>(arg[0])) == 'C') o.twoPassC = true;
-        else if (!arg.empty()) report(1, tok);
+        if (!arg.empty() && std::toupper(static_cast<unsigned char>(arg[0])) == 'C')
+            o.twoPassC = true;
+        else if (!arg.empty())
+            report(1, tok);
         break;
     case 'A':
-        if (arg.empty()) o.makeAll = true;
-        else if (sameName(arg, "D", true)) o.makeDeps = true;
-        else report(1, tok);
+        if (arg.empty())
+            o.makeAll = true;
+        else if (sameName(arg, "D", true))
+            o.makeDeps = true;
+        else
+            report(1, tok);
         break;
     case 'B': o.library = true; break;
     case 'C':
-        if (arg == "2000" || sameName(arg, "Rabbit", true)) o.commandCpu = isa::cpus::kRabbit2000;
-        else if (sameName(arg, "3000A", true)) o.commandCpu = isa::cpus::kRabbit2000And3000A;
+        if (arg == "2000" || sameName(arg, "Rabbit", true))
+            o.commandCpu = isa::cpus::kRabbit2000;
+        else if (sameName(arg, "3000A", true))
+            o.commandCpu = isa::cpus::kRabbit2000And3000A;
         else if (sameName(arg, "Z180", true)) {
         } else {
             report(1, tok);
@@ -157,9 +166,12 @@ void applyOption(const std::string& tok) {
     case 'E':
         o.errorFile = true;
         for (char c : arg) {
-            if (c == '(') o.bracketOpen = '(', o.bracketClose = ')';
-            else if (c == '*') o.noErrorLimit = true;
-            else if (c == '-') o.errorFile = false;
+            if (c == '(')
+                o.bracketOpen = '(', o.bracketClose = ')';
+            else if (c == '*')
+                o.noErrorLimit = true;
+            else if (c == '-')
+                o.errorFile = false;
             else {
                 report(1, tok);
                 break;
@@ -170,7 +182,8 @@ void applyOption(const std::string& tok) {
         int w = 8;
         if (!arg.empty() && std::isdigit(static_cast<unsigned char>(arg[0]))) {
             w = arg[0] - '0';
-            if (arg.size() > 1 && std::isdigit(static_cast<unsigned char>(arg[1]))) w = w * 10 + arg[1] - '0';
+            if (arg.size() > 1 && std::isdigit(static_cast<unsigned char>(arg[1])))
+                w = w * 10 + arg[1] - '0';
         }
         if (w < 2 || w > 16) w = 8;
         o.tabWidth = w;
@@ -199,8 +212,10 @@ void applyOption(const std::string& tok) {
             break;
         }
         std::string p = arg;
-        if (!p.empty() && p.back() == '+') p.pop_back();
-        else p = withSlash(p);
+        if (!p.empty() && p.back() == '+')
+            p.pop_back();
+        else
+            p = withSlash(p);
         size_t total = p.size() + 1;
         for (const auto& q : o.includePaths) total += q.size() + 1;
         if (o.includePaths.size() >= 32 || total > 2048) {
@@ -216,8 +231,10 @@ void applyOption(const std::string& tok) {
         bool all = !p.empty() && p.back() == '*';
         if (all) p.pop_back();
         if (!p.empty()) o.listingFolder = withSlash(p);
-        if (all) o.listAll = true;
-        else o.listNext = true;
+        if (all)
+            o.listAll = true;
+        else
+            o.listNext = true;
         break;
     }
     case 'M': {
@@ -226,10 +243,12 @@ void applyOption(const std::string& tok) {
             break;
         }
         char m = static_cast<char>(std::toupper(static_cast<unsigned char>(arg[0])));
-        if (m == 'B') o.listBytes = true;
+        if (m == 'B')
+            o.listBytes = true;
         else if (m == 'L' || m == 'W') {
             uint32_t v = 0;
-            if (optionValue(arg.substr(1), v)) (m == 'L' ? o.pageLength : o.pageWidth) = static_cast<int>(v);
+            if (optionValue(arg.substr(1), v))
+                (m == 'L' ? o.pageLength : o.pageWidth) = static_cast<int>(v);
         } else {
             report(1, tok);
         }
@@ -246,7 +265,8 @@ void applyOption(const std::string& tok) {
         if (o.verbosity >= 0) o.verbosity = 0;
         break;
     case 'W':
-        if (arg.empty()) o.noWarnings = true;
+        if (arg.empty())
+            o.noWarnings = true;
         else {
             bool digits = true;
             for (char c : arg)
@@ -509,7 +529,8 @@ bool nextSourceFile(int argc, char** argv) {
     }
     if (!S.anyGiven && !A.run.hostMode && !A.run.embedded) usageText();
     if (!S.makeRead && !S.indirectRead && !A.file.fatal && A.run.filesAssembled == 0) report(208);
-    if (S.makeRead && A.run.filesAssembled == 0 && A.run.totalErrors == 0 && !A.file.fatal) consoleOut("MAKE file is up to date\n");
+    if (S.makeRead && A.run.filesAssembled == 0 && A.run.totalErrors == 0 && !A.file.fatal)
+        consoleOut("MAKE file is up to date\n");
     return false;
 }
 

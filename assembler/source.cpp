@@ -11,14 +11,19 @@ namespace dunmark {
 
 bool macroReadLine(std::string& out);
 
-
 // File names as the tools name them (the shared helpers), and the platform's view of files.
 bool fileExists(const std::string& path) { return !path.empty() && platform::isRegularFile(path); }
-std::string fullPath(const std::string& path) { return path.empty() ? path : platform::fullPath(path); }
+std::string fullPath(const std::string& path) {
+    return path.empty() ? path : platform::fullPath(path);
+}
 std::string fileNameOf(const std::string& path) { return tool::baseName(path); }
-std::string baseNameOf(const std::string& path) { return tool::withoutExtension(tool::baseName(path)); }
+std::string baseNameOf(const std::string& path) {
+    return tool::withoutExtension(tool::baseName(path));
+}
 bool hasExtension(const std::string& path) { return tool::hasExtension(path); }
-std::string replaceExtension(const std::string& path, const std::string& ext) { return tool::replaceExtension(path, ext); }
+std::string replaceExtension(const std::string& path, const std::string& ext) {
+    return tool::replaceExtension(path, ext);
+}
 
 uint32_t dosStampOf(const std::string& path) { return platform::fileDosStamp(path).value_or(0); }
 

@@ -8,15 +8,15 @@
 
 namespace dunmark {
 
-
 bool sameName(const std::string& a, const std::string& b, bool fold) {
     if (a.size() != b.size()) return false;
     if (!fold) return a == b;
     for (size_t i = 0; i < a.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
+        if (std::toupper(static_cast<unsigned char>(a[i])) !=
+            std::toupper(static_cast<unsigned char>(b[i])))
+            return false;
     return true;
 }
-
 
 // ---------------------------------------------------------------------------------------------
 // Segments and location
@@ -81,8 +81,11 @@ void emitValue(int size, const Value& v, objfile::Use use) {
     if (A.obj && A.file.writing) {
         std::vector<objfile::ExprItem> items;
         for (const ExprItem& it : v.items) items.push_back({it.op, it.attr, it.value});
-        objfile::Width w = size == 1 ? objfile::Width::Byte : size == 2 ? objfile::Width::Word : objfile::Width::Long;
-        A.obj->emitValue(w, objfile::FixupValue::fromAttribute(v.attr, v.value, items), static_cast<uint32_t>(A.lineNumber), use);
+        objfile::Width w = size == 1   ? objfile::Width::Byte
+                           : size == 2 ? objfile::Width::Word
+                                       : objfile::Width::Long;
+        A.obj->emitValue(w, objfile::FixupValue::fromAttribute(v.attr, v.value, items),
+                         static_cast<uint32_t>(A.lineNumber), use);
     }
     advance(static_cast<uint32_t>(size));
 }
@@ -107,7 +110,8 @@ void selectSegment(int index) {
     A.curSeg = index;
     Segment& s = currentSegment();
     if (A.obj && A.file.writing)
-        A.obj->selectSegment(static_cast<uint8_t>(index), s.index == 0 ? std::optional<uint32_t>(s.location) : std::nullopt);
+        A.obj->selectSegment(static_cast<uint8_t>(index),
+                             s.index == 0 ? std::optional<uint32_t>(s.location) : std::nullopt);
 }
 
 Segment& ensureSegment(const std::string& name, uint8_t cls, bool page0 = false) {
@@ -126,7 +130,8 @@ void startModule(const std::string& name) {
     m.name = name;
     m.segments.push_back(makeSegment("ABSOLUTE", 0, 0x80));
     m.segments.push_back(makeSegment("CODE", 1, 0x40));
-    if (static_cast<int>(A.modules.size()) <= A.file.moduleNumber) A.modules.resize(A.file.moduleNumber + 1);
+    if (static_cast<int>(A.modules.size()) <= A.file.moduleNumber)
+        A.modules.resize(A.file.moduleNumber + 1);
     Module& slot = A.modules[A.file.moduleNumber];
     // Segments keep their definitions from pass to pass; locations restart.
     if (!slot.segments.empty() && (slot.name == name || A.file.pass > 1)) {
@@ -201,7 +206,8 @@ AsmSymbol* defineSymbol(const std::string& written, const Value& v, uint32_t kin
     if (v.absolute()) attr = absoluteValue(v.value).attr | (v.attr & (kAttrWord | kAttrLong));
     bool definedThisPass = !fresh && s->defined() && s->pass == A.file.pass && s->definedLine != -1;
     uint32_t oldKind = s->type & 0xFF00;
-    if (!fresh && s->defined() && oldKind != kind && (oldKind == kKindDefl) != (kind == kKindDefl)) {
+    if (!fresh && s->defined() && oldKind != kind &&
+        (oldKind == kKindDefl) != (kind == kKindDefl)) {
         report(10, written);
         return nullptr;
     }
@@ -249,7 +255,7 @@ struct Head {
     bool hasLabel = false;
     bool colon = false;
     bool doubleColon = false;
-    AsmSymbol* op = nullptr;   // operation entry
+    AsmSymbol* op = nullptr;  // operation entry
     std::string opName;
     bool macroCall = false;
 };
@@ -335,8 +341,10 @@ bool parseHead(Head& h) {
     Token second = operationToken();
     AsmSymbol* op2 = nullptr;
     bool macro2 = false;
-    if (second.kind == kTokName || second.kind == kTokNumber) op2 = lookupOperation(second.text, macro2);
-    else if (second.kind == kTokChar && second.text == "=") op2 = lookupOperation("=", macro2);
+    if (second.kind == kTokName || second.kind == kTokNumber)
+        op2 = lookupOperation(second.text, macro2);
+    else if (second.kind == kTokChar && second.text == "=")
+        op2 = lookupOperation("=", macro2);
     if (op1 && !(op2 && !macro2 && takesLabelOrIsMacro(op2))) {
         A.pos = afterFirst;
         h.op = op1;
@@ -417,8 +425,10 @@ void dataDirective(uint32_t code) {
         if (code == dir::kDf) {  // DF: decimal floating point
             std::string text;
             skipBlanks();
-            while (A.pos < A.line.size() && A.line[A.pos] != ',' && A.line[A.pos] != ';') text += A.line[A.pos++];
-            while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
+            while (A.pos < A.line.size() && A.line[A.pos] != ',' && A.line[A.pos] != ';')
+                text += A.line[A.pos++];
+            while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
+                text.pop_back();
             char* end = nullptr;
             errno = 0;
             double d = std::strtod(text.c_str(), &end);
@@ -524,15 +534,20 @@ void declareNames(uint32_t code) {
             debugType = v.value;
         }
         AsmSymbol* found = nullptr;
-        AsmSymbol* s = A.symbols.insert(name, kKindLabel, static_cast<uint8_t>(A.curModule), &found);
+        AsmSymbol* s =
+            A.symbols.insert(name, kKindLabel, static_cast<uint8_t>(A.curModule), &found);
         if (!s) s = found;
         if (s) {
             if (code == dir::kPublic) {
-                if (s->type & kSymExternal) report(86, name);
-                else s->type |= kSymPublic;
+                if (s->type & kSymExternal)
+                    report(86, name);
+                else
+                    s->type |= kSymPublic;
             } else {
-                if (s->type & kSymPublic) report(86, name);
-                else if (s->defined() && !(s->type & kSymExternal)) report(10, name);
+                if (s->type & kSymPublic)
+                    report(86, name);
+                else if (s->defined() && !(s->type & kSymExternal))
+                    report(10, name);
                 else {
                     if (!(s->type & kSymExternal)) {
                         s->type |= kSymExternal | kSymDefined;
@@ -586,8 +601,10 @@ void orgDirective() {
 
 bool onOff(bool& value) {
     Token t = nextToken(false);
-    if (sameName(t.text, "ON", true)) value = true;
-    else if (sameName(t.text, "OFF", true)) value = false;
+    if (sameName(t.text, "ON", true))
+        value = true;
+    else if (sameName(t.text, "OFF", true))
+        value = false;
     else {
         report(94);
         return false;
@@ -618,8 +635,10 @@ void defsegDirective() {
         std::string u = upper(w.text);
         if (u == "CLASS") {
             skipBlanks();
-            if (A.pos < A.line.size() && A.line[A.pos] == '=') ++A.pos;
-            else report(95);
+            if (A.pos < A.line.size() && A.line[A.pos] == '=')
+                ++A.pos;
+            else
+                report(95);
             w = nextToken(false);
             u = upper(w.text);
         }
@@ -627,8 +646,9 @@ void defsegDirective() {
             const char* name;
             uint8_t bits;
         };
-        static const ClassName classes[] = {{"CODE", 0x40}, {"DATA", 0x20}, {"ABSOLUTE", 0x80}, {"BANKED", 0x04},
-                                            {"COMMON", 0x10}, {"OVERLAY", 0x02}, {"STACK", 0x08}, {"PAGE0", 0x20}};
+        static const ClassName classes[] = {{"CODE", 0x40},   {"DATA", 0x20},   {"ABSOLUTE", 0x80},
+                                            {"BANKED", 0x04}, {"COMMON", 0x10}, {"OVERLAY", 0x02},
+                                            {"STACK", 0x08},  {"PAGE0", 0x20}};
         bool isClass = false;
         for (const auto& c : classes)
             if (u == c.name) {
@@ -641,16 +661,21 @@ void defsegDirective() {
         if (isClass) continue;
         uint32_t* field = nullptr;
         uint8_t bit = 0;
-        if (u == "START") field = &seg.start, bit = 0x01;
-        else if (u == "ALIGN") field = &seg.align, bit = 0x02;
-        else if (u == "MAXSIZE") field = &seg.maxsize, bit = 0x04;
-        else if (u == "AT") field = &seg.at, bit = 0x10;
+        if (u == "START")
+            field = &seg.start, bit = 0x01;
+        else if (u == "ALIGN")
+            field = &seg.align, bit = 0x02;
+        else if (u == "MAXSIZE")
+            field = &seg.maxsize, bit = 0x04;
+        else if (u == "AT")
+            field = &seg.at, bit = 0x10;
         if (!field) {
             report(17, w.text);
             return;
         }
         skipBlanks();
-        if (A.pos < A.line.size() && A.line[A.pos] == '=') ++A.pos;
+        if (A.pos < A.line.size() && A.line[A.pos] == '=')
+            ++A.pos;
         else {
             report(95);
             return;
@@ -783,14 +808,19 @@ void endDirective(bool& stop) {
     }
     if (!atEnd()) {
         Value v = evaluate(false);
-        if (v.undefined()) report(46);
-        else if (v.external() || v.complex()) report(85);
+        if (v.undefined())
+            report(46);
+        else if (v.external() || v.complex())
+            report(85);
         else {
             Module& m = A.modules[A.curModule];
-            if (m.entryWritten) report(113);
+            if (m.entryWritten)
+                report(113);
             else {
                 m.entryWritten = true;
-                if (A.obj && A.file.writing) A.obj->entryPoint(v.relocatable() ? v.segment() : 0, static_cast<uint16_t>(v.value));
+                if (A.obj && A.file.writing)
+                    A.obj->entryPoint(v.relocatable() ? v.segment() : 0,
+                                      static_cast<uint16_t>(v.value));
             }
         }
     }
@@ -839,7 +869,9 @@ void inputDirective(const Head& h) {
             }
             while (!l.empty() && (l.back() == '\n' || l.back() == '\r')) l.pop_back();
             if (l.size() > 40) l.resize(40);
-            bool blank = std::all_of(l.begin(), l.end(), [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
+            bool blank = std::all_of(l.begin(), l.end(), [](char c) {
+                return std::isspace(static_cast<unsigned char>(c));
+            });
             if (!blank) {
                 answer = l;
                 break;
@@ -902,7 +934,9 @@ void bssDirective(bool makePublic) {
     reserve(size, false);
     A.curSeg = saved;
     if (A.obj && A.file.writing)
-        A.obj->selectSegment(static_cast<uint8_t>(saved), saved == 0 ? std::optional<uint32_t>(currentSegment().location) : std::nullopt);
+        A.obj->selectSegment(
+            static_cast<uint8_t>(saved),
+            saved == 0 ? std::optional<uint32_t>(currentSegment().location) : std::nullopt);
 }
 
 void textDirective(uint32_t code) {
@@ -918,7 +952,8 @@ void textDirective(uint32_t code) {
     case dir::kMsg: report(0, text); break;
     case dir::kPrintx:
         if (A.run.hostMode) {
-            if (A.run.callback) A.run.callback(0, 0, currentFileName().c_str(), A.lineNumber, text.c_str(), 1);
+            if (A.run.callback)
+                A.run.callback(0, 0, currentFileName().c_str(), A.lineNumber, text.c_str(), 1);
         } else {
             consoleOut("\n" + text);
         }
@@ -947,13 +982,15 @@ void linkerCheck(uint32_t code) {
     if (!(A.obj && A.file.writing)) return;
     std::vector<objfile::ExprItem> items;
     for (const ExprItem& it : v.items) items.push_back({it.op, it.attr, it.value});
-    A.obj->linkerCheck(code == dir::kErriffalse, objfile::FixupValue::fromAttribute(v.attr, v.value, items),
+    A.obj->linkerCheck(code == dir::kErriffalse,
+                       objfile::FixupValue::fromAttribute(v.attr, v.value, items),
                        static_cast<uint32_t>(A.lineNumber), text);
 }
 
 void includeDirective(uint32_t code) {
     std::string name = restOfLine();
-    if (name.size() >= 2 && (name[0] == '\'' || name[0] == '"') && name.back() == name[0]) name = name.substr(1, name.size() - 2);
+    if (name.size() >= 2 && (name[0] == '\'' || name[0] == '"') && name.back() == name[0])
+        name = name.substr(1, name.size() - 2);
     if (code == dir::kInclude && A.opt.includeOnce && !A.opt.xref && A.file.pass > 1) return;
     if (code == dir::kMaclib && A.file.pass > 1 && !A.opt.xref) return;
     if (code == dir::kBinclude) {
@@ -991,8 +1028,10 @@ void llcharDirective() {
     }
     char c = A.line[A.pos++];
     bool single = false;
-    if (A.pos < A.line.size() && !std::isspace(static_cast<unsigned char>(A.line[A.pos])) && A.line[A.pos] != ';') {
-        if (A.line[A.pos] == '1') single = true;
+    if (A.pos < A.line.size() && !std::isspace(static_cast<unsigned char>(A.line[A.pos])) &&
+        A.line[A.pos] != ';') {
+        if (A.line[A.pos] == '1')
+            single = true;
         else {
             report(70);
             return;
@@ -1004,9 +1043,11 @@ void llcharDirective() {
 }
 
 bool illegalInStruct(uint32_t code) {
-    static const uint32_t bad[] = {dir::kLocal, dir::kByte, dir::kDb, dir::kDc, dir::kDz, dir::kDw, dir::kDf, dir::kBss, dir::kAseg, dir::kCseg,
-                                   dir::kDseg, dir::kBseg, dir::kCommon, dir::kOrg, dir::kPhase, dir::kDephase, dir::kDefseg, dir::kSeg, dir::kAlign, dir::kName,
-                                   dir::kEndmod, dir::kEnd, dir::kStruct, dir::kPage0};
+    static const uint32_t bad[] = {
+        dir::kLocal,  dir::kByte, dir::kDb,     dir::kDc,      dir::kDz,     dir::kDw,
+        dir::kDf,     dir::kBss,  dir::kAseg,   dir::kCseg,    dir::kDseg,   dir::kBseg,
+        dir::kCommon, dir::kOrg,  dir::kPhase,  dir::kDephase, dir::kDefseg, dir::kSeg,
+        dir::kAlign,  dir::kName, dir::kEndmod, dir::kEnd,     dir::kStruct, dir::kPage0};
     return std::find(std::begin(bad), std::end(bad), code) != std::end(bad);
 }
 
@@ -1036,11 +1077,17 @@ static void directive(uint32_t code, Head& h, bool& stop) {
         dataDirective(dir::kDb);
         return;
     }
-    case dir::kDb: case dir::kDc: case dir::kDz: case dir::kDw: case dir::kDl: case dir::kDf:
+    case dir::kDb:
+    case dir::kDc:
+    case dir::kDz:
+    case dir::kDw:
+    case dir::kDl:
+    case dir::kDf:
         defineLineLabel(h);
         dataDirective(code);
         return;
-    case dir::kDs: case dir::kBlkw:
+    case dir::kDs:
+    case dir::kBlkw:
         defineLineLabel(h);
         storageDirective(code);
         return;
@@ -1049,28 +1096,46 @@ static void directive(uint32_t code, Head& h, bool& stop) {
     if (!takesLabel && h.hasLabel && code != dir::kMacro) {
         // Most directives do not take a label.
         static const uint32_t withLabel[] = {dir::kOrg, dir::kAlign, dir::kPhase, dir::kEnd};
-        if (std::find(std::begin(withLabel), std::end(withLabel), code) != std::end(withLabel)) defineLineLabel(h);
-        else report(23, h.label);
+        if (std::find(std::begin(withLabel), std::end(withLabel), code) != std::end(withLabel))
+            defineLineLabel(h);
+        else
+            report(23, h.label);
     }
     switch (code) {
     case dir::kExitm: exitMacro(); break;
     case dir::kLocal: localDirective(); break;
-    case dir::kPage: case dir::kList: case dir::kXlist: case dir::kSfcond: case dir::kLfcond: case dir::kTfcond: case dir::kXall: case dir::kLall:
-    case dir::kSall: case dir::kMaclist: case dir::kLlen:
-        listingDirective(code);
-        break;
+    case dir::kPage:
+    case dir::kList:
+    case dir::kXlist:
+    case dir::kSfcond:
+    case dir::kLfcond:
+    case dir::kTfcond:
+    case dir::kXall:
+    case dir::kLall:
+    case dir::kSall:
+    case dir::kMaclist:
+    case dir::kLlen: listingDirective(code); break;
     case dir::kTitle: listingSetTitle(false, restOfLine().substr(0, 80)); break;
     case dir::kSubtitle: listingSetTitle(true, restOfLine().substr(0, 80)); break;
-    case dir::kPrintx: case dir::kError: case dir::kWarn: case dir::kFatal: case dir::kMsg: textDirective(code); break;
+    case dir::kPrintx:
+    case dir::kError:
+    case dir::kWarn:
+    case dir::kFatal:
+    case dir::kMsg: textDirective(code); break;
     case dir::kBss: bssDirective(false); break;
     case dir::kGlobal:
-        if (A.opt.globalReserves) bssDirective(true);
-        else declareNames(dir::kPublic);
+        if (A.opt.globalReserves)
+            bssDirective(true);
+        else
+            declareNames(dir::kPublic);
         break;
     case dir::kEqu: equDirective(h, false); break;
     case dir::kDefl: equDirective(h, true); break;
     case dir::kInput: inputDirective(h); break;
-    case dir::kPublic: case dir::kExtern: case dir::kExtbyte: case dir::kExtref: declareNames(code); break;
+    case dir::kPublic:
+    case dir::kExtern:
+    case dir::kExtbyte:
+    case dir::kExtref: declareNames(code); break;
     case dir::kAseg: selectSegment(0); break;
     case dir::kCseg: selectSegment(1); break;
     case dir::kDseg: selectSegment(ensureSegment("DATA", 0x20).index); break;
@@ -1125,7 +1190,9 @@ static void directive(uint32_t code, Head& h, bool& stop) {
         break;
     }
     case dir::kComment: commentDirective(); break;
-    case dir::kInclude: case dir::kMaclib: case dir::kBinclude: includeDirective(code); break;
+    case dir::kInclude:
+    case dir::kMaclib:
+    case dir::kBinclude: includeDirective(code); break;
     case dir::kName: moduleDirective(h); break;
     case dir::kEndmod: endmodDirective(); break;
     case dir::kEnd: endDirective(stop); break;
@@ -1145,8 +1212,10 @@ static void directive(uint32_t code, Head& h, bool& stop) {
             Value v = evaluate(false);
             bytes += static_cast<char>(v.value);
             skipBlanks();
-            if (A.pos < A.line.size() && A.line[A.pos] == ',') ++A.pos;
-            else break;
+            if (A.pos < A.line.size() && A.line[A.pos] == ',')
+                ++A.pos;
+            else
+                break;
         }
         listingWriteRaw(bytes);
         break;
@@ -1176,7 +1245,8 @@ static void directive(uint32_t code, Head& h, bool& stop) {
     case dir::kTstate: {
         bool on = false;
         Token t = nextToken(false);
-        if (sameName(t.text, "ON", true)) on = true;
+        if (sameName(t.text, "ON", true))
+            on = true;
         else if (!sameName(t.text, "OFF", true)) {
             report(100);
             break;
@@ -1185,12 +1255,18 @@ static void directive(uint32_t code, Head& h, bool& stop) {
         if (on) A.cycleTotal = 0;
         break;
     }
-    case dir::kWarniffalse: case dir::kErriffalse: linkerCheck(code); break;
+    case dir::kWarniffalse:
+    case dir::kErriffalse: linkerCheck(code); break;
     case dir::kRabbit: A.file.cpu = isa::cpus::kRabbit2000; break;
     case dir::kZ180: break;
     case dir::kRabbit3000A: A.file.cpu = isa::cpus::kRabbit2000And3000A; break;
-    case dir::kIrp: case dir::kIrpc: case dir::kRept: repeatBlock(code); break;
-    case dir::kMacro: defineMacro(h.label); if (h.colon) report(178, h.label); break;
+    case dir::kIrp:
+    case dir::kIrpc:
+    case dir::kRept: repeatBlock(code); break;
+    case dir::kMacro:
+        defineMacro(h.label);
+        if (h.colon) report(178, h.label);
+        break;
     case dir::kEndm:
         if (A.inStruct) {
             A.inStruct = false;
@@ -1198,8 +1274,7 @@ static void directive(uint32_t code, Head& h, bool& stop) {
         }
         report(68);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -1223,8 +1298,10 @@ void processStatement() {
     }
     skipBlanks();
     if (A.pos >= A.line.size() || A.line[A.pos] == ';' || A.line[A.pos] == '*') {
-        if (!A.skipping) listingLine();
-        else listingLine();
+        if (!A.skipping)
+            listingLine();
+        else
+            listingLine();
         lineEnd();
         return;
     }
@@ -1242,7 +1319,8 @@ void processStatement() {
         }
         uint32_t code = isMacro ? 0 : directiveCode(op);
         bool handled = false;
-        if (code >= dir::kIf && code <= dir::kIfdif) conditionalDirective(static_cast<int>(code), handled);
+        if (code >= dir::kIf && code <= dir::kIfdif)
+            conditionalDirective(static_cast<int>(code), handled);
         listingLine();
         lineEnd();
         return;
@@ -1259,11 +1337,14 @@ void processStatement() {
     if (!h.op) {
         if (h.hasLabel && h.opName.empty()) {
             // a label alone
-            if (A.inStruct) defineLineLabel(h);
-            else defineLineLabel(h);
+            if (A.inStruct)
+                defineLineLabel(h);
+            else
+                defineLineLabel(h);
         }
     } else if (h.macroCall) {
-        if (A.inStruct) report(66);
+        if (A.inStruct)
+            report(66);
         else {
             defineLineLabel(h);
             callMacro(h.op);
@@ -1276,7 +1357,9 @@ void processStatement() {
             std::string name = h.opName;
             bool bad = false;
             while (kind == kKindPrefix) {
-                int bit = sameName(name, "ALTD", true) ? 0x08 : sameName(name, "IOE", true) ? 0x10 : 0x20;
+                int bit = sameName(name, "ALTD", true)  ? 0x08
+                          : sameName(name, "IOE", true) ? 0x10
+                                                        : 0x20;
                 if ((prefixes & bit) || ((bit & 0x30) && (prefixes & 0x30))) {
                     report(98, name);
                     bad = true;
@@ -1290,7 +1373,8 @@ void processStatement() {
                     break;
                 }
                 AsmSymbol* next = A.symbols.lookup(n.text, kKindOpcode, 255);
-                if (!next || ((next->type & 0xFF00) != kKindOpcode && (next->type & 0xFF00) != kKindPrefix)) {
+                if (!next || ((next->type & 0xFF00) != kKindOpcode &&
+                              (next->type & 0xFF00) != kKindPrefix)) {
                     report(97, name);
                     bad = true;
                     break;
@@ -1300,7 +1384,8 @@ void processStatement() {
                 entry = next->opcode;
             }
             if (!bad) {
-                if (A.inStruct) report(66);
+                if (A.inStruct)
+                    report(66);
                 else {
                     if (h.hasLabel && !h.colon) report(176, h.label);
                     defineLineLabel(h);
@@ -1309,8 +1394,10 @@ void processStatement() {
             }
         } else {
             uint32_t code = directiveCode(h.op);
-            if (h.hasLabel && !h.colon && code != dir::kMacro && (code & dir::kKindMask) != dir::kTakesLabel &&
-                (code == dir::kDb || code == dir::kDc || code == dir::kDz || code == dir::kDw || code == dir::kDl || code == dir::kDs))
+            if (h.hasLabel && !h.colon && code != dir::kMacro &&
+                (code & dir::kKindMask) != dir::kTakesLabel &&
+                (code == dir::kDb || code == dir::kDc || code == dir::kDz || code == dir::kDw ||
+                 code == dir::kDl || code == dir::kDs))
                 report(176, h.label);
             bool handled = false;
             if (code >= dir::kIf && code <= dir::kIfdif) {

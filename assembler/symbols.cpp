@@ -73,7 +73,8 @@ void SymbolTable::release(AsmSymbol* s) {
     tool::poolFree(s);
 }
 
-bool SymbolTable::matches(const AsmSymbol& s, const std::string& name, uint32_t kind, uint8_t key, bool fold) const {
+bool SymbolTable::matches(const AsmSymbol& s, const std::string& name, uint32_t kind, uint8_t key,
+                          bool fold) const {
     if ((s.type & 0x0F00) != (kind & 0x0F00) || s.key != key) return false;
     return fold ? equalFolded(s.name, name) : s.name == name;
 }
@@ -100,7 +101,8 @@ AsmSymbol* SymbolTable::lookup(const std::string& name, uint32_t kind, uint8_t k
     return last;
 }
 
-AsmSymbol* SymbolTable::insert(const std::string& name, uint32_t kind, uint8_t key, AsmSymbol** found) {
+AsmSymbol* SymbolTable::insert(const std::string& name, uint32_t kind, uint8_t key,
+                               AsmSymbol** found) {
     if (!slots_) return nullptr;
     bool fold = (kind & 0x8000) || foldNames();
     uint32_t w0, w1;

@@ -37,9 +37,12 @@ void putName(std::vector<uint8_t>& v, const std::string& s) {
 // The 7- and 15-bit fields share their bytes with flags: a value beyond them is an error.
 bool fits(int module, int file, int slot) {
     const char* what = nullptr;
-    if (module > 0x7F) what = "Cross reference file holds at most 128 modules";
-    else if (file > 0x7F) what = "Cross reference file holds at most 128 source files";
-    else if (slot > 0x7FFE) what = "Cross reference file holds at most 32767 symbols";
+    if (module > 0x7F)
+        what = "Cross reference file holds at most 128 modules";
+    else if (file > 0x7F)
+        what = "Cross reference file holds at most 128 source files";
+    else if (slot > 0x7FFE)
+        what = "Cross reference file holds at most 32767 symbols";
     if (!what) return true;
     X.on = false;
     report(75, what);
@@ -115,7 +118,8 @@ void xrefFinish() {
         put16(out, 0);
         out.insert(out.end(), X.records.begin(), X.records.end());
         std::ofstream f(name, std::ios::binary | std::ios::trunc);
-        f.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
+        f.write(reinterpret_cast<const char*>(out.data()),
+                static_cast<std::streamsize>(out.size()));
         f.close();
         if (!f) {
             bad = true;

@@ -36,9 +36,10 @@ void generate(const std::string& path, long long bytes) {
         chunk.clear();
         for (int k = 0; k < 1000; ++k, ++n) {
             char line[160];
-            int len = std::snprintf(line, sizeof line,
-                                    "static int value_%ld = %ld; /* register pair HL, table %ld */\r\n", n,
-                                    n * 7 % 1000, n % 97);
+            int len =
+                std::snprintf(line, sizeof line,
+                              "static int value_%ld = %ld; /* register pair HL, table %ld */\r\n",
+                              n, n * 7 % 1000, n % 97);
             chunk.append(line, len);
         }
         std::fwrite(chunk.data(), 1, chunk.size(), f);
@@ -63,7 +64,8 @@ int main(int argc, char** argv) {
     if (file.empty()) file = "editor-bench-" + std::to_string(mb) + ".c";
     if (!platform::pathExists(file)) generate(file, (long long)mb << 20);
     engineDefaults().options &= ~kKeepBackup;
-    std::printf("file %s, %lld MB\n", file.c_str(), (long long)(platform::fileStamp(file).size >> 20));
+    std::printf("file %s, %lld MB\n", file.c_str(),
+                (long long)(platform::fileStamp(file).size >> 20));
 
     auto t = std::chrono::steady_clock::now();
     CVMEditor e(32, file.c_str(), 0);
@@ -96,7 +98,8 @@ int main(int argc, char** argv) {
     t = std::chrono::steady_clock::now();
     int saved = e.SaveFile(nullptr);
     std::printf("save                 %8.3f s  (%s)\n", since(t), saved ? "saved" : "FAILED");
-    std::printf("swap                 %c, %zu page writes\n", e.store()->swapState(), e.store()->swapWrites());
+    std::printf("swap                 %c, %zu page writes\n", e.store()->swapState(),
+                e.store()->swapWrites());
     std::printf("peak memory          %8ld KB\n", peakKb());
     return 0;
 }

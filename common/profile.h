@@ -12,36 +12,38 @@ class IniStore;
 }
 
 class WProfile {
- public:
-  WProfile();
-  ~WProfile();
-  WProfile(const WProfile&) = delete;
-  WProfile& operator=(const WProfile&) = delete;
+public:
+    WProfile();
+    ~WProfile();
+    WProfile(const WProfile&) = delete;
+    WProfile& operator=(const WProfile&) = delete;
 
-  // profileOnly: use the profile file from now on, and true. Otherwise opens (creating) the root
-  // and answers whether that worked.
-  bool SetRegistryKey(const std::string& rootPath, bool profileOnly);
-  // The stored text, or the default. The default is stored when the section does not exist.
-  std::string GetString(const std::string& section, const std::string& key, const std::string& defaultText,
-                        const std::string& profileFile);
-  bool SetString(const std::string& section, const std::string& key, const std::string& value,
-                 const std::string& profileFile);
-  // As GetString with the default as decimal text; the text is read as a decimal number (leading
-  // blanks, a sign, the digits up to the first other character; no digits: 0).
-  int GetInt(const std::string& section, const std::string& key, int defaultValue, const std::string& profileFile);
-  bool SetInt(const std::string& section, const std::string& key, int value, const std::string& profileFile);
-  // Removes the value; false in profile-file mode, for a missing section or a missing value.
-  bool DeleteValue(const std::string& section, const std::string& key);
+    // profileOnly: use the profile file from now on, and true. Otherwise opens (creating) the root
+    // and answers whether that worked.
+    bool SetRegistryKey(const std::string& rootPath, bool profileOnly);
+    // The stored text, or the default. The default is stored when the section does not exist.
+    std::string GetString(const std::string& section, const std::string& key,
+                          const std::string& defaultText, const std::string& profileFile);
+    bool SetString(const std::string& section, const std::string& key, const std::string& value,
+                   const std::string& profileFile);
+    // As GetString with the default as decimal text; the text is read as a decimal number (leading
+    // blanks, a sign, the digits up to the first other character; no digits: 0).
+    int GetInt(const std::string& section, const std::string& key, int defaultValue,
+               const std::string& profileFile);
+    bool SetInt(const std::string& section, const std::string& key, int value,
+                const std::string& profileFile);
+    // Removes the value; false in profile-file mode, for a missing section or a missing value.
+    bool DeleteValue(const std::string& section, const std::string& key);
 
-  bool UsesRegistry() const { return useRegistry_; }
-  const std::string& GetRootPath() const { return rootPath_; }
+    bool UsesRegistry() const { return useRegistry_; }
+    const std::string& GetRootPath() const { return rootPath_; }
 
- private:
-  bool OpenRoot();
+private:
+    bool OpenRoot();
 
-  std::mutex mutex_;
-  bool useRegistry_ = true;
-  bool rootOpen_ = false;
-  std::unique_ptr<platform::IniStore> rootKey_;
-  std::string rootPath_;
+    std::mutex mutex_;
+    bool useRegistry_ = true;
+    bool rootOpen_ = false;
+    std::unique_ptr<platform::IniStore> rootKey_;
+    std::string rootPath_;
 };

@@ -6,5 +6,6 @@ extern "C" {
 int getVersion(VersionRecord* record);
 int pelcorrabbitx(const char* commandLine, ToolMessageCallback message);
 int crabbitmain(int hostVersion, AssembleCallback assemble, int argc, char** argv);
-typedef int (*CompilerConsoleEntry)(int hostVersion, AssembleCallback assemble, int argc, char** argv);
+typedef int (*CompilerConsoleEntry)(int hostVersion, AssembleCallback assemble, int argc,
+                                    char** argv);
 }

@@ -70,7 +70,8 @@ int CVMEditor::Command(int command, int shift) {
             int i = charIndex_;
             MoveWord(-1);
             if (l == cursorLine_ && i == charIndex_) break;
-        } while (!(charIndex_ < lineLength_ && IsWordChar((unsigned char)lineBuffer_[charIndex_], &state)) &&
+        } while (!(charIndex_ < lineLength_ &&
+                   IsWordChar((unsigned char)lineBuffer_[charIndex_], &state)) &&
                  cursorLine_ > 1);
         extend = true;
         break;
@@ -122,7 +123,8 @@ int CVMEditor::Command(int command, int shift) {
         extend = true;
         break;
     case C::BlockBegin: {
-        bool afterEnd = cursorLine_ > blockEndLine || (cursorLine_ == blockEndLine && displayColumn_ > blockEndColumn);
+        bool afterEnd = cursorLine_ > blockEndLine ||
+                        (cursorLine_ == blockEndLine && displayColumn_ > blockEndColumn);
         if (HasBlock() && !afterEnd) {
             blockStartLine = cursorLine_;
             blockStartColumn = displayColumn_;
@@ -181,7 +183,8 @@ int CVMEditor::Command(int command, int shift) {
         jump = extend = true;
         break;
     case C::GotoLastChange:
-        if (lastChangedLine >= 1 && lastChangedLine <= lineCount_) MoveLines(lastChangedLine - cursorLine_);
+        if (lastChangedLine >= 1 && lastChangedLine <= lineCount_)
+            MoveLines(lastChangedLine - cursorLine_);
         jump = extend = true;
         break;
     case C::GotoPreviousLine:
@@ -238,8 +241,10 @@ int CVMEditor::Command(int command, int shift) {
             lineBuffer_[lineLength_] = 0;
             lineModified_ = true;
         }
-        if (blockStartLine == cursorLine_ && blockStartColumn > displayColumn_) blockStartColumn = displayColumn_;
-        if (blockEndLine == cursorLine_ && blockEndColumn > displayColumn_) blockEndColumn = displayColumn_;
+        if (blockStartLine == cursorLine_ && blockStartColumn > displayColumn_)
+            blockStartColumn = displayColumn_;
+        if (blockEndLine == cursorLine_ && blockEndColumn > displayColumn_)
+            blockEndColumn = displayColumn_;
         Reflow();
         Update(kUpdateLine, 1);
         break;
@@ -250,8 +255,8 @@ int CVMEditor::Command(int command, int shift) {
         break;
     case C::NewLine:
         store_->advanceGroup();
-        if ((matching & 0x1000) &&
-            !(charIndex_ > 0 && (unsigned char)lineBuffer_[charIndex_ - 1] == engineDefaults().paragraphEnd)) {
+        if ((matching & 0x1000) && !(charIndex_ > 0 && (unsigned char)lineBuffer_[charIndex_ - 1] ==
+                                                           engineDefaults().paragraphEnd)) {
             char marker = char(engineDefaults().paragraphEnd);
             insertAt(charIndex_, &marker, 1);
             SetColumn(charIndex_ + 1);
@@ -416,7 +421,8 @@ void CVMEditor::deleteWordLeft() {
 void CVMEditor::deleteWordRight() {
     int state = 0;
     int ci = charIndex_;
-    if (ci >= lineLength_ || !(IsWordChar((unsigned char)lineBuffer_[ci], &state) || isBlank(lineBuffer_[ci]))) {
+    if (ci >= lineLength_ ||
+        !(IsWordChar((unsigned char)lineBuffer_[ci], &state) || isBlank(lineBuffer_[ci]))) {
         DeleteChar(1);
     } else {
         int j = ci;
@@ -451,7 +457,8 @@ int CVMEditor::FindNext() {
         if (inBlock) {
             line = back ? blockEndLine : blockStartLine;
             std::string t = lineText(line);
-            index = ColumnToIndex(back ? blockEndColumn : blockStartColumn, t.data(), int(t.size()));
+            index =
+                ColumnToIndex(back ? blockEndColumn : blockStartColumn, t.data(), int(t.size()));
             if (back) --index;
         } else if (back) {
             line = lineCount_;
@@ -464,12 +471,15 @@ int CVMEditor::FindNext() {
         line = cursorLine_;
         index = charIndex_;
         if (inBlock) {
-            bool before = line < blockStartLine || (line == blockStartLine && displayColumn_ < blockStartColumn);
-            bool after = line > blockEndLine || (line == blockEndLine && displayColumn_ >= blockEndColumn);
+            bool before = line < blockStartLine ||
+                          (line == blockStartLine && displayColumn_ < blockStartColumn);
+            bool after =
+                line > blockEndLine || (line == blockEndLine && displayColumn_ >= blockEndColumn);
             if (before || after) {
                 line = back ? blockEndLine : blockStartLine;
                 std::string t = lineText(line);
-                index = ColumnToIndex(back ? blockEndColumn : blockStartColumn, t.data(), int(t.size()));
+                index = ColumnToIndex(back ? blockEndColumn : blockStartColumn, t.data(),
+                                      int(t.size()));
             }
         }
         if (!noStep_) index += back ? -1 : 1;
@@ -485,7 +495,8 @@ int CVMEditor::FindNext() {
         }
         if (inBlock) {
             if (l == blockStartLine && widthOf(t.data(), at) < blockStartColumn) return false;
-            if (l == blockEndLine && widthOf(t.data(), at + patternLength) > blockEndColumn) return false;
+            if (l == blockEndLine && widthOf(t.data(), at + patternLength) > blockEndColumn)
+                return false;
         }
         return true;
     };
@@ -496,7 +507,8 @@ int CVMEditor::FindNext() {
         if (!back) {
             int from = l == line ? std::max(0, index) : 0;
             while (from <= n) {
-                hit = editor::findForward(t.data() + from, n - from, f.findText, patternLength, !matchCase);
+                hit = editor::findForward(t.data() + from, n - from, f.findText, patternLength,
+                                          !matchCase);
                 if (!hit || acceptable(t, l, int(hit - t.data()))) break;
                 from = int(hit - t.data()) + 1;
                 hit = nullptr;
@@ -505,7 +517,8 @@ int CVMEditor::FindNext() {
             int lastStart = l == line ? std::min(index, n - 1) : n - 1;
             while (lastStart >= 0) {
                 int lastChar = std::min(n - 1, lastStart + patternLength - 1);
-                hit = editor::findBackward(t.data() + lastChar, lastChar + 1, f.findText, patternLength, !matchCase);
+                hit = editor::findBackward(t.data() + lastChar, lastChar + 1, f.findText,
+                                           patternLength, !matchCase);
                 if (hit && int(hit - t.data()) > lastStart) {
                     lastStart = std::min(lastStart, int(hit - t.data()) - 1);
                     hit = nullptr;
@@ -638,7 +651,8 @@ void CVMEditor::MatchBracket(bool shift) {
                 i = forward ? 0 : int(t.size()) - 1;
             }
             if (l < 1 || l > lineCount_) break;
-            if (t[i] == c) ++depth;
+            if (t[i] == c)
+                ++depth;
             else if (t[i] == partner && --depth == 0) {
                 foundAt = l;
                 foundIndex = i;
@@ -666,8 +680,10 @@ void CVMEditor::LineOperation(long first, long last, int command) {
     store_->advanceGroup();
     storeLine();
     bool block = HasBlock();
-    if (block && blockEndColumn == 0 && blockEndLine > blockStartLine && last == blockEndLine) --last;
-    if (!block && blockStartLine && blockStartLine == blockEndLine && blockStartColumn == blockEndColumn)
+    if (block && blockEndColumn == 0 && blockEndLine > blockStartLine && last == blockEndLine)
+        --last;
+    if (!block && blockStartLine && blockStartLine == blockEndLine &&
+        blockStartColumn == blockEndColumn)
         blockStartLine = blockEndLine = 0;
     std::uint32_t saved = options;
     options &= ~(kNonPersistentBlock | kTypingDeletesBlock);
@@ -707,8 +723,10 @@ void CVMEditor::LineOperation(long first, long last, int command) {
         case C::UpperCase:
         case C::ToggleCase: {
             int from = 0, to = int(n.size());
-            if (block && l == blockStartLine) from = ColumnToIndex(blockStartColumn, t.data(), int(t.size()));
-            if (block && l == blockEndLine) to = std::min(to, ColumnToIndex(blockEndColumn, t.data(), int(t.size())));
+            if (block && l == blockStartLine)
+                from = ColumnToIndex(blockStartColumn, t.data(), int(t.size()));
+            if (block && l == blockEndLine)
+                to = std::min(to, ColumnToIndex(blockEndColumn, t.data(), int(t.size())));
             for (int i = from; i < to; ++i) {
                 unsigned char ch = n[i];
                 bool lower = ch >= 'a' && ch <= 'z', upper = ch >= 'A' && ch <= 'Z';
@@ -817,7 +835,8 @@ void CVMEditor::copyOrMove(bool move) {
     std::size_t lastBreak = text.rfind('\n');
     long endLine = cl + long(std::count(text.begin(), text.end(), '\n'));
     std::string endText = lineText(endLine);
-    int endIndex = lastBreak == std::string::npos ? startIndex + length : int(text.size() - lastBreak - 1);
+    int endIndex =
+        lastBreak == std::string::npos ? startIndex + length : int(text.size() - lastBreak - 1);
     int endColumn = widthOf(endText.data(), std::min(endIndex, int(endText.size())));
     blockStartLine = cl;
     blockStartColumn = startColumn;
@@ -850,7 +869,8 @@ void CVMEditor::ReformatParagraph(long limit) {
     std::string contIndent = firstIndent;
     if (start + 1 <= lineCount_ && start + 1 <= limit) {
         std::string second = lineText(start + 1);
-        if (!blankOnly(second) && !isParagraphEnd(second.data(), int(second.size()))) contIndent = leading(second);
+        if (!blankOnly(second) && !isParagraphEnd(second.data(), int(second.size())))
+            contIndent = leading(second);
     }
     bool distinctFirst = !firstIndent.empty() && firstIndent != contIndent;
     long end = start;

@@ -13,18 +13,22 @@ bool EditorFind::searchedBefore = false;
 
 namespace {
 
-WControlEntry control(WControlKind kind, int id, const char* text, int x, int y, int cx, int cy, unsigned style = 0) {
+WControlEntry control(WControlKind kind, int id, const char* text, int x, int y, int cx, int cy,
+                      unsigned style = 0) {
     return WControlEntry{kind, id, text, x, y, cx, cy, style};
 }
 
-WCommandButton* button(WForm& form, int id) { return dynamic_cast<WCommandButton*>(form.GetControl(id)); }
+WCommandButton* button(WForm& form, int id) {
+    return dynamic_cast<WCommandButton*>(form.GetControl(id));
+}
 WCheckBox* check(WForm& form, int id) { return dynamic_cast<WCheckBox*>(form.GetControl(id)); }
 
 }  // namespace
 
 // --- go to ---
 
-EditorGoto::EditorGoto(EditorGotoFDX* record, bool debugging) : record_(record), debugging_(debugging) {}
+EditorGoto::EditorGoto(EditorGotoFDX* record, bool debugging)
+    : record_(record), debugging_(debugging) {}
 
 bool EditorGoto::Run(WWindow* parent) {
     using K = WControlKind;
@@ -35,15 +39,18 @@ bool EditorGoto::Run(WWindow* parent) {
     t.controls = {control(K::Label, 101, "&Goto line number (use +/-nnn to move)", 7, 7, 176, 9),
                   control(K::TextBox, 102, "", 7, 19, 176, 13)};
     if (debugging_) {
-        t.controls.push_back(control(K::Label, 103, "An address expression can be used.", 7, 37, 176, 9));
+        t.controls.push_back(
+            control(K::Label, 103, "An address expression can be used.", 7, 37, 176, 9));
         t.controls.push_back(control(K::OptionButton, 104, "&Address", 7, 50, 60, 10, WS_GROUP));
         t.controls.push_back(control(K::OptionButton, 105, "&Line number", 70, 50, 70, 10));
     }
     int by = debugging_ ? 66 : 40;
     t.controls.push_back(control(K::CommandButton, 106, "OK", 78, by, 50, 14, BS_DEFPUSHBUTTON));
     t.controls.push_back(control(K::CommandButton, 107, "Cancel", 133, by, 50, 14, BS_CANCEL));
-    if (!debugging_) record_->choice = 0;
-    else if (rememberedLine) record_->choice = 0;
+    if (!debugging_)
+        record_->choice = 0;
+    else if (rememberedLine)
+        record_->choice = 0;
     AddEventHandler(WEventId::Create, [this](WEventData&) {
         CreateControls();
         static_cast<WTextBox*>(GetControl(102))->SetDataSource(&record_->text);
@@ -104,10 +111,18 @@ bool EditorFind::Open(Editor* editor, bool replaceMode) {
             check(*this, 112)->SetDataSource(&options.backwards);
             check(*this, 113)->SetDataSource(&options.inSelection);
             FDXInitializeControls();
-            button(*this, 105)->AddEventHandler(WEventId::Click, [this](WEventData&) { return Find(), true; });
-            button(*this, 106)->AddEventHandler(WEventId::Click, [this](WEventData&) { return Replace(), true; });
-            button(*this, 107)->AddEventHandler(WEventId::Click, [this](WEventData&) { return ReplaceAll(), true; });
-            button(*this, 108)->AddEventHandler(WEventId::Click, [this](WEventData&) { return Hide(), true; });
+            button(*this, 105)->AddEventHandler(WEventId::Click, [this](WEventData&) {
+                return Find(), true;
+            });
+            button(*this, 106)->AddEventHandler(WEventId::Click, [this](WEventData&) {
+                return Replace(), true;
+            });
+            button(*this, 107)->AddEventHandler(WEventId::Click, [this](WEventData&) {
+                return ReplaceAll(), true;
+            });
+            button(*this, 108)->AddEventHandler(WEventId::Click, [this](WEventData&) {
+                return Hide(), true;
+            });
             return false;
         });
         if (!Create(editor, t)) return false;
@@ -214,8 +229,12 @@ bool EditorFindFiles::Open(WWindow* parent) {
     AddEventHandler(WEventId::Create, [this](WEventData&) {
         CreateControls();
         check(*this, 110)->SetCheck(true);
-        button(*this, 105)->AddEventHandler(WEventId::Click, [this](WEventData&) { return StartSearch(), true; });
-        button(*this, 113)->AddEventHandler(WEventId::Click, [this](WEventData&) { return Hide(), true; });
+        button(*this, 105)->AddEventHandler(WEventId::Click, [this](WEventData&) {
+            return StartSearch(), true;
+        });
+        button(*this, 113)->AddEventHandler(WEventId::Click, [this](WEventData&) {
+            return Hide(), true;
+        });
         return false;
     });
     if (!Create(parent, t)) return false;
@@ -226,7 +245,9 @@ bool EditorFindFiles::Open(WWindow* parent) {
     return true;
 }
 
-void EditorFindFiles::SetFindText(const std::string& text) { static_cast<WComboBox*>(GetControl(103))->SetText(text); }
+void EditorFindFiles::SetFindText(const std::string& text) {
+    static_cast<WComboBox*>(GetControl(103))->SetText(text);
+}
 
 bool EditorFindFiles::StartSearch() {
     if (search_.Searching()) {
@@ -238,7 +259,8 @@ bool EditorFindFiles::StartSearch() {
     shown_ = 0;
     bool project = check(*this, 110)->GetCheck();
     bool ok = search_.Start(text, check(*this, 106)->GetCheck(), check(*this, 107)->GetCheck(),
-                            check(*this, 109)->GetCheck(), project ? projectFiles_ : std::vector<std::string>{},
+                            check(*this, 109)->GetCheck(),
+                            project ? projectFiles_ : std::vector<std::string>{},
                             static_cast<WComboBox*>(GetControl(111))->GetText());
     if (ok) {
         GetControl(105)->SetText("&Stop");
@@ -253,7 +275,8 @@ void EditorFindFiles::Poll() {
     std::vector<FindInFilesHit> hits = search_.Hits();
     for (; shown_ < hits.size(); ++shown_) {
         const FindInFilesHit& h = hits[shown_];
-        list->Add(h.file + "(" + std::to_string(h.line) + "): " + displayText(h.text.data(), int(h.text.size())));
+        list->Add(h.file + "(" + std::to_string(h.line) +
+                  "): " + displayText(h.text.data(), int(h.text.size())));
     }
     GetControl(112)->SetText(search_.Status());
     if (!search_.Searching()) {
@@ -263,7 +286,9 @@ void EditorFindFiles::Poll() {
     }
 }
 
-int EditorFindFiles::RowCount() const { return static_cast<WListBox*>(GetControl(104))->GetCount(); }
+int EditorFindFiles::RowCount() const {
+    return static_cast<WListBox*>(GetControl(104))->GetCount();
+}
 
 // --- options ---
 
@@ -311,8 +336,9 @@ void EditorOptions::Store(const EditorOptionsFDX& r) {
     int tab = std::atoi(r.defaultTab.c_str());
     if (tab > 0 && tab < 100) s.defaultTab = tab;
     int minutes = std::clamp(std::atoi(r.autoSaveMinutes.c_str()), 1, 255);
-    s.other = (s.other & ~0x1FFF) | minutes | (r.autoSave ? 0x100 : 0) | (r.switchSave ? 0x200 : 0) |
-              int(r.reloadChoice & 3) << 10 | (r.saveOnClose ? 0x1000 : 0);
+    s.other = (s.other & ~0x1FFF) | minutes | (r.autoSave ? 0x100 : 0) |
+              (r.switchSave ? 0x200 : 0) | int(r.reloadChoice & 3) << 10 |
+              (r.saveOnClose ? 0x1000 : 0);
     d.matching = 0;
     for (int i = 0; i < 6; ++i) d.matching |= std::uint16_t(r.pair[i] ? 1 << i : 0);
     s.tryList = r.tryList;
@@ -336,54 +362,81 @@ bool EditorOptions::Run(WWindow* parent) {
     t.controls = {control(K::TabControl, 101, "", 4, 4, 292, 170),
                   control(K::CommandButton, 102, "OK", 186, 180, 50, 14, BS_DEFPUSHBUTTON),
                   control(K::CommandButton, 103, "Cancel", 242, 180, 50, 14, BS_CANCEL)};
-    WDialogTemplate options{"Options", 284, 150, "8.MS Sans Serif", {
-        control(K::CheckBox, 101, "&Auto indent", 8, 8, 120, 10),
-        control(K::CheckBox, 102, "&Keep selection persistent", 8, 22, 120, 10),
-        control(K::CheckBox, 103, "Open &read-only files read only", 8, 36, 140, 10),
-        control(K::CheckBox, 104, "Keep &trailing whitespace", 8, 50, 120, 10),
-        control(K::GroupBox, 105, "Enter the closing character", 150, 6, 128, 90),
-        control(K::CheckBox, 106, "( )", 158, 20, 50, 10), control(K::CheckBox, 107, "[ ]", 158, 34, 50, 10),
-        control(K::CheckBox, 108, "{ }", 158, 48, 50, 10), control(K::CheckBox, 109, "' '", 214, 20, 50, 10),
-        control(K::CheckBox, 110, "\" \"", 214, 34, 50, 10), control(K::CheckBox, 111, "< >", 214, 48, 50, 10)}};
-    WDialogTemplate tabs{"Tabs/Extensions", 284, 150, "8.MS Sans Serif", {
-        control(K::Label, 101, "&Default tab size:", 8, 10, 70, 9), control(K::TextBox, 102, "", 80, 8, 30, 12),
-        control(K::CheckBox, 103, "Insert &real tabs", 130, 10, 100, 10),
-        control(K::CheckBox, 104, "&Convert tabs on load", 130, 24, 100, 10),
-        control(K::Label, 105, "Extension", 8, 40, 50, 9), control(K::Label, 106, "Tab size", 70, 40, 50, 9),
-        control(K::TextBox, 111, "", 8, 52, 50, 12), control(K::TextBox, 112, "", 70, 52, 30, 12),
-        control(K::TextBox, 113, "", 8, 68, 50, 12), control(K::TextBox, 114, "", 70, 68, 30, 12),
-        control(K::TextBox, 115, "", 8, 84, 50, 12), control(K::TextBox, 116, "", 70, 84, 30, 12),
-        control(K::TextBox, 117, "", 8, 100, 50, 12), control(K::TextBox, 118, "", 70, 100, 30, 12)}};
-    WDialogTemplate saving{"Saving", 284, 150, "8.MS Sans Serif", {
-        control(K::CheckBox, 101, "Create &backup files", 8, 8, 100, 10),
-        control(K::Label, 102, "Backup e&xtension:", 120, 9, 70, 9), control(K::TextBox, 103, "", 195, 7, 40, 12),
-        control(K::CheckBox, 104, "Store &LF only", 8, 22, 100, 10),
-        control(K::CheckBox, 105, "&Auto-save changes every", 8, 36, 100, 10),
-        control(K::TextBox, 106, "", 110, 34, 24, 12), control(K::Label, 107, "minutes", 138, 36, 40, 9),
-        control(K::CheckBox, 108, "Auto-save changes when &switching programs", 8, 50, 180, 10),
-        control(K::CheckBox, 109, "Auto-save changes on editor &close", 8, 64, 180, 10),
-        control(K::OptionButton, 110, "Always prompt before reloading file", 8, 80, 180, 10, WS_GROUP),
-        control(K::OptionButton, 111, "Prompt only if replacing a modified file", 8, 92, 180, 10),
-        control(K::OptionButton, 112, "Reload file without prompting", 8, 104, 180, 10),
-        control(K::Label, 113, "&Try extensions:", 8, 122, 60, 9), control(K::TextBox, 114, "", 70, 120, 120, 12)}};
-    WDialogTemplate hilite{"Syntax Hilite", 284, 150, "8.MS Sans Serif", {
-        control(K::CheckBox, 101, "Enable Syntax Hiliting", 8, 6, 120, 10),
-        control(K::CommandButton, 102, "Default Text", 8, 20, 60, 13),
-        control(K::CommandButton, 104, "BackGround", 8, 35, 60, 13),
-        control(K::CommandButton, 105, "Keywords", 8, 50, 60, 13),
-        control(K::CommandButton, 106, "Operators", 8, 65, 60, 13),
-        control(K::CommandButton, 107, "Identifiers", 8, 80, 60, 13),
-        control(K::CommandButton, 108, "Line Comment", 8, 95, 60, 13),
-        control(K::CommandButton, 109, "Integers", 8, 110, 60, 13),
-        control(K::CommandButton, 110, "Floats", 8, 125, 60, 13),
-        control(K::CommandButton, 111, "Strings/Chars", 74, 125, 60, 13),
-        control(K::Custom, 112, "", 74, 20, 204, 100),
-        control(K::CommandButton, 113, "Use Defaults", 220, 125, 58, 13)}};
+    WDialogTemplate options{
+        "Options",
+        284,
+        150,
+        "8.MS Sans Serif",
+        {control(K::CheckBox, 101, "&Auto indent", 8, 8, 120, 10),
+         control(K::CheckBox, 102, "&Keep selection persistent", 8, 22, 120, 10),
+         control(K::CheckBox, 103, "Open &read-only files read only", 8, 36, 140, 10),
+         control(K::CheckBox, 104, "Keep &trailing whitespace", 8, 50, 120, 10),
+         control(K::GroupBox, 105, "Enter the closing character", 150, 6, 128, 90),
+         control(K::CheckBox, 106, "( )", 158, 20, 50, 10),
+         control(K::CheckBox, 107, "[ ]", 158, 34, 50, 10),
+         control(K::CheckBox, 108, "{ }", 158, 48, 50, 10),
+         control(K::CheckBox, 109, "' '", 214, 20, 50, 10),
+         control(K::CheckBox, 110, "\" \"", 214, 34, 50, 10),
+         control(K::CheckBox, 111, "< >", 214, 48, 50, 10)}};
+    WDialogTemplate tabs{
+        "Tabs/Extensions",
+        284,
+        150,
+        "8.MS Sans Serif",
+        {control(K::Label, 101, "&Default tab size:", 8, 10, 70, 9),
+         control(K::TextBox, 102, "", 80, 8, 30, 12),
+         control(K::CheckBox, 103, "Insert &real tabs", 130, 10, 100, 10),
+         control(K::CheckBox, 104, "&Convert tabs on load", 130, 24, 100, 10),
+         control(K::Label, 105, "Extension", 8, 40, 50, 9),
+         control(K::Label, 106, "Tab size", 70, 40, 50, 9),
+         control(K::TextBox, 111, "", 8, 52, 50, 12), control(K::TextBox, 112, "", 70, 52, 30, 12),
+         control(K::TextBox, 113, "", 8, 68, 50, 12), control(K::TextBox, 114, "", 70, 68, 30, 12),
+         control(K::TextBox, 115, "", 8, 84, 50, 12), control(K::TextBox, 116, "", 70, 84, 30, 12),
+         control(K::TextBox, 117, "", 8, 100, 50, 12),
+         control(K::TextBox, 118, "", 70, 100, 30, 12)}};
+    WDialogTemplate saving{
+        "Saving",
+        284,
+        150,
+        "8.MS Sans Serif",
+        {control(K::CheckBox, 101, "Create &backup files", 8, 8, 100, 10),
+         control(K::Label, 102, "Backup e&xtension:", 120, 9, 70, 9),
+         control(K::TextBox, 103, "", 195, 7, 40, 12),
+         control(K::CheckBox, 104, "Store &LF only", 8, 22, 100, 10),
+         control(K::CheckBox, 105, "&Auto-save changes every", 8, 36, 100, 10),
+         control(K::TextBox, 106, "", 110, 34, 24, 12),
+         control(K::Label, 107, "minutes", 138, 36, 40, 9),
+         control(K::CheckBox, 108, "Auto-save changes when &switching programs", 8, 50, 180, 10),
+         control(K::CheckBox, 109, "Auto-save changes on editor &close", 8, 64, 180, 10),
+         control(K::OptionButton, 110, "Always prompt before reloading file", 8, 80, 180, 10,
+                 WS_GROUP),
+         control(K::OptionButton, 111, "Prompt only if replacing a modified file", 8, 92, 180, 10),
+         control(K::OptionButton, 112, "Reload file without prompting", 8, 104, 180, 10),
+         control(K::Label, 113, "&Try extensions:", 8, 122, 60, 9),
+         control(K::TextBox, 114, "", 70, 120, 120, 12)}};
+    WDialogTemplate hilite{"Syntax Hilite",
+                           284,
+                           150,
+                           "8.MS Sans Serif",
+                           {control(K::CheckBox, 101, "Enable Syntax Hiliting", 8, 6, 120, 10),
+                            control(K::CommandButton, 102, "Default Text", 8, 20, 60, 13),
+                            control(K::CommandButton, 104, "BackGround", 8, 35, 60, 13),
+                            control(K::CommandButton, 105, "Keywords", 8, 50, 60, 13),
+                            control(K::CommandButton, 106, "Operators", 8, 65, 60, 13),
+                            control(K::CommandButton, 107, "Identifiers", 8, 80, 60, 13),
+                            control(K::CommandButton, 108, "Line Comment", 8, 95, 60, 13),
+                            control(K::CommandButton, 109, "Integers", 8, 110, 60, 13),
+                            control(K::CommandButton, 110, "Floats", 8, 125, 60, 13),
+                            control(K::CommandButton, 111, "Strings/Chars", 74, 125, 60, 13),
+                            control(K::Custom, 112, "", 74, 20, 204, 100),
+                            control(K::CommandButton, 113, "Use Defaults", 220, 125, 58, 13)}};
     static WDialogTemplate pageTemplates[4];
-    pageTemplates[0] = options, pageTemplates[1] = tabs, pageTemplates[2] = saving, pageTemplates[3] = hilite;
+    pageTemplates[0] = options, pageTemplates[1] = tabs, pageTemplates[2] = saving,
+    pageTemplates[3] = hilite;
     preview = std::make_unique<TarnwickEditor>(32, nullptr, 1);
     const char* sample =
-        "// Sample program\n#include <stdio.h>\nint count = 0x10;\nfloat f = 1.5e3;\n\nvoid main(void)\n{\n"
+        "// Sample program\n#include <stdio.h>\nint count = 0x10;\nfloat f = 1.5e3;\n\nvoid "
+        "main(void)\n{\n"
         "\twhile (count-- > 0)\n\t\tprintf(\"%d\\n\", count);\n}\n";
     preview->InsertText(sample, int(std::strlen(sample)));
     preview->SetHighlighter(std::make_unique<SHfile>("c.c"));
@@ -423,13 +476,14 @@ bool EditorOptions::Run(WWindow* parent) {
         check(sv, 108)->SetDataSource(&record.switchSave);
         check(sv, 109)->SetDataSource(&record.saveOnClose);
         for (int i = 0; i < 3; ++i)
-            static_cast<WOptionButton*>(sv.GetControl(110 + i))->SetDataSource(&record.reloadChoice, std::uint32_t(i));
+            static_cast<WOptionButton*>(sv.GetControl(110 + i))
+                ->SetDataSource(&record.reloadChoice, std::uint32_t(i));
         static_cast<WTextBox*>(sv.GetControl(114))->SetDataSource(&record.tryList);
         WForm& hl = *pages[3];
         check(hl, 101)->SetDataSource(&record.syntaxHighlight);
-        const int categories[9][2] = {{102, shDefault}, {104, shBackground}, {105, shKeyWord},
-                                      {106, shOperator}, {107, shID},        {108, shLineComment},
-                                      {109, shInteger},  {110, shFloat},     {111, shString}};
+        const int categories[9][2] = {{102, shDefault},  {104, shBackground}, {105, shKeyWord},
+                                      {106, shOperator}, {107, shID},         {108, shLineComment},
+                                      {109, shInteger},  {110, shFloat},      {111, shString}};
         WWindow* box = hl.GetControl(112);
         box->SetName("preview");
         box->AddEventHandler(WEventId::Paint, [this, box](WEventData& d) {
@@ -440,7 +494,8 @@ bool EditorOptions::Run(WWindow* parent) {
         for (const auto& c : categories) {
             int category = c[1];
             button(hl, c[0])->AddEventHandler(WEventId::Click, [this, category, box](WEventData&) {
-                if (auto colour = WCommonDialogs::ChooseColor(this, WColor(highlightColors()[category]))) {
+                if (auto colour =
+                        WCommonDialogs::ChooseColor(this, WColor(highlightColors()[category]))) {
                     highlightColors()[category] = colour->GetValue();
                     box->Invalidate();
                 }

@@ -59,16 +59,30 @@ int editorWindowHook(int code, const void* argument, long number, void* output) 
         return int(WMessageBox::Show(nullptr, t, caption, style));
     };
     switch (code) {
-    case kMsgNoMemory: box("Not enough memory to complete operation", "Editor Error", MB_ICONERROR); return 2;
-    case kMsgReadError: box(format("Error reading file %s", text ? text : ""), "Editor Error", MB_ICONERROR); return 2;
-    case kMsgWriteError: box(format("Error writing to %s", text ? text : ""), "Editor Error", MB_ICONERROR); return 2;
-    case kMsgCreateError: box(format("Error creating file %s", text ? text : ""), "Editor Error", MB_ICONERROR); return 2;
+    case kMsgNoMemory:
+        box("Not enough memory to complete operation", "Editor Error", MB_ICONERROR);
+        return 2;
+    case kMsgReadError:
+        box(format("Error reading file %s", text ? text : ""), "Editor Error", MB_ICONERROR);
+        return 2;
+    case kMsgWriteError:
+        box(format("Error writing to %s", text ? text : ""), "Editor Error", MB_ICONERROR);
+        return 2;
+    case kMsgCreateError:
+        box(format("Error creating file %s", text ? text : ""), "Editor Error", MB_ICONERROR);
+        return 2;
     case kMsgSwapSeek: box("Bad seek on swap file!", "Editor Error", MB_ICONERROR); return 2;
     case kMsgSwapIo: box("Could not read/write swap file!", "Editor Error", MB_ICONERROR); return 2;
     case kMsgText: box(text ? text : "", "Editor Information", MB_ICONWARNING); return 2;
-    case kMsgCancelled: box("Operation cancelled by user", "Editor Information", MB_ICONWARNING); return 2;
-    case kMsgLongLines: box("Long lines were split when loaded", "Editor Information", MB_ICONWARNING); return 2;
-    case kMsgLineTooLong: box("Line would be too long", "Editor Information", MB_ICONWARNING); return 2;
+    case kMsgCancelled:
+        box("Operation cancelled by user", "Editor Information", MB_ICONWARNING);
+        return 2;
+    case kMsgLongLines:
+        box("Long lines were split when loaded", "Editor Information", MB_ICONWARNING);
+        return 2;
+    case kMsgLineTooLong:
+        box("Line would be too long", "Editor Information", MB_ICONWARNING);
+        return 2;
     case kReqGotoLine: {
         EditorGotoFDX record;
         EditorGoto dialog(&record, editorDebugging && editorDebugging());
@@ -86,7 +100,9 @@ int editorWindowHook(int code, const void* argument, long number, void* output) 
     case kReqReadBlock:
     case kReqWriteBlock:
     case kReqSaveAs: {
-        const char* title = code == kReqReadBlock ? "Read Block" : code == kReqWriteBlock ? "Save Block" : "Save File As";
+        const char* title = code == kReqReadBlock    ? "Read Block"
+                            : code == kReqWriteBlock ? "Save Block"
+                                                     : "Save File As";
         std::optional<std::string> chosen =
             code == kReqReadBlock ? WCommonDialogs::OpenFile(nullptr, title, "All Files (*)")
                                   : WCommonDialogs::SaveFile(nullptr, title, "All Files (*)");
@@ -94,17 +110,21 @@ int editorWindowHook(int code, const void* argument, long number, void* output) 
         copyGotoText(static_cast<char*>(output), number, *chosen);
         return 1;
     }
-    case kReqSaveUntitled: return box("Save untitled file?", "Untitled File", MB_YESNOCANCEL | MB_ICONQUESTION);
+    case kReqSaveUntitled:
+        return box("Save untitled file?", "Untitled File", MB_YESNOCANCEL | MB_ICONQUESTION);
     case kReqSaveModified:
         return box(format("%s has been modified.  Save?", text ? text : ""), "Modified File",
                    MB_YESNOCANCEL | MB_ICONQUESTION);
     case kReqReload:
         if (reloadSetting == 0 || (reloadSetting == 1 && number == 0)) return 6;
         if (reloadSetting > 2 || reloadSetting < 0) return 2;
-        return box(format("The file '%s' being edited has been modified and saved.  Reload from disk?", text ? text : ""),
-                   "Reload File", MB_YESNO | MB_ICONQUESTION);
+        return box(
+            format("The file '%s' being edited has been modified and saved.  Reload from disk?",
+                   text ? text : ""),
+            "Reload File", MB_YESNO | MB_ICONQUESTION);
     case kReqRecover:
-        return box(format("Prior unsaved changes for file %s exist.  Recover these changes?", text ? text : ""),
+        return box(format("Prior unsaved changes for file %s exist.  Recover these changes?",
+                          text ? text : ""),
                    "Recover changes", MB_YESNO | MB_ICONQUESTION);
     default: return 2;
     }
@@ -115,7 +135,8 @@ Editor::Editor() = default;
 Editor::~Editor() {
     autoSave_.Stop();
     if (pcEditor == this) pcEditor = nullptr;
-    if (EditorFind::dialog && EditorFind::dialog->target == this) EditorFind::dialog->target = nullptr;
+    if (EditorFind::dialog && EditorFind::dialog->target == this)
+        EditorFind::dialog->target = nullptr;
     editorList.erase(std::remove(editorList.begin(), editorList.end(), this), editorList.end());
 }
 
@@ -129,12 +150,14 @@ bool Editor::Create(WMDIParent* parent) {
     ReadEditorSettings();
     engine_ = std::make_unique<TarnwickEditor>(32, nullptr, 1);
     const EditorSettings& s = editorSettings();
-    engine_->SetFontAndColors(WFont::FromDescription(s.font), WColor(s.textColor), WColor(s.backColor),
-                              WColor(s.selectTextColor), WColor(s.selectBackColor));
+    engine_->SetFontAndColors(WFont::FromDescription(s.font), WColor(s.textColor),
+                              WColor(s.backColor), WColor(s.selectTextColor),
+                              WColor(s.selectBackColor));
     AddEventHandler(WEventId::Create, [this](WEventData&) {
         CreateControls();
         edit_ = dynamic_cast<WPaintBox*>(GetControl(kEditId));
-        for (int i = 0; i < kStatusFields; ++i) status_.push_back(dynamic_cast<WLabel*>(GetControl(kStatusBase + i)));
+        for (int i = 0; i < kStatusFields; ++i)
+            status_.push_back(dynamic_cast<WLabel*>(GetControl(kStatusBase + i)));
         return false;
     });
     static const WDialogTemplate kTemplate = editorTemplate();
@@ -145,7 +168,8 @@ bool Editor::Create(WMDIParent* parent) {
         PaintInto(*d.canvas, r.w, r.h);
         return true;
     });
-    edit_->AddEventHandler(WEventId::KeyDown, [this](WEventData& d) { return Key(int(d.wParam), d.modifiers); });
+    edit_->AddEventHandler(WEventId::KeyDown,
+                           [this](WEventData& d) { return Key(int(d.wParam), d.modifiers); });
     edit_->AddEventHandler(WEventId::Character, [this](WEventData& d) {
         Character(int(d.wParam));
         return true;
@@ -195,15 +219,18 @@ void Editor::PaintInto(WCanvas& canvas, int width, int height) {
     if (engine_->cursorLine() <= top) engine_->firstLine = engine_->cursorLine() - 1;
     int rows = std::max(1, height / engine_->rowHeight);
     if (engine_->cursorLine() > top + rows) engine_->firstLine = engine_->cursorLine() - rows;
-    if (engine_->displayColumn() < engine_->firstColumn) engine_->firstColumn = engine_->displayColumn();
+    if (engine_->displayColumn() < engine_->firstColumn)
+        engine_->firstColumn = engine_->displayColumn();
     int columns = std::max(1, (width - engine_->gutterWidth) / engine_->charWidth - 1);
-    if (engine_->displayColumn() > engine_->firstColumn + columns) engine_->firstColumn = engine_->displayColumn() - columns;
+    if (engine_->displayColumn() > engine_->firstColumn + columns)
+        engine_->firstColumn = engine_->displayColumn() - columns;
     if (syntaxHighlight && engine_->highlighter() && engine_->highlighter()->language())
         engine_->PaintHighlighted(canvas, width, height, true);
     else
         engine_->Paint(canvas, width, height, true);
     // The caret: a bar in insert mode, a block in overwrite mode.
-    int x = engine_->gutterWidth + (engine_->displayColumn() - engine_->firstColumn) * engine_->charWidth;
+    int x = engine_->gutterWidth +
+            (engine_->displayColumn() - engine_->firstColumn) * engine_->charWidth;
     int y = int(engine_->cursorLine() - engine_->firstLine - 1) * engine_->rowHeight;
     int w = editorInsertMode() ? 2 : std::max(2, engine_->charWidth);
     canvas.FillRectangle(WRect{x, y, w, engine_->rowHeight}, WColor(0, 0, 0));
@@ -215,7 +242,8 @@ void Editor::setStatus(int field, const std::string& text) {
 }
 
 std::string Editor::StatusField(int field) const {
-    return field >= 0 && field < int(status_.size()) && status_[field] ? status_[field]->GetText() : std::string();
+    return field >= 0 && field < int(status_.size()) && status_[field] ? status_[field]->GetText()
+                                                                       : std::string();
 }
 
 void Editor::RefreshStatus() {
@@ -226,8 +254,10 @@ void Editor::RefreshStatus() {
         statusForce_ = false;
         setStatus(3, modified ? "Modified" : "");
     }
-    if (engine_->cursorLine() != shownLine_) setStatus(1, "Line: " + std::to_string(engine_->cursorLine()));
-    if (engine_->displayColumn() != shownColumn_) setStatus(2, "Col: " + std::to_string(engine_->displayColumn() + 1));
+    if (engine_->cursorLine() != shownLine_)
+        setStatus(1, "Line: " + std::to_string(engine_->cursorLine()));
+    if (engine_->displayColumn() != shownColumn_)
+        setStatus(2, "Col: " + std::to_string(engine_->displayColumn() + 1));
     setStatus(4, editorInsertMode() ? "INS" : "OVR");
     setStatus(7, (engine_->options & kReadOnly) ? "R/O" : "");
     shownModified_ = modified;
@@ -248,8 +278,9 @@ bool Editor::Save() {
         char name[260] = "";
         if (editorWindowHook(kReqSaveAs, name, sizeof name, name) != 1) return false;
         if (FindEditor(name)) {
-            WMessageBox::Show(this, format("File '%s' is already opened and cannot be saved to.", name), "Editor",
-                              MB_ICONWARNING);
+            WMessageBox::Show(this,
+                              format("File '%s' is already opened and cannot be saved to.", name),
+                              "Editor", MB_ICONWARNING);
             return false;
         }
         autoSave_.Stop();
@@ -268,8 +299,8 @@ bool Editor::Save() {
 
 bool Editor::SaveQuestion() {
     if (!engine_->isModified()) return true;
-    int answer = int(WMessageBox::Show(this, format("Save changes to '%s'?", fileNameOf(filePath_)), "Editor",
-                                       MB_YESNOCANCEL | MB_ICONWARNING));
+    int answer = int(WMessageBox::Show(this, format("Save changes to '%s'?", fileNameOf(filePath_)),
+                                       "Editor", MB_YESNOCANCEL | MB_ICONWARNING));
     if (answer == IDYES) return Save();
     if (answer == IDNO) {
         // The user has refused the changes: the recovery copy that holds them goes too.
@@ -311,14 +342,19 @@ bool Editor::Key(int vk, unsigned modifiers) {
         if (vk == 0x10 || vk == 0x11 || vk == 0x12) return true;
         struct Nav {
             int vk, plain, ctrl;
-        } nav[] = {{VK_TAB, C::Tab, C::BackTab},  {VK_PRIOR, C::PageUp, C::WindowTop},
-                   {VK_NEXT, C::PageDown, C::WindowBottom}, {VK_END, C::LineEnd, C::TextEnd},
-                   {VK_HOME, C::LineStart, C::TextStart},   {VK_LEFT, C::CursorLeft, C::WordLeft},
-                   {VK_UP, C::LineUp, C::ScrollUp},         {VK_RIGHT, C::CursorRight, C::WordRight},
+        } nav[] = {{VK_TAB, C::Tab, C::BackTab},
+                   {VK_PRIOR, C::PageUp, C::WindowTop},
+                   {VK_NEXT, C::PageDown, C::WindowBottom},
+                   {VK_END, C::LineEnd, C::TextEnd},
+                   {VK_HOME, C::LineStart, C::TextStart},
+                   {VK_LEFT, C::CursorLeft, C::WordLeft},
+                   {VK_UP, C::LineUp, C::ScrollUp},
+                   {VK_RIGHT, C::CursorRight, C::WordRight},
                    {VK_DOWN, C::LineDown, C::ScrollDown}};
         for (const Nav& n : nav)
             if (n.vk == vk) {
-                int c = vk == VK_TAB ? (shift ? n.ctrl : n.plain) : ((modifiers & FCONTROL) ? n.ctrl : n.plain);
+                int c = vk == VK_TAB ? (shift ? n.ctrl : n.plain)
+                                     : ((modifiers & FCONTROL) ? n.ctrl : n.plain);
                 engine_->Command(c, vk == VK_TAB ? 0 : shift);
                 afterCommand();
                 return true;
@@ -407,7 +443,8 @@ Editor* Editor::FindEditor(const std::string& path) {
     return nullptr;
 }
 
-int Editor::OpenEditor(Editor*& editor, WMDIParent* parent, std::string& path, unsigned line, bool mustExist) {
+int Editor::OpenEditor(Editor*& editor, WMDIParent* parent, std::string& path, unsigned line,
+                       bool mustExist) {
     if (Editor* e = FindEditor(path)) {
         editor = e;
         if (line) e->engine_->GotoLine(long(line), 1);
@@ -445,7 +482,8 @@ void breakpointMarkCallback(Bookmark* mark, int event) {
         bp->line = mark->line;
     } else if (event == kMarkRemoved || event == kMarkClosed) {
         bp->mark = nullptr;
-        if (event == kMarkRemoved && !bp->keep && editorDebugLink()) editorDebugLink()->DeleteBreakpoint(bp);
+        if (event == kMarkRemoved && !bp->keep && editorDebugLink())
+            editorDebugLink()->DeleteBreakpoint(bp);
     }
 }
 }  // namespace

@@ -43,7 +43,8 @@ public:
 
     static std::vector<Editor*> editorList;
     static Editor* FindEditor(const std::string& path);
-    static int OpenEditor(Editor*& editor, WMDIParent* parent, std::string& path, unsigned line, bool mustExist);
+    static int OpenEditor(Editor*& editor, WMDIParent* parent, std::string& path, unsigned line,
+                          bool mustExist);
     static Editor* GetTopEditor();
     // The debugger's side (through the IDE).
     static void SetSourceBP(EditorBreakpoint* bp);

@@ -171,7 +171,8 @@ bool setFindField(char (&field)[80], const std::string& text);
 using MessageHook = int (*)(int code, const void* argument, long number, void* output);
 MessageHook messageHook();
 void setMessageHook(MessageHook hook);
-int editorMessage(int code, const void* argument = nullptr, long number = 0, void* output = nullptr);
+int editorMessage(int code, const void* argument = nullptr, long number = 0,
+                  void* output = nullptr);
 // While set on a thread, the engine's messages there go unshown and get the silent answer (a
 // worker thread searching files has nobody to ask).
 void setThreadMessagesSilent(bool silent);
@@ -434,7 +435,8 @@ public:
     void InsertText(const char* text, int length);
     bool HasBlock() const;
     void SetBlock(int startColumn, long startLine, int endColumn, long endLine);
-    void SelectRange(int startColumn, long startLine, int endColumn, long endLine, int cursorAtStart);
+    void SelectRange(int startColumn, long startLine, int endColumn, long endLine,
+                     int cursorAtStart);
     int GetBlockText(char* buffer, int size, int separator, int* truncated);
     int GetBlockTextLength(int separator);
     void ExtendBlock(int oldColumn, long oldLine, int shift);

@@ -169,8 +169,8 @@ int CVMEditor::ReadBlock(const char* file) {
     return n;
 }
 
-int CVMEditor::writeText(long first, long last, const std::string& name, bool whole, bool recordTime,
-                         bool backup, bool recovery) {
+int CVMEditor::writeText(long first, long last, const std::string& name, bool whole,
+                         bool recordTime, bool backup, bool recovery) {
     std::string target = platform::resolvedPath(name);
     platform::SafeFileWriter writer;
     if (!writer.begin(target)) {
@@ -194,11 +194,17 @@ int CVMEditor::writeText(long first, long last, const std::string& name, bool wh
             text.assign(t, n);
         }
         if (blockColumns) {
-            if (l == last) text.resize(std::min<std::size_t>(text.size(), ColumnToIndex(blockEndColumn, text.data(), int(text.size()))));
-            if (l == first) text.erase(0, std::min<std::size_t>(text.size(), ColumnToIndex(blockStartColumn, text.data(), int(text.size()))));
+            if (l == last)
+                text.resize(std::min<std::size_t>(
+                    text.size(), ColumnToIndex(blockEndColumn, text.data(), int(text.size()))));
+            if (l == first)
+                text.erase(0, std::min<std::size_t>(
+                                  text.size(),
+                                  ColumnToIndex(blockStartColumn, text.data(), int(text.size()))));
         }
         int end = store_->getLineEnd(l);
-        if (end == kEndNone && (l < last || !whole) && !(l == last && text.empty())) end = store_->defaultEnd;
+        if (end == kEndNone && (l < last || !whole) && !(l == last && text.empty()))
+            end = store_->defaultEnd;
         out += text;
         out += kEnds[end];
         if (out.size() > std::size_t(kIoBuffer - 2048)) {
@@ -221,7 +227,8 @@ int CVMEditor::writeText(long first, long last, const std::string& name, bool wh
         writer.abandon();
         if (platform::pathExists(target)) std::remove(target.c_str());
     } else {
-        std::string backupName = backup ? backupNameFor(target, engineDefaults().backupExtension) : std::string();
+        std::string backupName =
+            backup ? backupNameFor(target, engineDefaults().backupExtension) : std::string();
         if (!writer.commit(backupName)) {
             editorMessage(kMsgWriteError, name.c_str());
             return 0;

@@ -35,8 +35,9 @@ std::vector<std::string> FindInFilesSearch::ExpandWhere(const std::string& where
     return files;
 }
 
-bool FindInFilesSearch::Start(const std::string& text, bool caseSensitive, bool wholeWord, bool multiple,
-                              const std::vector<std::string>& projectFiles, const std::string& where) {
+bool FindInFilesSearch::Start(const std::string& text, bool caseSensitive, bool wholeWord,
+                              bool multiple, const std::vector<std::string>& projectFiles,
+                              const std::string& where) {
     if (thread_.IsActive()) return false;
     FindRecord r{};
     if (text.empty() || !setFindField(r.findText, text)) return false;

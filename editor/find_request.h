@@ -10,7 +10,8 @@
 std::string caretConverted(const std::string& text);
 
 struct FindDialogOptions {
-    bool caseSensitive = false, wholeWord = false, startAtTop = false, backwards = false, inSelection = false;
+    bool caseSensitive = false, wholeWord = false, startAtTop = false, backwards = false,
+         inSelection = false;
 };
 
 // Fills the request for a search (replace: the replacement too). False, and the request as it

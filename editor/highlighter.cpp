@@ -2,47 +2,68 @@
 
 #include <cstring>
 
-const char* const kHighlightKeys[kHighlightColors] = {"Default", "Background", "ID",    "KeyWord",    "Operator",
-                                                      "Integer", "Float",      "String", "LineComment"};
+const char* const kHighlightKeys[kHighlightColors] = {"Default", "Background", "ID",
+                                                      "KeyWord", "Operator",   "Integer",
+                                                      "Float",   "String",     "LineComment"};
 const SHrgb kHighlightDefaults[kHighlightColors] = {
-    shRgb(0, 0, 0),     shRgb(255, 255, 255), shRgb(0, 0, 255),     shRgb(0, 128, 0),    shRgb(255, 0, 0),
-    shRgb(0, 0, 128),   shRgb(0, 128, 128),   shRgb(128, 128, 128), shRgb(128, 128, 255)};
+    shRgb(0, 0, 0),     shRgb(255, 255, 255), shRgb(0, 0, 255),
+    shRgb(0, 128, 0),   shRgb(255, 0, 0),     shRgb(0, 0, 128),
+    shRgb(0, 128, 128), shRgb(128, 128, 128), shRgb(128, 128, 255)};
 
 SHrgb* highlightColors() {
-    static SHrgb colors[kHighlightColors] = {kHighlightDefaults[0], kHighlightDefaults[1], kHighlightDefaults[2],
-                                             kHighlightDefaults[3], kHighlightDefaults[4], kHighlightDefaults[5],
-                                             kHighlightDefaults[6], kHighlightDefaults[7], kHighlightDefaults[8]};
+    static SHrgb colors[kHighlightColors] = {
+        kHighlightDefaults[0], kHighlightDefaults[1], kHighlightDefaults[2],
+        kHighlightDefaults[3], kHighlightDefaults[4], kHighlightDefaults[5],
+        kHighlightDefaults[6], kHighlightDefaults[7], kHighlightDefaults[8]};
     return colors;
 }
 
 namespace {
 constexpr std::uint16_t entry(int cls, int next) { return std::uint16_t(cls << 8 | next); }
 const char* const kCWords[] = {
-    "#asm", "#define", "#else", "#elif", "#endif", "#error", "#endasm", "#if", "#ifdef", "#ifndef", "#include",
-    "#line", "#pragma", "#undef", "void", "int", "char", "short", "long", "float", "double", "signed", "unsigned",
-    "typedef", "extern", "static", "auto", "register", "far", "near", "const", "volatile", "restrict", "_stdcall",
-    "_fastcall", "_fast", "_fastint", "_int", "_interrupt", "_nmiint", "_ret", "_nearcall", "_nostep",
-    "_firstcall", "struct", "union", "enum", "_nop", "_di", "_ei", "_halt", "_slp", "_ipres", "_ipset0",
-    "_ipset1", "_ipset2", "_ipset3", "_rst28", "_ldaxpc", "_ldxpca", "case", "default", "if", "switch", "else",
-    "while", "do", "for", "goto", "return", "_yield", "_abort", "continue", "break", "_costate", "__paused",
-    "__init_on", "__run_once", "__always_on", "__running", "_waitfor", "sizeof", "_asm", "_inp", "_in0", "_ine",
-    "_ini", "_outp", "_out0", "_oute", "_outi", "_ROL", "_ROR", "_A", "_BC", "_DE", "_HL", "_BCDE"};
+    "#asm",       "#define",     "#else",     "#elif",      "#endif",   "#error",   "#endasm",
+    "#if",        "#ifdef",      "#ifndef",   "#include",   "#line",    "#pragma",  "#undef",
+    "void",       "int",         "char",      "short",      "long",     "float",    "double",
+    "signed",     "unsigned",    "typedef",   "extern",     "static",   "auto",     "register",
+    "far",        "near",        "const",     "volatile",   "restrict", "_stdcall", "_fastcall",
+    "_fast",      "_fastint",    "_int",      "_interrupt", "_nmiint",  "_ret",     "_nearcall",
+    "_nostep",    "_firstcall",  "struct",    "union",      "enum",     "_nop",     "_di",
+    "_ei",        "_halt",       "_slp",      "_ipres",     "_ipset0",  "_ipset1",  "_ipset2",
+    "_ipset3",    "_rst28",      "_ldaxpc",   "_ldxpca",    "case",     "default",  "if",
+    "switch",     "else",        "while",     "do",         "for",      "goto",     "return",
+    "_yield",     "_abort",      "continue",  "break",      "_costate", "__paused", "__init_on",
+    "__run_once", "__always_on", "__running", "_waitfor",   "sizeof",   "_asm",     "_inp",
+    "_in0",       "_ine",        "_ini",      "_outp",      "_out0",    "_oute",    "_outi",
+    "_ROL",       "_ROR",        "_A",        "_BC",        "_DE",      "_HL",      "_BCDE"};
 const char* const kAsmWords =
-    "A AF BC DE HL IX IY PC SP B C D E H L Z NZ NC PO PE M Rabbit Z180 3000A Z80 64180 8080 8085 8085Z ADC ALTD "
-    "IOE IOI ADD AND BIT BOOL CALL CCF CP CPIR CPL DAA DEC DI DJNZ EI EX EXX HALT IDET IN IM INC IPSET IPRES IND "
-    "INDR IN0 INIR JP JR LCALL LD LDD LDDR LDDSR LDP LDI LDIR LDISR LJP LRET LSDR LSDDR LSIDR LSIR MLT MUL NEG "
-    "NOP OR OTDM OTDMR OTDR OTIM OTIMR OTIR OUT OUT0 OUTD OUTI POP PUSH RDMODE RES RET RETI RETN RL RLA RLC RLCA "
-    "RR RRA RRC RRCA RST SBC SCF SET SLA SLP SRA SRL SUB SETUSR SURES SYSCALL TST TSTIO UMA UMS XOR";
+    "A AF BC DE HL IX IY PC SP B C D E H L Z NZ NC PO PE M Rabbit Z180 3000A Z80 64180 8080 8085 "
+    "8085Z ADC ALTD "
+    "IOE IOI ADD AND BIT BOOL CALL CCF CP CPIR CPL DAA DEC DI DJNZ EI EX EXX HALT IDET IN IM INC "
+    "IPSET IPRES IND "
+    "INDR IN0 INIR JP JR LCALL LD LDD LDDR LDDSR LDP LDI LDIR LDISR LJP LRET LSDR LSDDR LSIDR LSIR "
+    "MLT MUL NEG "
+    "NOP OR OTDM OTDMR OTDR OTIM OTIMR OTIR OUT OUT0 OUTD OUTI POP PUSH RDMODE RES RET RETI RETN "
+    "RL RLA RLC RLCA "
+    "RR RRA RRC RRCA RST SBC SCF SET SLA SLP SRA SRL SUB SETUSR SURES SYSCALL TST TSTIO UMA UMS "
+    "XOR";
 // The directives occur both plain and with a leading point ($INCLUDE and = only plain).
 const char* const kAsmDirectives =
-    "TITLE TTL NAM HEADING SUBTITLE SUBTTL STTL SUBHL $TITLE PAGE PAG $EJECT EJECT SKIP LLEN LIST XLIST NOLIST "
-    "NLIST SFCOND NCLIST LFCOND CLIST TFCOND XALL LALL MLIST SALL MNLIST MACLIST PRTCTRL IRP IRPC ENDM EXITM "
-    "MACEXIT LOCAL MACRO MEND MACEND REPT DB DEFB DEFM FCB FCC BYTE STRING ASCII DC DEFC DCB.B DZ DEFZ ASCIZ DW "
-    "DEFW FDB WORD DCB.W DL DWORD LONG LWORD DCB.L DF DS RMB DEFS BLKB BLOCK BLKW DEFWS BSS GLOBAL IF IFN IFNZ "
-    "IFT COND IFTRUE IFNFALSE IFF IFE IFZ IFNTRUE IFFALSE IF1 IF2 ELIF ELSEIF ELSE ENDIF ENDC IFDEF IFNDEF IFB "
-    "IFNB IFIDN IFSAME IFNDIFF IFDIF IFDIFF IFNSAME EQU EQUATE PUBLIC ENTRY XDEF GLB EXTERN EXTRN EXT EXTERNAL "
-    "XREF EXTBYTE EXTREF DEFL ASET VAR TEQ INPUT ALLPUBLIC ASEG ABS BSEG CSEG PROG DSEG DATA PAGE0 DEFSEG SEG "
-    "COMMON ORG ORIGIN PHASE DEPHASE ALIGN PRINTX PRINT FATAL ERROR WARN MSG OBJCMT RADIX COMMENT INCLUDE "
+    "TITLE TTL NAM HEADING SUBTITLE SUBTTL STTL SUBHL $TITLE PAGE PAG $EJECT EJECT SKIP LLEN LIST "
+    "XLIST NOLIST "
+    "NLIST SFCOND NCLIST LFCOND CLIST TFCOND XALL LALL MLIST SALL MNLIST MACLIST PRTCTRL IRP IRPC "
+    "ENDM EXITM "
+    "MACEXIT LOCAL MACRO MEND MACEND REPT DB DEFB DEFM FCB FCC BYTE STRING ASCII DC DEFC DCB.B DZ "
+    "DEFZ ASCIZ DW "
+    "DEFW FDB WORD DCB.W DL DWORD LONG LWORD DCB.L DF DS RMB DEFS BLKB BLOCK BLKW DEFWS BSS GLOBAL "
+    "IF IFN IFNZ "
+    "IFT COND IFTRUE IFNFALSE IFF IFE IFZ IFNTRUE IFFALSE IF1 IF2 ELIF ELSEIF ELSE ENDIF ENDC "
+    "IFDEF IFNDEF IFB "
+    "IFNB IFIDN IFSAME IFNDIFF IFDIF IFDIFF IFNSAME EQU EQUATE PUBLIC ENTRY XDEF GLB EXTERN EXTRN "
+    "EXT EXTERNAL "
+    "XREF EXTBYTE EXTREF DEFL ASET VAR TEQ INPUT ALLPUBLIC ASEG ABS BSEG CSEG PROG DSEG DATA PAGE0 "
+    "DEFSEG SEG "
+    "COMMON ORG ORIGIN PHASE DEPHASE ALIGN PRINTX PRINT FATAL ERROR WARN MSG OBJCMT RADIX COMMENT "
+    "INCLUDE "
     "BINCLUDE MACLIB NAME MODULE ENDMOD END LLCHAR FILLCHAR LINKFILL DEBUG STRUCT TSTATE";
 }  // namespace
 
@@ -173,10 +194,11 @@ int SHfile::LanguageOf(const char* fileName) {
     return 0;
 }
 
-SHfile::SHfile(const char* fileName) : lex_(LanguageOf(fileName)), keywords_(LanguageOf(fileName)) {}
+SHfile::SHfile(const char* fileName)
+    : lex_(LanguageOf(fileName)), keywords_(LanguageOf(fileName)) {}
 
-const std::vector<SHrun>& SHfile::BuildLine(int row, const char* text, int length, int selectionStart,
-                                            int selectionLength) {
+const std::vector<SHrun>& SHfile::BuildLine(int row, const char* text, int length,
+                                            int selectionStart, int selectionLength) {
     if (row < 0) row = 0;
     if (std::size_t(row) >= rows_.size()) rows_.resize(row + 1);
     std::vector<SHrun>& runs = rows_[row];
@@ -184,7 +206,8 @@ const std::vector<SHrun>& SHfile::BuildLine(int row, const char* text, int lengt
     const SHrgb* colors = highlightColors();
     const SHrgb background = colors[shBackground];
     if (length == 0) {
-        runs.push_back({0, 0, colors[shDefault], selectionLength > 0 ? shInverse(background) : background});
+        runs.push_back(
+            {0, 0, colors[shDefault], selectionLength > 0 ? shInverse(background) : background});
         return runs;
     }
     int selStart = selectionLength > 0 ? selectionStart : -1;

@@ -11,7 +11,17 @@ using SHrgb = std::uint32_t;
 constexpr SHrgb shRgb(int r, int g, int b) { return SHrgb(r) | SHrgb(g) << 8 | SHrgb(b) << 16; }
 constexpr SHrgb shInverse(SHrgb c) { return c ^ 0xFFFFFF; }
 
-enum SHcategory { shDefault, shBackground, shID, shKeyWord, shOperator, shInteger, shFloat, shString, shLineComment };
+enum SHcategory {
+    shDefault,
+    shBackground,
+    shID,
+    shKeyWord,
+    shOperator,
+    shInteger,
+    shFloat,
+    shString,
+    shLineComment
+};
 constexpr int kHighlightColors = 9;
 extern const char* const kHighlightKeys[kHighlightColors];
 extern const SHrgb kHighlightDefaults[kHighlightColors];

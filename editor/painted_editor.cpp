@@ -23,11 +23,12 @@ std::string displayText(const char* text, int length) {
     return out;
 }
 
-WEditor::WEditor(int memoryKB, const char* fileName, int noLoad) : CVMEditor(memoryKB, fileName, noLoad) {}
+WEditor::WEditor(int memoryKB, const char* fileName, int noLoad)
+    : CVMEditor(memoryKB, fileName, noLoad) {}
 WEditor::~WEditor() = default;
 
-void WEditor::SetFontAndColors(const WFont& font, WColor text, WColor background, WColor selectionText,
-                               WColor selectionBackground) {
+void WEditor::SetFontAndColors(const WFont& font, WColor text, WColor background,
+                               WColor selectionText, WColor selectionBackground) {
     font_ = font;
     text_ = text;
     background_ = background;
@@ -66,23 +67,26 @@ int WEditor::CheckMargin(const char* text, int length, int index, int column, in
 std::string WEditor::StatusText() const {
     char buffer[64];
     char wrap = (options & kWordWrap) ? ((options & kReflow) ? 'W' : 'w') : '-';
-    std::snprintf(buffer, sizeof buffer, "%ld:%d %c %c%d %c%d %c %c", cursorLine_, displayColumn_ + 1,
-                  (options & kAutoIndent) ? 'A' : '-', wrap, rightMargin, (options & kRealTabs) ? 'H' : 'S',
-                  tabSize, (options & kKeepTrailing) ? 'T' : '-', store_ ? store_->swapState() : '-');
+    std::snprintf(buffer, sizeof buffer, "%ld:%d %c %c%d %c%d %c %c", cursorLine_,
+                  displayColumn_ + 1, (options & kAutoIndent) ? 'A' : '-', wrap, rightMargin,
+                  (options & kRealTabs) ? 'H' : 'S', tabSize, (options & kKeepTrailing) ? 'T' : '-',
+                  store_ ? store_->swapState() : '-');
     return buffer;
 }
 
 bool WEditor::IsInBlock(int column, long line, bool oneLine) const {
     if (!HasBlock()) return false;
     if (oneLine)
-        return blockStartLine == line && blockEndLine == line && column >= blockStartColumn && column < blockEndColumn;
+        return blockStartLine == line && blockEndLine == line && column >= blockStartColumn &&
+               column < blockEndColumn;
     if (line < blockStartLine || line > blockEndLine) return false;
     if (line == blockStartLine && column < blockStartColumn) return false;
     if (line == blockEndLine && column >= blockEndColumn) return false;
     return true;
 }
 
-void WEditor::paintRow(WCanvas& canvas, long line, int y, int width, bool useBuffer, bool highlighted) {
+void WEditor::paintRow(WCanvas& canvas, long line, int y, int width, bool useBuffer,
+                       bool highlighted) {
     std::string t;
     if (line == cursorLine_ && useBuffer)
         t.assign(lineBuffer_, lineLength_);
@@ -125,8 +129,10 @@ void WEditor::paintRow(WCanvas& canvas, long line, int y, int width, bool useBuf
             bool selected = selFrom >= 0 && c >= selFrom && c < selTo;
             int stop = selected ? selTo : (selFrom >= 0 && c < selFrom ? selFrom : 1 << 20);
             std::size_t n = std::min<std::size_t>(cells.size() - at, std::size_t(stop - c));
-            WColor f = selected ? (highlighted ? WColor(shInverse(fg.GetValue())) : selectionText_) : fg;
-            WColor b = selected ? (highlighted ? WColor(shInverse(bg.GetValue())) : selectionBack_) : bg;
+            WColor f =
+                selected ? (highlighted ? WColor(shInverse(fg.GetValue())) : selectionText_) : fg;
+            WColor b =
+                selected ? (highlighted ? WColor(shInverse(bg.GetValue())) : selectionBack_) : bg;
             int x = x0 + c * charWidth;
             canvas.FillRectangle(WRect{x, y, int(n) * charWidth, rowHeight}, b);
             canvas.SetTextColor(f);
@@ -134,7 +140,9 @@ void WEditor::paintRow(WCanvas& canvas, long line, int y, int width, bool useBuf
             canvas.SetBackMode(WBackMode::Transparent);
             // One glyph per cell keeps the columns exact whatever the font's fractional advance.
             for (std::size_t k = 0; k < n; ++k)
-                if (cells[at + k] != ' ') canvas.TextOut(x + int(k) * charWidth, y, displayText(cells.data() + at + k, 1));
+                if (cells[at + k] != ' ')
+                    canvas.TextOut(x + int(k) * charWidth, y,
+                                   displayText(cells.data() + at + k, 1));
             at += n;
             c += int(n);
         }
@@ -142,16 +150,19 @@ void WEditor::paintRow(WCanvas& canvas, long line, int y, int width, bool useBuf
     };
     int column = 0;
     if (highlighted && highlighter_) {
-        const std::vector<SHrun>& runs = highlighter_->BuildLine(int(line - firstLine - 1), t.data(), int(t.size()), -1, 0);
+        const std::vector<SHrun>& runs =
+            highlighter_->BuildLine(int(line - firstLine - 1), t.data(), int(t.size()), -1, 0);
         for (const SHrun& r : runs)
-            column = drawCells(r.offset, r.offset + r.length, WColor(r.foreground), WColor(r.background), column);
+            column = drawCells(r.offset, r.offset + r.length, WColor(r.foreground),
+                               WColor(r.background), column);
     } else {
         column = drawCells(0, int(t.size()), text_, background_, 0);
     }
     // A selection that runs past the text fills the rest of the row.
     if (selFrom >= 0 && selTo > column) {
         int from = std::max(column, selFrom);
-        WColor b = highlighted ? WColor(shInverse(highlightColors()[shBackground])) : selectionBack_;
+        WColor b =
+            highlighted ? WColor(shInverse(highlightColors()[shBackground])) : selectionBack_;
         int x = x0 + from * charWidth;
         int w = std::min(selTo, 4096) == 4096 ? width - x : (selTo - from) * charWidth;
         if (w > 0) canvas.FillRectangle(WRect{std::max(x, gutterWidth), y, w, rowHeight}, b);
@@ -351,8 +362,12 @@ void WEditor::PrintPage(WPrinter& printer, int page) {
     for (long l = pageTable_[page]; l < pageTable_[page + 1]; ++l) {
         std::string t = lineText(l);
         if (printSelection_) {
-            if (l == blockEndLine) t.resize(std::min<std::size_t>(t.size(), ColumnToIndex(blockEndColumn, t.data(), int(t.size()))));
-            if (l == blockStartLine) t.erase(0, std::min<std::size_t>(t.size(), ColumnToIndex(blockStartColumn, t.data(), int(t.size()))));
+            if (l == blockEndLine)
+                t.resize(std::min<std::size_t>(
+                    t.size(), ColumnToIndex(blockEndColumn, t.data(), int(t.size()))));
+            if (l == blockStartLine)
+                t.erase(0, std::min<std::size_t>(
+                               t.size(), ColumnToIndex(blockStartColumn, t.data(), int(t.size()))));
         }
         std::string cells;
         for (char c : t) {
@@ -373,7 +388,8 @@ void WEditor::PrintPage(WPrinter& printer, int page) {
     std::string footer = footerText;
     int fw = canvas->TextWidth(footer);
     int fx = (page % 2 == 0) ? r.x + r.w - fw : r.x;  // odd pages (1, 3, ...) right-aligned
-    canvas->TextOut(fx, bottom + printLineHeight_ / 4, displayText(footer.data(), int(footer.size())));
+    canvas->TextOut(fx, bottom + printLineHeight_ / 4,
+                    displayText(footer.data(), int(footer.size())));
 }
 
 // --- the debugger-aware control ---
@@ -413,14 +429,16 @@ void TarnwickEditor::PaintGutter(WCanvas& canvas, int height) {
                 canvas.DrawLine(WPoint{gutterWidth - 4 - d + k, y + rowHeight / 2 - (d / 2 - k)},
                                 WPoint{gutterWidth - 4 - d + k, y + rowHeight / 2 + (d / 2 - k)},
                                 WColor(255, 200, 0));
-            canvas.FillRectangle(WRect{gutterWidth - 4 - d - d / 2, y + rowHeight / 2 - 2, d / 2, 5},
-                                 WColor(255, 200, 0));
+            canvas.FillRectangle(
+                WRect{gutterWidth - 4 - d - d / 2, y + rowHeight / 2 - 2, d / 2, 5},
+                WColor(255, 200, 0));
         } else if (m->kind == kUserBookmark) {
             canvas.FillRectangle(WRect{2, y + 2, 3, rowHeight - 4}, WColor(0, 0, 200));
         } else {
             // Build messages: errors red, warnings amber, others grey.
             WColor c = m->kind == 2 || m->kind == 3 ? WColor(255, 80, 80)
-                       : m->kind == 4 ? WColor(255, 170, 0) : WColor(128, 128, 128);
+                       : m->kind == 4               ? WColor(255, 170, 0)
+                                                    : WColor(128, 128, 128);
             canvas.DrawRectangle(WRect{2, y + 1, gutterWidth - 4, rowHeight - 2}, c);
         }
     }

@@ -59,7 +59,8 @@ public:
 protected:
     void paintRow(WCanvas& canvas, long line, int y, int width, bool useBuffer, bool highlighted);
     WFont font_{"Courier New", 10};
-    WColor text_{0, 0, 0}, background_{255, 255, 255}, selectionText_{255, 255, 255}, selectionBack_{0, 0, 128};
+    WColor text_{0, 0, 0}, background_{255, 255, 255}, selectionText_{255, 255, 255},
+        selectionBack_{0, 0, 128};
     std::unique_ptr<SHfile> highlighter_;
     std::vector<long> pageTable_;
     bool printSelection_ = false;

@@ -31,7 +31,9 @@ EditorSettings& editorSettings() {
 int EditorSettings::TabSizeFor(const std::string& path) const {
     std::size_t slash = path.rfind('/');
     std::size_t dot = path.rfind('.');
-    std::string ext = dot != std::string::npos && (slash == std::string::npos || dot > slash) ? path.substr(dot + 1) : "";
+    std::string ext = dot != std::string::npos && (slash == std::string::npos || dot > slash)
+                          ? path.substr(dot + 1)
+                          : "";
     for (int i = 0; i < 4; ++i)
         if (!extension[i].empty() && extension[i] == ext) {
             int t = std::atoi(tab[i].c_str());
@@ -96,12 +98,14 @@ void LoadHighlightColors() {
     WProfile& p = store();
     SHrgb* c = highlightColors();
     for (int i = 0; i < kHighlightColors; ++i)
-        c[i] = SHrgb(p.GetInt("Colors", kHighlightKeys[i], int(kHighlightDefaults[i]), kIni)) & 0xFFFFFF;
+        c[i] = SHrgb(p.GetInt("Colors", kHighlightKeys[i], int(kHighlightDefaults[i]), kIni)) &
+               0xFFFFFF;
 }
 
 void SaveHighlightColors() {
     WProfile& p = store();
-    for (int i = 0; i < kHighlightColors; ++i) p.SetInt("Colors", kHighlightKeys[i], int(highlightColors()[i]), kIni);
+    for (int i = 0; i < kHighlightColors; ++i)
+        p.SetInt("Colors", kHighlightKeys[i], int(highlightColors()[i]), kIni);
 }
 
 void ApplyEditorSettings() {

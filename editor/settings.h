@@ -13,7 +13,8 @@ struct EditorSettings {
     std::string tab[4] = {"4", "4", "4", "4"};
     int defaultTab = 8;
     std::string font = "10.Terminal.CharSet=255";
-    std::uint32_t textColor = 65535, backColor = 208u << 16, selectTextColor = 208u << 16, selectBackColor = 65535;
+    std::uint32_t textColor = 65535, backColor = 208u << 16, selectTextColor = 208u << 16,
+                  selectBackColor = 65535;
     int other = 1029;
     std::string tryList = "c,h,asm,inc,txt";
     bool syntaxHighlight = true;

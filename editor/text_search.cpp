@@ -21,7 +21,8 @@ const char* findForward(const char* text, int length, const char* pattern, int p
     if (patternLength <= 0 || length < patternLength) return nullptr;
     unsigned char first = fold(pattern[0], ignoreCase);
     for (int i = 0; i + patternLength <= length; ++i)
-        if (fold(text[i], ignoreCase) == first && sameAt(text + i, pattern, patternLength, ignoreCase))
+        if (fold(text[i], ignoreCase) == first &&
+            sameAt(text + i, pattern, patternLength, ignoreCase))
             return text + i;
     return nullptr;
 }
@@ -40,7 +41,8 @@ const char* findBackward(const char* last, int length, const char* pattern, int 
 }
 
 const char* findForward(const char* text, const char* pattern, bool ignoreCase) {
-    return findForward(text, int(std::strlen(text)), pattern, int(std::strlen(pattern)), ignoreCase);
+    return findForward(text, int(std::strlen(text)), pattern, int(std::strlen(pattern)),
+                       ignoreCase);
 }
 
 const char* findBackward(const char* last, int length, const char* pattern, bool ignoreCase) {

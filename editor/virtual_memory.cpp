@@ -190,8 +190,7 @@ long CVirtualMemory::takeSlot() {
                 try {
                     swapMemory_.resize(std::size_t(blocksAllocated_) * kBlockSize);
                     grown = true;
-                } catch (const std::bad_alloc&) {
-                }
+                } catch (const std::bad_alloc&) {}
             }
             if (!grown) {
                 blocksInMemory_ = blocksAllocated_ - 1;
@@ -213,7 +212,8 @@ bool CVirtualMemory::writeSlot(long slot, const char* data) {
         std::memcpy(&swapMemory_[std::size_t(slot) * pageSize_], data, pageSize_);
         return true;
     }
-    std::uint64_t at = std::uint64_t(pageSize_) * std::uint64_t(slot - long(pagesPerBlock_) * blocksInMemory_);
+    std::uint64_t at =
+        std::uint64_t(pageSize_) * std::uint64_t(slot - long(pagesPerBlock_) * blocksInMemory_);
     if (!swapFile_.writeAt(at, data, pageSize_)) {
         editorMessage(kMsgSwapIo);
         return false;
@@ -227,7 +227,8 @@ bool CVirtualMemory::readSlot(long slot, char* data) {
         std::memcpy(data, &swapMemory_[std::size_t(slot) * pageSize_], pageSize_);
         return true;
     }
-    std::uint64_t at = std::uint64_t(pageSize_) * std::uint64_t(slot - long(pagesPerBlock_) * blocksInMemory_);
+    std::uint64_t at =
+        std::uint64_t(pageSize_) * std::uint64_t(slot - long(pagesPerBlock_) * blocksInMemory_);
     if (!swapFile_.readAt(at, data, pageSize_)) {
         editorMessage(kMsgSwapIo);
         return false;
@@ -327,7 +328,8 @@ void CVirtualMemory::insertEntry(long line, Entry e) {
                     moved.size() * sizeof(Entry));
         if (intoNext) {
             char* next = page(index_[d + 1].page, true);
-            std::memmove(next + moved.size() * sizeof(Entry), next, index_[d + 1].count * sizeof(Entry));
+            std::memmove(next + moved.size() * sizeof(Entry), next,
+                         index_[d + 1].count * sizeof(Entry));
             std::memcpy(next, moved.data(), moved.size() * sizeof(Entry));
             index_[d + 1].count += std::uint32_t(moved.size());
         } else {
@@ -344,7 +346,8 @@ void CVirtualMemory::insertEntry(long line, Entry e) {
         }
     }
     char* p = page(index_[d].page, true);
-    std::memmove(p + (i + 1) * sizeof(Entry), p + i * sizeof(Entry), (index_[d].count - i) * sizeof(Entry));
+    std::memmove(p + (i + 1) * sizeof(Entry), p + i * sizeof(Entry),
+                 (index_[d].count - i) * sizeof(Entry));
     std::memcpy(p + i * sizeof(Entry), &e, sizeof e);
     ++index_[d].count;
 }
@@ -381,7 +384,8 @@ void CVirtualMemory::removeEntries(long first, long count) {
     }
     if (remaining > 0 && d < index_.size()) {
         char* p = page(index_[d].page, true);
-        std::memmove(p, p + remaining * sizeof(Entry), (index_[d].count - remaining) * sizeof(Entry));
+        std::memmove(p, p + remaining * sizeof(Entry),
+                     (index_[d].count - remaining) * sizeof(Entry));
         index_[d].count -= std::uint32_t(remaining);
     }
     if (dropFrom < dropTo) {
@@ -577,7 +581,8 @@ void CVirtualMemory::deleteLines(long first, long count, int log) {
 int CVirtualMemory::attachView(CVMEditor* engine) {
     if (active_ == engine) return 1;
     if (active_) storeLineBuffer();
-    if (std::find(engines_.begin(), engines_.end(), engine) == engines_.end()) engines_.push_back(engine);
+    if (std::find(engines_.begin(), engines_.end(), engine) == engines_.end())
+        engines_.push_back(engine);
     active_ = engine;
     loadLineBuffer(engine->cursorLine_);
     engine->SetColumn(engine->charIndex_);

@@ -29,7 +29,8 @@ CVMEditor::CVMEditor(int memoryKB, const char* fileName, int noLoad, bool offerR
     store_->insertLine(0, "", 0, kEndNone);
     loggingSuspended_ = false;
     if (fileName && *fileName) {
-        if ((options & kReadOnlyIfLocked) && platform::isReadOnlyFile(fileName)) options |= kReadOnly;
+        if ((options & kReadOnlyIfLocked) && platform::isReadOnlyFile(fileName))
+            options |= kReadOnly;
         FindSharedStore(fileName);
         store_->fileName = fileName;
         if (!noLoad) Load(nullptr);
@@ -55,7 +56,9 @@ void CVMEditor::Update(int bits, int set) {
         updateWord &= ~bits;
 }
 
-std::string CVMEditor::RecoveryName() const { return store_ ? store_->fileName + "~~" : std::string(); }
+std::string CVMEditor::RecoveryName() const {
+    return store_ ? store_->fileName + "~~" : std::string();
+}
 
 void CVMEditor::DiscardRecovery() {
     if (store_ && !store_->fileName.empty()) {
@@ -69,7 +72,8 @@ void CVMEditor::DiscardRecovery() {
 
 int CVMEditor::widthOf(const char* text, int length) const {
     int col = 0;
-    for (int i = 0; i < length; ++i) col = text[i] == '\t' ? (col / tabSize + 1) * tabSize : col + 1;
+    for (int i = 0; i < length; ++i)
+        col = text[i] == '\t' ? (col / tabSize + 1) * tabSize : col + 1;
     return col;
 }
 
@@ -92,7 +96,8 @@ void CVMEditor::SetColumn(int index) {
     int col = 0;
     int n = std::min(lineLength_, index);
     for (int i = 0; i < n; ++i) {
-        if (markerOn() && (unsigned char)lineBuffer_[i] == engineDefaults().paragraphEnd && i + 1 < lineLength_)
+        if (markerOn() && (unsigned char)lineBuffer_[i] == engineDefaults().paragraphEnd &&
+            i + 1 < lineLength_)
             lineBuffer_[i] = ' ';
         col = lineBuffer_[i] == '\t' ? (col / tabSize + 1) * tabSize : col + 1;
     }
@@ -337,7 +342,8 @@ void CVMEditor::SetBlock(int startColumn, long startLine, int endColumn, long en
     Update(0x14, 1);
 }
 
-void CVMEditor::SelectRange(int startColumn, long startLine, int endColumn, long endLine, int cursorAtStart) {
+void CVMEditor::SelectRange(int startColumn, long startLine, int endColumn, long endLine,
+                            int cursorAtStart) {
     blockKind = 0;
     store_->advanceGroup();
     storeLine();
@@ -375,7 +381,8 @@ void CVMEditor::ExtendBlock(int oldColumn, long oldLine, int shift) {
         blockStartLine = line;
         blockStartColumn = col;
     }
-    if (blockStartLine > blockEndLine || (blockStartLine == blockEndLine && blockStartColumn > blockEndColumn)) {
+    if (blockStartLine > blockEndLine ||
+        (blockStartLine == blockEndLine && blockStartColumn > blockEndColumn)) {
         std::swap(blockStartLine, blockEndLine);
         std::swap(blockStartColumn, blockEndColumn);
     }
@@ -539,7 +546,8 @@ void CVMEditor::SplitLine() {
         if (indentLength > ci) indentLength = ci;
         std::memcpy(indent, lineBuffer_, indentLength);
         if (options & kRealTabs) {
-            bool blanksOnly = std::all_of(indent, indent + indentLength, [](char c) { return c == ' '; });
+            bool blanksOnly =
+                std::all_of(indent, indent + indentLength, [](char c) { return c == ' '; });
             if (blanksOnly && indentLength > 0 && indentLength % tabSize == 0) {
                 int tabs = indentLength / tabSize;
                 std::memset(indent, '\t', tabs);
@@ -635,9 +643,11 @@ void CVMEditor::DeleteChar(int forward) {
     unsigned char marker = engineDefaults().paragraphEnd;
     if (forward) {
         if (charIndex_ < lineLength_) {
-            if (markerOn() && (unsigned char)lineBuffer_[charIndex_] == marker) removeRange(charIndex_, charIndex_ + 1);
+            if (markerOn() && (unsigned char)lineBuffer_[charIndex_] == marker)
+                removeRange(charIndex_, charIndex_ + 1);
             if (charIndex_ < lineLength_) removeRange(charIndex_, charIndex_ + 1);
-            if (blockStartLine == cursorLine_ && blockStartColumn > displayColumn_) --blockStartColumn;
+            if (blockStartLine == cursorLine_ && blockStartColumn > displayColumn_)
+                --blockStartColumn;
             if (blockEndLine == cursorLine_ && blockEndColumn > displayColumn_) --blockEndColumn;
             return;
         }
@@ -763,8 +773,10 @@ void CVMEditor::deleteBlockImpl(bool newGroup) {
             store_->storeLineBuffer();
         }
         long deleted = lastWhole - firstWhole + 1;
-        if (deleted > 0) store_->deleteLines(firstWhole, deleted, 1);
-        else deleted = 0;
+        if (deleted > 0)
+            store_->deleteLines(firstWhole, deleted, 1);
+        else
+            deleted = 0;
         if (sC != 0) {
             store_->loadLineBuffer(sL);
             int i0 = ColumnToIndex(sC, lineBuffer_, lineLength_);
@@ -844,7 +856,8 @@ void CVMEditor::insertTextImpl(const char* text, int length, bool newGroup) {
     int ci = charIndex_;
     std::string head(lineBuffer_, std::min(ci, lineLength_));
     head.resize(ci, ' ');
-    std::string tail(lineBuffer_ + std::min(ci, lineLength_), lineLength_ - std::min(ci, lineLength_));
+    std::string tail(lineBuffer_ + std::min(ci, lineLength_),
+                     lineLength_ - std::min(ci, lineLength_));
     if (head.size() + pieces[0].size() > std::size_t(kMaxLine)) {
         editorMessage(kMsgLineTooLong);
         options = saved;
@@ -863,7 +876,8 @@ void CVMEditor::insertTextImpl(const char* text, int length, bool newGroup) {
             std::size_t n = std::min<std::size_t>(kMaxLine, s.size() - at);
             if (s.size() - at > std::size_t(kMaxLine)) split = true;
             std::size_t next = at + n;
-            store_->insertLine(line, s.data() + at, int(n), next < s.size() ? store_->defaultEnd : end);
+            store_->insertLine(line, s.data() + at, int(n),
+                               next < s.size() ? store_->defaultEnd : end);
             ++line;
             at = next;
         } while (at < s.size());
@@ -918,7 +932,9 @@ int CVMEditor::GetBlockText(char* buffer, int size, int separator, int* truncate
     return count;
 }
 
-int CVMEditor::GetBlockTextLength(int separator) { return GetBlockText(nullptr, 0, separator, nullptr); }
+int CVMEditor::GetBlockTextLength(int separator) {
+    return GetBlockText(nullptr, 0, separator, nullptr);
+}
 
 // --- marks ---
 
@@ -927,7 +943,9 @@ Bookmark* CVMEditor::AddBookmark(int kind, long line, BookmarkCallback callback,
     for (Bookmark* m : marks)
         if (m->kind == kind && m->line == line) return nullptr;
     std::size_t at = 0;
-    while (at < marks.size() && (marks[at]->line < line || (marks[at]->line == line && marks[at]->kind >= kind))) ++at;
+    while (at < marks.size() &&
+           (marks[at]->line < line || (marks[at]->line == line && marks[at]->kind >= kind)))
+        ++at;
     Bookmark* m = new Bookmark{kind, line, data, callback};
     marks.insert(marks.begin() + at, m);
     if (callback) callback(m, kMarkAdded);

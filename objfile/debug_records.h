@@ -55,42 +55,42 @@ inline constexpr std::size_t kTypeDigitsPerLine = 50;
 
 // Where a label stands: its segment index and value.
 struct LabelPlace {
-  std::uint8_t segment = 0;
-  std::uint32_t value = 0;
+    std::uint8_t segment = 0;
+    std::uint32_t value = 0;
 };
 
 // What the records need of the assembler. Implemented by the assembler's statement code.
 class DebugRecordHost {
- public:
-  virtual ~DebugRecordHost() = default;
-  // A label of the current module (names compared as the symbol table does, local labels with
-  // their block suffix), or nothing when it is not defined (yet).
-  virtual std::optional<LabelPlace> findLabel(std::string_view name) = 0;
-  // G and E: the label's debug type, and with G its second debug word, for its public record.
-  // False when the label is not defined.
-  virtual bool setLabelDebugType(std::string_view name, std::uint16_t type,
-                                 std::optional<std::uint16_t> word) = 0;
-  virtual std::uint32_t location() = 0;  // the current location counter
-  virtual bool firstPass() = 0;
-  virtual void labelChanged() = 0;  // count a label change: another pass follows
-  virtual void report(int number, std::string_view argument) = 0;
+public:
+    virtual ~DebugRecordHost() = default;
+    // A label of the current module (names compared as the symbol table does, local labels with
+    // their block suffix), or nothing when it is not defined (yet).
+    virtual std::optional<LabelPlace> findLabel(std::string_view name) = 0;
+    // G and E: the label's debug type, and with G its second debug word, for its public record.
+    // False when the label is not defined.
+    virtual bool setLabelDebugType(std::string_view name, std::uint16_t type,
+                                   std::optional<std::uint16_t> word) = 0;
+    virtual std::uint32_t location() = 0;  // the current location counter
+    virtual bool firstPass() = 0;
+    virtual void labelChanged() = 0;  // count a label change: another pass follows
+    virtual void report(int number, std::string_view argument) = 0;
 };
 
 // One parsed line. Fields that the letter does not have stay empty.
 struct DebugRecordLine {
-  char letter = 0;
-  bool hasFile = false;  // N, I, i with a file (I without fields ends an include)
-  std::string file{};    // quotes removed, doubled quotes made single
-  std::uint32_t stamp = 0;
-  std::string name{};
-  std::string labelA{}, labelB{};
-  std::vector<std::int32_t> numbers{};  // in field order
-  std::vector<std::uint8_t> hex{};      // T: the byte pairs of the text
+    char letter = 0;
+    bool hasFile = false;  // N, I, i with a file (I without fields ends an include)
+    std::string file{};    // quotes removed, doubled quotes made single
+    std::uint32_t stamp = 0;
+    std::string name{};
+    std::string labelA{}, labelB{};
+    std::vector<std::int32_t> numbers{};  // in field order
+    std::vector<std::uint8_t> hex{};      // T: the byte pairs of the text
 };
 
 struct DebugLineError {
-  int number = 0;
-  std::string argument;
+    int number = 0;
+    std::string argument;
 };
 
 // The text after the directive for one line: the letter and the fields the letter has, as

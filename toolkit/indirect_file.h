@@ -13,27 +13,27 @@ namespace tool {
 int readTextLine(std::FILE* file, char* buffer, int max);
 
 class IndirectFile {
- public:
-  static constexpr int LineLength = 511;
+public:
+    static constexpr int LineLength = 511;
 
-  IndirectFile() = default;
-  ~IndirectFile() { close(); }
-  IndirectFile(const IndirectFile&) = delete;
-  IndirectFile& operator=(const IndirectFile&) = delete;
+    IndirectFile() = default;
+    ~IndirectFile() { close(); }
+    IndirectFile(const IndirectFile&) = delete;
+    IndirectFile& operator=(const IndirectFile&) = delete;
 
-  bool open(const std::string& name);
-  void close();
-  bool isOpen() const { return file_ != nullptr; }
-  const std::string& name() const { return name_; }
+    bool open(const std::string& name);
+    void close();
+    bool isOpen() const { return file_ != nullptr; }
+    const std::string& name() const { return name_; }
 
-  // Reads the next line into line(); false at the end of the file.
-  bool nextLine();
-  char* line() { return line_; }
+    // Reads the next line into line(); false at the end of the file.
+    bool nextLine();
+    char* line() { return line_; }
 
- private:
-  std::FILE* file_ = nullptr;
-  std::string name_;
-  char line_[LineLength + 1] = {};
+private:
+    std::FILE* file_ = nullptr;
+    std::string name_;
+    char line_[LineLength + 1] = {};
 };
 
 // Reads one word of an argument text: up to a blank, a line end, the end or one of the stop

@@ -9,17 +9,22 @@ static_assert(std::endian::native == std::endian::little, "the version record is
 #pragma pack(push, 1)
 // Owned by the caller, who stores its size (130) before calling getVersion.
 struct VersionRecord {
-  uint16_t size;            // written by the caller only
-  uint32_t version;         // major << 16 | minor << 8 | patch
-  uint8_t notWritten[4];    // left as the caller filled it
-  char buildDate[24];       // "Mar 18 2017"
-  char versionText[32];     // "2.20.02"
-  char description[64];
+    uint16_t size;          // written by the caller only
+    uint32_t version;       // major << 16 | minor << 8 | patch
+    uint8_t notWritten[4];  // left as the caller filled it
+    char buildDate[24];     // "Mar 18 2017"
+    char versionText[32];   // "2.20.02"
+    char description[64];
 };
 #pragma pack(pop)
 static_assert(sizeof(VersionRecord) == 130);
 
-enum MessageSeverity { SeverityText = 0, SeverityWarning = 1, SeverityError = 2, SeverityFatal = 3 };
+enum MessageSeverity {
+    SeverityText = 0,
+    SeverityWarning = 1,
+    SeverityError = 2,
+    SeverityFatal = 3
+};
 enum ToolIdentifier { ToolCompiler = 0, ToolAssembler = 1, ToolLinker = 2, ToolLibrarian = 3 };
 
 // The number through which the assembler asks its host for a label value; the host writes the
@@ -29,8 +34,8 @@ constexpr int LabelInputAnswerSize = 400;
 
 extern "C" {
 // Every diagnostic of a tool in host mode. The text belongs to the tool; hosts copy it.
-typedef int (*ToolMessageCallback)(int severity, int number, const char* file, int line, const char* text,
-                                   int tool);
+typedef int (*ToolMessageCallback)(int severity, int number, const char* file, int line,
+                                   const char* text, int tool);
 // A console host's assembler for the compiler's output: -1 means the user broke off, anything
 // else is the number of errors found.
 typedef int16_t (*AssembleCallback)(const char* quotedAsmFile, const char* options);
@@ -53,10 +58,10 @@ constexpr int HostVersionRefused = 0xA5A5;
 namespace tool {
 
 struct VersionInfo {
-  uint32_t version;
-  const char* buildDate;
-  const char* versionText;
-  const char* description;
+    uint32_t version;
+    const char* buildDate;
+    const char* versionText;
+    const char* description;
 };
 
 // Fills everything but the size word and the unwritten bytes; texts are cut to their fields.

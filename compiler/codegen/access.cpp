@@ -197,23 +197,23 @@ void CodeGen::loadOperand(Operand& o) {
                 r.mode = far ? 4 : 3;
                 o.state = far ? state::farIndirect : state::nearIndirect;
             }
-            if (far || r.mode == 7) r.size = 4;
-            else r.size = 2;
+            if (far || r.mode == 7)
+                r.size = 4;
+            else
+                r.size = 2;
         } else {
-            if (local) r.mode = 5;
+            if (local)
+                r.mode = 5;
             else if (s && (stripType(s->type) && (stripType(s->type)->qualifiers & qual::farBit)))
                 r.mode = 2;
-            else r.mode = 1;
+            else
+                r.mode = 1;
             o.state = state::inRegister;
         }
         break;
     }
-    case state::nearIndirect:
-        r.mode = o.regSize == 4 ? 10 : 8;
-        break;
-    case state::farIndirect:
-        r.mode = 10;
-        break;
+    case state::nearIndirect: r.mode = o.regSize == 4 ? 10 : 8; break;
+    case state::farIndirect: r.mode = 10; break;
     case state::nearAbsolute:
         r.mode = 11;
         r.value = o.value[0];
@@ -229,9 +229,7 @@ void CodeGen::loadOperand(Operand& o) {
         r.size = far ? 4 : 2;
         break;
     }
-    default:
-        internal("Load state");
-        return;
+    default: internal("Load state"); return;
     }
     if (emitting()) emitLoad(r, o);
     o.address = false;
@@ -300,8 +298,9 @@ int CodeGen::conversionCode(const Operand& o, const TypeNode* target, bool expli
         if (!explicitCast && !TypeTable::sameType(tt, st, false)) diag = 329;
         return -1;
     }
-    bool targetFar = tk == tkind::farPointer || tk == tkind::farLiteral ||
-                     ((tk == tkind::array || tk == tkind::function) && (tt->qualifiers & qual::farBit));
+    bool targetFar =
+        tk == tkind::farPointer || tk == tkind::farLiteral ||
+        ((tk == tkind::array || tk == tkind::function) && (tt->qualifiers & qual::farBit));
     bool targetNearPtr = tk == tkind::nearPointer || tk == tkind::literal ||
                          ((tk == tkind::array || tk == tkind::function) && !targetFar);
     if (targetFar) {
@@ -434,8 +433,14 @@ int CodeGen::conversionCode(const Operand& o, const TypeNode* target, bool expli
             case 3: code = 25; break;
             case 4: code = 29; break;
             case 5: code = 33; break;
-            case 6: diag = 752; code = 37; break;
-            case 7: diag = 752; code = 41; break;
+            case 6:
+                diag = 752;
+                code = 37;
+                break;
+            case 7:
+                diag = 752;
+                code = 41;
+                break;
             case 8: code = 45; break;
             default: diag = 327; return -1;
             }
@@ -509,8 +514,8 @@ bool CodeGen::convertTo(Operand& o, const Operand& target, bool explicitCast, bo
         bool srcFloat = isFloatingKind(sk);
         bool dstFloat = isFloatingKind(tk);
         if (!srcFloat && dstFloat) {
-            float f = isSignedType(o) ? static_cast<float>(o.ivalue())
-                                      : static_cast<float>(o.value[0]);
+            float f =
+                isSignedType(o) ? static_cast<float>(o.ivalue()) : static_cast<float>(o.value[0]);
             if (o.size < 4) {
                 std::int32_t v = o.ivalue();
                 if (o.size == 2) v = isSignedType(o) ? static_cast<std::int16_t>(v) : (v & 0xFFFF);
@@ -549,10 +554,13 @@ bool CodeGen::convertTo(Operand& o, const Operand& target, bool explicitCast, bo
                 else
                     v &= ssize == 1 ? 0xFFu : 0xFFFFu;
             }
-            if (tsize == 1) v = tsigned ? static_cast<std::uint32_t>(static_cast<std::int8_t>(v)) : (v & 0xFF);
+            if (tsize == 1)
+                v = tsigned ? static_cast<std::uint32_t>(static_cast<std::int8_t>(v)) : (v & 0xFF);
             else if (tsize == 2 && !isPointerLikeKind(tk))
-                v = tsigned ? static_cast<std::uint32_t>(static_cast<std::int16_t>(v)) : (v & 0xFFFF);
-            else if (tsize == 2) v &= 0xFFFF;
+                v = tsigned ? static_cast<std::uint32_t>(static_cast<std::int16_t>(v))
+                            : (v & 0xFFFF);
+            else if (tsize == 2)
+                v &= 0xFFFF;
             o.value[0] = v;
         }
         code = -1;
@@ -560,13 +568,13 @@ bool CodeGen::convertTo(Operand& o, const Operand& target, bool explicitCast, bo
         bool floating = isFloatingKind(sk) || isFloatingKind(tk);
         std::uint32_t tsize = sizeOfType(tt);
         bool farSource = sk == tkind::farPointer || sk == tkind::farLiteral;
-        bool inPlace = (o.state == state::named && !o.address && tsize <= o.size && !floating &&
-                        !farSource) ||
-                       (o.derefCount() > 0 && tsize <= o.size && !floating && !farSource) ||
-                       o.state == state::literal;
+        bool inPlace =
+            (o.state == state::named && !o.address && tsize <= o.size && !floating && !farSource) ||
+            (o.derefCount() > 0 && tsize <= o.size && !floating && !farSource) ||
+            o.state == state::literal;
         if (!inPlace) {
-            bool load = floating || (!o.address && tsize > o.size) ||
-                        sk == tkind::farPointer || o.state != state::inRegister;
+            bool load = floating || (!o.address && tsize > o.size) || sk == tkind::farPointer ||
+                        o.state != state::inRegister;
             if (load) loadValue(o);
             emitConversion(code, o);
         }
@@ -781,19 +789,22 @@ int CodeGen::store(Operand& dst, Operand& value, bool load) {
             preferSlot_ = dst.reg;
             preferSize_ = dst.regSize;
         }
-        if (!aggregate) loadValue(value);
+        if (!aggregate)
+            loadValue(value);
         else if (value.state == state::named || value.derefCount() > 0) {
             // The source address of a structure copy.
-            if (value.derefCount() > 0) loadValue(value);
+            if (value.derefCount() > 0)
+                loadValue(value);
             else {
                 value.address = true;
                 loadOperand(value);
             }
         }
     }
-    bool notLvalue = (dst.state == state::inRegister && dst.derefCount() == 0 && !aggregate) ||
-                     (dst.state == state::constant && dst.derefCount() == 0) ||
-                     (dst.address && dst.derefCount() == 0 && dst.state == state::named && !aggregate);
+    bool notLvalue =
+        (dst.state == state::inRegister && dst.derefCount() == 0 && !aggregate) ||
+        (dst.state == state::constant && dst.derefCount() == 0) ||
+        (dst.address && dst.derefCount() == 0 && dst.state == state::named && !aggregate);
     if (notLvalue) {
         report(403);
         if (value.reg > 0) deallocReg(value.reg, value.regSize);
@@ -808,8 +819,9 @@ int CodeGen::store(Operand& dst, Operand& value, bool load) {
         dst.state = dst.size == 4 ? state::farAbsolute : state::nearAbsolute;
         while (dst.derefCount() > 0) performDeref(dst);
     }
-    if (!aggregate && dst.state == state::inRegister && dst.derefCount() == 1 && dst.derefs.front() == 4 &&
-        dst.reg < 0 && dst.regSize == 4 && dst.offset == 0 && value.reg == 5 && value.regSize == 4) {
+    if (!aggregate && dst.state == state::inRegister && dst.derefCount() == 1 &&
+        dst.derefs.front() == 4 && dst.reg < 0 && dst.regSize == 4 && dst.offset == 0 &&
+        value.reg == 5 && value.regSize == 4) {
         // A far address on the stack under a 4-byte value in BCDE stays there: popping it
         // would first have to push the value above it. The store takes it from the stack.
         popDeref(dst);
@@ -883,11 +895,15 @@ int CodeGen::store(Operand& dst, Operand& value, bool load) {
         if (dst.regSize == 4) r.mode = 10;
         break;
     case state::farIndirect: r.mode = 10; break;
-    case state::nearAbsolute: r.mode = 11; r.value = dst.value[0]; break;
-    case state::farAbsolute: r.mode = 12; r.value = dst.value[0]; break;
-    default:
-        internal("Store state");
-        return 0;
+    case state::nearAbsolute:
+        r.mode = 11;
+        r.value = dst.value[0];
+        break;
+    case state::farAbsolute:
+        r.mode = 12;
+        r.value = dst.value[0];
+        break;
+    default: internal("Store state"); return 0;
     }
     if (emitting()) emitStore(r, dst, value);
     dst.state = state::named;

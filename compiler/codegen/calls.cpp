@@ -8,8 +8,10 @@ namespace {
 const TypeNode* functionTypeOf(const TypeNode* t) {
     t = CodeGen::stripType(t);
     while (t && t->kind != tkind::function) {
-        if (t->kind == tkind::nearPointer || t->kind == tkind::farPointer) t = CodeGen::stripType(t->next);
-        else return nullptr;
+        if (t->kind == tkind::nearPointer || t->kind == tkind::farPointer)
+            t = CodeGen::stripType(t->next);
+        else
+            return nullptr;
     }
     return t;
 }
@@ -39,9 +41,12 @@ CallRecord* CodeGen::newCallRecord(Operand& designator) {
         }
         r.parameterCount = count;
     }
-    if (!designator.name.empty()) r.name = designator.name;
-    else if (designator.symbol) r.name = designator.symbol->name;
-    else r.name = "Function";
+    if (!designator.name.empty())
+        r.name = designator.name;
+    else if (designator.symbol)
+        r.name = designator.symbol->name;
+    else
+        r.name = "Function";
     return &r;
 }
 
@@ -101,8 +106,7 @@ void CodeGen::callArgument(Operand& a, int n) {
     if (p && !(call->parameters->moreFlags & 0x10)) p = nullptr;
     (void)pastEllipsis;
     std::uint32_t k = kindOf(a.type);
-    if (p && kindOf(p->type) == tkind::farPointer && (k == tkind::literal))
-        placeLiteral(a, true);
+    if (p && kindOf(p->type) == tkind::farPointer && (k == tkind::literal)) placeLiteral(a, true);
     if (p) {
         Operand target;
         target.type = p->type;
@@ -192,8 +196,10 @@ void CodeGen::callEnd(Operand& d) {
     if (call->firstKept && emitting()) {
         Operand& f = call->first;
         if (f.reg < 0) markInUse(f.reg, f.regSize, &f);
-        if (f.regSize == 1 && f.reg != 1) useReg(1, &f, 1);
-        else if (f.regSize == 2 && f.reg != 3) useReg(3, &f, 2);
+        if (f.regSize == 1 && f.reg != 1)
+            useReg(1, &f, 1);
+        else if (f.regSize == 2 && f.reg != 3)
+            useReg(3, &f, 2);
         if (d.derefCount() > 0 && d.reg == f.reg && f.reg > 0) {
             // The pointer and the first argument meet in HL: the pointer goes to DE.
             useReg(5, &d, 2);

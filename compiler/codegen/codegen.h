@@ -49,7 +49,9 @@ inline bool isPointerLikeKind(std::uint32_t k) {
     return k == tkind::nearPointer || k == tkind::literal || k == tkind::array ||
            k == tkind::farPointer || k == tkind::farLiteral;
 }
-inline bool isAggregateKind(std::uint32_t k) { return k == tkind::structType || k == tkind::unionType; }
+inline bool isAggregateKind(std::uint32_t k) {
+    return k == tkind::structType || k == tkind::unionType;
+}
 inline bool isSignedKind(std::uint32_t k) {
     return k == tkind::schar || k == tkind::sint || k == tkind::slong || k == tkind::sshort ||
            k == tkind::enumType;
@@ -318,8 +320,8 @@ private:
     void placeLiteral(Operand& o, bool far);
 
     // access records and the target
-    int conversionCode(const Operand& o, const TypeNode* target, bool explicitCast,
-                       bool argument, int& diagnostic, bool& markStruct);
+    int conversionCode(const Operand& o, const TypeNode* target, bool explicitCast, bool argument,
+                       int& diagnostic, bool& markStruct);
     void emitLoad(AccessRecord& r, Operand& o);
     void emitStore(AccessRecord& r, Operand& destination, Operand& value);
     void emitFrameLoad(AccessRecord& r, Operand& o, int slot);

@@ -40,7 +40,9 @@ void CodeGen::place(int label) {
     if (emitting()) out_.emitLocalLabel(label);
 }
 
-std::string CodeGen::ref(int label) const { return formatLine("@%u", static_cast<unsigned>(label)); }
+std::string CodeGen::ref(int label) const {
+    return formatLine("@%u", static_cast<unsigned>(label));
+}
 
 void CodeGen::report(int number, const std::string& a, const std::string& b) {
     if (inPreprocessorCondition && number != msg::internalError) return;
@@ -88,11 +90,9 @@ std::uint32_t CodeGen::sizeOfType(const TypeNode* t) const {
     switch (t->kind) {
     case tkind::function:
     case tkind::nearPointer:
-    case tkind::literal:
-        return 2;
+    case tkind::literal: return 2;
     case tkind::farPointer:
-    case tkind::farLiteral:
-        return 4;
+    case tkind::farLiteral: return 4;
     case tkind::structType:
     case tkind::unionType:
         if (t->tag && t->tag->size) return t->tag->size;
@@ -100,10 +100,8 @@ std::uint32_t CodeGen::sizeOfType(const TypeNode* t) const {
     case tkind::enumType:
     case tkind::enumByte:
         return t->tag && t->tag->size ? t->tag->size : (t->kind == tkind::enumByte ? 1 : 2);
-    case tkind::array:
-        return t->size * sizeOfType(t->next);
-    default:
-        return t->size;
+    case tkind::array: return t->size * sizeOfType(t->next);
+    default: return t->size;
     }
 }
 
@@ -119,8 +117,10 @@ std::uint32_t CodeGen::checkedTypeSize(const TypeNode* t) {
 void CodeGen::operandSize(Operand& o) {
     std::uint32_t k = kindOf(o.type);
     const TypeNode* t = stripType(o.type);
-    if (k == tkind::nearPointer || k == tkind::function || k == tkind::literal) o.size = 2;
-    else if (k == tkind::farPointer || k == tkind::farLiteral) o.size = 4;
+    if (k == tkind::nearPointer || k == tkind::function || k == tkind::literal)
+        o.size = 2;
+    else if (k == tkind::farPointer || k == tkind::farLiteral)
+        o.size = 4;
     else if ((k == tkind::array || k == tkind::structType || k == tkind::unionType) && o.address)
         o.size = isFarObject(o) ? 4 : 2;
     else
@@ -156,7 +156,8 @@ bool CodeGen::isFarObject(const Operand& o) {
     if (t->kind == tkind::farPointer || t->kind == tkind::farLiteral) return true;
     if ((t->kind == tkind::array || t->kind == tkind::function) && (t->qualifiers & qual::farBit))
         return true;
-    if ((t->kind == tkind::structType || t->kind == tkind::unionType) && (t->qualifiers & qual::farBit))
+    if ((t->kind == tkind::structType || t->kind == tkind::unionType) &&
+        (t->qualifiers & qual::farBit))
         return true;
     return false;
 }
@@ -221,14 +222,20 @@ void CodeGen::pushIntConst(std::int64_t value, bool isUnsigned, int size) {
     o.state = state::constant;
     std::uint32_t kind;
     if (!isUnsigned) {
-        if (size == 1 && value >= -128 && value <= 127) kind = tkind::schar;
-        else if (size == 4 || value < -32768 || value > 32767) kind = tkind::slong;
-        else kind = tkind::sint;
+        if (size == 1 && value >= -128 && value <= 127)
+            kind = tkind::schar;
+        else if (size == 4 || value < -32768 || value > 32767)
+            kind = tkind::slong;
+        else
+            kind = tkind::sint;
     } else {
         std::uint64_t u = static_cast<std::uint64_t>(value);
-        if (size == 1 && u <= 255) kind = tkind::uchar;
-        else if (size == 4 || u > 65535) kind = tkind::ulong;
-        else kind = tkind::uint;
+        if (size == 1 && u <= 255)
+            kind = tkind::uchar;
+        else if (size == 4 || u > 65535)
+            kind = tkind::ulong;
+        else
+            kind = tkind::uint;
     }
     o.type = basicType(kind);
     o.size = sizeOfType(o.type);

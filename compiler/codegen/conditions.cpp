@@ -8,8 +8,10 @@ namespace {
 bool constTruth(const Operand& o) {
     if (CodeGen::constKind(o) == 2) return (o.value[0] & 0x7FFFFFFFu) != 0;
     std::uint32_t v = o.value[0];
-    if (o.size == 1) v &= 0xFF;
-    else if (o.size == 2) v &= 0xFFFF;
+    if (o.size == 1)
+        v &= 0xFF;
+    else if (o.size == 2)
+        v &= 0xFFFF;
     return v != 0;
 }
 }  // namespace
@@ -116,8 +118,10 @@ void CodeGen::genLogic(int operation, Operand& o) {
     result.size = 2;
     if (!level.label) {
         bool value;
-        if (level.known != 2) value = level.known == 1;
-        else value = constKind(o) != 0 ? constTruth(o) : !orChain;
+        if (level.known != 2)
+            value = level.known == 1;
+        else
+            value = constKind(o) != 0 ? constTruth(o) : !orChain;
         result.state = state::constant;
         result.value[0] = value ? 1 : 0;
     } else {
@@ -202,8 +206,10 @@ void CodeGen::genColon(Operand&, Operand& t) {
     int constant = questionConst_.empty() ? -1 : questionConst_.back();
     if (constant >= 0) {
         // The true arm was generated (or not) already; the false arm is the opposite.
-        if (constant == 0) setEmission(true);
-        else setEmission(false);
+        if (constant == 0)
+            setEmission(true);
+        else
+            setEmission(false);
         questionLabels_.back() = 0;
         return;
     }
@@ -247,11 +253,14 @@ void CodeGen::genConditional(Operand& c, Operand& t, Operand& f) {
     functionToPointer(f, true);
     // An arm that is still a condition (a comparison, !, && or ||) has an int value, whatever
     // type its operands had; a dead arm never becomes that value.
-    auto armType = [&](const Operand& o) { return o.condition > 1 || o.chainLabel ? basicType(tkind::sint) : o.type; };
+    auto armType = [&](const Operand& o) {
+        return o.condition > 1 || o.chainLabel ? basicType(tkind::sint) : o.type;
+    };
     TypeNode* tType = armType(t);
     TypeNode* fType = armType(f);
     std::uint32_t tk = kindOf(tType), fk = kindOf(fType);
-    bool tp = isPointerLikeKind(tk) || tk == tkind::function, fp = isPointerLikeKind(fk) || fk == tkind::function;
+    bool tp = isPointerLikeKind(tk) || tk == tkind::function,
+         fp = isPointerLikeKind(fk) || fk == tkind::function;
     if (tp && fp) {
         const TypeNode* a = stripType(stripType(t.type)->next);
         const TypeNode* b = stripType(stripType(f.type)->next);
@@ -260,9 +269,11 @@ void CodeGen::genConditional(Operand& c, Operand& t, Operand& f) {
             report(392);
     } else if (isAggregateKind(tk) && isAggregateKind(fk)) {
         if (!TypeTable::sameType(stripType(t.type), stripType(f.type), false)) report(392);
-    } else if ((tp && (isFloatingKind(fk) || isAggregateKind(fk))) || (fp && (isFloatingKind(tk) || isAggregateKind(tk)))) {
+    } else if ((tp && (isFloatingKind(fk) || isAggregateKind(fk))) ||
+               (fp && (isFloatingKind(tk) || isAggregateKind(tk)))) {
         report(420);
-    } else if (isAggregateKind(tk) != isAggregateKind(fk) && tk != tkind::voidType && fk != tkind::voidType) {
+    } else if (isAggregateKind(tk) != isAggregateKind(fk) && tk != tkind::voidType &&
+               fk != tkind::voidType) {
         report(389);
     }
     // The type of the result: the usual arithmetic conversions of the two arms.
@@ -272,8 +283,9 @@ void CodeGen::genConditional(Operand& c, Operand& t, Operand& f) {
         int rt = arithmeticRank(tk), rf = arithmeticRank(fk);
         int rank = rt > rf ? rt : rf;
         if (rank < 3) rank = 3;  // integer promotion
-        static const std::uint32_t kinds[] = {0, tkind::schar, tkind::uchar, tkind::sint, tkind::uint,
-                                              tkind::slong, tkind::ulong, tkind::floatType};
+        static const std::uint32_t kinds[] = {
+            0,           tkind::schar, tkind::uchar, tkind::sint,
+            tkind::uint, tkind::slong, tkind::ulong, tkind::floatType};
         common = rank == rt ? tType : rank == rf ? fType : basicType(kinds[rank]);
         if (rank == 3 && rt != 3 && rf != 3) common = basicType(tkind::sint);
     } else if (tp && !fp) {
@@ -318,8 +330,8 @@ void CodeGen::genConditional(Operand& c, Operand& t, Operand& f) {
             if (f.reg != join) useReg(join, &f, f.regSize);
         }
     }
-    bool convertTrue = arithmetic && !TypeTable::sameType(stripType(t.type), stripType(common), false) &&
-                       !isVoid;
+    bool convertTrue =
+        arithmetic && !TypeTable::sameType(stripType(t.type), stripType(common), false) && !isVoid;
     if (convertTrue && emitting()) {
         // The true arm's value arrives at m in its own type: converted there, joined after.
         int j = out_.newLabel();

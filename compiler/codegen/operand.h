@@ -69,8 +69,7 @@ constexpr int question = 58, colon = 59, conditional = 60;
 constexpr int orStart = 61, andStart = 62, andEnd = 63, orEnd = 64;
 constexpr int inInternal = 65, inExternal = 66, outInternal = 67, outExternal = 68;
 constexpr int rotateLeft = 69, rotateRight = 70, copyBits = 71;
-constexpr int inWordInternal = 72, inWordExternal = 73, outWordInternal = 74,
-              outWordExternal = 75;
+constexpr int inWordInternal = 72, inWordExternal = 73, outWordInternal = 74, outWordExternal = 75;
 }  // namespace op
 
 struct CallRecord;

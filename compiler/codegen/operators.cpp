@@ -26,8 +26,11 @@ std::int64_t constValue(const Operand& o) {
     std::uint32_t size = o.size ? o.size : 2;
     if (k == tkind::nearPointer || k == tkind::literal) size = 2;
     std::uint32_t v = o.value[0];
-    if (size == 1) return isSignedKind(k) ? static_cast<std::int8_t>(v) : static_cast<std::int64_t>(v & 0xFF);
-    if (size == 2) return isSignedKind(k) ? static_cast<std::int16_t>(v) : static_cast<std::int64_t>(v & 0xFFFF);
+    if (size == 1)
+        return isSignedKind(k) ? static_cast<std::int8_t>(v) : static_cast<std::int64_t>(v & 0xFF);
+    if (size == 2)
+        return isSignedKind(k) ? static_cast<std::int16_t>(v)
+                               : static_cast<std::int64_t>(v & 0xFFFF);
     return isSignedKind(k) ? static_cast<std::int32_t>(v) : static_cast<std::int64_t>(v);
 }
 
@@ -36,13 +39,16 @@ void normalise(Operand& o, std::int64_t v) {
     std::uint32_t k = CodeGen::kindOf(o.type);
     std::uint32_t size = o.size ? o.size : 2;
     std::uint32_t u = static_cast<std::uint32_t>(v);
-    if (size == 1) u = isSignedKind(k) ? static_cast<std::uint32_t>(static_cast<std::int8_t>(u)) : (u & 0xFF);
-    else if (size == 2) u = isSignedKind(k) ? static_cast<std::uint32_t>(static_cast<std::int16_t>(u)) : (u & 0xFFFF);
+    if (size == 1)
+        u = isSignedKind(k) ? static_cast<std::uint32_t>(static_cast<std::int8_t>(u)) : (u & 0xFF);
+    else if (size == 2)
+        u = isSignedKind(k) ? static_cast<std::uint32_t>(static_cast<std::int16_t>(u))
+                            : (u & 0xFFFF);
     o.value[0] = u;
 }
 
 int compoundBase(int o) {
-    static const int map[] = {op::mul, op::div, op::mod, op::add, op::sub,
+    static const int map[] = {op::mul, op::div, op::mod,    op::add,    op::sub,
                               op::shl, op::shr, op::bitAnd, op::bitXor, op::bitOr};
     return map[o - op::mulAssign];
 }
@@ -55,7 +61,11 @@ void CodeGen::genBinary(int operation) {
         return;
     }
     switch (operation) {
-    case op::orElse: case op::andAlso: case op::orStart: case op::andStart: case op::andEnd:
+    case op::orElse:
+    case op::andAlso:
+    case op::orStart:
+    case op::andStart:
+    case op::andEnd:
     case op::orEnd: {
         if (operation == op::orStart || operation == op::andStart) {
             genLogic(operation, top());
@@ -70,12 +80,8 @@ void CodeGen::genBinary(int operation) {
         genLogic(operation, l);
         return;
     }
-    case op::question:
-        genQuestion(top());
-        return;
-    case op::colon:
-        genColon(top(1), top());
-        return;
+    case op::question: genQuestion(top()); return;
+    case op::colon: genColon(top(1), top()); return;
     case op::conditional: {
         Operand& f = pop();
         Operand& t = pop();
@@ -83,8 +89,7 @@ void CodeGen::genBinary(int operation) {
         genConditional(c, t, f);
         return;
     }
-    default:
-        break;
+    default: break;
     }
     // The rotations and the bit move sit inside the I/O range but have no code on this target.
     if (operation == op::rotateLeft || operation == op::rotateRight || operation == op::copyBits) {
@@ -108,8 +113,10 @@ void CodeGen::genBinary(int operation) {
     }
     Operand& r = pop();
     Operand& l = top();
-    if (operation >= op::eq && operation <= op::ge) genCompare(operation, l, r);
-    else genArith(operation, l, r);
+    if (operation >= op::eq && operation <= op::ge)
+        genCompare(operation, l, r);
+    else
+        genArith(operation, l, r);
 }
 
 void CodeGen::genAssign(int operation) {
@@ -137,7 +144,8 @@ void CodeGen::genAssign(int operation) {
     // is loaded beside a right side in a register: the load fills BCDE, pushing the right side
     // and then the copy above it, and the operation pops the right side first.
     const bool loadPushesBoth = d.size == 4 && value.reg > 0;
-    if (d.state == state::nearIndirect && d.reg > 0 && d.regSize == 2 && !loadPushesBoth && firstFreePair()) {
+    if (d.state == state::nearIndirect && d.reg > 0 && d.regSize == 2 && !loadPushesBoth &&
+        firstFreePair()) {
         int from = d.reg;
         copy.reg = 0;
         int to = allocReg(2, &copy);
@@ -153,7 +161,8 @@ void CodeGen::genAssign(int operation) {
         copy.reg = static_cast<std::int16_t>(d.regSize == 4 ? -2 : -1);
         copy.pushedSlot = static_cast<std::int16_t>(reg);
         savedPointer = true;
-    } else if (d.state == state::farIndirect && d.reg == -2 && value.reg == 5 && value.regSize == 4) {
+    } else if (d.state == state::farIndirect && d.reg == -2 && value.reg == 5 &&
+               value.regSize == 4) {
         // The far address waits on the stack while the long value holds BCDE: the value goes
         // above it and the address is read from beneath it, so that it stays for the store.
         pushOperandRegs(&value);
@@ -235,26 +244,31 @@ bool CodeGen::foldConstants(int operation, Operand& l, Operand& r) {
     case op::bitAnd: v = a & b; break;
     case op::shl: v = static_cast<std::int64_t>(static_cast<std::uint64_t>(a) << (b & 31)); break;
     case op::shr:
-        v = uns ? static_cast<std::int64_t>(static_cast<std::uint64_t>(a) >> (b & 31)) : (a >> (b & 31));
+        v = uns ? static_cast<std::int64_t>(static_cast<std::uint64_t>(a) >> (b & 31))
+                : (a >> (b & 31));
         break;
     case op::add: v = a + b; break;
     case op::sub: v = a - b; break;
     // Only the low 32 bits count; the exact product of two unsigned longs overflows 63.
-    case op::mul: v = static_cast<std::int64_t>(static_cast<std::uint64_t>(a) * static_cast<std::uint64_t>(b)); break;
+    case op::mul:
+        v = static_cast<std::int64_t>(static_cast<std::uint64_t>(a) *
+                                      static_cast<std::uint64_t>(b));
+        break;
     case op::div:
     case op::mod: {
         if (b == 0) return false;
         if (uns) {
-            std::uint64_t ua = static_cast<std::uint64_t>(a) & (l.size >= 4 ? 0xFFFFFFFFull : 0xFFFFull);
-            std::uint64_t ub = static_cast<std::uint64_t>(b) & (l.size >= 4 ? 0xFFFFFFFFull : 0xFFFFull);
+            std::uint64_t ua =
+                static_cast<std::uint64_t>(a) & (l.size >= 4 ? 0xFFFFFFFFull : 0xFFFFull);
+            std::uint64_t ub =
+                static_cast<std::uint64_t>(b) & (l.size >= 4 ? 0xFFFFFFFFull : 0xFFFFull);
             v = static_cast<std::int64_t>(operation == op::div ? ua / ub : ua % ub);
         } else {
             v = operation == op::div ? a / b : a % b;
         }
         break;
     }
-    default:
-        return false;
+    default: return false;
     }
     normalise(l, v);
     dropDerefs(l);
@@ -270,7 +284,8 @@ bool CodeGen::isQuestionableCompare(const Operand& var, const Operand& c, int op
     if (isFloatingKind(vk) || isFloatingKind(kindOf(c.type))) return false;
     if (vs < c.size) {
         std::int64_t lo = varSigned ? -(std::int64_t(1) << (vs * 8 - 1)) : 0;
-        std::int64_t hi = varSigned ? (std::int64_t(1) << (vs * 8 - 1)) - 1 : (std::int64_t(1) << (vs * 8)) - 1;
+        std::int64_t hi =
+            varSigned ? (std::int64_t(1) << (vs * 8 - 1)) - 1 : (std::int64_t(1) << (vs * 8)) - 1;
         if (value < lo || value > hi) return true;
     }
     if (varSigned && !constSigned && vs < 4) {
@@ -280,7 +295,8 @@ bool CodeGen::isQuestionableCompare(const Operand& var, const Operand& c, int op
             return true;
     }
     if (!varSigned && constSigned && value < 0) return true;
-    if (!varSigned && value == 0 && (operation == op::lt || operation == op::le || operation == op::ge))
+    if (!varSigned && value == 0 &&
+        (operation == op::lt || operation == op::le || operation == op::ge))
         return operation != op::le;
     return false;
 }
@@ -288,10 +304,14 @@ bool CodeGen::isQuestionableCompare(const Operand& var, const Operand& c, int op
 // Operands of the integral operators: pointers 420, floating 422, aggregates 390.
 bool CodeGen::typeCheckIntegral(Operand& l, Operand& r) {
     std::uint32_t lk = kindOf(l.type), rk = kindOf(r.type);
-    if (isPointerLikeKind(lk) || isPointerLikeKind(rk)) report(420);
-    else if (isFloatingKind(lk) || isFloatingKind(rk)) report(422);
-    else if (isAggregateKind(lk) || isAggregateKind(rk) || lk == tkind::function) report(390);
-    else return true;
+    if (isPointerLikeKind(lk) || isPointerLikeKind(rk))
+        report(420);
+    else if (isFloatingKind(lk) || isFloatingKind(rk))
+        report(422);
+    else if (isAggregateKind(lk) || isAggregateKind(rk) || lk == tkind::function)
+        report(390);
+    else
+        return true;
     return false;
 }
 
@@ -299,8 +319,8 @@ void CodeGen::genCompare(int operation, Operand& l, Operand& r) {
     functionToPointer(l, true);
     functionToPointer(r, true);
     std::uint32_t lk = kindOf(l.type), rk = kindOf(r.type);
-    if ((operation == op::eq || operation == op::ne) && isPointerLikeKind(rk) && constKind(r) == 0 &&
-        !isPointerLikeKind(lk)) {
+    if ((operation == op::eq || operation == op::ne) && isPointerLikeKind(rk) &&
+        constKind(r) == 0 && !isPointerLikeKind(lk)) {
         swapOperands(l, r);
         std::swap(lk, rk);
     }
@@ -311,8 +331,10 @@ void CodeGen::genCompare(int operation, Operand& l, Operand& r) {
     if (isPointerLikeKind(lk) && isPointerLikeKind(rk)) {
         bool lf = isFarObject(l), rf = isFarObject(r);
         if (lf != rf) {
-            if (lf) convertTo(r, l, true, true);
-            else convertTo(l, r, true, true);
+            if (lf)
+                convertTo(r, l, true, true);
+            else
+                convertTo(l, r, true, true);
         }
         const TypeNode* a = stripType(stripType(l.type)->next);
         const TypeNode* b = stripType(stripType(r.type)->next);
@@ -380,8 +402,10 @@ void CodeGen::genCompare(int operation, Operand& l, Operand& r) {
         l = c;
         return;
     }
-    if (operation == op::eq || operation == op::ne) genEquality(operation, l, r);
-    else genRelational(operation, l, r);
+    if (operation == op::eq || operation == op::ne)
+        genEquality(operation, l, r);
+    else
+        genRelational(operation, l, r);
 }
 
 void CodeGen::genArith(int operation, Operand& l, Operand& r) {
@@ -403,7 +427,8 @@ void CodeGen::genArith(int operation, Operand& l, Operand& r) {
     auto makeConstant = [&](Operand& o, std::int32_t v, const Operand* other) {
         TypeNode* t = other ? resultType(o, *other) : o.type;
         freeOperand(o);
-        if (!t || isPointerLikeKind(kindOf(t)) || isAggregateKind(kindOf(t))) t = basicType(tkind::sint);
+        if (!t || isPointerLikeKind(kindOf(t)) || isAggregateKind(kindOf(t)))
+            t = basicType(tkind::sint);
         Operand c;
         c.state = state::constant;
         c.type = t;
@@ -419,8 +444,10 @@ void CodeGen::genArith(int operation, Operand& l, Operand& r) {
         if (constKind(l) && !constKind(r)) swapOperands(l, r);
         if (foldConstants(operation, l, r)) return;
         if (constEquals(r, 0)) {
-            if (operation == op::bitAnd) makeConstant(l, 0, &r);
-            else asResult(l, r);
+            if (operation == op::bitAnd)
+                makeConstant(l, 0, &r);
+            else
+                asResult(l, r);
             return;
         }
         genBitwise(operation, l, r);
@@ -471,8 +498,10 @@ void CodeGen::genArith(int operation, Operand& l, Operand& r) {
         if (operation == op::sub && lp && rp) {
             bool lf = isFarObject(l), rf = isFarObject(r);
             if (lf != rf) {
-                if (lf) convertTo(r, l, true, true);
-                else convertTo(l, r, true, true);
+                if (lf)
+                    convertTo(r, l, true, true);
+                else
+                    convertTo(l, r, true, true);
             }
             std::uint32_t element = sizeOfType(stripType(stripType(l.type)->next));
             bool far = isFarObject(l);
@@ -507,12 +536,13 @@ void CodeGen::genArith(int operation, Operand& l, Operand& r) {
                 // sum adds it as a word. A difference takes the whole 4-byte offset.
                 if (rk == tkind::uchar && element < 256 && operation == op::add)
                     convertToBasic(r, tkind::uint, 2, true);
-                else convertToBasic(r, tkind::ulong, 4, true);
+                else
+                    convertToBasic(r, tkind::ulong, 4, true);
             } else {
                 convertToBasic(r, tkind::uint, 2, true);
             }
-            bool notInRegister = l.state != state::inRegister && (l.address || l.state == state::literal) &&
-                                 l.derefCount() == 0;
+            bool notInRegister = l.state != state::inRegister &&
+                                 (l.address || l.state == state::literal) && l.derefCount() == 0;
             if (constKind(r) == 1 && notInRegister) {
                 std::int64_t n = constValue(r);
                 if (r.size == 2) n = static_cast<std::int16_t>(n);
@@ -558,8 +588,10 @@ void CodeGen::genArith(int operation, Operand& l, Operand& r) {
                       (constKind(r) == 2 || !isFloatingKind(kindOf(l.type))) &&
                       (negatesInItsType(r) || sizeOfType(stripType(r.type)) >= l.size);
         if (negate) {
-            if (constKind(r) == 2) r.value[0] ^= 0x80000000u;
-            else normalise(r, -constValue(r));
+            if (constKind(r) == 2)
+                r.value[0] ^= 0x80000000u;
+            else
+                normalise(r, -constValue(r));
             genAdd(l, r);
         } else if (operation == op::add) {
             genAdd(l, r);
@@ -610,7 +642,8 @@ void CodeGen::genArith(int operation, Operand& l, Operand& r) {
     case op::div:
     case op::mod: {
         bool bothPointers = isPointerLikeKind(lk) && isPointerLikeKind(rk);
-        if ((isPointerLikeKind(lk) || isPointerLikeKind(rk)) && !(operation == op::mod && bothPointers)) {
+        if ((isPointerLikeKind(lk) || isPointerLikeKind(rk)) &&
+            !(operation == op::mod && bothPointers)) {
             report(420);
             return;
         }
@@ -670,8 +703,7 @@ void CodeGen::genArith(int operation, Operand& l, Operand& r) {
         genDivMod(l, r, operation == op::mod);
         return;
     }
-    default:
-        internal("Bad op");
+    default: internal("Bad op");
     }
 }
 
@@ -720,7 +752,8 @@ void CodeGen::genMember(int operation, Operand& l, Operand& r) {
     const std::uint32_t memberOffset = m->offset + (m->width ? m->bitOffset / 8u : 0u);
     std::uint32_t containerQual = agg->qualifiers;
     bool farContainer = arrow ? (t->kind == tkind::farPointer) : isFarObject(l);
-    if (!arrow && (l.state == state::named || operation == op::memberChained) && l.derefCount() == 0) {
+    if (!arrow && (l.state == state::named || operation == op::memberChained) &&
+        l.derefCount() == 0) {
         l.offset += static_cast<std::int32_t>(memberOffset);
         l.address = false;
     } else {
@@ -828,7 +861,8 @@ void CodeGen::genPostfix(int operation, Operand& o) {
         const bool addressOnTop = dest.reg < 0 && dest.pushedAt == depth_ && regAvailable(3, 2);
         // A value waiting in HL would be pushed over the old value by the update's run-time
         // call and come back from beneath it: it goes on the stack first.
-        if (!addressOnTop && dest.reg >= 0 && !regAvailable(3, 2) && slots_[3].owner != &dest) freeReg(3, 2);
+        if (!addressOnTop && dest.reg >= 0 && !regAvailable(3, 2) && slots_[3].owner != &dest)
+            freeReg(3, 2);
         if (addressOnTop) {
             emitPushPop(false, 3);
             if (dest.reg == -2) {
@@ -864,8 +898,10 @@ void CodeGen::genPostfix(int operation, Operand& o) {
         int slot = allocReg(size == 1 ? 1 : 2, &updated);
         if (slot == o.reg) slot = allocReg(2, &updated);
         // A copy, not a move: both registers keep the value.
-        if (size == 1) ins(formatLine("\tld\t%s,%s", reg8(slot), reg8(o.reg)));
-        else ins(formatLine("\tld\t%s,%s", reg16(slot), reg16(o.reg)));
+        if (size == 1)
+            ins(formatLine("\tld\t%s,%s", reg8(slot), reg8(o.reg)));
+        else
+            ins(formatLine("\tld\t%s,%s", reg16(slot), reg16(o.reg)));
         updated.reg = static_cast<std::int16_t>(slot);
         updated.regSize = static_cast<std::int16_t>(size);
         if (o.reg > 0) slots_[o.reg].owner = keepOwner;
@@ -909,7 +945,8 @@ void CodeGen::genPostfix(int operation, Operand& o) {
         for (int i = 0; i < 9; ++i)
             if (table[i].owner == &updated || table[i].owner == &dest) table[i] = Slot();
     if (lastAllocated_ == &updated || lastAllocated_ == &dest) lastAllocated_ = nullptr;
-    if (emittedLastAllocated_ == &updated || emittedLastAllocated_ == &dest) emittedLastAllocated_ = nullptr;
+    if (emittedLastAllocated_ == &updated || emittedLastAllocated_ == &dest)
+        emittedLastAllocated_ = nullptr;
     if (o.reg < 0) markInUse(o.reg, o.regSize, &o);
     o.state = state::inRegister;
     o.stored = -1;
@@ -920,8 +957,10 @@ void CodeGen::genUnary(int operation) {
     case op::plus: {
         Operand& o = top();
         std::uint32_t k = kindOf(o.type);
-        if (isPointerLikeKind(k)) report(420);
-        else if (isAggregateKind(k)) report(389);
+        if (isPointerLikeKind(k))
+            report(420);
+        else if (isAggregateKind(k))
+            report(389);
         return;
     }
     case op::negate: {
@@ -937,7 +976,8 @@ void CodeGen::genUnary(int operation) {
         }
         int c = constKind(o);
         if (c == 1) {
-            if (isCharacterKind(k)) convertToBasic(o, isSignedKind(k) ? tkind::sint : tkind::uint, 2, true);
+            if (isCharacterKind(k))
+                convertToBasic(o, isSignedKind(k) ? tkind::sint : tkind::uint, 2, true);
             normalise(o, -constValue(o));
             return;
         }
@@ -945,7 +985,8 @@ void CodeGen::genUnary(int operation) {
             o.value[0] ^= 0x80000000u;
             return;
         }
-        if (isCharacterKind(k) && charPromotion_) convertToBasic(o, isSignedKind(k) ? tkind::sint : tkind::uint, 2, true);
+        if (isCharacterKind(k) && charPromotion_)
+            convertToBasic(o, isSignedKind(k) ? tkind::sint : tkind::uint, 2, true);
         genNeg(o);
         return;
     }
@@ -953,7 +994,8 @@ void CodeGen::genUnary(int operation) {
         Operand& o = top();
         std::uint32_t k = kindOf(o.type);
         if ((k == tkind::function || k == tkind::array) && o.derefCount() == 0) {
-            if (o.address && o.state == state::named && o.offset == 0 && o.symbol && k == tkind::function)
+            if (o.address && o.state == state::named && o.offset == 0 && o.symbol &&
+                k == tkind::function)
                 report(768, o.symbol->name);
             // A function's address is a near code pointer (a far one names its stub).
             bool far = k != tkind::function && isFarObject(o);
@@ -963,10 +1005,9 @@ void CodeGen::genUnary(int operation) {
             if (o.symbol) o.symbol->flags |= symflag::referenced;
             return;
         }
-        if (o.derefCount() == 0 &&
-            (!(o.state == state::named || o.state == state::nearIndirect ||
-               o.state == state::farIndirect) ||
-             o.address)) {
+        if (o.derefCount() == 0 && (!(o.state == state::named || o.state == state::nearIndirect ||
+                                      o.state == state::farIndirect) ||
+                                    o.address)) {
             report(409);
             return;
         }
@@ -1019,7 +1060,8 @@ void CodeGen::genUnary(int operation) {
             pushDeref(o, static_cast<std::uint8_t>(far ? 4 : 2));
         }
         o.type = const_cast<TypeNode*>(target);
-        if (far && kindOf(o.type) == tkind::array && !(stripType(o.type)->qualifiers & qual::farBit))
+        if (far && kindOf(o.type) == tkind::array &&
+            !(stripType(o.type)->qualifiers & qual::farBit))
             o.type = types_.newType(tkind::array, stripType(o.type)->size, qual::farBit,
                                     stripType(o.type)->next);
         o.address = kindOf(o.type) == tkind::array;
@@ -1042,16 +1084,15 @@ void CodeGen::genUnary(int operation) {
             return;
         }
         if (constKind(o) == 1) {
-            if (isCharacterKind(k)) convertToBasic(o, isSignedKind(k) ? tkind::sint : tkind::uint, 2, true);
+            if (isCharacterKind(k))
+                convertToBasic(o, isSignedKind(k) ? tkind::sint : tkind::uint, 2, true);
             normalise(o, ~constValue(o));
             return;
         }
         genNot(o);
         return;
     }
-    case op::logicalNot:
-        genLogicalNot(top());
-        return;
+    case op::logicalNot: genLogicalNot(top()); return;
     case op::member:
     case op::pointerMember:
     case op::memberChained:
@@ -1060,12 +1101,8 @@ void CodeGen::genUnary(int operation) {
         genMember(operation, top(), r);
         return;
     }
-    case op::callStart:
-        callStart(top());
-        return;
-    case op::callEnd:
-        callEnd(top());
-        return;
+    case op::callStart: callStart(top()); return;
+    case op::callEnd: callEnd(top()); return;
     case op::cast: {
         Operand& v = pop();
         Operand& t = top();
@@ -1083,8 +1120,7 @@ void CodeGen::genUnary(int operation) {
         }
         functionToPointer(o, false);
         std::uint32_t k = kindOf(o.type);
-        if (k == tkind::literal || k == tkind::farLiteral)
-            placeLiteral(o, tk == tkind::farPointer);
+        if (k == tkind::literal || k == tkind::farLiteral) placeLiteral(o, tk == tkind::farPointer);
         if (k == tkind::array && o.derefCount() == 0) {
             bool far = isFarObject(o);
             o.type = pointerTo(stripType(o.type)->next, far);
@@ -1103,7 +1139,8 @@ void CodeGen::genUnary(int operation) {
         }
         std::uint32_t size;
         std::uint32_t k = kindOf(o.type);
-        if (k == tkind::literal || k == tkind::farLiteral) size = static_cast<std::uint32_t>(o.text.size());
+        if (k == tkind::literal || k == tkind::farLiteral)
+            size = static_cast<std::uint32_t>(o.text.size());
         else if (o.derefCount() == 0 && o.state == state::named && o.symbol && k == tkind::array)
             size = checkedTypeSize(o.type);
         else
@@ -1113,9 +1150,7 @@ void CodeGen::genUnary(int operation) {
         return;
     }
     case op::postInc:
-    case op::postDec:
-        genPostfix(operation, top());
-        return;
+    case op::postDec: genPostfix(operation, top()); return;
     case op::preInc:
     case op::preDec: {
         Operand& o = top();
@@ -1143,9 +1178,12 @@ void CodeGen::genUnary(int operation) {
     case op::asmArgument: {
         Operand& o = pop();
         if (constKind(o) == 1) {
-            if (o.size == 1) out_.dataByte(o.ivalue());
-            else if (o.size == 4) out_.dataLong(o.ivalue() & 0xFFFF, (o.ivalue() >> 16) & 0xFFFF);
-            else out_.dataWord(o.ivalue() & 0xFFFF);
+            if (o.size == 1)
+                out_.dataByte(o.ivalue());
+            else if (o.size == 4)
+                out_.dataLong(o.ivalue() & 0xFFFF, (o.ivalue() >> 16) & 0xFFFF);
+            else
+                out_.dataWord(o.ivalue() & 0xFFFF);
         } else {
             loadValue(o);
         }
@@ -1162,10 +1200,8 @@ void CodeGen::genUnary(int operation) {
         if (o.state == state::registerVariable) asmSaveReg(o.reg);
         return;
     }
-    case op::asmRegistersClosed:
-        return;
-    default:
-        internal("Bad uop");
+    case op::asmRegistersClosed: return;
+    default: internal("Bad uop");
     }
 }
 

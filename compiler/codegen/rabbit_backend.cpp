@@ -15,13 +15,19 @@ constexpr std::uint32_t recordLiteral = 7;
 
 RabbitBackEnd::RabbitBackEnd(DiagnosticSink& sink, TypeTable& types, SymbolTable& symbols,
                              AsmOutput& out, DebugRecords& debug, CodegenOptions options)
-    : sink_(sink), types_(types), out_(out), debug_(debug), cg_(sink, types, symbols, out, options) {
+    : sink_(sink),
+      types_(types),
+      out_(out),
+      debug_(debug),
+      cg_(sink, types, symbols, out, options) {
     cg_.lineRecord = [this](std::uint32_t line) { debug_.line(line); };
     // -CT traces the function's end as it traces each source line.
     if (options.rstEachLine >= 0) debug_.traceEvent = [this] { cg_.rstInsertion(); };
     cg_.targetDebugRecord = [this](int kind, int a, int b) {
-        if (kind == 10) debug_.processor(a);
-        else if (kind == 13) debug_.target(a, b);
+        if (kind == 10)
+            debug_.processor(a);
+        else if (kind == 13)
+            debug_.target(a, b);
     };
 }
 
@@ -39,9 +45,7 @@ void RabbitBackEnd::leafFor(const SemValue& v) {
         return;
     }
     switch (v.specifiers) {
-    case recordNamed:
-        cg_.symbolLeaf(v.symbol);
-        return;
+    case recordNamed: cg_.symbolLeaf(v.symbol); return;
     case recordLiteral:
         cg_.stringLeaf(v.name, v.derived && v.derived->kind == tkind::farLiteral,
                        v.derived && v.derived->next && v.derived->next->kind == tkind::uint);
@@ -55,9 +59,7 @@ void RabbitBackEnd::leafFor(const SemValue& v) {
         }
         return;
     }
-    default:
-        cg_.constantLeaf(0, tkind::sint);
-        return;
+    default: cg_.constantLeaf(0, tkind::sint); return;
     }
 }
 
@@ -95,8 +97,10 @@ void RabbitBackEnd::placeLabel(int label) { cg_.placeLabel(label); }
 void RabbitBackEnd::jump(int label) { cg_.jump(label); }
 
 void RabbitBackEnd::setReachable(bool reachable) {
-    if (reachable) out_.endUnreachable();
-    else out_.beginUnreachable(false);
+    if (reachable)
+        out_.endUnreachable();
+    else
+        out_.beginUnreachable(false);
 }
 
 void RabbitBackEnd::evaluate(SemValue&, int use) {
@@ -243,8 +247,9 @@ void RabbitBackEnd::dataItem(const SemValue& value, const TypeNode* element, std
         float f;
         if (isFloatingKind(CodeGen::kindOf(value.derived)))
             f = value.floating;
-        else if (value.derived && (value.derived->kind == tkind::ulong || value.derived->kind == tkind::uint ||
-                                   value.derived->kind == tkind::uchar || value.derived->kind == tkind::ushort))
+        else if (value.derived &&
+                 (value.derived->kind == tkind::ulong || value.derived->kind == tkind::uint ||
+                  value.derived->kind == tkind::uchar || value.derived->kind == tkind::ushort))
             f = static_cast<float>(static_cast<std::uint32_t>(value.constant));
         else
             f = static_cast<float>(value.constant);
@@ -291,9 +296,9 @@ void RabbitBackEnd::debugRecord(DebugRecord kind, Symbol* symbol, std::uint32_t 
     std::string name = symbol ? symbol->name : std::string();
     const TypeNode* t = symbol ? CodeGen::stripType(symbol->type) : nullptr;
     bool far = t && t->kind == tkind::function && (t->qualifiers & qual::farBit);
-    std::string asmName = symbol ? (symbol->asmName.empty() ? AsmOutput::asmName(name, far)
-                                                            : symbol->asmName)
-                                 : std::string();
+    std::string asmName =
+        symbol ? (symbol->asmName.empty() ? AsmOutput::asmName(name, far) : symbol->asmName)
+               : std::string();
     switch (kind) {
     case DebugRecord::functionBegin:
         // The record comes before the prologue and names the labels that the prologue and the
@@ -302,20 +307,17 @@ void RabbitBackEnd::debugRecord(DebugRecord kind, Symbol* symbol, std::uint32_t 
         debug_.functionBegin(asmName, typeNumberOf(symbol), second ? second : first,
                              functionLabelA_, functionLabelB_);
         return;
-    case DebugRecord::functionEnd:
-        debug_.functionEnd(functionLabelB_, first);
-        return;
+    case DebugRecord::functionEnd: debug_.functionEnd(functionLabelB_, first); return;
     case DebugRecord::blockBegin:
         debug_.blockBegin(static_cast<int>(first), static_cast<int>(second));
         return;
-    case DebugRecord::blockEnd:
-        debug_.blockEnd();
-        return;
+    case DebugRecord::blockEnd: debug_.blockEnd(); return;
     case DebugRecord::local:
         if (symbol) debug_.local(name, -static_cast<int>(symbol->offset) - 1, typeNumberOf(symbol));
         return;
     case DebugRecord::parameter:
-        if (symbol) debug_.parameter(name, symbol->offset + cg_.argumentBase(), typeNumberOf(symbol));
+        if (symbol)
+            debug_.parameter(name, symbol->offset + cg_.argumentBase(), typeNumberOf(symbol));
         return;
     case DebugRecord::global: {
         if (!symbol) return;
@@ -330,9 +332,7 @@ void RabbitBackEnd::debugRecord(DebugRecord kind, Symbol* symbol, std::uint32_t 
     case DebugRecord::staticLocal:
         if (symbol) debug_.staticLocal(name, asmName, typeNumberOf(symbol));
         return;
-    case DebugRecord::sourceLine:
-        cg_.noteSourceLine(first);
-        return;
+    case DebugRecord::sourceLine: cg_.noteSourceLine(first); return;
     }
 }
 

@@ -9,7 +9,6 @@
 
 namespace pelcor::cg {
 
-
 bool CodeGen::frameDisplacement(const Operand& o, int size, int& d, bool& parameter) {
     const Symbol* s = o.symbol;
     parameter = s && (s->storage & storage::parameter);
@@ -54,14 +53,18 @@ void CodeGen::loadLocalAddress(Operand& o, bool far) {
 void CodeGen::loadFarAddressOfStatic(const Operand& o) {
     std::string a = memoryText(o, 0, true);
     ins(formatLine("\tld\tde,word (phys %s)", a.c_str()));
-    if (options.far32) ins(formatLine("\tld\tbc,phys %s >> 16", a.c_str()));
-    else ins(formatLine("\tld\tc,phys %s >> 16", a.c_str()));
+    if (options.far32)
+        ins(formatLine("\tld\tbc,phys %s >> 16", a.c_str()));
+    else
+        ins(formatLine("\tld\tc,phys %s >> 16", a.c_str()));
 }
 
 void CodeGen::loadConstFarAddress(std::uint32_t address) {
     ins(formatLine("\tld\tde,%#x", address & 0xFFFF));
-    if (options.far32) ins(formatLine("\tld\tbc,%#x", address >> 16));
-    else ins(formatLine("\tld\tc,%#x", (address >> 16) & 0xFF));
+    if (options.far32)
+        ins(formatLine("\tld\tbc,%#x", address >> 16));
+    else
+        ins(formatLine("\tld\tc,%#x", (address >> 16) & 0xFF));
 }
 
 void CodeGen::emitFarLoadByte(Operand& o) {
@@ -152,7 +155,8 @@ void CodeGen::emitFrameLoad(AccessRecord& r, Operand& o, int) {
 void CodeGen::emitLoad(AccessRecord& r, Operand& o) {
     int size = static_cast<int>(r.size);
     if (size != 1 && size != 2 && size != 4) {
-        if (r.mode == 3 || r.mode == 4 || r.mode == 6 || r.mode == 7) size = r.mode == 4 || r.mode == 7 ? 4 : 2;
+        if (r.mode == 3 || r.mode == 4 || r.mode == 6 || r.mode == 7)
+            size = r.mode == 4 || r.mode == 7 ? 4 : 2;
         else {
             internal("Load size");
             return;
@@ -162,8 +166,10 @@ void CodeGen::emitLoad(AccessRecord& r, Operand& o) {
     case 0: {
         int slot = allocReg(size, &o);
         if (size == 1) {
-            if (slot == 1 && (r.value & 0xFF) == 0) ins("\txor\ta,a");
-            else ins(formatLine("\tld\t%s,%#x", reg8(slot), r.value & 0xFF));
+            if (slot == 1 && (r.value & 0xFF) == 0)
+                ins("\txor\ta,a");
+            else
+                ins(formatLine("\tld\t%s,%#x", reg8(slot), r.value & 0xFF));
         } else if (size == 2) {
             if (slot == 3 && (r.value & 0xFFFF) == 0) {
                 ins("\tbool\thl");
@@ -210,8 +216,10 @@ void CodeGen::emitLoad(AccessRecord& r, Operand& o) {
     case 2:
     case 12: {
         freeReg(5, 4);
-        if (r.mode == 2) loadFarAddressOfStatic(o);
-        else loadConstFarAddress(r.value);
+        if (r.mode == 2)
+            loadFarAddressOfStatic(o);
+        else
+            loadConstFarAddress(r.value);
         takeSlot(5, &o);
         takeSlot(7, &o);
         o.reg = 5;
@@ -243,13 +251,9 @@ void CodeGen::emitLoad(AccessRecord& r, Operand& o) {
         o.regSize = 4;
         break;
     }
-    case 5:
-        emitFrameLoad(r, o, 0);
-        break;
+    case 5: emitFrameLoad(r, o, 0); break;
     case 6:
-    case 7:
-        loadLocalAddress(o, r.mode == 7);
-        break;
+    case 7: loadLocalAddress(o, r.mode == 7); break;
     case 8: {
         int ptr = o.reg;
         if (ptr <= 0) {
@@ -332,8 +336,7 @@ void CodeGen::emitLoad(AccessRecord& r, Operand& o) {
         }
         break;
     }
-    default:
-        internal("Load size");
+    default: internal("Load size");
     }
 }
 
@@ -343,9 +346,7 @@ void CodeGen::emitStore(AccessRecord& r, Operand& dst, Operand& value) {
         if (value.reg != 1) useReg(1, &value, 1);
     };
     switch (r.mode) {
-    case 0:
-        internal("Store size");
-        return;
+    case 0: internal("Store size"); return;
     case 1: {
         std::string mem = memoryText(dst, 0, false);
         if (size == 1) {
@@ -377,8 +378,10 @@ void CodeGen::emitStore(AccessRecord& r, Operand& dst, Operand& value) {
             dst.reg = 0;
             return;
         }
-        if (size == 1) toA();
-        else if (size == 2) useReg(3, &value, 2);
+        if (size == 1)
+            toA();
+        else if (size == 2)
+            useReg(3, &value, 2);
         else if (size == 4 && value.reg > 0) {
             pushOperandRegs(&value);
             deallocReg(5, 4);
@@ -386,8 +389,10 @@ void CodeGen::emitStore(AccessRecord& r, Operand& dst, Operand& value) {
         }
         if (r.mode != 10) {
             freeReg(5, 4);
-            if (r.mode == 2) loadFarAddressOfStatic(dst);
-            else loadConstFarAddress(r.value);
+            if (r.mode == 2)
+                loadFarAddressOfStatic(dst);
+            else
+                loadConstFarAddress(r.value);
         } else if (dst.reg != 5) {
             useReg(5, &dst, 4);
         }
@@ -563,8 +568,7 @@ void CodeGen::emitStore(AccessRecord& r, Operand& dst, Operand& value) {
         value.regSize = 4;
         return;
     }
-    default:
-        internal("Store size");
+    default: internal("Store size");
     }
 }
 
@@ -644,8 +648,7 @@ void CodeGen::branchOnCondition(bool jumpIfTrue, std::uint32_t c, int label) {
     case 33:
         if (!jumpIfTrue) jumpTo(label, jc::always);
         return;
-    default:
-        internal("br cond");
+    default: internal("br cond");
     }
 }
 
@@ -656,7 +659,8 @@ void CodeGen::testValue(Operand& o) {
     std::uint32_t k = kindOf(o.type);
     bool floating = k == tkind::floatType || k == tkind::doubleType || k == tkind::longDouble;
     if (o.regSize == 1 || o.size == 1) {
-        if (s == 1) ins("\tor\ta,a");
+        if (s == 1)
+            ins("\tor\ta,a");
         else {
             ins(formatLine("\tinc\t%s", reg8(s)));
             ins(formatLine("\tdec\t%s", reg8(s)));
@@ -724,8 +728,10 @@ void CodeGen::emitIntermediate(AccessRecord& r, Operand& o) {
         if (o.reg != 1) useReg(1, &o, 1);
     };
     auto toDE = [&] {
-        if (o.reg == 1) useReg(5, &o, 2);
-        else if (o.reg != 5) useReg(5, &o, 2);
+        if (o.reg == 1)
+            useReg(5, &o, 2);
+        else if (o.reg != 5)
+            useReg(5, &o, 2);
     };
     auto bcde = [&] {
         // The 2-byte value in DE becomes the low word of a 4-byte value.
@@ -739,8 +745,8 @@ void CodeGen::emitIntermediate(AccessRecord& r, Operand& o) {
         if (!regAvailable(3, 2) && slots_[3].owner != &o) freeReg(3, 2);
         runtimeCall(routine);
     };
-    if (o.reg == -2 && (r.code == 37 || r.code == 41 || r.code == 38 || r.code == 39 || r.code == 42 ||
-                        r.code == 43)) {
+    if (o.reg == -2 && (r.code == 37 || r.code == 41 || r.code == 38 || r.code == 39 ||
+                        r.code == 42 || r.code == 43)) {
         // A pushed 4-byte value cut to a word or a byte: only its low word, on top, comes back,
         // into a free pair; popping it whole could want pairs that hold other values.
         if (int slot = firstFreePair()) {
@@ -768,9 +774,7 @@ void CodeGen::emitIntermediate(AccessRecord& r, Operand& o) {
         emitStore(s, o, o);
         return;
     }
-    case 4:
-        jumpTo(r.offset, jc::always);
-        return;
+    case 4: jumpTo(r.offset, jc::always); return;
     case 6:
     case 7:
     case 8:
@@ -887,8 +891,7 @@ void CodeGen::emitIntermediate(AccessRecord& r, Operand& o) {
     case 22:
     case 26:
     case 30:
-    case 34:
-        return;
+    case 34: return;
     case 23:
     case 31:
         if (!regAvailable(1, 1) && slots_[1].owner != &o) freeReg(1, 1);
@@ -926,25 +929,16 @@ void CodeGen::emitIntermediate(AccessRecord& r, Operand& o) {
             assignReg(5, 2, &o);
         }
         return;
-    case 40:
-        floatRoutine("ltof");
-        return;
-    case 44:
-        floatRoutine("ultof");
-        return;
-    case 48:
-        floatRoutine("ftol");
-        return;
+    case 40: floatRoutine("ltof"); return;
+    case 44: floatRoutine("ultof"); return;
+    case 48: floatRoutine("ftol"); return;
     case 49:
         toDE();
         bcde();
         runtimeCall("farcvp");
         return;
-    case 50:
-        ins("\tld\tb,0");
-        return;
-    default:
-        internal("IC op");
+    case 50: ins("\tld\tb,0"); return;
+    default: internal("IC op");
     }
 }
 
@@ -1018,9 +1012,12 @@ void CodeGen::genSwitch(std::vector<SwitchCase> cases, std::uint32_t size, int d
         Operand& sel = top();
         if (sel.state != state::inRegister || sel.reg <= 0) loadValue(sel);
         if (sel.condition > 1 || sel.chainLabel) materialiseCondition(sel);
-        if (size == 1) useReg(1, &sel, 1);
-        else if (size == 2) useReg(3, &sel, 2);
-        else useReg(5, &sel, 4);
+        if (size == 1)
+            useReg(1, &sel, 1);
+        else if (size == 2)
+            useReg(3, &sel, 2);
+        else
+            useReg(5, &sel, 4);
     }
     if (cases.empty()) {
         jumpTo(defaultLabel, jc::always);
@@ -1041,8 +1038,10 @@ void CodeGen::genSwitch(std::vector<SwitchCase> cases, std::uint32_t size, int d
     if (useChain) {
         if (size == 1) {
             for (const SwitchCase& c : cases) {
-                if ((c.value & 0xFF) == 0) ins("\tor\ta,a");
-                else ins(formatLine("\tcp\t%#x", static_cast<unsigned>(c.value) & 0xFF));
+                if ((c.value & 0xFF) == 0)
+                    ins("\tor\ta,a");
+                else
+                    ins(formatLine("\tcp\t%#x", static_cast<unsigned>(c.value) & 0xFF));
                 jumpTo(c.label, jc::z);
             }
         } else if (size == 2) {
@@ -1088,9 +1087,12 @@ void CodeGen::genSwitch(std::vector<SwitchCase> cases, std::uint32_t size, int d
     } else {
         std::int64_t span = hi - lo + 1;
         if (size == 1) {
-            if (lo == 1) ins("\tdec\ta");
-            else if (lo == -1) ins("\tinc\ta");
-            else if (lo != 0) ins(formatLine("\tsub\t%d", static_cast<int>(lo)));
+            if (lo == 1)
+                ins("\tdec\ta");
+            else if (lo == -1)
+                ins("\tinc\ta");
+            else if (lo != 0)
+                ins(formatLine("\tsub\t%d", static_cast<int>(lo)));
             // A table of 256 entries covers every byte: no range check is needed (nor
             // possible as one compare).
             if (span < 256) {
@@ -1101,7 +1103,8 @@ void CodeGen::genSwitch(std::vector<SwitchCase> cases, std::uint32_t size, int d
             ins("\tld\tb,0");
         } else {
             if (lo >= -3 && lo <= 3) {
-                for (std::int64_t i = 0; i < (lo < 0 ? -lo : lo); ++i) ins(lo > 0 ? "\tdec\thl" : "\tinc\thl");
+                for (std::int64_t i = 0; i < (lo < 0 ? -lo : lo); ++i)
+                    ins(lo > 0 ? "\tdec\thl" : "\tinc\thl");
             } else {
                 ins(formatLine("\tld\tde,%d", static_cast<int>(-lo)));
                 ins("\tadd\thl,de");

@@ -14,17 +14,26 @@ enum Group { g8 = 1, g16 = 2, g32 = 4, gFloat = 8, gFar = 16 };
 
 int CodeGen::typeGroup(const Operand& o) {
     switch (kindOf(o.type)) {
-    case tkind::schar: case tkind::uchar: case tkind::enumByte: return g8;
-    case tkind::nearPointer: case tkind::enumType: case tkind::sint: case tkind::sshort:
-    case tkind::uint: case tkind::ushort: case tkind::literal: case tkind::array:
-    case tkind::function:
-        return o.size == 4 ? g32 : g16;
-    case tkind::slong: case tkind::ulong: return g32;
-    case tkind::farPointer: case tkind::farLiteral: return gFar;
-    case tkind::floatType: case tkind::doubleType: case tkind::longDouble: return gFloat;
-    default:
-        internal("gen-op type");
-        return g16;
+    case tkind::schar:
+    case tkind::uchar:
+    case tkind::enumByte: return g8;
+    case tkind::nearPointer:
+    case tkind::enumType:
+    case tkind::sint:
+    case tkind::sshort:
+    case tkind::uint:
+    case tkind::ushort:
+    case tkind::literal:
+    case tkind::array:
+    case tkind::function: return o.size == 4 ? g32 : g16;
+    case tkind::slong:
+    case tkind::ulong: return g32;
+    case tkind::farPointer:
+    case tkind::farLiteral: return gFar;
+    case tkind::floatType:
+    case tkind::doubleType:
+    case tkind::longDouble: return gFloat;
+    default: internal("gen-op type"); return g16;
     }
 }
 
@@ -58,14 +67,16 @@ void CodeGen::prepareOperands(Operand& l, Operand& r, bool loadRight, bool forMu
     if (wideOperation()) spillLiveExcept(&l, &r);
     // Both waiting on the stack (pushed around a chain or a call): the one on top comes back
     // first.
-    if (l.reg < 0 && r.reg < 0 && r.pushedAt > l.pushedAt && l.size <= 2 && r.size <= 2) loadValue(r);
+    if (l.reg < 0 && r.reg < 0 && r.pushedAt > l.pushedAt && l.size <= 2 && r.size <= 2)
+        loadValue(r);
     if (r.derefCount() > 0) loadValue(r);
     // A 4-byte left operand already pushed stays there: the routines take it from the stack
     // (a far address still to be read through is no such operand).
     if (!(l.size == 4 && l.state == state::inRegister && l.reg != 0 && l.derefCount() == 0))
         loadValue(l);
     bool rightUsedDirectly = !loadRight && constKind(r) != 0;
-    if (!rightUsedDirectly && !(r.size == 4 && r.state == state::inRegister && r.reg != 0 && r.derefCount() == 0))
+    if (!rightUsedDirectly &&
+        !(r.size == 4 && r.state == state::inRegister && r.reg != 0 && r.derefCount() == 0))
         loadValue(r);
     else if (!rightUsedDirectly && r.reg < 0 && l.reg > 0 && l.size != 4)
         markInUse(r.reg, r.regSize, &r);
@@ -188,7 +199,8 @@ void CodeGen::genAdd(Operand& l, Operand& r) {
             ins(formatLine("\tadd\ta,%d", static_cast<int>(r.value[0] & 0xFF)));
             return;
         }
-        if ((l.reg == 3 && (r.reg == 5 || r.reg == 7)) || (r.reg == 3 && (l.reg == 5 || l.reg == 7))) {
+        if ((l.reg == 3 && (r.reg == 5 || r.reg == 7)) ||
+            (r.reg == 3 && (l.reg == 5 || l.reg == 7))) {
             Operand& other = l.reg == 3 ? r : l;
             ins(formatLine("\tadd\thl,%s", reg16(other.reg)));
             deallocReg(other.reg, other.regSize);
@@ -407,8 +419,10 @@ void CodeGen::genDivMod(Operand& l, Operand& r, bool modulo) {
         longBinary(l, r, "fdiv", "fdivr");
         return;
     }
-    if (modulo) longBinary(l, r, uns ? "ulmod" : "lmod", uns ? "ulmodr" : "lmodr");
-    else longBinary(l, r, uns ? "uldiv" : "ldiv", uns ? "uldivr" : "ldivr");
+    if (modulo)
+        longBinary(l, r, uns ? "ulmod" : "lmod", uns ? "ulmodr" : "lmodr");
+    else
+        longBinary(l, r, uns ? "uldiv" : "ldiv", uns ? "uldivr" : "ldivr");
 }
 
 void CodeGen::genBitwise(int operation, Operand& l, Operand& r) {
@@ -467,12 +481,14 @@ void CodeGen::genBitwise(int operation, Operand& l, Operand& r) {
                 ins(formatLine("\tld\t%s,%d", reg16(s), isAnd ? 0 : 65535));
             } else if (c == 0xFF00 || c == 0x00FF) {
                 bool lowByte = c == 0xFF00;
-                if (isAnd) ins(formatLine("\tld\t%s,%d", reg8(lowByte ? s : s + 1), 0));
-                else ins(formatLine("\tld\t%s,%d", reg8(lowByte ? s + 1 : s), 255));
+                if (isAnd)
+                    ins(formatLine("\tld\t%s,%d", reg8(lowByte ? s : s + 1), 0));
+                else
+                    ins(formatLine("\tld\t%s,%d", reg8(lowByte ? s + 1 : s), 255));
             } else if (n < limit) {
                 for (int i = 0; i < n; ++i)
                     ins(formatLine("\t%s\t%d,%s", isAnd ? "res" : "set", bits[i] & 7,
-                                      reg8(bits[i] < 8 ? s : s + 1)));
+                                   reg8(bits[i] < 8 ? s : s + 1)));
             } else {
                 loadValue(r);
                 pairOperation();
@@ -489,8 +505,10 @@ void CodeGen::genBitwise(int operation, Operand& l, Operand& r) {
                     std::uint32_t byte = (c >> (8 * b)) & 0xFF;
                     if (byte == 0) continue;
                     ins(formatLine("\tld\ta,%s", rb));
-                    if (byte == 0xFF) ins("\tcpl");
-                    else ins(formatLine("\txor\ta,%d", static_cast<int>(byte)));
+                    if (byte == 0xFF)
+                        ins("\tcpl");
+                    else
+                        ins(formatLine("\txor\ta,%d", static_cast<int>(byte)));
                     ins(formatLine("\tld\t%s,a", rb));
                 } else {
                     ins(formatLine("\tld\ta,%s", rb));
@@ -516,7 +534,8 @@ void CodeGen::genBitwise(int operation, Operand& l, Operand& r) {
         int n = operation == op::bitXor ? 99 : bitList(bits, change);
         if (n < (options.speed ? 8 : 5)) {
             for (int i = 0; i < n; ++i)
-                ins(formatLine("\t%s\t%d,%s", isAnd ? "res" : "set", bits[i] & 7, bytes[bits[i] / 8]));
+                ins(formatLine("\t%s\t%d,%s", isAnd ? "res" : "set", bits[i] & 7,
+                               bytes[bits[i] / 8]));
             return;
         }
         if (options.speed) {
@@ -539,8 +558,10 @@ void CodeGen::genBitwise(int operation, Operand& l, Operand& r) {
                     continue;
                 }
                 ins(formatLine("\tld\ta,%s", bytes[b]));
-                if (operation == op::bitXor && byte == 0xFF) ins("\tcpl");
-                else ins(formatLine("\t%s\ta,%d", name, static_cast<int>(byte)));
+                if (operation == op::bitXor && byte == 0xFF)
+                    ins("\tcpl");
+                else
+                    ins(formatLine("\t%s\ta,%d", name, static_cast<int>(byte)));
                 ins(formatLine("\tld\t%s,a", bytes[b]));
             }
             return;
@@ -573,7 +594,9 @@ void CodeGen::genBitwise(int operation, Operand& l, Operand& r) {
         finishLongResult(l, r);
         return;
     }
-    const char* routine = operation == op::bitAnd ? "land" : operation == op::bitOr ? "lor" : "lxor";
+    const char* routine = operation == op::bitAnd  ? "land"
+                          : operation == op::bitOr ? "lor"
+                                                   : "lxor";
     longBinary(l, r, routine, routine);
 }
 
@@ -670,13 +693,17 @@ void CodeGen::genShift(bool left, Operand& l, Operand& r) {
         int shift = count / 8;
         if (left) {
             for (int i = 3; i >= 0; --i) {
-                if (i - shift >= 0) ins(formatLine("\tld\t%s,%s", b[i], b[i - shift]));
-                else ins(formatLine("\tld\t%s,0", b[i]));
+                if (i - shift >= 0)
+                    ins(formatLine("\tld\t%s,%s", b[i], b[i - shift]));
+                else
+                    ins(formatLine("\tld\t%s,0", b[i]));
             }
         } else {
             for (int i = 0; i < 4; ++i) {
-                if (i + shift <= 3) ins(formatLine("\tld\t%s,%s", b[i], b[i + shift]));
-                else ins(formatLine("\tld\t%s,0", b[i]));
+                if (i + shift <= 3)
+                    ins(formatLine("\tld\t%s,%s", b[i], b[i + shift]));
+                else
+                    ins(formatLine("\tld\t%s,0", b[i]));
             }
         }
         return;
@@ -699,7 +726,8 @@ void CodeGen::genEquality(int operation, Operand& l, Operand& r) {
     l.zeroIfEqual = false;
     if (g == g16) {
         if (zero) {
-            if (l.reg == 3) ins("\tbool\thl");
+            if (l.reg == 3)
+                ins("\tbool\thl");
             else {
                 if (!regAvailable(1, 1)) freeReg(1, 1);
                 ins(formatLine("\tld\ta,%s", reg8(l.reg)));
@@ -723,7 +751,8 @@ void CodeGen::genEquality(int operation, Operand& l, Operand& r) {
         }
     } else if (g == g8) {
         if (zero) {
-            if (l.reg == 1) ins("\tor\ta,a");
+            if (l.reg == 1)
+                ins("\tor\ta,a");
             else {
                 ins(formatLine("\tinc\t%s", reg8(l.reg)));
                 ins(formatLine("\tdec\t%s", reg8(l.reg)));
@@ -854,8 +883,10 @@ void CodeGen::genRelational(int operation, Operand& l, Operand& r) {
             if (constKind(r)) loadValue(r);
             if (l.reg != 1) useReg(1, &l, 1);
             if (r.reg != 3) useReg(3, &r, 1);
-            if (sign) runtimeCall("ccmp");
-            else ins("\tsub\ta,l");
+            if (sign)
+                runtimeCall("ccmp");
+            else
+                ins("\tsub\ta,l");
             deallocReg(r.reg, 2);
         }
         l.regSize = 1;
@@ -970,15 +1001,18 @@ void CodeGen::emitCall(Operand& callee, CallRecord* call) {
     bool throughPointer = callee.derefCount() > 0 || callee.state == state::nearIndirect ||
                           (callee.state == state::inRegister && callee.reg > 0);
     if (throughPointer) {
-        if (callee.reg == 3) runtimeCall("callhl");
-        else runtimeCall("callde");
+        if (callee.reg == 3)
+            runtimeCall("callhl");
+        else
+            runtimeCall("callde");
         if (callee.reg > 0) deallocReg(callee.reg, 2);
     } else if (callee.state == state::constant || callee.state == state::nearAbsolute) {
         bool far = ft && (ft->qualifiers & qual::farBit);
         ins(formatLine("\t%s\t0x%X", far ? "lcall" : "call", callee.value[0]));
     } else {
         bool far = ft && (ft->qualifiers & qual::farBit);
-        std::string name = callee.symbol ? AsmOutput::asmName(callee.symbol->name, far) : callee.name;
+        std::string name =
+            callee.symbol ? AsmOutput::asmName(callee.symbol->name, far) : callee.name;
         if (callee.symbol && !callee.symbol->asmName.empty() && !far) name = callee.symbol->asmName;
         ins(formatLine("\t%s\t%s", far ? "lcall" : "call", name.c_str()));
     }

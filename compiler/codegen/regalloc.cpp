@@ -203,7 +203,8 @@ void CodeGen::markInUse(int slot, int size, Operand* owner) {
         int pushedFrom = owner->pushedSlot;
         int s;
         Operand* wide = slots_[5].state == 2 ? slots_[5].owner : nullptr;
-        if ((size == 4 || slot == -2) && wide && wide != owner && wide->regSize == 4 && regAvailable(3, 2)) {
+        if ((size == 4 || slot == -2) && wide && wide != owner && wide->regSize == 4 &&
+            regAvailable(3, 2)) {
             // BCDE holds another long: pushing it first would bury the value wanted under it.
             // The two change places through HL and IY.
             ins("\tpop\thl");
@@ -256,9 +257,11 @@ void CodeGen::markInUse(int slot, int size, Operand* owner) {
             // free (a long's first), so that what is pushed now lies above nothing still wanted.
             ins("\tpop\tiy");
             depth_ = static_cast<std::int16_t>(depth_ - 2);
-            Operand* victim = slots_[5].owner && slots_[5].state == 2 && slots_[5].owner->regSize == 4
-                                  ? slots_[5].owner
-                                  : slots_[7].state == 2 ? slots_[7].owner : slots_[5].owner;
+            Operand* victim =
+                slots_[5].owner && slots_[5].state == 2 && slots_[5].owner->regSize == 4
+                    ? slots_[5].owner
+                : slots_[7].state == 2 ? slots_[7].owner
+                                       : slots_[5].owner;
             if (victim && victim != owner) spill(*this, victim);
             if (!regAvailable(3, 2)) {
                 int to = firstFreePair();
@@ -321,7 +324,8 @@ void CodeGen::assignReg(int slot, int size, Operand* owner) {
         return;
     }
     if (!owner) return;
-    if (owner->regSize == 4 && size < 4 && slot == 5 && slots_[7].owner == owner) slots_[7] = Slot();
+    if (owner->regSize == 4 && size < 4 && slot == 5 && slots_[7].owner == owner)
+        slots_[7] = Slot();
     slots_[slot] = {slots_[slot].state == 3 ? 3 : 2, owner};
     if (size == 4 && slot == 5) slots_[7] = {2, owner};
     stampAge(owner);
@@ -434,14 +438,16 @@ void CodeGen::freeReg(int slot, int size) {
             // No pair to move to: a value wanted after the occupant goes to the stack instead
             // and the occupant takes its pair, so that the stack keeps the order of need.
             Operand* older = oldestInPairs(occ);
-            if (older && older->regSize <= 2 && older->reg != covered[0] && older->reg != covered[1] &&
-                wantedLater(older, occ)) {
+            if (older && older->regSize <= 2 && older->reg != covered[0] &&
+                older->reg != covered[1] && wantedLater(older, occ)) {
                 to = older->reg;
                 spill(*this, older);
             }
         }
-        if (to) copyReg(p, to, occ->regSize == 1 && to != 1 ? 2 : occ->regSize);
-        else spill(*this, occ);
+        if (to)
+            copyReg(p, to, occ->regSize == 1 && to != 1 ? 2 : occ->regSize);
+        else
+            spill(*this, occ);
     }
 }
 
@@ -534,7 +540,8 @@ void CodeGen::spillLiveExcept(Operand* keep, Operand* alsoKeep) {
     auto onTop = [&](const Operand* k) { return k && k->reg == -1 && k->pushedAt == depth_; };
     Operand* stacked = onTop(keep) ? keep : onTop(alsoKeep) ? alsoKeep : nullptr;
     for (int i = 0; !stacked && i <= top_; ++i)
-        if (onTop(&stack_[static_cast<std::size_t>(i)])) stacked = &stack_[static_cast<std::size_t>(i)];
+        if (onTop(&stack_[static_cast<std::size_t>(i)]))
+            stacked = &stack_[static_cast<std::size_t>(i)];
     std::vector<Operand*> older;
     if (stacked) {
         auto isOlder = [&](const Operand* o) { return wantedLater(o, stacked); };
@@ -553,15 +560,20 @@ void CodeGen::spillLiveExcept(Operand* keep, Operand* alsoKeep) {
 }
 
 void CodeGen::freeForResult(int size) {
-    if (size == 1) freeReg(1, 1);
-    else if (size == 4) freeReg(5, 4);
-    else freeReg(3, 2);
+    if (size == 1)
+        freeReg(1, 1);
+    else if (size == 4)
+        freeReg(5, 4);
+    else
+        freeReg(3, 2);
 }
 
 void CodeGen::moveToAccumulator(Operand* owner) {
     if (!owner) return;
-    if (owner->regSize == 1 || owner->size == 1) useReg(1, owner, 1);
-    else useReg(3, owner, 2);
+    if (owner->regSize == 1 || owner->size == 1)
+        useReg(1, owner, 1);
+    else
+        useReg(3, owner, 2);
 }
 
 void CodeGen::asmSaveReg(int slot) {

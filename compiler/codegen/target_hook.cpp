@@ -32,7 +32,8 @@ void CodeGen::functionEntry(Symbol* function) {
     int parameters = 0;
     if (t)
         for (MemberRecord* p = t->list; p; p = p->next)
-            if (kindOf(p->type) != tkind::voidType && kindOf(p->type) != tkind::ellipsis) ++parameters;
+            if (kindOf(p->type) != tkind::voidType && kindOf(p->type) != tkind::ellipsis)
+                ++parameters;
     frame_.hasParameters = parameters > 0;
     frame_.frameLabel = out_.newLabel();
     frame_.argumentLabel = out_.newLabel();
@@ -91,8 +92,8 @@ bool CodeGen::functionEnd(std::uint32_t localsSize) {
     int h = 0;
     out_.beginPrologue();
     if (frame) {
-        bool inlineFrame = kind < 2 || options.inlineFrame || localsSize < 129 || frame_.interrupt ||
-                           options.keepFramePointer;
+        bool inlineFrame = kind < 2 || options.inlineFrame || localsSize < 129 ||
+                           frame_.interrupt || options.keepFramePointer;
         if (inlineFrame) {
             ins("\tpush\tix");
             if (kind != 0) {
@@ -182,14 +183,15 @@ void CodeGen::storeReturnValue(const TypeNode* returnType) {
     convertTo(v, target, false, false);
     loadValue(v);
     std::uint32_t size = sizeOfType(stripType(returnType));
-    if (size == 1 && v.reg != 1) useReg(1, &v, 1);
-    else if (size == 2 && v.reg != 3) useReg(3, &v, 2);
-    else if (size == 4 && v.reg != 5) useReg(5, &v, 4);
+    if (size == 1 && v.reg != 1)
+        useReg(1, &v, 1);
+    else if (size == 2 && v.reg != 3)
+        useReg(3, &v, 2);
+    else if (size == 4 && v.reg != 5)
+        useReg(5, &v, 4);
 }
 
-void CodeGen::jump(int label) {
-    jumpTo(label, jc::always);
-}
+void CodeGen::jump(int label) { jumpTo(label, jc::always); }
 
 void CodeGen::placeLabel(int label) { place(label); }
 

@@ -75,7 +75,8 @@ void CodeGen::symbolLeaf(Symbol* s) {
         o.state = state::constant;
         o.type = s->type;
         o.size = s->size ? s->size : 2;
-        o.value[0] = static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::int16_t>(s->offset)));
+        o.value[0] = static_cast<std::uint32_t>(
+            static_cast<std::int32_t>(static_cast<std::int16_t>(s->offset)));
         if (o.size == 1) o.value[0] = s->offset & 0xFF;
         return;
     }
@@ -92,9 +93,9 @@ void CodeGen::registerLeaf(int index) {
     static const struct {
         int slot, size;
         const char* name;
-    } table[] = {{1, 1, "_A"}, {7, 2, "_BC"}, {5, 2, "_DE"}, {3, 2, "_HL"}, {5, 4, "_BCDE"},
-                 {0, 0, "_JK"}, {0, 0, "_PW"}, {0, 0, "_PX"}, {0, 0, "_PY"}, {0, 0, "_PZ"},
-                 {0, 0, "_JKHL"}};
+    } table[] = {{1, 1, "_A"},    {7, 2, "_BC"}, {5, 2, "_DE"},  {3, 2, "_HL"},
+                 {5, 4, "_BCDE"}, {0, 0, "_JK"}, {0, 0, "_PW"},  {0, 0, "_PX"},
+                 {0, 0, "_PY"},   {0, 0, "_PZ"}, {0, 0, "_JKHL"}};
     ExprNode* n = newLeaf();
     trees_.push_back(n);
     Operand& o = n->operand;
@@ -146,8 +147,11 @@ void CodeGen::floatLeaf(float value, std::uint32_t kind) {
 void CodeGen::stringLeaf(const std::string& bytes, bool far, bool wide) {
     ExprNode* n = newLeaf();
     n->operand.state = state::constant;
-    const std::uint32_t element = wide ? tkind::uint : options.plainCharUnsigned ? tkind::uchar : tkind::schar;
-    n->operand.type = types_.newType(far ? tkind::farLiteral : tkind::literal, far ? 4 : 2, 0, basicType(element));
+    const std::uint32_t element = wide                        ? tkind::uint
+                                  : options.plainCharUnsigned ? tkind::uchar
+                                                              : tkind::schar;
+    n->operand.type = types_.newType(far ? tkind::farLiteral : tkind::literal, far ? 4 : 2, 0,
+                                     basicType(element));
     n->operand.size = far ? 4 : 2;
     n->operand.text = bytes;
     n->operand.address = true;
@@ -156,10 +160,29 @@ void CodeGen::stringLeaf(const std::string& bytes, bool far, bool wide) {
 
 int CodeGen::arity(int o) const {
     switch (o) {
-    case 1: case 2: case 3: case 4: case 5: case 6: case 12: case 14: case 16: case 17:
-    case 18: case 19: case 20: case 23: case 24: case 58: case 59: case 61: case 62:
-    case 65: case 66: case 72: case 73:
-        return 1;
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 12:
+    case 14:
+    case 16:
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 23:
+    case 24:
+    case 58:
+    case 59:
+    case 61:
+    case 62:
+    case 65:
+    case 66:
+    case 72:
+    case 73: return 1;
     case 60: return 3;
     case 71: return 4;
     default: return 2;
@@ -169,16 +192,20 @@ int CodeGen::arity(int o) const {
 int CodeGen::treeWeight(const ExprNode* n) const {
     if (!n) return 0;
     int w;
-    if (n->operation == op::leaf) w = 1;
-    else if (n->operation == op::pointerMember) w = 4;
-    else if (n->operation == op::callEnd) w = 5;
-    else w = 3;
+    if (n->operation == op::leaf)
+        w = 1;
+    else if (n->operation == op::pointerMember)
+        w = 4;
+    else if (n->operation == op::callEnd)
+        w = 5;
+    else
+        w = 3;
     return w + treeWeight(n->left) + treeWeight(n->right) + treeWeight(n->extra);
 }
 
 void CodeGen::saveOp(int operation) {
-    if (operation < 1 || operation > 75 || operation == 10 || operation == 11 ||
-        operation == 27 || operation == 39) {
+    if (operation < 1 || operation > 75 || operation == 10 || operation == 11 || operation == 27 ||
+        operation == 39) {
         internal("save_op");
         return;
     }
@@ -252,8 +279,10 @@ bool CodeGen::negatesInItsType(const Operand& c) const {
     std::uint32_t size = sizeOfType(stripType(c.type));
     if (!isSignedKind(k)) return size == 4;
     std::int64_t v = c.ivalue();
-    if (size == 1) v = static_cast<std::int8_t>(v);
-    else if (size == 2) v = static_cast<std::int16_t>(v);
+    if (size == 1)
+        v = static_cast<std::int8_t>(v);
+    else if (size == 2)
+        v = static_cast<std::int16_t>(v);
     std::int64_t least = size == 1 ? -128 : size == 2 ? -32768 : INT32_MIN;
     return v != least;
 }
@@ -261,14 +290,24 @@ bool CodeGen::negatesInItsType(const Operand& c) const {
 bool CodeGen::hasSideEffects(const ExprNode* n) const {
     if (!n) return false;
     switch (n->operation) {
-    case op::callStart: case op::argument: case op::callEnd: case op::postInc: case op::postDec:
-    case op::preInc: case op::preDec: case op::asmArgument: case op::asmEnd:
-    case op::inInternal: case op::inExternal: case op::outInternal: case op::outExternal:
-    case op::inWordInternal: case op::inWordExternal: case op::outWordInternal:
-    case op::outWordExternal:
-        return true;
-    default:
-        break;
+    case op::callStart:
+    case op::argument:
+    case op::callEnd:
+    case op::postInc:
+    case op::postDec:
+    case op::preInc:
+    case op::preDec:
+    case op::asmArgument:
+    case op::asmEnd:
+    case op::inInternal:
+    case op::inExternal:
+    case op::outInternal:
+    case op::outExternal:
+    case op::inWordInternal:
+    case op::inWordExternal:
+    case op::outWordInternal:
+    case op::outWordExternal: return true;
+    default: break;
     }
     if (isAssignment(n->operation)) return true;
     if (n->operation == op::leaf) {
@@ -286,19 +325,23 @@ void CodeGen::foldTree(ExprNode* n, int& count) {
     ++count;
     int o = n->operation;
     if (o == op::member && n->left) {
-        if (n->left->operation == op::member) n->left->operation = op::memberChained;
-        else if (n->left->operation == op::pointerMember) n->left->operation = op::pointerChained;
+        if (n->left->operation == op::member)
+            n->left->operation = op::memberChained;
+        else if (n->left->operation == op::pointerMember)
+            n->left->operation = op::pointerChained;
     }
     // Not an unsigned one here: x may be a float, and -3000000000UL is not -3.0e9.
     if (o == op::sub && isConstLeaf(n->right) && negatesInItsType(n->right->operand) &&
         (constKind(n->right->operand) == 2 || isSignedKind(kindOf(n->right->operand.type)))) {
         Operand& c = n->right->operand;
-        if (constKind(c) == 2) c.value[0] ^= 0x80000000u;
-        else c.value[0] = static_cast<std::uint32_t>(-static_cast<std::int64_t>(c.ivalue()));
+        if (constKind(c) == 2)
+            c.value[0] ^= 0x80000000u;
+        else
+            c.value[0] = static_cast<std::uint32_t>(-static_cast<std::int64_t>(c.ivalue()));
         n->operation = o = op::add;
     }
-    if ((o == op::add || o == op::mul) && n->left && n->left->operation == o &&
-        n->left->left && n->left->left->operation == op::leaf && !isConstLeaf(n->left->left) &&
+    if ((o == op::add || o == op::mul) && n->left && n->left->operation == o && n->left->left &&
+        n->left->left->operation == op::leaf && !isConstLeaf(n->left->left) &&
         isConstLeaf(n->left->right) && isConstLeaf(n->right) &&
         constKind(n->left->right->operand) == 1 && constKind(n->right->operand) == 1) {
         // (x op c1) op c2 becomes x op (c1 op c2).
@@ -326,11 +369,16 @@ void CodeGen::foldTree(ExprNode* n, int& count) {
         return;
     }
     switch (o) {
-    case op::bitOr: case op::bitXor: case op::bitAnd: case op::shl: case op::shr:
-    case op::div: case op::add: case op::mul: case op::mod:
-        break;
-    default:
-        return;
+    case op::bitOr:
+    case op::bitXor:
+    case op::bitAnd:
+    case op::shl:
+    case op::shr:
+    case op::div:
+    case op::add:
+    case op::mul:
+    case op::mod: break;
+    default: return;
     }
     if (!isConstLeaf(n->left) || !isConstLeaf(n->right)) return;
     // Both constant: generate now and keep the constant result.
@@ -356,11 +404,15 @@ void CodeGen::swapOperands(Operand& a, Operand& b) {
     std::swap(a, b);
     // Registers the two owned change hands with them.
     for (Slot& slot : slots_) {
-        if (slot.owner == &a) slot.owner = &b;
-        else if (slot.owner == &b) slot.owner = &a;
+        if (slot.owner == &a)
+            slot.owner = &b;
+        else if (slot.owner == &b)
+            slot.owner = &a;
     }
-    if (pending_ == &a) pending_ = &b;
-    else if (pending_ == &b) pending_ = &a;
+    if (pending_ == &a)
+        pending_ = &b;
+    else if (pending_ == &b)
+        pending_ = &a;
     // The register fields of descriptors in code that is not written name no real register.
     if (!emitting()) return;
     auto remark = [&](Operand& o) {
@@ -506,18 +558,30 @@ void CodeGen::walkTree(ExprNode* n) {
             if (twoOperands) secure(top());
         }
         switch (o) {
-        case op::logicalNot: case op::callEnd: case op::comma: case op::asmArgument:
-        case op::asmRegister: case op::asmNextRegister: case op::orElse: case op::andAlso:
-        case op::question: case op::orStart: case op::andStart: case op::andEnd: case op::orEnd:
-        case op::outInternal: case op::outExternal:
+        case op::logicalNot:
+        case op::callEnd:
+        case op::comma:
+        case op::asmArgument:
+        case op::asmRegister:
+        case op::asmNextRegister:
+        case op::orElse:
+        case op::andAlso:
+        case op::question:
+        case op::orStart:
+        case op::andStart:
+        case op::andEnd:
+        case op::orEnd:
+        case op::outInternal:
+        case op::outExternal:
             // These take the condition as it is.
             pending_ = nullptr;
             break;
-        default:
-            resolvePending();
+        default: resolvePending();
         }
-        if (o > 26) genBinary(o);
-        else genUnary(o);
+        if (o > 26)
+            genBinary(o);
+        else
+            genUnary(o);
         // A bit field read as a value leaves its unit at once.
         if (o >= op::member && o <= op::pointerChained && n != lvalueNode_ && stackDepth() > 0 &&
             top().bitWidth && out_.emitting())
@@ -563,16 +627,32 @@ void CodeGen::genTree(int kind) {
     if (kind == 7) {
         const ExprNode* e = root;
         for (;;) {
-            if (e->operation == op::comma && e->right) e = e->right;
+            if (e->operation == op::comma && e->right)
+                e = e->right;
             else if (e->operation == op::cast && e->left &&
                      kindOf(e->left->operand.type) != tkind::voidType && e->right)
                 e = e->right;
-            else break;
+            else
+                break;
         }
         switch (e->operation) {
-        case 14: case 15: case 17: case 18: case 19: case 20: case 23: case 60: case 65:
-        case 66: case 67: case 68: case 71: case 72: case 73: case 74: case 75:
-            break;
+        case 14:
+        case 15:
+        case 17:
+        case 18:
+        case 19:
+        case 20:
+        case 23:
+        case 60:
+        case 65:
+        case 66:
+        case 67:
+        case 68:
+        case 71:
+        case 72:
+        case 73:
+        case 74:
+        case 75: break;
         default:
             if (!(e->operation >= 28 && e->operation <= 38)) report(761);
         }

@@ -7,22 +7,22 @@ namespace pelcor {
 
 // Thrown by a fatal diagnostic; the newest handler of the driver (its jump target) catches it.
 struct FatalDiagnostic {
-  int code;
+    int code;
 };
 
 struct FileDiagnostics {
-  int errors = 0;
-  int warnings = 0;
-  int fatalCode = 0;    // 0, the fatal number, or -1 after a user break
-  bool fatalSeen = false;
+    int errors = 0;
+    int warnings = 0;
+    int fatalCode = 0;  // 0, the fatal number, or -1 after a user break
+    bool fatalSeen = false;
 };
 
 FileDiagnostics& fileDiagnostics();
 
 // A position recorded earlier (a token's line kept by the parser) with its one argument.
 struct SourcePosition {
-  int line = 0;
-  const char* argument = nullptr;
+    int line = 0;
+    const char* argument = nullptr;
 };
 
 void report(int number, ...);

@@ -6,10 +6,10 @@
 namespace pelcor {
 
 struct MakeLineOutcome {
-  bool source = false;     // the line named a source
-  bool assembler = false;  // ... an assembler source
-  bool outOfDate = false;
-  const char* rest = "";   // the options text of the line
+    bool source = false;     // the line named a source
+    bool assembler = false;  // ... an assembler source
+    bool outOfDate = false;
+    const char* rest = "";  // the options text of the line
 };
 
 // Handles one MAKE line; a source's full name is left in sourceName().

@@ -4,8 +4,8 @@
 namespace pelcor {
 
 struct MessageEntry {
-  int number;
-  const char* text;
+    int number;
+    const char* text;
 };
 
 extern const MessageEntry messageTable[];

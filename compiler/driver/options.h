@@ -11,44 +11,44 @@ namespace pelcor {
 // Every option is a switch of the run. A default-constructed record holds the defaults that
 // every run starts from.
 struct CompilerOptions {
-  bool bang = false;               // -!
-  bool makeAll = false;            // -A
-  bool makeDependencies = false;   // -AD
-  bool errorLog = false;           // -E
-  bool parenBrackets = false;      // -E(
-  bool noErrorLimit = false;       // -E*
-  bool linkAfterMake = true;       // off with -N, -Y
-  bool preprocess = false;         // -P
-  bool preprocessPlain = false;    // -P-
-  bool quiet = false;              // -Q
-  bool debugInfo = false;          // -S
-  bool debugSourceComments = false;  // -S*: C source as comments, intermediate file kept
-  bool debugNoAsmLines = false;    // -SA, -S-
-  bool debugDropIntermediate = false;  // -S-
-  bool verbose = false;            // -V
-  bool verboseMemory = false;      // -VM
-  bool allWarningsOff = false;     // -W
-  bool warningsResult = false;     // -WE
-  bool asmOnly = false;            // -Y (and -YC, -YD, -YK)
-  bool asmComments = false;        // -YC, -YD
-  bool noOutputFile = false;       // -YD
-  bool keepAsm = false;            // -YK
-  bool syntaxOnly = false;         // -Z was given; it clears the write-output flag of the next file
-  // -O letters
-  bool autosStatic = false, initZeroData = false, signedChar = false, enumChar = false;
-  bool inlineFrame = false, stackCheck = false, noStringMerge = false, nestedComments = false;
-  bool farPointers = false, speed = false, trigraphs = false, caseInsensitiveAsm = false;
-  bool warnTruncate = false, keepFramePointer = false, size = false, far32 = false;
-  bool farFunctions = false, nearEntry = false, farArrays = false;
-  std::uint32_t optimiserMask = 0x000000FF;
-  // -CT# and -CTF#: the rst vector, -1 when not given.
-  int rstEachStatement = -1;
-  int rstEachFunction = -1;
+    bool bang = false;                   // -!
+    bool makeAll = false;                // -A
+    bool makeDependencies = false;       // -AD
+    bool errorLog = false;               // -E
+    bool parenBrackets = false;          // -E(
+    bool noErrorLimit = false;           // -E*
+    bool linkAfterMake = true;           // off with -N, -Y
+    bool preprocess = false;             // -P
+    bool preprocessPlain = false;        // -P-
+    bool quiet = false;                  // -Q
+    bool debugInfo = false;              // -S
+    bool debugSourceComments = false;    // -S*: C source as comments, intermediate file kept
+    bool debugNoAsmLines = false;        // -SA, -S-
+    bool debugDropIntermediate = false;  // -S-
+    bool verbose = false;                // -V
+    bool verboseMemory = false;          // -VM
+    bool allWarningsOff = false;         // -W
+    bool warningsResult = false;         // -WE
+    bool asmOnly = false;                // -Y (and -YC, -YD, -YK)
+    bool asmComments = false;            // -YC, -YD
+    bool noOutputFile = false;           // -YD
+    bool keepAsm = false;                // -YK
+    bool syntaxOnly = false;  // -Z was given; it clears the write-output flag of the next file
+    // -O letters
+    bool autosStatic = false, initZeroData = false, signedChar = false, enumChar = false;
+    bool inlineFrame = false, stackCheck = false, noStringMerge = false, nestedComments = false;
+    bool farPointers = false, speed = false, trigraphs = false, caseInsensitiveAsm = false;
+    bool warnTruncate = false, keepFramePointer = false, size = false, far32 = false;
+    bool farFunctions = false, nearEntry = false, farArrays = false;
+    std::uint32_t optimiserMask = 0x000000FF;
+    // -CT# and -CTF#: the rst vector, -1 when not given.
+    int rstEachStatement = -1;
+    int rstEachFunction = -1;
 
-  std::vector<std::pair<std::string, std::string>> defines;
-  std::vector<std::string> pendingUndefines;
-  std::vector<std::string> includePaths;  // each ends in '/'
-  std::string outputFolder;               // full path ending in '/', empty for the current folder
+    std::vector<std::pair<std::string, std::string>> defines;
+    std::vector<std::string> pendingUndefines;
+    std::vector<std::string> includePaths;  // each ends in '/'
+    std::string outputFolder;               // full path ending in '/', empty for the current folder
 };
 
 CompilerOptions& compilerOptions();
@@ -60,12 +60,12 @@ constexpr std::size_t IncludeArea = 4096;
 
 // The state of the tokenizer that the driver and MAKE mode read.
 struct ArgumentState {
-  bool makeFileInUse = false;      // a MAKE file was read in this run
-  bool optionFileRead = false;     // an option file was read in this run
-  std::string makeFileName;        // full name of the MAKE file last opened
-  bool makeAsmPending = false;     // the pending source is an out-of-date assembler source
-  std::string makeAsmOptions;      // its options from the MAKE line
-  bool writeOutput = true;         // cleared by -Z
+    bool makeFileInUse = false;   // a MAKE file was read in this run
+    bool optionFileRead = false;  // an option file was read in this run
+    std::string makeFileName;     // full name of the MAKE file last opened
+    bool makeAsmPending = false;  // the pending source is an out-of-date assembler source
+    std::string makeAsmOptions;   // its options from the MAKE line
+    bool writeOutput = true;      // cleared by -Z
 };
 
 ArgumentState& argumentState();

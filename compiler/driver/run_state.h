@@ -9,21 +9,21 @@
 namespace pelcor {
 
 struct RunTotals {
-  std::uint16_t filesCompiled = 0;
-  std::uint16_t fatalFiles = 0;
-  std::uint16_t errors = 0;
-  std::uint16_t warnings = 0;
-  std::uint32_t lines = 0;
+    std::uint16_t filesCompiled = 0;
+    std::uint16_t fatalFiles = 0;
+    std::uint16_t errors = 0;
+    std::uint16_t warnings = 0;
+    std::uint32_t lines = 0;
 };
 
 struct RunState {
-  bool hostMode = false;
-  bool quietMode = false;
-  ToolMessageCallback message = nullptr;
-  AssembleCallback assemble = nullptr;
-  std::string programName;
-  RunTotals totals;
-  bool breakHandled = false;
+    bool hostMode = false;
+    bool quietMode = false;
+    ToolMessageCallback message = nullptr;
+    AssembleCallback assemble = nullptr;
+    std::string programName;
+    RunTotals totals;
+    bool breakHandled = false;
 };
 
 RunState& runState();

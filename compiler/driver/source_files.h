@@ -20,11 +20,12 @@ std::string& sourceName();
 
 const char* currentFileName();  // null when no file is open
 int currentLine();              // the line being read (1 for the first), 0 when no file is open
-std::uint32_t lineCounter();    // lines of the current file already ended (32 bits: no wrap after 65,535)
+std::uint32_t
+lineCounter();  // lines of the current file already ended (32 bits: no wrap after 65,535)
 const char* currentLineText();
 int includeDepth();
 std::uint32_t lastOpenedStamp();
-std::uint32_t linesRead();      // line ends read for the current main source, includes too
+std::uint32_t linesRead();  // line ends read for the current main source, includes too
 tool::PointerArray& fileNameList();
 
 void openMainSource(const std::string& name);
@@ -52,13 +53,13 @@ const std::string& outputName();
 std::string outputBaseName(const std::string& sourceName);
 
 struct ScannerSnapshot {
-  std::string line;
-  std::uint32_t lineCounter = 0;
-  int lookAhead = 0;
-  void* file = nullptr;
-  std::size_t position = 0;
-  std::size_t fill = 0;
-  unsigned refills = 0;
+    std::string line;
+    std::uint32_t lineCounter = 0;
+    int lookAhead = 0;
+    void* file = nullptr;
+    std::size_t position = 0;
+    std::size_t fill = 0;
+    unsigned refills = 0;
 };
 ScannerSnapshot* saveScannerState();
 void restoreScannerState(ScannerSnapshot* snapshot, bool freeCopy);

@@ -36,12 +36,12 @@ const char* const optionLines[] = {
 }  // namespace
 
 void printUsage() {
-  const std::string rule(79, '-');
-  consolePrint("Usage: PelcorRabbit file [opts] [file [opts]] ...");
-  consolePrint("\n\nPelcorRabbit Option   Description\n");
-  consolePrint("%s\n", rule.c_str());
-  for (const char* line : optionLines) consolePrint("%s\n", line);
-  consolePrint("%s\n", rule.c_str());
+    const std::string rule(79, '-');
+    consolePrint("Usage: PelcorRabbit file [opts] [file [opts]] ...");
+    consolePrint("\n\nPelcorRabbit Option   Description\n");
+    consolePrint("%s\n", rule.c_str());
+    for (const char* line : optionLines) consolePrint("%s\n", line);
+    consolePrint("%s\n", rule.c_str());
 }
 
 }  // namespace pelcor

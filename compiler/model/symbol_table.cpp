@@ -5,7 +5,9 @@
 
 namespace pelcor {
 
-SymbolTable::SymbolTable(DiagnosticSink& sink) : sink_(sink) { buckets_.assign(largeSize, nullptr); }
+SymbolTable::SymbolTable(DiagnosticSink& sink) : sink_(sink) {
+    buckets_.assign(largeSize, nullptr);
+}
 
 SymbolTable::~SymbolTable() { clear(); }
 
@@ -173,8 +175,7 @@ bool TypeTable::sameType(const TypeNode* a, const TypeNode* b, bool withQualifie
         case tkind::unionType:
             if (a->tag != b->tag) return false;
             continue;
-        default:
-            break;
+        default: break;
         }
         if (a->size != b->size) return false;
         if (a->kind == tkind::function) {

@@ -13,8 +13,8 @@ namespace {
 void collectLabelUses(std::string_view text, std::set<int>& out) {
     for (size_t i = 0; i + 1 < text.size(); ++i) {
         if (text[i] != '@' || !std::isdigit(static_cast<unsigned char>(text[i + 1]))) continue;
-        out.insert(static_cast<int>(std::strtol(std::string(text.substr(i + 1, 10)).c_str(),
-                                                nullptr, 10)));
+        out.insert(static_cast<int>(
+            std::strtol(std::string(text.substr(i + 1, 10)).c_str(), nullptr, 10)));
     }
 }
 
@@ -30,7 +30,8 @@ std::vector<BranchRecord> Optimizer::collectBranchRecords() {
     // whatever the jumps do.
     std::set<int> used;
     for (auto& c : code)
-        if (c->isInstruction() && !c->deleted) collectLabelUses(c->raw ? c->text : c->op1Text + "," + c->op2Text, used);
+        if (c->isInstruction() && !c->deleted)
+            collectLabelUses(c->raw ? c->text : c->op1Text + "," + c->op2Text, used);
     for (auto& c : appended) collectLabelUses(c->text, used);
     for (auto& n : nonCode) collectLabelUses(n->text, used);
 
@@ -187,8 +188,10 @@ void Optimizer::runPasses() {
     uint32_t low = opts & 0xFF;
     auto records = collectBranchRecords();
     linkBranchRecords(records);
-    if (low) optimiseJumps(records, low & 0xDE);
-    else opts &= ~kOptCallAround;
+    if (low)
+        optimiseJumps(records, low & 0xDE);
+    else
+        opts &= ~kOptCallAround;
     numberBlocks();
     runBlockPasses(opts);
     if (opts & kOptCrossJump) crossJump();

@@ -37,8 +37,8 @@ uint32_t plainRegister(std::string_view t) {
 }
 
 bool is8bit(uint32_t m) {
-    return m == kMaskA || m == kMaskB || m == kMaskC || m == kMaskD || m == kMaskE ||
-           m == kMaskH || m == kMaskL;
+    return m == kMaskA || m == kMaskB || m == kMaskC || m == kMaskD || m == kMaskE || m == kMaskH ||
+           m == kMaskL;
 }
 
 struct Dest {
@@ -52,8 +52,10 @@ Dest destination(std::string_view t) {
         d.writes = kMaskMem;
     } else {
         d.writes = plainRegister(t);
-        if (d.writes == kMaskOther) d.writes |= kMaskMem;  // xpc and kin change the memory view
-        else d.must = d.writes;
+        if (d.writes == kMaskOther)
+            d.writes |= kMaskMem;  // xpc and kin change the memory view
+        else
+            d.must = d.writes;
     }
     return d;
 }
@@ -74,8 +76,8 @@ uint32_t operandRegisters(std::string_view t) {
         if (std::isalpha(static_cast<unsigned char>(s[i])) || s[i] == '_' || s[i] == '@' ||
             s[i] == '$') {
             size_t j = i;
-            while (j < s.size() && (std::isalnum(static_cast<unsigned char>(s[j])) ||
-                                    s[j] == '_' || s[j] == '@' || s[j] == '$' || s[j] == '#'))
+            while (j < s.size() && (std::isalnum(static_cast<unsigned char>(s[j])) || s[j] == '_' ||
+                                    s[j] == '@' || s[j] == '$' || s[j] == '#'))
                 ++j;
             m |= plainRegister(s.substr(i, j - i)) & ~kMaskF;
             i = j;
@@ -116,8 +118,8 @@ Effects instructionEffects(const OptCode& it) {
         e.mustWrite = plainRegister(a);
     } else if (m == "ex") {
         e.reads = operandRegisters(a) | operandRegisters(b);
-        e.mayWrite = (isParen(a) ? kMaskMem : plainRegister(a)) |
-                     (isParen(b) ? kMaskMem : plainRegister(b));
+        e.mayWrite =
+            (isParen(a) ? kMaskMem : plainRegister(a)) | (isParen(b) ? kMaskMem : plainRegister(b));
     } else if (m == "exx") {
         e.reads = e.mayWrite = kBC | kDE | kHL | kMaskOther;
     } else if (m == "inc" || m == "dec") {
@@ -167,8 +169,10 @@ Effects instructionEffects(const OptCode& it) {
     } else if (in(m, {"set", "res", "bit"})) {
         if (ops != 2) return unknown();
         e.reads = operandRegisters(b);
-        if (m == "bit") e.mayWrite = kMaskF;
-        else e.mayWrite = isParen(b) ? kMaskMem : plainRegister(b);
+        if (m == "bit")
+            e.mayWrite = kMaskF;
+        else
+            e.mayWrite = isParen(b) ? kMaskMem : plainRegister(b);
     } else if (in(m, {"call", "lcall", "rst", "syscall"})) {
         // Arguments travel in registers and flags may survive the callee: nothing is known to
         // be overwritten.
@@ -209,7 +213,8 @@ bool Optimizer::flagsDeadAfter(size_t index) const {
         if (c.deleted) continue;
         if (!c.isInstruction()) return false;
         // Compiled functions return their value in registers, never in the flags.
-        if (!c.raw && !c.prefix && c.kind == kInstr0 && (c.mnemonic == "ret" || c.mnemonic == "lret"))
+        if (!c.raw && !c.prefix && c.kind == kInstr0 &&
+            (c.mnemonic == "ret" || c.mnemonic == "lret"))
             return true;
         Effects e = instructionEffects(c);
         if (e.unknown || e.endsFlow || (e.reads & kMaskF)) return false;

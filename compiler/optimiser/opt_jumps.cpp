@@ -16,8 +16,7 @@ bool inJrRange(int d) { return d >= -126 && d < 130; }
 
 class JumpPasses {
 public:
-    JumpPasses(Optimizer& o, std::vector<BranchRecord>& r, uint32_t f)
-        : opt(o), recs(r), flags(f) {
+    JumpPasses(Optimizer& o, std::vector<BranchRecord>& r, uint32_t f) : opt(o), recs(r), flags(f) {
         for (size_t i = 0; i < recs.size(); ++i) {
             recOf[recs[i].item] = static_cast<int>(i);
             if (recs[i].locked) anyLocked = true;
@@ -169,9 +168,9 @@ private:
                 if (i != k && (labelHolds(*opt.code[i]) || lockedAt(i))) blocked = true;
             if (blocked) continue;
             int nt = recs[kr].target;
-            if (J->relative && (!jrCondition(J->condition ^ 1) ||
-                                !inJrRange(dist(recs[r].index, recs[nt].index) -
-                                           (recs[nt].index > k ? K->size : 0))))
+            if (J->relative &&
+                (!jrCondition(J->condition ^ 1) || !inJrRange(dist(recs[r].index, recs[nt].index) -
+                                                              (recs[nt].index > k ? K->size : 0))))
                 continue;
             J->condition ^= 1;
             retarget(ri, nt);

@@ -29,18 +29,30 @@ int widthOf(int r) { return r >= kRegBC ? 2 : 1; }
 
 int pairOf(int r) {
     switch (r) {
-    case kRegB: case kRegC: return kRegBC;
-    case kRegD: case kRegE: return kRegDE;
-    case kRegH: case kRegL: return kRegHL;
+    case kRegB:
+    case kRegC: return kRegBC;
+    case kRegD:
+    case kRegE: return kRegDE;
+    case kRegH:
+    case kRegL: return kRegHL;
     default: return kRegNone;
     }
 }
 
 bool halves(int pair, int& hi, int& lo) {
     switch (pair) {
-    case kRegBC: hi = kRegB; lo = kRegC; return true;
-    case kRegDE: hi = kRegD; lo = kRegE; return true;
-    case kRegHL: hi = kRegH; lo = kRegL; return true;
+    case kRegBC:
+        hi = kRegB;
+        lo = kRegC;
+        return true;
+    case kRegDE:
+        hi = kRegD;
+        lo = kRegE;
+        return true;
+    case kRegHL:
+        hi = kRegH;
+        lo = kRegL;
+        return true;
     default: return false;
     }
 }
@@ -121,7 +133,8 @@ struct OptReg {
         };
         for (auto& v : known) {
             if (v.kind == Value::Reg) v.reg = swapReg(v.reg);
-            if (v.kind == Value::Mem && (operandRegisters(v.text) & (kMaskD | kMaskE | kMaskH | kMaskL)))
+            if (v.kind == Value::Mem &&
+                (operandRegisters(v.text) & (kMaskD | kMaskE | kMaskH | kMaskL)))
                 v = Value{};
         }
     }
@@ -183,8 +196,10 @@ bool Optimizer::eliminateLoads(size_t from, size_t& to) {
             Effects e = instructionEffects(c);
             if (c.raw || c.prefix || c.size == 0 || e.unknown) {
                 // Left alone, but what it may write is no longer known ("ioi ld a,(port)").
-                if (e.unknown) reg.forgetAll();
-                else reg.forgetMask(e.mayWrite);
+                if (e.unknown)
+                    reg.forgetAll();
+                else
+                    reg.forgetMask(e.mayWrite);
                 continue;
             }
             const std::string& m = c.mnemonic;
@@ -293,10 +308,12 @@ bool Optimizer::eliminateLoads(size_t from, size_t& to) {
                 if (src.kind == 1 && src.reg == kRegA) {
                     unchanged = m != "xor" || (a.kind == Value::Num && a.num == 0);
                 } else if (s.kind == Value::Num) {
-                    if (m == "or" || m == "xor") unchanged = s.num == 0;
-                    else unchanged = s.num == 0xFF;
+                    if (m == "or" || m == "xor")
+                        unchanged = s.num == 0;
+                    else
+                        unchanged = s.num == 0xFF;
                     if (!unchanged && a.kind == Value::Num)
-                        unchanged = m == "or" ? (a.num | s.num) == a.num
+                        unchanged = m == "or"    ? (a.num | s.num) == a.num
                                     : m == "and" ? (a.num & s.num) == a.num
                                                  : false;
                 }

@@ -24,8 +24,9 @@ std::string lowerName(isa::Reg r) {
 
 // The jump conditions as the description names them.
 const char* conditionName(int c) {
-    static const std::string names[] = {lowerName(isa::C_Z),  lowerName(isa::C_NZ), lowerName(isa::R_C),
-                                        lowerName(isa::C_NC), lowerName(isa::C_M),  lowerName(isa::C_P)};
+    static const std::string names[] = {lowerName(isa::C_Z), lowerName(isa::C_NZ),
+                                        lowerName(isa::R_C), lowerName(isa::C_NC),
+                                        lowerName(isa::C_M), lowerName(isa::C_P)};
     switch (c) {
     case kZ: return names[0].c_str();
     case kNZ: return names[1].c_str();
@@ -63,7 +64,7 @@ int registerIndex(std::string_view name) {
 
 uint32_t registerMask(int index) {
     static const uint32_t masks[kRegCount] = {
-        kMaskA, kMaskB, kMaskC, kMaskD, kMaskE, kMaskH, kMaskL,
+        kMaskA,          kMaskB,          kMaskC,          kMaskD,  kMaskE,  kMaskH, kMaskL,
         kMaskB | kMaskC, kMaskD | kMaskE, kMaskH | kMaskL, kMaskSP, kMaskIX, kMaskIY};
     return index >= 0 && index < kRegCount ? masks[index] : 0;
 }
@@ -124,9 +125,12 @@ void OptCode::parse(std::string_view instr) {
         while (n < s.size() && !isBlank(s[n]) && s[n] != '\r' && s[n] != '\n') ++n;
         std::string word = lower(s.substr(0, n));
         s.remove_prefix(n);
-        if (word == "ioe") prefix |= kIoe;
-        else if (word == "ioi") prefix |= kIoi;
-        else if (word == "altd") prefix |= kAltd;
+        if (word == "ioe")
+            prefix |= kIoe;
+        else if (word == "ioi")
+            prefix |= kIoi;
+        else if (word == "altd")
+            prefix |= kAltd;
         else {
             mnemonic = word;
             break;
@@ -303,9 +307,7 @@ void Optimizer::addLabel(int number, int position, int linePos) {
     if (position < 0 && replaceMode_) position = static_cast<int>(insertIndexForReplace());
     if (position >= 0 && static_cast<size_t>(position) <= code.size()) {
         size_t at = static_cast<size_t>(position);
-        int pos = linePos >= 0 ? linePos
-                  : at < code.size() ? code[at]->linePos
-                  : codePos();
+        int pos = linePos >= 0 ? linePos : at < code.size() ? code[at]->linePos : codePos();
         code.insert(code.begin() + static_cast<long>(at), std::make_unique<OptLabel>(number, pos));
         if (replaceMode_ && at <= replaceCursor_) ++replaceCursor_;
         return;
@@ -357,9 +359,7 @@ void Optimizer::addNonCodeLabel(std::string_view name, bool isPublic) {
     addNonCode(std::string(name) + (isPublic ? "::" : ":"));
 }
 
-void Optimizer::addLabelLine(int number) {
-    addNonCode("@" + std::to_string(number) + ":");
-}
+void Optimizer::addLabelLine(int number) { addNonCode("@" + std::to_string(number) + ":"); }
 
 void Optimizer::addBarrier() {
     if (suppressed()) return;
@@ -411,9 +411,7 @@ void Optimizer::reservePlaceholders() {
 void Optimizer::replaceMode(bool on) {
     if (on) {
         // The newest run of placeholders is the one of the function being finished.
-        auto isFree = [&](size_t i) {
-            return code[i]->kind == kPlaceholder && !code[i]->deleted;
-        };
+        auto isFree = [&](size_t i) { return code[i]->kind == kPlaceholder && !code[i]->deleted; };
         size_t i = code.size();
         while (i > 0 && !isFree(i - 1)) --i;
         if (i == 0) return;
@@ -492,8 +490,10 @@ OptLabel* Optimizer::insertLabel(size_t at, int number) {
     int pos = at < code.size() ? code[at]->linePos : at > 0 ? code[at - 1]->linePos : 0;
     auto l = std::make_unique<OptLabel>(number, pos);
     OptLabel* p = l.get();
-    if (at < code.size()) p->block = code[at]->block;
-    else if (at > 0) p->block = code[at - 1]->block;
+    if (at < code.size())
+        p->block = code[at]->block;
+    else if (at > 0)
+        p->block = code[at - 1]->block;
     code.insert(code.begin() + static_cast<long>(at), std::move(l));
     return p;
 }
@@ -503,8 +503,10 @@ OptJumpCode* Optimizer::insertJump(size_t at, int target, int condition, bool re
     int pos = at < code.size() ? code[at]->linePos : at > 0 ? code[at - 1]->linePos : 0;
     auto j = std::make_unique<OptJumpCode>(target, condition, relative, pos);
     OptJumpCode* p = j.get();
-    if (at < code.size()) p->block = code[at]->block;
-    else if (at > 0) p->block = code[at - 1]->block;
+    if (at < code.size())
+        p->block = code[at]->block;
+    else if (at > 0)
+        p->block = code[at - 1]->block;
     totalBytes += p->size;
     code.insert(code.begin() + static_cast<long>(at), std::move(j));
     return p;
@@ -515,8 +517,10 @@ OptCode* Optimizer::insertInstruction(size_t at, int size, std::string_view text
     int pos = at < code.size() ? code[at]->linePos : at > 0 ? code[at - 1]->linePos : 0;
     auto c = std::make_unique<OptCode>(size, text, pos);
     OptCode* p = c.get();
-    if (at < code.size()) p->block = code[at]->block;
-    else if (at > 0) p->block = code[at - 1]->block;
+    if (at < code.size())
+        p->block = code[at]->block;
+    else if (at > 0)
+        p->block = code[at - 1]->block;
     totalBytes += size;
     code.insert(code.begin() + static_cast<long>(at), std::move(c));
     return p;
@@ -570,8 +574,10 @@ void optAddAppendedInstruction(int size, std::string_view text) {
     optimizer().addAppendedInstruction(size, text);
 }
 void optAddBranchMarker(int kind) {
-    if (kind == -1) optimizer().addBarrier();
-    else if (kind == -2) optimizer().addMaterialiseMarker();
+    if (kind == -1)
+        optimizer().addBarrier();
+    else if (kind == -2)
+        optimizer().addMaterialiseMarker();
 }
 void optLockLastJump() { optimizer().lockLastJump(); }
 void optMarkLabel(int number) { optimizer().markLabel(number); }

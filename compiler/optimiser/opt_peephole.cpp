@@ -35,7 +35,8 @@ PatOp parsePat(std::string_view s) {
     while (i < s.size() && s[i] != '{') p.literal += s[i++];
     auto readVar = [&](int& var, char& cls) {
         ++i;  // '{'
-        if (s[i] == 'd' || s[i] == 's' || s[i] == 'm') cls = s[i++];
+        if (s[i] == 'd' || s[i] == 's' || s[i] == 'm')
+            cls = s[i++];
         else if (s[i] == '~') {
             cls = '~';
             i += 2;  // "~m"
@@ -63,7 +64,7 @@ struct PatEntry {
     const char* b;
 };
 struct ReplEntry {
-    int size;  // negative: the size of that matched item (1-based)
+    int size;        // negative: the size of that matched item (1-based)
     const char* mn;  // "#label" places the new label, "#jnz" jumps to it on "nz"
     const char* a;
     const char* b;
@@ -110,7 +111,10 @@ const std::vector<Group>& groups() {
                          kHL);
          }},
         // 2
-        {{{"ld", "{0}", "(ix{1}"}, {"ld", "{2}", "(ix{3}"}, {"inc", "{2}{0}", ""}, {"ld", "{1}", "{0}"},
+        {{{"ld", "{0}", "(ix{1}"},
+          {"ld", "{2}", "(ix{3}"},
+          {"inc", "{2}{0}", ""},
+          {"ld", "{1}", "{0}"},
           {"ld", "{3}", "{2}"}},
          {{3, "inc", "{1}", ""}, {3, "#jnz", "", ""}, {3, "inc", "{3}", ""}, {0, "#label", "", ""}},
          [](const Captures& c) {
@@ -125,7 +129,8 @@ const std::vector<Group>& groups() {
          {{1, "inc", "(hl)", ""}},
          [](const Captures& c) { return same(isReg8(c[0]) && !(regs(c[0]) & kHL), kMaskF); }},
         // 5
-        {{{"ex", "de", "hl"}, {"ex", "de", "hl"}}, {},
+        {{{"ex", "de", "hl"}, {"ex", "de", "hl"}},
+         {},
          [](const Captures&) { return same(true, kDE | kHL); }},
         // 6
         {{{"ld", "{0}[a][b][c][d][e][h][l]", "(ix{1}"}, {"dec", "{0}", ""}, {"ld", "{1}", "{0}"}},
@@ -148,7 +153,9 @@ const std::vector<Group>& groups() {
          {{4, "ld", "{2}", "{1}"}},
          [](const Captures& c) { return same(isReg8(c[0]), 0); }},
         // 10: the first load must be a constant, or "+" would make no sense of it.
-        {{{"ld", "{0}[de][hl]", "{1}"}, {"add", "hl", "de"}, {"ld", "de", "{d2}"},
+        {{{"ld", "{0}[de][hl]", "{1}"},
+          {"add", "hl", "de"},
+          {"ld", "de", "{d2}"},
           {"add", "hl", "de"}},
          {{3, "ld", "{0}", "{1}+{2}"}, {1, "add", "hl", "de"}},
          [](const Captures& c) {
@@ -157,10 +164,12 @@ const std::vector<Group>& groups() {
              return same(ok, kHL);
          }},
         // 11
-        {{{"and", "a", "{1}"}, {"or", "a", "a"}}, {{-1, "and", "a", "{1}"}},
+        {{{"and", "a", "{1}"}, {"or", "a", "a"}},
+         {{-1, "and", "a", "{1}"}},
          [](const Captures&) { return same(true, kMaskA | kMaskF); }},
         // 12
-        {{{"or", "a", "{1}"}, {"or", "a", "a"}}, {{-1, "or", "a", "{1}"}},
+        {{{"or", "a", "{1}"}, {"or", "a", "a"}},
+         {{-1, "or", "a", "{1}"}},
          [](const Captures&) { return same(true, kMaskA | kMaskF); }},
         // 13: loading into "a" itself would change what is added.
         {{{"ld", "{0}", "{1}[(ix][0x][c][e][l]"}, {"add", "a", "{0}"}},
@@ -196,10 +205,12 @@ const std::vector<Group>& groups() {
              return same(isOneOf(c[0], {"bc", "de"}) && !big, kHL);
          }},
         // 20: "a" keeps its old value in the replacement and must be dead.
-        {{{"ld", "a", "l"}, {"bool", "hl", ""}, {"ld", "l", "a"}}, {{2, "ld", "h", "0"}},
+        {{{"ld", "a", "l"}, {"bool", "hl", ""}, {"ld", "l", "a"}},
+         {{2, "ld", "h", "0"}},
          [](const Captures&) { return same(true, kHL); }},
         // 21
-        {{{"and", "hl", "de"}, {"bool", "hl", ""}}, {{-1, "and", "hl", "de"}},
+        {{{"and", "hl", "de"}, {"bool", "hl", ""}},
+         {{-1, "and", "hl", "de"}},
          [](const Captures&) { return same(true, 0); }},
         // 22
         {{{"ex", "de", "hl"}, {"ld", "hl", "({s0}"}, {"ex", "de", "hl"}},
@@ -391,8 +402,8 @@ bool Optimizer::applyPatterns(size_t from, size_t& to) {
                 std::string text = "\t" + mn;
                 if (!a.empty()) text += "\t" + a;
                 if (!b.empty()) text += "," + b;
-                int size = r.size < 0 ? code[matched[static_cast<size_t>(-r.size - 1)]]->size
-                                      : r.size;
+                int size =
+                    r.size < 0 ? code[matched[static_cast<size_t>(-r.size - 1)]]->size : r.size;
                 auto item = std::make_unique<OptCode>(size, text, linePos);
                 if (instructionEffects(*item).unknown) bad = true;
                 repl.push_back(std::move(item));

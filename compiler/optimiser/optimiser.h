@@ -37,27 +37,60 @@ enum PrefixBits : uint8_t { kAltd = 0x1, kIoi = 0x2, kIoe = 0x4 };
 enum Condition : int32_t { kAlways = 0, kZ = 2, kNZ = 3, kC = 4, kNC = 5, kM = 6, kP = 7 };
 
 // Register indices and 8-bit register mask bits.
-enum RegIndex : int { kRegA, kRegB, kRegC, kRegD, kRegE, kRegH, kRegL,
-                      kRegBC, kRegDE, kRegHL, kRegSP, kRegIX, kRegIY, kRegCount, kRegNone = -1 };
+enum RegIndex : int {
+    kRegA,
+    kRegB,
+    kRegC,
+    kRegD,
+    kRegE,
+    kRegH,
+    kRegL,
+    kRegBC,
+    kRegDE,
+    kRegHL,
+    kRegSP,
+    kRegIX,
+    kRegIY,
+    kRegCount,
+    kRegNone = -1
+};
 enum RegMask : uint32_t {
-    kMaskB = 0x1, kMaskC = 0x2, kMaskD = 0x4, kMaskE = 0x8, kMaskH = 0x10, kMaskL = 0x20,
+    kMaskB = 0x1,
+    kMaskC = 0x2,
+    kMaskD = 0x4,
+    kMaskE = 0x8,
+    kMaskH = 0x10,
+    kMaskL = 0x20,
     kMaskA = 0x40,
     // Beyond the 8-bit registers the instruction model also knows these.
-    kMaskF = 0x80, kMaskSP = 0x100, kMaskIX = 0x200, kMaskIY = 0x400, kMaskMem = 0x800,
+    kMaskF = 0x80,
+    kMaskSP = 0x100,
+    kMaskIX = 0x200,
+    kMaskIY = 0x400,
+    kMaskMem = 0x800,
     kMaskOther = 0x1000,  // registers outside the model (xpc, ip, eir, iir, su, alternates)
     kRegs8 = 0x7F,
 };
 
 // Optimisation option bits (the option word of the -O sub-options).
 enum OptionBits : uint32_t {
-    kOptJr = 0x01, kOptThread = 0x02, kOptJumpNext = 0x04, kOptJumpOverJump = 0x08,
-    kOptDeadJumps = 0x10, kOptJumpToReturn = 0x20, kOptKeepShort = 0x40,
-    kOptLoads = 0x100, kOptCommonCode = 0x200, kOptCrossJump = 0x400, kOptPeephole = 0x800,
-    kOptCallAround = 0x1000, kOptPushPop = 0x2000,
+    kOptJr = 0x01,
+    kOptThread = 0x02,
+    kOptJumpNext = 0x04,
+    kOptJumpOverJump = 0x08,
+    kOptDeadJumps = 0x10,
+    kOptJumpToReturn = 0x20,
+    kOptKeepShort = 0x40,
+    kOptLoads = 0x100,
+    kOptCommonCode = 0x200,
+    kOptCrossJump = 0x400,
+    kOptPeephole = 0x800,
+    kOptCallAround = 0x1000,
+    kOptPushPop = 0x2000,
 };
 
 int registerIndex(std::string_view name);  // kRegNone when the text is no register
-uint32_t registerMask(int index);           // 8-bit register bits (plus sp/ix/iy bits)
+uint32_t registerMask(int index);          // 8-bit register bits (plus sp/ix/iy bits)
 
 struct OptOperand {
     int kind = 3;  // 1 register, 2 register pair in parentheses, 3 anything else
@@ -93,9 +126,14 @@ public:
     bool writes() const override { return !deleted && kind != kPlaceholder; }
 
     bool isInstruction() const { return kind >= kInstr0 && kind <= kInstr2; }
-    bool isLabelLike() const { return kind == kLabel || kind == kReturnPoint || kind == kCallLabel; }
+    bool isLabelLike() const {
+        return kind == kLabel || kind == kReturnPoint || kind == kCallLabel;
+    }
     bool live() const { return !deleted; }
-    void erase() { deleted = true; size = 0; }
+    void erase() {
+        deleted = true;
+        size = 0;
+    }
 
     int32_t kind = kPlaceholder;
     int32_t size = 0;
@@ -121,7 +159,7 @@ public:
     int32_t value = 0;     // 1: a return follows the label
     int32_t refCount = 0;  // jumps that reference it
     bool complete = false;
-    bool locked = false;   // referenced from an instruction text or from data
+    bool locked = false;  // referenced from an instruction text or from data
 };
 
 class OptJumpCode : public OptCode {
@@ -180,10 +218,10 @@ public:
     void addNonCodeLabel(std::string_view name, bool isPublic);
     void addLabelLine(int number);
     void addAppendedInstruction(int size, std::string_view text);
-    void addBarrier();              // code the passes must not move anything across
-    void addMaterialiseMarker();    // the next jump belongs to a 0/1 materialisation
-    void lockLastJump();            // the newest jump's target is open: leave it alone
-    void markLabel(int number);     // a label referenced from data
+    void addBarrier();            // code the passes must not move anything across
+    void addMaterialiseMarker();  // the next jump belongs to a 0/1 materialisation
+    void lockLastJump();          // the newest jump's target is open: leave it alone
+    void markLabel(int number);   // a label referenced from data
     void reservePlaceholders();
     void replaceMode(bool on);
     void completeLabel(int number, int value);
@@ -228,8 +266,8 @@ public:
     OptJumpCode* insertJump(size_t at, int target, int condition, bool relative);
     OptCode* insertInstruction(size_t at, int size, std::string_view text);
     size_t blockEnd(size_t from) const;
-    void dropItem(OptCode& c);  // deletes an item and takes its bytes off the running total
-    void dropItemAt(size_t index);            // the same for the item at a known position
+    void dropItem(OptCode& c);      // deletes an item and takes its bytes off the running total
+    void dropItemAt(size_t index);  // the same for the item at a known position
     void sizeChangedAt(size_t index, int delta);  // the item at index grew by delta bytes
     bool flagsDeadAfter(size_t index) const;
 

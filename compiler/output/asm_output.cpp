@@ -29,10 +29,9 @@ struct BuiltIn {
 };
 
 const BuiltIn builtIns[seg::builtIn] = {
-    {"CODE", 0, false},     {"FARCODE", 1, true},  {"LIT", 3, false},
-    {"CONST", 3, true},     {"FARCONST", 4, true}, {"DATA", 5, false},
-    {"FARDATA", 6, true},   {"BSS", 7, false},     {"FARBSS", 8, true},
-    {"BSSZ", 9, true},      {"INTERNAL", 10, false}, {"INITBCD", 11, true},
+    {"CODE", 0, false},        {"FARCODE", 1, true}, {"LIT", 3, false},       {"CONST", 3, true},
+    {"FARCONST", 4, true},     {"DATA", 5, false},   {"FARDATA", 6, true},    {"BSS", 7, false},
+    {"FARBSS", 8, true},       {"BSSZ", 9, true},    {"INTERNAL", 10, false}, {"INITBCD", 11, true},
     {"SWITCHDATA", -1, false},
 };
 
@@ -77,8 +76,10 @@ void AsmOutput::emitJump(int label, int condition) {
 
 void AsmOutput::branchMarker(int kind) {
     if (!emitting() || !reachable_ || suppressed()) return;
-    if (kind == -1) lines_.addBarrier();
-    else if (kind == -2) lines_.addMaterialiseMarker();
+    if (kind == -1)
+        lines_.addBarrier();
+    else if (kind == -2)
+        lines_.addMaterialiseMarker();
 }
 
 void AsmOutput::reservePrologue() {
@@ -226,7 +227,9 @@ std::string AsmOutput::segmentName(int n) const {
     return d >= 0 && d < static_cast<int>(descriptors_.size()) ? descriptors_[d].name : "";
 }
 
-bool AsmOutput::dataSegmentRedirected() const { return map_[seg::data] != builtIns[seg::data].descriptor; }
+bool AsmOutput::dataSegmentRedirected() const {
+    return map_[seg::data] != builtIns[seg::data].descriptor;
+}
 
 std::uint32_t AsmOutput::descriptorSize(const std::string& name) const {
     for (const Descriptor& d : descriptors_)
@@ -326,9 +329,7 @@ void AsmOutput::initialiser(const TypeNode* type, const InitValue& v) {
     case tkind::ulong:
     case tkind::floatType:
     case tkind::doubleType:
-    case tkind::longDouble:
-        dw2();
-        return;
+    case tkind::longDouble: dw2(); return;
     case tkind::nearPointer:
     case tkind::farPointer: {
         bool far = k == tkind::farPointer;
@@ -345,7 +346,8 @@ void AsmOutput::initialiser(const TypeNode* type, const InitValue& v) {
             return;
         }
         if (!v.address) {
-            if (far) dw2();
+            if (far)
+                dw2();
             else {
                 emitText(formatLine("\t.dw\t%#x", v.value[0] & 0xFFFF));
                 addSize(2);
@@ -363,8 +365,7 @@ void AsmOutput::initialiser(const TypeNode* type, const InitValue& v) {
         addSize(v.pointerSize);
         return;
     }
-    default:
-        sink_.report(msg::internalError, "Init type");
+    default: sink_.report(msg::internalError, "Init type");
     }
 }
 
@@ -508,7 +509,8 @@ std::uint32_t AsmOutput::bytesFromStream(std::istream& in, std::uint32_t size) {
     char piece[4096];
     std::uint32_t done = 0;
     while (done < size && in) {
-        in.read(piece, static_cast<std::streamsize>(std::min<std::uint32_t>(sizeof piece, size - done)));
+        in.read(piece,
+                static_cast<std::streamsize>(std::min<std::uint32_t>(sizeof piece, size - done)));
         const auto got = static_cast<std::uint32_t>(in.gcount());
         if (got == 0) break;
         lines.add(std::string_view(piece, got));

@@ -51,12 +51,12 @@ struct OutputOptions {
 
 // One initialiser value (output event 5).
 struct InitValue {
-    bool address = false;          // an address (symbol or literal) rather than a constant
-    bool literal = false;          // a string literal: its pool label and offset
+    bool address = false;  // an address (symbol or literal) rather than a constant
+    bool literal = false;  // a string literal: its pool label and offset
     bool farLiteral = false;
     int poolLabel = 0;
     std::int32_t offset = 0;
-    std::string name;              // assembler name of the addressed symbol
+    std::string name;  // assembler name of the addressed symbol
     std::uint32_t value[2] = {0, 0};
     std::uint32_t pointerSize = 2;  // bytes of the address to write (1, 2 or 4)
 };

@@ -57,12 +57,14 @@ void DebugRecords::functionBegin(const std::string& asmName, int typeNumber, std
 void DebugRecords::functionEnd(int label, std::uint32_t line) {
     if (silent()) return;
     if (traceEvent) traceEvent();
-    record({.letter = rec::kFunctionEnd, .labelA = pelcor::label(label), .numbers = {number(line)}});
+    record(
+        {.letter = rec::kFunctionEnd, .labelA = pelcor::label(label), .numbers = {number(line)}});
 }
 
 void DebugRecords::blockBegin(int startLabel, int endLabel) {
     if (fullInfo)
-        record({.letter = rec::kBlockBegin, .labelA = label(startLabel), .labelB = label(endLabel)});
+        record(
+            {.letter = rec::kBlockBegin, .labelA = label(startLabel), .labelB = label(endLabel)});
 }
 
 void DebugRecords::blockEnd() {
@@ -75,7 +77,8 @@ void DebugRecords::local(const std::string& name, int offset, int typeNumber) {
 }
 
 void DebugRecords::parameter(const std::string& name, int offset, int typeNumber) {
-    if (fullInfo) record({.letter = rec::kParameter, .name = name, .numbers = {offset, typeNumber}});
+    if (fullInfo)
+        record({.letter = rec::kParameter, .name = name, .numbers = {offset, typeNumber}});
     if (offsetLabels) write(formatLine(".%s = %d", name.c_str(), offset));
 }
 
@@ -89,7 +92,8 @@ void DebugRecords::global(const std::string& asmName, int typeNumber, int attrib
 
 void DebugRecords::staticLocal(const std::string& name, const std::string& label, int typeNumber) {
     if (fullInfo)
-        record({.letter = rec::kStaticLocal, .name = name, .labelA = label, .numbers = {typeNumber}});
+        record(
+            {.letter = rec::kStaticLocal, .name = name, .labelA = label, .numbers = {typeNumber}});
 }
 
 void DebugRecords::processor(int number) {
@@ -136,8 +140,7 @@ void DebugRecords::typeRecord(const TypeNode* t, std::uint16_t number) {
         u16(third);
     };
     switch (t->kind) {
-    case tkind::voidType:
-        return;
+    case tkind::voidType: return;
     case tkind::nearPointer:
     case tkind::farPointer:
         header(t->kind == tkind::farPointer ? 8 : 0, t->kind == tkind::farPointer ? 4 : 2,
@@ -153,9 +156,10 @@ void DebugRecords::typeRecord(const TypeNode* t, std::uint16_t number) {
                 e = e->next;
                 continue;
             }
-            std::uint32_t s = (e->kind == tkind::structType || e->kind == tkind::unionType) && e->tag
-                                  ? e->tag->size
-                                  : e->size;
+            std::uint32_t s =
+                (e->kind == tkind::structType || e->kind == tkind::unionType) && e->tag
+                    ? e->tag->size
+                    : e->size;
             element = (element ? element : 1) * s;
             break;
         }
@@ -192,7 +196,8 @@ void DebugRecords::typeRecord(const TypeNode* t, std::uint16_t number) {
                     write(formatLine(".%s.%s = %u", tag.c_str(), m->name.c_str(),
                                      static_cast<unsigned>(m->offset)));
                 else
-                    write(formatLine(".%s = %u", m->name.c_str(), static_cast<unsigned>(m->offset)));
+                    write(
+                        formatLine(".%s = %u", m->name.c_str(), static_cast<unsigned>(m->offset)));
             }
         }
         break;

@@ -26,23 +26,23 @@ public:
     // before the # record, whether or not -S is given).
     std::function<void()> traceEvent;
 
-    void sourceName(const std::string& fullName, std::uint32_t dosStamp);        // N
+    void sourceName(const std::string& fullName, std::uint32_t dosStamp);  // N
     void includeBegin(const std::string& fullName, std::uint32_t dosStamp,
-                      bool initFile = false);                                    // I or i
-    void includeEnd();                                                           // I
-    void line(std::uint32_t number);                                             // #
-    void functionBegin(const std::string& asmName, int typeNumber, std::uint32_t line,
-                       int labelA, int labelB);                                  // {
-    void functionEnd(int label, std::uint32_t line);                             // }
-    void blockBegin(int startLabel, int endLabel);                               // <
-    void blockEnd();                                                             // >
-    void local(const std::string& name, int offset, int typeNumber);            // L
-    void parameter(const std::string& name, int offset, int typeNumber);        // A
+                      bool initFile = false);  // I or i
+    void includeEnd();                         // I
+    void line(std::uint32_t number);           // #
+    void functionBegin(const std::string& asmName, int typeNumber, std::uint32_t line, int labelA,
+                       int labelB);                                       // {
+    void functionEnd(int label, std::uint32_t line);                      // }
+    void blockBegin(int startLabel, int endLabel);                        // <
+    void blockEnd();                                                      // >
+    void local(const std::string& name, int offset, int typeNumber);      // L
+    void parameter(const std::string& name, int offset, int typeNumber);  // A
     // F (static, -S only) or G (global); attributes 1 function, 2 interrupt or no-step, 8 far.
     void global(const std::string& asmName, int typeNumber, int attributes, bool isStatic);
     void staticLocal(const std::string& name, const std::string& label, int typeNumber);  // S
-    void processor(int number);                                                  // P or p
-    void target(int a, int b);                                                   // X
+    void processor(int number);                                                           // P or p
+    void target(int a, int b);                                                            // X
     // Every type numbered 32 or more, in number order.
     void typeRecords();
 

@@ -24,8 +24,8 @@ using TermSet = std::bitset<maxTerminals>;
 
 struct Rule {
     int number = 0;
-    int left = 0;             // nonterminal index
-    std::vector<int> right;   // >= 0 terminal, < 0 negated (nonterminal + 1)... see symbol coding
+    int left = 0;            // nonterminal index
+    std::vector<int> right;  // >= 0 terminal, < 0 negated (nonterminal + 1)... see symbol coding
     std::string action;
     long argument = -1;
     int line = 0;
@@ -176,7 +176,7 @@ struct Item {
 struct State {
     std::vector<Item> kernel;
     std::vector<TermSet> kernelLookahead;
-    int accessing = 0;  // rule-symbol coding
+    int accessing = 0;               // rule-symbol coding
     std::map<int, int> transitions;  // symbol -> target state
 };
 
@@ -407,9 +407,9 @@ private:
                 for (int t = 0; t < maxTerminals; ++t) {
                     if (!sr.test(t)) continue;
                     ++srConflicts;
-                    conflictNotes_.push_back("state " + std::to_string(s) +
-                                             ": shift/reduce on \"" + g_.terminals[t] +
-                                             "\", rule " + std::to_string(rule) + " not reduced");
+                    conflictNotes_.push_back("state " + std::to_string(s) + ": shift/reduce on \"" +
+                                             g_.terminals[t] + "\", rule " + std::to_string(rule) +
+                                             " not reduced");
                 }
                 TermSet rr = la & taken & ~shifted;
                 for (int t = 0; t < maxTerminals; ++t) {
@@ -431,7 +431,8 @@ private:
             for (std::size_t i = 0; i < reductions.size(); ++i) {
                 if (i == best) continue;
                 for (int t = 0; t < maxTerminals; ++t)
-                    if (reductions[i].second.test(t)) a.lookaheads.push_back({t, reductions[i].first});
+                    if (reductions[i].second.test(t))
+                        a.lookaheads.push_back({t, reductions[i].first});
             }
             std::sort(a.lookaheads.begin(), a.lookaheads.end());
         }
@@ -552,8 +553,8 @@ void Builder::writeTables(std::ostream& out) const {
     writeArray(out, "char*", "actionNames", g_.actions, quoted);
     out << "}  // namespace\n\n";
     out << "const ParserTables cGrammarTables = {\n";
-    out << "    " << states_.size() << ", " << g_.rules.size() << ", " << g_.terminals.size() << ", "
-        << g_.nonterminals.size() - 1 << ",\n";
+    out << "    " << states_.size() << ", " << g_.rules.size() << ", " << g_.terminals.size()
+        << ", " << g_.nonterminals.size() - 1 << ",\n";
     out << "    " << shiftTargets.size() << ", " << gotoTargets.size() << ", " << las.size() << ", "
         << g_.actions.size() << ", " << hookClasses << ",\n";
     out << "    shiftIndex, shiftTargets, accessingSymbol, gotoIndex, gotoTargets, defaultRule,\n"

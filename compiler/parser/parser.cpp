@@ -131,7 +131,8 @@ void Parser::noteTerminal(int terminal) {
         auto tagWord = [](int t) {
             return t == term::structKeyword || t == term::unionKeyword || t == term::enumKeyword;
         };
-        tags_.braces.push_back(tagWord(p) || ((p == term::identifier || p == term::typeName) && tagWord(b)));
+        tags_.braces.push_back(tagWord(p) ||
+                               ((p == term::identifier || p == term::typeName) && tagWord(b)));
     } else if (terminal == term::closeBrace && !tags_.braces.empty()) {
         tags_.closedBody = tags_.braces.back();
         tags_.braces.pop_back();
@@ -202,7 +203,8 @@ int Parser::readTerminal() {
             if (cls == term::endOfLine) fedEndOfLine_ = true;
             if (cls == term::identifier && tokenText_ == "defined") return term::number;
         }
-        if (cls < tables_.hookClassCount && tables_.hookPerClass[cls] == 0) cls = tokenHook(cls, tokenText_);
+        if (cls < tables_.hookClassCount && tables_.hookPerClass[cls] == 0)
+            cls = tokenHook(cls, tokenText_);
         noteTerminal(cls);
         return cls;
     }
@@ -325,10 +327,11 @@ bool Parser::parseConstantLine(TokenSource& line, std::int32_t& result) {
         std::string tokenText, lastShiftText;
         std::vector<Preset> presets;
         TokenSource* source;
-    } saved{state_,   next_,   rule_,         depth_,        values_.topIndex(),
-            stack_,   queue_,  pending_,      hasPending_,   actionsEnabled_,
-            stopped_, constantLine_, fedEndOfLine_, gate_,   tags_, recoveryLine_,
-            recoveriesOnLine_, tokenText_, lastShiftText_, presets_, source_};
+    } saved{
+        state_,         next_,    rule_,       depth_,          values_.topIndex(), stack_,
+        queue_,         pending_, hasPending_, actionsEnabled_, stopped_,           constantLine_,
+        fedEndOfLine_,  gate_,    tags_,       recoveryLine_,   recoveriesOnLine_,  tokenText_,
+        lastShiftText_, presets_, source_};
     if (actions_) actions_->saveForConstantLine();
 
     source_ = &line;
@@ -536,8 +539,8 @@ bool Parser::recoverFromError() {
     const std::string insertName = insertTerm >= 0 ? tables_.terminalNames[insertTerm] : "";
     const std::string replaceName = replaceTerm >= 0 ? tables_.terminalNames[replaceTerm] : "";
     if (startsWithOneOf(insertName, "<")) ins = -1;
-    if (earlierOnLine < 2 && (startsWithOneOf(replaceName, "<{([])}>") ||
-                              startsWithOneOf(erroneousText, "<{([])}>")))
+    if (earlierOnLine < 2 &&
+        (startsWithOneOf(replaceName, "<{([])}>") || startsWithOneOf(erroneousText, "<{([])}>")))
         rep = -1;
     if (ins == del && !insertName.empty() &&
         std::ispunct(static_cast<unsigned char>(insertName[0])))
@@ -566,8 +569,8 @@ bool Parser::recoverFromError() {
             hasPending_ = true;
         }
     } else if (rep >= del) {
-        std::string old = erroneous == term::identifier ? boundedText(erroneousText)
-                                                        : messageName(erroneous);
+        std::string old =
+            erroneous == term::identifier ? boundedText(erroneousText) : messageName(erroneous);
         if (erroneous >= term::firstBaseType && erroneous <= term::lastBaseType)
             old = tables_.terminalNames[erroneous];
         message(msg::replacing, old, messageName(replaceTerm));

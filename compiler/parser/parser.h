@@ -30,7 +30,7 @@ constexpr int endOfLine = 7;
 constexpr int endOfFile = 8;
 constexpr int firstBaseType = 9;  // "void" .. "unsigned" set the typedef gate
 constexpr int lastBaseType = 17;
-constexpr int firstKeyword = 9;   // terminals from here on are entered as keywords
+constexpr int firstKeyword = 9;  // terminals from here on are entered as keywords
 constexpr int openBrace = 44;
 constexpr int openBracket = 53;
 constexpr int closeBrace = 45;
@@ -189,7 +189,7 @@ private:
     std::uint32_t echoedLine_ = 0;
     bool echoed_ = false;
 
-    std::string tokenText_;     // text of the current (next) terminal
+    std::string tokenText_;  // text of the current (next) terminal
     std::string lastShiftText_;
     std::vector<Preset> presets_;  // terminals to feed before reading the scanner again
 

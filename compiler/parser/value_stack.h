@@ -37,20 +37,20 @@ struct SemValue {
     std::uint32_t jumpLabel = 0;
     Symbol* function = nullptr;
     std::uint32_t kind = 0;
-    std::uint32_t specifiers = 0;     // control: statement kind
-    std::uint32_t qualifiers = 0;     // control: first label
+    std::uint32_t specifiers = 0;         // control: statement kind
+    std::uint32_t qualifiers = 0;         // control: first label
     std::uint32_t pointerQualifiers = 0;  // control: second label
-    std::uint32_t storage = 0;        // control: third label
-    std::uint32_t memberCursor = 0;   // control: fourth label
+    std::uint32_t storage = 0;            // control: third label
+    std::uint32_t memberCursor = 0;       // control: fourth label
     Symbol* symbol = nullptr;
     std::uint32_t runningOffset = 0;
     std::uint32_t elementCount = 0;
     std::uint8_t parameterCount = 0;
-    void* caseList = nullptr;         // control: the case list
-    Symbol* tag = nullptr;            // control: saved code of a for step (see forStep)
+    void* caseList = nullptr;  // control: the case list
+    Symbol* tag = nullptr;     // control: saved code of a for step (see forStep)
     Symbol* typedefSymbol = nullptr;
-    std::uint8_t conditionFlag = 0;   // control
-    std::uint8_t reachable = 0;       // control
+    std::uint8_t conditionFlag = 0;  // control
+    std::uint8_t reachable = 0;      // control
     std::string name;
     bool hasName = false;
     // An element of a string literal at a constant index ("text"[1]): name, elementCount and

@@ -23,7 +23,8 @@ constexpr const char* bannerNotice = "C compiler for Rabbit 2000 and Rabbit 3000
 
 // The output of one file is made before the back end that writes into it.
 struct FileOutput {
-    FileOutput(DiagnosticSink& sink, TypeTable& types) : out(sink, opt::optimizer()), debug(out, types, sink) {}
+    FileOutput(DiagnosticSink& sink, TypeTable& types)
+        : out(sink, opt::optimizer()), debug(out, types, sink) {}
     AsmOutput out;
     DebugRecords debug;
 };
@@ -161,7 +162,8 @@ void writeOutput(bool discard) {
         opt::optReset();
         return;
     }
-    if (!opt::runOptimizer(file, discard, compilerOptions().optimiserMask)) report(1007, outputName().c_str());
+    if (!opt::runOptimizer(file, discard, compilerOptions().optimiserMask))
+        report(1007, outputName().c_str());
 }
 
 void asmText(const char* text, std::uint32_t) {

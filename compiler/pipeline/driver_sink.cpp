@@ -40,8 +40,9 @@ void reportConverted(const std::string& file, int line, int number, const std::s
                 reportConverted(file, line, number, kinds, args, i + 1, a..., text.c_str());
                 return;
             case 'c':
-                reportConverted(file, line, number, kinds, args, i + 1, a...,
-                                text.empty() ? 0 : static_cast<int>(static_cast<unsigned char>(text[0])));
+                reportConverted(
+                    file, line, number, kinds, args, i + 1, a...,
+                    text.empty() ? 0 : static_cast<int>(static_cast<unsigned char>(text[0])));
                 return;
             default:
                 reportConverted(file, line, number, kinds, args, i + 1, a...,
@@ -55,28 +56,33 @@ void reportConverted(const std::string& file, int line, int number, const std::s
 
 }  // namespace
 
-void DriverDiagnosticSink::reportWith(const std::string& file, int line, int number, std::string_view arg1,
-                                      std::string_view arg2, std::string_view arg3) {
+void DriverDiagnosticSink::reportWith(const std::string& file, int line, int number,
+                                      std::string_view arg1, std::string_view arg2,
+                                      std::string_view arg3) {
     const std::string args[3] = {std::string(arg1), std::string(arg2), std::string(arg3)};
     reportConverted(file, line, number, conversionsOf(messageText(number)), args, 0);
 }
 
 std::vector<MessageArg> DriverDiagnosticSink::messageArgs(int number, std::string_view arg1,
-                                                          std::string_view arg2, std::string_view arg3) {
+                                                          std::string_view arg2,
+                                                          std::string_view arg3) {
     const std::string kinds = conversionsOf(messageText(number));
     const std::string_view texts[3] = {arg1, arg2, arg3};
     std::vector<MessageArg> args;
     for (std::size_t i = 0; i < kinds.size(); ++i) {
         const std::string text(texts[i]);
-        if (kinds[i] == 's') args.emplace_back(text);
-        else if (kinds[i] == 'c') args.emplace_back(text.empty() ? 0 : static_cast<int>(static_cast<unsigned char>(text[0])));
-        else args.emplace_back(static_cast<long long>(std::strtol(text.c_str(), nullptr, 0)));
+        if (kinds[i] == 's')
+            args.emplace_back(text);
+        else if (kinds[i] == 'c')
+            args.emplace_back(text.empty() ? 0
+                                           : static_cast<int>(static_cast<unsigned char>(text[0])));
+        else
+            args.emplace_back(static_cast<long long>(std::strtol(text.c_str(), nullptr, 0)));
     }
     return args;
 }
 
-DriverDiagnosticSink::DriverDiagnosticSink()
-    : optionAllowsActions_(parserView().actionsEnabled) {}
+DriverDiagnosticSink::DriverDiagnosticSink() : optionAllowsActions_(parserView().actionsEnabled) {}
 
 void DriverDiagnosticSink::report(int number, std::string_view arg1, std::string_view arg2) {
     reportThree(number, arg1, arg2, {});

@@ -28,8 +28,8 @@ protected:
     static void reportWith(const std::string& file, int line, int number, std::string_view arg1,
                            std::string_view arg2, std::string_view arg3);
     // The same texts as the arguments the preprocessor's diagnostics take.
-    static std::vector<MessageArg> messageArgs(int number, std::string_view arg1, std::string_view arg2,
-                                               std::string_view arg3);
+    static std::vector<MessageArg> messageArgs(int number, std::string_view arg1,
+                                               std::string_view arg2, std::string_view arg3);
 
 private:
     bool optionAllowsActions_;

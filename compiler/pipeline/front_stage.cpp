@@ -34,7 +34,10 @@ namespace {
 // The formatter names the function being compiled; the actions know which one that is.
 class FunctionNames {
 public:
-    void follow(const SemanticActions* actions) { actions_ = actions; sync(); }
+    void follow(const SemanticActions* actions) {
+        actions_ = actions;
+        sync();
+    }
     void sync() {
         if (actions_ && !actions_->functionName().empty()) {
             shown_ = actions_->functionName();
@@ -90,7 +93,8 @@ public:
             DriverDiagnosticSink::reportThree(number, arg1, arg2, arg3);
             return;
         }
-        reportWith(tokens_->fileName(), static_cast<int>(tokens_->lineNumber()), number, arg1, arg2, arg3);
+        reportWith(tokens_->fileName(), static_cast<int>(tokens_->lineNumber()), number, arg1, arg2,
+                   arg3);
     }
 
 private:
@@ -155,8 +159,9 @@ DriverActions* parsing = nullptr;  // the actions of the parse in progress
 bool evaluateConstantLine(FileFront& f, const std::string& text, std::uint32_t line, long& result) {
     Diagnostics& reader = f.tokens.readerDiagnostics();
     const char* file = currentFileName();
-    ConstantLineTokens tokens(text, line, file ? file : "", reader,
-                              [](const std::string& name) { return compilerPreprocessor().isMacro(name); });
+    ConstantLineTokens tokens(text, line, file ? file : "", reader, [](const std::string& name) {
+        return compilerPreprocessor().isMacro(name);
+    });
     f.sink.divertTo(&reader, line);
     std::int32_t value = 0;
     bool failed = true;
@@ -270,7 +275,8 @@ void initFile(const char* array, const char* fullName) {
     std::error_code failed;
     const std::uintmax_t size = std::filesystem::file_size(fullName, failed);
     if (!in || failed) report(1022, fullName);
-    parsing->initialiseFromFile(array, fullName, platform::fileDosStamp(fullName).value_or(0), in, size);
+    parsing->initialiseFromFile(array, fullName, platform::fileDosStamp(fullName).value_or(0), in,
+                                size);
 }
 
 }  // namespace

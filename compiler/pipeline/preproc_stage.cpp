@@ -26,7 +26,9 @@ public:
         return pelcor::getChar();
     }
     void pushBackChar(int) override { pelcor::pushBackChar(); }
-    std::uint32_t currentLine() const override { return static_cast<std::uint32_t>(pelcor::currentLine()); }
+    std::uint32_t currentLine() const override {
+        return static_cast<std::uint32_t>(pelcor::currentLine());
+    }
     std::string currentFileName() const override {
         const char* name = pelcor::currentFileName();
         return name ? name : "";
@@ -53,14 +55,17 @@ private:
 // Hands a message to the formatter with its arguments as the message text's placeholders take
 // them: texts for %s, numbers for the rest.
 template <typename... A>
-void forward(const char* file, int line, int number, const std::vector<MessageArg>& args, std::size_t i, A... a) {
+void forward(const char* file, int line, int number, const std::vector<MessageArg>& args,
+             std::size_t i, A... a) {
     if (i == args.size() || sizeof...(A) >= 3) {
         reportIn(file, line, number, a...);
         return;
     }
     if constexpr (sizeof...(A) < 3) {
-        if (args[i].isText) forward(file, line, number, args, i + 1, a..., args[i].text.c_str());
-        else forward(file, line, number, args, i + 1, a..., static_cast<int>(args[i].number));
+        if (args[i].isText)
+            forward(file, line, number, args, i + 1, a..., args[i].text.c_str());
+        else
+            forward(file, line, number, args, i + 1, a..., static_cast<int>(args[i].number));
     }
 }
 
@@ -78,7 +83,8 @@ public:
         std::vector<MessageArg> bounded = args;
         for (MessageArg& a : bounded)
             if (a.isText && a.text.size() > MaxMessageArgument) a.text.resize(MaxMessageArgument);
-        forward(name ? name : sourceName().c_str(), name ? static_cast<int>(line) : 0, number, bounded, 0);
+        forward(name ? name : sourceName().c_str(), name ? static_cast<int>(line) : 0, number,
+                bounded, 0);
         // The formatter returns from a fatal message only when it kept it silent (the hidden -*
         // option, a trial parse); the file still ends, the driver's way.
         if (number >= 1000) throw FatalDiagnostic{number};
@@ -94,13 +100,17 @@ public:
     }
     void asmEnd() override { preprocessorView().inAsmBlock = false; }
     void preprocessAsm(bool on) override { preprocessorView().preprocessAsm = on; }
-    void noteLine(std::uint32_t line) override { preprocessorView().notedLine = static_cast<int>(line); }
+    void noteLine(std::uint32_t line) override {
+        preprocessorView().notedLine = static_cast<int>(line);
+    }
     void lineComment(bool inside) override {
         PreprocessorView& view = preprocessorView();
         view.inLineComment = inside;
         if (inside) view.lineCommentWarned = false;
     }
-    void suppressWarning(int number, bool remove) override { warningListed(number, remove ? -1 : 1); }
+    void suppressWarning(int number, bool remove) override {
+        warningListed(number, remove ? -1 : 1);
+    }
     void applyOptimizeOptions(const std::string& letters) override;
     // The messages of the back end, the options and the actions go with the pragma's line, not
     // with the parser's token before it nor the line the reader has reached.

@@ -5,7 +5,9 @@ namespace pelcor {
 class ScannerTokenSource::Checkpoint : public ScanCheckpoint {
 public:
     Checkpoint(ScannerTokenSource& owner, std::size_t position, Entry current, Entry previous)
-        : owner_(owner), position(position), current(std::move(current)),
+        : owner_(owner),
+          position(position),
+          current(std::move(current)),
           previous(std::move(previous)) {
         ++owner_.liveCheckpoints_;
     }
@@ -30,10 +32,12 @@ void ScannerTokenSource::Deferring::report(int number, std::uint32_t line,
         owner_.out_.report(number, line, args);
         return;
     }
-    owner_.reading_.push_back({number, line, args, owner_.currentFile_ ? owner_.currentFile_() : ""});
+    owner_.reading_.push_back(
+        {number, line, args, owner_.currentFile_ ? owner_.currentFile_() : ""});
 }
 
-void ScannerTokenSource::Deferring::reportIn(const std::string& file, int number, std::uint32_t line,
+void ScannerTokenSource::Deferring::reportIn(const std::string& file, int number,
+                                             std::uint32_t line,
                                              const std::vector<MessageArg>& args) {
     if (owner_.liveCheckpoints_ == 0) {
         owner_.out_.reportIn(file, number, line, args);
@@ -44,8 +48,10 @@ void ScannerTokenSource::Deferring::reportIn(const std::string& file, int number
 
 void ScannerTokenSource::deliver(Entry& entry) {
     for (const Message& m : entry.messages) {
-        if (m.file.empty()) out_.report(m.number, m.line, m.args);
-        else out_.reportIn(m.file, m.number, m.line, m.args);
+        if (m.file.empty())
+            out_.report(m.number, m.line, m.args);
+        else
+            out_.reportIn(m.file, m.number, m.line, m.args);
     }
     entry.messages.clear();
 }
@@ -72,7 +78,9 @@ int ScannerTokenSource::nextToken() {
             try {
                 e.kind = scanner_->nextToken();
                 e.token = scanner_->token();
-                e.text = e.kind == tkLineEnd ? "\n" : e.kind == tkEndOfFile ? "\x1a" : scanner_->tokenText();
+                e.text = e.kind == tkLineEnd     ? "\n"
+                         : e.kind == tkEndOfFile ? "\x1a"
+                                                 : scanner_->tokenText();
                 if (currentFile_) e.file = currentFile_();
             } catch (const FatalStop&) {
                 // A fatal error held back by a trial parse: the input ends at it.
@@ -136,8 +144,8 @@ private:
 
 }  // namespace
 
-ConstantLineTokens::ConstantLineTokens(const std::string& text, std::uint32_t line, std::string fileName,
-                                       Diagnostics& diagnostics,
+ConstantLineTokens::ConstantLineTokens(const std::string& text, std::uint32_t line,
+                                       std::string fileName, Diagnostics& diagnostics,
                                        const std::function<bool(const std::string&)>& isDefined)
     : line_(line), fileName_(std::move(fileName)) {
     ErrorCounting counting(diagnostics, errors_);
@@ -146,7 +154,9 @@ ConstantLineTokens::ConstantLineTokens(const std::string& text, std::uint32_t li
     std::vector<Lexeme> raw;
     for (;;) {
         const int kind = scanner.nextToken();
-        raw.push_back({kind, kind == tkLineEnd ? "\n" : kind == tkEndOfFile ? "\x1a" : scanner.tokenText()});
+        raw.push_back({kind, kind == tkLineEnd     ? "\n"
+                             : kind == tkEndOfFile ? "\x1a"
+                                                   : scanner.tokenText()});
         if (kind == tkLineEnd || kind == tkEndOfFile) break;
     }
     if (raw.back().kind == tkEndOfFile) raw.back() = {tkLineEnd, "\n"};
@@ -190,14 +200,20 @@ bool ConstantLineTokens::tooDeep(const std::vector<Lexeme>& raw) {
     int parentheses = 0, conditionals = 0, prefixes = 0;
     bool operandBefore = false;
     for (const Lexeme& p : raw) {
-        const bool sign = p.kind == tkOperator && (p.text == "-" || p.text == "+" || p.text == "~" ||
-                                                   p.text == "!");
-        if (p.kind == tkPunctuation && p.text == "(") ++parentheses;
-        else if (p.kind == tkPunctuation && p.text == ")") --parentheses;
-        else if (p.kind == tkPunctuation && p.text == "?") ++conditionals;
-        else if (p.kind == tkOperator && p.text == ":") --conditionals;
-        if (sign && !operandBefore) ++prefixes;
-        else if (p.kind == tkIdentifier || p.kind == tkConstant || p.kind == tkString) prefixes = 0;
+        const bool sign = p.kind == tkOperator &&
+                          (p.text == "-" || p.text == "+" || p.text == "~" || p.text == "!");
+        if (p.kind == tkPunctuation && p.text == "(")
+            ++parentheses;
+        else if (p.kind == tkPunctuation && p.text == ")")
+            --parentheses;
+        else if (p.kind == tkPunctuation && p.text == "?")
+            ++conditionals;
+        else if (p.kind == tkOperator && p.text == ":")
+            --conditionals;
+        if (sign && !operandBefore)
+            ++prefixes;
+        else if (p.kind == tkIdentifier || p.kind == tkConstant || p.kind == tkString)
+            prefixes = 0;
         operandBefore = p.kind == tkIdentifier || p.kind == tkConstant || p.kind == tkString ||
                         (p.kind == tkPunctuation && p.text == ")");
         if (parentheses + conditionals + prefixes >= maxNesting) return true;

@@ -26,14 +26,18 @@ public:
     void attach(Scanner& scanner) { scanner_ = &scanner; }
     // Names the file of the line the scanner reads from, asked as each token is read (the
     // include files); without it every token belongs to the file given at construction.
-    void followFiles(std::function<std::string()> currentFile) { currentFile_ = std::move(currentFile); }
+    void followFiles(std::function<std::string()> currentFile) {
+        currentFile_ = std::move(currentFile);
+    }
 
     int nextToken() override;
     std::string_view tokenText() const override { return current_.text; }
     bool readLine() override;
     std::uint32_t lineNumber() const override { return current_.token.line; }
     // The file of the current token.
-    std::string fileName() const override { return current_.file.empty() ? fileName_ : current_.file; }
+    std::string fileName() const override {
+        return current_.file.empty() ? fileName_ : current_.file;
+    }
     std::unique_ptr<ScanCheckpoint> saveState() override;
     void restoreState(const ScanCheckpoint& checkpoint) override;
 
@@ -80,9 +84,9 @@ private:
     bool started_ = false;
     bool stopped_ = false;  // a fatal error was met while reading ahead
     int liveCheckpoints_ = 0;
-    std::vector<Entry> kept_;      // tokens read while a checkpoint was live
-    std::size_t cursor_ = 0;       // next kept token to hand out again
-    std::vector<Message> reading_; // messages of the token being read
+    std::vector<Entry> kept_;       // tokens read while a checkpoint was live
+    std::size_t cursor_ = 0;        // next kept token to hand out again
+    std::vector<Message> reading_;  // messages of the token being read
     Entry current_;
     Entry previous_;
 };
@@ -93,11 +97,13 @@ private:
 class ConstantLineTokens : public TokenSource {
 public:
     ConstantLineTokens(const std::string& text, std::uint32_t line, std::string fileName,
-                       Diagnostics& diagnostics, const std::function<bool(const std::string&)>& isDefined);
+                       Diagnostics& diagnostics,
+                       const std::function<bool(const std::string&)>& isDefined);
 
     int nextToken() override;
     std::string_view tokenText() const override {
-        return current_ < tokens_.size() ? std::string_view(tokens_[current_].text) : std::string_view();
+        return current_ < tokens_.size() ? std::string_view(tokens_[current_].text)
+                                         : std::string_view();
     }
     bool readLine() override { return true; }
     std::uint32_t lineNumber() const override { return line_; }

@@ -3,24 +3,24 @@
 namespace pelcor {
 
 CompilerStages& compilerStages() {
-  static CompilerStages stages = [] {
-    CompilerStages standard;
-    installPreprocessorStage(standard);
-    installParseStage(standard);
-    installBackEndStage(standard);
-    return standard;
-  }();
-  return stages;
+    static CompilerStages stages = [] {
+        CompilerStages standard;
+        installPreprocessorStage(standard);
+        installParseStage(standard);
+        installBackEndStage(standard);
+        return standard;
+    }();
+    return stages;
 }
 
 ParserView& parserView() {
-  static ParserView view;
-  return view;
+    static ParserView view;
+    return view;
 }
 
 PreprocessorView& preprocessorView() {
-  static PreprocessorView view;
-  return view;
+    static PreprocessorView view;
+    return view;
 }
 
 }  // namespace pelcor

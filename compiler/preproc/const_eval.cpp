@@ -78,8 +78,10 @@ public:
             result = 0;
             return true;
         }
-        if (v.type == 'F') result = v.f == 0 ? 0 : (std::fabs(v.f) < 1 ? 1 : static_cast<long>(asInteger(v)));
-        else result = static_cast<long>(asInteger(v));
+        if (v.type == 'F')
+            result = v.f == 0 ? 0 : (std::fabs(v.f) < 1 ? 1 : static_cast<long>(asInteger(v)));
+        else
+            result = static_cast<long>(asInteger(v));
         return false;
     }
 
@@ -101,8 +103,10 @@ private:
     }
     void syntax() { error(311, {atEnd() ? std::string("end of line") : peek().text}); }
     void expect(const char* op) {
-        if (is(op)) advance();
-        else error(312, {op});
+        if (is(op))
+            advance();
+        else
+            error(312, {op});
     }
 
     // Each nested operand costs stack; a hostile line must end in a diagnostic, not an overflow.
@@ -143,9 +147,16 @@ private:
 
     // Binary operators by precedence level, lowest first.
     Value binary(int level, bool live) {
-        static const std::vector<std::vector<std::string>> levels = {
-            {"||"}, {"&&"}, {"|"}, {"^"}, {"&"}, {"==", "!="}, {"<", ">", "<=", ">="}, {"<<", ">>"}, {"+", "-"},
-            {"*", "/", "%"}};
+        static const std::vector<std::vector<std::string>> levels = {{"||"},
+                                                                     {"&&"},
+                                                                     {"|"},
+                                                                     {"^"},
+                                                                     {"&"},
+                                                                     {"==", "!="},
+                                                                     {"<", ">", "<=", ">="},
+                                                                     {"<<", ">>"},
+                                                                     {"+", "-"},
+                                                                     {"*", "/", "%"}};
         if (level == static_cast<int>(levels.size())) return unary(live);
         Value a = binary(level + 1, live);
         for (;;) {
@@ -176,7 +187,9 @@ private:
                 if (op == ">>" && !isUnsigned(x.type) && asInteger(x) < 0) return make(x.type, -1);
                 return make(x.type, 0);
             }
-            if (op == "<<") return make(x.type, static_cast<long long>(static_cast<unsigned long long>(asInteger(x)) << n));
+            if (op == "<<")
+                return make(x.type, static_cast<long long>(
+                                        static_cast<unsigned long long>(asInteger(x)) << n));
             if (isUnsigned(x.type)) return make(x.type, asInteger(x) >> n);
             return make(x.type, asInteger(x) >> n);
         }
@@ -205,7 +218,9 @@ private:
         const long long p = asInteger(a), q = asInteger(b);
         if (op == "+") return make(t, p + q);
         if (op == "-") return make(t, p - q);
-        if (op == "*") return make(t, static_cast<long long>(static_cast<unsigned long long>(p) * static_cast<unsigned long long>(q)));
+        if (op == "*")
+            return make(t, static_cast<long long>(static_cast<unsigned long long>(p) *
+                                                  static_cast<unsigned long long>(q)));
         if (op == "/" || op == "%") {
             if (q == 0) {
                 if (live) error(393);
@@ -283,8 +298,10 @@ private:
             advance();
         }
         if (peek().kind != tkIdentifier) {
-            if (is(")")) error(517);
-            else error(516);
+            if (is(")"))
+                error(517);
+            else
+                error(516);
             return Value{};
         }
         const std::string name = peek().text;

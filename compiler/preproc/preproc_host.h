@@ -96,7 +96,9 @@ public:
     // acts belongs to its line, whoever reports it.
     virtual void pragmaScope(bool /*begins*/, std::uint32_t /*line*/) {}
     // #pragma SEG(name) or SEG(name, target); false when a name is not acceptable (error 524).
-    virtual bool mapSegment(const std::string& /*name*/, const std::string& /*target*/) { return true; }
+    virtual bool mapSegment(const std::string& /*name*/, const std::string& /*target*/) {
+        return true;
+    }
     // #pragma WARN: add (suppress) or remove (with '+') a warning number of 750-999.
     virtual void suppressWarning(int /*number*/, bool /*remove*/) {}
     // #pragma OPTION: the -O letters.

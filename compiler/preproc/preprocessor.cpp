@@ -35,9 +35,9 @@ struct Builtin {
     int number;
 };
 const Builtin builtins[] = {
-    {"__LINE__", 1},          {"__FILE__", 2},      {"__DATE__", 3},         {"__TIME__", 4},
-    {"__FAR__", 5},           {"__STDC__", 6},      {"__STDC_HOSTED__", 7},  {"__STDC_VERSION__", 8},
-    {"__INTRINSIC_IO__", 9},  {"defined", 10},      {"__TIMESTAMP__", 11},   {"__TIMESTAMPL__", 12},
+    {"__LINE__", 1},         {"__FILE__", 2}, {"__DATE__", 3},        {"__TIME__", 4},
+    {"__FAR__", 5},          {"__STDC__", 6}, {"__STDC_HOSTED__", 7}, {"__STDC_VERSION__", 8},
+    {"__INTRINSIC_IO__", 9}, {"defined", 10}, {"__TIMESTAMP__", 11},  {"__TIMESTAMPL__", 12},
     {"__func__", 13},
 };
 
@@ -91,14 +91,19 @@ std::string stringize(const std::string& raw) {
                 out += "\\\\";
                 if (i + 1 < raw.size()) {
                     const char n = raw[++i];
-                    if (n == '"') out += "\\\"";
-                    else if (n == '\\') out += "\\\\";
-                    else out += n;
+                    if (n == '"')
+                        out += "\\\"";
+                    else if (n == '\\')
+                        out += "\\\\";
+                    else
+                        out += n;
                 }
                 continue;
             }
-            if (ch == '"') out += "\\\"";
-            else out += ch;
+            if (ch == '"')
+                out += "\\\"";
+            else
+                out += ch;
             if (ch == quote) quote = 0;
             continue;
         }
@@ -126,7 +131,8 @@ Clock systemClock() {
     };
 }
 
-Preprocessor::Preprocessor(SourceReader& reader, Diagnostics& diagnostics, PreprocHooks& hooks, Clock clock)
+Preprocessor::Preprocessor(SourceReader& reader, Diagnostics& diagnostics, PreprocHooks& hooks,
+                           Clock clock)
     : reader_(reader), diagnostics_(diagnostics), hooks_(hooks), clock_(std::move(clock)) {}
 
 void Preprocessor::report(int number, std::uint32_t line, const std::vector<MessageArg>& args) {
@@ -182,7 +188,8 @@ const Macro* Preprocessor::findMacro(const std::string& name) const {
 }
 
 bool Preprocessor::defineMacro(const std::string& name, const std::string& text,
-                               const std::vector<std::string>& parameters, int count, bool varargs) {
+                               const std::vector<std::string>& parameters, int count,
+                               bool varargs) {
     if (!hooks_.definitionsEnabled()) return false;
     const auto pending = std::find(pendingUndefines_->begin(), pendingUndefines_->end(), name);
     if (pending != pendingUndefines_->end()) {
@@ -197,7 +204,8 @@ bool Preprocessor::defineMacro(const std::string& name, const std::string& text,
     if (it != macros_.end()) {
         const Macro& old = it->second;
         if (old.count == count && old.text == text && old.parameters == parameters) return true;
-        const bool namesOnly = old.count == count && count >= 0 && withoutNames(old.text) == withoutNames(text);
+        const bool namesOnly =
+            old.count == count && count >= 0 && withoutNames(old.text) == withoutNames(text);
         report(namesOnly ? 505 : 506, noted_, {name, old.file, static_cast<long long>(old.line)});
         return false;
     }
@@ -258,7 +266,8 @@ std::string Preprocessor::readIdentifier(int first) {
     if (!levels_.empty()) {
         // A name never runs on from an expansion text into what follows it.
         Level& l = levels_.back();
-        while (l.pos < l.text.size() && isIdentChar(static_cast<unsigned char>(l.text[l.pos]))) s += l.text[l.pos++];
+        while (l.pos < l.text.size() && isIdentChar(static_cast<unsigned char>(l.text[l.pos])))
+            s += l.text[l.pos++];
         return s;
     }
     if (isolated_) return s;
@@ -286,8 +295,8 @@ std::string Preprocessor::readName(int c, bool fromSource, bool& noExpand) {
         first = readChar();
     }
     std::string name = readIdentifier(first);
-    noExpand = marked ||
-        (!fromSource && std::find(inExpansion_.begin(), inExpansion_.end(), name) != inExpansion_.end());
+    noExpand = marked || (!fromSource && std::find(inExpansion_.begin(), inExpansion_.end(),
+                                                   name) != inExpansion_.end());
     return name;
 }
 
@@ -326,8 +335,10 @@ void Preprocessor::skipComment(bool blockComment) {
             if (--depth == 0) return;
         } else if (c == '/' && peekChar() == '*') {
             readChar();
-            if (options_.nestedComments) ++depth;
-            else reportHere(904);
+            if (options_.nestedComments)
+                ++depth;
+            else
+                reportHere(904);
         }
     }
 }
@@ -365,7 +376,8 @@ void Preprocessor::buildText(std::string& out, int mode) {
         }
         if (c == '\n') return;
         auto put = [&](int first) {
-            if (boundary && !out.empty() && joins(static_cast<unsigned char>(out.back()), first)) out += ' ';
+            if (boundary && !out.empty() && joins(static_cast<unsigned char>(out.back()), first))
+                out += ' ';
         };
         if (c == '/') {
             const int n = peekChar();
@@ -412,8 +424,10 @@ void Preprocessor::buildText(std::string& out, int mode) {
             reportHere(314, {'#', '#'});
             continue;
         }
-        if (!(mode == -1 && definedState > 0 && (isLineSpace(c) || c == '('))) definedState = 0;
-        else if (c == '(') definedState = 2;
+        if (!(mode == -1 && definedState > 0 && (isLineSpace(c) || c == '(')))
+            definedState = 0;
+        else if (c == '(')
+            definedState = 2;
         put(c);
         out += static_cast<char>(c);
     }
@@ -448,7 +462,8 @@ std::string Preprocessor::expandText(const std::string& text, int mode) {
     return out;
 }
 
-bool Preprocessor::collectArguments(const Macro& m, std::vector<std::string>& args, std::string& raw) {
+bool Preprocessor::collectArguments(const Macro& m, std::vector<std::string>& args,
+                                    std::string& raw) {
     int depth = 0;
     std::string cur;
     bool blank = false;
@@ -517,7 +532,7 @@ bool Preprocessor::collectArguments(const Macro& m, std::vector<std::string>& ar
 }
 
 std::string Preprocessor::substitute(const Macro& m, const std::vector<std::string>& args,
-                                      const std::vector<std::string>& raw) {
+                                     const std::vector<std::string>& raw) {
     std::string out;
     const std::string& t = m.text;
     bool skip = false;
@@ -558,7 +573,8 @@ std::string Preprocessor::builtinText(const Macro& m) {
     };
     switch (m.builtin) {
     case 1:
-        std::snprintf(buf, sizeof buf, "%lu", static_cast<unsigned long>(isolated_ ? noted_ : reader_.currentLine()));
+        std::snprintf(buf, sizeof buf, "%lu",
+                      static_cast<unsigned long>(isolated_ ? noted_ : reader_.currentLine()));
         return buf;
     case 2: {
         std::string s = "\"";
@@ -570,13 +586,14 @@ std::string Preprocessor::builtinText(const Macro& m) {
     }
     case 3: {
         const ClockReading r = reading();
-        std::snprintf(buf, sizeof buf, "\"%.3s %.3s%3d %d\"", days[r.local.tm_wday], months[r.local.tm_mon],
-                      r.local.tm_mday, r.local.tm_year + 1900);
+        std::snprintf(buf, sizeof buf, "\"%.3s %.3s%3d %d\"", days[r.local.tm_wday],
+                      months[r.local.tm_mon], r.local.tm_mday, r.local.tm_year + 1900);
         return buf;
     }
     case 4: {
         const ClockReading r = reading();
-        std::snprintf(buf, sizeof buf, "\"%.2d:%.2d:%.2d\"", r.local.tm_hour, r.local.tm_min, r.local.tm_sec);
+        std::snprintf(buf, sizeof buf, "\"%.2d:%.2d:%.2d\"", r.local.tm_hour, r.local.tm_min,
+                      r.local.tm_sec);
         return buf;
     }
     case 5: return options_.farPointers ? "1" : "0";
@@ -588,8 +605,8 @@ std::string Preprocessor::builtinText(const Macro& m) {
     case 11: {
         const ClockReading r = reading();
         std::snprintf(buf, sizeof buf, "\"%.3s %.3s%3d %.2d:%.2d:%.2d %d\"", days[r.local.tm_wday],
-                      months[r.local.tm_mon], r.local.tm_mday, r.local.tm_hour, r.local.tm_min, r.local.tm_sec,
-                      r.local.tm_year + 1900);
+                      months[r.local.tm_mon], r.local.tm_mday, r.local.tm_hour, r.local.tm_min,
+                      r.local.tm_sec, r.local.tm_year + 1900);
         return buf;
     }
     case 12: {
@@ -807,7 +824,9 @@ void Preprocessor::handleDirective() {
     if (!isIdentStart(c)) {
         const std::string rest = trim(readDirectiveRest());
         std::size_t end = 0;
-        while (end < rest.size() && end < kMaxErrorText && !isLineSpace(static_cast<unsigned char>(rest[end]))) ++end;
+        while (end < rest.size() && end < kMaxErrorText &&
+               !isLineSpace(static_cast<unsigned char>(rest[end])))
+            ++end;
         report(500, noted_, {rest.substr(0, end)});
         return;
     }
@@ -842,9 +861,12 @@ void Preprocessor::handleDirective() {
         const bool defined = nameArg(n) && isMacro(n);
         pushConditional(defined == (name == "ifdef"), kIfdefLimit);
     } else if (name == "elif") {
-        if (fileConditionals_ == 0) report(515, noted_);
-        else if (conditionals_.back().second == 1) report(513, noted_);
-        else skipConditional(-1);
+        if (fileConditionals_ == 0)
+            report(515, noted_);
+        else if (conditionals_.back().second == 1)
+            report(513, noted_);
+        else
+            skipConditional(-1);
     } else if (name == "else") {
         if (fileConditionals_ == 0) {
             report(512, noted_);
@@ -1031,7 +1053,8 @@ void Preprocessor::doInclude(const std::string& rest) {
         return;
     }
     const std::string name = text.substr(1, end - 1);
-    if (name.empty() || name.size() > kMaxIncludeName || name.find_first_of("\t\"*<>?|") != std::string::npos) {
+    if (name.empty() || name.size() > kMaxIncludeName ||
+        name.find_first_of("\t\"*<>?|") != std::string::npos) {
         report(501, noted_);
         return;
     }
@@ -1128,8 +1151,9 @@ void Preprocessor::skipConditional(int mode) {
 bool Preprocessor::evaluate(const std::string& text, long& result) {
     const std::string expanded = expandText(text, -1);
     if (evaluator_) return evaluator_(expanded, noted_, result);
-    return evaluateConstantLine(expanded, noted_, diagnostics_,
-                                [this](const std::string& name) { return isMacro(name); }, result);
+    return evaluateConstantLine(
+        expanded, noted_, diagnostics_, [this](const std::string& name) { return isMacro(name); },
+        result);
 }
 
 void Preprocessor::doPragma(const std::string& rest) {
@@ -1151,11 +1175,14 @@ void Preprocessor::doPragma(const std::string& rest) {
     // Argument lists in parentheses, cut into tokens by the scanner.
     Scanner sc(diagnostics_, nullptr);
     sc.setLine(args, noted_);
-    auto punct = [&](char p) { return sc.token().kind == tkPunctuation && sc.tokenText() == std::string(1, p); };
+    auto punct = [&](char p) {
+        return sc.token().kind == tkPunctuation && sc.tokenText() == std::string(1, p);
+    };
 
     if (key == "SEG") {
         std::string a, b;
-        if (sc.nextToken() != tkPunctuation || !punct('(') || sc.nextToken() != tkIdentifier) return misuse();
+        if (sc.nextToken() != tkPunctuation || !punct('(') || sc.nextToken() != tkIdentifier)
+            return misuse();
         a = sc.tokenText();
         sc.nextToken();
         if (punct(',')) {
@@ -1173,19 +1200,21 @@ void Preprocessor::doPragma(const std::string& rest) {
             s.erase(0, 1);
         }
         long value = 0;
-        if (!evaluate(s, value) && value >= 750 && value <= 999) hooks_.suppressWarning(static_cast<int>(value), remove);
+        if (!evaluate(s, value) && value >= 750 && value <= 999)
+            hooks_.suppressWarning(static_cast<int>(value), remove);
     } else if (key == "OPTION") {
         hooks_.applyOptimizeOptions(trim(expandText(args, 2)));
     } else if (word == "endfile") {
         endFile_ = true;
-    } else if (word == "preprocess_asm" || (word == "offset_labels" && trim(args).rfind('(', 0) != 0)) {
+    } else if (word == "preprocess_asm" ||
+               (word == "offset_labels" && trim(args).rfind('(', 0) != 0)) {
         const std::string s = trim(args);
         if (s != "on" && s != "off") return misuse();
         if (word == "preprocess_asm") {
             preprocessAsm_ = s == "on";
             hooks_.preprocessAsm(preprocessAsm_);
-        }
-        else hooks_.offsetLabels(s == "on");
+        } else
+            hooks_.offsetLabels(s == "on");
     } else if (word == "offset_labels") {
         const std::string s = trim(args);
         if (s.size() < 2 || s.back() != ')') return misuse();
@@ -1203,13 +1232,15 @@ void Preprocessor::doPragma(const std::string& rest) {
         for (const std::string& n : names) {
             const std::string name = trim(expandText(n, 2));
             std::size_t k = 0;
-            if (name.empty() || !isIdentStart(static_cast<unsigned char>(name[0])) || identAt(name, k).size() != name.size())
+            if (name.empty() || !isIdentStart(static_cast<unsigned char>(name[0])) ||
+                identAt(name, k).size() != name.size())
                 return misuse();
             if (!hooks_.offsetLabelsFor(name)) report(400, noted_, {name});
         }
         hooks_.offsetLabels(true);
     } else if (word == "init_file") {
-        if (sc.nextToken() != tkPunctuation || !punct('(') || sc.nextToken() != tkIdentifier) return misuse();
+        if (sc.nextToken() != tkPunctuation || !punct('(') || sc.nextToken() != tkIdentifier)
+            return misuse();
         const std::string array = sc.tokenText();
         sc.nextToken();
         if (!punct(',') || sc.nextToken() != tkString) return misuse();

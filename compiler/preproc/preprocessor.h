@@ -19,8 +19,8 @@ struct Macro {
     int count = -1;                       // -1 object-like, 0+ function-like, -3 built-in
     std::vector<std::string> parameters;  // names, __VA_ARGS__ for "..."
     bool varargs = false;
-    int builtin = 0;                      // 1..13 for the built-ins
-    std::string file;                     // where it was defined (messages 505, 506)
+    int builtin = 0;   // 1..13 for the built-ins
+    std::string file;  // where it was defined (messages 505, 506)
     std::uint32_t line = 0;
 };
 
@@ -29,7 +29,7 @@ enum MacroByte : char {
     mbParameter = 1,  // + '0'+index, the name, mbNameEnd
     mbStringize = 2,  // + '0'+index
     mbPaste = 3,
-    mbNoExpand = 5,   // the following name is not expanded again
+    mbNoExpand = 5,  // the following name is not expanded again
     mbNameEnd = 7,
 };
 
@@ -41,14 +41,18 @@ struct PreprocOptions {
 // Evaluates one constant expression of a preprocessor line; true when it had errors (the result
 // is then 0). The compiler hands these lines to the parser's constant line; the preprocessor on
 // its own brings an evaluator of its own.
-using ConstantLineEvaluator = std::function<bool(const std::string& text, std::uint32_t line, long& result)>;
+using ConstantLineEvaluator =
+    std::function<bool(const std::string& text, std::uint32_t line, long& result)>;
 
 class Preprocessor : public LineSource {
 public:
-    Preprocessor(SourceReader& reader, Diagnostics& diagnostics, PreprocHooks& hooks, Clock clock = systemClock());
+    Preprocessor(SourceReader& reader, Diagnostics& diagnostics, PreprocHooks& hooks,
+                 Clock clock = systemClock());
 
     void setOptions(const PreprocOptions& options) { options_ = options; }
-    void setConstantEvaluator(ConstantLineEvaluator evaluator) { evaluator_ = std::move(evaluator); }
+    void setConstantEvaluator(ConstantLineEvaluator evaluator) {
+        evaluator_ = std::move(evaluator);
+    }
 
     // Per source file: clears the macros and the conditional and #asm state, defines the built-ins.
     // The pending -U list is kept for the run.
@@ -58,12 +62,14 @@ public:
     void predefineBuiltins();
     // Enters or checks a definition; false when it was refused (reserved name, pending -U, not
     // identical to the existing one).
-    bool defineMacro(const std::string& name, const std::string& text, const std::vector<std::string>& parameters,
-                     int count, bool varargs);
+    bool defineMacro(const std::string& name, const std::string& text,
+                     const std::vector<std::string>& parameters, int count, bool varargs);
     void undefineMacro(const std::string& name);
     void pendingUndefine(const std::string& name) { pendingUndefines_->push_back(name); }
     // The -U list lasts for the run: the driver may keep it and lend it here.
-    void usePendingUndefines(std::vector<std::string>* list) { pendingUndefines_ = list ? list : &ownPending_; }
+    void usePendingUndefines(std::vector<std::string>* list) {
+        pendingUndefines_ = list ? list : &ownPending_;
+    }
     const Macro* findMacro(const std::string& name) const;
     bool isMacro(const std::string& name) const { return findMacro(name) != nullptr; }
     static bool isReservedName(const std::string& name);
@@ -117,7 +123,8 @@ private:
     void copyLiteral(int quote, std::string& out);
     bool expandAtScan(const std::string& name, int mode);
     bool collectArguments(const Macro& m, std::vector<std::string>& args, std::string& raw);
-    std::string substitute(const Macro& m, const std::vector<std::string>& args, const std::vector<std::string>& raw);
+    std::string substitute(const Macro& m, const std::vector<std::string>& args,
+                           const std::vector<std::string>& raw);
     std::string builtinText(const Macro& m);
 
     // Directives.

@@ -94,7 +94,8 @@ int Scanner::nextToken() {
     for (;;) {
         token_ = Token{};
         token_.line = lineNumber_;
-        while (pos_ < line_.size() && charClass(static_cast<unsigned char>(line_[pos_])) == ccBlank) ++pos_;
+        while (pos_ < line_.size() && charClass(static_cast<unsigned char>(line_[pos_])) == ccBlank)
+            ++pos_;
         token_.start = pos_;
         if (pos_ >= line_.size()) {
             if (!lineEndGiven_) {
@@ -153,13 +154,13 @@ int Scanner::nextToken() {
             pos_ = end;
             return token_.kind;
         }
-        case ccDigit:
-            return scanNumber();
+        case ccDigit: return scanNumber();
         case ccOperator: {
             if (c == '.' && next >= '0' && next <= '9') return scanNumber();
             static const char* const three[] = {"...", "<<=", ">>="};
-            static const char* const two[] = {"->", "++", "--", "<<", ">>", "<=", ">=", "==", "!=", "&&",
-                                              "||", "*=", "/=", "%=", "+=", "-=", "&=", "^=", "|="};
+            static const char* const two[] = {
+                "->", "++", "--", "<<", ">>", "<=", ">=", "==", "!=", "&&",
+                "||", "*=", "/=", "%=", "+=", "-=", "&=", "^=", "|="};
             token_.kind = tkOperator;
             token_.length = 1;
             for (const char* op : three)
@@ -175,16 +176,13 @@ int Scanner::nextToken() {
             token_.length = 1;
             ++pos_;
             return token_.kind;
-        case ccQuote:
-            return c == '"' ? scanQuoted(false) : scanCharacter();
+        case ccQuote: return c == '"' ? scanQuoted(false) : scanCharacter();
         case ccLineEnd:
             ++pos_;
             token_.kind = tkLineEnd;
             token_.length = 1;
             return token_.kind;
-        case ccEndOfFile:
-            token_.kind = tkEndOfFile;
-            return token_.kind;
+        case ccEndOfFile: token_.kind = tkEndOfFile; return token_.kind;
         default:
             report(314, {c, c});
             ++pos_;
@@ -366,7 +364,8 @@ bool Scanner::readEscape(unsigned& out, bool wide) {
     if (c >= '0' && c <= '9') {
         unsigned v = static_cast<unsigned>(c - '0');
         bool faceValue = c > '7';
-        for (int n = 1; n < 3 && pos_ < line_.size() && line_[pos_] >= '0' && line_[pos_] <= '9'; ++n) {
+        for (int n = 1; n < 3 && pos_ < line_.size() && line_[pos_] >= '0' && line_[pos_] <= '9';
+             ++n) {
             if (line_[pos_] > '7') faceValue = true;
             v = v * 8 + static_cast<unsigned>(line_[pos_++] - '0');
         }
@@ -380,7 +379,8 @@ bool Scanner::readEscape(unsigned& out, bool wide) {
         bool big = false;
         int digits = 0;
         while (pos_ < line_.size() && isHexDigit(static_cast<unsigned char>(line_[pos_]))) {
-            v = v * 16 + static_cast<std::uint32_t>(platform::hexDigitValue(static_cast<unsigned char>(line_[pos_++])));
+            v = v * 16 + static_cast<std::uint32_t>(
+                             platform::hexDigitValue(static_cast<unsigned char>(line_[pos_++])));
             if (v > limit) big = true;
             v &= 0xFFFF;
             ++digits;
@@ -453,13 +453,16 @@ int Scanner::scanQuoted(bool farLiteral, bool wide) {
             if (wide) text += static_cast<char>(ch >> 8);
         }
         if (pos_ < line_.size() && (line_[pos_] == 'n' || line_[pos_] == 'N') &&
-            !(pos_ + 1 < line_.size() && isIdentChar(static_cast<unsigned char>(line_[pos_ + 1])))) {
+            !(pos_ + 1 < line_.size() &&
+              isIdentChar(static_cast<unsigned char>(line_[pos_ + 1])))) {
             nearSuffix = true;
             ++pos_;
         }
         // Adjacent literals, on this line or the following ones, are one literal.
         for (;;) {
-            while (pos_ < line_.size() && charClass(static_cast<unsigned char>(line_[pos_])) == ccBlank) ++pos_;
+            while (pos_ < line_.size() &&
+                   charClass(static_cast<unsigned char>(line_[pos_])) == ccBlank)
+                ++pos_;
             if (pos_ < line_.size() || !lines_) break;
             if (!nextLine()) break;
         }

@@ -23,11 +23,11 @@ constexpr int farCode = 1;
 constexpr int literals = 2;
 constexpr int constData = 3;
 constexpr int farConst = 4;
-constexpr int data = 5;      // initialised near data
-constexpr int farData = 6;   // initialised far data
-constexpr int bss = 7;       // uninitialised near data
+constexpr int data = 5;     // initialised near data
+constexpr int farData = 6;  // initialised far data
+constexpr int bss = 7;      // uninitialised near data
 constexpr int farBss = 8;
-constexpr int zeroed = 9;    // data initialised only with zeros
+constexpr int zeroed = 9;  // data initialised only with zeros
 const char* name(int number);
 }  // namespace segment
 
@@ -44,11 +44,11 @@ enum class DebugRecord {
     functionEnd,    // symbol, line of the closing brace
     blockBegin,     // start label, end label
     blockEnd,
-    local,          // symbol (frame offset in the symbol)
-    parameter,      // symbol
-    global,         // symbol
-    staticLocal,    // symbol
-    sourceLine,     // line
+    local,        // symbol (frame offset in the symbol)
+    parameter,    // symbol
+    global,       // symbol
+    staticLocal,  // symbol
+    sourceLine,   // line
 };
 
 // How genTree uses the value of an expression.

@@ -66,7 +66,8 @@ void SemanticActions::fail(SemValue& d) {
     d.error |= d.baseCode == 0 ? specifierError : declaratorError;
 }
 
-TypeNode* SemanticActions::newType(std::uint32_t kind, std::uint32_t size, std::uint32_t qualifiers) {
+TypeNode* SemanticActions::newType(std::uint32_t kind, std::uint32_t size,
+                                   std::uint32_t qualifiers) {
     return types_.newType(kind, size, qualifiers);
 }
 
@@ -117,9 +118,9 @@ int SemanticActions::finishDeclaration(std::int32_t) {
             report(334);
         } else if (d.qualifiers & (qual::constBit | qual::volatileBit | farNear)) {
             std::string tag = d.tag ? d.tag->name : std::string();
-            const char* word = d.specifiers & specbits::unionBit ? "union "
+            const char* word = d.specifiers & specbits::unionBit  ? "union "
                                : d.specifiers & specbits::enumBit ? "enum "
-                                                               : "struct ";
+                                                                  : "struct ";
             report(367, word + tag);
         }
     }
@@ -176,15 +177,19 @@ int SemanticActions::addTypeBits(std::int32_t bitsArg) {
             SemValue sizeRecord = values_.popValue();
             top = &values_.topValue();
             if (isConstant(sizeRecord)) {
-                if (sizeRecord.constant <= 0) zero = true;
-                else count = static_cast<std::uint32_t>(sizeRecord.constant);
+                if (sizeRecord.constant <= 0)
+                    zero = true;
+                else
+                    count = static_cast<std::uint32_t>(sizeRecord.constant);
             }
         }
         SemValue& d = *top;
         ++d.parameterCount;
         TypeNode* element = newType(tkind::array, count, d.qualifiers);
-        if (TypeNode* last = lastElement(d.derived)) last->next = element;
-        else d.derived = element;
+        if (TypeNode* last = lastElement(d.derived))
+            last->next = element;
+        else
+            d.derived = element;
         if (zero) {
             fail(d);
             return 343;
@@ -202,16 +207,19 @@ int SemanticActions::addTypeBits(std::int32_t bitsArg) {
         TypeNode* first = d.derived;
         std::uint32_t pointee = first ? first->qualifiers : d.qualifiers;
         bool far = (pointee & qual::farBit) != 0;
-        const bool toFunction = first ? isFunction(first)
-                                      : d.typedefSymbol && isFunction(d.typedefSymbol->type);
-        const bool byDefault = !far && options_.farPointers && !(pointee & qual::nearBit) && !toFunction;
+        const bool toFunction =
+            first ? isFunction(first) : d.typedefSymbol && isFunction(d.typedefSymbol->type);
+        const bool byDefault =
+            !far && options_.farPointers && !(pointee & qual::nearBit) && !toFunction;
         far = far || byDefault;
-        TypeNode* p = newType(far ? tkind::farPointer : tkind::nearPointer, far ? 4 : 2,
-                              d.pointerQualifiers);
+        TypeNode* p =
+            newType(far ? tkind::farPointer : tkind::nearPointer, far ? 4 : 2, d.pointerQualifiers);
         p->farByDefault = byDefault;
         if (first) {
-            if (first->kind == tkind::function) d.qualifiers &= ~farNear;
-            else first->qualifiers &= ~farNear;
+            if (first->kind == tkind::function)
+                d.qualifiers &= ~farNear;
+            else
+                first->qualifiers &= ~farNear;
         }
         p->next = first;
         d.derived = p;
@@ -420,8 +428,7 @@ int SemanticActions::beginFunctionDeclarator(std::int32_t named) {
     }
     if (d.derived && !d.derived->farByDefault &&
         (d.derived->kind == tkind::farPointer ||
-                      (d.derived->kind == tkind::nearPointer &&
-                       (d.derived->qualifiers & qual::farBit))))
+         (d.derived->kind == tkind::nearPointer && (d.derived->qualifiers & qual::farBit))))
         report(438);
     pelcor::pushDeclaration(values_);
     return result;
@@ -472,7 +479,8 @@ int SemanticActions::declareParameter(std::int32_t) {
         const std::uint32_t k = chain->kind;
         if (m->size == 1 && k != tkind::structType && k != tkind::unionType) m->offset += 1;
         m->flags = param.storage | storage::parameter;
-        if ((param.specifiers & ~specbits::typedefName) == 0 && !param.typedefSymbol) m->moreFlags |= 0x20;
+        if ((param.specifiers & ~specbits::typedefName) == 0 && !param.typedefSymbol)
+            m->moreFlags |= 0x20;
         fn.runningOffset += m->size + (m->size & 1);
     }
     pelcor::pushDeclaration(values_);
@@ -480,7 +488,8 @@ int SemanticActions::declareParameter(std::int32_t) {
 }
 
 const MemberRecord* SemanticActions::prototypeParameter(const Symbol* function, int position) {
-    if (!function || !(function->flags & symflag::prototype) || !isFunction(function->type)) return nullptr;
+    if (!function || !(function->flags & symflag::prototype) || !isFunction(function->type))
+        return nullptr;
     const MemberRecord* m = function->type->list;
     for (int i = 0; m && i < position; ++i) m = m->next;
     return m;
@@ -502,7 +511,8 @@ int SemanticActions::declareListedParameter(std::int32_t) {
         // An identifier list after a prototype redeclares the parameter the prototype already
         // declared at this position; the list is still taken (763 follows).
         if (const MemberRecord* earlier = prototypeParameter(fn.symbol, fn.parameterCount))
-            if (earlier->type && earlier->type->kind != tkind::ellipsis && earlier->type->kind != tkind::voidType)
+            if (earlier->type && earlier->type->kind != tkind::ellipsis &&
+                earlier->type->kind != tkind::voidType)
                 report(333, name);
         if (TypeTable::findMember(fe, name.c_str())) {
             fail(fn);

@@ -22,7 +22,9 @@ int parameterCount(const TypeNode* fn) {
 }
 
 bool isPrototypeList(const TypeNode* fn) { return fn && fn->list && (fn->list->moreFlags & 0x10); }
-bool isIdentifierList(const TypeNode* fn) { return fn && fn->list && !(fn->list->moreFlags & 0x10); }
+bool isIdentifierList(const TypeNode* fn) {
+    return fn && fn->list && !(fn->list->moreFlags & 0x10);
+}
 
 using platform::lower;
 
@@ -30,8 +32,8 @@ using platform::lower;
 
 namespace segment {
 const char* name(int number) {
-    static const char* const names[] = {"CODE", "FARCODE", "LIT",   "CONST",    "FARCONST",
-                                        "DATA", "FARDATA", "BSS",   "FARBSS",   "BSSZ",
+    static const char* const names[] = {"CODE",     "FARCODE", "LIT",       "CONST",  "FARCONST",
+                                        "DATA",     "FARDATA", "BSS",       "FARBSS", "BSSZ",
                                         "INTERNAL", "INITBCD", "SWITCHDATA"};
     return number >= 0 && number < 13 ? names[number] : "?";
 }
@@ -46,8 +48,12 @@ void MissingCodeGenerator::missing() {
 SemanticActions::SemanticActions(const ParserTables& tables, Parser& parser, SymbolTable& symbols,
                                  TypeTable& types, ValueStack& values, DiagnosticSink& sink,
                                  CodeGenerator& code, SemanticOptions options)
-    : GrammarHooks(tables, parser, values), symbols_(symbols), types_(types), sink_(sink),
-      code_(code), options_(options) {
+    : GrammarHooks(tables, parser, values),
+      symbols_(symbols),
+      types_(types),
+      sink_(sink),
+      code_(code),
+      options_(options) {
     code_.useFrameTemporaries(this);
 }
 
@@ -94,19 +100,24 @@ bool SemanticActions::isPointer(const TypeNode* t) {
 }
 
 bool SemanticActions::isAggregate(const TypeNode* t) {
-    return t && (t->kind == tkind::array || t->kind == tkind::structType ||
-                 t->kind == tkind::unionType);
+    return t &&
+           (t->kind == tkind::array || t->kind == tkind::structType || t->kind == tkind::unionType);
 }
 
 bool SemanticActions::isIntegral(const TypeNode* t) {
     if (!t) return false;
     switch (t->kind) {
-    case tkind::schar: case tkind::uchar: case tkind::sshort: case tkind::ushort:
-    case tkind::sint: case tkind::uint: case tkind::slong: case tkind::ulong:
-    case tkind::enumType: case tkind::enumByte:
-        return true;
-    default:
-        return false;
+    case tkind::schar:
+    case tkind::uchar:
+    case tkind::sshort:
+    case tkind::ushort:
+    case tkind::sint:
+    case tkind::uint:
+    case tkind::slong:
+    case tkind::ulong:
+    case tkind::enumType:
+    case tkind::enumByte: return true;
+    default: return false;
     }
 }
 
@@ -126,17 +137,13 @@ TypeNode* SemanticActions::intType() { return types_.baseType(tkind::sint); }
 std::uint32_t SemanticActions::sizeOfType(const TypeNode* t) {
     if (!t) return 0;
     switch (t->kind) {
-    case tkind::array:
-        return t->size * sizeOfType(t->next);
+    case tkind::array: return t->size * sizeOfType(t->next);
     case tkind::structType:
     case tkind::unionType:
     case tkind::enumType:
-    case tkind::enumByte:
-        return t->tag ? t->tag->size : t->size;
-    case tkind::function:
-        return 2;
-    default:
-        return t->size;
+    case tkind::enumByte: return t->tag ? t->tag->size : t->size;
+    case tkind::function: return 2;
+    default: return t->size;
     }
 }
 
@@ -159,7 +166,8 @@ bool SemanticActions::compatibleParameters(const MemberRecord* a, const MemberRe
 bool SemanticActions::compatibleTypes(const TypeNode* a, const TypeNode* b, int mode) {
     while (a && b) {
         if (a == b) return true;
-        if (isPointer(a) && a->next && a->next->kind == tkind::function && b->kind == tkind::function)
+        if (isPointer(a) && a->next && a->next->kind == tkind::function &&
+            b->kind == tkind::function)
             a = a->next;
         else if (isPointer(b) && b->next && b->next->kind == tkind::function &&
                  a->kind == tkind::function)
@@ -170,7 +178,8 @@ bool SemanticActions::compatibleTypes(const TypeNode* a, const TypeNode* b, int 
             const bool aPointer = a->kind == tkind::nearPointer || a->kind == tkind::farPointer;
             const bool bPointer = b->kind == tkind::nearPointer || b->kind == tkind::farPointer;
             // A string fits a pointer to elements of its own size (char, or wchar_t when wide).
-            if ((aString && bPointer && sizeOfType(b->next) == (a->next ? sizeOfType(a->next) : 1)) ||
+            if ((aString && bPointer &&
+                 sizeOfType(b->next) == (a->next ? sizeOfType(a->next) : 1)) ||
                 (bString && aPointer && sizeOfType(a->next) == (b->next ? sizeOfType(b->next) : 1)))
                 return true;
             const bool aArray = a->kind == tkind::array, bArray = b->kind == tkind::array;
@@ -196,13 +205,11 @@ bool SemanticActions::compatibleTypes(const TypeNode* a, const TypeNode* b, int 
         case tkind::structType:
         case tkind::unionType:
         case tkind::enumType:
-        case tkind::enumByte:
-            return a->tag == b->tag;
+        case tkind::enumByte: return a->tag == b->tag;
         case tkind::function:
             if (mode != -1 && !compatibleParameters(a->list, b->list)) return false;
             break;
-        default:
-            break;
+        default: break;
         }
         a = a->next;
         b = b->next;
@@ -317,7 +324,8 @@ Symbol* SemanticActions::declareName(SemValue& d, int mode, bool local) {
 
 bool SemanticActions::redeclare(SemValue& d, Symbol* e, TypeNode*& chain, bool isFn, int seg) {
     const std::string name = declaredName(d);
-    const bool bothTypedef = (e->storage & storage::typedefName) && (d.storage & storage::typedefName);
+    const bool bothTypedef =
+        (e->storage & storage::typedefName) && (d.storage & storage::typedefName);
     const bool eAuto = (e->storage & frameStorage) != 0;
     const bool eTypedef = (e->storage & storage::typedefName) != 0;
     const bool newExtern = (d.storage & storage::externBit) != 0;
@@ -329,11 +337,10 @@ bool SemanticActions::redeclare(SemValue& d, Symbol* e, TypeNode*& chain, bool i
         }
         return true;
     }
-    const bool compatible =
-        isFn && e->type && isFunction(e->type)
-            ? compatibleTypes(chain->next, e->type->next, 1) &&
-                  !((chain->qualifiers ^ e->type->qualifiers) & qual::interrupt)
-            : compatibleTypes(chain, e->type, 1);
+    const bool compatible = isFn && e->type && isFunction(e->type)
+                                ? compatibleTypes(chain->next, e->type->next, 1) &&
+                                      !((chain->qualifiers ^ e->type->qualifiers) & qual::interrupt)
+                                : compatibleTypes(chain, e->type, 1);
     if (!eAuto && !eTypedef && (!(e->flags & symflag::dataDefined) || newExtern) && compatible) {
         const bool newPlain = !(d.storage & (storage::externBit | storage::staticBit));
         if (newPlain && (e->storage & storage::staticBit)) {
@@ -352,8 +359,10 @@ bool SemanticActions::redeclare(SemValue& d, Symbol* e, TypeNode*& chain, bool i
         // An old-style declaration says nothing about the parameters.
     } else {
         fail(d);
-        if (!(e->flags & symflag::dataDefined) && !eAuto && !eTypedef) report(325, name);
-        else report(330, name);
+        if (!(e->flags & symflag::dataDefined) && !eAuto && !eTypedef)
+            report(325, name);
+        else
+            report(330, name);
         return false;
     }
     if (newExtern && chain->kind == tkind::array && chain->size == 0 && e->type) chain = e->type;
@@ -372,7 +381,8 @@ void SemanticActions::mergeFunction(SemValue& d, Symbol* e, TypeNode* chain, int
     Symbol* s = e ? e : symbols_.lookupSymbol(declaredName(d), symkind::ordinary);
     if (!s) return;
     // Marks the declarator put on a placeholder belong to the declared name.
-    if (d.symbol && d.symbol != s) s->flags |= d.symbol->flags & (symflag::prototype | symflag::identifierList);
+    if (d.symbol && d.symbol != s)
+        s->flags |= d.symbol->flags & (symflag::prototype | symflag::identifierList);
     if (isIdentifierList(chain)) s->flags |= symflag::identifierList;
     if (isPrototypeList(chain)) s->flags |= symflag::prototype;
     if (e && e->type && isFunction(e->type) && e->type != chain) {
@@ -455,8 +465,10 @@ int SemanticActions::declareLocal(std::int32_t withInitialiser) {
             ++d.memberCursor;
             enterFailed(d);
         }
-        if (withInitialiser) beginInitialiser(d, nullptr, true);
-        else resetDeclarator(d);
+        if (withInitialiser)
+            beginInitialiser(d, nullptr, true);
+        else
+            resetDeclarator(d);
         return 0;
     }
     const std::string name = declaredName(d);
@@ -634,9 +646,11 @@ int SemanticActions::beginFunctionBody(std::int32_t) {
     functionLine_ = 0;
     code_.prologue(s);
 
-    const TypeNode* earlier = s->type != chain && s->type && isFunction(s->type) ? s->type : nullptr;
+    const TypeNode* earlier =
+        s->type != chain && s->type && isFunction(s->type) ? s->type : nullptr;
     const MemberRecord* before = earlier && isPrototypeList(earlier) ? earlier->list : nullptr;
-    for (const MemberRecord* m = chain->list; m; m = m->next, before = before ? before->next : nullptr) {
+    for (const MemberRecord* m = chain->list; m;
+         m = m->next, before = before ? before->next : nullptr) {
         if (before && m->type && before->type && !compatibleTypes(before->type, m->type, 1))
             report(347, m->name);
         if (m->name.empty()) continue;
@@ -666,8 +680,8 @@ void SemanticActions::endFunction() {
         control = &values_.topValue();
         values_.setTopIndex(top);
     }
-    if (returnType_ && returnType_->kind != tkind::voidType && lastStatement_ != stmt::returnValue &&
-        reachable_)
+    if (returnType_ && returnType_->kind != tkind::voidType &&
+        lastStatement_ != stmt::returnValue && reachable_)
         report(764);
     setReachable(true);
     if (control && !sink_.fatalSeen() && sink_.errorCount() == 0) {
@@ -699,7 +713,8 @@ int SemanticActions::openBlock(std::int32_t) {
         control.qualifiers = static_cast<std::uint32_t>(code_.newLabel());
         control.pointerQualifiers = static_cast<std::uint32_t>(code_.newLabel());
         blockRecords_.push_back(values_.topIndex());
-        code_.debugRecord(DebugRecord::blockBegin, nullptr, control.qualifiers, control.pointerQualifiers);
+        code_.debugRecord(DebugRecord::blockBegin, nullptr, control.qualifiers,
+                          control.pointerQualifiers);
     }
     pelcor::pushDeclaration(values_);
     return 0;
@@ -748,8 +763,8 @@ void SemanticActions::checkSymbolAtScopeEnd(Symbol* s) {
     const bool definedHere = (s->flags & (symflag::definedHere | symflag::bodyDefined)) != 0;
     // Mark B: the address was taken as a near code pointer; mark A: the definition was written
     // with its near-callable entry, which the stub enters.
-    const bool nearCalled = (s->flags & symflag::nearStubB) ||
-                            (isFn && (s->type->qualifiers & qual::nearCall));
+    const bool nearCalled =
+        (s->flags & symflag::nearStubB) || (isFn && (s->type->qualifiers & qual::nearCall));
     if (isFn && (s->type->qualifiers & qual::farBit) && nearCalled && (definedHere || used)) {
         if ((s->flags & symflag::bodyDefined) && !(s->flags & symflag::nearStubA))
             report(439, s->name);
@@ -761,8 +776,7 @@ void SemanticActions::checkSymbolAtScopeEnd(Symbol* s) {
         return;
     }
     const bool frame = (s->storage & frameStorage) != 0 && !(s->storage & storage::staticBit);
-    if (!frame && !(s->flags & symflag::hasPlace) &&
-        (used || !(s->storage & storage::staticBit))) {
+    if (!frame && !(s->flags & symflag::hasPlace) && (used || !(s->storage & storage::staticBit))) {
         if (s->size == 0 || (s->type && sizeOfType(s->type) == 0)) {
             if (sink_.errorCount() == 0) report(337, s->name);
             return;
@@ -820,7 +834,8 @@ int SemanticActions::beginCall(std::int32_t) {
 
 int SemanticActions::callArgument(std::int32_t last) {
     if (last) {
-        if (values_.topIndex() >= 0 && values_.topValue().kind == valuekind::call) values_.popValue();
+        if (values_.topIndex() >= 0 && values_.topValue().kind == valuekind::call)
+            values_.popValue();
         return 0;
     }
     if (values_.topIndex() >= 1 && values_.topValue().kind == valuekind::expression) {

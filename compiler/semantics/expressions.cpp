@@ -49,9 +49,11 @@ int escapeValue(const std::string& s, std::size_t& i, bool wide = false) {
     case 'v': return 11;
     case 'x': {
         int v = 0, n = 0;
-        while (i < s.size() && n < (wide ? 4 : 3) && std::isxdigit(static_cast<unsigned char>(s[i]))) {
-            v = v * 16 + (std::isdigit(static_cast<unsigned char>(s[i])) ? s[i] - '0'
-                                                                         : std::tolower(s[i]) - 'a' + 10);
+        while (i < s.size() && n < (wide ? 4 : 3) &&
+               std::isxdigit(static_cast<unsigned char>(s[i]))) {
+            v = v * 16 + (std::isdigit(static_cast<unsigned char>(s[i]))
+                              ? s[i] - '0'
+                              : std::tolower(s[i]) - 'a' + 10);
             ++i;
             ++n;
         }
@@ -60,7 +62,8 @@ int escapeValue(const std::string& s, std::size_t& i, bool wide = false) {
     default:
         if (c >= '0' && c <= '7') {
             int v = c - '0', n = 1;
-            while (i < s.size() && n < 3 && s[i] >= '0' && s[i] <= '7') v = v * 8 + (s[i++] - '0'), ++n;
+            while (i < s.size() && n < 3 && s[i] >= '0' && s[i] <= '7')
+                v = v * 8 + (s[i++] - '0'), ++n;
             return v & limit;
         }
         return static_cast<unsigned char>(c);
@@ -70,15 +73,20 @@ int escapeValue(const std::string& s, std::size_t& i, bool wide = false) {
 std::int32_t truncateTo(std::uint32_t kind, std::int64_t v) {
     switch (kind) {
     case tkind::schar: return static_cast<std::int8_t>(v);
-    case tkind::uchar: case tkind::enumByte: return static_cast<std::uint8_t>(v);
-    case tkind::sshort: case tkind::sint: case tkind::enumType: return static_cast<std::int16_t>(v);
-    case tkind::ushort: case tkind::uint: return static_cast<std::uint16_t>(v);
+    case tkind::uchar:
+    case tkind::enumByte: return static_cast<std::uint8_t>(v);
+    case tkind::sshort:
+    case tkind::sint:
+    case tkind::enumType: return static_cast<std::int16_t>(v);
+    case tkind::ushort:
+    case tkind::uint: return static_cast<std::uint16_t>(v);
     default: return static_cast<std::int32_t>(v);
     }
 }
 
 bool isUnsigned(std::uint32_t kind) {
-    return kind == tkind::uchar || kind == tkind::ushort || kind == tkind::uint || kind == tkind::ulong;
+    return kind == tkind::uchar || kind == tkind::ushort || kind == tkind::uint ||
+           kind == tkind::ulong;
 }
 
 // C leaves a float beyond the range of the integer undefined; here it becomes 0.
@@ -207,8 +215,9 @@ std::string literalBytes(const std::string& text, bool& farPrefix, bool& nearSuf
 }
 
 bool isLiteralText(const std::string& text) {
-    return !text.empty() && (text[0] == '"' || ((text[0] == 'f' || text[0] == 'F' || text[0] == 'L') &&
-                                                text.size() > 1 && text[1] == '"'));
+    return !text.empty() &&
+           (text[0] == '"' || ((text[0] == 'f' || text[0] == 'F' || text[0] == 'L') &&
+                               text.size() > 1 && text[1] == '"'));
 }
 
 }  // namespace
@@ -223,7 +232,8 @@ int SemanticActions::literalLeaf(std::int32_t) {
             bytes = literalBytes(text, farPrefix, nearSuffix);
             far = !nearSuffix && (farPrefix || options_.farPointers);
         }
-        TypeNode* t = newType(far ? tkind::farLiteral : tkind::literal, static_cast<std::uint32_t>(bytes.size()));
+        TypeNode* t = newType(far ? tkind::farLiteral : tkind::literal,
+                              static_cast<std::uint32_t>(bytes.size()));
         // A wide literal's elements are the target's wchar_t.
         t->next = types_.baseType(text[0] == 'L' ? tkind::uint : tkind::schar);
         SemValue& v = pushOperand(operand::literal, t);
@@ -232,11 +242,13 @@ int SemanticActions::literalLeaf(std::int32_t) {
         treeLeaf(v);
         return 0;
     }
-    if (!text.empty() && (text[0] == '\'' || (text[0] == 'L' && text.size() > 1 && text[1] == '\''))) {
+    if (!text.empty() &&
+        (text[0] == '\'' || (text[0] == 'L' && text.size() > 1 && text[1] == '\''))) {
         const bool wide = text[0] == 'L';
         std::size_t i = wide ? 2 : 1;
         int c = i < text.size() ? escapeValue(text, i, wide) : 0;
-        SemValue& v = pushOperand(operand::constant, wide ? types_.baseType(tkind::uint) : intType());
+        SemValue& v =
+            pushOperand(operand::constant, wide ? types_.baseType(tkind::uint) : intType());
         v.constant = c;
         treeLeaf(v);
         return 0;
@@ -299,7 +311,8 @@ int SemanticActions::typeLeaf(std::int32_t) {
 
 int SemanticActions::saveOp(std::int32_t code) {
     auto pop = [&]() -> SemValue {
-        if (values_.topIndex() > expressionFloor_ && values_.topValue().kind == valuekind::expression)
+        if (values_.topIndex() > expressionFloor_ &&
+            values_.topValue().kind == valuekind::expression)
             return values_.popValue();
         SemValue none;
         none.kind = valuekind::expression;
@@ -311,7 +324,8 @@ int SemanticActions::saveOp(std::int32_t code) {
         SemValue e = literal;
         e.specifiers = operand::computed;
         e.full = literal.derived;
-        e.derived = literal.derived && literal.derived->next ? literal.derived->next : types_.baseType(tkind::schar);
+        e.derived = literal.derived && literal.derived->next ? literal.derived->next
+                                                             : types_.baseType(tkind::schar);
         e.size = 1;
         e.constant = literal.constant + index;
         e.literalElement = true;
@@ -340,23 +354,27 @@ int SemanticActions::saveOp(std::int32_t code) {
     // The operand just read decides what the next one is: a constant that decides a chain
     // leaves the rest of it unevaluated, a constant condition one of the two arms.
     auto topConstant = [&]() -> const SemValue* {
-        if (values_.topIndex() > expressionFloor_ && values_.topValue().kind == valuekind::expression &&
-            isConstant(values_.topValue()))
+        if (values_.topIndex() > expressionFloor_ &&
+            values_.topValue().kind == valuekind::expression && isConstant(values_.topValue()))
             return &values_.topValue();
         return nullptr;
     };
     if (code == op::orFirst || code == op::andFirst || code == op::orNext || code == op::andNext) {
         const SemValue* c = topConstant();
         const bool decides = c && constantTruth(*c) == (code == op::orFirst || code == op::orNext);
-        if (code == op::orFirst || code == op::andFirst) operandScopes_.push_back({decides, 0});
-        else if (decides && !operandScopes_.empty()) operandScopes_.back().unevaluated = true;
+        if (code == op::orFirst || code == op::andFirst)
+            operandScopes_.push_back({decides, 0});
+        else if (decides && !operandScopes_.empty())
+            operandScopes_.back().unevaluated = true;
     } else if (code == op::question) {
         const SemValue* c = topConstant();
         const int condition = c ? (constantTruth(*c) ? 1 : -1) : 0;
         operandScopes_.push_back({condition < 0, condition});
     } else if (code == op::colon) {
-        if (!operandScopes_.empty()) operandScopes_.back().unevaluated = operandScopes_.back().condition > 0;
-    } else if ((code == op::orEnd || code == op::andEnd || code == op::conditional) && !operandScopes_.empty()) {
+        if (!operandScopes_.empty())
+            operandScopes_.back().unevaluated = operandScopes_.back().condition > 0;
+    } else if ((code == op::orEnd || code == op::andEnd || code == op::conditional) &&
+               !operandScopes_.empty()) {
         operandScopes_.pop_back();
     }
 
@@ -370,10 +388,12 @@ int SemanticActions::saveOp(std::int32_t code) {
     }
     if (code == op::orEnd || code == op::andEnd) {
         std::vector<SemValue> operands;
-        while (values_.topIndex() > expressionFloor_ && values_.topValue().kind == valuekind::expression &&
+        while (values_.topIndex() > expressionFloor_ &&
+               values_.topValue().kind == valuekind::expression &&
                values_.topValue().runningOffset != chainMarker)
             operands.push_back(values_.popValue());
-        if (values_.topIndex() > expressionFloor_ && values_.topValue().runningOffset == chainMarker)
+        if (values_.topIndex() > expressionFloor_ &&
+            values_.topValue().runningOffset == chainMarker)
             values_.popValue();
         operands.push_back(pop());
         bool allConstant = true;
@@ -386,8 +406,10 @@ int SemanticActions::saveOp(std::int32_t code) {
                 continue;
             }
             if (!decided) evaluatedFaults |= o->error & dividesByZero;
-            if (code == op::andEnd) result = result && constantTruth(*o);
-            else result = result || constantTruth(*o);
+            if (code == op::andEnd)
+                result = result && constantTruth(*o);
+            else
+                result = result || constantTruth(*o);
             if (result != (code == op::andEnd)) decided = true;
         }
         SemValue v = computed(intType());
@@ -411,13 +433,14 @@ int SemanticActions::saveOp(std::int32_t code) {
                 picked.derived = other.derived;
             }
             push(picked);
-        }
-        else push(computed(t.derived));
+        } else
+            push(computed(t.derived));
         return 0;
     }
     if (code >= op::firstIo && code <= op::lastIo) {
         int operands = 1;
-        if (code == 0x43 || code == 0x44 || code == 0x45 || code == 0x46 || code == 0x4a || code == 0x4b)
+        if (code == 0x43 || code == 0x44 || code == 0x45 || code == 0x46 || code == 0x4a ||
+            code == 0x4b)
             operands = 2;
         if (code == 0x47) operands = 4;
         for (int i = 0; i < operands; ++i) pop();
@@ -425,8 +448,7 @@ int SemanticActions::saveOp(std::int32_t code) {
         return 0;
     }
     switch (code) {
-    case op::plus:
-        return 0;
+    case op::plus: return 0;
     case op::minus:
     case op::complement:
     case op::notOp: {
@@ -434,7 +456,7 @@ int SemanticActions::saveOp(std::int32_t code) {
         if (foldFloating(code, a, nullptr)) {
             push(a);
         } else if (isConstant(a) && !isFloating(a.derived)) {
-            std::int64_t v = code == op::minus ? -static_cast<std::int64_t>(a.constant)
+            std::int64_t v = code == op::minus        ? -static_cast<std::int64_t>(a.constant)
                              : code == op::complement ? ~static_cast<std::int64_t>(a.constant)
                                                       : (a.constant == 0);
             TypeNode* t = code == op::notOp ? intType() : a.derived;
@@ -487,8 +509,8 @@ int SemanticActions::saveOp(std::int32_t code) {
         SemValue a = pop();
         SemValue v = computed(types_.baseType(tkind::uint));
         v.specifiers = operand::constant;
-        v.constant = static_cast<std::int32_t>(a.specifiers == operand::literal ? a.elementCount
-                                                                              : sizeOfType(a.derived));
+        v.constant = static_cast<std::int32_t>(
+            a.specifiers == operand::literal ? a.elementCount : sizeOfType(a.derived));
         push(v);
         return 0;
     }
@@ -500,7 +522,8 @@ int SemanticActions::saveOp(std::int32_t code) {
             (isIntegral(type.derived) || isFloating(type.derived))) {
             const float value = floatValue(a);
             a.floating = value;
-            a.constant = isFloating(type.derived) ? floatToInteger(value) : floatToKind(value, type.derived->kind);
+            a.constant = isFloating(type.derived) ? floatToInteger(value)
+                                                  : floatToKind(value, type.derived->kind);
             a.derived = type.derived;
             push(a);
         } else if (isConstant(a) && type.derived && isIntegral(type.derived)) {
@@ -508,7 +531,8 @@ int SemanticActions::saveOp(std::int32_t code) {
             a.derived = type.derived;
             push(a);
         } else if (isConstant(a) && !isFloating(a.derived) && type.derived &&
-                   (type.derived->kind == tkind::nearPointer || type.derived->kind == tkind::farPointer)) {
+                   (type.derived->kind == tkind::nearPointer ||
+                    type.derived->kind == tkind::farPointer)) {
             // A fixed address ("(u8 *)0x4000") is a constant of the pointer type.
             if (type.derived->kind == tkind::nearPointer) a.constant &= 0xFFFF;
             a.derived = type.derived;
@@ -570,17 +594,20 @@ int SemanticActions::saveOp(std::int32_t code) {
         SemValue i = pop();
         SemValue a = pop();
         TypeNode* t = a.derived && a.derived->next ? a.derived->next : intType();
-        if (a.specifiers == operand::literal && isConstant(i) && isIntegral(i.derived ? i.derived : intType())) {
+        if (a.specifiers == operand::literal && isConstant(i) &&
+            isIntegral(i.derived ? i.derived : intType())) {
             push(literalElement(a, i.constant));
-        } else if (a.fixedAddress && a.derived && a.derived->kind == tkind::array && isConstant(i) &&
-                   isIntegral(i.derived ? i.derived : intType())) {
-            push(fixedObject(t, a.constant + static_cast<std::int32_t>(static_cast<std::int64_t>(i.constant) *
-                                                                      sizeOfType(t))));
+        } else if (a.fixedAddress && a.derived && a.derived->kind == tkind::array &&
+                   isConstant(i) && isIntegral(i.derived ? i.derived : intType())) {
+            push(fixedObject(
+                t, a.constant + static_cast<std::int32_t>(static_cast<std::int64_t>(i.constant) *
+                                                          sizeOfType(t))));
         } else if (a.specifiers == operand::named && a.derived && a.derived->kind == tkind::array &&
-            isConstant(i)) {
+                   isConstant(i)) {
             // An element of a named array at a constant index is still a named object, the
             // element's offset kept for an address constant.
-            a.constant += static_cast<std::int32_t>(static_cast<std::int64_t>(i.constant) * sizeOfType(t));
+            a.constant +=
+                static_cast<std::int32_t>(static_cast<std::int64_t>(i.constant) * sizeOfType(t));
             a.derived = t;
             a.storage = 0;
             push(a);
@@ -589,8 +616,7 @@ int SemanticActions::saveOp(std::int32_t code) {
         }
         return 0;
     }
-    default:
-        break;
+    default: break;
     }
     if ((code >= 0x11 && code <= 0x14) || code == op::asmEnd || code == op::asmFirstRegister) {
         SemValue a = pop();
@@ -598,7 +624,8 @@ int SemanticActions::saveOp(std::int32_t code) {
         push(computed(a.derived));
         return 0;
     }
-    if (code == op::comma || code == op::asmNext || code == op::asmNextRegister || code == op::asmRegisters) {
+    if (code == op::comma || code == op::asmNext || code == op::asmNextRegister ||
+        code == op::asmRegisters) {
         SemValue b = pop();
         SemValue a = pop();
         if (code == op::comma && isConstant(b)) {
@@ -645,11 +672,14 @@ int SemanticActions::saveOp(std::int32_t code) {
         if (compare) t = intType();
         // An address constant moved by a constant number of elements is one still ("array + 1",
         // ""text" + 3").
-        if (code == 0x35 && isConstant(a) && isIntegral(ta) && isAddressConstant(b)) std::swap(a, b);
+        if (code == 0x35 && isConstant(a) && isIntegral(ta) && isAddressConstant(b))
+            std::swap(a, b);
         if ((code == 0x35 || code == 0x36) && isAddressConstant(a) && !isFunction(a.derived) &&
             isConstant(b) && isIntegral(b.derived ? b.derived : intType())) {
-            const TypeNode* element = a.derived && a.specifiers != operand::literal ? a.derived->next : nullptr;
-            std::int64_t n = static_cast<std::int64_t>(b.constant) * (element && sizeOfType(element) ? sizeOfType(element) : 1);
+            const TypeNode* element =
+                a.derived && a.specifiers != operand::literal ? a.derived->next : nullptr;
+            std::int64_t n = static_cast<std::int64_t>(b.constant) *
+                             (element && sizeOfType(element) ? sizeOfType(element) : 1);
             a.constant += static_cast<std::int32_t>(code == 0x35 ? n : -n);
             if (a.specifiers == operand::named && a.derived && a.derived->kind == tkind::array) {
                 TypeNode* p = newType(tkind::nearPointer, 2);
@@ -674,8 +704,10 @@ int SemanticActions::saveOp(std::int32_t code) {
             return 0;
         }
         const bool uns = isUnsigned(t->kind) || isUnsigned(ta->kind) || isUnsigned(tb->kind);
-        std::int64_t x = uns ? static_cast<std::int64_t>(static_cast<std::uint32_t>(a.constant)) : a.constant;
-        std::int64_t y = uns ? static_cast<std::int64_t>(static_cast<std::uint32_t>(b.constant)) : b.constant;
+        std::int64_t x =
+            uns ? static_cast<std::int64_t>(static_cast<std::uint32_t>(a.constant)) : a.constant;
+        std::int64_t y =
+            uns ? static_cast<std::int64_t>(static_cast<std::uint32_t>(b.constant)) : b.constant;
         if (uns && sizeOfType(t) == 2) {
             x &= 0xFFFF;
             y &= 0xFFFF;
@@ -716,7 +748,10 @@ int SemanticActions::saveOp(std::int32_t code) {
         case 0x35: r = x + y; break;
         case 0x36: r = elements ? (x - y) / elements : x - y; break;
         // Wraps like the target: two 32-bit unsigned values overflow 64 signed bits.
-        case 0x37: r = static_cast<std::int64_t>(static_cast<std::uint64_t>(x) * static_cast<std::uint64_t>(y)); break;
+        case 0x37:
+            r = static_cast<std::int64_t>(static_cast<std::uint64_t>(x) *
+                                          static_cast<std::uint64_t>(y));
+            break;
         case 0x38:
         case 0x39:
             if (y == 0) {
@@ -730,7 +765,8 @@ int SemanticActions::saveOp(std::int32_t code) {
         }
         SemValue v = computed(t);
         v.specifiers = operand::constant;
-        v.constant = t->kind == tkind::nearPointer ? static_cast<std::int32_t>(r & 0xFFFF) : truncateTo(t->kind, r);
+        v.constant = t->kind == tkind::nearPointer ? static_cast<std::int32_t>(r & 0xFFFF)
+                                                   : truncateTo(t->kind, r);
         v.memberCursor = a.memberCursor | b.memberCursor;
         v.error = (a.error | b.error) & dividesByZero;
         if (result == 393 && constantLines_ > 0) {
@@ -746,7 +782,8 @@ int SemanticActions::saveOp(std::int32_t code) {
 std::int32_t SemanticActions::convertConstant(const SemValue& v, const TypeNode* to) const {
     if (isFloating(to)) return bitsOf(floatValue(v));
     if (!to || !isIntegral(to)) return v.constant;
-    return isFloating(v.derived) ? floatToKind(v.floating, to->kind) : truncateTo(to->kind, v.constant);
+    return isFloating(v.derived) ? floatToKind(v.floating, to->kind)
+                                 : truncateTo(to->kind, v.constant);
 }
 
 float SemanticActions::floatValue(const SemValue& v) {
@@ -764,7 +801,8 @@ bool SemanticActions::isAddressConstant(const SemValue& v) {
     if (v.kind != valuekind::expression) return false;
     if (v.specifiers == operand::literal) return true;
     return v.specifiers == operand::named && v.symbol &&
-           (v.storage != 0 || (v.derived && (v.derived->kind == tkind::array || isFunction(v.derived))));
+           (v.storage != 0 ||
+            (v.derived && (v.derived->kind == tkind::array || isFunction(v.derived))));
 }
 
 bool SemanticActions::foldFloating(int code, SemValue& left, const SemValue* b) {
@@ -786,9 +824,12 @@ bool SemanticActions::foldFloating(int code, SemValue& left, const SemValue* b) 
     const std::uint32_t changed = b ? a->memberCursor | b->memberCursor : a->memberCursor;
     if (b) a->error |= b->error & dividesByZero;
     if (!b) {
-        if (code == op::minus) result(-x);
-        else if (code == op::notOp) truth(x == 0);
-        else return false;
+        if (code == op::minus)
+            result(-x);
+        else if (code == op::notOp)
+            truth(x == 0);
+        else
+            return false;
         return true;
     }
     const float y = floatValue(*b);
@@ -826,8 +867,10 @@ int SemanticActions::constExpression(std::int32_t) {
     if (constantLines_ > 0 && isFloating(v->derived))
         v->constant = v->floating == 0 ? 0 : std::fabs(v->floating) < 1 ? 1 : v->constant;
     if (constantLines_ == 0) {
-        if (insideExpression()) code_.discardNestedTree();
-        else code_.discardTree();
+        if (insideExpression())
+            code_.discardNestedTree();
+        else
+            code_.discardTree();
     }
     return 0;
 }
@@ -838,7 +881,8 @@ bool SemanticActions::insideExpression() {
     if (values_.topIndex() <= expressionFloor_ + 1) return false;
     int index = values_.topIndex();
     values_.topValue();
-    for (SemValue* v = values_.belowValue(); v && --index > expressionFloor_; v = values_.belowValue()) {
+    for (SemValue* v = values_.belowValue(); v && --index > expressionFloor_;
+         v = values_.belowValue()) {
         if (v->kind == valuekind::declaration) continue;
         return v->kind == valuekind::expression || v->kind == valuekind::call;
     }

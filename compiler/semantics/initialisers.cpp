@@ -10,13 +10,15 @@ namespace pelcor {
 namespace {
 // The size of a string literal's elements: 1, or 2 for a wide literal.
 std::uint32_t literalElementSize(const SemValue& literal) {
-    return literal.derived && literal.derived->next ? SemanticActions::sizeOfType(literal.derived->next) : 1;
+    return literal.derived && literal.derived->next
+               ? SemanticActions::sizeOfType(literal.derived->next)
+               : 1;
 }
 
 // An array that a string literal of elements of `elementSize` bytes fills.
 bool isStringArray(const TypeNode* t, std::uint32_t elementSize) {
-    return t && t->kind == tkind::array && t->next && SemanticActions::sizeOfType(t->next) == elementSize &&
-           t->next->kind != tkind::array;
+    return t && t->kind == tkind::array && t->next &&
+           SemanticActions::sizeOfType(t->next) == elementSize && t->next->kind != tkind::array;
 }
 }  // namespace
 
@@ -64,12 +66,9 @@ bool SemanticActions::levelFull(const InitLevel& level) const {
     if (!level.object) return level.values > 0;
     if (level.bracedScalar) return level.values > 0;
     switch (level.object->kind) {
-    case tkind::structType:
-        return level.member == nullptr;
-    case tkind::unionType:
-        return level.values > 0;
-    default:
-        return level.size != 0 && level.count >= level.size;
+    case tkind::structType: return level.member == nullptr;
+    case tkind::unionType: return level.values > 0;
+    default: return level.size != 0 && level.count >= level.size;
     }
 }
 
@@ -90,7 +89,8 @@ void SemanticActions::advanceElement(InitLevel& level) {
 }
 
 // A bit field's value goes into the bytes of its run: its bits from the run's first byte.
-void SemanticActions::placeBitField(InitLevel& level, const MemberRecord& field, std::int32_t value) {
+void SemanticActions::placeBitField(InitLevel& level, const MemberRecord& field,
+                                    std::int32_t value) {
     if (level.bits.empty()) level.bitsBase = field.offset;
     const std::uint32_t first = (field.offset - level.bitsBase) * 8 + field.bitOffset;
     const std::uint32_t bytes = (first + field.width + 7) / 8;
@@ -108,7 +108,8 @@ void SemanticActions::flushBitFields(InitLevel& level) {
     const MemberRecord* next = level.member;
     while (next && next->width) next = next->next;
     std::uint32_t end = next ? next->offset : level.size;
-    end = std::max<std::uint32_t>(end, level.bitsBase + static_cast<std::uint32_t>(level.bits.size()));
+    end = std::max<std::uint32_t>(end,
+                                  level.bitsBase + static_cast<std::uint32_t>(level.bits.size()));
     if (initData_ && initStarted_ && !initFailed_) {
         if (level.count < level.bitsBase) code_.dataPad(level.count, level.bitsBase);
         level.bits.resize(end - level.bitsBase, 0);
@@ -192,9 +193,9 @@ int SemanticActions::braceInitialiser(std::int32_t open) {
             Symbol* target = initHidden_ ? initHidden_ : initSymbol_;
             const TypeNode* t = levels_.front().element;
             const bool far = t && (t->qualifiers & qual::farBit);
-            const bool constant = t && ((t->qualifiers & qual::constBit) ||
-                                        (t->kind == tkind::array && t->next &&
-                                         (t->next->qualifiers & qual::constBit)));
+            const bool constant =
+                t && ((t->qualifiers & qual::constBit) || (t->kind == tkind::array && t->next &&
+                                                           (t->next->qualifiers & qual::constBit)));
             initSegment_ = constant ? (far ? segment::farConst : segment::constData)
                                     : (far ? segment::farData : segment::data);
             if (far && !constant) report(787, initSymbol_->name);
@@ -226,7 +227,8 @@ int SemanticActions::initialiseScalar(std::int32_t) {
         value = values_.popValue();
     reportUndefined();
     if (levels_.empty() || initFailed_ || !initSymbol_) return 0;
-    const bool isLiteral = value.kind == valuekind::expression && value.specifiers == operand::literal;
+    const bool isLiteral =
+        value.kind == valuekind::expression && value.specifiers == operand::literal;
     const bool constant = isConstant(value);
 
     const TypeNode* root = levels_.front().element;
@@ -258,19 +260,23 @@ int SemanticActions::initialiseScalar(std::int32_t) {
     }
     code_.discardDataTrees();
 
-    const bool address = value.kind == valuekind::expression && value.specifiers == operand::named &&
-                         (value.storage != 0 || (value.derived && (value.derived->kind == tkind::array ||
-                                                                   isFunction(value.derived))));
+    const bool address =
+        value.kind == valuekind::expression && value.specifiers == operand::named &&
+        (value.storage != 0 ||
+         (value.derived && (value.derived->kind == tkind::array || isFunction(value.derived))));
     if (!constant && !address && !isLiteral) {
         initFailed_ = true;
         return 335;
     }
     // A function named as a value may be called through a near-callable stub.
-    if (value.symbol && value.derived && isFunction(value.derived)) value.symbol->flags |= symflag::nearStubB;
+    if (value.symbol && value.derived && isFunction(value.derived))
+        value.symbol->flags |= symflag::nearStubB;
     TypeNode* rootType = levels_.front().element;
     if (levels_.size() == 1) {
-        if ((rootType && (rootType->kind == tkind::structType || rootType->kind == tkind::unionType)) ||
-            (rootType && rootType->kind == tkind::array && !(isLiteral && isStringArray(rootType, literalElementSize(value))))) {
+        if ((rootType &&
+             (rootType->kind == tkind::structType || rootType->kind == tkind::unionType)) ||
+            (rootType && rootType->kind == tkind::array &&
+             !(isLiteral && isStringArray(rootType, literalElementSize(value))))) {
             initFailed_ = true;
             return 335;
         }
@@ -281,13 +287,13 @@ int SemanticActions::initialiseScalar(std::int32_t) {
         const TypeNode* base = t;
         while (base && base->kind == tkind::array && base->next) base = base->next;
         const bool far = t && (t->qualifiers & qual::farBit);
-        const bool constData = (t && (t->qualifiers & qual::constBit)) ||
-                               (t && t->kind == tkind::array && base && (base->qualifiers & qual::constBit));
+        const bool constData =
+            (t && (t->qualifiers & qual::constBit)) ||
+            (t && t->kind == tkind::array && base && (base->qualifiers & qual::constBit));
         if (constData) {
             initSegment_ = far ? segment::farConst : segment::constData;
         } else if (constant && convertConstant(value, value.derived) == 0 && !initBraces_ &&
-                   !options_.zeroInitialised &&
-                   !(target->flags & symflag::hasPlace)) {
+                   !options_.zeroInitialised && !(target->flags & symflag::hasPlace)) {
             initSegment_ = segment::zeroed;
         } else {
             initSegment_ = far ? segment::farData : segment::data;
@@ -314,8 +320,9 @@ int SemanticActions::initialiseScalar(std::int32_t) {
     }
     if (!(level->member && level->member->width)) flushBitFields(*level);
     if (isLiteral && level->count == 0 && !level->implied && level->object &&
-        isStringArray(level->object, literalElementSize(value)) && level->element == level->object->next && !levelFull(*level) &&
-        level->values == 0 && levels_.size() > 1) {
+        isStringArray(level->object, literalElementSize(value)) &&
+        level->element == level->object->next && !levelFull(*level) && level->values == 0 &&
+        levels_.size() > 1) {
         // "{ "text" }" fills the braced array itself.
         code_.dataString(value.name, level->size);
         level->count = level->size ? level->size : static_cast<std::uint32_t>(value.elementCount);
@@ -371,7 +378,8 @@ int SemanticActions::initialiseScalar(std::int32_t) {
     if (constant) {
         value.constant = convertConstant(value, level->element);
         // A floating element keeps its value beside the bits, which the data item writes.
-        if (isFloating(level->element)) std::memcpy(&value.floating, &value.constant, sizeof value.floating);
+        if (isFloating(level->element))
+            std::memcpy(&value.floating, &value.constant, sizeof value.floating);
         value.derived = level->element;
     }
     code_.dataItem(value, level->element, size);
@@ -380,7 +388,8 @@ int SemanticActions::initialiseScalar(std::int32_t) {
 }
 
 void SemanticActions::initialiseFromFile(const std::string& array, const std::string& fullName,
-                                         std::uint32_t stamp, std::istream& bytes, std::uint64_t size) {
+                                         std::uint32_t stamp, std::istream& bytes,
+                                         std::uint64_t size) {
     code_.fileDependency(fullName, stamp);
     Symbol* s = symbols_.lookupSymbol(array, symkind::ordinary);
     TypeNode* t = s ? skipTypedefs(s->type) : nullptr;
@@ -403,8 +412,10 @@ void SemanticActions::initialiseFromFile(const std::string& array, const std::st
     TypeNode* sized = newType(tkind::array, static_cast<std::uint32_t>(size), t->qualifiers);
     sized->next = t->next;
     types_.internType(sized);
-    const bool constant = ((t->qualifiers | t->next->qualifiers | element->qualifiers) & qual::constBit) != 0;
-    const int seg = constant ? (far ? segment::farConst : segment::constData) : (far ? segment::farData : segment::data);
+    const bool constant =
+        ((t->qualifiers | t->next->qualifiers | element->qualifiers) & qual::constBit) != 0;
+    const int seg = constant ? (far ? segment::farConst : segment::constData)
+                             : (far ? segment::farData : segment::data);
     if (far && !constant) report(787, array);
     s->storage &= ~storage::externBit;
     s->type = sized;

@@ -74,8 +74,8 @@ constexpr std::uint32_t literal = 7;
 class SemanticActions : public GrammarHooks, public FrameTemporaries {
 public:
     SemanticActions(const ParserTables& tables, Parser& parser, SymbolTable& symbols,
-                    TypeTable& types, ValueStack& values, DiagnosticSink& sink,
-                    CodeGenerator& code, SemanticOptions options = {});
+                    TypeTable& types, ValueStack& values, DiagnosticSink& sink, CodeGenerator& code,
+                    SemanticOptions options = {});
 
     // Per source file, after the parser's reset.
     void resetFile();
@@ -86,7 +86,8 @@ public:
     // The bytes (with the closing NUL) and the far mark the scanner gave the string literal
     // whose text is `text`, the one just shifted; false when it cannot tell, and the text is
     // read again (literals joined across lines are then lost).
-    using LiteralSource = std::function<bool(const std::string& text, std::string& bytes, bool& far)>;
+    using LiteralSource =
+        std::function<bool(const std::string& text, std::string& bytes, bool& far)>;
     void setLiteralSource(LiteralSource source) { literalSource_ = std::move(source); }
     // The preprocessor met "#asm" between statements.
     void noteAsmBlock() { asmPending_ = true; }
@@ -150,8 +151,8 @@ public:
     // Initialisers.
     // #pragma init_file: the named extern char array of unknown size becomes one of the file's
     // size, defined here, whose bytes are the file's (size bytes of the stream).
-    void initialiseFromFile(const std::string& array, const std::string& fullName, std::uint32_t stamp,
-                            std::istream& bytes, std::uint64_t size);
+    void initialiseFromFile(const std::string& array, const std::string& fullName,
+                            std::uint32_t stamp, std::istream& bytes, std::uint64_t size);
     int finishInitialisedDeclarator(std::int32_t) override;
     int initialiseScalar(std::int32_t) override;
     int braceInitialiser(std::int32_t open) override;
@@ -203,11 +204,11 @@ private:
     static constexpr std::uint32_t declaratorError = 0x1;
 
     struct InitLevel {
-        TypeNode* object = nullptr;     // the aggregate (or scalar) this level fills
-        TypeNode* element = nullptr;    // type of the element the next value fills
-        MemberRecord* member = nullptr; // struct or union cursor
-        std::uint32_t size = 0;         // bytes of the object, 0 when not known yet
-        std::uint32_t count = 0;        // bytes initialised so far
+        TypeNode* object = nullptr;      // the aggregate (or scalar) this level fills
+        TypeNode* element = nullptr;     // type of the element the next value fills
+        MemberRecord* member = nullptr;  // struct or union cursor
+        std::uint32_t size = 0;          // bytes of the object, 0 when not known yet
+        std::uint32_t count = 0;         // bytes initialised so far
         bool implied = false;
         bool bracedScalar = false;
         int values = 0;
@@ -321,7 +322,7 @@ private:
     int phase_ = phase::outside;
     int inFunction_ = 0;
     int functionRecordIndex_ = -1;
-    int functionLevel_ = 1;            // scope level of the parameters and labels
+    int functionLevel_ = 1;  // scope level of the parameters and labels
     Symbol* functionSymbol_ = nullptr;
     TypeNode* functionType_ = nullptr;
     TypeNode* returnType_ = nullptr;
@@ -332,19 +333,19 @@ private:
     bool returnedValue_ = false;
     bool returnedVoid_ = false;
     bool functionFailed_ = false;
-    std::vector<int> blockRecords_;    // value-stack indexes of open block control records
-    int krFunctionIndex_ = -1;         // function record of an old-style head
-    std::deque<Symbol> placeholders_;  // symbols of function declarators without a declaration
-    std::deque<Symbol> temporaries_;   // frame temporaries of the current function
-    std::uint32_t temporaryBytes_ = 0; // taken by the expression being generated
+    std::vector<int> blockRecords_;     // value-stack indexes of open block control records
+    int krFunctionIndex_ = -1;          // function record of an old-style head
+    std::deque<Symbol> placeholders_;   // symbols of function declarators without a declaration
+    std::deque<Symbol> temporaries_;    // frame temporaries of the current function
+    std::uint32_t temporaryBytes_ = 0;  // taken by the expression being generated
     std::function<std::uint32_t()> line_;
     LiteralSource literalSource_;
 
     // Struct layout.
     int bitsUsed_ = 0;
     bool roundWarned_ = false;
-    std::vector<int> bitStack_;   // bit units of the structs around a nested definition
-    bool bodyClosed_ = false;     // the specifier just read had a body
+    std::vector<int> bitStack_;  // bit units of the structs around a nested definition
+    bool bodyClosed_ = false;    // the specifier just read had a body
 
     // Initialisers.
     std::vector<InitLevel> levels_;
@@ -354,7 +355,7 @@ private:
     bool tooManyWarned_ = false;
     bool initFailed_ = false;
     bool initZeroOnly_ = true;
-    bool initData_ = false;     // values become data (file scope and static locals)
+    bool initData_ = false;  // values become data (file scope and static locals)
     bool initStarted_ = false;
     int initSegment_ = -1;
     bool initLocalAggregate_ = false;
@@ -370,7 +371,8 @@ private:
     bool lastWasAssignment_ = false;
     std::uint32_t lastLineNoted_ = 0;
     int constantLines_ = 0;
-    int expressionFloor_ = -1;  // records at or below belong to the parse a constant line interrupted
+    int expressionFloor_ =
+        -1;  // records at or below belong to the parse a constant line interrupted
     // Per open && or || chain and conditional operator: whether the operand being read is never
     // evaluated (the chain is decided, the arm is not chosen), so folding it reports nothing.
     struct OperandScope {

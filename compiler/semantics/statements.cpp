@@ -8,9 +8,9 @@ namespace pelcor {
 
 namespace {
 // Bits of a control record's condition-or-skip flag.
-constexpr std::uint8_t skipElse = 0x1;   // "if": the condition was constant true
-constexpr std::uint8_t endless = 0x1;    // loops: the condition is always true
-constexpr std::uint8_t exitUsed = 0x2;   // loops and switches: a break jumps to the exit
+constexpr std::uint8_t skipElse = 0x1;  // "if": the condition was constant true
+constexpr std::uint8_t endless = 0x1;   // loops: the condition is always true
+constexpr std::uint8_t exitUsed = 0x2;  // loops and switches: a break jumps to the exit
 constexpr std::uint8_t elseSeen = 0x4;
 constexpr std::uint8_t defaultSeen = 0x8;
 constexpr std::uint8_t hasStep = 0x10;
@@ -113,8 +113,10 @@ bool SemanticActions::takeCondition(SemValue& condition, int falseLabel, bool& c
         report(387);
         return false;
     }
-    if (!constant) code_.branchIfFalse(condition, falseLabel);
-    else if (condition.memberCursor) code_.evaluate(condition, valueuse::discarded);
+    if (!constant)
+        code_.branchIfFalse(condition, falseLabel);
+    else if (condition.memberCursor)
+        code_.evaluate(condition, valueuse::discarded);
     return true;
 }
 
@@ -132,8 +134,10 @@ int SemanticActions::ifCondition(std::int32_t) {
     if (!takeCondition(condition, falseLabel, constant, value, "if")) return 0;
     if (constant) {
         report(775, value ? "true" : "false");
-        if (value) c.conditionFlag |= skipElse;
-        else setReachable(false);
+        if (value)
+            c.conditionFlag |= skipElse;
+        else
+            setReachable(false);
     }
     return 0;
 }
@@ -159,8 +163,10 @@ int SemanticActions::endIf(std::int32_t) {
     SemValue* control = closingControl(stmt::ifStatement);
     if (!control) return 0;
     SemValue& c = *control;
-    if (c.jumpLabel) place(static_cast<int>(c.jumpLabel));
-    else if (!(c.conditionFlag & elseSeen)) place(static_cast<int>(c.pointerQualifiers));
+    if (c.jumpLabel)
+        place(static_cast<int>(c.jumpLabel));
+    else if (!(c.conditionFlag & elseSeen))
+        place(static_cast<int>(c.pointerQualifiers));
     setReachable(c.reachable != 0);
     values_.popValue();
     if (lastStatement_ != stmt::returnValue) lastStatement_ = stmt::ifStatement;
@@ -259,7 +265,8 @@ int SemanticActions::forInit(std::int32_t withExpression) {
 int SemanticActions::forCondition(std::int32_t form) {
     const bool withCondition = form == 2 || form == 4;
     SemValue condition;
-    if (withCondition && values_.topIndex() >= 1 && values_.topValue().kind == valuekind::expression)
+    if (withCondition && values_.topIndex() >= 1 &&
+        values_.topValue().kind == valuekind::expression)
         condition = values_.popValue();
     if (values_.topIndex() < 0) return 0;
     SemValue& c = values_.topValue();
@@ -307,8 +314,10 @@ int SemanticActions::endFor(std::int32_t) {
             place(static_cast<int>(c->storage));
             if (c->elementCount && c->elementCount <= savedSteps_.size()) {
                 SemValue& step = savedSteps_[c->elementCount - 1];
-                if (hasCode(step) && reachable_) code_.generateSaved(step);
-                else code_.dropSavedStep();
+                if (hasCode(step) && reachable_)
+                    code_.generateSaved(step);
+                else
+                    code_.dropSavedStep();
             }
         }
         jumpTo(static_cast<int>(c->memberCursor));
@@ -415,12 +424,12 @@ int SemanticActions::continueStatement(std::int32_t) {
 int SemanticActions::breakStatement(std::int32_t) {
     checkAsmBeforeStatement();
     lastStatement_ = stmt::breakJump;
-    SemValue* c = findControl({stmt::whileLoop, stmt::doLoop, stmt::forLoop, stmt::switchStatement},
-                              true);
+    SemValue* c =
+        findControl({stmt::whileLoop, stmt::doLoop, stmt::forLoop, stmt::switchStatement}, true);
     if (!c) return 381;
     c->conditionFlag |= exitUsed;
-    const bool stayReachable = c->specifiers != stmt::switchStatement &&
-                               ((c->conditionFlag & endless) || !c->reachable);
+    const bool stayReachable =
+        c->specifiers != stmt::switchStatement && ((c->conditionFlag & endless) || !c->reachable);
     jumpTo(static_cast<int>(c->pointerQualifiers));
     if (stayReachable) setReachable(true);
     return 0;
@@ -436,14 +445,18 @@ int SemanticActions::returnStatement(std::int32_t withValue) {
     int result = 0;
     const bool voidFunction = !returnType_ || returnType_->kind == tkind::voidType;
     if (withValue) {
-        if (voidFunction) result = 765;
-        else code_.storeReturnValue(value, returnType_);
+        if (voidFunction)
+            result = 765;
+        else
+            code_.storeReturnValue(value, returnType_);
         if (returnedVoid_ && !returnedValue_) result = 433;
         returnedValue_ = true;
         lastStatement_ = stmt::returnValue;
     } else {
-        if (returnedValue_ && !returnedVoid_) result = 433;
-        else if (!voidFunction) result = 764;
+        if (returnedValue_ && !returnedVoid_)
+            result = 433;
+        else if (!voidFunction)
+            result = 764;
         returnedVoid_ = true;
         lastStatement_ = stmt::returnVoid;
     }

@@ -76,8 +76,10 @@ int SemanticActions::declareTag(std::int32_t mode) {
     }
     // The members of a definition start a declaration of their own; a reference is a whole
     // type specifier, so a typedef name after it (struct A T;) is the declarator.
-    if (definition) parser_.clearTypedefGate();
-    else parser_.setTypedefGate();
+    if (definition)
+        parser_.clearTypedefGate();
+    else
+        parser_.setTypedefGate();
     d.name.clear();
     d.hasName = false;
     if (definition) {
@@ -187,8 +189,10 @@ int SemanticActions::declareMember(std::int32_t mode) {
                 copy->name = name;
                 if (!inUnion) copy->offset += s.size;
             }
-            if (inUnion) s.size = std::max(s.size, inner->size);
-            else s.size += inner->size;
+            if (inUnion)
+                s.size = std::max(s.size, inner->size);
+            else
+                s.size += inner->size;
             result = 780;
         }
         m.clear();

@@ -4,22 +4,22 @@
 #include <cstdint>
 
 enum FlowKind : uint8_t {
-  Sequential = 0,
-  Call = 1,
-  Branch = 2,
-  JumpHL = 3,
-  JumpIX = 4,
-  JumpIY = 5,
-  Return = 6,
-  Restart = 7,  // 7..14: RST 00 .. 38, 7 + vector / 8
-  LongReturn = 15,
-  LongCall = 16,
-  Jump = 17,
-  ReturnAlways = 18,
-  SystemCall = 19,
+    Sequential = 0,
+    Call = 1,
+    Branch = 2,
+    JumpHL = 3,
+    JumpIX = 4,
+    JumpIY = 5,
+    Return = 6,
+    Restart = 7,  // 7..14: RST 00 .. 38, 7 + vector / 8
+    LongReturn = 15,
+    LongCall = 16,
+    Jump = 17,
+    ReturnAlways = 18,
+    SystemCall = 19,
 };
 
 struct InstructionInfo {
-  uint8_t kind = Sequential;
-  uint32_t value = 0;  // the physical address of a word, relative or long operand, or the byte
+    uint8_t kind = Sequential;
+    uint32_t value = 0;  // the physical address of a word, relative or long operand, or the byte
 };

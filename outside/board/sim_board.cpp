@@ -173,7 +173,8 @@ SimBoard::SimBoard(Cpu cpu) : cpu_(cpu) {
         double f = std::atof(text->c_str());
         if (f >= 1) speedup_ = f;
     }
-    cpuState_.model = cpu == Cpu::Rabbit2000 ? RabbitCpu::Model::Rabbit2000 : RabbitCpu::Model::Rabbit3000A;
+    cpuState_.model =
+        cpu == Cpu::Rabbit2000 ? RabbitCpu::Model::Rabbit2000 : RabbitCpu::Model::Rabbit3000A;
     cpuState_.reset(0x00);
     // The board's own ID block in its flash (at 0x80000 while RAM is at 0).
     const uint8_t block[39] = {'T',  'I',  'B',  'M',  39,   0,    0,    1,  1, 0x01, 0x01,

@@ -11,14 +11,14 @@ namespace linker {
 
 // Message numbers: warnings below 100, errors from 100.
 namespace msg {
-inline constexpr int kOptionIgnored = 1;       // an option this linker does not carry out
-inline constexpr int kFormatNotWritten = 2;    // an output format this linker does not write
-inline constexpr int kClauseUnused = 4;        // a clause places a segment that no module uses
-inline constexpr int kUndefinedIgnored = 5;    // -i: an undefined external took a value
-inline constexpr int kLibraryDuplicate = 6;    // -wd: a library module defines a known name again
+inline constexpr int kOptionIgnored = 1;     // an option this linker does not carry out
+inline constexpr int kFormatNotWritten = 2;  // an output format this linker does not write
+inline constexpr int kClauseUnused = 4;      // a clause places a segment that no module uses
+inline constexpr int kUndefinedIgnored = 5;  // -i: an undefined external took a value
+inline constexpr int kLibraryDuplicate = 6;  // -wd: a library module defines a known name again
 inline constexpr int kWarnIfFalse = 7;
 inline constexpr int kEntryPoints = 8;
-inline constexpr int kClauseAttribute = 9;     // a segment attribute this linker does not carry out
+inline constexpr int kClauseAttribute = 9;  // a segment attribute this linker does not carry out
 inline constexpr int kHexLine = 10;
 inline constexpr int kBadOption = 100;
 inline constexpr int kOpenFile = 101;
@@ -41,7 +41,9 @@ inline constexpr int kWarningsAsErrors = 115;
 // Links with the words of a command text (response files already expanded or not). The result is
 // 0 after a clean link, -1 when the progress callback asked to stop, else the number of errors
 // (at least 1). Either callback may be null. After a failure no program output is left behind.
-int link(std::vector<std::string> words, ToolProgressCallback progress, ToolMessageCallback message);
-int linkCommandText(const char* commandLine, ToolProgressCallback progress, ToolMessageCallback message);
+int link(std::vector<std::string> words, ToolProgressCallback progress,
+         ToolMessageCallback message);
+int linkCommandText(const char* commandLine, ToolProgressCallback progress,
+                    ToolMessageCallback message);
 
 }  // namespace linker

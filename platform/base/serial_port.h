@@ -17,12 +17,12 @@ namespace platform {
 // - a write of n bytes fails when it has not gone out after writeMultiplier x n + writeConstant
 //   (both 0: no limit).
 struct SerialTimeouts {
-  static constexpr uint32_t kNoWait = 0xFFFFFFFF;
-  uint32_t readInterval = 0;
-  uint32_t readMultiplier = 0;
-  uint32_t readConstant = 0;
-  uint32_t writeMultiplier = 0;
-  uint32_t writeConstant = 0;
+    static constexpr uint32_t kNoWait = 0xFFFFFFFF;
+    uint32_t readInterval = 0;
+    uint32_t readMultiplier = 0;
+    uint32_t readConstant = 0;
+    uint32_t writeMultiplier = 0;
+    uint32_t writeConstant = 0;
 };
 
 // Modem-status bits as the callers test them.
@@ -35,49 +35,49 @@ inline constexpr uint32_t kModemRlsd = 0x80;
 // stays in errorCode() (an errno value) and errorText(). A read and a write may run on two
 // threads at once; everything else belongs to one thread at a time.
 class SerialDevice {
- public:
-  virtual ~SerialDevice();
+public:
+    virtual ~SerialDevice();
 
-  // Raw 8 data bits, no parity, one stop bit, no software flow control, at the given rate
-  // (rates without a standard code included). With rtsHandshake, RTS is raised and held:
-  // Linux has no receive-only RTS handshake, and the far end only needs RTS up while we can
-  // take bytes, which is always. DTR is left as it is (setDtr drives it). False when the rate
-  // is refused.
-  virtual bool setLine(int rate, bool rtsHandshake) = 0;
-  // The rate last set, 0 before any.
-  virtual int rate() const = 0;
+    // Raw 8 data bits, no parity, one stop bit, no software flow control, at the given rate
+    // (rates without a standard code included). With rtsHandshake, RTS is raised and held:
+    // Linux has no receive-only RTS handshake, and the far end only needs RTS up while we can
+    // take bytes, which is always. DTR is left as it is (setDtr drives it). False when the rate
+    // is refused.
+    virtual bool setLine(int rate, bool rtsHandshake) = 0;
+    // The rate last set, 0 before any.
+    virtual int rate() const = 0;
 
-  virtual void setTimeouts(const SerialTimeouts& timeouts) = 0;
-  virtual SerialTimeouts timeouts() const = 0;
+    virtual void setTimeouts(const SerialTimeouts& timeouts) = 0;
+    virtual SerialTimeouts timeouts() const = 0;
 
-  // Up to count bytes under the time-outs: the number read (fewer on a time-out, 0 when none
-  // came), -1 when the port failed (unplugged, hung up).
-  virtual int read(void* buffer, size_t count) = 0;
-  // True when every byte went out within the write time-out.
-  virtual bool write(const void* data, size_t count) = 0;
-  // Discards received bytes not yet read and bytes not yet sent.
-  virtual bool purge(bool input, bool output) = 0;
+    // Up to count bytes under the time-outs: the number read (fewer on a time-out, 0 when none
+    // came), -1 when the port failed (unplugged, hung up).
+    virtual int read(void* buffer, size_t count) = 0;
+    // True when every byte went out within the write time-out.
+    virtual bool write(const void* data, size_t count) = 0;
+    // Discards received bytes not yet read and bytes not yet sent.
+    virtual bool purge(bool input, bool output) = 0;
 
-  // Modem lines and break; they fail on a port without them (a pseudo-terminal).
-  virtual bool setDtr(bool on) = 0;
-  virtual bool setRts(bool on) = 0;
-  virtual bool modemStatus(uint32_t& status) = 0;
-  virtual bool sendBreak(int milliseconds) = 0;
-  virtual bool hasModemLines() const = 0;
+    // Modem lines and break; they fail on a port without them (a pseudo-terminal).
+    virtual bool setDtr(bool on) = 0;
+    virtual bool setRts(bool on) = 0;
+    virtual bool modemStatus(uint32_t& status) = 0;
+    virtual bool sendBreak(int milliseconds) = 0;
+    virtual bool hasModemLines() const = 0;
 
-  // Bytes the port can hold on receive before the sender must wait.
-  virtual uint32_t queueSize() const = 0;
+    // Bytes the port can hold on receive before the sender must wait.
+    virtual uint32_t queueSize() const = 0;
 
-  int errorCode() const { return errorCode_; }
-  const std::string& errorText() const { return errorText_; }
+    int errorCode() const { return errorCode_; }
+    const std::string& errorText() const { return errorText_; }
 
- protected:
-  bool fail(int code, std::string text);
-  void clearError();
+protected:
+    bool fail(int code, std::string text);
+    void clearError();
 
- private:
-  int errorCode_ = 0;
-  std::string errorText_;
+private:
+    int errorCode_ = 0;
+    std::string errorText_;
 };
 
 // The device behind "COM n": $ORVANE_COMn when set, else the value "COMn" in section "Ports"
@@ -93,7 +93,8 @@ std::unique_ptr<SerialDevice> openTermiosSerial(const std::string& path, std::st
 // serialDevicePath(n).
 std::unique_ptr<SerialDevice> openSerialPort(int port, std::string* error = nullptr);
 
-using SerialPortFactory = std::function<std::unique_ptr<SerialDevice>(int port, std::string* error)>;
+using SerialPortFactory =
+    std::function<std::unique_ptr<SerialDevice>(int port, std::string* error)>;
 // Routes openSerialPort to the factory (a test's fake line); an empty factory restores the
 // real devices.
 void setSerialPortFactory(SerialPortFactory factory);
@@ -107,19 +108,19 @@ void setSimulatedPortOpener(SimulatedPortOpener opener);
 // The read time-out rules of SerialTimeouts, shared by the implementations. Times are
 // milliseconds on the caller's clock.
 class SerialReadTimer {
- public:
-  SerialReadTimer(const SerialTimeouts& timeouts, size_t count, uint64_t now);
-  void byteArrived(uint64_t now) { lastByte_ = now; }
-  // How long the read may still wait, given `got` bytes so far: 0 means return now, -1 no limit.
-  int64_t remaining(size_t got, uint64_t now) const;
+public:
+    SerialReadTimer(const SerialTimeouts& timeouts, size_t count, uint64_t now);
+    void byteArrived(uint64_t now) { lastByte_ = now; }
+    // How long the read may still wait, given `got` bytes so far: 0 means return now, -1 no limit.
+    int64_t remaining(size_t got, uint64_t now) const;
 
- private:
-  enum class Mode { Timed, Immediate, FirstByte } mode_ = Mode::Timed;
-  size_t count_;
-  bool totalLimit_ = false;
-  uint64_t totalDeadline_ = 0;
-  uint32_t interval_ = 0;
-  uint64_t lastByte_ = 0;
+private:
+    enum class Mode { Timed, Immediate, FirstByte } mode_ = Mode::Timed;
+    size_t count_;
+    bool totalLimit_ = false;
+    uint64_t totalDeadline_ = 0;
+    uint32_t interval_ = 0;
+    uint64_t lastByte_ = 0;
 };
 
 // The write time-out of a write of `count` bytes; -1 for no limit.

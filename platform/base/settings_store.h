@@ -43,40 +43,40 @@ inline constexpr const char* kIdeRegistryRoot = "Software\\Tarnwick Inc\\Tarnwic
 // rename, so concurrent writers in several processes lose nothing. Stores on the same path
 // share one cache inside the process.
 class IniStore {
- public:
-  IniStore(std::string path, IniDialect dialect);
-  ~IniStore();
-  IniStore(const IniStore&);
-  IniStore& operator=(const IniStore&);
+public:
+    IniStore(std::string path, IniDialect dialect);
+    ~IniStore();
+    IniStore(const IniStore&);
+    IniStore& operator=(const IniStore&);
 
-  const std::string& path() const { return path_; }
+    const std::string& path() const { return path_; }
 
-  // Creates the folder of the file (and its parents) when missing; false when it cannot.
-  bool ensureFolder(std::string* error = nullptr) const;
+    // Creates the folder of the file (and its parents) when missing; false when it cannot.
+    bool ensureFolder(std::string* error = nullptr) const;
 
-  // The current text of the file, parsed. An absent file reads as an empty document; false only
-  // when the file exists but cannot be read.
-  bool read(IniDocument& out, std::string* error = nullptr) const;
+    // The current text of the file, parsed. An absent file reads as an empty document; false only
+    // when the file exists but cannot be read.
+    bool read(IniDocument& out, std::string* error = nullptr) const;
 
-  bool hasSection(const std::string& section) const;
-  std::optional<std::string> get(const std::string& section, const std::string& key) const;
+    bool hasSection(const std::string& section) const;
+    std::optional<std::string> get(const std::string& section, const std::string& key) const;
 
-  // Applies `change` to the current text and writes the result atomically. The change answers
-  // false to abandon the write; update() then answers false and nothing is written. A change
-  // that leaves the text as it was writes nothing and succeeds.
-  bool update(const std::function<bool(IniDocument&)>& change, std::string* error = nullptr);
+    // Applies `change` to the current text and writes the result atomically. The change answers
+    // false to abandon the write; update() then answers false and nothing is written. A change
+    // that leaves the text as it was writes nothing and succeeds.
+    bool update(const std::function<bool(IniDocument&)>& change, std::string* error = nullptr);
 
-  bool set(const std::string& section, const std::string& key, const std::string& value);
-  bool addSection(const std::string& section);
-  // False when the section or the value does not exist.
-  bool remove(const std::string& section, const std::string& key);
+    bool set(const std::string& section, const std::string& key, const std::string& value);
+    bool addSection(const std::string& section);
+    // False when the section or the value does not exist.
+    bool remove(const std::string& section, const std::string& key);
 
-  struct FileState;
+    struct FileState;
 
- private:
-  std::string path_;
-  IniDialect dialect_;
-  std::shared_ptr<FileState> state_;
+private:
+    std::string path_;
+    IniDialect dialect_;
+    std::shared_ptr<FileState> state_;
 };
 
 // The classic profile-string calls on a profile file (see profileFilePath for where it lives).

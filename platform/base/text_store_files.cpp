@@ -15,7 +15,7 @@ namespace platform {
 
 FileStamp fileStamp(const std::string& path) {
     FileStamp stamp;
-    struct stat st{};
+    struct stat st {};
     if (path.empty() || ::stat(path.c_str(), &st) != 0) return stamp;
     stamp.exists = true;
     stamp.modifiedNs = std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
@@ -25,7 +25,7 @@ FileStamp fileStamp(const std::string& path) {
 }
 
 bool pathExists(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return !path.empty() && ::stat(path.c_str(), &st) == 0;
 }
 
@@ -72,7 +72,7 @@ static void syncFolder(const std::string& path) {
 bool copyFileContents(const std::string& from, const std::string& to) {
     int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return false;
-    struct stat st{};
+    struct stat st {};
     ::fstat(in, &st);
     SafeFileWriter out;
     bool ok = out.begin(to);
@@ -96,7 +96,7 @@ bool InputFile::open(const std::string& path) {
     close();
     fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd_ < 0) return false;
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd_, &st) != 0 || S_ISDIR(st.st_mode)) {
         close();
         return false;
@@ -131,7 +131,7 @@ bool SafeFileWriter::begin(const std::string& target) {
     fd_ = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd_ < 0) return false;
     temp_ = name.data();
-    struct stat st{};
+    struct stat st {};
     mode_t mode = 0666;
     if (::stat(target.c_str(), &st) == 0) {
         mode = st.st_mode & 07777;
@@ -235,8 +235,9 @@ std::vector<std::string> filesMatching(const std::string& pattern) {
     glob_t g{};
     if (::glob(pattern.c_str(), GLOB_NOSORT | GLOB_NOESCAPE, nullptr, &g) == 0) {
         for (std::size_t i = 0; i < g.gl_pathc; ++i) {
-            struct stat st{};
-            if (::stat(g.gl_pathv[i], &st) == 0 && S_ISREG(st.st_mode)) out.push_back(g.gl_pathv[i]);
+            struct stat st {};
+            if (::stat(g.gl_pathv[i], &st) == 0 && S_ISREG(st.st_mode))
+                out.push_back(g.gl_pathv[i]);
         }
     }
     ::globfree(&g);

@@ -10,69 +10,72 @@
 
 namespace {
 std::string& applicationName() {
-  static std::string name = "Orvane";
-  return name;
+    static std::string name = "Orvane";
+    return name;
 }
 }  // namespace
 
 void WApplication::Initialize(int* argc, char** argv) {
-  if (QCoreApplication::instance()) return;
-  // The object lives until the process ends; Qt keeps the argument count by reference.
-  static int defaultArgc = 1;
-  static char defaultName[] = "orvane";
-  static char* defaultArgv[] = {defaultName, nullptr};
-  if (!argc || !argv) {
-    argc = &defaultArgc;
-    argv = defaultArgv;
-  }
-  // Without any display (a console build, a CI machine) windows are drawn off screen instead of
-  // ending the program for want of one.
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
-      qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-  new QApplication(*argc, argv);
+    if (QCoreApplication::instance()) return;
+    // The object lives until the process ends; Qt keeps the argument count by reference.
+    static int defaultArgc = 1;
+    static char defaultName[] = "orvane";
+    static char* defaultArgv[] = {defaultName, nullptr};
+    if (!argc || !argv) {
+        argc = &defaultArgc;
+        argv = defaultArgv;
+    }
+    // Without any display (a console build, a CI machine) windows are drawn off screen instead of
+    // ending the program for want of one.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    new QApplication(*argc, argv);
 }
 
-bool WApplication::IsInitialized() { return qobject_cast<QApplication*>(QCoreApplication::instance()); }
+bool WApplication::IsInitialized() {
+    return qobject_cast<QApplication*>(QCoreApplication::instance());
+}
 
 bool WApplication::HasDisplay() {
-  if (!IsInitialized()) return false;
-  const QString p = QGuiApplication::platformName();
-  return p != "offscreen" && p != "minimal";
+    if (!IsInitialized()) return false;
+    const QString p = QGuiApplication::platformName();
+    return p != "offscreen" && p != "minimal";
 }
 
 int WApplication::Run() {
-  Initialize();
-  return QApplication::exec();
+    Initialize();
+    return QApplication::exec();
 }
 
 void WApplication::Quit(int code) {
-  if (QCoreApplication::instance()) QCoreApplication::exit(code);
+    if (QCoreApplication::instance()) QCoreApplication::exit(code);
 }
 
 void WApplication::ProcessEvents() {
-  if (!QCoreApplication::instance()) return;
-  QCoreApplication::sendPostedEvents();
-  QCoreApplication::processEvents(QEventLoop::AllEvents);
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (!QCoreApplication::instance()) return;
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 void WApplication::Invoke(std::function<void()> fn, bool wait) {
-  Initialize();
-  QCoreApplication* app = QCoreApplication::instance();
-  if (QThread::currentThread() == app->thread()) {
-    fn();
-    return;
-  }
-  QMetaObject::invokeMethod(app, std::move(fn), wait ? Qt::BlockingQueuedConnection : Qt::QueuedConnection);
+    Initialize();
+    QCoreApplication* app = QCoreApplication::instance();
+    if (QThread::currentThread() == app->thread()) {
+        fn();
+        return;
+    }
+    QMetaObject::invokeMethod(app, std::move(fn),
+                              wait ? Qt::BlockingQueuedConnection : Qt::QueuedConnection);
 }
 
 void WApplication::WaitWhileHandlingEvents(const std::function<bool()>& done) {
-  Initialize();
-  while (!done()) {
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-  }
+    Initialize();
+    while (!done()) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    }
 }
 
 void WApplication::SetName(const std::string& name) { applicationName() = name; }
@@ -81,24 +84,24 @@ std::string WApplication::GetName() { return applicationName(); }
 // ---- timers ----
 
 WTimer::WTimer() {
-  WApplication::Initialize();
-  timer_ = new QTimer();
-  QObject::connect(timer_, &QTimer::timeout, [this] {
-    if (remaining_ > 0 && --remaining_ == 0) timer_->stop();
-    CallEventHandler(WEventId::Timer);
-  });
+    WApplication::Initialize();
+    timer_ = new QTimer();
+    QObject::connect(timer_, &QTimer::timeout, [this] {
+        if (remaining_ > 0 && --remaining_ == 0) timer_->stop();
+        CallEventHandler(WEventId::Timer);
+    });
 }
 
 WTimer::~WTimer() { delete timer_; }
 
 void WTimer::Start(int milliseconds, int count) {
-  remaining_ = count;
-  timer_->start(milliseconds);
+    remaining_ = count;
+    timer_->start(milliseconds);
 }
 
 void WTimer::Stop() {
-  timer_->stop();
-  remaining_ = 0;
+    timer_->stop();
+    remaining_ = 0;
 }
 
 bool WTimer::IsRunning() const { return timer_->isActive(); }
@@ -106,13 +109,13 @@ bool WTimer::IsRunning() const { return timer_->isActive(); }
 // ---- clipboard ----
 
 void WClipboard::SetText(const std::string& text) {
-  WApplication::Initialize();
-  QGuiApplication::clipboard()->setText(wqt::str(text));
+    WApplication::Initialize();
+    QGuiApplication::clipboard()->setText(wqt::str(text));
 }
 
 std::string WClipboard::GetText() {
-  WApplication::Initialize();
-  return wqt::str(QGuiApplication::clipboard()->text());
+    WApplication::Initialize();
+    return wqt::str(QGuiApplication::clipboard()->text());
 }
 
 bool WClipboard::HasText() { return !GetText().empty(); }
@@ -121,8 +124,8 @@ bool WClipboard::HasText() { return !GetText().empty(); }
 
 namespace {
 struct KeyPair {
-  int vk;
-  int qt;
+    int vk;
+    int qt;
 };
 const KeyPair kKeys[] = {
     {VK_BACK, Qt::Key_Backspace}, {VK_TAB, Qt::Key_Tab},       {VK_RETURN, Qt::Key_Return},
@@ -134,35 +137,35 @@ const KeyPair kKeys[] = {
 }  // namespace
 
 int wqt::qtKey(int vk) {
-  if ((vk >= '0' && vk <= '9') || (vk >= 'A' && vk <= 'Z')) return vk;
-  if (vk >= VK_F1 && vk <= VK_F12) return Qt::Key_F1 + (vk - VK_F1);
-  for (const auto& k : kKeys)
-    if (k.vk == vk) return k.qt;
-  return 0;
+    if ((vk >= '0' && vk <= '9') || (vk >= 'A' && vk <= 'Z')) return vk;
+    if (vk >= VK_F1 && vk <= VK_F12) return Qt::Key_F1 + (vk - VK_F1);
+    for (const auto& k : kKeys)
+        if (k.vk == vk) return k.qt;
+    return 0;
 }
 
 int wqt::virtualKey(int qtKey) {
-  if ((qtKey >= '0' && qtKey <= '9') || (qtKey >= 'A' && qtKey <= 'Z')) return qtKey;
-  if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F12) return VK_F1 + (qtKey - Qt::Key_F1);
-  if (qtKey == Qt::Key_Enter) return VK_RETURN;
-  if (qtKey == Qt::Key_Backtab) return VK_TAB;
-  for (const auto& k : kKeys)
-    if (k.qt == qtKey) return k.vk;
-  return 0;
+    if ((qtKey >= '0' && qtKey <= '9') || (qtKey >= 'A' && qtKey <= 'Z')) return qtKey;
+    if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F12) return VK_F1 + (qtKey - Qt::Key_F1);
+    if (qtKey == Qt::Key_Enter) return VK_RETURN;
+    if (qtKey == Qt::Key_Backtab) return VK_TAB;
+    for (const auto& k : kKeys)
+        if (k.qt == qtKey) return k.vk;
+    return 0;
 }
 
 unsigned wqt::modifiers(Qt::KeyboardModifiers m) {
-  unsigned r = 0;
-  if (m & Qt::ShiftModifier) r |= FSHIFT;
-  if (m & Qt::ControlModifier) r |= FCONTROL;
-  if (m & Qt::AltModifier) r |= FALT;
-  return r;
+    unsigned r = 0;
+    if (m & Qt::ShiftModifier) r |= FSHIFT;
+    if (m & Qt::ControlModifier) r |= FCONTROL;
+    if (m & Qt::AltModifier) r |= FALT;
+    return r;
 }
 
 Qt::KeyboardModifiers wqt::qtModifiers(unsigned m) {
-  Qt::KeyboardModifiers r;
-  if (m & FSHIFT) r |= Qt::ShiftModifier;
-  if (m & FCONTROL) r |= Qt::ControlModifier;
-  if (m & FALT) r |= Qt::AltModifier;
-  return r;
+    Qt::KeyboardModifiers r;
+    if (m & FSHIFT) r |= Qt::ShiftModifier;
+    if (m & FCONTROL) r |= Qt::ControlModifier;
+    if (m & FALT) r |= Qt::AltModifier;
+    return r;
 }

@@ -7,47 +7,47 @@
 #include "platform/ui/window.h"
 
 class WApplication {
- public:
-  // Creates the application object when there is none yet (with the program's arguments, or
-  // none); every other call needs one.
-  static void Initialize(int* argc = nullptr, char** argv = nullptr);
-  static bool IsInitialized();
-  // True when windows can be shown to a user: an application object on a real display (not the
-  // offscreen platform of the tests, not a console build).
-  static bool HasDisplay();
-  static int Run();
-  static void Quit(int code = 0);
-  // Runs queued events (posted user events, timers that are due, repaints) and returns.
-  static void ProcessEvents();
-  // Runs the function on the user-interface thread: at once when called there, else queued; with
-  // wait, the caller waits until it has run.
-  static void Invoke(std::function<void()> fn, bool wait);
-  // Keeps handling events until done() answers true (checked at least every few milliseconds),
-  // so that a worker the user-interface thread waits for can still reach the windows.
-  static void WaitWhileHandlingEvents(const std::function<bool()>& done);
-  // The caption of message boxes that name none.
-  static void SetName(const std::string& name);
-  static std::string GetName();
+public:
+    // Creates the application object when there is none yet (with the program's arguments, or
+    // none); every other call needs one.
+    static void Initialize(int* argc = nullptr, char** argv = nullptr);
+    static bool IsInitialized();
+    // True when windows can be shown to a user: an application object on a real display (not the
+    // offscreen platform of the tests, not a console build).
+    static bool HasDisplay();
+    static int Run();
+    static void Quit(int code = 0);
+    // Runs queued events (posted user events, timers that are due, repaints) and returns.
+    static void ProcessEvents();
+    // Runs the function on the user-interface thread: at once when called there, else queued; with
+    // wait, the caller waits until it has run.
+    static void Invoke(std::function<void()> fn, bool wait);
+    // Keeps handling events until done() answers true (checked at least every few milliseconds),
+    // so that a worker the user-interface thread waits for can still reach the windows.
+    static void WaitWhileHandlingEvents(const std::function<bool()>& done);
+    // The caption of message boxes that name none.
+    static void SetName(const std::string& name);
+    static std::string GetName();
 };
 
 // Raises TimerEvent on itself, once or repeatedly.
 class WTimer : public WEventGenerator {
- public:
-  WTimer();
-  ~WTimer() override;
-  // Starts (or restarts) the timer; with count 1 it fires once, with 0 until stopped.
-  void Start(int milliseconds, int count = 0);
-  void Stop();
-  bool IsRunning() const;
+public:
+    WTimer();
+    ~WTimer() override;
+    // Starts (or restarts) the timer; with count 1 it fires once, with 0 until stopped.
+    void Start(int milliseconds, int count = 0);
+    void Stop();
+    bool IsRunning() const;
 
- private:
-  class QTimer* timer_;
-  int remaining_ = 0;
+private:
+    class QTimer* timer_;
+    int remaining_ = 0;
 };
 
 class WClipboard {
- public:
-  static void SetText(const std::string& text);
-  static std::string GetText();
-  static bool HasText();
+public:
+    static void SetText(const std::string& text);
+    static std::string GetText();
+    static bool HasText();
 };

@@ -12,299 +12,308 @@
 class WForm;
 
 class WControl : public WWindow {
- public:
-  WControl() = default;
-  ~WControl() override;
-  int GetID() const { return id_; }
-  WControlKind GetKind() const { return kind_; }
-  WForm* GetForm() const { return form_; }
+public:
+    WControl() = default;
+    ~WControl() override;
+    int GetID() const { return id_; }
+    WControlKind GetKind() const { return kind_; }
+    WForm* GetForm() const { return form_; }
 
-  // Builds the control from the entry with this id in the form's template; false when the form has
-  // no such entry or the entry is of another kind.
-  bool Create(WForm* form, int id);
-  // Builds the control from an entry under any window, in pixels from the given dialog units.
-  bool Create(WWindow* parent, const WControlEntry& entry, const WDialogUnits& units);
+    // Builds the control from the entry with this id in the form's template; false when the form has
+    // no such entry or the entry is of another kind.
+    bool Create(WForm* form, int id);
+    // Builds the control from an entry under any window, in pixels from the given dialog units.
+    bool Create(WWindow* parent, const WControlEntry& entry, const WDialogUnits& units);
 
-  virtual bool FDXIn() { return true; }
-  virtual bool FDXOut() { return true; }
-  // A flag of the record set true when the user changes the control's value.
-  void SetFDXModifiedPointer(bool* modified) { modified_ = modified; }
+    virtual bool FDXIn() { return true; }
+    virtual bool FDXOut() { return true; }
+    // A flag of the record set true when the user changes the control's value.
+    void SetFDXModifiedPointer(bool* modified) { modified_ = modified; }
 
- protected:
-  // The kind this class builds (Custom accepts any entry).
-  virtual WControlKind ExpectedKind() const = 0;
-  // Makes the widget for the entry; platform code only.
-  virtual QWidget* MakeWidget(QWidget* parent, const WControlEntry& entry) = 0;
-  void MarkModified() {
-    if (modified_) *modified_ = true;
-  }
+protected:
+    // The kind this class builds (Custom accepts any entry).
+    virtual WControlKind ExpectedKind() const = 0;
+    // Makes the widget for the entry; platform code only.
+    virtual QWidget* MakeWidget(QWidget* parent, const WControlEntry& entry) = 0;
+    void MarkModified() {
+        if (modified_) *modified_ = true;
+    }
 
- private:
-  friend class WForm;
-  int id_ = 0;
-  WControlKind kind_ = WControlKind::Label;
-  bool* modified_ = nullptr;
-  WForm* form_ = nullptr;
+private:
+    friend class WForm;
+    int id_ = 0;
+    WControlKind kind_ = WControlKind::Label;
+    bool* modified_ = nullptr;
+    WForm* form_ = nullptr;
 };
 
 // The system's standard icons a label can show in place of its text.
 enum class WStockIcon { None = 0, Error = 1, Warning = 2, Information = 3 };
 
 class WLabel : public WControl {
- public:
-  // The label's own text (an "&" marks the mnemonic, as in the template).
-  std::string GetText() const override;
-  void SetText(const std::string& text) override;
-  // Shows the icon (None returns to the text).
-  void SetStockIcon(WStockIcon icon);
-  WStockIcon GetStockIcon() const { return icon_; }
+public:
+    // The label's own text (an "&" marks the mnemonic, as in the template).
+    std::string GetText() const override;
+    void SetText(const std::string& text) override;
+    // Shows the icon (None returns to the text).
+    void SetStockIcon(WStockIcon icon);
+    WStockIcon GetStockIcon() const { return icon_; }
 
- private:
-  WStockIcon icon_ = WStockIcon::None;
+private:
+    WStockIcon icon_ = WStockIcon::None;
 
- protected:
-  WControlKind ExpectedKind() const override { return WControlKind::Label; }
-  QWidget* MakeWidget(QWidget* parent, const WControlEntry& entry) override;
+protected:
+    WControlKind ExpectedKind() const override { return WControlKind::Label; }
+    QWidget* MakeWidget(QWidget* parent, const WControlEntry& entry) override;
 };
 
 class WGroupBox : public WControl {
- protected:
-  WControlKind ExpectedKind() const override { return WControlKind::GroupBox; }
-  QWidget* MakeWidget(QWidget* parent, const WControlEntry& entry) override;
+protected:
+    WControlKind ExpectedKind() const override { return WControlKind::GroupBox; }
+    QWidget* MakeWidget(QWidget* parent, const WControlEntry& entry) override;
 };
 
 class WCommandButton : public WControl {
- public:
-  void SetDefault(bool on);
-  void SetCancel(bool on) { cancel_ = on; }
-  bool IsCancel() const { return cancel_; }
-  void Click();  // as the user's click
+public:
+    void SetDefault(bool on);
+    void SetCancel(bool on) { cancel_ = on; }
+    bool IsCancel() const { return cancel_; }
+    void Click();  // as the user's click
 
- protected:
-  WControlKind ExpectedKind() const override { return WControlKind::CommandButton; }
-  QWidget* MakeWidget(QWidget* parent, const WControlEntry& entry) override;
+protected:
+    WControlKind ExpectedKind() const override { return WControlKind::CommandButton; }
+    QWidget* MakeWidget(QWidget* parent, const WControlEntry& entry) override;
 
- private:
-  bool cancel_ = false;
+private:
+    bool cancel_ = false;
 };
 
 class WCheckBox : public WControl {
- public:
-  bool GetCheck() const;
-  void SetCheck(bool on);
-  void SetDataSource(bool* flag) { flag_ = flag; number_ = nullptr; }
-  void SetDataSource(uint32_t* number) { number_ = number; flag_ = nullptr; }
-  bool FDXIn() override;
-  bool FDXOut() override;
+public:
+    bool GetCheck() const;
+    void SetCheck(bool on);
+    void SetDataSource(bool* flag) {
+        flag_ = flag;
+        number_ = nullptr;
+    }
+    void SetDataSource(uint32_t* number) {
+        number_ = number;
+        flag_ = nullptr;
+    }
+    bool FDXIn() override;
+    bool FDXOut() override;
 
- protected:
-  WControlKind ExpectedKind() const override { return WControlKind::CheckBox; }
-  QWidget* MakeWidget(QWidget* parent, const WControlEntry& entry) override;
+protected:
+    WControlKind ExpectedKind() const override { return WControlKind::CheckBox; }
+    QWidget* MakeWidget(QWidget* parent, const WControlEntry& entry) override;
 
- private:
-  bool* flag_ = nullptr;
-  uint32_t* number_ = nullptr;
+private:
+    bool* flag_ = nullptr;
+    uint32_t* number_ = nullptr;
 };
 
 // One button of a group that shares one number of the record; the checked button writes its own
 // value.
 class WOptionButton : public WControl {
- public:
-  bool GetCheck() const;
-  void SetCheck(bool on);
-  void SetDataSource(uint32_t* field, uint32_t value) { field_ = field; value_ = value; }
-  bool FDXIn() override;
-  bool FDXOut() override;
-  // The buttons of one group (set by the form from the table's WS_GROUP marks) exclude each other.
-  int GetGroup() const { return group_; }
+public:
+    bool GetCheck() const;
+    void SetCheck(bool on);
+    void SetDataSource(uint32_t* field, uint32_t value) {
+        field_ = field;
+        value_ = value;
+    }
+    bool FDXIn() override;
+    bool FDXOut() override;
+    // The buttons of one group (set by the form from the table's WS_GROUP marks) exclude each other.
+    int GetGroup() const { return group_; }
 
- protected:
-  WControlKind ExpectedKind() const override { return WControlKind::OptionButton; }
-  QWidget* MakeWidget(QWidget* parent, const WControlEntry& entry) override;
+protected:
+    WControlKind ExpectedKind() const override { return WControlKind::OptionButton; }
+    QWidget* MakeWidget(QWidget* parent, const WControlEntry& entry) override;
 
- private:
-  friend class WForm;
-  uint32_t* field_ = nullptr;
-  uint32_t value_ = 0;
-  int group_ = 0;
+private:
+    friend class WForm;
+    uint32_t* field_ = nullptr;
+    uint32_t value_ = 0;
+    int group_ = 0;
 };
 
 class WTextBox : public WControl {
- public:
-  std::string GetText() const override;
-  void SetText(const std::string& text) override;
-  void SetTextLimit(int characters);
-  void SetReadOnly(bool on);
-  void SelectAll();
-  void SetDataSource(std::string* text) { source_ = text; }
-  bool FDXIn() override;
-  bool FDXOut() override;
+public:
+    std::string GetText() const override;
+    void SetText(const std::string& text) override;
+    void SetTextLimit(int characters);
+    void SetReadOnly(bool on);
+    void SelectAll();
+    void SetDataSource(std::string* text) { source_ = text; }
+    bool FDXIn() override;
+    bool FDXOut() override;
 
- protected:
-  WControlKind ExpectedKind() const override { return WControlKind::TextBox; }
-  QWidget* MakeWidget(QWidget* parent, const WControlEntry& entry) override;
+protected:
+    WControlKind ExpectedKind() const override { return WControlKind::TextBox; }
+    QWidget* MakeWidget(QWidget* parent, const WControlEntry& entry) override;
 
- private:
-  std::string* source_ = nullptr;
-  bool multiLine_ = false;
-  bool settingText_ = false;
+private:
+    std::string* source_ = nullptr;
+    bool multiLine_ = false;
+    bool settingText_ = false;
 };
 
 // Shared by the list box and the combo box: a list of texts with one selected entry (-1 none).
 class WListControl : public WControl {
- public:
-  virtual int Add(const std::string& text) = 0;  // the new entry's index
-  virtual int Insert(int index, const std::string& text) = 0;
-  virtual bool Delete(int index) = 0;
-  virtual void Clear() = 0;
-  virtual int GetCount() const = 0;
-  virtual std::string GetItemText(int index) const = 0;
-  virtual int GetSelected() const = 0;
-  virtual void SetSelected(int index) = 0;
-  // The first entry equal to the text, or -1.
-  int Find(const std::string& text) const;
-  void SetDataSource(int32_t* selection) { selection_ = selection; }
-  bool FDXIn() override;
-  bool FDXOut() override;
+public:
+    virtual int Add(const std::string& text) = 0;  // the new entry's index
+    virtual int Insert(int index, const std::string& text) = 0;
+    virtual bool Delete(int index) = 0;
+    virtual void Clear() = 0;
+    virtual int GetCount() const = 0;
+    virtual std::string GetItemText(int index) const = 0;
+    virtual int GetSelected() const = 0;
+    virtual void SetSelected(int index) = 0;
+    // The first entry equal to the text, or -1.
+    int Find(const std::string& text) const;
+    void SetDataSource(int32_t* selection) { selection_ = selection; }
+    bool FDXIn() override;
+    bool FDXOut() override;
 
- private:
-  int32_t* selection_ = nullptr;
+private:
+    int32_t* selection_ = nullptr;
 };
 
 class WListBox : public WListControl {
- public:
-  int Add(const std::string& text) override;
-  int Insert(int index, const std::string& text) override;
-  bool Delete(int index) override;
-  void Clear() override;
-  int GetCount() const override;
-  std::string GetItemText(int index) const override;
-  int GetSelected() const override;
-  void SetSelected(int index) override;
-  bool IsSelected(int index) const;
-  // The entries of the list as a record field, loaded and stored in order.
-  void SetEntriesSource(std::vector<std::string>* entries) { entries_ = entries; }
-  bool FDXIn() override;
-  bool FDXOut() override;
+public:
+    int Add(const std::string& text) override;
+    int Insert(int index, const std::string& text) override;
+    bool Delete(int index) override;
+    void Clear() override;
+    int GetCount() const override;
+    std::string GetItemText(int index) const override;
+    int GetSelected() const override;
+    void SetSelected(int index) override;
+    bool IsSelected(int index) const;
+    // The entries of the list as a record field, loaded and stored in order.
+    void SetEntriesSource(std::vector<std::string>* entries) { entries_ = entries; }
+    bool FDXIn() override;
+    bool FDXOut() override;
 
- protected:
-  WControlKind ExpectedKind() const override { return WControlKind::ListBox; }
-  QWidget* MakeWidget(QWidget* parent, const WControlEntry& entry) override;
+protected:
+    WControlKind ExpectedKind() const override { return WControlKind::ListBox; }
+    QWidget* MakeWidget(QWidget* parent, const WControlEntry& entry) override;
 
- private:
-  std::vector<std::string>* entries_ = nullptr;
+private:
+    std::vector<std::string>* entries_ = nullptr;
 };
 
 class WComboBox : public WListControl {
- public:
-  int Add(const std::string& text) override;
-  int Insert(int index, const std::string& text) override;
-  bool Delete(int index) override;
-  void Clear() override;
-  int GetCount() const override;
-  std::string GetItemText(int index) const override;
-  int GetSelected() const override;
-  void SetSelected(int index) override;
-  // The edit field's text (the selected entry's text for a drop-down list).
-  std::string GetText() const override;
-  void SetText(const std::string& text) override;
-  void SetTextLimit(int characters);
+public:
+    int Add(const std::string& text) override;
+    int Insert(int index, const std::string& text) override;
+    bool Delete(int index) override;
+    void Clear() override;
+    int GetCount() const override;
+    std::string GetItemText(int index) const override;
+    int GetSelected() const override;
+    void SetSelected(int index) override;
+    // The edit field's text (the selected entry's text for a drop-down list).
+    std::string GetText() const override;
+    void SetText(const std::string& text) override;
+    void SetTextLimit(int characters);
 
- protected:
-  WControlKind ExpectedKind() const override { return WControlKind::ComboBox; }
-  QWidget* MakeWidget(QWidget* parent, const WControlEntry& entry) override;
+protected:
+    WControlKind ExpectedKind() const override { return WControlKind::ComboBox; }
+    QWidget* MakeWidget(QWidget* parent, const WControlEntry& entry) override;
 };
 
 // Arrows that step the number in their buddy text box within a range.
 class WUpDown : public WControl {
- public:
-  void SetBuddy(WTextBox* buddy) { buddy_ = buddy; }
-  void SetRange(int low, int high);
-  void SetPosition(int position);
-  int GetPosition() const;
-  void Step(int delta);  // as a click on an arrow: +1 up, -1 down
+public:
+    void SetBuddy(WTextBox* buddy) { buddy_ = buddy; }
+    void SetRange(int low, int high);
+    void SetPosition(int position);
+    int GetPosition() const;
+    void Step(int delta);  // as a click on an arrow: +1 up, -1 down
 
- protected:
-  WControlKind ExpectedKind() const override { return WControlKind::UpDown; }
-  QWidget* MakeWidget(QWidget* parent, const WControlEntry& entry) override;
+protected:
+    WControlKind ExpectedKind() const override { return WControlKind::UpDown; }
+    QWidget* MakeWidget(QWidget* parent, const WControlEntry& entry) override;
 
- private:
-  WTextBox* buddy_ = nullptr;
-  int low_ = 0, high_ = 100, position_ = 0;
+private:
+    WTextBox* buddy_ = nullptr;
+    int low_ = 0, high_ = 100, position_ = 0;
 };
 
 class WProgressBar : public WControl {
- public:
-  void SetRange(int low, int high);
-  void SetPosition(int position);
-  int GetPosition() const;
+public:
+    void SetRange(int low, int high);
+    void SetPosition(int position);
+    int GetPosition() const;
 
- protected:
-  WControlKind ExpectedKind() const override { return WControlKind::ProgressBar; }
-  QWidget* MakeWidget(QWidget* parent, const WControlEntry& entry) override;
+protected:
+    WControlKind ExpectedKind() const override { return WControlKind::ProgressBar; }
+    QWidget* MakeWidget(QWidget* parent, const WControlEntry& entry) override;
 };
 
 // Tabs, each showing one page window.
 class WTabControl : public WControl {
- public:
-  int Add(int index, const std::string& caption);
-  bool SetWindow(int index, WWindow* page);
-  bool Delete(int index);
-  int GetCount() const;
-  int GetSelected() const;
-  void SetSelected(int index);
-  void SetTabSize(int width);
+public:
+    int Add(int index, const std::string& caption);
+    bool SetWindow(int index, WWindow* page);
+    bool Delete(int index);
+    int GetCount() const;
+    int GetSelected() const;
+    void SetSelected(int index);
+    void SetTabSize(int width);
 
- protected:
-  WControlKind ExpectedKind() const override { return WControlKind::TabControl; }
-  QWidget* MakeWidget(QWidget* parent, const WControlEntry& entry) override;
+protected:
+    WControlKind ExpectedKind() const override { return WControlKind::TabControl; }
+    QWidget* MakeWidget(QWidget* parent, const WControlEntry& entry) override;
 };
 
 // Column titles over a view; HeadingClickEvent and HeadingChangeEvent (wParam the column) tell of
 // clicks and width changes.
 class WColumnHeading : public WControl {
- public:
-  // Adds a column (index -1: at the end; alignment 1 right, 2 centred, else left); its index.
-  int Add(int index, const std::string& title, int width, int alignment = 0);
-  int GetCount() const;
-  int GetWidth(int column) const;
-  bool SetWidth(int column, int width);
-  std::string GetTitle(int column) const;
-  bool SetTitle(int column, const std::string& title);
+public:
+    // Adds a column (index -1: at the end; alignment 1 right, 2 centred, else left); its index.
+    int Add(int index, const std::string& title, int width, int alignment = 0);
+    int GetCount() const;
+    int GetWidth(int column) const;
+    bool SetWidth(int column, int width);
+    std::string GetTitle(int column) const;
+    bool SetTitle(int column, const std::string& title);
 
- protected:
-  WControlKind ExpectedKind() const override { return WControlKind::ColumnHeading; }
-  QWidget* MakeWidget(QWidget* parent, const WControlEntry& entry) override;
+protected:
+    WControlKind ExpectedKind() const override { return WControlKind::ColumnHeading; }
+    QWidget* MakeWidget(QWidget* parent, const WControlEntry& entry) override;
 };
 
 // Scroll codes of ScrollEvent (wParam; lParam is the position after the step).
 enum WScrollCode : int {
-  SB_LINEUP = 0,
-  SB_LINEDOWN = 1,
-  SB_PAGEUP = 2,
-  SB_PAGEDOWN = 3,
-  SB_THUMBTRACK = 5,
-  SB_TOP = 6,
-  SB_BOTTOM = 7,
+    SB_LINEUP = 0,
+    SB_LINEDOWN = 1,
+    SB_PAGEUP = 2,
+    SB_PAGEDOWN = 3,
+    SB_THUMBTRACK = 5,
+    SB_TOP = 6,
+    SB_BOTTOM = 7,
 };
 
 class WScrollBar : public WControl {
- public:
-  void SetRange(int low, int high);
-  void SetPageSize(int page);
-  void SetPosition(int position);
-  int GetPosition() const;
-  // As the user's step on the bar (SB_LINEUP, SB_PAGEDOWN, ...).
-  void Step(int code);
+public:
+    void SetRange(int low, int high);
+    void SetPageSize(int page);
+    void SetPosition(int position);
+    int GetPosition() const;
+    // As the user's step on the bar (SB_LINEUP, SB_PAGEDOWN, ...).
+    void Step(int code);
 
- protected:
-  WControlKind ExpectedKind() const override { return WControlKind::ScrollBar; }
-  QWidget* MakeWidget(QWidget* parent, const WControlEntry& entry) override;
+protected:
+    WControlKind ExpectedKind() const override { return WControlKind::ScrollBar; }
+    QWidget* MakeWidget(QWidget* parent, const WControlEntry& entry) override;
 };
 
 // A plain child window placed by a Custom entry, which draws through its Paint event.
 class WPaintBox : public WControl {
- protected:
-  WControlKind ExpectedKind() const override { return WControlKind::Custom; }
-  QWidget* MakeWidget(QWidget* parent, const WControlEntry& entry) override;
+protected:
+    WControlKind ExpectedKind() const override { return WControlKind::Custom; }
+    QWidget* MakeWidget(QWidget* parent, const WControlEntry& entry) override;
 };

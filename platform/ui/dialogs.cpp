@@ -10,97 +10,105 @@
 namespace {
 
 WCommonDialogs::Responder& responder() {
-  static WCommonDialogs::Responder r;
-  return r;
+    static WCommonDialogs::Responder r;
+    return r;
 }
 
 QWidget* ownerWidget(WWindow* owner) {
-  return owner && owner->GetWidget() ? owner->GetWidget()->window() : nullptr;
+    return owner && owner->GetWidget() ? owner->GetWidget()->window() : nullptr;
 }
 
 // Asks the responder, or says that no user can be asked; nothing when a real dialog is to run.
 std::optional<WCommonDialogAnswer> answerWithoutDialog(const WCommonDialogRequest& request) {
-  if (responder()) return responder()(request);
-  if (!WApplication::HasDisplay()) return WCommonDialogAnswer{};
-  return std::nullopt;
+    if (responder()) return responder()(request);
+    if (!WApplication::HasDisplay()) return WCommonDialogAnswer{};
+    return std::nullopt;
 }
 
 std::optional<std::string> pathOf(const WCommonDialogAnswer& a) {
-  if (!a.accepted) return std::nullopt;
-  return a.path;
+    if (!a.accepted) return std::nullopt;
+    return a.path;
 }
 
 }  // namespace
 
 WCommonDialogs::Responder WCommonDialogs::SetResponder(Responder r) {
-  Responder old = std::move(responder());
-  responder() = std::move(r);
-  return old;
+    Responder old = std::move(responder());
+    responder() = std::move(r);
+    return old;
 }
 
-static std::optional<std::string> fileDialog(WCommonDialogKind kind, WWindow* owner, const std::string& title,
-                                             const std::string& filter, const std::string& start) {
-  WCommonDialogRequest r{kind, owner, title, start, {}, filter, {}, false};
-  if (auto a = answerWithoutDialog(r)) return pathOf(*a);
-  QString path = kind == WCommonDialogKind::OpenFile
-                     ? QFileDialog::getOpenFileName(ownerWidget(owner), wqt::str(title), wqt::str(start), wqt::str(filter))
-                     : QFileDialog::getSaveFileName(ownerWidget(owner), wqt::str(title), wqt::str(start), wqt::str(filter));
-  if (path.isEmpty()) return std::nullopt;
-  return wqt::str(path);
+static std::optional<std::string> fileDialog(WCommonDialogKind kind, WWindow* owner,
+                                             const std::string& title, const std::string& filter,
+                                             const std::string& start) {
+    WCommonDialogRequest r{kind, owner, title, start, {}, filter, {}, false};
+    if (auto a = answerWithoutDialog(r)) return pathOf(*a);
+    QString path = kind == WCommonDialogKind::OpenFile
+                       ? QFileDialog::getOpenFileName(ownerWidget(owner), wqt::str(title),
+                                                      wqt::str(start), wqt::str(filter))
+                       : QFileDialog::getSaveFileName(ownerWidget(owner), wqt::str(title),
+                                                      wqt::str(start), wqt::str(filter));
+    if (path.isEmpty()) return std::nullopt;
+    return wqt::str(path);
 }
 
 std::optional<std::string> WCommonDialogs::OpenFile(WWindow* owner, const std::string& title,
-                                                    const std::string& filter, const std::string& start) {
-  return fileDialog(WCommonDialogKind::OpenFile, owner, title, filter, start);
+                                                    const std::string& filter,
+                                                    const std::string& start) {
+    return fileDialog(WCommonDialogKind::OpenFile, owner, title, filter, start);
 }
 
-std::optional<std::vector<std::string>> WCommonDialogs::OpenFiles(WWindow* owner, const std::string& title,
+std::optional<std::vector<std::string>> WCommonDialogs::OpenFiles(WWindow* owner,
+                                                                  const std::string& title,
                                                                   const std::string& filter,
                                                                   const std::string& start) {
-  WCommonDialogRequest r{WCommonDialogKind::OpenFile, owner, title, start, {}, filter, {}, true};
-  if (auto a = answerWithoutDialog(r)) {
-    if (!a->accepted) return std::nullopt;
-    if (!a->paths.empty()) return a->paths;
-    return std::vector<std::string>{a->path};
-  }
-  QStringList files = QFileDialog::getOpenFileNames(ownerWidget(owner), wqt::str(title), wqt::str(start),
-                                                    wqt::str(filter));
-  if (files.isEmpty()) return std::nullopt;
-  std::vector<std::string> paths;
-  for (const QString& f : files) paths.push_back(wqt::str(f));
-  return paths;
+    WCommonDialogRequest r{WCommonDialogKind::OpenFile, owner, title, start, {}, filter, {}, true};
+    if (auto a = answerWithoutDialog(r)) {
+        if (!a->accepted) return std::nullopt;
+        if (!a->paths.empty()) return a->paths;
+        return std::vector<std::string>{a->path};
+    }
+    QStringList files = QFileDialog::getOpenFileNames(ownerWidget(owner), wqt::str(title),
+                                                      wqt::str(start), wqt::str(filter));
+    if (files.isEmpty()) return std::nullopt;
+    std::vector<std::string> paths;
+    for (const QString& f : files) paths.push_back(wqt::str(f));
+    return paths;
 }
 
 std::optional<std::string> WCommonDialogs::SaveFile(WWindow* owner, const std::string& title,
-                                                    const std::string& filter, const std::string& start) {
-  return fileDialog(WCommonDialogKind::SaveFile, owner, title, filter, start);
+                                                    const std::string& filter,
+                                                    const std::string& start) {
+    return fileDialog(WCommonDialogKind::SaveFile, owner, title, filter, start);
 }
 
 std::optional<std::string> WCommonDialogs::BrowseFolder(WWindow* owner, const std::string& title,
-                                                        const std::string& start, const std::string& root) {
-  WCommonDialogRequest r{WCommonDialogKind::Folder, owner, title, start, root, {}, {}, false};
-  if (auto a = answerWithoutDialog(r)) return pathOf(*a);
-  QFileDialog dialog(ownerWidget(owner), wqt::str(title), wqt::str(start.empty() ? root : start));
-  dialog.setFileMode(QFileDialog::Directory);
-  dialog.setOption(QFileDialog::ShowDirsOnly, true);
-  if (!root.empty()) {
-    // Keep the user inside the root folder.
-    QString rootPath = wqt::str(root);
-    QObject::connect(&dialog, &QFileDialog::directoryEntered, &dialog, [&dialog, rootPath](const QString& dir) {
-      if (!dir.startsWith(rootPath)) dialog.setDirectory(rootPath);
-    });
-  }
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-  return wqt::str(dialog.selectedFiles().front());
+                                                        const std::string& start,
+                                                        const std::string& root) {
+    WCommonDialogRequest r{WCommonDialogKind::Folder, owner, title, start, root, {}, {}, false};
+    if (auto a = answerWithoutDialog(r)) return pathOf(*a);
+    QFileDialog dialog(ownerWidget(owner), wqt::str(title), wqt::str(start.empty() ? root : start));
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    if (!root.empty()) {
+        // Keep the user inside the root folder.
+        QString rootPath = wqt::str(root);
+        QObject::connect(&dialog, &QFileDialog::directoryEntered, &dialog,
+                         [&dialog, rootPath](const QString& dir) {
+                             if (!dir.startsWith(rootPath)) dialog.setDirectory(rootPath);
+                         });
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return wqt::str(dialog.selectedFiles().front());
 }
 
 std::optional<WColor> WCommonDialogs::ChooseColor(WWindow* owner, WColor start) {
-  WCommonDialogRequest r{WCommonDialogKind::Color, owner, {}, {}, {}, {}, start, false};
-  if (auto a = answerWithoutDialog(r)) {
-    if (!a->accepted) return std::nullopt;
-    return a->color;
-  }
-  QColor c = QColorDialog::getColor(wqt::color(start), ownerWidget(owner));
-  if (!c.isValid()) return std::nullopt;
-  return wqt::color(c);
+    WCommonDialogRequest r{WCommonDialogKind::Color, owner, {}, {}, {}, {}, start, false};
+    if (auto a = answerWithoutDialog(r)) {
+        if (!a->accepted) return std::nullopt;
+        return a->color;
+    }
+    QColor c = QColorDialog::getColor(wqt::color(start), ownerWidget(owner));
+    if (!c.isValid()) return std::nullopt;
+    return wqt::color(c);
 }

@@ -13,39 +13,42 @@ class WWindow;
 enum class WCommonDialogKind { OpenFile, SaveFile, Folder, Color };
 
 struct WCommonDialogRequest {
-  WCommonDialogKind kind = WCommonDialogKind::OpenFile;
-  WWindow* owner = nullptr;
-  std::string title;
-  std::string start;   // start file or folder
-  std::string root;    // folder dialog: the folder the tree is rooted at, empty for all
-  std::string filter;  // file dialogs: "C sources (*.c);;All files (*)"
-  WColor color;        // colour dialog: the colour to start from
-  bool multiple = false;  // open dialog: several files may be chosen
+    WCommonDialogKind kind = WCommonDialogKind::OpenFile;
+    WWindow* owner = nullptr;
+    std::string title;
+    std::string start;      // start file or folder
+    std::string root;       // folder dialog: the folder the tree is rooted at, empty for all
+    std::string filter;     // file dialogs: "C sources (*.c);;All files (*)"
+    WColor color;           // colour dialog: the colour to start from
+    bool multiple = false;  // open dialog: several files may be chosen
 };
 
 struct WCommonDialogAnswer {
-  bool accepted = false;
-  std::string path;
-  WColor color;
-  std::vector<std::string> paths;  // several files chosen; empty means just `path`
+    bool accepted = false;
+    std::string path;
+    WColor color;
+    std::vector<std::string> paths;  // several files chosen; empty means just `path`
 };
 
 class WCommonDialogs {
- public:
-  using Responder = std::function<WCommonDialogAnswer(const WCommonDialogRequest&)>;
-  static Responder SetResponder(Responder responder);
+public:
+    using Responder = std::function<WCommonDialogAnswer(const WCommonDialogRequest&)>;
+    static Responder SetResponder(Responder responder);
 
-  static std::optional<std::string> OpenFile(WWindow* owner, const std::string& title,
-                                             const std::string& filter, const std::string& start = {});
-  // Several existing files, in the order chosen; nothing for Cancel.
-  static std::optional<std::vector<std::string>> OpenFiles(WWindow* owner, const std::string& title,
-                                                           const std::string& filter,
-                                                           const std::string& start = {});
-  static std::optional<std::string> SaveFile(WWindow* owner, const std::string& title,
-                                             const std::string& filter, const std::string& start = {});
-  // The chosen folder, as an absolute path without a trailing '/' (but "/" itself).
-  static std::optional<std::string> BrowseFolder(WWindow* owner, const std::string& title,
-                                                 const std::string& start = {},
-                                                 const std::string& root = {});
-  static std::optional<WColor> ChooseColor(WWindow* owner, WColor start);
+    static std::optional<std::string> OpenFile(WWindow* owner, const std::string& title,
+                                               const std::string& filter,
+                                               const std::string& start = {});
+    // Several existing files, in the order chosen; nothing for Cancel.
+    static std::optional<std::vector<std::string>> OpenFiles(WWindow* owner,
+                                                             const std::string& title,
+                                                             const std::string& filter,
+                                                             const std::string& start = {});
+    static std::optional<std::string> SaveFile(WWindow* owner, const std::string& title,
+                                               const std::string& filter,
+                                               const std::string& start = {});
+    // The chosen folder, as an absolute path without a trailing '/' (but "/" itself).
+    static std::optional<std::string> BrowseFolder(WWindow* owner, const std::string& title,
+                                                   const std::string& start = {},
+                                                   const std::string& root = {});
+    static std::optional<WColor> ChooseColor(WWindow* owner, WColor start);
 };

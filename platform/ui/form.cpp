@@ -25,8 +25,8 @@
 
 namespace wtesting::detail {
 std::function<void(WDialog&)>& modalHook() {
-  static std::function<void(WDialog&)> hook;
-  return hook;
+    static std::function<void(WDialog&)> hook;
+    return hook;
 }
 }  // namespace wtesting::detail
 
@@ -34,21 +34,21 @@ namespace {
 
 // Esc ends a dialog as its cancel button would; without one the dialog is closed.
 class DialogWidget : public QDialog {
- public:
-  DialogWidget(QWidget* parent, WForm* form) : QDialog(parent), form_(form) {}
-  void reject() override {
-    if (!form_) return;
-    for (WControl* c : form_->GetControls())
-      if (auto* b = dynamic_cast<WCommandButton*>(c); b && b->IsCancel() && b->IsEnabled()) {
-        b->Click();
-        return;
-      }
-    form_->Close();
-  }
-  void Forget() { form_ = nullptr; }
+public:
+    DialogWidget(QWidget* parent, WForm* form) : QDialog(parent), form_(form) {}
+    void reject() override {
+        if (!form_) return;
+        for (WControl* c : form_->GetControls())
+            if (auto* b = dynamic_cast<WCommandButton*>(c); b && b->IsCancel() && b->IsEnabled()) {
+                b->Click();
+                return;
+            }
+        form_->Close();
+    }
+    void Forget() { form_ = nullptr; }
 
- private:
-  WForm* form_;
+private:
+    WForm* form_;
 };
 
 }  // namespace
@@ -56,392 +56,396 @@ class DialogWidget : public QDialog {
 WForm::WForm() = default;
 
 WForm::~WForm() {
-  DeleteOwnedControls();
-  for (WControl* c : controls_) c->form_ = nullptr;
-  controls_.clear();
-  for (QObject* s : shortcuts_) delete s;
-  if (auto* d = dynamic_cast<DialogWidget*>(GetWidget())) d->Forget();
+    DeleteOwnedControls();
+    for (WControl* c : controls_) c->form_ = nullptr;
+    controls_.clear();
+    for (QObject* s : shortcuts_) delete s;
+    if (auto* d = dynamic_cast<DialogWidget*>(GetWidget())) d->Forget();
 }
 
 bool WForm::CreateFromTemplate(WWindow* parent, const WDialogTemplate* t, QWidget* widget,
                                const std::function<void()>& placed) {
-  if (!t) {
-    delete widget;
-    return false;
-  }
-  template_ = t;
-  WFont font = WFont::FromDescription(t->font);
-  units_ = WDialogUnits::ForFont(font);
-  widget->setFont(wqt::font(font));
-  widget->setWindowTitle(wqt::str(t->caption));
-  if (t->cx > 0 && t->cy > 0) widget->resize(units_.X(t->cx), units_.Y(t->cy));
-  AttachWidget(widget, parent);
-  InstallShortcuts();
-  if (placed) placed();
-  CallEventHandler(WEventId::Create);
-  return IsValid();
+    if (!t) {
+        delete widget;
+        return false;
+    }
+    template_ = t;
+    WFont font = WFont::FromDescription(t->font);
+    units_ = WDialogUnits::ForFont(font);
+    widget->setFont(wqt::font(font));
+    widget->setWindowTitle(wqt::str(t->caption));
+    if (t->cx > 0 && t->cy > 0) widget->resize(units_.X(t->cx), units_.Y(t->cy));
+    AttachWidget(widget, parent);
+    InstallShortcuts();
+    if (placed) placed();
+    CallEventHandler(WEventId::Create);
+    return IsValid();
 }
 
 QWidget* WForm::OuterWidget() const { return GetWidget(); }
 
 bool WForm::WidgetEvent(void* qevent) {
-  auto* e = static_cast<QEvent*>(qevent);
-  switch (e->type()) {
+    auto* e = static_cast<QEvent*>(qevent);
+    switch (e->type()) {
     case QEvent::Close:
-      // The user closed the window: the form decides through its Close handlers.
-      e->ignore();
-      Close();
-      return true;
+        // The user closed the window: the form decides through its Close handlers.
+        e->ignore();
+        Close();
+        return true;
     case QEvent::WindowActivate:
-      if (GetWidget() && GetWidget()->isWindow()) CallEventHandler(WEventId::Activate);
-      return false;
+        if (GetWidget() && GetWidget()->isWindow()) CallEventHandler(WEventId::Activate);
+        return false;
     case QEvent::WindowDeactivate:
-      if (GetWidget() && GetWidget()->isWindow()) CallEventHandler(WEventId::Deactivate);
-      return false;
-    default:
-      return false;
-  }
+        if (GetWidget() && GetWidget()->isWindow()) CallEventHandler(WEventId::Deactivate);
+        return false;
+    default: return false;
+    }
 }
 
 void WForm::Register(WControl* control) {
-  if (std::find(controls_.begin(), controls_.end(), control) != controls_.end()) return;
-  control->form_ = this;
-  if (auto* option = dynamic_cast<WOptionButton*>(control)) {
-    // A group runs from a WS_GROUP mark, or from the first of consecutive option buttons, to the
-    // next mark or the next other control.
-    static int groups = 0;
-    const WControlEntry* entry = template_ ? template_->Find(control->GetID()) : nullptr;
-    auto* previous = controls_.empty() ? nullptr : dynamic_cast<WOptionButton*>(controls_.back());
-    option->group_ = !previous || (entry && (entry->style & WS_GROUP)) ? ++groups : previous->group_;
-  }
-  // A label's mnemonic moves the focus to the control that follows it.
-  if (!controls_.empty())
-    if (auto* label = qobject_cast<QLabel*>(controls_.back()->GetWidget());
-        label && dynamic_cast<WLabel*>(controls_.back()) && control->GetWidget() &&
-        control->GetWidget()->focusPolicy() != Qt::NoFocus) {
-      QString text = label->property("orvaneMnemonicText").toString();
-      if (text.contains('&')) {
-        label->setText(text);
-        label->setBuddy(control->GetWidget());
-      }
+    if (std::find(controls_.begin(), controls_.end(), control) != controls_.end()) return;
+    control->form_ = this;
+    if (auto* option = dynamic_cast<WOptionButton*>(control)) {
+        // A group runs from a WS_GROUP mark, or from the first of consecutive option buttons, to the
+        // next mark or the next other control.
+        static int groups = 0;
+        const WControlEntry* entry = template_ ? template_->Find(control->GetID()) : nullptr;
+        auto* previous =
+            controls_.empty() ? nullptr : dynamic_cast<WOptionButton*>(controls_.back());
+        option->group_ =
+            !previous || (entry && (entry->style & WS_GROUP)) ? ++groups : previous->group_;
     }
-  controls_.push_back(control);
+    // A label's mnemonic moves the focus to the control that follows it.
+    if (!controls_.empty())
+        if (auto* label = qobject_cast<QLabel*>(controls_.back()->GetWidget());
+            label && dynamic_cast<WLabel*>(controls_.back()) && control->GetWidget() &&
+            control->GetWidget()->focusPolicy() != Qt::NoFocus) {
+            QString text = label->property("orvaneMnemonicText").toString();
+            if (text.contains('&')) {
+                label->setText(text);
+                label->setBuddy(control->GetWidget());
+            }
+        }
+    controls_.push_back(control);
 }
 
 void WForm::Unregister(WControl* control) { std::erase(controls_, control); }
 
 void WForm::CreateControls() {
-  if (!template_) return;
-  for (const WControlEntry& entry : template_->controls) {
-    if (GetControl(entry.id)) continue;
-    std::unique_ptr<WControl> c;
-    switch (entry.kind) {
-      case WControlKind::Label: c = std::make_unique<WLabel>(); break;
-      case WControlKind::CommandButton: c = std::make_unique<WCommandButton>(); break;
-      case WControlKind::CheckBox: c = std::make_unique<WCheckBox>(); break;
-      case WControlKind::OptionButton: c = std::make_unique<WOptionButton>(); break;
-      case WControlKind::GroupBox: c = std::make_unique<WGroupBox>(); break;
-      case WControlKind::TextBox: c = std::make_unique<WTextBox>(); break;
-      case WControlKind::ComboBox: c = std::make_unique<WComboBox>(); break;
-      case WControlKind::ListBox: c = std::make_unique<WListBox>(); break;
-      case WControlKind::TabControl: c = std::make_unique<WTabControl>(); break;
-      case WControlKind::UpDown: c = std::make_unique<WUpDown>(); break;
-      case WControlKind::ProgressBar: c = std::make_unique<WProgressBar>(); break;
-      case WControlKind::ColumnHeading: c = std::make_unique<WColumnHeading>(); break;
-      case WControlKind::ScrollBar: c = std::make_unique<WScrollBar>(); break;
-      case WControlKind::TreeView: c = std::make_unique<WTreeView>(); break;
-      case WControlKind::Custom: c = std::make_unique<WPaintBox>(); break;
+    if (!template_) return;
+    for (const WControlEntry& entry : template_->controls) {
+        if (GetControl(entry.id)) continue;
+        std::unique_ptr<WControl> c;
+        switch (entry.kind) {
+        case WControlKind::Label: c = std::make_unique<WLabel>(); break;
+        case WControlKind::CommandButton: c = std::make_unique<WCommandButton>(); break;
+        case WControlKind::CheckBox: c = std::make_unique<WCheckBox>(); break;
+        case WControlKind::OptionButton: c = std::make_unique<WOptionButton>(); break;
+        case WControlKind::GroupBox: c = std::make_unique<WGroupBox>(); break;
+        case WControlKind::TextBox: c = std::make_unique<WTextBox>(); break;
+        case WControlKind::ComboBox: c = std::make_unique<WComboBox>(); break;
+        case WControlKind::ListBox: c = std::make_unique<WListBox>(); break;
+        case WControlKind::TabControl: c = std::make_unique<WTabControl>(); break;
+        case WControlKind::UpDown: c = std::make_unique<WUpDown>(); break;
+        case WControlKind::ProgressBar: c = std::make_unique<WProgressBar>(); break;
+        case WControlKind::ColumnHeading: c = std::make_unique<WColumnHeading>(); break;
+        case WControlKind::ScrollBar: c = std::make_unique<WScrollBar>(); break;
+        case WControlKind::TreeView: c = std::make_unique<WTreeView>(); break;
+        case WControlKind::Custom: c = std::make_unique<WPaintBox>(); break;
+        }
+        if (c->Create(this, entry, units_)) Own(std::move(c));
     }
-    if (c->Create(this, entry, units_)) Own(std::move(c));
-  }
 }
 
 WControl* WForm::GetControl(int id) const {
-  for (WControl* c : controls_)
-    if (c->GetID() == id) return c;
-  return nullptr;
+    for (WControl* c : controls_)
+        if (c->GetID() == id) return c;
+    return nullptr;
 }
 
 void WForm::DeleteOwnedControls() { owned_.clear(); }
 
 bool WForm::FDXInitializeControls() {
-  bool ok = true;
-  for (WControl* c : std::vector<WControl*>(controls_)) ok = c->FDXIn() && ok;
-  return ok;
+    bool ok = true;
+    for (WControl* c : std::vector<WControl*>(controls_)) ok = c->FDXIn() && ok;
+    return ok;
 }
 
 bool WForm::FDXUpdateControls() {
-  bool ok = true;
-  for (WControl* c : std::vector<WControl*>(controls_)) ok = c->FDXOut() && ok;
-  return ok;
+    bool ok = true;
+    for (WControl* c : std::vector<WControl*>(controls_)) ok = c->FDXOut() && ok;
+    return ok;
 }
 
 void WForm::SetAcceleratorTable(const WAcceleratorTable& table, bool) {
-  accelerators_ = table;
-  InstallShortcuts();
+    accelerators_ = table;
+    InstallShortcuts();
 }
 
 void WForm::InstallShortcuts() {
-  for (QObject* s : shortcuts_) delete s;
-  shortcuts_.clear();
-  QWidget* w = GetWidget();
-  if (!w) return;
-  for (const WAcceleratorEntry& e : accelerators_.GetEntries()) {
-    int key = wqt::qtKey(e.key);
-    if (!key) continue;
-    auto* s = new QShortcut(QKeySequence(QKeyCombination(wqt::qtModifiers(e.modifiers), Qt::Key(key))), w);
-    s->setContext(Qt::WidgetWithChildrenShortcut);
-    int command = e.command;
-    QObject::connect(s, &QShortcut::activated, s, [this, command] {
-      WEventData d;
-      d.wParam = intptr_t(1) << 16 | (command & 0xFFFF);
-      CallEventHandler(WEventId::Command, d);
-    });
-    shortcuts_.push_back(s);
-  }
+    for (QObject* s : shortcuts_) delete s;
+    shortcuts_.clear();
+    QWidget* w = GetWidget();
+    if (!w) return;
+    for (const WAcceleratorEntry& e : accelerators_.GetEntries()) {
+        int key = wqt::qtKey(e.key);
+        if (!key) continue;
+        auto* s = new QShortcut(
+            QKeySequence(QKeyCombination(wqt::qtModifiers(e.modifiers), Qt::Key(key))), w);
+        s->setContext(Qt::WidgetWithChildrenShortcut);
+        int command = e.command;
+        QObject::connect(s, &QShortcut::activated, s, [this, command] {
+            WEventData d;
+            d.wParam = intptr_t(1) << 16 | (command & 0xFFFF);
+            CallEventHandler(WEventId::Command, d);
+        });
+        shortcuts_.push_back(s);
+    }
 }
 
 void WForm::SetWindowState(WWindowState state) {
-  QWidget* w = OuterWidget();
-  if (!w) return;
-  switch (state) {
+    QWidget* w = OuterWidget();
+    if (!w) return;
+    switch (state) {
     case WWindowState::Normal: w->showNormal(); break;
     case WWindowState::Minimized: w->showMinimized(); break;
     case WWindowState::Maximized: w->showMaximized(); break;
-  }
+    }
 }
 
 WWindowState WForm::GetWindowState() const {
-  QWidget* w = OuterWidget();
-  if (!w) return WWindowState::Normal;
-  if (w->isMinimized()) return WWindowState::Minimized;
-  if (w->isMaximized()) return WWindowState::Maximized;
-  return WWindowState::Normal;
+    QWidget* w = OuterWidget();
+    if (!w) return WWindowState::Normal;
+    if (w->isMinimized()) return WWindowState::Minimized;
+    if (w->isMaximized()) return WWindowState::Maximized;
+    return WWindowState::Normal;
 }
 
 // ---- dialogs ----
 
 bool WDialog::Create(WWindow* parent, const std::string& resource, const WResourceModule& module) {
-  const WDialogTemplate* t = module.FindDialog(resource);
-  return t && Create(parent, *t);
+    const WDialogTemplate* t = module.FindDialog(resource);
+    return t && Create(parent, *t);
 }
 
 bool WDialog::Create(WWindow* parent, const WDialogTemplate& t) {
-  if (IsValid()) return false;
-  ownTemplate_ = t;
-  WApplication::Initialize();
-  QWidget* owner = parent && parent->GetWidget() ? parent->GetWidget()->window() : nullptr;
-  if (!CreateFromTemplate(parent, &ownTemplate_, new DialogWidget(owner, this))) return false;
-  return Run();
+    if (IsValid()) return false;
+    ownTemplate_ = t;
+    WApplication::Initialize();
+    QWidget* owner = parent && parent->GetWidget() ? parent->GetWidget()->window() : nullptr;
+    if (!CreateFromTemplate(parent, &ownTemplate_, new DialogWidget(owner, this))) return false;
+    return Run();
 }
 
 bool WDialog::Run() {
-  auto* d = qobject_cast<QDialog*>(GetWidget());
-  if (!d) return false;
-  result_ = 0;
-  running_ = true;
-  if (auto& hook = wtesting::detail::modalHook()) {
-    auto fn = std::move(hook);
-    hook = nullptr;
-    QTimer::singleShot(0, d, [this, fn] { fn(*this); });
-  } else if (!WApplication::HasDisplay()) {
-    // Nobody could answer the dialog: it ends at once as if cancelled.
-    std::fprintf(stderr, "%s: not shown without a display\n", GetText().c_str());
+    auto* d = qobject_cast<QDialog*>(GetWidget());
+    if (!d) return false;
+    result_ = 0;
+    running_ = true;
+    if (auto& hook = wtesting::detail::modalHook()) {
+        auto fn = std::move(hook);
+        hook = nullptr;
+        QTimer::singleShot(0, d, [this, fn] { fn(*this); });
+    } else if (!WApplication::HasDisplay()) {
+        // Nobody could answer the dialog: it ends at once as if cancelled.
+        std::fprintf(stderr, "%s: not shown without a display\n", GetText().c_str());
+        running_ = false;
+        Destroy();
+        return true;
+    }
+    QPointer<QDialog> guard(d);
+    d->exec();
     running_ = false;
-    Destroy();
+    if (guard && IsValid()) Destroy();
     return true;
-  }
-  QPointer<QDialog> guard(d);
-  d->exec();
-  running_ = false;
-  if (guard && IsValid()) Destroy();
-  return true;
 }
 
 void WDialog::Dismiss(int result) {
-  result_ = result;
-  if (auto* d = qobject_cast<QDialog*>(GetWidget())) d->done(result);
+    result_ = result;
+    if (auto* d = qobject_cast<QDialog*>(GetWidget())) d->done(result);
 }
 
-bool WModelessDialog::Create(WWindow* parent, const std::string& resource, const WResourceModule& module,
-                             bool asChild) {
-  const WDialogTemplate* t = module.FindDialog(resource);
-  return t && Create(parent, *t, asChild);
+bool WModelessDialog::Create(WWindow* parent, const std::string& resource,
+                             const WResourceModule& module, bool asChild) {
+    const WDialogTemplate* t = module.FindDialog(resource);
+    return t && Create(parent, *t, asChild);
 }
 
 bool WModelessDialog::Create(WWindow* parent, const WDialogTemplate& t, bool asChild) {
-  if (IsValid()) return false;
-  ownTemplate_ = t;
-  WApplication::Initialize();
-  QWidget* p = parent ? parent->GetWidget() : nullptr;
-  QWidget* w = asChild ? new QWidget(p) : new DialogWidget(p ? p->window() : nullptr, this);
-  if (!CreateFromTemplate(parent, &ownTemplate_, w)) return false;
-  w->show();
-  return true;
+    if (IsValid()) return false;
+    ownTemplate_ = t;
+    WApplication::Initialize();
+    QWidget* p = parent ? parent->GetWidget() : nullptr;
+    QWidget* w = asChild ? new QWidget(p) : new DialogWidget(p ? p->window() : nullptr, this);
+    if (!CreateFromTemplate(parent, &ownTemplate_, w)) return false;
+    w->show();
+    return true;
 }
 
 void WModelessDialog::SetMenu(WMenu* menu) {
-  QWidget* w = GetWidget();
-  auto* bar = menu ? qobject_cast<QMenuBar*>(menu->GetMenuWidget()) : nullptr;
-  if (!w || !bar || menu_) return;
-  menu_ = menu;
-  // The controls keep their template places below the bar.
-  int h = bar->sizeHint().height();
-  for (QWidget* child : w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-    if (!child->isWindow()) child->move(child->x(), child->y() + h);
-  bar->setParent(w);
-  bar->setGeometry(0, 0, w->width(), h);
-  bar->show();
-  w->resize(w->width(), w->height() + h);
+    QWidget* w = GetWidget();
+    auto* bar = menu ? qobject_cast<QMenuBar*>(menu->GetMenuWidget()) : nullptr;
+    if (!w || !bar || menu_) return;
+    menu_ = menu;
+    // The controls keep their template places below the bar.
+    int h = bar->sizeHint().height();
+    for (QWidget* child : w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (!child->isWindow()) child->move(child->x(), child->y() + h);
+    bar->setParent(w);
+    bar->setGeometry(0, 0, w->width(), h);
+    bar->show();
+    w->resize(w->width(), w->height() + h);
 }
 
 // ---- MDI ----
 
 QMdiArea* WMDIParent::Area() const {
-  auto* main = qobject_cast<QMainWindow*>(GetWidget());
-  return main ? qobject_cast<QMdiArea*>(main->centralWidget()) : nullptr;
+    auto* main = qobject_cast<QMainWindow*>(GetWidget());
+    return main ? qobject_cast<QMdiArea*>(main->centralWidget()) : nullptr;
 }
 
 bool WMDIParent::Create(WWindow* parent, const WDialogTemplate& t) {
-  if (IsValid()) return false;
-  ownTemplate_ = t;
-  WApplication::Initialize();
-  auto* main = new QMainWindow();
-  auto* area = new QMdiArea(main);
-  main->setCentralWidget(area);
-  QObject::connect(area, &QMdiArea::subWindowActivated, main, [this, main](QMdiSubWindow* sub) {
-    if (FromWidget(main) != this) return;  // the frame is going away
-    WMDIChild* now = nullptr;
-    for (WMDIChild* c : GetChildren())
-      if (c->Sub() == sub) now = c;
-    WMDIChild* before = active_;
-    if (now == before) return;
-    active_ = now;
-    if (before) {
-      WEventData d;
-      d.lParam = reinterpret_cast<intptr_t>(now);
-      before->CallEventHandler(WEventId::Deactivate, d);
-    }
-    if (now) {
-      WEventData d;
-      d.lParam = reinterpret_cast<intptr_t>(before);
-      now->CallEventHandler(WEventId::Activate, d);
-    }
-  });
-  return CreateFromTemplate(parent, &ownTemplate_, main);
+    if (IsValid()) return false;
+    ownTemplate_ = t;
+    WApplication::Initialize();
+    auto* main = new QMainWindow();
+    auto* area = new QMdiArea(main);
+    main->setCentralWidget(area);
+    QObject::connect(area, &QMdiArea::subWindowActivated, main, [this, main](QMdiSubWindow* sub) {
+        if (FromWidget(main) != this) return;  // the frame is going away
+        WMDIChild* now = nullptr;
+        for (WMDIChild* c : GetChildren())
+            if (c->Sub() == sub) now = c;
+        WMDIChild* before = active_;
+        if (now == before) return;
+        active_ = now;
+        if (before) {
+            WEventData d;
+            d.lParam = reinterpret_cast<intptr_t>(now);
+            before->CallEventHandler(WEventId::Deactivate, d);
+        }
+        if (now) {
+            WEventData d;
+            d.lParam = reinterpret_cast<intptr_t>(before);
+            now->CallEventHandler(WEventId::Activate, d);
+        }
+    });
+    return CreateFromTemplate(parent, &ownTemplate_, main);
 }
 
 bool WMDIParent::Create(const std::string& caption, int width, int height) {
-  WDialogTemplate t;
-  t.caption = caption;
-  if (!Create(nullptr, t)) return false;
-  SetSize(width, height);
-  return true;
+    WDialogTemplate t;
+    t.caption = caption;
+    if (!Create(nullptr, t)) return false;
+    SetSize(width, height);
+    return true;
 }
 
 void WMDIParent::SetMenu(WMenu* menu) {
-  menu_ = menu;
-  auto* main = qobject_cast<QMainWindow*>(GetWidget());
-  if (!main || !menu) return;
-  if (auto* bar = qobject_cast<QMenuBar*>(menu->GetMenuWidget())) main->setMenuBar(bar);
+    menu_ = menu;
+    auto* main = qobject_cast<QMainWindow*>(GetWidget());
+    if (!main || !menu) return;
+    if (auto* bar = qobject_cast<QMenuBar*>(menu->GetMenuWidget())) main->setMenuBar(bar);
 }
 
 WMDIChild* WMDIParent::GetActiveChild() const {
-  QMdiArea* area = Area();
-  if (!area) return nullptr;
-  QMdiSubWindow* sub = area->activeSubWindow();
-  for (WMDIChild* c : GetChildren())
-    if (c->Sub() == sub) return c;
-  return nullptr;
+    QMdiArea* area = Area();
+    if (!area) return nullptr;
+    QMdiSubWindow* sub = area->activeSubWindow();
+    for (WMDIChild* c : GetChildren())
+        if (c->Sub() == sub) return c;
+    return nullptr;
 }
 
 std::vector<WMDIChild*> WMDIParent::GetChildren() const {
-  std::vector<WMDIChild*> children;
-  QMdiArea* area = Area();
-  if (!area) return children;
-  for (QMdiSubWindow* sub : area->subWindowList())
-    if (auto* c = dynamic_cast<WMDIChild*>(WWindow::FromWidget(sub->widget()))) children.push_back(c);
-  return children;
+    std::vector<WMDIChild*> children;
+    QMdiArea* area = Area();
+    if (!area) return children;
+    for (QMdiSubWindow* sub : area->subWindowList())
+        if (auto* c = dynamic_cast<WMDIChild*>(WWindow::FromWidget(sub->widget())))
+            children.push_back(c);
+    return children;
 }
 
 void WMDIParent::Cascade() {
-  if (QMdiArea* a = Area()) a->cascadeSubWindows();
+    if (QMdiArea* a = Area()) a->cascadeSubWindows();
 }
 
 void WMDIParent::Tile() {
-  if (QMdiArea* a = Area()) a->tileSubWindows();
+    if (QMdiArea* a = Area()) a->tileSubWindows();
 }
 
-bool WMDIChild::Create(WMDIParent* parent, const std::string& resource, const WResourceModule& module) {
-  const WDialogTemplate* t = module.FindDialog(resource);
-  if (!t || IsValid() || !parent || !parent->Area()) return false;
-  return Create(parent, *t);
+bool WMDIChild::Create(WMDIParent* parent, const std::string& resource,
+                       const WResourceModule& module) {
+    const WDialogTemplate* t = module.FindDialog(resource);
+    if (!t || IsValid() || !parent || !parent->Area()) return false;
+    return Create(parent, *t);
 }
 
 bool WMDIChild::Create(WMDIParent* parent, const WDialogTemplate& t) {
-  if (IsValid() || !parent || !parent->Area()) return false;
-  ownTemplate_ = t;
-  frame_ = parent;
-  auto* body = new QWidget();
-  body->setAutoFillBackground(true);
-  return CreateFromTemplate(parent, &ownTemplate_, body, [this, parent, body] {
-    QSize size = body->size();
-    QMdiSubWindow* sub = parent->Area()->addSubWindow(body);
-    // No toolkit logo in the title bar; a view that has an icon sets it.
-    QPixmap blank(16, 16);
-    blank.fill(Qt::transparent);
-    sub->setWindowIcon(QIcon(blank));
-    sub->resize(sub->sizeHint().expandedTo(size));
-    sub->show();
-  });
+    if (IsValid() || !parent || !parent->Area()) return false;
+    ownTemplate_ = t;
+    frame_ = parent;
+    auto* body = new QWidget();
+    body->setAutoFillBackground(true);
+    return CreateFromTemplate(parent, &ownTemplate_, body, [this, parent, body] {
+        QSize size = body->size();
+        QMdiSubWindow* sub = parent->Area()->addSubWindow(body);
+        // No toolkit logo in the title bar; a view that has an icon sets it.
+        QPixmap blank(16, 16);
+        blank.fill(Qt::transparent);
+        sub->setWindowIcon(QIcon(blank));
+        sub->resize(sub->sizeHint().expandedTo(size));
+        sub->show();
+    });
 }
 
 QMdiSubWindow* WMDIChild::Sub() const {
-  QWidget* body = GetWidget();
-  return body ? qobject_cast<QMdiSubWindow*>(body->parentWidget()) : nullptr;
+    QWidget* body = GetWidget();
+    return body ? qobject_cast<QMdiSubWindow*>(body->parentWidget()) : nullptr;
 }
 
 WMDIChild::~WMDIChild() {
-  if (QMdiSubWindow* sub = Sub()) {
-    sub->hide();
-    sub->deleteLater();
-  }
+    if (QMdiSubWindow* sub = Sub()) {
+        sub->hide();
+        sub->deleteLater();
+    }
 }
 
 void WMDIChild::Show(bool visible) {
-  if (QWidget* w = OuterWidget()) w->setVisible(visible);
-  if (GetWidget()) GetWidget()->setVisible(visible);
+    if (QWidget* w = OuterWidget()) w->setVisible(visible);
+    if (GetWidget()) GetWidget()->setVisible(visible);
 }
 
 bool WMDIChild::IsVisible() const {
-  QWidget* w = OuterWidget();
-  return w && w->isVisible();
+    QWidget* w = OuterWidget();
+    return w && w->isVisible();
 }
 
 void WMDIChild::Activate() {
-  QMdiSubWindow* sub = Sub();
-  if (sub && frame_ && frame_->Area()) {
-    if (sub->isHidden()) sub->show();
-    frame_->Area()->setActiveSubWindow(sub);
-  }
+    QMdiSubWindow* sub = Sub();
+    if (sub && frame_ && frame_->Area()) {
+        if (sub->isHidden()) sub->show();
+        frame_->Area()->setActiveSubWindow(sub);
+    }
 }
 
 WRect WMDIChild::GetFrameRectangle() const {
-  QMdiSubWindow* sub = Sub();
-  return sub ? wqt::rect(sub->geometry()) : WRect{};
+    QMdiSubWindow* sub = Sub();
+    return sub ? wqt::rect(sub->geometry()) : WRect{};
 }
 
 QWidget* WMDIChild::OuterWidget() const {
-  QMdiSubWindow* sub = Sub();
-  return sub ? static_cast<QWidget*>(sub) : GetWidget();
+    QMdiSubWindow* sub = Sub();
+    return sub ? static_cast<QWidget*>(sub) : GetWidget();
 }
 
 void WMDIChild::Destroy() {
-  QPointer<QMdiSubWindow> sub = Sub();
-  WForm::Destroy();
-  if (frame_ && frame_->active_ == this) frame_->active_ = nullptr;
-  if (sub) {
-    sub->hide();
-    sub->deleteLater();
-  }
+    QPointer<QMdiSubWindow> sub = Sub();
+    WForm::Destroy();
+    if (frame_ && frame_->active_ == this) frame_->active_ = nullptr;
+    if (sub) {
+        sub->hide();
+        sub->deleteLater();
+    }
 }

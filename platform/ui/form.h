@@ -14,139 +14,139 @@
 enum class WWindowState { Normal, Minimized, Maximized };
 
 class WForm : public WWindow {
- public:
-  WForm();
-  ~WForm() override;
+public:
+    WForm();
+    ~WForm() override;
 
-  const WDialogTemplate* GetTemplate() const { return template_; }
-  const WDialogUnits& GetDialogUnits() const { return units_; }
+    const WDialogTemplate* GetTemplate() const { return template_; }
+    const WDialogUnits& GetDialogUnits() const { return units_; }
 
-  // Controls: a control built with WControl::Create(form, id) registers itself here; CreateControls
-  // builds a default control of its entry's kind for every entry not yet built, owned by the form.
-  void CreateControls();
-  WControl* GetControl(int id) const;
-  const std::vector<WControl*>& GetControls() const { return controls_; }
-  template <class T>
-  T* Own(std::unique_ptr<T> control) {
-    T* raw = control.get();
-    owned_.push_back(std::move(control));
-    return raw;
-  }
-  void DeleteOwnedControls();
+    // Controls: a control built with WControl::Create(form, id) registers itself here; CreateControls
+    // builds a default control of its entry's kind for every entry not yet built, owned by the form.
+    void CreateControls();
+    WControl* GetControl(int id) const;
+    const std::vector<WControl*>& GetControls() const { return controls_; }
+    template <class T>
+    T* Own(std::unique_ptr<T> control) {
+        T* raw = control.get();
+        owned_.push_back(std::move(control));
+        return raw;
+    }
+    void DeleteOwnedControls();
 
-  // Data exchange over every registered control, in the order they were built. Update answers
-  // false when a control refused its text (its value then did not reach the record).
-  bool FDXInitializeControls();
-  bool FDXUpdateControls();
+    // Data exchange over every registered control, in the order they were built. Update answers
+    // false when a control refused its text (its value then did not reach the record).
+    bool FDXInitializeControls();
+    bool FDXUpdateControls();
 
-  // The form's accelerator table: its keys raise the form's CommandEvent with the command in the
-  // low word and 1 in the high word of wParam while the form or one of its controls has the focus.
-  void SetAcceleratorTable(const WAcceleratorTable& table, bool replace = true);
-  const WAcceleratorTable& GetAcceleratorTable() const { return accelerators_; }
+    // The form's accelerator table: its keys raise the form's CommandEvent with the command in the
+    // low word and 1 in the high word of wParam while the form or one of its controls has the focus.
+    void SetAcceleratorTable(const WAcceleratorTable& table, bool replace = true);
+    const WAcceleratorTable& GetAcceleratorTable() const { return accelerators_; }
 
-  void SetWindowState(WWindowState state);
-  WWindowState GetWindowState() const;
-  void SetMainForm(bool on) { mainForm_ = on; }
-  bool IsMainForm() const { return mainForm_; }
+    void SetWindowState(WWindowState state);
+    WWindowState GetWindowState() const;
+    void SetMainForm(bool on) { mainForm_ = on; }
+    bool IsMainForm() const { return mainForm_; }
 
- protected:
-  // Builds the form's window from the template (caption, font, size), then raises CreateEvent.
-  // `placed` runs after the window exists and before CreateEvent (an MDI child enters its frame).
-  bool CreateFromTemplate(WWindow* parent, const WDialogTemplate* t, QWidget* widget,
-                          const std::function<void()>& placed = {});
-  bool WidgetEvent(void* qevent) override;
-  // The outermost widget of the form (the MDI child's frame window).
-  virtual QWidget* OuterWidget() const;
-  void InstallShortcuts();
-  WDialogTemplate ownTemplate_;  // a template given by value
+protected:
+    // Builds the form's window from the template (caption, font, size), then raises CreateEvent.
+    // `placed` runs after the window exists and before CreateEvent (an MDI child enters its frame).
+    bool CreateFromTemplate(WWindow* parent, const WDialogTemplate* t, QWidget* widget,
+                            const std::function<void()>& placed = {});
+    bool WidgetEvent(void* qevent) override;
+    // The outermost widget of the form (the MDI child's frame window).
+    virtual QWidget* OuterWidget() const;
+    void InstallShortcuts();
+    WDialogTemplate ownTemplate_;  // a template given by value
 
- private:
-  friend class WControl;
-  void Register(WControl* control);
-  void Unregister(WControl* control);
-  const WDialogTemplate* template_ = nullptr;
-  WDialogUnits units_;
-  std::vector<WControl*> controls_;
-  std::vector<std::unique_ptr<WControl>> owned_;
-  WAcceleratorTable accelerators_;
-  std::vector<class QObject*> shortcuts_;
-  bool mainForm_ = false;
+private:
+    friend class WControl;
+    void Register(WControl* control);
+    void Unregister(WControl* control);
+    const WDialogTemplate* template_ = nullptr;
+    WDialogUnits units_;
+    std::vector<WControl*> controls_;
+    std::vector<std::unique_ptr<WControl>> owned_;
+    WAcceleratorTable accelerators_;
+    std::vector<class QObject*> shortcuts_;
+    bool mainForm_ = false;
 };
 
 // A dialog that runs modally inside Create and ends with a result.
 class WDialog : public WForm {
- public:
-  // Builds the dialog from the module's template and runs it; true when it was created. The
-  // result is then GetReturnValue.
-  bool Create(WWindow* parent, const std::string& resource,
-              const WResourceModule& module = WResourceModule::Program());
-  bool Create(WWindow* parent, const WDialogTemplate& t);
-  void Dismiss(int result);
-  int GetReturnValue() const { return result_; }
-  bool IsRunning() const { return running_; }
+public:
+    // Builds the dialog from the module's template and runs it; true when it was created. The
+    // result is then GetReturnValue.
+    bool Create(WWindow* parent, const std::string& resource,
+                const WResourceModule& module = WResourceModule::Program());
+    bool Create(WWindow* parent, const WDialogTemplate& t);
+    void Dismiss(int result);
+    int GetReturnValue() const { return result_; }
+    bool IsRunning() const { return running_; }
 
- private:
-  bool Run();
-  int result_ = 0;
-  bool running_ = false;
+private:
+    bool Run();
+    int result_ = 0;
+    bool running_ = false;
 };
 
 // A dialog that stays open beside its owner, or a page inside a tab control (asChild).
 class WModelessDialog : public WForm {
- public:
-  bool Create(WWindow* parent, const std::string& resource,
-              const WResourceModule& module = WResourceModule::Program(), bool asChild = false);
-  bool Create(WWindow* parent, const WDialogTemplate& t, bool asChild = false);
-  // Shows the menu as a bar above the controls; the window grows by the bar's height. The form
-  // does not own the menu.
-  void SetMenu(WMenu* menu);
-  WMenu* GetMenu() const { return menu_; }
+public:
+    bool Create(WWindow* parent, const std::string& resource,
+                const WResourceModule& module = WResourceModule::Program(), bool asChild = false);
+    bool Create(WWindow* parent, const WDialogTemplate& t, bool asChild = false);
+    // Shows the menu as a bar above the controls; the window grows by the bar's height. The form
+    // does not own the menu.
+    void SetMenu(WMenu* menu);
+    WMenu* GetMenu() const { return menu_; }
 
- private:
-  WMenu* menu_ = nullptr;
+private:
+    WMenu* menu_ = nullptr;
 };
 
 class WMDIChild;
 
 // The MDI frame: a main window whose client area holds MDI children.
 class WMDIParent : public WForm {
- public:
-  bool Create(WWindow* parent, const WDialogTemplate& t);
-  bool Create(const std::string& caption, int width, int height);
-  void SetMenu(WMenu* menu);
-  WMenu* GetMenu() const { return menu_; }
-  WMDIChild* GetActiveChild() const;
-  std::vector<WMDIChild*> GetChildren() const;
-  void Cascade();
-  void Tile();
+public:
+    bool Create(WWindow* parent, const WDialogTemplate& t);
+    bool Create(const std::string& caption, int width, int height);
+    void SetMenu(WMenu* menu);
+    WMenu* GetMenu() const { return menu_; }
+    WMDIChild* GetActiveChild() const;
+    std::vector<WMDIChild*> GetChildren() const;
+    void Cascade();
+    void Tile();
 
- private:
-  friend class WMDIChild;
-  class QMdiArea* Area() const;
-  WMenu* menu_ = nullptr;
-  WMDIChild* active_ = nullptr;
+private:
+    friend class WMDIChild;
+    class QMdiArea* Area() const;
+    WMenu* menu_ = nullptr;
+    WMDIChild* active_ = nullptr;
 };
 
 class WMDIChild : public WForm {
- public:
-  ~WMDIChild() override;
-  void Show(bool visible = true) override;
-  bool IsVisible() const override;
-  bool Create(WMDIParent* parent, const std::string& resource,
-              const WResourceModule& module = WResourceModule::Program());
-  bool Create(WMDIParent* parent, const WDialogTemplate& t);
-  void Activate();
-  WMDIParent* GetFrame() const { return frame_; }
-  // The outer window (title bar and frame) of the child.
-  WRect GetFrameRectangle() const;
-  void Destroy() override;
+public:
+    ~WMDIChild() override;
+    void Show(bool visible = true) override;
+    bool IsVisible() const override;
+    bool Create(WMDIParent* parent, const std::string& resource,
+                const WResourceModule& module = WResourceModule::Program());
+    bool Create(WMDIParent* parent, const WDialogTemplate& t);
+    void Activate();
+    WMDIParent* GetFrame() const { return frame_; }
+    // The outer window (title bar and frame) of the child.
+    WRect GetFrameRectangle() const;
+    void Destroy() override;
 
- protected:
-  QWidget* OuterWidget() const override;
+protected:
+    QWidget* OuterWidget() const override;
 
- private:
-  friend class WMDIParent;
-  WMDIParent* frame_ = nullptr;
-  // The frame window around the body, found through the body so that it is never stale.
-  class QMdiSubWindow* Sub() const;
+private:
+    friend class WMDIParent;
+    WMDIParent* frame_ = nullptr;
+    // The frame window around the body, found through the body so that it is never stale.
+    class QMdiSubWindow* Sub() const;
 };

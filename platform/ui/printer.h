@@ -19,7 +19,7 @@ public:
     bool End();
     int DpiX() const;
     int DpiY() const;
-    int PageWidth() const;   // printable area in device pixels
+    int PageWidth() const;  // printable area in device pixels
     int PageHeight() const;
 
 private:

@@ -10,7 +10,9 @@
 
 namespace wqt {
 
-inline QString str(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+inline QString str(const std::string& s) {
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
 inline std::string str(const QString& s) { return s.toUtf8().toStdString(); }
 inline QColor color(WColor c) { return QColor(c.Red(), c.Green(), c.Blue()); }
 inline WColor color(const QColor& c) { return WColor(c.red(), c.green(), c.blue()); }

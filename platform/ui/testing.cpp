@@ -26,106 +26,110 @@ void ProcessEvents() { WApplication::ProcessEvents(); }
 
 namespace {
 QWidget* focusTarget(WWindow& window) {
-  QWidget* w = window.GetWidget();
-  if (!w) return nullptr;
-  QWidget* focus = QApplication::focusWidget();
-  if (focus && (focus == w || w->isAncestorOf(focus))) return focus;
-  if (focus && focus->window() == w->window() && w->window() == w) return focus;
-  return w->focusProxy() ? w->focusProxy() : w;
+    QWidget* w = window.GetWidget();
+    if (!w) return nullptr;
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && (focus == w || w->isAncestorOf(focus))) return focus;
+    if (focus && focus->window() == w->window() && w->window() == w) return focus;
+    return w->focusProxy() ? w->focusProxy() : w;
 }
 
 QWidget* mouseTarget(WWindow& window) {
-  QWidget* w = window.GetWidget();
-  if (auto* area = qobject_cast<QAbstractScrollArea*>(w)) return area->viewport();
-  return w;
+    QWidget* w = window.GetWidget();
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(w)) return area->viewport();
+    return w;
 }
 }  // namespace
 
 void TypeText(WWindow& window, const std::string& text) {
-  QWidget* target = focusTarget(window);
-  if (target) QTest::keyClicks(target, wqt::str(text));
+    QWidget* target = focusTarget(window);
+    if (target) QTest::keyClicks(target, wqt::str(text));
 }
 
 void PressKey(WWindow& window, int key, unsigned modifiers) {
-  QWidget* target = focusTarget(window);
-  int qtKey = wqt::qtKey(key);
-  if (target && qtKey) QTest::keyClick(target, Qt::Key(qtKey), wqt::qtModifiers(modifiers));
+    QWidget* target = focusTarget(window);
+    int qtKey = wqt::qtKey(key);
+    if (target && qtKey) QTest::keyClick(target, Qt::Key(qtKey), wqt::qtModifiers(modifiers));
 }
 
 void Click(WWindow& window, WPoint point, bool doubleClick) {
-  QWidget* target = mouseTarget(window);
-  if (!target) return;
-  QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, QPoint(point.x, point.y));
-  if (doubleClick) QTest::mouseDClick(target, Qt::LeftButton, Qt::NoModifier, QPoint(point.x, point.y));
+    QWidget* target = mouseTarget(window);
+    if (!target) return;
+    QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, QPoint(point.x, point.y));
+    if (doubleClick)
+        QTest::mouseDClick(target, Qt::LeftButton, Qt::NoModifier, QPoint(point.x, point.y));
 }
 
 void RightClick(WWindow& window, WPoint point) {
-  QWidget* target = mouseTarget(window);
-  if (target) QTest::mouseClick(target, Qt::RightButton, Qt::NoModifier, QPoint(point.x, point.y));
+    QWidget* target = mouseTarget(window);
+    if (target)
+        QTest::mouseClick(target, Qt::RightButton, Qt::NoModifier, QPoint(point.x, point.y));
 }
 
 void ClickHeading(WWindow& tree, int column) {
-  auto* view = qobject_cast<QTreeView*>(tree.GetWidget());
-  if (!view || view->isHeaderHidden()) return;
-  QHeaderView* header = view->header();
-  int x = header->sectionViewportPosition(column) + header->sectionSize(column) / 2;
-  QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(x, header->height() / 2));
+    auto* view = qobject_cast<QTreeView*>(tree.GetWidget());
+    if (!view || view->isHeaderHidden()) return;
+    QHeaderView* header = view->header();
+    int x = header->sectionViewportPosition(column) + header->sectionSize(column) / 2;
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(x, header->height() / 2));
 }
 
 bool SaveMenuImage(WMenu& menu, const std::string& path) {
-  QWidget* w = menu.GetMenuWidget();
-  if (!w) return false;
-  w->ensurePolished();
-  w->adjustSize();
-  return w->grab().save(wqt::str(path), "PNG");
+    QWidget* w = menu.GetMenuWidget();
+    if (!w) return false;
+    w->ensurePolished();
+    w->adjustSize();
+    return w->grab().save(wqt::str(path), "PNG");
 }
 
 void Wheel(WWindow& window, WPoint point, int delta) {
-  QWidget* target = mouseTarget(window);
-  if (!target) return;
-  QPointF local(point.x, point.y);
-  QWheelEvent e(local, target->mapToGlobal(local), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
-                Qt::NoScrollPhase, false);
-  QApplication::sendEvent(target, &e);
+    QWidget* target = mouseTarget(window);
+    if (!target) return;
+    QPointF local(point.x, point.y);
+    QWheelEvent e(local, target->mapToGlobal(local), QPoint(), QPoint(0, delta), Qt::NoButton,
+                  Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(target, &e);
 }
 
 bool SaveImage(WWindow& window, const std::string& path) {
-  QWidget* w = window.GetWidget();
-  if (!w) return false;
-  // An MDI child is shown with its frame window.
-  QWidget* outer = w->parentWidget() && w->parentWidget()->inherits("QMdiSubWindow") ? w->parentWidget() : w;
-  ProcessEvents();
-  return outer->grab().save(wqt::str(path), "PNG");
+    QWidget* w = window.GetWidget();
+    if (!w) return false;
+    // An MDI child is shown with its frame window.
+    QWidget* outer =
+        w->parentWidget() && w->parentWidget()->inherits("QMdiSubWindow") ? w->parentWidget() : w;
+    ProcessEvents();
+    return outer->grab().save(wqt::str(path), "PNG");
 }
 
 WColor PixelAt(WWindow& window, WPoint point) {
-  QWidget* w = window.GetWidget();
-  if (!w) return WColor();
-  ProcessEvents();
-  QImage image = w->grab().toImage();
-  qreal ratio = image.devicePixelRatio();
-  return wqt::color(image.pixelColor(int(point.x * ratio), int(point.y * ratio)));
+    QWidget* w = window.GetWidget();
+    if (!w) return WColor();
+    ProcessEvents();
+    QImage image = w->grab().toImage();
+    qreal ratio = image.devicePixelRatio();
+    return wqt::color(image.pixelColor(int(point.x * ratio), int(point.y * ratio)));
 }
 
 void OnNextModal(std::function<void(WDialog&)> fn) {
-  // Focus moves only inside the active window: wait until the dialog is it.
-  detail::modalHook() = [fn = std::move(fn)](WDialog& d) {
-    if (QWidget* w = d.GetWidget()) {
-      w->activateWindow();
-      (void)QTest::qWaitForWindowActive(w, 5000);
-    }
-    fn(d);
-  };
+    // Focus moves only inside the active window: wait until the dialog is it.
+    detail::modalHook() = [fn = std::move(fn)](WDialog& d) {
+        if (QWidget* w = d.GetWidget()) {
+            w->activateWindow();
+            (void)QTest::qWaitForWindowActive(w, 5000);
+        }
+        fn(d);
+    };
 }
 
 WWindow* FindByName(WWindow& root, const std::string& name) {
-  QWidget* w = root.GetWidget();
-  if (!w) return nullptr;
-  for (QWidget* child : w->findChildren<QWidget*>()) {
-    WWindow* window = WWindow::FromWidget(child);
-    if (window && window->GetName() == name) return window;
-  }
-  return nullptr;
+    QWidget* w = root.GetWidget();
+    if (!w) return nullptr;
+    for (QWidget* child : w->findChildren<QWidget*>()) {
+        WWindow* window = WWindow::FromWidget(child);
+        if (window && window->GetName() == name) return window;
+    }
+    return nullptr;
 }
 
 }  // namespace wtesting
@@ -133,5 +137,5 @@ WWindow* FindByName(WWindow& root, const std::string& name) {
 // Font and display libraries keep caches for the life of the process, which the leak checker of
 // the sanitizer builds would report at exit.
 extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig\nleak:libfreetype\nleak:libglib\nleak:libdbus\n";
+    return "leak:libfontconfig\nleak:libfreetype\nleak:libglib\nleak:libdbus\n";
 }

@@ -17,16 +17,16 @@ WTreeViewItem TreeItemSort();
 
 // Relations of Retrieve, as the native tree numbers them.
 enum WTreeRelation : int {
-  TVGN_ROOT = 0,
-  TVGN_NEXT = 1,
-  TVGN_PREVIOUS = 2,
-  TVGN_PARENT = 3,
-  TVGN_CHILD = 4,
-  TVGN_FIRSTVISIBLE = 5,
-  TVGN_NEXTVISIBLE = 6,
-  TVGN_PREVIOUSVISIBLE = 7,
-  TVGN_DROPHILITE = 8,
-  TVGN_CARET = 9,
+    TVGN_ROOT = 0,
+    TVGN_NEXT = 1,
+    TVGN_PREVIOUS = 2,
+    TVGN_PARENT = 3,
+    TVGN_CHILD = 4,
+    TVGN_FIRSTVISIBLE = 5,
+    TVGN_NEXTVISIBLE = 6,
+    TVGN_PREVIOUSVISIBLE = 7,
+    TVGN_DROPHILITE = 8,
+    TVGN_CARET = 9,
 };
 
 // A tree with a column heading over it. Without heading columns it shows one column and no
@@ -35,71 +35,71 @@ enum WTreeRelation : int {
 // ExpandEvent, HeadingClickEvent, HeadingChangeEvent and HeadingRightButtonUpEvent (wParam the
 // column), RightButtonUpEvent.
 class WTreeView : public WControl {
- public:
-  WTreeView();
-  ~WTreeView() override;
+public:
+    WTreeView();
+    ~WTreeView() override;
 
-  // Adds an item under parent (0: the top level) after insertAfter (an item or TreeItemFirst,
-  // TreeItemLast, TreeItemSort); image numbers are kept for an image list.
-  WTreeViewItem Add(const std::string& text, WTreeViewItem parent = nullptr, int image = 0,
-                    int selectedImage = -1, WTreeViewItem insertAfter = TreeItemLast(),
-                    intptr_t userData = 0);
-  bool Delete(WTreeViewItem item);
-  bool DeleteAll();
-  WTreeViewItem Retrieve(WTreeViewItem item, int relation) const;
-  int GetCount() const;
+    // Adds an item under parent (0: the top level) after insertAfter (an item or TreeItemFirst,
+    // TreeItemLast, TreeItemSort); image numbers are kept for an image list.
+    WTreeViewItem Add(const std::string& text, WTreeViewItem parent = nullptr, int image = 0,
+                      int selectedImage = -1, WTreeViewItem insertAfter = TreeItemLast(),
+                      intptr_t userData = 0);
+    bool Delete(WTreeViewItem item);
+    bool DeleteAll();
+    WTreeViewItem Retrieve(WTreeViewItem item, int relation) const;
+    int GetCount() const;
 
-  std::string GetText(WTreeViewItem item) const;
-  bool SetText(WTreeViewItem item, const std::string& text);
-  using WControl::GetText;
-  using WControl::SetText;
-  intptr_t GetUserData(WTreeViewItem item) const;
-  void SetUserData(WTreeViewItem item, intptr_t data);
-  bool SetSelected(WTreeViewItem item);
-  WTreeViewItem GetSelected() const;
-  bool Expand(WTreeViewItem item, bool expand = true);
-  bool IsExpanded(WTreeViewItem item) const;
-  bool EnsureVisible(WTreeViewItem item);
-  // Points are in the client area of the rows (below the heading).
-  WTreeViewItem HitTest(WPoint p) const;
-  // The rectangle of the item's label, or of its whole row.
-  WRect GetItemRectangle(WTreeViewItem item, bool label) const;
-  int GetVisibleCount() const;
-  int GetHorizontalPosition() const;
+    std::string GetText(WTreeViewItem item) const;
+    bool SetText(WTreeViewItem item, const std::string& text);
+    using WControl::GetText;
+    using WControl::SetText;
+    intptr_t GetUserData(WTreeViewItem item) const;
+    void SetUserData(WTreeViewItem item, intptr_t data);
+    bool SetSelected(WTreeViewItem item);
+    WTreeViewItem GetSelected() const;
+    bool Expand(WTreeViewItem item, bool expand = true);
+    bool IsExpanded(WTreeViewItem item) const;
+    bool EnsureVisible(WTreeViewItem item);
+    // Points are in the client area of the rows (below the heading).
+    WTreeViewItem HitTest(WPoint p) const;
+    // The rectangle of the item's label, or of its whole row.
+    WRect GetItemRectangle(WTreeViewItem item, bool label) const;
+    int GetVisibleCount() const;
+    int GetHorizontalPosition() const;
 
-  // Walks the items below the given one (0: every item) in tree order; stops at the first step
-  // that returns false and then answers false.
-  using EnumerateStep = std::function<bool(WTreeView&, WTreeViewItem, intptr_t)>;
-  bool EnumerateChildren(WTreeViewItem item, const EnumerateStep& step, intptr_t userData);
-  // Puts the children of parent (0: the top level) in the order of the comparison (less than 0:
-  // first before second); the sort is stable.
-  void SortChildren(WTreeViewItem parent,
-                    const std::function<int(WTreeViewItem, WTreeViewItem)>& compare);
-  std::vector<WTreeViewItem> GetChildren(WTreeViewItem parent) const;
+    // Walks the items below the given one (0: every item) in tree order; stops at the first step
+    // that returns false and then answers false.
+    using EnumerateStep = std::function<bool(WTreeView&, WTreeViewItem, intptr_t)>;
+    bool EnumerateChildren(WTreeViewItem item, const EnumerateStep& step, intptr_t userData);
+    // Puts the children of parent (0: the top level) in the order of the comparison (less than 0:
+    // first before second); the sort is stable.
+    void SortChildren(WTreeViewItem parent,
+                      const std::function<int(WTreeViewItem, WTreeViewItem)>& compare);
+    std::vector<WTreeViewItem> GetChildren(WTreeViewItem parent) const;
 
-  // Heading columns (column 0 is the labels).
-  int InsertColumn(int index, const std::string& title, int width, int alignment);
-  int GetColumnCount() const;
-  int GetColumnWidth(int column) const;
-  bool SetColumnWidth(int column, int width);
-  std::string GetColumnTitle(int column) const;
-  int GetHeadingHeight() const;
-  // The text of a further column of an item as shown (alignment 1 right, 2 centred, else left).
-  void ShowCellText(WTreeViewItem item, int column, const std::string& text, int alignment);
-  void SetItemFont(WTreeViewItem item, const WFont& font);
-  // The heading's sort mark: column -1 shows none.
-  void SetSortMark(int column, bool ascending);
+    // Heading columns (column 0 is the labels).
+    int InsertColumn(int index, const std::string& title, int width, int alignment);
+    int GetColumnCount() const;
+    int GetColumnWidth(int column) const;
+    bool SetColumnWidth(int column, int width);
+    std::string GetColumnTitle(int column) const;
+    int GetHeadingHeight() const;
+    // The text of a further column of an item as shown (alignment 1 right, 2 centred, else left).
+    void ShowCellText(WTreeViewItem item, int column, const std::string& text, int alignment);
+    void SetItemFont(WTreeViewItem item, const WFont& font);
+    // The heading's sort mark: column -1 shows none.
+    void SetSortMark(int column, bool ascending);
 
- protected:
-  WControlKind ExpectedKind() const override { return WControlKind::TreeView; }
-  QWidget* MakeWidget(QWidget* parent, const WControlEntry& entry) override;
-  // Runs for every item just before it is deleted (children first).
-  virtual void ItemDeleting(WTreeViewItem item);
-  // Runs for every column whose width changed.
-  virtual void ColumnResized(int column);
+protected:
+    WControlKind ExpectedKind() const override { return WControlKind::TreeView; }
+    QWidget* MakeWidget(QWidget* parent, const WControlEntry& entry) override;
+    // Runs for every item just before it is deleted (children first).
+    virtual void ItemDeleting(WTreeViewItem item);
+    // Runs for every column whose width changed.
+    virtual void ColumnResized(int column);
 
- private:
-  void RaiseDeletions(WTreeViewItem item);
-  std::vector<std::string> titles_;
-  std::vector<int> alignments_;
+private:
+    void RaiseDeletions(WTreeViewItem item);
+    std::vector<std::string> titles_;
+    std::vector<int> alignments_;
 };

@@ -26,211 +26,218 @@ namespace {
 const char* const kWindowProperty = "orvaneWindow";
 
 struct UserEvent : QEvent {
-  UserEvent(intptr_t a, intptr_t b, uint32_t m = 0)
-      : QEvent(QEvent::Type(wqt::userEventType())), data(a), data2(b), message(m) {}
-  intptr_t data;
-  intptr_t data2;
-  uint32_t message;  // 0: a user event, else a posted message
+    UserEvent(intptr_t a, intptr_t b, uint32_t m = 0)
+        : QEvent(QEvent::Type(wqt::userEventType())), data(a), data2(b), message(m) {}
+    intptr_t data;
+    intptr_t data2;
+    uint32_t message;  // 0: a user event, else a posted message
 };
 }  // namespace
 
 int wqt::userEventType() {
-  static int type = QEvent::registerEventType();
-  return type;
+    static int type = QEvent::registerEventType();
+    return type;
 }
 
 // ---- events ----
 
 WHandlerId WEventGenerator::AddEventHandler(WEventId id, WEventHandler handler, bool first) {
-  Handler h{nextHandler_, id, std::move(handler)};
-  if (first) handlers_.insert(handlers_.begin(), std::move(h));
-  else handlers_.push_back(std::move(h));
-  return nextHandler_++;
+    Handler h{nextHandler_, id, std::move(handler)};
+    if (first)
+        handlers_.insert(handlers_.begin(), std::move(h));
+    else
+        handlers_.push_back(std::move(h));
+    return nextHandler_++;
 }
 
 void WEventGenerator::RemoveEventHandler(WHandlerId handler) {
-  std::erase_if(handlers_, [&](const Handler& h) { return h.id == handler; });
+    std::erase_if(handlers_, [&](const Handler& h) { return h.id == handler; });
 }
 
 void WEventGenerator::RemoveEventHandlers(WEventId id) {
-  std::erase_if(handlers_, [&](const Handler& h) { return h.event == id; });
+    std::erase_if(handlers_, [&](const Handler& h) { return h.event == id; });
 }
 
 bool WEventGenerator::HasEventHandler(WEventId id) const {
-  return std::any_of(handlers_.begin(), handlers_.end(), [&](const Handler& h) { return h.event == id; });
+    return std::any_of(handlers_.begin(), handlers_.end(),
+                       [&](const Handler& h) { return h.event == id; });
 }
 
 bool WEventGenerator::CallEventHandler(WEventId id, WEventData& data) {
-  if (!data.source) data.source = this;
-  data.id = id;
-  // Handlers may add or remove handlers (also themselves): run over the ids taken now and skip
-  // those removed meanwhile.
-  std::vector<WHandlerId> ids;
-  for (const auto& h : handlers_)
-    if (h.event == id) ids.push_back(h.id);
-  for (WHandlerId hid : ids) {
-    auto it = std::find_if(handlers_.begin(), handlers_.end(), [&](const Handler& h) { return h.id == hid; });
-    if (it == handlers_.end()) continue;
-    WEventHandler fn = it->fn;  // the handler may remove itself while it runs
-    if (fn(data)) return true;
-  }
-  return false;
+    if (!data.source) data.source = this;
+    data.id = id;
+    // Handlers may add or remove handlers (also themselves): run over the ids taken now and skip
+    // those removed meanwhile.
+    std::vector<WHandlerId> ids;
+    for (const auto& h : handlers_)
+        if (h.event == id) ids.push_back(h.id);
+    for (WHandlerId hid : ids) {
+        auto it = std::find_if(handlers_.begin(), handlers_.end(),
+                               [&](const Handler& h) { return h.id == hid; });
+        if (it == handlers_.end()) continue;
+        WEventHandler fn = it->fn;  // the handler may remove itself while it runs
+        if (fn(data)) return true;
+    }
+    return false;
 }
 
 bool WEventGenerator::CallEventHandler(WEventId id) {
-  WEventData data;
-  return CallEventHandler(id, data);
+    WEventData data;
+    return CallEventHandler(id, data);
 }
 
 // ---- windows ----
 
 struct WWindow::Impl {
-  QPointer<QWidget> widget;
-  QPointer<QWidget> input;  // the viewport of a scrolling widget, which gets its mouse events
-  QObject* filter = nullptr;
-  int inEvent = 0;
-  // Cleared when the window object is destroyed, which a handler may do while its event runs.
-  std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+    QPointer<QWidget> widget;
+    QPointer<QWidget> input;  // the viewport of a scrolling widget, which gets its mouse events
+    QObject* filter = nullptr;
+    int inEvent = 0;
+    // Cleared when the window object is destroyed, which a handler may do while its event runs.
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 };
 
 class WWindowEventFilter : public QObject {
- public:
-  explicit WWindowEventFilter(WWindow* w) : window_(w) {}
-  bool eventFilter(QObject* watched, QEvent* e) override;
+public:
+    explicit WWindowEventFilter(WWindow* w) : window_(w) {}
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
- private:
-  bool Translate(QWidget* widget, QEvent* e);
-  WWindow* window_;
+private:
+    bool Translate(QWidget* widget, QEvent* e);
+    WWindow* window_;
 };
 
 bool WWindowEventFilter::eventFilter(QObject* watched, QEvent* e) {
-  auto* widget = qobject_cast<QWidget*>(watched);
-  if (!widget) return false;
-  if (widget == window_->impl_->input && widget != window_->impl_->widget) {
-    // Only the mouse events of the viewport belong to the window.
-    auto t = e->type();
-    if (t != QEvent::MouseButtonPress && t != QEvent::MouseButtonRelease && t != QEvent::Wheel) return false;
-  } else if (widget != window_->impl_->widget) {
-    return false;
-  }
-  std::shared_ptr<bool> alive = window_->impl_->alive;
-  ++window_->impl_->inEvent;
-  bool consumed = window_->WidgetEvent(e) || Translate(widget, e);
-  if (*alive) --window_->impl_->inEvent;
-  return consumed;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget) return false;
+    if (widget == window_->impl_->input && widget != window_->impl_->widget) {
+        // Only the mouse events of the viewport belong to the window.
+        auto t = e->type();
+        if (t != QEvent::MouseButtonPress && t != QEvent::MouseButtonRelease && t != QEvent::Wheel)
+            return false;
+    } else if (widget != window_->impl_->widget) {
+        return false;
+    }
+    std::shared_ptr<bool> alive = window_->impl_->alive;
+    ++window_->impl_->inEvent;
+    bool consumed = window_->WidgetEvent(e) || Translate(widget, e);
+    if (*alive) --window_->impl_->inEvent;
+    return consumed;
 }
 
 bool WWindowEventFilter::Translate(QWidget* widget, QEvent* e) {
-  WWindow* w = window_;
-  switch (e->type()) {
-    case QEvent::FocusIn:
-      w->CallEventHandler(WEventId::GotFocus);
-      return false;
+    WWindow* w = window_;
+    switch (e->type()) {
+    case QEvent::FocusIn: w->CallEventHandler(WEventId::GotFocus); return false;
     case QEvent::FocusOut: {
-      // Focus that leaves for another window or a menu comes back by itself: only a move inside
-      // the window counts as leaving the control.
-      auto reason = static_cast<QFocusEvent*>(e)->reason();
-      if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
-        w->CallEventHandler(WEventId::LostFocus);
-      return false;
+        // Focus that leaves for another window or a menu comes back by itself: only a move inside
+        // the window counts as leaving the control.
+        auto reason = static_cast<QFocusEvent*>(e)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            w->CallEventHandler(WEventId::LostFocus);
+        return false;
     }
     case QEvent::KeyPress: {
-      auto* k = static_cast<QKeyEvent*>(e);
-      WEventData d;
-      d.wParam = wqt::virtualKey(k->key());
-      d.modifiers = wqt::modifiers(k->modifiers());
-      if (d.wParam != 0 && w->CallEventHandler(WEventId::KeyDown, d)) return true;
-      // The character the key types, for windows that take text themselves.
-      QString text = k->text();
-      if (text.size() == 1 && w->HasEventHandler(WEventId::Character)) {
-        char16_t c = text.at(0).unicode();
-        if (c == 0 || c > 255) return false;
-        WEventData ch;
-        ch.wParam = c;
-        ch.modifiers = d.modifiers;
-        return w->CallEventHandler(WEventId::Character, ch);
-      }
-      return false;
+        auto* k = static_cast<QKeyEvent*>(e);
+        WEventData d;
+        d.wParam = wqt::virtualKey(k->key());
+        d.modifiers = wqt::modifiers(k->modifiers());
+        if (d.wParam != 0 && w->CallEventHandler(WEventId::KeyDown, d)) return true;
+        // The character the key types, for windows that take text themselves.
+        QString text = k->text();
+        if (text.size() == 1 && w->HasEventHandler(WEventId::Character)) {
+            char16_t c = text.at(0).unicode();
+            if (c == 0 || c > 255) return false;
+            WEventData ch;
+            ch.wParam = c;
+            ch.modifiers = d.modifiers;
+            return w->CallEventHandler(WEventId::Character, ch);
+        }
+        return false;
     }
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease: {
-      auto* m = static_cast<QMouseEvent*>(e);
-      WEventData d;
-      d.point = {int(m->position().x()), int(m->position().y())};
-      d.modifiers = wqt::modifiers(m->modifiers());
-      if (e->type() == QEvent::MouseButtonPress && m->button() == Qt::LeftButton)
-        return w->CallEventHandler(WEventId::LeftButtonDown, d);
-      if (e->type() == QEvent::MouseButtonRelease && m->button() == Qt::RightButton)
-        return w->CallEventHandler(WEventId::RightButtonUp, d);
-      return false;
+        auto* m = static_cast<QMouseEvent*>(e);
+        WEventData d;
+        d.point = {int(m->position().x()), int(m->position().y())};
+        d.modifiers = wqt::modifiers(m->modifiers());
+        if (e->type() == QEvent::MouseButtonPress && m->button() == Qt::LeftButton)
+            return w->CallEventHandler(WEventId::LeftButtonDown, d);
+        if (e->type() == QEvent::MouseButtonRelease && m->button() == Qt::RightButton)
+            return w->CallEventHandler(WEventId::RightButtonUp, d);
+        return false;
     }
     case QEvent::Wheel: {
-      auto* wheel = static_cast<QWheelEvent*>(e);
-      WEventData d;
-      d.wParam = wheel->angleDelta().y();
-      d.point = {int(wheel->position().x()), int(wheel->position().y())};
-      d.modifiers = wqt::modifiers(wheel->modifiers());
-      return d.wParam != 0 && w->CallEventHandler(WEventId::MouseWheel, d);
+        auto* wheel = static_cast<QWheelEvent*>(e);
+        WEventData d;
+        d.wParam = wheel->angleDelta().y();
+        d.point = {int(wheel->position().x()), int(wheel->position().y())};
+        d.modifiers = wqt::modifiers(wheel->modifiers());
+        return d.wParam != 0 && w->CallEventHandler(WEventId::MouseWheel, d);
     }
     case QEvent::Resize: {
-      auto* r = static_cast<QResizeEvent*>(e);
-      WEventData d;
-      d.rect = {0, 0, r->size().width(), r->size().height()};
-      w->CallEventHandler(WEventId::Size, d);
-      return false;
+        auto* r = static_cast<QResizeEvent*>(e);
+        WEventData d;
+        d.rect = {0, 0, r->size().width(), r->size().height()};
+        w->CallEventHandler(WEventId::Size, d);
+        return false;
     }
     case QEvent::Paint: {
-      if (!w->HasEventHandler(WEventId::Paint)) return false;
-      QPainter painter(widget);
-      WCanvas canvas(&painter);
-      canvas.SetFont(w->GetFont());
-      auto* p = static_cast<QPaintEvent*>(e);
-      WEventData d;
-      d.canvas = &canvas;
-      d.rect = wqt::rect(p->rect());
-      if (!w->CallEventHandler(WEventId::EraseBackground, d))
-        painter.fillRect(p->rect(), widget->palette().color(widget->backgroundRole()));
-      w->CallEventHandler(WEventId::Paint, d);
-      return true;
+        if (!w->HasEventHandler(WEventId::Paint)) return false;
+        QPainter painter(widget);
+        WCanvas canvas(&painter);
+        canvas.SetFont(w->GetFont());
+        auto* p = static_cast<QPaintEvent*>(e);
+        WEventData d;
+        d.canvas = &canvas;
+        d.rect = wqt::rect(p->rect());
+        if (!w->CallEventHandler(WEventId::EraseBackground, d))
+            painter.fillRect(p->rect(), widget->palette().color(widget->backgroundRole()));
+        w->CallEventHandler(WEventId::Paint, d);
+        return true;
     }
     default:
-      if (e->type() == wqt::userEventType()) {
-        auto* u = static_cast<UserEvent*>(e);
-        WEventData d;
-        d.wParam = u->data;
-        d.lParam = u->data2;
-        d.message = u->message;
-        w->CallEventHandler(u->message ? WEventId::Message : WEventId::User, d);
-        return true;
-      }
-      return false;
-  }
+        if (e->type() == wqt::userEventType()) {
+            auto* u = static_cast<UserEvent*>(e);
+            WEventData d;
+            d.wParam = u->data;
+            d.lParam = u->data2;
+            d.message = u->message;
+            w->CallEventHandler(u->message ? WEventId::Message : WEventId::User, d);
+            return true;
+        }
+        return false;
+    }
 }
 
 WWindow::WWindow() : impl_(std::make_unique<Impl>()) {}
 
 WWindow::~WWindow() {
-  *impl_->alive = false;
-  if (QWidget* w = impl_->widget) {
-    w->removeEventFilter(impl_->filter);
-    w->setProperty(kWindowProperty, QVariant());
-    if (impl_->inEvent) w->deleteLater();
-    else delete w;
-  }
-  if (impl_->inEvent && impl_->filter) impl_->filter->deleteLater();
-  else delete impl_->filter;
+    *impl_->alive = false;
+    if (QWidget* w = impl_->widget) {
+        w->removeEventFilter(impl_->filter);
+        w->setProperty(kWindowProperty, QVariant());
+        if (impl_->inEvent)
+            w->deleteLater();
+        else
+            delete w;
+    }
+    if (impl_->inEvent && impl_->filter)
+        impl_->filter->deleteLater();
+    else
+        delete impl_->filter;
 }
 
 void WWindow::AttachWidget(QWidget* widget, WWindow* parent) {
-  parent_ = parent;
-  impl_->widget = widget;
-  widget->setProperty(kWindowProperty, QVariant::fromValue(quintptr(this)));
-  if (!impl_->filter) impl_->filter = new WWindowEventFilter(this);
-  widget->installEventFilter(impl_->filter);
-  if (auto* area = qobject_cast<QAbstractScrollArea*>(widget)) {
-    impl_->input = area->viewport();
-    area->viewport()->installEventFilter(impl_->filter);
-  }
+    parent_ = parent;
+    impl_->widget = widget;
+    widget->setProperty(kWindowProperty, QVariant::fromValue(quintptr(this)));
+    if (!impl_->filter) impl_->filter = new WWindowEventFilter(this);
+    widget->installEventFilter(impl_->filter);
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(widget)) {
+        impl_->input = area->viewport();
+        area->viewport()->installEventFilter(impl_->filter);
+    }
 }
 
 bool WWindow::WidgetEvent(void*) { return false; }
@@ -238,161 +245,165 @@ bool WWindow::WidgetEvent(void*) { return false; }
 QWidget* WWindow::GetWidget() const { return impl_->widget; }
 
 WWindow* WWindow::FromWidget(const QWidget* widget) {
-  if (!widget) return nullptr;
-  QVariant v = widget->property(kWindowProperty);
-  return v.isValid() ? reinterpret_cast<WWindow*>(v.value<quintptr>()) : nullptr;
+    if (!widget) return nullptr;
+    QVariant v = widget->property(kWindowProperty);
+    return v.isValid() ? reinterpret_cast<WWindow*>(v.value<quintptr>()) : nullptr;
 }
 
 void WWindow::PostUserEvent(intptr_t data, intptr_t data2) {
-  if (QWidget* w = impl_->widget) QCoreApplication::postEvent(w, new UserEvent(data, data2));
+    if (QWidget* w = impl_->widget) QCoreApplication::postEvent(w, new UserEvent(data, data2));
 }
 
 void WWindow::PostMessage(uint32_t message, intptr_t wParam, intptr_t lParam) {
-  if (QWidget* w = impl_->widget) QCoreApplication::postEvent(w, new UserEvent(wParam, lParam, message));
+    if (QWidget* w = impl_->widget)
+        QCoreApplication::postEvent(w, new UserEvent(wParam, lParam, message));
 }
 
 intptr_t WWindow::SendMessage(uint32_t message, intptr_t wParam, intptr_t lParam) {
-  QWidget* w = impl_->widget;
-  if (!w) return 0;
-  auto deliver = [this, message, wParam, lParam] {
-    WEventData d;
-    d.wParam = wParam;
-    d.lParam = lParam;
-    d.message = message;
-    CallEventHandler(WEventId::Message, d);
-    return d.result;
-  };
-  if (QThread::currentThread() == w->thread()) return deliver();
-  intptr_t result = 0;
-  QMetaObject::invokeMethod(w, [&] { result = deliver(); }, Qt::BlockingQueuedConnection);
-  return result;
+    QWidget* w = impl_->widget;
+    if (!w) return 0;
+    auto deliver = [this, message, wParam, lParam] {
+        WEventData d;
+        d.wParam = wParam;
+        d.lParam = lParam;
+        d.message = message;
+        CallEventHandler(WEventId::Message, d);
+        return d.result;
+    };
+    if (QThread::currentThread() == w->thread()) return deliver();
+    intptr_t result = 0;
+    QMetaObject::invokeMethod(
+        w, [&] { result = deliver(); }, Qt::BlockingQueuedConnection);
+    return result;
 }
 
 bool WWindow::IsValid() const { return impl_->widget != nullptr; }
 
 void WWindow::Destroy() {
-  QWidget* w = impl_->widget;
-  if (!w) return;
-  CallEventHandler(WEventId::Destroy);
-  w = impl_->widget;
-  if (!w) return;
-  impl_->widget = nullptr;
-  w->removeEventFilter(impl_->filter);
-  w->setProperty(kWindowProperty, QVariant());
-  w->hide();
-  w->deleteLater();
+    QWidget* w = impl_->widget;
+    if (!w) return;
+    CallEventHandler(WEventId::Destroy);
+    w = impl_->widget;
+    if (!w) return;
+    impl_->widget = nullptr;
+    w->removeEventFilter(impl_->filter);
+    w->setProperty(kWindowProperty, QVariant());
+    w->hide();
+    w->deleteLater();
 }
 
 std::string WWindow::GetText() const {
-  return impl_->widget ? wqt::str(impl_->widget->windowTitle()) : std::string();
+    return impl_->widget ? wqt::str(impl_->widget->windowTitle()) : std::string();
 }
 
 void WWindow::SetText(const std::string& text) {
-  if (impl_->widget) impl_->widget->setWindowTitle(wqt::str(text));
+    if (impl_->widget) impl_->widget->setWindowTitle(wqt::str(text));
 }
 
-WFont WWindow::GetFont() const { return impl_->widget ? wqt::font(impl_->widget->font()) : WFont(); }
+WFont WWindow::GetFont() const {
+    return impl_->widget ? wqt::font(impl_->widget->font()) : WFont();
+}
 
 void WWindow::SetFont(const WFont& font) {
-  if (impl_->widget) impl_->widget->setFont(wqt::font(font));
+    if (impl_->widget) impl_->widget->setFont(wqt::font(font));
 }
 
 void WWindow::SetToolTip(const std::string& text) {
-  if (impl_->widget) impl_->widget->setToolTip(wqt::str(text));
+    if (impl_->widget) impl_->widget->setToolTip(wqt::str(text));
 }
 
 WRect WWindow::GetRectangle() const {
-  return impl_->widget ? wqt::rect(impl_->widget->geometry()) : WRect{};
+    return impl_->widget ? wqt::rect(impl_->widget->geometry()) : WRect{};
 }
 
 void WWindow::SetRectangle(const WRect& r) {
-  if (impl_->widget) impl_->widget->setGeometry(wqt::rect(r));
+    if (impl_->widget) impl_->widget->setGeometry(wqt::rect(r));
 }
 
 WRect WWindow::GetClientRectangle() const {
-  return impl_->widget ? wqt::rect(impl_->widget->rect()) : WRect{};
+    return impl_->widget ? wqt::rect(impl_->widget->rect()) : WRect{};
 }
 
 void WWindow::Move(int x, int y) {
-  if (impl_->widget) impl_->widget->move(x, y);
+    if (impl_->widget) impl_->widget->move(x, y);
 }
 
 void WWindow::SetSize(int w, int h) {
-  if (impl_->widget) impl_->widget->resize(w, h);
+    if (impl_->widget) impl_->widget->resize(w, h);
 }
 
 void WWindow::SetHeight(int h) {
-  if (impl_->widget) impl_->widget->resize(impl_->widget->width(), h);
+    if (impl_->widget) impl_->widget->resize(impl_->widget->width(), h);
 }
 
 void WWindow::Show(bool visible) {
-  if (impl_->widget) impl_->widget->setVisible(visible);
+    if (impl_->widget) impl_->widget->setVisible(visible);
 }
 
 bool WWindow::IsVisible() const { return impl_->widget && impl_->widget->isVisible(); }
 
 void WWindow::Enable(bool enabled) {
-  if (impl_->widget) impl_->widget->setEnabled(enabled);
+    if (impl_->widget) impl_->widget->setEnabled(enabled);
 }
 
 bool WWindow::IsEnabled() const { return impl_->widget && impl_->widget->isEnabled(); }
 
 void WWindow::SetFocus() {
-  if (impl_->widget) impl_->widget->setFocus(Qt::OtherFocusReason);
+    if (impl_->widget) impl_->widget->setFocus(Qt::OtherFocusReason);
 }
 
 bool WWindow::HasFocus() const { return impl_->widget && impl_->widget->hasFocus(); }
 
 void WWindow::Invalidate(bool) {
-  if (impl_->widget) impl_->widget->update();
+    if (impl_->widget) impl_->widget->update();
 }
 
 void WWindow::Invalidate(const WRect& r, bool) {
-  if (impl_->widget) impl_->widget->update(wqt::rect(r));
+    if (impl_->widget) impl_->widget->update(wqt::rect(r));
 }
 
 void WWindow::Update() {
-  if (impl_->widget) impl_->widget->repaint();
+    if (impl_->widget) impl_->widget->repaint();
 }
 
 void WWindow::Center(WWindow* over) {
-  QWidget* w = impl_->widget;
-  if (!w) return;
-  QRect area;
-  if (over && over->GetWidget()) {
-    QWidget* o = over->GetWidget();
-    area = QRect(o->mapToGlobal(QPoint(0, 0)), o->size());
-  } else if (QScreen* s = w->screen()) {
-    area = s->availableGeometry();
-  }
-  QPoint topLeft = area.center() - QPoint(w->width() / 2, w->height() / 2);
-  if (w->parentWidget() && !w->isWindow()) topLeft = w->parentWidget()->mapFromGlobal(topLeft);
-  w->move(topLeft);
+    QWidget* w = impl_->widget;
+    if (!w) return;
+    QRect area;
+    if (over && over->GetWidget()) {
+        QWidget* o = over->GetWidget();
+        area = QRect(o->mapToGlobal(QPoint(0, 0)), o->size());
+    } else if (QScreen* s = w->screen()) {
+        area = s->availableGeometry();
+    }
+    QPoint topLeft = area.center() - QPoint(w->width() / 2, w->height() / 2);
+    if (w->parentWidget() && !w->isWindow()) topLeft = w->parentWidget()->mapFromGlobal(topLeft);
+    w->move(topLeft);
 }
 
 bool WWindow::Close() {
-  if (!impl_->widget) return true;
-  if (CallEventHandler(WEventId::QueryClose)) return false;
-  if (!CallEventHandler(WEventId::Close)) Destroy();
-  return true;
+    if (!impl_->widget) return true;
+    if (CallEventHandler(WEventId::QueryClose)) return false;
+    if (!CallEventHandler(WEventId::Close)) Destroy();
+    return true;
 }
 
 // ---- dialog units ----
 
 WDialogUnits WDialogUnits::ForFont(const WFont& f) {
-  WApplication::Initialize();
-  QFontMetrics m(wqt::font(f));
-  WDialogUnits u;
-  // The average width of the Latin letters, rounded, as dialog units are defined.
-  const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
-  u.averageCharWidth = (m.horizontalAdvance(letters) / 26 + 1) / 2;
-  u.charHeight = m.height();
-  return u;
+    WApplication::Initialize();
+    QFontMetrics m(wqt::font(f));
+    WDialogUnits u;
+    // The average width of the Latin letters, rounded, as dialog units are defined.
+    const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+    u.averageCharWidth = (m.horizontalAdvance(letters) / 26 + 1) / 2;
+    u.charHeight = m.height();
+    return u;
 }
 
 int WDialogUnits::X(int units) const { return (units * averageCharWidth + 2) / 4; }
 int WDialogUnits::Y(int units) const { return (units * charHeight + 4) / 8; }
 
 WRect WDialogUnits::ToPixels(int x, int y, int cx, int cy) const {
-  return WRect{X(x), Y(y), X(cx), Y(cy)};
+    return WRect{X(x), Y(y), X(cx), Y(cy)};
 }

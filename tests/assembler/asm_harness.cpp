@@ -22,7 +22,8 @@ Result* current = nullptr;
 class OwnFolder : public ::testing::EmptyTestEventListener {
     void OnTestStart(const ::testing::TestInfo& info) override {
         if (base_.empty()) base_ = std::filesystem::current_path();
-        std::filesystem::path dir = base_ / (std::string(info.test_suite_name()) + "." + info.name());
+        std::filesystem::path dir =
+            base_ / (std::string(info.test_suite_name()) + "." + info.name());
         std::filesystem::create_directories(dir);
         std::filesystem::current_path(dir);
     }
@@ -71,7 +72,6 @@ void writeFile(const std::string& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary);
     out << text;
 }
-
 
 Result run(const std::string& commandLine) {
     Result r;

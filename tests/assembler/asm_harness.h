@@ -17,10 +17,10 @@ struct Diag {
 };
 
 struct Result {
-    int status = 0;                                  // the entry's result
+    int status = 0;  // the entry's result
     std::vector<Diag> diags;
-    std::map<int, std::vector<uint8_t>> lineBytes;   // bytes of each source line (last pass)
-    std::vector<uint8_t> bytes;                      // all bytes in order
+    std::map<int, std::vector<uint8_t>> lineBytes;  // bytes of each source line (last pass)
+    std::vector<uint8_t> bytes;                     // all bytes in order
 
     bool has(int number) const;
     bool hasOn(int number, int line) const;
@@ -28,7 +28,8 @@ struct Result {
 };
 
 // Writes text to name (in the test's working folder) and runs "name options" in host mode.
-Result assemble(const std::string& text, const std::string& options = "", const std::string& name = "t.asm");
+Result assemble(const std::string& text, const std::string& options = "",
+                const std::string& name = "t.asm");
 // The host entry with a command line, the sources already on disk.
 Result run(const std::string& commandLine);
 using test_support::readFile;

@@ -27,7 +27,8 @@ TEST(DebugRecords, FunctionRecordsNameLabelsDefinedLater) {
         if (auto* l = std::get_if<objfile::DebugLevel>(&rec)) level = l->level == 1;
         if (auto* b = std::get_if<objfile::FunctionBegin>(&rec)) begin = b->name == "main";
         if (std::holds_alternative<objfile::FunctionEnd>(rec)) end = true;
-        if (auto* t = std::get_if<objfile::TypeTable>(&rec)) table = t->bytes == std::vector<uint8_t>{0xAA, 0xBB, 0xCC};
+        if (auto* t = std::get_if<objfile::TypeTable>(&rec))
+            table = t->bytes == std::vector<uint8_t>{0xAA, 0xBB, 0xCC};
         if (std::holds_alternative<objfile::LineRecord>(rec)) lines = true;
     }
     EXPECT_TRUE(level);

@@ -111,7 +111,9 @@ TEST(Diagnostics, ErrorFileIsKeptWithDiagnosticsAndDeletedWhenClean) {
     auto warned = test_support::runProgramCaptured(prog, {"ef.asm", "-E("}, dir, {"DUNMARKOPT"});
     EXPECT_EQ(warned.status, 0);
     std::string err = readFile("ef.err");
-    EXPECT_NE(err.find("ef.asm(2) - Warning 184: Dunmark-Rabbit emulated Z180 CALL instruction."), std::string::npos) << err;
+    EXPECT_NE(err.find("ef.asm(2) - Warning 184: Dunmark-Rabbit emulated Z180 CALL instruction."),
+              std::string::npos)
+        << err;
     EXPECT_NE(err.find("call nz,x"), std::string::npos) << "the offending source line";
     writeFile("ef.asm", "\tnop\n");
     auto clean = test_support::runProgramCaptured(prog, {"ef.asm", "-E"}, dir, {"DUNMARKOPT"});

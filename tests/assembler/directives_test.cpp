@@ -75,9 +75,12 @@ TEST(Directives, StorageSegmentsAndPublics) {
     std::vector<std::string> publics;
     for (const auto& p : m.publics) publics.push_back(p.name);
     EXPECT_NE(std::find(publics.begin(), publics.end(), "shared"), publics.end());
-    EXPECT_NE(std::find(publics.begin(), publics.end(), "d1"), publics.end()) << "-G makes labels public";
-    for (const auto& p : publics) EXPECT_EQ(p.find('?'), std::string::npos) << p << ": names of LOCAL stay private";
-    for (const auto& p : publics) EXPECT_NE(p.rfind("..", 0), 0u) << p << ": local labels stay private";
+    EXPECT_NE(std::find(publics.begin(), publics.end(), "d1"), publics.end())
+        << "-G makes labels public";
+    for (const auto& p : publics)
+        EXPECT_EQ(p.find('?'), std::string::npos) << p << ": names of LOCAL stay private";
+    for (const auto& p : publics)
+        EXPECT_NE(p.rfind("..", 0), 0u) << p << ": local labels stay private";
     // PHASE: the jump goes to the phased address, absolute
     EXPECT_EQ(r.lineBytes[12], (std::vector<uint8_t>{0xC3, 0x00, 0x80}));
     EXPECT_EQ(r.lineBytes[13], (std::vector<uint8_t>{0x18, 0xFB}));
@@ -99,7 +102,8 @@ TEST(Directives, LinkerChecksNeedALinkerValue) {
 
 TEST(Directives, BinaryIncludeAndStruct) {
     writeFile("blob.bin", std::string("\x01\x02\x03", 3));
-    Result r = assemble("\tbinclude blob.bin\n\tstruct\nfa:\tds 2\nfb:\tds 1\n\tendm\n\tdb fb\n", "", "bin.asm");
+    Result r = assemble("\tbinclude blob.bin\n\tstruct\nfa:\tds 2\nfb:\tds 1\n\tendm\n\tdb fb\n",
+                        "", "bin.asm");
     ASSERT_EQ(r.status, 0) << ::testing::PrintToString(r.numbers());
     EXPECT_EQ(r.bytes, (std::vector<uint8_t>{1, 2, 3, 2}));
     EXPECT_TRUE(assemble("\tstruct\n\tnop\n\tendm\n", "", "bin.asm").has(66));

@@ -128,8 +128,8 @@ TEST(Passes, TwoErrorsOnALineCountOnce) {
 
 TEST(ConsoleProgram, AssemblesAndPrintsItsStatistics) {
     writeFile("con.asm", "start:\tnop\n\tjp start\n");
-    auto run = test_support::runProgramCaptured(std::string(ORVANE_BIN_DIR) + "/DunmarkRabbit", {"con.asm"}, here(),
-                                                {"DUNMARKOPT"});
+    auto run = test_support::runProgramCaptured(std::string(ORVANE_BIN_DIR) + "/DunmarkRabbit",
+                                                {"con.asm"}, here(), {"DUNMARKOPT"});
     EXPECT_EQ(run.status, 0);
     EXPECT_NE(run.out.find("Writing: " + here() + "/con.obj"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("No errors.  No warnings."), std::string::npos) << run.out;
@@ -138,8 +138,8 @@ TEST(ConsoleProgram, AssemblesAndPrintsItsStatistics) {
 
 TEST(ConsoleProgram, QuietModePrintsNoPassesNorStatistics) {
     writeFile("quiet.asm", "\tnop\n");
-    auto run = test_support::runProgramCaptured(std::string(ORVANE_BIN_DIR) + "/DunmarkRabbit", {"quiet.asm", "-q"},
-                                                here(), {"DUNMARKOPT"});
+    auto run = test_support::runProgramCaptured(std::string(ORVANE_BIN_DIR) + "/DunmarkRabbit",
+                                                {"quiet.asm", "-q"}, here(), {"DUNMARKOPT"});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "");
 }
@@ -148,13 +148,16 @@ TEST(ConsoleProgram, QuietModePrintsNoPassesNorStatistics) {
 // ends with a fatal error instead of waiting for ever.
 TEST(ConsoleProgram, InputAtTheEndOfStandardInputIsFatal) {
     writeFile("input.asm", "value\tinput\n\tld a,value\n");
-    auto run = test_support::runProgramCaptured("/bin/sh", {"-c", std::string(ORVANE_BIN_DIR) + "/DunmarkRabbit input.asm < /dev/null"},
-                                                here(), {"DUNMARKOPT"});
+    auto run = test_support::runProgramCaptured(
+        "/bin/sh", {"-c", std::string(ORVANE_BIN_DIR) + "/DunmarkRabbit input.asm < /dev/null"},
+        here(), {"DUNMARKOPT"});
     EXPECT_EQ(run.status, 255);
     EXPECT_NE(run.out.find("Fatal error 247"), std::string::npos) << run.out;
     auto answered = test_support::runProgramCaptured(
-        "/bin/sh", {"-c", "printf '\\n  \\n12\\n' | " + std::string(ORVANE_BIN_DIR) + "/DunmarkRabbit input.asm"}, here(),
-        {"DUNMARKOPT"});
+        "/bin/sh",
+        {"-c",
+         "printf '\\n  \\n12\\n' | " + std::string(ORVANE_BIN_DIR) + "/DunmarkRabbit input.asm"},
+        here(), {"DUNMARKOPT"});
     EXPECT_EQ(answered.status, 0) << answered.out;
 }
 
@@ -182,12 +185,14 @@ TEST(ConsoleProgram, UserBreakIsActedOnAtThePoll) {
     std::filesystem::remove("brk.in");
     std::string prog = std::string(ORVANE_BIN_DIR) + "/DunmarkRabbit";
     std::string script =
-        "mkfifo brk.in; " + prog + " brk.asm < brk.in > brk.out 2>/dev/null & pid=$!; exec 4>brk.in; "
+        "mkfifo brk.in; " + prog +
+        " brk.asm < brk.in > brk.out 2>/dev/null & pid=$!; exec 4>brk.in; "
         "until grep -q 'Input value' brk.out 2>/dev/null; do :; done; kill -INT $pid; echo 5 >&4; "
         "wait $pid; echo status=$?; rm -f brk.in";
     auto run = test_support::runProgramCaptured("/bin/sh", {"-c", script}, here(), {"DUNMARKOPT"});
     EXPECT_NE(run.out.find("status=255"), std::string::npos) << run.out << run.err;
-    EXPECT_NE(readFile("brk.out").find("User break.  Assembly terminated."), std::string::npos) << readFile("brk.out");
+    EXPECT_NE(readFile("brk.out").find("User break.  Assembly terminated."), std::string::npos)
+        << readFile("brk.out");
     EXPECT_FALSE(std::filesystem::exists("brk.obj"));
 }
 
@@ -217,7 +222,8 @@ TEST(Passes, TwoPassFormOfTheCompilerWritesItsRecords) {
     ASSERT_TRUE(objfile::loadObjectFile("twoc.obj", obj, err)) << err.text();
     std::vector<uint8_t> code;
     for (const auto& rec : obj.modules[0].body)
-        if (auto* c = std::get_if<objfile::CodeBlock>(&rec)) code.insert(code.end(), c->data.begin(), c->data.end());
+        if (auto* c = std::get_if<objfile::CodeBlock>(&rec))
+            code.insert(code.end(), c->data.begin(), c->data.end());
     EXPECT_EQ(code, (std::vector<uint8_t>{0x00, 0xC9}));
 }
 
@@ -227,7 +233,9 @@ TEST(ConsoleProgram, RunSummaryAndVerboseStatistics) {
     std::string prog = std::string(ORVANE_BIN_DIR) + "/DunmarkRabbit";
     auto two = test_support::runProgramCaptured(prog, {"s1.asm", "s2.asm"}, here(), {"DUNMARKOPT"});
     EXPECT_EQ(two.status, 1);
-    EXPECT_NE(two.out.find("\n2 files, 2 total lines assembled\n1 error.  No warnings.\n\n"), std::string::npos) << two.out;
+    EXPECT_NE(two.out.find("\n2 files, 2 total lines assembled\n1 error.  No warnings.\n\n"),
+              std::string::npos)
+        << two.out;
     auto verbose = test_support::runProgramCaptured(prog, {"s1.asm", "-v"}, here(), {"DUNMARKOPT"});
     EXPECT_NE(verbose.out.find("1 lines assembled.  Mem used: "), std::string::npos) << verbose.out;
     EXPECT_NE(verbose.out.find("Elapsed time: "), std::string::npos) << verbose.out;

@@ -20,7 +20,7 @@ using namespace asmtest;
 namespace {
 
 struct Row {
-    std::string text;   // as in the table
+    std::string text;  // as in the table
     std::string bytes;
 };
 
@@ -67,7 +67,8 @@ std::string pattern(const std::string& text) {
                 continue;
             }
         }
-        if (start && (s.compare(i, 2, "ix") == 0 || s.compare(i, 2, "iy") == 0) && (i + 2 >= s.size() || !word(s[i + 2]))) {
+        if (start && (s.compare(i, 2, "ix") == 0 || s.compare(i, 2, "iy") == 0) &&
+            (i + 2 >= s.size() || !word(s[i + 2]))) {
             out += "ix";
             i += 2;
             continue;
@@ -78,9 +79,9 @@ std::string pattern(const std::string& text) {
 }
 
 struct Rules {
-    std::vector<std::regex> skip;          // other assembler's conveniences
-    std::vector<std::regex> skipRaw;       // the same, matched against the row as written
-    std::vector<std::regex> lacking;       // real instructions the Rabbit lacks: refused
+    std::vector<std::regex> skip;                    // other assembler's conveniences
+    std::vector<std::regex> skipRaw;                 // the same, matched against the row as written
+    std::vector<std::regex> lacking;                 // real instructions the Rabbit lacks: refused
     std::map<std::string, std::string> rabbitBytes;  // Z180 rows the Rabbit encodes its own way
 };
 
@@ -93,9 +94,12 @@ Rules readRules() {
         size_t hash = line.find(" #");
         std::string pat = line.substr(0, hash);
         while (!pat.empty() && pat.back() == ' ') pat.pop_back();
-        if (pat.rfind("lacks ", 0) == 0) r.lacking.emplace_back(pat.substr(6));
-        else if (pat.rfind("skip ", 0) == 0) r.skip.emplace_back(pat.substr(5));
-        else if (pat.rfind("skipraw ", 0) == 0) r.skipRaw.emplace_back(pat.substr(8));
+        if (pat.rfind("lacks ", 0) == 0)
+            r.lacking.emplace_back(pat.substr(6));
+        else if (pat.rfind("skip ", 0) == 0)
+            r.skip.emplace_back(pat.substr(5));
+        else if (pat.rfind("skipraw ", 0) == 0)
+            r.skipRaw.emplace_back(pat.substr(8));
     }
     return r;
 }
@@ -140,8 +144,8 @@ struct Outcome {
 };
 
 // Assembles every row of a table under a CPU selection and checks it.
-Outcome checkTable(const std::vector<Row>& rows, const std::string& cpuKeyword, const Rules& rules, bool z180,
-                   const std::map<std::string, std::string>& rabbitRows) {
+Outcome checkTable(const std::vector<Row>& rows, const std::string& cpuKeyword, const Rules& rules,
+                   bool z180, const std::map<std::string, std::string>& rabbitRows) {
     Outcome out;
     std::string src = "\t" + cpuKeyword + "\n";
     std::vector<const Row*> lines;  // source line -> row (line 1 is the keyword)
@@ -157,7 +161,8 @@ Outcome checkTable(const std::vector<Row>& rows, const std::string& cpuKeyword, 
             continue;
         }
         // A lacking mnemonic gets a label in front, so that it stands where an operation must.
-        src += (lacks ? "L" + std::to_string(lines.size()) + ":" : std::string()) + "\t" + convert(r.text) + "\n";
+        src += (lacks ? "L" + std::to_string(lines.size()) + ":" : std::string()) + "\t" +
+               convert(r.text) + "\n";
         lines.push_back(&r);
         expectRefusal.push_back(lacks);
     }
@@ -180,7 +185,8 @@ Outcome checkTable(const std::vector<Row>& rows, const std::string& cpuKeyword, 
             continue;
         }
         // An I/O prefix on (HL) draws the Rabbit 2000 revision message but keeps its bytes.
-        bool only39 = !errs.empty() && std::all_of(errs.begin(), errs.end(), [](int n) { return n == 39; });
+        bool only39 =
+            !errs.empty() && std::all_of(errs.begin(), errs.end(), [](int n) { return n == 39; });
         if (!errs.empty() && !only39) {
             std::ostringstream ss;
             ss << "error";
@@ -212,8 +218,9 @@ void expectClean(const Outcome& o, const char* table) {
     for (const auto& f : o.failures) {
         if (shown++ < 100000) ss << f << "\n";
     }
-    EXPECT_TRUE(o.failures.empty()) << table << ": " << o.failures.size() << " failures of " << o.checked << " checked\n"
-                                    << ss.str();
+    EXPECT_TRUE(o.failures.empty())
+        << table << ": " << o.failures.size() << " failures of " << o.checked << " checked\n"
+        << ss.str();
     EXPECT_GT(o.checked, 1000) << table;
 }
 

@@ -7,7 +7,8 @@ using namespace asmtest;
 
 namespace {
 
-std::vector<uint8_t> bytesOf(const std::string& line, const std::string& cpu = "3000A", Result* out = nullptr) {
+std::vector<uint8_t> bytesOf(const std::string& line, const std::string& cpu = "3000A",
+                             Result* out = nullptr) {
     Result r = assemble("\t" + cpu + "\n" + line + "\n", "", "enc.asm");
     if (out) *out = r;
     auto it = r.lineBytes.find(2);
@@ -82,7 +83,8 @@ TEST(Encoder, RefusalsCarryTheirErrorNumbers) {
     for (const auto& c : cases) {
         Result r;
         std::vector<uint8_t> b = bytesOf(c.source, c.cpu, &r);
-        EXPECT_TRUE(r.hasOn(c.number, 2)) << c.source << " gave " << ::testing::PrintToString(r.numbers());
+        EXPECT_TRUE(r.hasOn(c.number, 2))
+            << c.source << " gave " << ::testing::PrintToString(r.numbers());
         EXPECT_TRUE(b.empty()) << c.source;
         EXPECT_NE(r.status, 0) << c.source;
     }
@@ -131,8 +133,9 @@ TEST(Encoder, SymbolNamedLikeARegisterIsAmbiguous) {
 // Far C functions are named '$' + name: such a token is a symbol when it is one or cannot be a
 // hexadecimal number, and stays a number otherwise.
 TEST(Encoder, DollarTokensAreFarNamesUnlessTheyAreHexNumbers) {
-    Result r = assemble("\taseg\n\torg 100h\n$add:\tnop\n\tld hl,$add\n\tld hl,$main\n$main:\tnop\n\tld hl,$1f\n",
-                        "", "dollar.asm");
+    Result r = assemble(
+        "\taseg\n\torg 100h\n$add:\tnop\n\tld hl,$add\n\tld hl,$main\n$main:\tnop\n\tld hl,$1f\n",
+        "", "dollar.asm");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.lineBytes[4], (std::vector<uint8_t>{0x21, 0x00, 0x01}));
     EXPECT_EQ(r.lineBytes[5], (std::vector<uint8_t>{0x21, 0x07, 0x01}));

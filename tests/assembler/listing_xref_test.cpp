@@ -16,16 +16,20 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string fixture(const std::string& name) { return std::string(ORVANE_FIXTURES_DIR) + "/assembler/listing/" + name; }
+std::string fixture(const std::string& name) {
+    return std::string(ORVANE_FIXTURES_DIR) + "/assembler/listing/" + name;
+}
 
 void copyListingFixtures() {
-    for (const char* n : {"list.asm", "list.inc", "tstate.asm"}) fs::copy_file(fixture(n), n, fs::copy_options::overwrite_existing);
+    for (const char* n : {"list.asm", "list.inc", "tstate.asm"})
+        fs::copy_file(fixture(n), n, fs::copy_options::overwrite_existing);
 }
 
 // The page headers carry the source's folder and the time of the run.
 std::string normalised(const std::string& listing, const std::string& source = "list") {
-    return std::regex_replace(listing, std::regex("(^|\\n|\\f)\\S*" + source + "\\.asm\\s+.*?Page:\\s+(\\d+)(?=\\n)"),
-                              "$1<source> <date> Page: $2");
+    return std::regex_replace(
+        listing, std::regex("(^|\\n|\\f)\\S*" + source + "\\.asm\\s+.*?Page:\\s+(\\d+)(?=\\n)"),
+        "$1<source> <date> Page: $2");
 }
 
 // Known clock cycles for the forms the TSTATE sample uses, in place of the table's while a test runs.
@@ -93,7 +97,8 @@ TEST(Listing, TstateShowsClockCyclesAndTheirTotal) {
     EXPECT_EQ(r.status, 1) << "TSTATE with another operand is an error";
     std::string got = readFile("tstate.lst");
     ASSERT_GE(got.size(), 2u);
-    EXPECT_EQ(normalised(got.substr(0, got.size() - 2), "tstate"), readFile(fixture("tstate.lst.golden")));
+    EXPECT_EQ(normalised(got.substr(0, got.size() - 2), "tstate"),
+              readFile(fixture("tstate.lst.golden")));
 }
 
 TEST(Listing, EveryOpcodeFormHasOneClockCycleRow) {
@@ -115,14 +120,16 @@ TEST(Listing, ShowsFinalAddressesWordsAsBytesAndThePassOneListing) {
     EXPECT_NE(l.find("C3 0005'"), std::string::npos) << l;
     EXPECT_NE(l.find("0003'   1234\t"), std::string::npos) << l;
     ASSERT_EQ(run("fwd.asm -L -MB").status, 0);
-    EXPECT_NE(readFile("fwd.lst").find("0003'   34 12\t"), std::string::npos) << readFile("fwd.lst");
+    EXPECT_NE(readFile("fwd.lst").find("0003'   34 12\t"), std::string::npos)
+        << readFile("fwd.lst");
     dunmark::A.opt.listBytes = false;  // -MB stays for later runs
     writeFile("warn.asm", "x:\tret\n\tcall nz,x\n");
     ASSERT_EQ(run("warn.asm -L").status, 0);
     std::string w = readFile("warn.lst");
     size_t line = w.find("call nz,x");
     ASSERT_NE(line, std::string::npos);
-    EXPECT_NE(w.find("warn.asm[2] - Warning 184", line), std::string::npos) << "the diagnostic follows its line";
+    EXPECT_NE(w.find("warn.asm[2] - Warning 184", line), std::string::npos)
+        << "the diagnostic follows its line";
     writeFile("back.asm", "back:\tret\n\tjp back\n");
     ASSERT_EQ(run("back.asm -L -P").status, 0);
     EXPECT_NE(readFile("back.lst").find("C3 0000'"), std::string::npos);
@@ -130,7 +137,9 @@ TEST(Listing, ShowsFinalAddressesWordsAsBytesAndThePassOneListing) {
 
 TEST(Xref, RecordsOfDefinitionsReferencesAndFiles) {
     writeFile("xr.inc", "\tjp loop\n");
-    writeFile("xr.asm", "; xref\n\tpublic pub\nloop:\tnop\npub:\tnop\n\tjr loop\n\tinclude \"xr.inc\"\n@tmp:\tjr pub\n");
+    writeFile("xr.asm",
+              "; xref\n\tpublic pub\nloop:\tnop\npub:\tnop\n\tjr loop\n\tinclude "
+              "\"xr.inc\"\n@tmp:\tjr pub\n");
     ASSERT_EQ(run("xr.asm -X").status, 0);
     int count = 0;
     auto recs = readXref("xr.xrf", count);
@@ -165,12 +174,14 @@ TEST(Xref, RecordsOfDefinitionsReferencesAndFiles) {
 // public flags, so the assembler reports an error and writes no file.
 TEST(Xref, ModuleNumbersBeyondSevenBitsAreAnError) {
     std::string src;
-    for (int i = 0; i < 130; ++i) src += "\tmodule m" + std::to_string(i) + "\nl" + std::to_string(i) + ":\tnop\n\tendmod\n";
+    for (int i = 0; i < 130; ++i)
+        src += "\tmodule m" + std::to_string(i) + "\nl" + std::to_string(i) + ":\tnop\n\tendmod\n";
     Result r = assemble(src, "-X", "many_modules.asm");
     EXPECT_TRUE(r.has(75));
     EXPECT_NE(r.status, 0);
     EXPECT_FALSE(fs::exists("many_modules.xrf"));
     Result fine = assemble(src.substr(0, src.find("\tmodule m100")), "-X", "many_modules.asm");
-    EXPECT_EQ(fine.status, 0) << ::testing::PrintToString(fine.numbers()) << (fine.diags.empty() ? "" : fine.diags[0].text);
+    EXPECT_EQ(fine.status, 0) << ::testing::PrintToString(fine.numbers())
+                              << (fine.diags.empty() ? "" : fine.diags[0].text);
     EXPECT_TRUE(fs::exists("many_modules.xrf"));
 }

@@ -14,7 +14,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string fixture(const std::string& name) { return std::string(ORVANE_FIXTURES_DIR) + "/assembler/" + name; }
+std::string fixture(const std::string& name) {
+    return std::string(ORVANE_FIXTURES_DIR) + "/assembler/" + name;
+}
 
 // Copies fixtures into the working folder, so the outputs land here.
 std::string copyFixture(const std::string& name) {
@@ -25,7 +27,8 @@ std::string copyFixture(const std::string& name) {
 std::vector<uint8_t> codeOf(const objfile::Module& m) {
     std::vector<uint8_t> out;
     for (const auto& r : m.body)
-        if (auto* c = std::get_if<objfile::CodeBlock>(&r)) out.insert(out.end(), c->data.begin(), c->data.end());
+        if (auto* c = std::get_if<objfile::CodeBlock>(&r))
+            out.insert(out.end(), c->data.begin(), c->data.end());
     return out;
 }
 
@@ -43,7 +46,8 @@ TEST(ObjectOutput, RabbitSourceThroughTheHostEntry) {
     std::string inc = copyFixture("rabbit_sample.inc");
     fs::remove("rabbit_sample.obj");
     test_support::ToolHost host("libDunmarkRabbit.so");
-    ASSERT_EQ(host.runHostEntry("dunmarkrabbitx", "rabbit_sample.asm -S"), 0) << ::testing::PrintToString(host.numbers());
+    ASSERT_EQ(host.runHostEntry("dunmarkrabbitx", "rabbit_sample.asm -S"), 0)
+        << ::testing::PrintToString(host.numbers());
     objfile::ObjectFile obj;
     objfile::ReadError err;
     ASSERT_TRUE(objfile::loadObjectFile("rabbit_sample.obj", obj, err)) << err.text();
@@ -53,7 +57,8 @@ TEST(ObjectOutput, RabbitSourceThroughTheHostEntry) {
     EXPECT_EQ(m.header.sourceStamp, *platform::fileDosStamp(src));
     EXPECT_EQ(m.name, "RABBIT_SAMPLE");
     // opcode bytes, with the fix-up places left out of the code blocks
-    EXPECT_EQ(codeOf(m), (std::vector<uint8_t>{0x21, 0xCD, 0xC3, 0x3E, 0x11, 0x18, 0xF0, 0xD3, 0x7E, 0x01, 0x02}));
+    EXPECT_EQ(codeOf(m), (std::vector<uint8_t>{0x21, 0xCD, 0xC3, 0x3E, 0x11, 0x18, 0xF0, 0xD3, 0x7E,
+                                               0x01, 0x02}));
     std::vector<objfile::Fixup> f = fixupsOf(m);
     ASSERT_EQ(f.size(), 5u);
     EXPECT_EQ(f[0].code, objfile::code::kFixSegment + 1);  // table, a word in CODE
@@ -77,7 +82,8 @@ TEST(ObjectOutput, RabbitSourceThroughTheHostEntry) {
     for (const auto& r : m.body) {
         if (std::holds_alternative<objfile::LineRecord>(r)) lines = true;
         if (auto* v = std::get_if<objfile::Reserve>(&r)) reserve = v->count == 300 && v->wide;
-        if (auto* e = std::get_if<objfile::EntryPoint>(&r)) entry = e->segment == 1 && e->address == 0;
+        if (auto* e = std::get_if<objfile::EntryPoint>(&r))
+            entry = e->segment == 1 && e->address == 0;
         if (std::holds_alternative<objfile::IncludeBegin>(r)) include = true;
     }
     EXPECT_TRUE(lines);
@@ -93,15 +99,16 @@ TEST(ObjectOutput, RabbitSourceThroughTheHostEntry) {
 TEST(ObjectOutput, Z180SourceThroughTheConsoleProgram) {
     copyFixture("z180_sample.asm");
     fs::remove("z180_sample.obj");
-    auto run = test_support::runProgramCaptured(std::string(ORVANE_BIN_DIR) + "/DunmarkRabbit", {"z180_sample.asm"},
-                                                fs::current_path().string(), {"DUNMARKOPT"});
+    auto run = test_support::runProgramCaptured(std::string(ORVANE_BIN_DIR) + "/DunmarkRabbit",
+                                                {"z180_sample.asm"}, fs::current_path().string(),
+                                                {"DUNMARKOPT"});
     EXPECT_EQ(run.status, 0) << run.out;
     EXPECT_NE(run.out.find("Warning 184"), std::string::npos) << run.out;
     objfile::ObjectFile obj;
     objfile::ReadError err;
     ASSERT_TRUE(objfile::loadObjectFile("z180_sample.obj", obj, err)) << err.text();
-    EXPECT_EQ(codeOf(obj.modules[0]), (std::vector<uint8_t>{0x4B, 0x42, 0x08, 0xCA, 0x09, 0x80, 0xCD, 0x0B, 0x80, 0x10,
-                                                            0xF5, 0xC9}));
+    EXPECT_EQ(codeOf(obj.modules[0]), (std::vector<uint8_t>{0x4B, 0x42, 0x08, 0xCA, 0x09, 0x80,
+                                                            0xCD, 0x0B, 0x80, 0x10, 0xF5, 0xC9}));
     // the ABSOLUTE range that received bytes
     bool range = false;
     for (const auto& s : obj.modules[0].segments)
@@ -118,7 +125,8 @@ TEST(ObjectOutput, ErrorsLeaveNoObjectFile) {
 }
 
 TEST(ObjectOutput, ModulesChainInOneFile) {
-    Result r = assemble("\tmodule first\n\tnop\n\tendmod\n\tmodule second\n\tret\n\tendmod\n", "", "mods.asm");
+    Result r = assemble("\tmodule first\n\tnop\n\tendmod\n\tmodule second\n\tret\n\tendmod\n", "",
+                        "mods.asm");
     EXPECT_EQ(r.status, 0) << ::testing::PrintToString(r.numbers());
     objfile::ObjectFile obj;
     objfile::ReadError err;
@@ -150,8 +158,9 @@ TEST(ObjectOutput, LongJumpToAnExternalIsComputedByTheLinker) {
 // The compiler declares a file's externals after the code that uses them: the uses resolve in
 // the next pass, and each fix-up names its own external.
 TEST(ObjectOutput, ExternalsDeclaredAfterTheirUses) {
-    Result r = assemble("\tld\thl,(v)\n\tcall\tg\n\tld\ta,(b)\n\textern\tg 0\n\textern\tv 0, b\n\tend\n", "",
-                        "late.asm");
+    Result r =
+        assemble("\tld\thl,(v)\n\tcall\tg\n\tld\ta,(b)\n\textern\tg 0\n\textern\tv 0, b\n\tend\n",
+                 "", "late.asm");
     ASSERT_EQ(r.status, 0) << ::testing::PrintToString(r.numbers());
     EXPECT_TRUE(r.diags.empty()) << ::testing::PrintToString(r.numbers());
     objfile::ObjectFile obj;

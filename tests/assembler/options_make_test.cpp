@@ -14,8 +14,10 @@ namespace {
 
 std::string here() { return fs::current_path().string(); }
 
-test_support::ProgramRun console(const std::vector<std::string>& args, const std::vector<std::string>& env = {"DUNMARKOPT"},
-                                 const std::string& program = std::string(ORVANE_BIN_DIR) + "/DunmarkRabbit") {
+test_support::ProgramRun console(const std::vector<std::string>& args,
+                                 const std::vector<std::string>& env = {"DUNMARKOPT"},
+                                 const std::string& program = std::string(ORVANE_BIN_DIR) +
+                                                              "/DunmarkRabbit") {
     return test_support::runProgramCaptured(program, args, here(), env);
 }
 
@@ -50,7 +52,9 @@ TEST(Options, TabWidthsOutsideTheRangeBecomeEight) {
     writeFile("tabs.asm", "\tnop\n");
     for (const char* opt : {"-F1", "-F17", "-F"}) {
         ASSERT_EQ(run(std::string("tabs.asm -L ") + opt).status, 0);
-        EXPECT_NE(readFile("tabs.lst").find("00" + std::string(16 + 8, ' ') + "nop"), std::string::npos) << opt << readFile("tabs.lst");
+        EXPECT_NE(readFile("tabs.lst").find("00" + std::string(16 + 8, ' ') + "nop"),
+                  std::string::npos)
+            << opt << readFile("tabs.lst");
     }
 }
 
@@ -129,19 +133,24 @@ TEST(Make, LinkerRunsAfterASuccessfulMake) {
     // a program folder of our own with the assembler and a stand-in linker
     fs::create_directories("prog");
     for (const char* f : {"DunmarkRabbit", "libDunmarkRabbit.so"})
-        fs::copy_file(std::string(ORVANE_BIN_DIR) + "/" + f, std::string("prog/") + f, fs::copy_options::overwrite_existing);
-    fs::copy_file(std::string(ORVANE_BIN_DIR) + "/../test-tools/fake_tool", "prog/Brantel", fs::copy_options::overwrite_existing);
+        fs::copy_file(std::string(ORVANE_BIN_DIR) + "/" + f, std::string("prog/") + f,
+                      fs::copy_options::overwrite_existing);
+    fs::copy_file(std::string(ORVANE_BIN_DIR) + "/../test-tools/fake_tool", "prog/Brantel",
+                  fs::copy_options::overwrite_existing);
     writeFile("lk.asm", "\tnop\n");
     writeFile("lk.mak", "lk.asm\n");
     fs::remove("lk.obj");
     fs::remove("tool.log");
     std::string log = here() + "/tool.log";
-    auto r = console({"@lk.mak"}, {"DUNMARKOPT", "FAKE_TOOL_LOG=" + log}, here() + "/prog/DunmarkRabbit");
+    auto r = console({"@lk.mak"}, {"DUNMARKOPT", "FAKE_TOOL_LOG=" + log},
+                     here() + "/prog/DunmarkRabbit");
     EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_NE(readFile("tool.log").find("Brantel [@" + here() + "/lk]"), std::string::npos) << readFile("tool.log");
+    EXPECT_NE(readFile("tool.log").find("Brantel [@" + here() + "/lk]"), std::string::npos)
+        << readFile("tool.log");
     fs::remove("tool.log");
     fs::remove("lk.obj");
-    console({"@lk.mak", "-n"}, {"DUNMARKOPT", "FAKE_TOOL_LOG=" + log}, here() + "/prog/DunmarkRabbit");
+    console({"@lk.mak", "-n"}, {"DUNMARKOPT", "FAKE_TOOL_LOG=" + log},
+            here() + "/prog/DunmarkRabbit");
     EXPECT_FALSE(fs::exists("tool.log"));
 }
 
@@ -156,7 +165,8 @@ TEST(Options, OverLongTextsAreRefusedWithADiagnostic) {
 
 TEST(Options, UsageTextWhenNothingIsGiven) {
     auto r = console({});
-    EXPECT_NE(r.out.find("Usage: DunmarkRabbit file [opts] [file [opts]] ..."), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Usage: DunmarkRabbit file [opts] [file [opts]] ..."), std::string::npos)
+        << r.out;
     EXPECT_NE(r.out.find("-Hpath\tDefine output directory."), std::string::npos);
     EXPECT_NE(r.out.find(std::string(79, '-')), std::string::npos);
 }

@@ -22,17 +22,42 @@ TEST(Expressions, NumbersOperatorsAndAttributes) {
         const char* expr;
         uint32_t value;
     } cases[] = {
-        {"10H", 16}, {"0x10", 16}, {"$10", 16}, {"16", 16}, {"101B", 5}, {"17Q", 15}, {"%101", 5},
-        {"'AB'", 0x4142}, {"1 < -1", 0xFFFFFFFF}, {"7/0", 0}, {"HIGH 12345H", 0x123}, {"LOW 1234H", 0x34},
-        {"2+3*4", 14}, {"(2+3)*4", 20}, {"1 SHL 4", 16}, {"-8 >> 1", 0x7FFFFFFC}, {"5 AND 3", 1}, {"5 OR 3", 7},
-        {"5 XOR 3", 6}, {"!0", 0xFFFFFFFF}, {"^3", 8}, {"EVEN 5", 6}, {"MSW 12345678H", 0x1234},
-        {"LSW 12345678H", 0x5678}, {"3 == 3", 0xFFFFFFFF}, {"3 <> 3", 0}, {"7 MOD 4", 3}, {"NOT 0", 0xFFFFFFFF},
-        {"1 && 2", 0xFFFFFFFF}, {"0 || 0", 0},
+        {"10H", 16},
+        {"0x10", 16},
+        {"$10", 16},
+        {"16", 16},
+        {"101B", 5},
+        {"17Q", 15},
+        {"%101", 5},
+        {"'AB'", 0x4142},
+        {"1 < -1", 0xFFFFFFFF},
+        {"7/0", 0},
+        {"HIGH 12345H", 0x123},
+        {"LOW 1234H", 0x34},
+        {"2+3*4", 14},
+        {"(2+3)*4", 20},
+        {"1 SHL 4", 16},
+        {"-8 >> 1", 0x7FFFFFFC},
+        {"5 AND 3", 1},
+        {"5 OR 3", 7},
+        {"5 XOR 3", 6},
+        {"!0", 0xFFFFFFFF},
+        {"^3", 8},
+        {"EVEN 5", 6},
+        {"MSW 12345678H", 0x1234},
+        {"LSW 12345678H", 0x5678},
+        {"3 == 3", 0xFFFFFFFF},
+        {"3 <> 3", 0},
+        {"7 MOD 4", 3},
+        {"NOT 0", 0xFFFFFFFF},
+        {"1 && 2", 0xFFFFFFFF},
+        {"0 || 0", 0},
     };
     for (const auto& c : cases) {
         Result r = assemble(std::string("\tdl ") + c.expr + "\n", "", "ex.asm");
         ASSERT_EQ(r.bytes.size(), 4u) << c.expr << ::testing::PrintToString(r.numbers());
-        uint32_t v = r.bytes[0] | r.bytes[1] << 8 | r.bytes[2] << 16 | static_cast<uint32_t>(r.bytes[3]) << 24;
+        uint32_t v = r.bytes[0] | r.bytes[1] << 8 | r.bytes[2] << 16 |
+                     static_cast<uint32_t>(r.bytes[3]) << 24;
         EXPECT_EQ(v, c.value) << c.expr;
     }
     Result radix = assemble("\tradix 16\n\tdw 101B\n", "", "ex.asm");
@@ -124,8 +149,10 @@ TEST(Conditionals, BranchesAndNesting) {
     EXPECT_EQ(bytesOf("\tif 1\n\tdb 1\n\telif 1\n\tdb 2\n\telse\n\tdb 3\n\tendif\n"), (B{1}));
     EXPECT_EQ(bytesOf("\tif 0\n\tdb 1\n\telif 1\n\tdb 2\n\telse\n\tdb 3\n\tendif\n"), (B{2}));
     EXPECT_EQ(bytesOf("\tif 0\n\tif undefined_here\n\tdb 1\n\tendif\n\tendif\n\tdb 9\n"), (B{9}));
-    EXPECT_EQ(bytesOf("x\tequ 1\n\tifdef x\n\tdb 1\n\tendif\n\tifndef y\n\tdb 2\n\tendif\n"), (B{1, 2}));
-    EXPECT_EQ(bytesOf("\tifidn <abc>,<ABC>\n\tdb 1\n\tendif\n\tifb <>\n\tdb 2\n\tendif\n"), (B{1, 2}));
+    EXPECT_EQ(bytesOf("x\tequ 1\n\tifdef x\n\tdb 1\n\tendif\n\tifndef y\n\tdb 2\n\tendif\n"),
+              (B{1, 2}));
+    EXPECT_EQ(bytesOf("\tifidn <abc>,<ABC>\n\tdb 1\n\tendif\n\tifb <>\n\tdb 2\n\tendif\n"),
+              (B{1, 2}));
     EXPECT_EQ(bytesOf("\tif1\n\tdb 1\n\tendif\n\tif2\n\tdb 2\n\tendif\n"), (B{1}));
     EXPECT_TRUE(assemble("\telse\n", "", "c.asm").has(80));
     EXPECT_TRUE(assemble("\tendif\n", "", "c.asm").has(81));
@@ -144,13 +171,15 @@ TEST(Macros, ParametersLocalsAndRepeats) {
     EXPECT_EQ(bytesOf("m\tmacro a\n\tdb a\n\tendm\n\tm <1,2>\n"), (B{1, 2}));
     EXPECT_EQ(bytesOf("m\tmacro a\n\tdb a\n\tendm\n\tm %3+4\n"), (B{7}));
     EXPECT_EQ(bytesOf("m\tmacro a\n\tdb 'X&a'\n\tendm\n\tm Y\n"), (B{'X', 'Y'}));
-    EXPECT_EQ(bytesOf("m\tmacro\n\tlocal l\nl:\tjr l\n\tendm\n\tm\n\tm\n"), (B{0x18, 0xFE, 0x18, 0xFE}));
+    EXPECT_EQ(bytesOf("m\tmacro\n\tlocal l\nl:\tjr l\n\tendm\n\tm\n\tm\n"),
+              (B{0x18, 0xFE, 0x18, 0xFE}));
     EXPECT_EQ(bytesOf("\trept 3\n\tdb 7\n\tendm\n"), (B{7, 7, 7}));
     EXPECT_EQ(bytesOf("\trept 0\n\tdb 7\n\tendm\n\tdb 1\n"), (B{1}));
     EXPECT_TRUE(assemble("\trept 3\nl:\tnop\n\tendm\n", "", "m.asm").has(10));
     EXPECT_EQ(bytesOf("\tirp x,<1,2,3>\n\tdb x\n\tendm\n"), (B{1, 2, 3}));
     EXPECT_EQ(bytesOf("\tirpc c,abc\n\tdb 'c'\n\tendm\n"), (B{'c', 'c', 'c'}));
-    EXPECT_EQ(bytesOf("m\tmacro\n\tdb 1\n\tif 1\n\texitm\n\tendif\n\tdb 2\n\tendm\n\tm\n\tdb 3\n"), (B{1, 3}));
+    EXPECT_EQ(bytesOf("m\tmacro\n\tdb 1\n\tif 1\n\texitm\n\tendif\n\tdb 2\n\tendm\n\tm\n\tdb 3\n"),
+              (B{1, 3}));
     EXPECT_TRUE(assemble("\texitm\n", "", "m.asm").has(73));
     EXPECT_TRUE(assemble("\tendm\n", "", "m.asm").has(68));
     EXPECT_TRUE(assemble("m\tmacro\n\tnop\n", "", "m.asm").has(232));

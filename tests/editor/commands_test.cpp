@@ -34,16 +34,23 @@ void keys(CVMEditor& e, const std::string& s) {
 
 const Case kCases[] = {
     {"type inside a line", "abc", 1, 1, [](CVMEditor& e) { keys(e, "XY"); }, "aXYbc", 1, 3},
-    {"backspace joins lines", "ab\ncd", 2, 0, [](CVMEditor& e) { cmd(e, C::Backspace); }, "abcd", 1, 2},
+    {"backspace joins lines", "ab\ncd", 2, 0, [](CVMEditor& e) { cmd(e, C::Backspace); }, "abcd", 1,
+     2},
     {"delete at end joins", "ab\ncd", 1, 2, [](CVMEditor& e) { cmd(e, C::Delete); }, "abcd", 1, 2},
     {"delete line", "a\nb\nc", 2, 0, [](CVMEditor& e) { cmd(e, C::DeleteLine); }, "a\nc", 2, 0},
-    {"insert line above", "a\nb", 2, 1, [](CVMEditor& e) { cmd(e, C::InsertLineAbove); }, "a\n\nb", 2, 0},
+    {"insert line above", "a\nb", 2, 1, [](CVMEditor& e) { cmd(e, C::InsertLineAbove); }, "a\n\nb",
+     2, 0},
     {"split and type", "hello", 1, 2, [](CVMEditor& e) { keys(e, "\nZ"); }, "he\nZllo", 2, 1},
-    {"delete word left", "foo bar", 1, 7, [](CVMEditor& e) { cmd(e, C::DeleteWordLeft); }, "foo", 1, 3},
-    {"delete word left over blanks", "foo  ", 1, 5, [](CVMEditor& e) { cmd(e, C::DeleteWordLeft); }, "foo", 1, 3},
-    {"delete word right", "foo  bar", 1, 0, [](CVMEditor& e) { cmd(e, C::DeleteWordRight); }, "bar", 1, 0},
-    {"delete to line start", "abcdef", 1, 3, [](CVMEditor& e) { cmd(e, C::DeleteToLineStart); }, "def", 1, 0},
-    {"delete to line end", "abcdef", 1, 3, [](CVMEditor& e) { cmd(e, C::DeleteToLineEnd); }, "abc", 1, 3},
+    {"delete word left", "foo bar", 1, 7, [](CVMEditor& e) { cmd(e, C::DeleteWordLeft); }, "foo", 1,
+     3},
+    {"delete word left over blanks", "foo  ", 1, 5, [](CVMEditor& e) { cmd(e, C::DeleteWordLeft); },
+     "foo", 1, 3},
+    {"delete word right", "foo  bar", 1, 0, [](CVMEditor& e) { cmd(e, C::DeleteWordRight); }, "bar",
+     1, 0},
+    {"delete to line start", "abcdef", 1, 3, [](CVMEditor& e) { cmd(e, C::DeleteToLineStart); },
+     "def", 1, 0},
+    {"delete to line end", "abcdef", 1, 3, [](CVMEditor& e) { cmd(e, C::DeleteToLineEnd); }, "abc",
+     1, 3},
     {"tab inserts blanks to the stop", "ab", 1, 1,
      [](CVMEditor& e) {
          e.options &= ~kRealTabs;
@@ -51,8 +58,7 @@ const Case kCases[] = {
      },
      "a   b", 1, 4},
     {"tab inserts a tab character", "ab", 1, 1, [](CVMEditor& e) { cmd(e, C::Tab); }, "a\tb", 1, 4},
-    {"back tab", "        x", 1, 6,
-     [](CVMEditor& e) { cmd(e, C::BackTab); }, "      x", 1, 4},
+    {"back tab", "        x", 1, 6, [](CVMEditor& e) { cmd(e, C::BackTab); }, "      x", 1, 4},
     {"indent block with blanks", "a\nb\nc", 1, 0,
      [](CVMEditor& e) {
          e.tabSize = 8;
@@ -74,7 +80,8 @@ const Case kCases[] = {
          cmd(e, C::Unindent);
      },
      "    x", 0, 0},
-    {"align to the line above", "    a\nb", 2, 0, [](CVMEditor& e) { cmd(e, C::AlignIndent); }, "    a\n    b", 0, 0},
+    {"align to the line above", "    a\nb", 2, 0, [](CVMEditor& e) { cmd(e, C::AlignIndent); },
+     "    a\n    b", 0, 0},
     {"centre a line", "0123456789", 1, 0, [](CVMEditor& e) { cmd(e, C::CenterLines); },
      "                               0123456789", 0, 0},
     {"upper case in block columns", "hello world", 1, 0,
@@ -144,9 +151,12 @@ const Case kCases[] = {
          keys(e, " ccc");
      },
      "aaa bbb\nccc", 2, 3},
-    {"bracket to the outer partner", "f((a)b)", 1, 1, [](CVMEditor& e) { cmd(e, C::MatchBracket); }, "f((a)b)", 1, 6},
-    {"bracket backwards over lines", "{\n x\n}", 3, 0, [](CVMEditor& e) { cmd(e, C::MatchBracket); }, "{\n x\n}", 1, 0},
-    {"quote partner only on its line", "'a\nb'", 1, 0, [](CVMEditor& e) { cmd(e, C::MatchBracket); }, "'a\nb'", 1, 0},
+    {"bracket to the outer partner", "f((a)b)", 1, 1, [](CVMEditor& e) { cmd(e, C::MatchBracket); },
+     "f((a)b)", 1, 6},
+    {"bracket backwards over lines", "{\n x\n}", 3, 0,
+     [](CVMEditor& e) { cmd(e, C::MatchBracket); }, "{\n x\n}", 1, 0},
+    {"quote partner only on its line", "'a\nb'", 1, 0,
+     [](CVMEditor& e) { cmd(e, C::MatchBracket); }, "'a\nb'", 1, 0},
     {"goto relative line", "1\n2\n3\n4\n5\n6\n7\n8", 1, 0,
      [](CVMEditor& e) {
          HookScript::current()->gotoText = "+5";
@@ -159,7 +169,8 @@ const Case kCases[] = {
          cmd(e, C::GotoLine);
      },
      "1\n2\n3", 2, 1},
-    {"bookmarks wrap around", "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12\n13\n14\n15\n16\n17\n18\n19\n20", 5, 0,
+    {"bookmarks wrap around",
+     "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12\n13\n14\n15\n16\n17\n18\n19\n20", 5, 0,
      [](CVMEditor& e) {
          cmd(e, C::ToggleBookmark);
          e.GotoLine(20, 1);
@@ -273,15 +284,49 @@ TEST_F(CommandSet, RandomCommandsUndoToTheOriginal) {
         for (int k = 0; k < n; ++k) line += " \tab(){}xyz_0'\""[rng() % 16];
         original += (i ? "\n" : "") + line;
     }
-    const int commands[] = {C::CursorLeft, C::CursorRight, C::WordLeft, C::WordRight, C::LineStart, C::LineEnd,
-                            C::LineUp, C::LineDown, C::PageUp, C::PageDown, C::TextStart, C::TextEnd,
-                            C::Backspace, C::Delete, C::BackTab, C::DeleteWordLeft, C::DeleteWordRight,
-                            C::DeleteToLineStart, C::DeleteToLineEnd, C::DeleteLine, C::NewLine,
-                            C::InsertLineAbove, C::Tab, C::RestoreLine, C::CopyBlock, C::MoveBlock,
-                            C::AlignIndent, C::CenterLines, C::LowerCase, C::UpperCase, C::ToggleCase,
-                            C::Indent, C::Unindent, C::Reformat, C::DeleteBlock, C::MatchBracket,
-                            C::BlockBegin, C::BlockEnd, C::ToggleAutoIndent, C::ToggleRealTabs,
-                            C::ToggleInsert, C::Undo, C::Redo};
+    const int commands[] = {C::CursorLeft,
+                            C::CursorRight,
+                            C::WordLeft,
+                            C::WordRight,
+                            C::LineStart,
+                            C::LineEnd,
+                            C::LineUp,
+                            C::LineDown,
+                            C::PageUp,
+                            C::PageDown,
+                            C::TextStart,
+                            C::TextEnd,
+                            C::Backspace,
+                            C::Delete,
+                            C::BackTab,
+                            C::DeleteWordLeft,
+                            C::DeleteWordRight,
+                            C::DeleteToLineStart,
+                            C::DeleteToLineEnd,
+                            C::DeleteLine,
+                            C::NewLine,
+                            C::InsertLineAbove,
+                            C::Tab,
+                            C::RestoreLine,
+                            C::CopyBlock,
+                            C::MoveBlock,
+                            C::AlignIndent,
+                            C::CenterLines,
+                            C::LowerCase,
+                            C::UpperCase,
+                            C::ToggleCase,
+                            C::Indent,
+                            C::Unindent,
+                            C::Reformat,
+                            C::DeleteBlock,
+                            C::MatchBracket,
+                            C::BlockBegin,
+                            C::BlockEnd,
+                            C::ToggleAutoIndent,
+                            C::ToggleRealTabs,
+                            C::ToggleInsert,
+                            C::Undo,
+                            C::Redo};
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
         auto e = engineWith(original);

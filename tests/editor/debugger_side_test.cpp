@@ -46,13 +46,15 @@ class DebuggerSide : public ::testing::Test {
 protected:
     void SetUp() override {
         wtesting::EnsureApplication();
-        dir = std::filesystem::path(std::getenv("ORVANE_CONFIG_HOME") ? std::getenv("ORVANE_CONFIG_HOME") : "/tmp") /
+        dir = std::filesystem::path(
+                  std::getenv("ORVANE_CONFIG_HOME") ? std::getenv("ORVANE_CONFIG_HOME") : "/tmp") /
               "debugger-side";
         std::filesystem::create_directories(dir);
         ASSERT_TRUE(frame.Create("Orvane", 900, 600));
         frame.Show();
         setEditorDebugLink(&debugger);
-        WMessageBox::SetResponder([](const WMessageBoxRequest&) { return WMessageBoxReturn(IDNO); });
+        WMessageBox::SetResponder(
+            [](const WMessageBoxRequest&) { return WMessageBoxReturn(IDNO); });
     }
     void TearDown() override {
         setEditorDebugLink(nullptr);
@@ -95,7 +97,8 @@ TEST_F(DebuggerSide, BreakpointsFollowTheTextAndThePcMarkShows) {
     EXPECT_NE(e->engine()->FindBookmark(kPcMark, 4), nullptr);
     e->Invalidate();
     wtesting::ProcessEvents();
-    EXPECT_TRUE(wtesting::SaveImage(*e, std::string(ORVANE_TEST_OUTPUT_DIR) + "/editor-debug-marks.png"));
+    EXPECT_TRUE(
+        wtesting::SaveImage(*e, std::string(ORVANE_TEST_OUTPUT_DIR) + "/editor-debug-marks.png"));
     e->engine()->GotoLine(6, 1);
     e->Key(VK_F4, 0);
     ASSERT_EQ(debugger.runs.size(), 1u);

@@ -14,13 +14,16 @@
 
 namespace {
 
-std::string outputFile(const std::string& name) { return std::string(ORVANE_TEST_OUTPUT_DIR) + "/" + name; }
+std::string outputFile(const std::string& name) {
+    return std::string(ORVANE_TEST_OUTPUT_DIR) + "/" + name;
+}
 
 class Dialogs : public ::testing::Test {
 protected:
     void SetUp() override {
         wtesting::EnsureApplication();
-        dir = std::filesystem::path(std::getenv("ORVANE_CONFIG_HOME") ? std::getenv("ORVANE_CONFIG_HOME") : "/tmp") /
+        dir = std::filesystem::path(
+                  std::getenv("ORVANE_CONFIG_HOME") ? std::getenv("ORVANE_CONFIG_HOME") : "/tmp") /
               "dialogs";
         std::filesystem::create_directories(dir);
         ASSERT_TRUE(frame.Create("Orvane", 900, 600));
@@ -121,7 +124,8 @@ TEST_F(Dialogs, OptionsPagesWriteAndApplyTheSettings) {
         for (int i = 0; i < 4; ++i) {
             tabs->SetSelected(i);
             wtesting::ProcessEvents();
-            EXPECT_TRUE(wtesting::SaveImage(d, outputFile(std::string("editor-options-") + names[i] + ".png")));
+            EXPECT_TRUE(wtesting::SaveImage(
+                d, outputFile(std::string("editor-options-") + names[i] + ".png")));
         }
         // The preview paints the sample in the highlight colours.
         WWindow* preview = wtesting::FindByName(*o.pages[3], "preview");
@@ -133,7 +137,9 @@ TEST_F(Dialogs, OptionsPagesWriteAndApplyTheSettings) {
             for (int x = 0; x < 300; ++x) {
                 WColor c = canvas.GetPixel(x, y);
                 WColor want(highlightColors()[shLineComment]);
-                if (std::abs(c.Red() - want.Red()) + std::abs(c.Green() - want.Green()) + std::abs(c.Blue() - want.Blue()) < 60)
+                if (std::abs(c.Red() - want.Red()) + std::abs(c.Green() - want.Green()) +
+                        std::abs(c.Blue() - want.Blue()) <
+                    60)
                     ++comment;
             }
         EXPECT_GT(comment, 5);

@@ -54,10 +54,12 @@ protected:
         findSettings().options = 4;
         HookScript::current() = &script;
         setMessageHook(scriptedHook);
-        dir = std::filesystem::temp_directory_path() /
-              ("orvane-editor-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        if (const char* work = std::getenv("ORVANE_CONFIG_HOME")) dir = std::filesystem::path(work) / "editor";
+        dir =
+            std::filesystem::temp_directory_path() /
+            ("orvane-editor-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+             "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        if (const char* work = std::getenv("ORVANE_CONFIG_HOME"))
+            dir = std::filesystem::path(work) / "editor";
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
     }

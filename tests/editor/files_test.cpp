@@ -24,7 +24,9 @@ TEST_F(Files, BytesRoundTripThroughLoadAndSave) {
         {"mixed and lone cr", "a\rb\nc\r\nd"},
         {"nul bytes", std::string("x\0y\n\0\0\nz", 8)},
         {"invalid utf-8", "\xff\xfe caf\xc3\xa9 \xc3\x28 \x80\n\xed\xa0\x80\n"},
-        {"control characters", "a\x1a\x0c" "b\n\x1a"},
+        {"control characters",
+         "a\x1a\x0c"
+         "b\n\x1a"},
         {"trailing blanks", "keep  \n\tthis\t\n"},
         {"long line", std::string(2500, 'q') + "\nend\n"},
         {"line of exactly the limit", std::string(1023, 'w') + "\n"},
@@ -95,7 +97,7 @@ TEST_F(Files, SaveKeepsPermissionsAndLinks) {
     CVMEditor e(32, link.c_str(), 0);
     e.InsertChar('y', 0);
     ASSERT_EQ(e.SaveFile(nullptr), 1);
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::lstat(link.c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
     ASSERT_EQ(::stat(real.c_str(), &st), 0);
@@ -148,7 +150,9 @@ TEST_F(Files, FailedSavesLoseNothing) {
         pid_t child = ::fork();
         if (child == 0) {
             std::signal(SIGXFSZ, SIG_IGN);
-            struct rlimit limit{64, 64};
+            struct rlimit limit {
+                64, 64
+            };
             ::setrlimit(RLIMIT_FSIZE, &limit);
             CVMEditor e(32, p.c_str(), 0);
             std::string big(900, 'b');
@@ -201,7 +205,10 @@ TEST_F(Files, RecoveryCopyIsKeptUntilRefused) {
     EXPECT_TRUE(std::filesystem::exists(p + "~~"));
     // Engines that never show it (silent hook, or readers) leave it alone.
     setMessageHook(nullptr);
-    { CVMEditor reader(128, p.c_str(), 0); EXPECT_EQ(reader.lineText(1), "saved"); }
+    {
+        CVMEditor reader(128, p.c_str(), 0);
+        EXPECT_EQ(reader.lineText(1), "saved");
+    }
     { CVMEditor search(32, p.c_str(), 0, false); }
     EXPECT_TRUE(std::filesystem::exists(p + "~~"));
     setMessageHook(scriptedHook);
@@ -254,7 +261,8 @@ TEST_F(Files, KilledWhileTypingRecoversTheLastInterval) {
         out.append(buffer, std::size_t(n));
         std::size_t at = out.rfind("saved ");
         std::size_t end = out.find('\n', at);
-        if (at != std::string::npos && end != std::string::npos) last = std::atol(out.c_str() + at + 6);
+        if (at != std::string::npos && end != std::string::npos)
+            last = std::atol(out.c_str() + at + 6);
     }
     ::kill(child, SIGKILL);
     int status = 0;

@@ -28,7 +28,8 @@ TEST(Highlighter, LanguagesByExtension) {
     EXPECT_EQ(SHfile::LanguageOf("/src/main.c"), 1);
     EXPECT_EQ(SHfile::LanguageOf("boot.asm"), 2);
     EXPECT_EQ(SHfile::LanguageOf("x.a"), 2);
-    for (const char* n : std::vector<const char*>{"test.h", "test.inc", "TEST.ASM", "notes", "dir.c/readme", nullptr})
+    for (const char* n : std::vector<const char*>{"test.h", "test.inc", "TEST.ASM", "notes",
+                                                  "dir.c/readme", nullptr})
         EXPECT_EQ(SHfile::LanguageOf(n), 0) << (n ? n : "null");
 }
 
@@ -47,7 +48,9 @@ TEST(Highlighter, NumbersStringsAndComments) {
         {"a.c", "'a\"b", {{"'a\"", 7}, {"b", 2}}},
         {"a.c", "x //y", {{"x", 2}, {" ", -1}, {"//y", 8}}},
         {"a.c", "a /* b", {{"a", 2}, {" ", -1}, {"/*", 4}, {" ", -1}, {"b", 2}}},
-        {"a.asm", "ld a,1 ; load", {{"ld", 2}, {" ", -1}, {"a", 2}, {",", -1}, {"1", 5}, {" ", -1}, {"; load", 8}}},
+        {"a.asm",
+         "ld a,1 ; load",
+         {{"ld", 2}, {" ", -1}, {"a", 2}, {",", -1}, {"1", 5}, {" ", -1}, {"; load", 8}}},
         {"a.asm", "$", {{"$", -1}}},
     };
     for (const Case& c : cases) {
@@ -69,7 +72,8 @@ TEST(Highlighter, KeywordsAreWholeWords) {
     EXPECT_FALSE(c.Find("i", 1));
     EXPECT_FALSE(c.Find("whilex", 6));
     EXPECT_FALSE(c.Find("While", 5));
-    for (const char* w : {"ld", "LD", "Ld", ".org", "=", "$INCLUDE", "ORG"}) EXPECT_TRUE(a.Find(w, int(strlen(w)))) << w;
+    for (const char* w : {"ld", "LD", "Ld", ".org", "=", "$INCLUDE", "ORG"})
+        EXPECT_TRUE(a.Find(w, int(strlen(w)))) << w;
     EXPECT_FALSE(a.Find(".$include", 9));
 }
 
@@ -89,7 +93,9 @@ TEST(Highlighter, RunsCoverLongLinesAndTallWindows) {
     EXPECT_EQ(runs.front().background, highlightColors()[shBackground]);
     bool inverted = false;
     for (const SHrun& r : runs)
-        if (r.offset >= 10 && r.offset < 700 && r.background == shInverse(highlightColors()[shBackground])) inverted = true;
+        if (r.offset >= 10 && r.offset < 700 &&
+            r.background == shInverse(highlightColors()[shBackground]))
+            inverted = true;
     EXPECT_TRUE(inverted);
     const std::vector<SHrun>& empty = f.BuildLine(0, "", 0, 0, 1024);
     ASSERT_EQ(empty.size(), 1u);

@@ -13,14 +13,17 @@
 
 namespace {
 
-std::string outputFile(const std::string& name) { return std::string(ORVANE_TEST_OUTPUT_DIR) + "/" + name; }
+std::string outputFile(const std::string& name) {
+    return std::string(ORVANE_TEST_OUTPUT_DIR) + "/" + name;
+}
 
 class Painted : public ::testing::Test {
 protected:
     void SetUp() override {
         wtesting::EnsureApplication();
         engineDefaults() = EngineDefaults{};
-        dir = std::filesystem::path(std::getenv("ORVANE_CONFIG_HOME") ? std::getenv("ORVANE_CONFIG_HOME") : "/tmp") /
+        dir = std::filesystem::path(
+                  std::getenv("ORVANE_CONFIG_HOME") ? std::getenv("ORVANE_CONFIG_HOME") : "/tmp") /
               "painted";
         std::filesystem::create_directories(dir);
     }
@@ -31,7 +34,9 @@ protected:
     }
     // How many pixels of the image have this colour (text is smoothed, so nearly).
     static bool near(WColor a, WColor b) {
-        return std::abs(a.Red() - b.Red()) + std::abs(a.Green() - b.Green()) + std::abs(a.Blue() - b.Blue()) < 100;
+        return std::abs(a.Red() - b.Red()) + std::abs(a.Green() - b.Green()) +
+                   std::abs(a.Blue() - b.Blue()) <
+               100;
     }
     static int count(const WCanvas& c, int width, int height, WColor colour) {
         int n = 0;
@@ -68,7 +73,9 @@ TEST_F(Painted, CAndAssemblerShowTheirHighlightColours) {
         const char* text;
         std::vector<SHcategory> expected;
     } cases[] = {
-        {"blink.c", kCSource, {shKeyWord, shLineComment, shInteger, shFloat, shString, shOperator, shID}},
+        {"blink.c",
+         kCSource,
+         {shKeyWord, shLineComment, shInteger, shFloat, shString, shOperator, shID}},
         {"start.asm", kAsmSource, {shKeyWord, shLineComment, shInteger, shString, shID}},
     };
     for (const Case& c : cases) {
@@ -80,9 +87,11 @@ TEST_F(Painted, CAndAssemblerShowTheirHighlightColours) {
         e.MeasureFont(canvas);
         e.Resize(width, height);
         e.PaintHighlighted(canvas, width, height, true);
-        ASSERT_TRUE(canvas.SaveImage(outputFile(std::string("editor-highlight-") + c.file + ".png")));
+        ASSERT_TRUE(
+            canvas.SaveImage(outputFile(std::string("editor-highlight-") + c.file + ".png")));
         for (SHcategory k : c.expected)
-            EXPECT_GT(count(canvas, width, height, WColor(highlightColors()[k])), 3) << kHighlightKeys[k];
+            EXPECT_GT(count(canvas, width, height, WColor(highlightColors()[k])), 3)
+                << kHighlightKeys[k];
     }
 }
 
@@ -107,7 +116,7 @@ TEST_F(Painted, SelectionAndDebuggerMarks) {
     EXPECT_TRUE(rowHas(5, WColor(220, 0, 0), 0, e.gutterWidth));
     EXPECT_FALSE(rowHas(4, WColor(220, 0, 0), 0, e.gutterWidth));
     EXPECT_TRUE(rowHas(6, WColor(255, 200, 0), 0, e.gutterWidth));
-    EXPECT_TRUE(rowHas(2, WColor(0, 0, 128), e.gutterWidth, width));   // selected rows
+    EXPECT_TRUE(rowHas(2, WColor(0, 0, 128), e.gutterWidth, width));  // selected rows
     EXPECT_FALSE(rowHas(0, WColor(0, 0, 128), e.gutterWidth, width));
 }
 
@@ -129,7 +138,8 @@ TEST_F(Painted, TallWindowAndLongLinesPaintWhole) {
     bool operatorSeen = false;
     for (int yy = y; yy < y + e.rowHeight && yy < height; ++yy)
         for (int x = e.gutterWidth; x < width; ++x)
-            if (near(canvas.GetPixel(x, yy), WColor(highlightColors()[shOperator]))) operatorSeen = true;
+            if (near(canvas.GetPixel(x, yy), WColor(highlightColors()[shOperator])))
+                operatorSeen = true;
     EXPECT_TRUE(operatorSeen);
 }
 
@@ -169,7 +179,8 @@ TEST_F(Painted, MouseClicksAndStatus) {
 
 TEST_F(Painted, PrintsToPdfWithHeaderAndPages) {
     std::string text;
-    for (int i = 1; i <= 250; ++i) text += "int line" + std::to_string(i) + " = " + std::to_string(i) + ";\n";
+    for (int i = 1; i <= 250; ++i)
+        text += "int line" + std::to_string(i) + " = " + std::to_string(i) + ";\n";
     TarnwickEditor e(32, nullptr, 1);
     e.LoadFile(source("print.c", text).c_str());
     std::string pdf = outputFile("editor-print.pdf");
@@ -182,9 +193,12 @@ TEST_F(Painted, PrintsToPdfWithHeaderAndPages) {
     ASSERT_GT(bytes.size(), 1000u);
     EXPECT_EQ(bytes.substr(0, 4), "%PDF");
     std::size_t pages = 0;
-    for (std::size_t at = bytes.find("/Type /Page\n"); at != std::string::npos; at = bytes.find("/Type /Page\n", at + 1)) ++pages;
+    for (std::size_t at = bytes.find("/Type /Page\n"); at != std::string::npos;
+         at = bytes.find("/Type /Page\n", at + 1))
+        ++pages;
     if (pages == 0)
-        for (std::size_t at = bytes.find("/Type /Page"); at != std::string::npos; at = bytes.find("/Type /Page", at + 1))
+        for (std::size_t at = bytes.find("/Type /Page"); at != std::string::npos;
+             at = bytes.find("/Type /Page", at + 1))
             if (bytes.compare(at, 12, "/Type /Pages") != 0) ++pages;
     EXPECT_GE(pages, 3u);
 }

@@ -8,7 +8,8 @@ class StoreTest : public EngineTest {};
 TEST_F(StoreTest, BudgetGivesPageSizeAndFrames) {
     struct Case {
         int asked, pageSize, frames;
-    } cases[] = {{32, 4096, 8}, {128, 4096, 15}, {12, 2048, 6}, {61, 4096, 15}, {8, 1024, 8}, {1, 1024, 4}};
+    } cases[] = {{32, 4096, 8},  {128, 4096, 15}, {12, 2048, 6},
+                 {61, 4096, 15}, {8, 1024, 8},    {1, 1024, 4}};
     for (const Case& c : cases) {
         CVMEditor e(c.asked, nullptr, 0);
         EXPECT_EQ(e.store()->pageSize(), c.pageSize) << c.asked;
@@ -55,7 +56,8 @@ TEST_F(StoreTest, TextLargerThanFramesSurvivesEvictionAndSwapFile) {
 
 TEST_F(StoreTest, CleanPagesAreNotWrittenTwice) {
     CVMEditor e(4, nullptr, 0);
-    for (long i = 1; i <= 2000; ++i) e.store()->insertLine(i - 1, "0123456789012345678901234567890123456789", 40);
+    for (long i = 1; i <= 2000; ++i)
+        e.store()->insertLine(i - 1, "0123456789012345678901234567890123456789", 40);
     for (long i = 1; i <= 2000; ++i) e.lineText(i);
     std::size_t writes = e.store()->swapWrites();
     for (long i = 1; i <= 2000; ++i) e.lineText(i);

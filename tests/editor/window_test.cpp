@@ -13,7 +13,9 @@
 
 namespace {
 
-std::string outputFile(const std::string& name) { return std::string(ORVANE_TEST_OUTPUT_DIR) + "/" + name; }
+std::string outputFile(const std::string& name) {
+    return std::string(ORVANE_TEST_OUTPUT_DIR) + "/" + name;
+}
 
 std::string slurp(const std::string& p) {
     std::ifstream in(p, std::ios::binary);
@@ -25,7 +27,8 @@ protected:
     void SetUp() override {
         wtesting::EnsureApplication();
         engineDefaults() = EngineDefaults{};
-        dir = std::filesystem::path(std::getenv("ORVANE_CONFIG_HOME") ? std::getenv("ORVANE_CONFIG_HOME") : "/tmp") /
+        dir = std::filesystem::path(
+                  std::getenv("ORVANE_CONFIG_HOME") ? std::getenv("ORVANE_CONFIG_HOME") : "/tmp") /
               "window";
         std::filesystem::create_directories(dir);
         ASSERT_TRUE(frame.Create("Orvane", 900, 600));

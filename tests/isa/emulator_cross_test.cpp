@@ -16,8 +16,8 @@ constexpr uint16_t kAt = 0x4000;
 constexpr uint16_t kReturn = 0x1234;
 
 bool isFlow(const std::string& m) {
-    static const std::set<std::string> k = {"JP",   "JR",  "DJNZ", "CALL",  "RET",
-                                            "RETI", "RST", "LJP",  "LCALL", "LRET", "SYSCALL"};
+    static const std::set<std::string> k = {"JP",  "JR",  "DJNZ",  "CALL", "RET",    "RETI",
+                                            "RST", "LJP", "LCALL", "LRET", "SYSCALL"};
     return k.count(m) != 0;
 }
 
@@ -92,7 +92,7 @@ std::string run(const isa::Row& row, uint8_t prefix) {
             if (k == 'p') targets.insert(0xE000 | (ops[i].value & 0x0FFF));
         }
         if (f.mnemonic == "RET" || f.mnemonic == "LRET") targets.insert(kReturn);
-        if (f.mnemonic == "RETI") targets.insert(0x0712);  // IP comes off the stack first
+        if (f.mnemonic == "RETI") targets.insert(0x0712);     // IP comes off the stack first
         if (f.mnemonic == "SYSCALL") targets.insert(0x0060);  // the vector table at IIR = 0
         if (f.op[0].kind == isa::S_IND) targets.insert(0x3000);
         if (f.op[0].kind == isa::S_IDX0) targets.insert(f.op[0].reg == isa::R_IX ? 0x3100 : 0x3200);

@@ -18,11 +18,12 @@ namespace {
 using test_support::readFile;
 
 TEST(AssembledProgramTest, RunsToItsEndAndLeavesItsResults) {
-  std::string bin = ORVANE_BIN_DIR;
-  for (const char* tool : {"DunmarkRabbit", "Brantel"})
-    if (!std::filesystem::exists(bin + "/" + tool)) GTEST_SKIP() << "needs " << tool << " in " << bin;
-  std::string folder = std::filesystem::current_path().string();
-  std::ofstream(folder + "/prog.asm") << R"(        public  start
+    std::string bin = ORVANE_BIN_DIR;
+    for (const char* tool : {"DunmarkRabbit", "Brantel"})
+        if (!std::filesystem::exists(bin + "/" + tool))
+            GTEST_SKIP() << "needs " << tool << " in " << bin;
+    std::string folder = std::filesystem::current_path().string();
+    std::ofstream(folder + "/prog.asm") << R"(        public  start
         public  done
         public  result
 start:  ld      sp,0C000h
@@ -50,40 +51,40 @@ done:   jr      done
 result: ds      5
         end
 )";
-  ProgramRun assembled = runProgramCaptured(bin + "/DunmarkRabbit", {"prog.asm"}, folder);
-  ASSERT_EQ(assembled.status, 0) << assembled.out << assembled.err;
-  ProgramRun linked = runProgramCaptured(bin + "/Brantel",
-                                         {"-fhi16", "-mdn+", "-oprog", "prog.obj", "(CODE,START=0)", "(DATA,START=8000)"},
-                                         folder);
-  ASSERT_EQ(linked.status, 0) << linked.out << linked.err;
+    ProgramRun assembled = runProgramCaptured(bin + "/DunmarkRabbit", {"prog.asm"}, folder);
+    ASSERT_EQ(assembled.status, 0) << assembled.out << assembled.err;
+    ProgramRun linked = runProgramCaptured(
+        bin + "/Brantel",
+        {"-fhi16", "-mdn+", "-oprog", "prog.obj", "(CODE,START=0)", "(DATA,START=8000)"}, folder);
+    ASSERT_EQ(linked.status, 0) << linked.out << linked.err;
 
-  std::map<std::string, uint32_t> symbols = mapPublics(readFile(folder + "/prog.map"));
-  ASSERT_EQ(symbols.count("done"), 1u) << readFile(folder + "/prog.map");
-  ASSERT_EQ(symbols.count("result"), 1u);
-  EXPECT_EQ(symbols["start"], 0u);
+    std::map<std::string, uint32_t> symbols = mapPublics(readFile(folder + "/prog.map"));
+    ASSERT_EQ(symbols.count("done"), 1u) << readFile(folder + "/prog.map");
+    ASSERT_EQ(symbols.count("result"), 1u);
+    EXPECT_EQ(symbols["start"], 0u);
 
-  SimRequest request;
-  request.imageFile = folder + "/prog.hex";
-  request.entry = symbols["start"];
-  request.stopAt = symbols["done"];
-  request.stepLimit = 10'000;
-  request.reads = {{symbols["result"], 5}};
-  SimResult r = runOnSimulator(request);
-  ASSERT_EQ(r.end, SimEnd::ReachedStop) << r.message;
-  EXPECT_EQ(r.word(0), 0x1234);  // through HL'
-  EXPECT_EQ(r.byte(2), 1);       // 0x0100 is not zero
-  EXPECT_EQ(r.word(3), 70);
+    SimRequest request;
+    request.imageFile = folder + "/prog.hex";
+    request.entry = symbols["start"];
+    request.stopAt = symbols["done"];
+    request.stepLimit = 10'000;
+    request.reads = {{symbols["result"], 5}};
+    SimResult r = runOnSimulator(request);
+    ASSERT_EQ(r.end, SimEnd::ReachedStop) << r.message;
+    EXPECT_EQ(r.word(0), 0x1234);  // through HL'
+    EXPECT_EQ(r.byte(2), 1);       // 0x0100 is not zero
+    EXPECT_EQ(r.word(3), 70);
 }
 
 TEST(MapPublicsTest, ReadsTheNamesOfBothLists) {
-  const char* map =
-      "Brantel linker/locator MAP file\n\nPublic names by name:\n"
-      "  Name                             Value    Physical Module\n"
-      "  alpha                            00010h   00010h   M\n"
-      "  beta                             0E000h  abs    M\n\n"
-      "Program image:\n  00000h-0001Fh  32 bytes\n";
-  std::map<std::string, uint32_t> names = mapPublics(map);
-  EXPECT_EQ(names, (std::map<std::string, uint32_t>{{"alpha", 0x10}, {"beta", 0xE000}}));
+    const char* map =
+        "Brantel linker/locator MAP file\n\nPublic names by name:\n"
+        "  Name                             Value    Physical Module\n"
+        "  alpha                            00010h   00010h   M\n"
+        "  beta                             0E000h  abs    M\n\n"
+        "Program image:\n  00000h-0001Fh  32 bytes\n";
+    std::map<std::string, uint32_t> names = mapPublics(map);
+    EXPECT_EQ(names, (std::map<std::string, uint32_t>{{"alpha", 0x10}, {"beta", 0xE000}}));
 }
 
 }  // namespace

@@ -12,13 +12,17 @@
 namespace test_support {
 
 inline const std::vector<std::string>& boardSegmentClauses() {
-  static const std::vector<std::string> clauses = {
-      "(CODE,START=00000,CODE)",   "(CONST,DATA)",
-      "(DATA,DATA)",               "(FARCODE,FARCODE,OVERLAP)",
-      "(FARCONST,DATA,OVERLAP)",   "(BSS,DATA,PRECEDE)",
-      "(BSSZ,DATA,PRECEDE)",       "(IDATA<DATA,DATA,PRECEDE)",
-      "(STACK,START=0DFFF,STACK,ENDAT=1FFFF)", "(FARBSS,DATA)"};
-  return clauses;
+    static const std::vector<std::string> clauses = {"(CODE,START=00000,CODE)",
+                                                     "(CONST,DATA)",
+                                                     "(DATA,DATA)",
+                                                     "(FARCODE,FARCODE,OVERLAP)",
+                                                     "(FARCONST,DATA,OVERLAP)",
+                                                     "(BSS,DATA,PRECEDE)",
+                                                     "(BSSZ,DATA,PRECEDE)",
+                                                     "(IDATA<DATA,DATA,PRECEDE)",
+                                                     "(STACK,START=0DFFF,STACK,ENDAT=1FFFF)",
+                                                     "(FARBSS,DATA)"};
+    return clauses;
 }
 
 // The logical and physical ends of RAM in that layout, and the lowest logical address of its

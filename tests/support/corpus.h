@@ -19,14 +19,14 @@ std::vector<std::string> corpusPrograms();
 
 // One recorded value: its offset in the results area, the source line that recorded it, its bytes.
 struct CorpusRecord {
-  size_t offset = 0;
-  int line = 0;
-  std::vector<uint8_t> bytes;
+    size_t offset = 0;
+    int line = 0;
+    std::vector<uint8_t> bytes;
 };
 
 struct CorpusResults {
-  std::vector<CorpusRecord> records;
-  std::vector<uint8_t> bytes;  // the whole area, as the target holds it
+    std::vector<CorpusRecord> records;
+    std::vector<uint8_t> bytes;  // the whole area, as the target holds it
 };
 
 // The host's C compiler (gcc or cc), or empty.
@@ -39,13 +39,14 @@ std::string findHostCompiler();
 enum class HostBuildKind { Plain, OptimisedChecked, Generated };
 
 struct HostRun {
-  bool ok = false;
-  std::string message;  // compiler or program output when it failed
-  CorpusResults results;
+    bool ok = false;
+    std::string message;  // compiler or program output when it failed
+    CorpusResults results;
 };
 
 // Builds the program for the host in workFolder and runs it.
-HostRun runCorpusOnHost(const std::string& program, const std::string& workFolder, HostBuildKind kind);
+HostRun runCorpusOnHost(const std::string& program, const std::string& workFolder,
+                        HostBuildKind kind);
 
 // Parses the host program's output ("R <offset> <line> <hex>" lines and "END <count>").
 bool parseHostOutput(const std::string& text, CorpusResults& results, std::string& error);
@@ -55,18 +56,17 @@ bool parseHostOutput(const std::string& text, CorpusResults& results, std::strin
 std::string compareWithHost(const std::string& program, const CorpusResults& expected,
                             const std::vector<uint8_t>& actual, size_t count);
 
-
 // A corpus program built for the target: the image and the addresses the harness needs (from
 // the linker's MAP file).
 struct TargetBuild {
-  bool ok = false;
-  bool failed = false;  // a tool failed on what it should build (else a missing tool or stage)
-  std::string reason;   // why there is no image
-  std::string imageFile;
-  uint32_t entry = 0;
-  uint32_t exitAddress = 0;  // where the start-up code ends up after main returns
-  uint32_t resultsAddress = 0, countAddress = 0, overflowAddress = 0;  // physical
-  std::map<std::string, uint32_t> logical, physical;  // every public of the MAP file
+    bool ok = false;
+    bool failed = false;  // a tool failed on what it should build (else a missing tool or stage)
+    std::string reason;   // why there is no image
+    std::string imageFile;
+    uint32_t entry = 0;
+    uint32_t exitAddress = 0;  // where the start-up code ends up after main returns
+    uint32_t resultsAddress = 0, countAddress = 0, overflowAddress = 0;  // physical
+    std::map<std::string, uint32_t> logical, physical;  // every public of the MAP file
 };
 
 // The public names and their logical values from a linker MAP file ("Public names by value" or
@@ -104,22 +104,22 @@ SimResult runTargetBuild(const TargetBuild& build, uint64_t stepLimit = 50'000'0
 
 // One recorded value that a target run computed differently (`actual` empty when missing).
 struct CorpusDifference {
-  int line = 0;
-  size_t offset = 0;
-  std::string expected, actual;  // bytes in memory order, in hexadecimal
+    int line = 0;
+    size_t offset = 0;
+    std::string expected, actual;  // bytes in memory order, in hexadecimal
 };
 
 // Every record of `expected` that the target's results area (`count` bytes used) holds otherwise.
-std::vector<CorpusDifference> listDifferences(const CorpusResults& expected, const std::vector<uint8_t>& actual,
-                                              size_t count);
+std::vector<CorpusDifference> listDifferences(const CorpusResults& expected,
+                                              const std::vector<uint8_t>& actual, size_t count);
 
 // A program checked both ways: host results, target build and run, the differing values.
 struct BothWaysCheck {
-  bool ran = false;     // both sides ran; else `message` says why not
-  std::string message;
-  CorpusResults expected;
-  std::vector<CorpusDifference> differences;
-  size_t targetCount = 0;  // the bytes the target recorded
+    bool ran = false;  // both sides ran; else `message` says why not
+    std::string message;
+    CorpusResults expected;
+    std::vector<CorpusDifference> differences;
+    size_t targetCount = 0;  // the bytes the target recorded
 };
 
 // Builds a program that lies in workFolder (it includes "corpus.h") for the host and for the
@@ -130,6 +130,7 @@ BothWaysCheck checkBothWays(const std::string& program, const std::string& workF
 
 // Runs a built program on the simulator and compares its results area with the host's; empty
 // when they agree.
-std::string checkCorpusOnTarget(const std::string& program, const TargetBuild& build, const CorpusResults& expected);
+std::string checkCorpusOnTarget(const std::string& program, const TargetBuild& build,
+                                const CorpusResults& expected);
 
 }  // namespace test_support

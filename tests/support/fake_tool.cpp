@@ -6,17 +6,17 @@
 #include <string>
 
 int main(int argc, char** argv) {
-  std::string name = argv[0];
-  std::size_t slash = name.rfind('/');
-  if (slash != std::string::npos) name = name.substr(slash + 1);
-  if (const char* log = std::getenv("FAKE_TOOL_LOG")) {
-    if (std::FILE* f = std::fopen(log, "a")) {
-      std::fprintf(f, "%s", argv[0]);
-      for (int i = 1; i < argc; ++i) std::fprintf(f, " [%s]", argv[i]);
-      std::fprintf(f, "\n");
-      std::fclose(f);
+    std::string name = argv[0];
+    std::size_t slash = name.rfind('/');
+    if (slash != std::string::npos) name = name.substr(slash + 1);
+    if (const char* log = std::getenv("FAKE_TOOL_LOG")) {
+        if (std::FILE* f = std::fopen(log, "a")) {
+            std::fprintf(f, "%s", argv[0]);
+            for (int i = 1; i < argc; ++i) std::fprintf(f, " [%s]", argv[i]);
+            std::fprintf(f, "\n");
+            std::fclose(f);
+        }
     }
-  }
-  const char* status = std::getenv(("FAKE_" + name + "_STATUS").c_str());
-  return status ? std::atoi(status) : 0;
+    const char* status = std::getenv(("FAKE_" + name + "_STATUS").c_str());
+    return status ? std::atoi(status) : 0;
 }

@@ -26,8 +26,8 @@ enum class SimEngine { Own, Ucsim };
 
 // A block of bytes at a physical address, for building images in tests.
 struct ImageBlock {
-  uint32_t address = 0;
-  std::vector<uint8_t> bytes;
+    uint32_t address = 0;
+    std::vector<uint8_t> bytes;
 };
 
 // The Intel HEX text of the blocks (data records of 16 bytes, extended linear address records
@@ -35,57 +35,57 @@ struct ImageBlock {
 std::string intelHex(const std::vector<ImageBlock>& blocks);
 
 struct MemoryRange {
-  uint32_t address = 0;
-  uint32_t length = 0;
+    uint32_t address = 0;
+    uint32_t length = 0;
 };
 
 // Addresses: `entry` and `stopAt` are logical (what the program counter holds); `reads` are
 // physical, as in the image.
 struct SimRequest {
-  std::string imageFile;  // Intel HEX image
-  SimCpu cpu = SimCpu::Rabbit3000A;
-  SimEngine engine = SimEngine::Own;  // Z180 code needs Ucsim
-  uint32_t entry = 0;
-  // The run ends when the program counter reaches this address (Rabbit code has no halt
-  // instruction: a program ends by reaching its exit address).
-  std::optional<uint32_t> stopAt;
-  uint64_t stepLimit = 5'000'000;  // instructions, at most 2^31 - 1
-  int timeoutSeconds = 60;         // wall clock; the simulator is killed after it
-  // Every byte that the image does not set (in the first 64K with Ucsim) holds this value before
-  // the run, so a program that reads memory it never wrote does not see zeros by luck.
-  uint8_t fill = 0xA5;
-  std::vector<MemoryRange> reads;  // read back after the run, in this order
+    std::string imageFile;  // Intel HEX image
+    SimCpu cpu = SimCpu::Rabbit3000A;
+    SimEngine engine = SimEngine::Own;  // Z180 code needs Ucsim
+    uint32_t entry = 0;
+    // The run ends when the program counter reaches this address (Rabbit code has no halt
+    // instruction: a program ends by reaching its exit address).
+    std::optional<uint32_t> stopAt;
+    uint64_t stepLimit = 5'000'000;  // instructions, at most 2^31 - 1
+    int timeoutSeconds = 60;         // wall clock; the simulator is killed after it
+    // Every byte that the image does not set (in the first 64K with Ucsim) holds this value before
+    // the run, so a program that reads memory it never wrote does not see zeros by luck.
+    uint8_t fill = 0xA5;
+    std::vector<MemoryRange> reads;  // read back after the run, in this order
 };
 
 enum class SimEnd {
-  ReachedStop,         // the program counter reached stopAt
-  Halted,              // a halt instruction (Z180)
-  StepLimit,           // the step limit ran out first
-  InvalidInstruction,  // an opcode the processor does not have
-  TimedOut,            // the wall-clock limit ran out; the simulator was killed
-  Failed,              // no simulator, a bad request, or output that could not be read
+    ReachedStop,         // the program counter reached stopAt
+    Halted,              // a halt instruction (Z180)
+    StepLimit,           // the step limit ran out first
+    InvalidInstruction,  // an opcode the processor does not have
+    TimedOut,            // the wall-clock limit ran out; the simulator was killed
+    Failed,              // no simulator, a bad request, or output that could not be read
 };
 
 const char* simEndName(SimEnd end);
 
 struct SimRegisters {
-  uint8_t a = 0, f = 0;
-  uint16_t bc = 0, de = 0, hl = 0, ix = 0, iy = 0, sp = 0;
-  uint32_t pc = 0;
+    uint8_t a = 0, f = 0;
+    uint16_t bc = 0, de = 0, hl = 0, ix = 0, iy = 0, sp = 0;
+    uint32_t pc = 0;
 };
 
 struct SimResult {
-  SimEnd end = SimEnd::Failed;
-  std::string message;  // why it failed, or the simulator's own stop text
-  SimRegisters registers;
-  std::vector<std::vector<uint8_t>> memory;  // one entry per requested range
-  uint64_t steps = 0;                        // instructions executed (Own)
-  uint64_t ticks = 0;                        // clock cycles the simulator reports (Ucsim)
+    SimEnd end = SimEnd::Failed;
+    std::string message;  // why it failed, or the simulator's own stop text
+    SimRegisters registers;
+    std::vector<std::vector<uint8_t>> memory;  // one entry per requested range
+    uint64_t steps = 0;                        // instructions executed (Own)
+    uint64_t ticks = 0;                        // clock cycles the simulator reports (Ucsim)
 
-  // Little-endian values in the first read range (or range `range`), at byte offset `offset`.
-  uint8_t byte(size_t offset, size_t range = 0) const;
-  uint16_t word(size_t offset, size_t range = 0) const;
-  uint32_t dword(size_t offset, size_t range = 0) const;
+    // Little-endian values in the first read range (or range `range`), at byte offset `offset`.
+    uint8_t byte(size_t offset, size_t range = 0) const;
+    uint16_t word(size_t offset, size_t range = 0) const;
+    uint32_t dword(size_t offset, size_t range = 0) const;
 };
 
 // Reads an Intel HEX text (data, end, extended segment and extended linear address records) and

@@ -19,7 +19,8 @@ namespace test_support {
 // The integer types of the target's widths (the corpus types), with C's rules for them under a
 // 16-bit int and a 32-bit long.
 enum RandomType { S8, U8, I16, U16, I32, U32, randomTypeCount };
-inline const char* const randomTypeNames[randomTypeCount] = {"s8", "u8", "i16", "u16", "i32", "u32"};
+inline const char* const randomTypeNames[randomTypeCount] = {"s8",  "u8",  "i16",
+                                                             "u16", "i32", "u32"};
 inline constexpr int randomTypeBits[randomTypeCount] = {8, 8, 16, 16, 32, 32};
 
 inline bool isSignedType(RandomType t) { return t == S8 || t == I16 || t == I32; }

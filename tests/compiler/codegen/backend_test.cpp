@@ -112,9 +112,11 @@ TEST(BackEnd, StaticLocalsKeepTheirLabelAndTheCodeItsSegment) {
     back.epilogue(f, 0);
     EXPECT_TRUE(h.sink.messages.empty());
     const std::string text = h.text();
-    EXPECT_NE(text.find(".dseg\n" + table->asmName + ":\n.dw 0x7\n.cseg\n"), std::string::npos) << text;
-    EXPECT_NE(text.find(".bseg\n" + count->asmName + ":\n.ds 2\n.cseg\nld hl,(" + table->asmName + ")"),
-              std::string::npos)
+    EXPECT_NE(text.find(".dseg\n" + table->asmName + ":\n.dw 0x7\n.cseg\n"), std::string::npos)
+        << text;
+    EXPECT_NE(
+        text.find(".bseg\n" + count->asmName + ":\n.ds 2\n.cseg\nld hl,(" + table->asmName + ")"),
+        std::string::npos)
         << text;
     EXPECT_EQ(text.find("table"), std::string::npos) << text;
 }

@@ -35,7 +35,8 @@ TypeNode* Harness::function(TypeNode* result, std::vector<TypeNode*> parameters,
     return f;
 }
 
-TypeNode* Harness::structure(const char* tag, std::vector<std::pair<const char*, TypeNode*>> members) {
+TypeNode* Harness::structure(const char* tag,
+                             std::vector<std::pair<const char*, TypeNode*>> members) {
     Symbol* t = symbols.insertSymbol(tag, symkind::tag);
     TypeNode* s = types.newType(tkind::structType, 0, 0, nullptr);
     s->tag = t;

@@ -9,8 +9,8 @@ namespace pelcor::cg::test {
 namespace {
 
 // 2026-12-21 10:30:08: date (46 << 9 | 12 << 5 | 21), time (10 << 11 | 30 << 5 | 4).
-constexpr std::uint32_t stamp = (static_cast<std::uint32_t>((46 << 9) | (12 << 5) | 21) << 16) |
-                                ((10 << 11) | (30 << 5) | 4);
+constexpr std::uint32_t stamp =
+    (static_cast<std::uint32_t>((46 << 9) | (12 << 5) | 21) << 16) | ((10 << 11) | (30 << 5) | 4);
 
 std::vector<std::string> writeAll(bool fullInfo) {
     Harness h;
@@ -32,11 +32,13 @@ std::vector<std::string> writeAll(bool fullInfo) {
     d.processor(5);
     d.target(11, 10);
     std::vector<std::string> lines;
-    h.lines.run([&](std::string_view l) {
-        std::string s(l);
-        while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
-        lines.push_back(s);
-    }, true);
+    h.lines.run(
+        [&](std::string_view l) {
+            std::string s(l);
+            while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+            lines.push_back(s);
+        },
+        true);
     return lines;
 }
 
@@ -63,7 +65,8 @@ TEST(DebugRecords, FieldsAsTheAssemblerReadsThem) {
         if (l.compare(0, 8, "\t.debug\t") != 0) continue;
         objfile::DebugRecordLine parsed;
         objfile::DebugLineError error;
-        ASSERT_TRUE(objfile::parseDebugRecordLine(std::string_view(l).substr(8), parsed, error)) << l;
+        ASSERT_TRUE(objfile::parseDebugRecordLine(std::string_view(l).substr(8), parsed, error))
+            << l;
         switch (parsed.letter) {
         case 'N':
             EXPECT_EQ(parsed.file, "/src/it's.c");
@@ -82,8 +85,7 @@ TEST(DebugRecords, FieldsAsTheAssemblerReadsThem) {
             ASSERT_EQ(parsed.numbers.size(), 2u);
             EXPECT_EQ(parsed.numbers[0], -2);
             break;
-        default:
-            break;
+        default: break;
         }
     }
 }
@@ -98,7 +100,9 @@ TEST(DebugRecords, TypeRecordLinesCarryFiftyDigits) {
     h.lines.run([&](std::string_view l) { lines.emplace_back(l.substr(0, l.size() - 2)); }, true);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].size(), std::string("\t.debug\tT\t").size() + 4 + 50);
-    EXPECT_EQ(lines[0].substr(0, 16), "\t.debug\tT\t1E00" "00");
+    EXPECT_EQ(lines[0].substr(0, 16),
+              "\t.debug\tT\t1E00"
+              "00");
     EXPECT_EQ(lines[1], "\t.debug\tT\t191A1B1C1D");
 }
 
@@ -117,7 +121,8 @@ TEST(DebugRecords, StructTypeRecordAndItsTableReadBack) {
     for (const std::string& l : lines) {
         objfile::DebugRecordLine parsed;
         objfile::DebugLineError error;
-        ASSERT_TRUE(objfile::parseDebugRecordLine(std::string_view(l).substr(8), parsed, error)) << l;
+        ASSERT_TRUE(objfile::parseDebugRecordLine(std::string_view(l).substr(8), parsed, error))
+            << l;
         ASSERT_EQ(parsed.letter, 'T');
         std::size_t from = 0;
         if (table.empty() && length == 0) {
@@ -128,8 +133,8 @@ TEST(DebugRecords, StructTypeRecordAndItsTableReadBack) {
     }
     ASSERT_EQ(table.size(), length);
     // kind 3, number 32, size 4, two members, "pt", then (type, offset, name) twice.
-    const std::vector<std::uint8_t> want = {3, 32, 0, 4, 0, 2, 0, 3, 'p', 't', 0,
-                                            6, 0, 0, 0, 2, 'x', 0, 6, 0, 2, 0, 2, 'y', 0};
+    const std::vector<std::uint8_t> want = {3, 32, 0, 4,   0, 2, 0, 3, 'p', 't', 0,   6, 0,
+                                            0, 0,  2, 'x', 0, 6, 0, 2, 0,   2,   'y', 0};
     EXPECT_EQ(table, want);
 }
 

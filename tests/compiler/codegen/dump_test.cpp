@@ -18,7 +18,8 @@ TEST(Dump, Expressions) {
         if (line.empty()) continue;
         Harness h;
         declareWorld(h);
-        Symbol* fs = h.global("func", h.function(h.type(tkind::sint), {h.type(tkind::sint), h.type(tkind::slong)}));
+        Symbol* fs = h.global(
+            "func", h.function(h.type(tkind::sint), {h.type(tkind::sint), h.type(tkind::slong)}));
         h.cg.functionEntry(fs);
         try {
             statement(h, line);

@@ -72,21 +72,23 @@ TEST(Faults, ConditionalTakesTheUsualArithmeticConversions) {
 // the 4-byte routine after the division takes it, and the division's operands keep their own
 // registers.
 TEST(Faults, ByteDivisionBesideALongPushesTheLong) {
-    EXPECT_EQ(compile("i = fn(lf(l) & (uc / c), 1) != 0"),
-              "ld hl,0x1\npush hl\nld de,(_l)\nld bc,(_l+2)\npush bc\npush de\ncall _lf\nadd sp,4\n"
-              "ld a,(_uc)\npush bc\npush de\nld e,a\nld a,(_c)\nld l,a\nex de,hl\nld a,e\n"
-              "call __ucdiv##\nld e,a\nld bc,0\nld d,b\ncall __land##\npush de\nex de,hl\ncall _fn\n"
-              "add sp,4\nbool hl\njp z,@3\nld hl,1\n@3:\nld (_i),hl\n");
+    EXPECT_EQ(
+        compile("i = fn(lf(l) & (uc / c), 1) != 0"),
+        "ld hl,0x1\npush hl\nld de,(_l)\nld bc,(_l+2)\npush bc\npush de\ncall _lf\nadd sp,4\n"
+        "ld a,(_uc)\npush bc\npush de\nld e,a\nld a,(_c)\nld l,a\nex de,hl\nld a,e\n"
+        "call __ucdiv##\nld e,a\nld bc,0\nld d,b\ncall __land##\npush de\nex de,hl\ncall _fn\n"
+        "add sp,4\nbool hl\njp z,@3\nld hl,1\n@3:\nld (_i),hl\n");
 }
 
 // A float routine takes its left operand from the top of the stack: a value still live in HL
 // goes beneath that operand, not on top of it.
 TEST(Faults, AFourByteRoutineFindsItsOperandOnTopOfTheStack) {
     const std::string t = compile("i = (j + j + j) - (f < g)");
-    EXPECT_EQ(t,
-              "ld hl,(_j)\nld de,(_j)\nadd hl,de\nld de,(_j)\nadd hl,de\npush hl\n"
-              "ld de,(_f)\nld bc,(_f+2)\npush bc\npush de\nld de,(_g)\nld bc,(_g+2)\ncall __fsub##\n"
-              "ld hl,0\njp p,@3\ninc hl\n@3:\npop de\nex de,hl\nor a,a\nsbc hl,de\nld (_i),hl\n");
+    EXPECT_EQ(
+        t,
+        "ld hl,(_j)\nld de,(_j)\nadd hl,de\nld de,(_j)\nadd hl,de\npush hl\n"
+        "ld de,(_f)\nld bc,(_f+2)\npush bc\npush de\nld de,(_g)\nld bc,(_g+2)\ncall __fsub##\n"
+        "ld hl,0\njp p,@3\ninc hl\n@3:\npop de\nex de,hl\nor a,a\nsbc hl,de\nld (_i),hl\n");
 }
 
 // Through a table of function pointers and a pointer to an array, the pointer is read before
@@ -95,16 +97,18 @@ TEST(Faults, PointersReachedThroughDereferencesAreReadFirst) {
     auto build = [](const char* text) {
         Harness h;
         declareWorld(h);
-        h.global("ops", h.array(h.pointer(h.function(h.type(tkind::sint), {h.type(tkind::sint)})), 2));
+        h.global("ops",
+                 h.array(h.pointer(h.function(h.type(tkind::sint), {h.type(tkind::sint)})), 2));
         h.global("rowp", h.pointer(h.array(h.type(tkind::sint), 4)));
         h.cg.functionEntry(h.global("func", h.function(h.type(tkind::sint), {})));
         statement(h, text);
         EXPECT_TRUE(h.sink.messages.empty()) << text;
         return h.code();
     };
-    EXPECT_EQ(build("i = (*ops[j])(5)"),
-              "ld hl,0x5\npush hl\nld de,(_j)\nex de,hl\nadd hl,hl\nld bc,de\nld de,_ops\nadd hl,de\n"
-              "ld hl,(hl)\nld de,bc\nex de,hl\ncall __callde##\npop de\nld (_i),hl\n");
+    EXPECT_EQ(
+        build("i = (*ops[j])(5)"),
+        "ld hl,0x5\npush hl\nld de,(_j)\nex de,hl\nadd hl,hl\nld bc,de\nld de,_ops\nadd hl,de\n"
+        "ld hl,(hl)\nld de,bc\nex de,hl\ncall __callde##\npop de\nld (_i),hl\n");
     EXPECT_EQ(build("i = (*rowp)[1]"), "ld hl,(_rowp)\ninc hl\ninc hl\nld hl,(hl)\nld (_i),hl\n");
 }
 

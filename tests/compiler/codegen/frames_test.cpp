@@ -17,9 +17,7 @@ std::string frameOf(std::uint32_t qualifiers, bool parameters, std::uint32_t loc
     return compileFunction(h, f, body, locals);
 }
 
-TEST(Frames, NoParametersNoLocalsIsJustReturn) {
-    EXPECT_EQ(frameOf(0, false, 0), "_fun::\nret\n");
-}
+TEST(Frames, NoParametersNoLocalsIsJustReturn) { EXPECT_EQ(frameOf(0, false, 0), "_fun::\nret\n"); }
 
 TEST(Frames, ParametersOnlySetIx) {
     EXPECT_EQ(frameOf(0, true, 0), "_fun::\npush ix\nld ix,0\nadd ix,sp\npop ix\nret\n");
@@ -40,10 +38,11 @@ TEST(Frames, LargeLocalsCallFentUnlessInlineFramesAreAsked) {
 }
 
 TEST(Frames, InterruptFunctionSavesEverything) {
-    EXPECT_EQ(frameOf(qual::interrupt, false, 0),
-              "_fun::\npush ip\npush hl\npush de\npush bc\npush af\nexx\npush hl\npush de\npush bc\n"
-              "exx\npush iy\npush ix\npop ix\npop iy\nexx\npop bc\npop de\npop hl\nexx\npop af\n"
-              "pop bc\npop de\npop hl\npop ip\nipres\nret\n");
+    EXPECT_EQ(
+        frameOf(qual::interrupt, false, 0),
+        "_fun::\npush ip\npush hl\npush de\npush bc\npush af\nexx\npush hl\npush de\npush bc\n"
+        "exx\npush iy\npush ix\npop ix\npop iy\nexx\npop bc\npop de\npop hl\nexx\npop af\n"
+        "pop bc\npop de\npop hl\npop ip\nipres\nret\n");
     std::string fast = frameOf(qual::interrupt | qual::fast, false, 0);
     EXPECT_EQ(fast.find("exx"), std::string::npos) << fast;
 }
@@ -80,10 +79,16 @@ TEST(RstOption, VectorsTheProcessorHasAreAccepted) {
         bool ok;
         int vector;
         bool function;
-    } table[] = {{"t", true, 0x38, false}, {"t20", true, 0x20, false}, {"tf20", true, 0x20, true},
-                 {"t9", false, 0, false},  {"t40", false, 0, false},   {"t10", true, 0x10, false},
+    } table[] = {{"t", true, 0x38, false},
+                 {"t20", true, 0x20, false},
+                 {"tf20", true, 0x20, true},
+                 {"t9", false, 0, false},
+                 {"t40", false, 0, false},
+                 {"t10", true, 0x10, false},
                  // No restart at 0, 8 or 30h exists: the assembler would refuse them.
-                 {"t0", false, 0, false},  {"t8", false, 0, false},    {"tf30", false, 0, true}};
+                 {"t0", false, 0, false},
+                 {"t8", false, 0, false},
+                 {"tf30", false, 0, true}};
     for (const auto& t : table) {
         int vector = 0;
         bool function = false;
@@ -99,10 +104,18 @@ TEST(Intrinsics, WriteTheirInstructionOrReport436) {
     const struct {
         int code;
         const char* line;
-    } table[] = {{0, "nop\n"}, {5, "ipres\n"}, {7, "ipset 1\n"}, {12, "rst 10h\n"}, {17, "rst 38h\n"},
-                 {18, "ld xpc,a\n"}, {19, "ld a,xpc\n"},
+    } table[] = {{0, "nop\n"},
+                 {5, "ipres\n"},
+                 {7, "ipset 1\n"},
+                 {12, "rst 10h\n"},
+                 {17, "rst 38h\n"},
+                 {18, "ld xpc,a\n"},
+                 {19, "ld a,xpc\n"},
                  // _rst00, _rst08, _rst30 and _di: no code, message 436.
-                 {10, ""}, {11, ""}, {16, ""}, {1, ""}};
+                 {10, ""},
+                 {11, ""},
+                 {16, ""},
+                 {1, ""}};
     for (const auto& t : table) {
         Harness h;
         h.cg.genIntrinsic(t.code);
@@ -145,7 +158,8 @@ TEST(Switches, CharTableOverEveryByteHasNoRangeCheck) {
     EXPECT_EQ(t.find("cp 256"), std::string::npos);
     EXPECT_EQ(t.find("cp "), std::string::npos);
     std::size_t entries = 0;
-    for (std::size_t at = t.find(".dw"); at != std::string::npos; at = t.find(".dw", at + 1)) ++entries;
+    for (std::size_t at = t.find(".dw"); at != std::string::npos; at = t.find(".dw", at + 1))
+        ++entries;
     EXPECT_EQ(entries, 256u);
 }
 
@@ -177,9 +191,10 @@ TEST(ArgumentCleanup, TwoBytesPopAndFourHundredUseSpArithmetic) {
     EXPECT_EQ(h.code(), "ld hl,(_i)\npush hl\ncall _one\npop hl\n");
     statement(h, "i = takes(b)");
     std::string t = h.code();
-    EXPECT_NE(t.find("ld bc,400\ncall __pushs##\ncall _takes\nex de,hl\nld hl,400\nadd hl,sp\nld sp,hl\n"
-                     "ex de,hl\n"),
-              std::string::npos)
+    EXPECT_NE(
+        t.find("ld bc,400\ncall __pushs##\ncall _takes\nex de,hl\nld hl,400\nadd hl,sp\nld sp,hl\n"
+               "ex de,hl\n"),
+        std::string::npos)
         << t;
     EXPECT_TRUE(h.sink.has(772));
     EXPECT_EQ(h.cg.trackedDepth(), 0);
@@ -197,8 +212,9 @@ TEST(SpeedOption, InlinesFarByteStoresAndLongAdds) {
     }
     EXPECT_NE(plain.code().find("call __farst1##"), std::string::npos);
     std::string t = fast.code();
-    EXPECT_NE(t.find("ex de,hl\nld iy,hl\nex de,hl\nld b,a\nld a,c\nldp hl,(iy)\nld l,b\nldp (iy),hl\n"),
-              std::string::npos)
+    EXPECT_NE(
+        t.find("ex de,hl\nld iy,hl\nex de,hl\nld b,a\nld a,c\nldp hl,(iy)\nld l,b\nldp (iy),hl\n"),
+        std::string::npos)
         << t;
     Harness longs;
     longs.cg.options = speed;

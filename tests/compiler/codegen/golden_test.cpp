@@ -11,11 +11,13 @@ struct Case {
     const char* code;  // lines joined by '\n'
 };
 
-std::string compile(const char* text, CodegenOptions options = {}, RecordingSink* messages = nullptr) {
+std::string compile(const char* text, CodegenOptions options = {},
+                    RecordingSink* messages = nullptr) {
     Harness h;
     h.cg.options = options;
     declareWorld(h);
-    Symbol* fs = h.global("func", h.function(h.type(tkind::sint), {h.type(tkind::sint), h.type(tkind::slong)}));
+    Symbol* fs = h.global(
+        "func", h.function(h.type(tkind::sint), {h.type(tkind::sint), h.type(tkind::slong)}));
     h.cg.functionEntry(fs);
     statement(h, text);
     if (messages) *messages = h.sink;
@@ -33,24 +35,31 @@ TEST_P(Statement, GeneratesItsCode) {
 const Case cases[] = {
     {"AddTwoIsTwoIncrements", "i = j + 2", "ld hl,(_j)\ninc hl\ninc hl\nld (_i),hl\n"},
     {"AddFourLoadsAndAdds", "i = j + 4", "ld hl,(_j)\nld de,0x4\nadd hl,de\nld (_i),hl\n"},
-    {"SubtractConstantIsAddOfNegative", "i = j - 3", "ld hl,(_j)\ndec hl\ndec hl\ndec hl\nld (_i),hl\n"},
-    {"MultiplyByEightShifts", "i = j * 8", "ld hl,(_j)\nadd hl,hl\nadd hl,hl\nadd hl,hl\nld (_i),hl\n"},
+    {"SubtractConstantIsAddOfNegative", "i = j - 3",
+     "ld hl,(_j)\ndec hl\ndec hl\ndec hl\nld (_i),hl\n"},
+    {"MultiplyByEightShifts", "i = j * 8",
+     "ld hl,(_j)\nadd hl,hl\nadd hl,hl\nadd hl,hl\nld (_i),hl\n"},
     {"MultiplyByOneIsTheValue", "i = j * 1", "ld hl,(_j)\nld (_i),hl\n"},
     {"MultiplyByZeroIsZero", "i = j * 0", "bool hl\nld l,h\nld (_i),hl\n"},
     {"UnsignedDivideByEightShifts", "u = w / 8",
      "ld hl,(_w)\nor a,a\nrr hl\nor a,a\nrr hl\nor a,a\nrr hl\nld (_u),hl\n"},
     {"UnsignedModuloByEightMasks", "u = w % 8", "ld hl,(_w)\nld de,0x7\nand hl,de\nld (_u),hl\n"},
-    {"SignedDivideCallsTheRoutine", "i = j / 8", "ld hl,(_j)\nld de,0x8\ncall __idiv##\nld (_i),hl\n"},
-    {"SignedModuloTakesTheRemainder", "i = j % 8", "ld hl,(_j)\nld de,0x8\ncall __idiv##\nld (_i),de\n"},
+    {"SignedDivideCallsTheRoutine", "i = j / 8",
+     "ld hl,(_j)\nld de,0x8\ncall __idiv##\nld (_i),hl\n"},
+    {"SignedModuloTakesTheRemainder", "i = j % 8",
+     "ld hl,(_j)\nld de,0x8\ncall __idiv##\nld (_i),de\n"},
     {"ConstantArrayIndexFoldsIntoTheAddress", "i = a[3]", "ld hl,(_a+6)\nld (_i),hl\n"},
-    {"PointerIndexScales", "i = p[3]", "ld hl,(_p)\nld de,0x6\nadd hl,de\nld hl,(hl)\nld (_i),hl\n"},
+    {"PointerIndexScales", "i = p[3]",
+     "ld hl,(_p)\nld de,0x6\nadd hl,de\nld hl,(hl)\nld (_i),hl\n"},
     {"PointerDifferenceDividesByTheElement", "i = p - q",
      "ld hl,(_p)\nld de,(_q)\nor a,a\nsbc hl,de\nld de,0x2\ncall __idiv##\nld (_i),hl\n"},
-    {"CharPointerDifferenceDoesNotDivide", "i = s - s", "ld hl,(_s)\nld de,(_s)\nor a,a\nsbc hl,de\nld (_i),hl\n"},
+    {"CharPointerDifferenceDoesNotDivide", "i = s - s",
+     "ld hl,(_s)\nld de,(_s)\nor a,a\nsbc hl,de\nld (_i),hl\n"},
     {"ClearOneBitWithRes", "i = j & 0xFFFE", "ld hl,(_j)\nres 0,l\nld (_i),hl\n"},
     {"MaskLowByteClearsTheHighByte", "i = j & 0x00FF", "ld hl,(_j)\nld h,0\nld (_i),hl\n"},
     {"SignedCompareWithConstantFlipsTheSign", "i = j < 5",
-     "ld hl,(_j)\nld de,0x8005\nadd hl,hl\nccf\nrr hl\nsbc hl,de\nld hl,0\njp nc,@3\ninc hl\n@3:\nld (_i),hl\n"},
+     "ld hl,(_j)\nld de,0x8005\nadd hl,hl\nccf\nrr hl\nsbc hl,de\nld hl,0\njp nc,@3\ninc "
+     "hl\n@3:\nld (_i),hl\n"},
     {"SignedCompareOfVariablesCallsIcmp", "i = j < i",
      "ld hl,(_j)\nld de,(_i)\ncall __icmp##\nld hl,0\njp nc,@3\ninc hl\n@3:\nld (_i),hl\n"},
     {"NotEqualIsTheSameAsNotOfEqual", "i = !(i == j)",
@@ -60,20 +69,24 @@ const Case cases[] = {
     {"LongSubtractWithLeftPushed", "l = l - m",
      "ld de,(_l)\nld bc,(_l+2)\npush bc\npush de\nld de,(_m)\nld bc,(_m+2)\ncall __lsub##\n"
      "ld (_l),de\nld (_l+2),bc\n"},
-    {"CharToLongSignExtends", "l = c", "ld a,(_c)\nld e,a\nrlca\nsbc a,a\nld d,a\nld c,a\nld b,a\nld (_l),de\nld (_l+2),bc\n"},
-    {"UnsignedCharToLongZeroExtends", "l = uc", "ld a,(_uc)\nld e,a\nld bc,0\nld d,b\nld (_l),de\nld (_l+2),bc\n"},
+    {"CharToLongSignExtends", "l = c",
+     "ld a,(_c)\nld e,a\nrlca\nsbc a,a\nld d,a\nld c,a\nld b,a\nld (_l),de\nld (_l+2),bc\n"},
+    {"UnsignedCharToLongZeroExtends", "l = uc",
+     "ld a,(_uc)\nld e,a\nld bc,0\nld d,b\nld (_l),de\nld (_l+2),bc\n"},
     {"IntToCharStoresTheLowByte", "c = i", "ld a,(_i)\nld (_c),a\n"},
     {"FarPointerToLongSetsTheTopByte", "l = (long)fp",
      "ld de,(_fp)\nld bc,(_fp+2)\nld b,0\nld (_l),de\nld (_l+2),bc\n"},
     {"AssignmentChain", "i = j = 0", "bool hl\nld l,h\nld (_j),hl\nld (_i),hl\n"},
     {"PostIncrementStatementIsPreIncrement", "i++", "ld hl,(_i)\ninc hl\nld (_i),hl\n"},
     {"PreIncrementStatement", "++i", "ld hl,(_i)\ninc hl\nld (_i),hl\n"},
-    {"PostIncrementValueIsTheOldValue", "i = j++", "ld hl,(_j)\nld de,hl\ninc de\nld (_j),de\nld (_i),hl\n"},
+    {"PostIncrementValueIsTheOldValue", "i = j++",
+     "ld hl,(_j)\nld de,hl\ninc de\nld (_j),de\nld (_i),hl\n"},
     {"ConstantExpressionIsFolded", "i = 1 + 2 * 3", "ld hl,0x7\nld (_i),hl\n"},
     {"SizeofShiftIsFolded", "i = sizeof(i) << 2", "ld hl,0x8\nld (_i),hl\n"},
     {"CallPushesLastArgumentFirst", "i = fn(1, 2)",
      "ld hl,0x2\npush hl\nld hl,0x1\npush hl\ncall _fn\nadd sp,4\nld (_i),hl\n"},
-    {"CharArgumentToPrototypeIsPushedFromA", "c = cf('a')", "ld a,0x61\npush af\ncall _cf\npop hl\nld (_c),a\n"},
+    {"CharArgumentToPrototypeIsPushedFromA", "c = cf('a')",
+     "ld a,0x61\npush af\ncall _cf\npop hl\nld (_c),a\n"},
     {"CharArgumentFromAWordIsPushedFromA", "c = cf(i + 1)",
      "ld hl,(_i)\ninc hl\nld a,l\npush af\ncall _cf\npop hl\nld (_c),a\n"},
     {"CharArgumentWithoutPrototypeIsAWord", "np(c)",
@@ -98,11 +111,12 @@ TEST(Diagnostics, OfSingleStatements) {
         const char* statement;
         int message;
     } table[] = {
-        {"i = i / 0", 393},       {"i = u >= 0", 773}, {"i = 0 <= uc", 773}, {"s = p", 750},
-        {"i = 0 && np()", 777},   {"x = 1", 400},      {"_JK = 1", 413},     {"5 = i", 403},
-        {"i = np()", 762},        {"vf(1)", 405},      {"i = fn(1)", 406},   {"i", 761},
-        {"&5", 409},              {"i = *i", 407},     {"i = p + q", 420},   {"i = f % 2", 422},
-        {"i = st + 1", 389},      {"i = p < f", 420},
+        {"i = i / 0", 393}, {"i = u >= 0", 773},    {"i = 0 <= uc", 773},
+        {"s = p", 750},     {"i = 0 && np()", 777}, {"x = 1", 400},
+        {"_JK = 1", 413},   {"5 = i", 403},         {"i = np()", 762},
+        {"vf(1)", 405},     {"i = fn(1)", 406},     {"i", 761},
+        {"&5", 409},        {"i = *i", 407},        {"i = p + q", 420},
+        {"i = f % 2", 422}, {"i = st + 1", 389},    {"i = p < f", 420},
     };
     for (const auto& t : table) {
         RecordingSink messages;
@@ -116,7 +130,8 @@ TEST(Diagnostics, OfSingleStatements) {
         EXPECT_FALSE(messages.has(761)) << quiet;
     }
     // A division by 0 that is never evaluated is no error.
-    for (const char* dead : {"i = 0 && i / 0", "i = 1 || i % 0", "i = 1 ? 2 : i / 0", "i = 0 ? i / 0 : 1"}) {
+    for (const char* dead :
+         {"i = 0 && i / 0", "i = 1 || i % 0", "i = 1 ? 2 : i / 0", "i = 0 ? i / 0 : 1"}) {
         RecordingSink messages;
         compile(dead, {}, &messages);
         EXPECT_FALSE(messages.has(393)) << dead;

@@ -21,9 +21,9 @@ struct Token {
 std::vector<Token> tokenize(const std::string& s) {
     std::vector<Token> out;
     std::size_t i = 0;
-    static const char* const puncts[] = {"<<=", ">>=", "->", "++", "--", "<<", ">>", "<=", ">=",
-                                         "==", "!=", "&&", "||", "+=", "-=", "*=", "/=", "%=",
-                                         "&=", "^=", "|="};
+    static const char* const puncts[] = {"<<=", ">>=", "->", "++", "--", "<<", ">>",
+                                         "<=",  ">=",  "==", "!=", "&&", "||", "+=",
+                                         "-=",  "*=",  "/=", "%=", "&=", "^=", "|="};
     while (i < s.size()) {
         char c = s[i];
         if (std::isspace(static_cast<unsigned char>(c))) {
@@ -33,7 +33,8 @@ std::vector<Token> tokenize(const std::string& s) {
         Token t;
         if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
             std::size_t j = i;
-            while (j < s.size() && (std::isalnum(static_cast<unsigned char>(s[j])) || s[j] == '_')) ++j;
+            while (j < s.size() && (std::isalnum(static_cast<unsigned char>(s[j])) || s[j] == '_'))
+                ++j;
             t.kind = Token::name;
             t.text = s.substr(i, j - i);
             i = j;
@@ -44,13 +45,15 @@ std::vector<Token> tokenize(const std::string& s) {
                 j += 2;
                 while (j < s.size() && std::isxdigit(static_cast<unsigned char>(s[j]))) ++j;
             } else {
-                while (j < s.size() && (std::isdigit(static_cast<unsigned char>(s[j])) || s[j] == '.')) {
+                while (j < s.size() &&
+                       (std::isdigit(static_cast<unsigned char>(s[j])) || s[j] == '.')) {
                     if (s[j] == '.') real = true;
                     ++j;
                 }
             }
             std::string num = s.substr(i, j - i);
-            while (j < s.size() && (s[j] == 'u' || s[j] == 'U' || s[j] == 'l' || s[j] == 'L' || s[j] == 'f')) {
+            while (j < s.size() &&
+                   (s[j] == 'u' || s[j] == 'U' || s[j] == 'l' || s[j] == 'L' || s[j] == 'f')) {
                 if (s[j] == 'u' || s[j] == 'U') t.isUnsigned = true;
                 if (s[j] == 'l' || s[j] == 'L') t.isLong = true;
                 if (s[j] == 'f') real = true;
@@ -118,10 +121,10 @@ private:
         static const struct {
             const char* text;
             int operation;
-        } ops[] = {{"=", op::assign},   {"*=", op::mulAssign}, {"/=", op::divAssign},
-                   {"%=", op::modAssign}, {"+=", op::addAssign}, {"-=", op::subAssign},
+        } ops[] = {{"=", op::assign},      {"*=", op::mulAssign},  {"/=", op::divAssign},
+                   {"%=", op::modAssign},  {"+=", op::addAssign},  {"-=", op::subAssign},
                    {"<<=", op::shlAssign}, {">>=", op::shrAssign}, {"&=", op::andAssign},
-                   {"^=", op::xorAssign}, {"|=", op::orAssign}};
+                   {"^=", op::xorAssign},  {"|=", op::orAssign}};
         for (const auto& o : ops)
             if (is(o.text)) {
                 next();
@@ -196,14 +199,22 @@ private:
     TypeNode* castType() {
         std::string n = peek().text;
         TypeNode* t = nullptr;
-        if (n == "char") t = h_.type(tkind::schar);
-        else if (n == "uchar") t = h_.type(tkind::uchar);
-        else if (n == "int") t = h_.type(tkind::sint);
-        else if (n == "unsigned") t = h_.type(tkind::uint);
-        else if (n == "long") t = h_.type(tkind::slong);
-        else if (n == "ulong") t = h_.type(tkind::ulong);
-        else if (n == "float") t = h_.type(tkind::floatType);
-        else if (n == "void") t = h_.type(tkind::voidType);
+        if (n == "char")
+            t = h_.type(tkind::schar);
+        else if (n == "uchar")
+            t = h_.type(tkind::uchar);
+        else if (n == "int")
+            t = h_.type(tkind::sint);
+        else if (n == "unsigned")
+            t = h_.type(tkind::uint);
+        else if (n == "long")
+            t = h_.type(tkind::slong);
+        else if (n == "ulong")
+            t = h_.type(tkind::ulong);
+        else if (n == "float")
+            t = h_.type(tkind::floatType);
+        else if (n == "void")
+            t = h_.type(tkind::voidType);
         if (!t) return nullptr;
         next();
         while (is("*")) {
@@ -220,8 +231,9 @@ private:
         static const struct {
             const char* text;
             int operation;
-        } ops[] = {{"-", op::negate}, {"+", op::plus}, {"~", op::complement}, {"!", op::logicalNot},
-                   {"&", op::addressOf}, {"*", op::indirect}, {"++", op::preInc}, {"--", op::preDec}};
+        } ops[] = {{"-", op::negate},     {"+", op::plus},      {"~", op::complement},
+                   {"!", op::logicalNot}, {"&", op::addressOf}, {"*", op::indirect},
+                   {"++", op::preInc},    {"--", op::preDec}};
         for (const auto& o : ops)
             if (is(o.text)) {
                 next();
@@ -287,9 +299,12 @@ private:
         if (t.kind == Token::number) {
             std::uint32_t kind;
             bool big = t.value > 0x7FFF;
-            if (t.isLong || t.value > 0xFFFF) kind = t.isUnsigned ? tkind::ulong : tkind::slong;
-            else if (t.isUnsigned || big) kind = tkind::uint;
-            else kind = tkind::sint;
+            if (t.isLong || t.value > 0xFFFF)
+                kind = t.isUnsigned ? tkind::ulong : tkind::slong;
+            else if (t.isUnsigned || big)
+                kind = tkind::uint;
+            else
+                kind = tkind::sint;
             h_.k(static_cast<std::int32_t>(t.value), kind);
             next();
         } else if (t.kind == Token::floating) {
@@ -313,8 +328,8 @@ private:
                 const char* name;
                 int operation;
                 int operands;
-            } intrinsics[] = {{"_inp", op::inInternal, 1},   {"_ine", op::inExternal, 1},
-                              {"_outp", op::outInternal, 2}, {"_oute", op::outExternal, 2},
+            } intrinsics[] = {{"_inp", op::inInternal, 1},      {"_ine", op::inExternal, 1},
+                              {"_outp", op::outInternal, 2},    {"_oute", op::outExternal, 2},
                               {"_iniw", op::inWordInternal, 1}, {"_outew", op::outWordExternal, 2}};
             for (const auto& in : intrinsics)
                 if (t.text == in.name) {
@@ -416,8 +431,10 @@ std::string compileFunction(Harness& h, Symbol* function, const std::string& bod
                 std::size_t eq = item.find('=');
                 std::string key = item.substr(0, eq);
                 int label = labelOf(item.substr(eq + 1));
-                if (key == "default") fallback = label;
-                else cases.push_back({static_cast<std::int32_t>(std::stol(key, nullptr, 0)), label});
+                if (key == "default")
+                    fallback = label;
+                else
+                    cases.push_back({static_cast<std::int32_t>(std::stol(key, nullptr, 0)), label});
             }
             std::uint32_t size = h.cg.result().size ? h.cg.result().size : 2;
             h.cg.genSwitch(cases, size, fallback);

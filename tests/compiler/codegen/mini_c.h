@@ -18,7 +18,6 @@ void statement(Harness& h, const std::string& text);
 // A function with a frame: entry, the body given as expression statements separated by ';'
 // (a statement "return e" stores the value), end with the locals size.
 std::string compileFunction(Harness& h, Symbol* function, const std::string& body,
-                            std::uint32_t localsSize, bool optimise = false,
-                            bool collect = true);
+                            std::uint32_t localsSize, bool optimise = false, bool collect = true);
 
 }  // namespace pelcor::cg::test

@@ -54,8 +54,9 @@ TEST(Output, EqualLiteralsShareOnePoolEntryUnlessMergingIsOff) {
         EXPECT_EQ(h.out.stringLiteral(hello, false, label), 0);
         EXPECT_EQ(h.out.stringLiteral(hello, false, label), merge ? 0 : 6);
         h.out.fileEnd();
-        EXPECT_EQ(written(h), merge ? ".defseg CONST\n.seg CONST\n@1:\n.db \"hello\",0\n.end\n"
-                                    : ".defseg CONST\n.seg CONST\n@1:\n.db \"hello\",0,\"hello\",0\n.end\n")
+        EXPECT_EQ(written(h),
+                  merge ? ".defseg CONST\n.seg CONST\n@1:\n.db \"hello\",0\n.end\n"
+                        : ".defseg CONST\n.seg CONST\n@1:\n.db \"hello\",0,\"hello\",0\n.end\n")
             << merge;
     }
 }
@@ -105,15 +106,17 @@ TEST(Output, InitialisersByType) {
     h.out.initialiser(h.pointer(h.type(tkind::schar), true), lit);
     h.out.pad(3, 4);
     h.out.pad(1, 4);
-    EXPECT_EQ(written(h),
-              ".db 0x78\n.dw 0x5678\n.dw 0x5678, 0x1234\n.dw word _x+4\n.dw word (phys _x+4)\n"
-              ".dl phys _x+4\n.dw @7+2\n.dw word (phys @7+2)\n.dw phys @7+2 >> 16\n.db 0\n.ds 3,0\n");
+    EXPECT_EQ(
+        written(h),
+        ".db 0x78\n.dw 0x5678\n.dw 0x5678, 0x1234\n.dw word _x+4\n.dw word (phys _x+4)\n"
+        ".dl phys _x+4\n.dw @7+2\n.dw word (phys @7+2)\n.dw phys @7+2 >> 16\n.db 0\n.ds 3,0\n");
     EXPECT_EQ(h.out.descriptorSize("CODE"), 1u + 2 + 4 + 2 + 2 + 4 + 2 + 4 + 1 + 3);
 }
 
 TEST(Output, DefinitionOfAFarFunctionWithANearEntry) {
     Harness h;
-    Symbol* f = h.global("ff", h.function(h.type(tkind::sint), {}, true, qual::farBit | qual::nearCall));
+    Symbol* f =
+        h.global("ff", h.function(h.type(tkind::sint), {}, true, qual::farBit | qual::nearCall));
     EXPECT_TRUE(h.out.defineSymbol(seg::code, f, false, 0));
     EXPECT_FALSE(h.out.defineSymbol(seg::code, f, false, 0));
     EXPECT_EQ(written(h), ".defseg FARCODE\n.seg FARCODE\n.align 4\n$$ff::\nex (sp),iy\n$ff::\n");

@@ -16,11 +16,22 @@ public:
     std::string expression(int depth) {
         if (depth <= 0 || pick(4) == 0) return leaf();
         switch (pick(9)) {
-        case 0: return "(" + expression(depth - 1) + " " + binary() + " " + expression(depth - 1) + ")";
-        case 1: return "(" + expression(depth - 1) + " " + compare() + " " + expression(depth - 1) + ")";
-        case 2: return "(" + expression(depth - 1) + (pick(2) ? " && " : " || ") + expression(depth - 1) + ")";
-        case 3: return "(" + expression(depth - 1) + " ? " + expression(depth - 1) + " : " + expression(depth - 1) + ")";
-        case 4: return std::string(pick(2) ? "-" : pick(2) ? "~" : "!") + "(" + expression(depth - 1) + ")";
+        case 0:
+            return "(" + expression(depth - 1) + " " + binary() + " " + expression(depth - 1) + ")";
+        case 1:
+            return "(" + expression(depth - 1) + " " + compare() + " " + expression(depth - 1) +
+                   ")";
+        case 2:
+            return "(" + expression(depth - 1) + (pick(2) ? " && " : " || ") +
+                   expression(depth - 1) + ")";
+        case 3:
+            return "(" + expression(depth - 1) + " ? " + expression(depth - 1) + " : " +
+                   expression(depth - 1) + ")";
+        case 4:
+            return std::string(pick(2)   ? "-"
+                               : pick(2) ? "~"
+                                         : "!") +
+                   "(" + expression(depth - 1) + ")";
         case 5: return "fn(" + expression(depth - 1) + ", " + expression(depth - 1) + ")";
         case 6: return "a[" + small() + "]";
         case 7: return "(" + lvalue() + " " + assign() + " " + expression(depth - 1) + ")";
@@ -31,14 +42,15 @@ public:
 private:
     int pick(int n) { return static_cast<int>(rng_() % static_cast<unsigned>(n)); }
     std::string leaf() {
-        static const char* const leaves[] = {"i", "j", "u", "w", "c", "uc", "l", "m", "ul", "li",
-                                             "ll", "lc", "pa", "pb", "st.x", "ps->y", "*p", "3",
-                                             "200", "70000", "0", "1", "'a'", "lf(l)", "cf(c)"};
+        static const char* const leaves[] = {"i",    "j",     "u",     "w",    "c",   "uc",    "l",
+                                             "m",    "ul",    "li",    "ll",   "lc",  "pa",    "pb",
+                                             "st.x", "ps->y", "*p",    "3",    "200", "70000", "0",
+                                             "1",    "'a'",   "lf(l)", "cf(c)"};
         return leaves[pick(static_cast<int>(sizeof leaves / sizeof *leaves))];
     }
     std::string lvalue() {
-        static const char* const names[] = {"i", "u", "c", "uc", "l", "ul", "li", "ll", "lc",
-                                            "pa", "st.y", "ps->x", "*p", "a[2]"};
+        static const char* const names[] = {"i",  "u",  "c",  "uc",   "l",     "ul", "li",
+                                            "ll", "lc", "pa", "st.y", "ps->x", "*p", "a[2]"};
         return names[pick(static_cast<int>(sizeof names / sizeof *names))];
     }
     std::string small() { return pick(2) ? "i" : std::to_string(pick(10)); }
@@ -84,14 +96,14 @@ TEST(RandomExpressions, CompileWithoutInternalErrorsAndBalanceTheStack) {
 // Expressions the random runs once found unbalancing the stack or losing a register.
 TEST(RandomExpressions, FoundFaultsStayMended) {
     const char* const expressions[] = {
-        "i = (c = c + 1) + uc--",         // a pushed char came back as a long
-        "i = -uc < (*p -= u)",            // A freed by spilling the subtrahend
-        "i = cf(c) * (0 && 1)",           // the dropped left operand stayed pushed
+        "i = (c = c + 1) + uc--",           // a pushed char came back as a long
+        "i = -uc < (*p -= u)",              // A freed by spilling the subtrahend
+        "i = cf(c) * (0 && 1)",             // the dropped left operand stayed pushed
         "i = lf(l) ^ (1 ? ul : (ll / m))",  // the arm not generated freed BCDE
         "i = (*p -= (1 ? (1 ? fn(200, i) : u) : a[i]))",
         "i = (*p >= m) != ((1 ? 1 : (3 == uc)) || uc)",  // code not written took HL
-        "i = lf(l) != (1 && 0)",          // a long pushed for the chain tested in place
-        "i = fn((l--) & (uc / uc), 1) != 0",  // a register entry left behind by a conversion
+        "i = lf(l) != (1 && 0)",               // a long pushed for the chain tested in place
+        "i = fn((l--) & (uc / uc), 1) != 0",   // a register entry left behind by a conversion
         "i = (l & m) == (lc >= (uc >>= lc))",  // A pushed beside a long, never popped
         // chars in each other's registers beside a long and an ?: chain
         "i = (((pb || fn(pb, 'a')) & m) == ((lc >= (uc >>= lc)) ? ll : ((l == i) & m)))",

@@ -15,18 +15,18 @@
 namespace fixture {
 
 struct CompiledFile {
-  std::string name;
-  pelcor::CompilerOptions options;
+    std::string name;
+    pelcor::CompilerOptions options;
 };
 
 using Message = test_support::ToolMessage;
 
 struct Run {
-  int result = 0;
-  std::string out;
-  std::vector<Message> messages;
-  std::vector<CompiledFile> compiled;
-  std::vector<int> numbers() const;
+    int result = 0;
+    std::string out;
+    std::vector<Message> messages;
+    std::vector<CompiledFile> compiled;
+    std::vector<int> numbers() const;
 };
 
 void writeFile(const std::string& path, const std::string& text);
@@ -39,13 +39,14 @@ Run runConsole(const std::vector<std::string>& args, AssembleCallback assemble =
 Run runHost(const std::string& commandLine);
 
 class CompilerTest : public ::testing::Test {
- protected:
-  void SetUp() override;
-  void TearDown() override;
-  // A fresh folder of its own, made the current folder.
-  std::string folder;
- private:
-  std::string previous_;
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // A fresh folder of its own, made the current folder.
+    std::string folder;
+
+private:
+    std::string previous_;
 };
 
 }  // namespace fixture

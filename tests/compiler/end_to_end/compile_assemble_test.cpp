@@ -28,32 +28,37 @@ struct Case {
 };
 
 const Case cases[] = {
-    {"declarations_only", "int g;\nint h = 5;\nchar s[] = \"hi\";\nlong big = 100000L;\n"
-                          "static int hidden;\nint *use = &hidden;\nextern int elsewhere;\n"},
+    {"declarations_only",
+     "int g;\nint h = 5;\nchar s[] = \"hi\";\nlong big = 100000L;\n"
+     "static int hidden;\nint *use = &hidden;\nextern int elsewhere;\n"},
     {"empty_functions", "void v(void) { }\nint one(void) { return 1; }\n"},
     {"parameters_and_locals", "int add(int a, int b) { int t; t = a + b; return t; }\n"},
     {"loops_and_branches",
      "int g;\nint sum(int n) {\n  int i, s = 0;\n  for (i = 0; i < n; i++) s += i;\n"
-     "  while (s > 100) s -= 7;\n  do { s++; } while (s & 1);\n  if (s > 3 && g) g = s; else g = 0;\n"
+     "  while (s > 100) s -= 7;\n  do { s++; } while (s & 1);\n  if (s > 3 && g) g = s; else g = "
+     "0;\n"
      "  return s;\n}\n"},
     {"calls_and_globals",
      "int counter;\nint add(int a, int b) { return a + b; }\n"
      "void main(void) { int i; for (i = 0; i < 10; i++) counter = add(counter, i); }\n"},
     {"switch_and_chars",
-     "char c;\nint pick(int k) {\n  switch (k) { case 1: return 10; case 2: return 20; default: break; }\n"
+     "char c;\nint pick(int k) {\n  switch (k) { case 1: return 10; case 2: return 20; default: "
+     "break; }\n"
      "  c = (char)k;\n  return c ? 1 : 0;\n}\n"},
     {"longs_and_pointers",
      "long l;\nint a[4];\nint *p;\nlong twice(long x) { return x * 2L; }\n"
      "void f(void) { p = &a[1]; *p = 3; l = twice(l) + a[1]; }\n"},
     {"typedef_casts_after_keyword_casts",
-     "typedef unsigned int u16;\nu16 got;\nfloat f;\nvoid take(u16 v) { got = v; }\nvoid put(float v) { f = v; }\n"
+     "typedef unsigned int u16;\nu16 got;\nfloat f;\nvoid take(u16 v) { got = v; }\nvoid put(float "
+     "v) { f = v; }\n"
      "int id(int x) { return x; }\n"
      "void cast(void) {\n  put((float)(id(1)));\n  take((u16)(id(2)));\n"
      "  take((u16)(sizeof(long) + sizeof(u16)));\n  take((u16)(unsigned char)(u16)(id(3)));\n}\n"},
     {"longs_through_pointers_change_signedness",
      "long table[4];\nlong *lp;\nunsigned long got;\nvoid take(unsigned long v) { got = v; }\n"
      "void f(void) {\n  lp = table + 3;\n  take(lp[-2]);\n  got = *(lp - 1);\n}\n"},
-    {"undeclared_function", "int g(void);\nint f(void) { return g() + 1; }\nint g(void) { return 2; }\n"},
+    {"undeclared_function",
+     "int g(void);\nint f(void) { return g() + 1; }\nint g(void) { return 2; }\n"},
     // Relative branches over code whose lengths the compiler must count as the assembler
     // encodes them (ld hl,(hl) has three bytes): around 127 bytes one of these bodies crosses
     // the reach of "jr".
@@ -63,7 +68,8 @@ const Case cases[] = {
      "void f13(void) { if (k) { L4 L4 L4 L } }\nvoid f14(void) { if (k) { L4 L4 L4 L L } }\n"},
     // The operands of an #if never join the tree of the expression it interrupts.
     {"directive_inside_expression",
-     "enum { two = 2 };\nint g;\nint pick(int a, int b) {\n  g = a +\n#if sizeof(int) == two && 0.5\n"
+     "enum { two = 2 };\nint g;\nint pick(int a, int b) {\n  g = a +\n#if sizeof(int) == two && "
+     "0.5\n"
      "      b\n#else\n      undeclared\n#endif\n      ;\n  return g;\n}\n"},
 };
 
@@ -91,8 +97,8 @@ protected:
         EXPECT_NE(compilerText.find("No errors.  " + warnings), std::string::npos) << compilerText;
         const fs::path asmFile = folder / fs::path(file).replace_extension(".asm");
         ASSERT_TRUE(fs::exists(asmFile)) << compilerText;
-        ProgramRun assembled = runProgramCaptured(bin + "/DunmarkRabbit", {asmFile.filename().string()},
-                                                  folder.string());
+        ProgramRun assembled = runProgramCaptured(bin + "/DunmarkRabbit",
+                                                  {asmFile.filename().string()}, folder.string());
         const std::string assemblerText = assembled.out + assembled.err;
         EXPECT_EQ(assembled.status, 0) << assemblerText << "\n" << readFile(asmFile);
         EXPECT_NE(assemblerText.find("No errors."), std::string::npos) << assemblerText;
@@ -125,14 +131,18 @@ TEST_F(CompileAndAssemble, TheSampleBuildsIntoAHexImageThatRuns) {
     for (const std::string& clause : test_support::boardSegmentClauses())
         EXPECT_NE(scriptText.find("'" + clause + "'"), std::string::npos) << clause;
     fs::copy_file(fs::path(ORVANE_SOURCE_DIR) / "samples" / "hello.c", folder / "hello.c");
-    ProgramRun made = runProgramCaptured("/bin/bash", {script.string(), ORVANE_BIN_DIR}, folder.string());
+    ProgramRun made =
+        runProgramCaptured("/bin/bash", {script.string(), ORVANE_BIN_DIR}, folder.string());
     ASSERT_EQ(made.status, 0) << made.out << made.err;
-    EXPECT_NE(made.out.find("Program image: " + (folder / "hello.hex").string()), std::string::npos) << made.out;
+    EXPECT_NE(made.out.find("Program image: " + (folder / "hello.hex").string()), std::string::npos)
+        << made.out;
     EXPECT_EQ((made.out + made.err).find("Warning"), std::string::npos) << made.out << made.err;
 
     const std::string map = readFile(folder / "hello.map");
     std::map<std::string, uint32_t> publics = test_support::mapPublics(map);
-    ASSERT_TRUE(publics.count("__cstart") && publics.count("__cstart_exit") && publics.count("_counter")) << map;
+    ASSERT_TRUE(publics.count("__cstart") && publics.count("__cstart_exit") &&
+                publics.count("_counter"))
+        << map;
     char entryLine[64];
     std::snprintf(entryLine, sizeof entryLine, "Program entry point: %05Xh", publics["__cstart"]);
     EXPECT_NE(map.find(entryLine), std::string::npos) << map;
@@ -141,11 +151,13 @@ TEST_F(CompileAndAssemble, TheSampleBuildsIntoAHexImageThatRuns) {
     std::string error;
     uint32_t highest = 0;
     size_t bytes = 0;
-    ASSERT_TRUE(test_support::readIntelHex(readFile(folder / "hello.hex"),
-                                           [&](uint32_t a, uint8_t) {
-                                               highest = std::max(highest, a);
-                                               ++bytes;
-                                           }, error))
+    ASSERT_TRUE(test_support::readIntelHex(
+        readFile(folder / "hello.hex"),
+        [&](uint32_t a, uint8_t) {
+            highest = std::max(highest, a);
+            ++bytes;
+        },
+        error))
         << error;
     EXPECT_GT(bytes, 0u);
     EXPECT_LT(highest, test_support::kBoardRamStart) << "the image writes to RAM";
@@ -154,15 +166,19 @@ TEST_F(CompileAndAssemble, TheSampleBuildsIntoAHexImageThatRuns) {
     request.imageFile = (folder / "hello.hex").string();
     request.entry = publics["__cstart"];
     request.stopAt = publics["__cstart_exit"];
-    request.reads = {{test_support::mapPhysicalAddresses(map)["_counter"], 2}};  // RAM as the start-up code maps it
+    request.reads = {{test_support::mapPhysicalAddresses(map)["_counter"],
+                      2}};  // RAM as the start-up code maps it
     test_support::SimResult run = test_support::runOnSimulator(request);
     ASSERT_EQ(run.end, test_support::SimEnd::ReachedStop) << run.message;
     EXPECT_EQ(run.word(0), 45);  // 0 + 1 + ... + 9
 
-    std::ofstream(folder / "hello.c", std::ios::app) << "int broken(void) { return undefined_name; }\n";
-    ProgramRun failed = runProgramCaptured("/bin/bash", {script.string(), ORVANE_BIN_DIR}, folder.string());
+    std::ofstream(folder / "hello.c", std::ios::app)
+        << "int broken(void) { return undefined_name; }\n";
+    ProgramRun failed =
+        runProgramCaptured("/bin/bash", {script.string(), ORVANE_BIN_DIR}, folder.string());
     EXPECT_NE(failed.status, 0);
-    for (const char* file : {"hello.hex", "hello.map", "hello.obj"}) EXPECT_FALSE(fs::exists(folder / file)) << file;
+    for (const char* file : {"hello.hex", "hello.map", "hello.obj"})
+        EXPECT_FALSE(fs::exists(folder / file)) << file;
 }
 
 // The code around a call, between the named function's label and its return.
@@ -200,7 +216,8 @@ TEST_F(CompileAndAssemble, OneByteArgumentsTravelInTheUpperByteOfTheirWord) {
 // _FDECL is "near" unless the command line defines it first or undefines it.
 TEST_F(CompileAndAssemble, FunctionDeclarationMacroYieldsToTheCommandLine) {
     std::ofstream(folder / "fdecl.c", std::ios::binary)
-        << "#ifdef _FDECL\nint _FDECL fn(void) { return 1; }\n#else\nint nofdecl(void) { return 2; }\n#endif\n";
+        << "#ifdef _FDECL\nint _FDECL fn(void) { return 1; }\n#else\nint nofdecl(void) { return 2; "
+           "}\n#endif\n";
     const struct {
         std::vector<std::string> options;
         const char* label;
@@ -208,9 +225,11 @@ TEST_F(CompileAndAssemble, FunctionDeclarationMacroYieldsToTheCommandLine) {
     for (const auto& run : runs) {
         std::vector<std::string> args = run.options;
         args.insert(args.end(), {"-Y", "fdecl.c"});
-        ProgramRun compiled = runProgramCaptured(std::string(ORVANE_BIN_DIR) + "/PelcorRabbit", args, folder.string());
+        ProgramRun compiled = runProgramCaptured(std::string(ORVANE_BIN_DIR) + "/PelcorRabbit",
+                                                 args, folder.string());
         const std::string text = compiled.out + compiled.err;
-        EXPECT_NE(text.find("No errors.  No warnings."), std::string::npos) << run.label << "\n" << text;
+        EXPECT_NE(text.find("No errors.  No warnings."), std::string::npos) << run.label << "\n"
+                                                                            << text;
         EXPECT_NE(readFile(folder / "fdecl.asm").find(run.label), std::string::npos) << run.label;
     }
 }
@@ -231,7 +250,8 @@ TEST_F(CompileAndAssemble, FarStructureCopiesBuildUnderEveryFrameOption) {
         ProgramRun assembled = runProgramCaptured(std::string(ORVANE_BIN_DIR) + "/DunmarkRabbit",
                                                   {"farcopy.asm"}, folder.string());
         EXPECT_NE((assembled.out + assembled.err).find("No errors."), std::string::npos)
-            << option << "\n" << assembled.out << assembled.err;
+            << option << "\n"
+            << assembled.out << assembled.err;
     }
 }
 
@@ -241,13 +261,14 @@ TEST_F(CompileAndAssemble, ADivisionByZeroIsReportedOnce) {
     std::ofstream(folder / "zero.c", std::ios::binary)
         << "int x;\nfloat y;\nint d = 4 / 0;\nfloat e = 2.0f / 0;\nchar size[2 / 0 + 1];\n"
            "void f(void) {\n  x = 1 / 0;\n  y = 1.0f / 0;\n}\n";
-    ProgramRun compiled = runProgramCaptured(std::string(ORVANE_BIN_DIR) + "/PelcorRabbit", {"-Y", "zero.c"},
-                                             folder.string());
+    ProgramRun compiled = runProgramCaptured(std::string(ORVANE_BIN_DIR) + "/PelcorRabbit",
+                                             {"-Y", "zero.c"}, folder.string());
     const std::string text = compiled.out + compiled.err;
     for (int line : {3, 4, 5, 7, 8}) {
         const std::string message = "zero.c[" + std::to_string(line) + "] ";
         size_t count = 0;
-        for (size_t at = text.find(message); at != std::string::npos; at = text.find(message, at + 1)) {
+        for (size_t at = text.find(message); at != std::string::npos;
+             at = text.find(message, at + 1)) {
             EXPECT_NE(text.find("Error 393", at), std::string::npos);
             ++count;
         }
@@ -258,10 +279,11 @@ TEST_F(CompileAndAssemble, ADivisionByZeroIsReportedOnce) {
 // A file with errors leaves no assembler text behind to be taken for a good one.
 TEST_F(CompileAndAssemble, AFileWithErrorsWritesNoAssemblerText) {
     std::ofstream(folder / "bad.c", std::ios::binary) << "int f(void) { return undefined_name; }\n";
-    ProgramRun compiled = runProgramCaptured(std::string(ORVANE_BIN_DIR) + "/PelcorRabbit", {"-Y", "bad.c"},
-                                             folder.string());
+    ProgramRun compiled = runProgramCaptured(std::string(ORVANE_BIN_DIR) + "/PelcorRabbit",
+                                             {"-Y", "bad.c"}, folder.string());
     EXPECT_NE(compiled.status, 0);
-    EXPECT_NE((compiled.out + compiled.err).find("400"), std::string::npos) << compiled.out << compiled.err;
+    EXPECT_NE((compiled.out + compiled.err).find("400"), std::string::npos)
+        << compiled.out << compiled.err;
     if (fs::exists(folder / "bad.asm")) {
         EXPECT_EQ(readFile(folder / "bad.asm").find("ret"), std::string::npos);
     }
@@ -272,39 +294,48 @@ TEST_F(CompileAndAssemble, AFileWithErrorsWritesNoAssemblerText) {
 TEST_F(CompileAndAssemble, TargetIntrinsicsAndInterruptFunctionsAssemble) {
     std::ofstream(folder / "target.c", std::ios::binary)
         << "#pragma SEG(CODE, BOOTCODE)\nunsigned char c;\nunsigned int w;\nint g;\n"
-           "void intrinsics(void) {\n  _nop; _ipres; _ipset0; _ipset3; _rst10; _rst38; _ldxpca; _ldaxpc;\n}\n"
-           "#pragma offset_labels on\nvoid io(int p) {\n  c = _inp(0x30); c = _inp(p); _outp(0x30, c); _outp(p, 5);\n"
+           "void intrinsics(void) {\n  _nop; _ipres; _ipset0; _ipset3; _rst10; _rst38; _ldxpca; "
+           "_ldaxpc;\n}\n"
+           "#pragma offset_labels on\nvoid io(int p) {\n  c = _inp(0x30); c = _inp(p); _outp(0x30, "
+           "c); _outp(p, 5);\n"
            "  c = _ine(0x4000); _oute(0x4000, c); w = _inew(0x10); _outew(0x10, w);\n}\n"
            "_interrupt void isr(void) { g++; }\n_fastint void quick(void) { g++; }\n"
-           "#if defined(__PELCOR2000) && defined(__Rabbit2000) && defined(__PelcorRabbit) && defined(__Rabbit)\n"
+           "#if defined(__PELCOR2000) && defined(__Rabbit2000) && defined(__PelcorRabbit) && "
+           "defined(__Rabbit)\n"
            "int targetMacros;\n#endif\n"
            "#pragma SEG(DATA, BOOTDATA)\nint moved = 4;\n#pragma SEG(DATA)\nint back = 5;\n";
     build("target.c");
     std::string text = readFile(folder / "target.asm");
     std::erase(text, '\r');
-    for (const char* line : {"\t.seg\tBOOTCODE\n_intrinsics::", "\tnop\n\tipres\n\tipset\t0\n\tipset\t3\n\trst\t10h\n"
-                             "\trst\t38h\n\tld\txpc,a\n\tld\ta,xpc\n",
-                             "\tioi ld\ta,(48)\n", "\tioi ld\tl,(hl)\n", "\tioi ld\t(48),a\n", "\tioi ld\t(hl),a\n",
-                             "\tioe ld\ta,(16384)\n", "\tioe ld\t(16384),a\n", "\tioe ld\ta,(16)\n", "\n_targetMacros::",
-                             "\n.p = 4\n", "\t.seg\tBOOTDATA\n_moved::", "\t.dseg\n_back::"})
+    for (const char* line :
+         {"\t.seg\tBOOTCODE\n_intrinsics::",
+          "\tnop\n\tipres\n\tipset\t0\n\tipset\t3\n\trst\t10h\n"
+          "\trst\t38h\n\tld\txpc,a\n\tld\ta,xpc\n",
+          "\tioi ld\ta,(48)\n", "\tioi ld\tl,(hl)\n", "\tioi ld\t(48),a\n", "\tioi ld\t(hl),a\n",
+          "\tioe ld\ta,(16384)\n", "\tioe ld\t(16384),a\n", "\tioe ld\ta,(16)\n",
+          "\n_targetMacros::", "\n.p = 4\n", "\t.seg\tBOOTDATA\n_moved::", "\t.dseg\n_back::"})
         EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
     const std::string isr = functionText(text, "_isr");
-    EXPECT_NE(isr.find("\tpush\tip\n\tpush\thl\n\tpush\tde\n\tpush\tbc\n\tpush\taf\n\texx\n"), std::string::npos) << isr;
+    EXPECT_NE(isr.find("\tpush\tip\n\tpush\thl\n\tpush\tde\n\tpush\tbc\n\tpush\taf\n\texx\n"),
+              std::string::npos)
+        << isr;
     EXPECT_NE(text.find("\tpop\tip\n\tipres\n\tret\n"), std::string::npos);
     // The fast form leaves the alternate registers alone.
-    EXPECT_EQ(functionText(text, "_quick").find("exx"), std::string::npos) << functionText(text, "_quick");
+    EXPECT_EQ(functionText(text, "_quick").find("exx"), std::string::npos)
+        << functionText(text, "_quick");
 
     const struct {
         const char* pragma;
         const char* message;
-    } misuses[] = {  // a message from a pragma is at its own line, whoever reports it
-        {"#pragma SEG(BOGUS, X)", "pragma.c[2] - Error 430"},
-        {"#pragma offset_labels(g, undeclared)", "pragma.c[2] - Error 400"},
-        {"#pragma OPTION Q", "pragma.c[2] - Error 301"}};
+    } misuses[] = {// a message from a pragma is at its own line, whoever reports it
+                   {"#pragma SEG(BOGUS, X)", "pragma.c[2] - Error 430"},
+                   {"#pragma offset_labels(g, undeclared)", "pragma.c[2] - Error 400"},
+                   {"#pragma OPTION Q", "pragma.c[2] - Error 301"}};
     for (const auto& misuse : misuses) {
-        std::ofstream(folder / "pragma.c", std::ios::binary) << "int g;\n" << misuse.pragma << "\nint h;\n";
-        ProgramRun compiled = runProgramCaptured(std::string(ORVANE_BIN_DIR) + "/PelcorRabbit", {"-Y", "pragma.c"},
-                                                 folder.string());
+        std::ofstream(folder / "pragma.c", std::ios::binary) << "int g;\n"
+                                                             << misuse.pragma << "\nint h;\n";
+        ProgramRun compiled = runProgramCaptured(std::string(ORVANE_BIN_DIR) + "/PelcorRabbit",
+                                                 {"-Y", "pragma.c"}, folder.string());
         const std::string text = compiled.out + compiled.err;
         EXPECT_NE(text.find(misuse.message), std::string::npos) << text;
         EXPECT_NE(text.find("1 error."), std::string::npos) << text;
@@ -326,9 +357,10 @@ TEST_F(CompileAndAssemble, InitFileFillsAnExternCharArray) {
     std::string text = readFile(folder / "init.asm");
     std::erase(text, '\r');
     const std::string dependency = "\t.debug\ti '" + (folder / "data.bin").string() + "' ";
-    for (const std::string& line : {std::string("\t.dseg\n_blob::\n\t.db\t\"ab\",0,1,34,92,255,\"xxx"),
-                                    std::string("\t.seg\tCONST\n_table::\n\t.db\t\"ab\",0,1,34,92,255,\"xxx"),
-                                    std::string("_size::\n\t.dw\t0x133\n"), dependency})
+    for (const std::string& line :
+         {std::string("\t.dseg\n_blob::\n\t.db\t\"ab\",0,1,34,92,255,\"xxx"),
+          std::string("\t.seg\tCONST\n_table::\n\t.db\t\"ab\",0,1,34,92,255,\"xxx"),
+          std::string("_size::\n\t.dw\t0x133\n"), dependency})
         EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
     EXPECT_EQ(text.find(".extern\t_blob"), std::string::npos) << text;
     std::istringstream lines(text);
@@ -338,25 +370,33 @@ TEST_F(CompileAndAssemble, InitFileFillsAnExternCharArray) {
         const char* source;
         const char* message;
         const char* recorded;  // the file of the dependency record, null when nothing is written
-    } misuses[] = {  // each message at the pragma's line; the dependency recorded all the same
+    } misuses[] = {
+        // each message at the pragma's line; the dependency recorded all the same
         {"int g;\n#pragma init_file(g, \"data.bin\")\n", "init.c[2] - Warning 906", "data.bin"},
-        {"extern char sized[4];\n#pragma init_file(sized, \"data.bin\")\n", "init.c[2] - Warning 906", "data.bin"},
-        {"extern int words[];\n#pragma init_file(words, \"data.bin\")\n", "init.c[2] - Warning 906", "data.bin"},
+        {"extern char sized[4];\n#pragma init_file(sized, \"data.bin\")\n",
+         "init.c[2] - Warning 906", "data.bin"},
+        {"extern int words[];\n#pragma init_file(words, \"data.bin\")\n", "init.c[2] - Warning 906",
+         "data.bin"},
         {"#pragma init_file(undeclared, \"data.bin\")\n", "init.c[1] - Warning 906", "data.bin"},
-        {"extern char twice[];\n#pragma init_file(twice, \"data.bin\")\n#pragma init_file(twice, \"data.bin\")\n",
+        {"extern char twice[];\n#pragma init_file(twice, \"data.bin\")\n#pragma init_file(twice, "
+         "\"data.bin\")\n",
          "init.c[3] - Warning 906", "data.bin"},
-        {"extern char none[];\n#pragma init_file(none, \"empty.bin\")\n", "init.c[2] - Warning 907", "empty.bin"},
-        {"extern char lost[];\n#pragma init_file(lost, \"missing.bin\")\n", "init.c[2] - Fatal error 1022", nullptr},
+        {"extern char none[];\n#pragma init_file(none, \"empty.bin\")\n", "init.c[2] - Warning 907",
+         "empty.bin"},
+        {"extern char lost[];\n#pragma init_file(lost, \"missing.bin\")\n",
+         "init.c[2] - Fatal error 1022", nullptr},
     };
     for (const auto& misuse : misuses) {
         std::ofstream(folder / "init.c", std::ios::binary) << misuse.source << "int h;\n";
-        ProgramRun compiled =
-            runProgramCaptured(std::string(ORVANE_BIN_DIR) + "/PelcorRabbit", {"-Y", "init.c"}, folder.string());
+        ProgramRun compiled = runProgramCaptured(std::string(ORVANE_BIN_DIR) + "/PelcorRabbit",
+                                                 {"-Y", "init.c"}, folder.string());
         const std::string out = compiled.out + compiled.err;
         EXPECT_NE(out.find(misuse.message), std::string::npos) << misuse.source << out;
         if (misuse.recorded) {
-            EXPECT_NE(readFile(folder / "init.asm").find("\t.debug\ti '" + (folder / misuse.recorded).string()),
-                      std::string::npos) << misuse.source;
+            EXPECT_NE(readFile(folder / "init.asm")
+                          .find("\t.debug\ti '" + (folder / misuse.recorded).string()),
+                      std::string::npos)
+                << misuse.source;
         }
     }
 }
@@ -376,7 +416,9 @@ TEST_F(CompileAndAssemble, RestartTracesAssemble) {
         std::string text = readFile(folder / "trace.asm");
         std::erase(text, '\r');
         size_t count = 0;
-        for (size_t at = text.find(run.rst); at != std::string::npos; at = text.find(run.rst, at + 1)) ++count;
+        for (size_t at = text.find(run.rst); at != std::string::npos;
+             at = text.find(run.rst, at + 1))
+            ++count;
         EXPECT_EQ(count, run.count) << run.option << "\n" << text;
         if (run.count > 1) {
             EXPECT_NE(text.find("\trst\t38h\n\t.debug\t}"), std::string::npos) << text;
@@ -390,8 +432,8 @@ TEST_F(CompileAndAssemble, RotationIntrinsicsAreRefused) {
     for (const char* use : {"c = _ROL(c, 1);", "c = _ROR(c, 2);", "c = _cbm(c, 1, 2, 3);"}) {
         std::ofstream(folder / "rotate.c", std::ios::binary)
             << "unsigned char c;\nvoid f(void) { " << use << " }\n";
-        ProgramRun compiled = runProgramCaptured(std::string(ORVANE_BIN_DIR) + "/PelcorRabbit", {"-Y", "rotate.c"},
-                                                 folder.string());
+        ProgramRun compiled = runProgramCaptured(std::string(ORVANE_BIN_DIR) + "/PelcorRabbit",
+                                                 {"-Y", "rotate.c"}, folder.string());
         const std::string text = compiled.out + compiled.err;
         EXPECT_NE(compiled.status, 0) << use;
         EXPECT_NE(text.find("Fatal error 2000"), std::string::npos) << use << "\n" << text;

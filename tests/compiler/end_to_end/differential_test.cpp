@@ -53,21 +53,21 @@ std::vector<SeedRun> runs() {
         const char* option;
         unsigned seeds;
         bool floats;
-    } forms[] = {{nullptr, 40, false}, {"-OP", 20, false}, {"-OS", 8, false}, {"-O(", 8, false}, {"-OPS", 8, false},
-                 {nullptr, 12, true}};
+    } forms[] = {{nullptr, 40, false}, {"-OP", 20, false}, {"-OS", 8, false},
+                 {"-O(", 8, false},    {"-OPS", 8, false}, {nullptr, 12, true}};
     for (const auto& form : forms)
-        for (unsigned seed = 1; seed <= form.seeds; ++seed) all.push_back({seed, form.option, form.floats});
+        for (unsigned seed = 1; seed <= form.seeds; ++seed)
+            all.push_back({seed, form.option, form.floats});
     return all;
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, Differential, ::testing::ValuesIn(runs()),
-                         [](const auto& info) {
-                             std::string name = "seed" + std::to_string(info.param.seed);
-                             if (info.param.option)
-                                 for (char c : std::string(info.param.option))
-                                     if (std::isalnum(static_cast<unsigned char>(c))) name += c;
-                             if (info.param.floats) name += "float";
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Seeds, Differential, ::testing::ValuesIn(runs()), [](const auto& info) {
+    std::string name = "seed" + std::to_string(info.param.seed);
+    if (info.param.option)
+        for (char c : std::string(info.param.option))
+            if (std::isalnum(static_cast<unsigned char>(c))) name += c;
+    if (info.param.floats) name += "float";
+    return name;
+});
 
 }  // namespace

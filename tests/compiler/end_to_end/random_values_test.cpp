@@ -37,18 +37,22 @@ public:
         out << "#include \"corpus.h\"\n";
         // Random operands make comparisons the host compiler can decide; they stay meaningful.
         out << "#ifdef CORPUS_HOST\n";
-        for (const char* w : {"-Wtype-limits", "-Wsign-compare", "-Wparentheses", "-Woverflow", "-Wshift-overflow",
-                              "-Wint-in-bool-context", "-Wbool-operation", "-Wtautological-compare", "-Wunused-variable", "-Wunused-parameter",
+        for (const char* w : {"-Wtype-limits", "-Wsign-compare", "-Wparentheses", "-Woverflow",
+                              "-Wshift-overflow", "-Wint-in-bool-context", "-Wbool-operation",
+                              "-Wtautological-compare", "-Wunused-variable", "-Wunused-parameter",
                               "-Wunused-but-set-variable", "-Wbool-compare"})
             out << "#pragma GCC diagnostic ignored \"" << w << "\"\n";
         out << "#endif\n";
         for (int t = 0; t < randomTypeCount; ++t)
-            out << randomTypeNames[t] << " g" << t << "a = " << edge(Type(t)) << ", g" << t << "b = " << edge(Type(t))
-                << ";\n";
+            out << randomTypeNames[t] << " g" << t << "a = " << edge(Type(t)) << ", g" << t
+                << "b = " << edge(Type(t)) << ";\n";
         out << "void run(s8 p0, u8 p1, i16 p2, u16 p3, i32 p4, u32 p5)\n{\n";
-        for (int t = 0; t < randomTypeCount; ++t) out << "    " << randomTypeNames[t] << " l" << t << ";\n";
-        for (int t = 0; t < randomTypeCount; ++t) out << "    " << randomTypeNames[t] << " r" << t << ";\n";
-        for (int t = 0; t < randomTypeCount; ++t) out << "    l" << t << " = " << edge(Type(t)) << ";\n";
+        for (int t = 0; t < randomTypeCount; ++t)
+            out << "    " << randomTypeNames[t] << " l" << t << ";\n";
+        for (int t = 0; t < randomTypeCount; ++t)
+            out << "    " << randomTypeNames[t] << " r" << t << ";\n";
+        for (int t = 0; t < randomTypeCount; ++t)
+            out << "    l" << t << " = " << edge(Type(t)) << ";\n";
         for (int i = 0; i < statements; ++i) out << "    " << statement() << "\n";
         out << "}\n";
         out << "int main(void)\n{\n";
@@ -70,8 +74,10 @@ private:
         static const long long u8v[] = {0, 1, 2, 0x7F, 0x80, 0xFE, 0xFF, 37};
         static const long long i16v[] = {-32768, -32767, -256, -1, 0, 1, 255, 256, 1000, 32767};
         static const long long u16v[] = {0, 1, 0xFF, 0x100, 0x7FFF, 0x8000, 0xFFFE, 0xFFFF, 12345};
-        static const long long i32v[] = {-2147483647LL - 1, -70000, -65536, -1, 0, 1, 65535, 65536, 2147483647};
-        static const long long u32v[] = {0, 1, 0xFFFF, 0x10000, 0x7FFFFFFF, 0x80000000LL, 0xFFFFFFFFLL, 305419896};
+        static const long long i32v[] = {-2147483647LL - 1, -70000, -65536, -1, 0, 1, 65535, 65536,
+                                         2147483647};
+        static const long long u32v[] = {
+            0, 1, 0xFFFF, 0x10000, 0x7FFFFFFF, 0x80000000LL, 0xFFFFFFFFLL, 305419896};
         long long v = 0;
         switch (t) {
         case S8: v = s8v[pick(8)]; break;
@@ -125,7 +131,9 @@ private:
     // char arithmetic), so it is widened explicitly.
     static Expr truth(const std::string& text) { return {"((i16)" + text + ")", I16}; }
 
-    static Expr cast(const std::string& text, Type t) { return {"((" + std::string(randomTypeNames[t]) + ")(" + text + "))", t}; }
+    static Expr cast(const std::string& text, Type t) {
+        return {"((" + std::string(randomTypeNames[t]) + ")(" + text + "))", t};
+    }
 
     Expr expression(int depth) {
         if (depth <= 0 || pick(5) == 0) return leaf();
@@ -148,7 +156,8 @@ private:
             Expr a = expression(depth - 1);
             Type t = promoted(a.type);
             std::string count = pick(3) ? std::to_string(pick(randomTypeBits[t]))
-                                        : "(" + variable().text + " & " + std::to_string(randomTypeBits[t] / 2 - 1) + ")";
+                                        : "(" + variable().text + " & " +
+                                              std::to_string(randomTypeBits[t] / 2 - 1) + ")";
             return cast(as(a, t) + (pick(2) ? " << " : " >> ") + count, t);
         }
         case 5: {  // division and remainder by a constant that is neither 0 nor -1
@@ -178,7 +187,9 @@ private:
             if (pick(2)) return truth("(" + c.text + (pick(2) ? " && " : " || ") + a.text + ")");
             Expr b = expression(depth - 1);
             Type t = common(a.type, b.type);
-            return {"(" + c.text + " ? " + cast(as(a, t), t).text + " : " + cast(as(b, t), t).text + ")", t};
+            return {"(" + c.text + " ? " + cast(as(a, t), t).text + " : " + cast(as(b, t), t).text +
+                        ")",
+                    t};
         }
         default: {  // a cast to another width
             Expr a = expression(depth - 1);
@@ -188,7 +199,10 @@ private:
     }
 
     std::string record(Type t, const std::string& name) {
-        return std::string(randomTypeBits[t] == 8 ? "R8" : randomTypeBits[t] == 16 ? "R16" : "R32") + "(" + name + ");";
+        return std::string(randomTypeBits[t] == 8    ? "R8"
+                           : randomTypeBits[t] == 16 ? "R16"
+                                                     : "R32") +
+               "(" + name + ");";
     }
 
     std::string statement() {
@@ -203,7 +217,9 @@ private:
             switch (pick(3)) {
             case 0: text = v + " " + ops[pick(6)] + " " + e.text + ";"; break;
             case 1: text = v + (pick(2) ? "++;" : "--;"); break;
-            default: text = v + (pick(2) ? " <<= " : " >>= ") + std::to_string(pick(randomTypeBits[promoted(t)] / 2)) + ";";
+            default:
+                text = v + (pick(2) ? " <<= " : " >>= ") +
+                       std::to_string(pick(randomTypeBits[promoted(t)] / 2)) + ";";
             }
             return text + " " + record(t, v);
         }
@@ -224,7 +240,8 @@ std::string lineOf(const std::string& text, int line) {
 }
 
 TEST(RandomValues, TargetAndHostAgreeOnIntegerExpressions) {
-    if (findHostCompiler().empty()) GTEST_SKIP() << "no host C compiler (gcc) to compute the expected results";
+    if (findHostCompiler().empty())
+        GTEST_SKIP() << "no host C compiler (gcc) to compute the expected results";
     struct Build {
         unsigned seed;
         std::vector<std::string> options;
@@ -244,7 +261,8 @@ TEST(RandomValues, TargetAndHostAgreeOnIntegerExpressions) {
         const std::string file = name + ".c";
         const std::string source = Generator(b.seed).program(45);
         std::ofstream(folder / file, std::ios::binary) << source;
-        HostRun host = runCorpusOnHost((folder / file).string(), folder.string(), HostBuildKind::Plain);
+        HostRun host =
+            runCorpusOnHost((folder / file).string(), folder.string(), HostBuildKind::Plain);
         ASSERT_TRUE(host.ok) << host.message;
         TargetBuild build = buildProgramForTarget(file, folder.string(), b.options);
         ASSERT_TRUE(build.ok) << build.reason;

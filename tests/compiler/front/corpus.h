@@ -22,7 +22,8 @@ inline std::vector<std::string> cFilesIn(const std::string& folder) {
 
 inline std::vector<std::string> validSources() {
     std::vector<std::string> files = cFilesIn(ORVANE_FIXTURES_DIR "/compiler/parser/valid");
-    for (const std::string& f : cFilesIn(ORVANE_FIXTURES_DIR "/compiler/semantics/valid")) files.push_back(f);
+    for (const std::string& f : cFilesIn(ORVANE_FIXTURES_DIR "/compiler/semantics/valid"))
+        files.push_back(f);
     return files;
 }
 
@@ -53,6 +54,8 @@ inline std::vector<int> expectedNumbers(const std::string& path) {
     return expected;
 }
 
-inline std::string baseName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+inline std::string baseName(const std::string& path) {
+    return std::filesystem::path(path).filename().string();
+}
 
 }  // namespace front_test

@@ -23,7 +23,8 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(host.loaded()) << host.loadError();
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder = (fs::current_path() / (std::string(info->test_suite_name()) + "." + info->name())).string();
+        folder = (fs::current_path() / (std::string(info->test_suite_name()) + "." + info->name()))
+                     .string();
         fs::remove_all(folder);
         fs::create_directories(folder);
     }
@@ -75,7 +76,8 @@ TEST_F(FrontLibrary, DiagnosticFixturesGiveTheirMessages) {
         std::vector<int> named;
         bool stopped = false;
         for (const ToolMessage& m : host.messages()) {
-            const bool isNamed = std::find(expected.begin(), expected.end(), m.number) != expected.end();
+            const bool isNamed =
+                std::find(expected.begin(), expected.end(), m.number) != expected.end();
             if (isNamed) {
                 named.push_back(m.number);
             } else if (m.severity == 3 && &m == &host.messages().back()) {
@@ -84,7 +86,8 @@ TEST_F(FrontLibrary, DiagnosticFixturesGiveTheirMessages) {
                 EXPECT_EQ(m.severity, 1) << baseName(source) << " " << m.number << " " << m.text;
             }
             EXPECT_EQ(m.file, source);
-            EXPECT_GT(m.line, 1) << baseName(source) << " " << m.number;  // line 1 holds the expectation
+            EXPECT_GT(m.line, 1) << baseName(source) << " "
+                                 << m.number;  // line 1 holds the expectation
         }
         ASSERT_LE(named.size(), expected.size()) << baseName(source);
         EXPECT_TRUE(std::equal(named.begin(), named.end(), expected.begin())) << baseName(source);
@@ -98,8 +101,9 @@ TEST_F(FrontLibrary, MessagesCarryTheirFileLineAndTextThroughTheCallback) {
     write("inc.h", "\nextern int y z;\n");
     // The repair of line 3 reads ahead into w.h; the scanner's warnings there still name it.
     write("w.h", "extern long big[99999999999];\n");
-    const std::string main = write("main.c", "typedef int T;\n#include \"inc.h\"\nextern T a b;\n"
-                                             "#include \"w.h\"\nint x;\nlong x;\n");
+    const std::string main = write("main.c",
+                                   "typedef int T;\n#include \"inc.h\"\nextern T a b;\n"
+                                   "#include \"w.h\"\nint x;\nlong x;\n");
     // Include files are found as written, from the host's folder, then along the paths.
     EXPECT_EQ(compile("-I" + folder + " " + main), 3);
     const std::vector<ToolMessage> expected = {
@@ -125,9 +129,10 @@ TEST_F(FrontLibrary, MessagesCarryTheirFileLineAndTextThroughTheCallback) {
 TEST_F(FrontLibrary, ConsoleNamesTheFunctionInHand) {
     write("f.c", "int f(int) { return 0; }\n");
     auto run = console({"f.c"});
-    EXPECT_NE(run.out.find("f.c[1] - Error 350 'f ()': Function definition for 'f' missing parameter\n\t"
-                           "identifier(s).\n"),
-              std::string::npos)
+    EXPECT_NE(
+        run.out.find("f.c[1] - Error 350 'f ()': Function definition for 'f' missing parameter\n\t"
+                     "identifier(s).\n"),
+        std::string::npos)
         << run.out;
     // The stand-in's internal error is not shown after an error, and the file still fails.
     EXPECT_EQ(run.out.find("2000"), std::string::npos) << run.out;
@@ -159,7 +164,8 @@ TEST_F(FrontLibrary, SourceThatNeedsNoCodeCompilesSilently) {
 
 TEST_F(FrontLibrary, ErrorLimitCountsFrontEndErrors) {
     std::string text;
-    for (int i = 0; i < 60; ++i) text += "extern int a" + std::to_string(i) + " b" + std::to_string(i) + ";\n";
+    for (int i = 0; i < 60; ++i)
+        text += "extern int a" + std::to_string(i) + " b" + std::to_string(i) + ";\n";
     const std::string source = write("many.c", text);
 
     EXPECT_EQ(compile(source), 65535);
@@ -191,12 +197,18 @@ TEST_F(FrontLibrary, FatalErrorInTheParserStillFinishesTheFile) {
     write("open.c", "struct s { int a;\n");
     write("fine.c", "extern int a;\n");
     auto run = console({"-E", "deep.c", "fine.c"});
-    EXPECT_NE(run.out.find("deep.c[1] - Fatal error 2001: Parser stack overflow.\n"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("\rFatal error 2001.  Compilation terminated.\n"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("Reading: " + file("fine.c") + "\nNo errors.  No warnings."), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("deep.c[1] - Fatal error 2001: Parser stack overflow.\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("\rFatal error 2001.  Compilation terminated.\n"), std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("Reading: " + file("fine.c") + "\nNo errors.  No warnings."),
+              std::string::npos)
+        << run.out;
     EXPECT_NE(run.out.find("1 fatal error, No errors, No warnings."), std::string::npos) << run.out;
     EXPECT_EQ(run.status, 255);
-    EXPECT_EQ(front_test::readText(file("deep.err")), "deep.c[1] - Fatal error 2001: Parser stack overflow.\n");
+    EXPECT_EQ(front_test::readText(file("deep.err")),
+              "deep.c[1] - Fatal error 2001: Parser stack overflow.\n");
 
     EXPECT_EQ(compile(file("open.c") + " " + file("fine.c")), 65535);
     ASSERT_FALSE(host.messages().empty());

@@ -50,7 +50,9 @@ public:
         return true;
     }
     void copyFromHidden(pelcor::Symbol*, pelcor::Symbol*) override { ++requests; }
-    void switchDispatch(const std::vector<pelcor::CaseEntry>&, std::uint32_t, int) override { ++requests; }
+    void switchDispatch(const std::vector<pelcor::CaseEntry>&, std::uint32_t, int) override {
+        ++requests;
+    }
     void labelComplete(int) override {}
     void intrinsic(int) override { ++requests; }
     void beginFunction(pelcor::Symbol*, int) override { ++requests; }
@@ -61,7 +63,9 @@ public:
     void declareExternal(pelcor::Symbol*) override { ++requests; }
     void nearCallStub(pelcor::Symbol*, bool) override { ++requests; }
     void beginData(pelcor::Symbol*, int) override { ++requests; }
-    void dataItem(const pelcor::SemValue&, const pelcor::TypeNode*, std::uint32_t) override { ++requests; }
+    void dataItem(const pelcor::SemValue&, const pelcor::TypeNode*, std::uint32_t) override {
+        ++requests;
+    }
     void dataString(const std::string&, std::uint32_t) override { ++requests; }
     void dataPad(std::uint32_t, std::uint32_t) override { ++requests; }
     void dataFromFile(std::istream&, std::uint32_t) override { ++requests; }
@@ -96,7 +100,8 @@ public:
     void leafFor(const pelcor::SemValue& v) override {
         if (v.specifiers != 7 || !v.derived) return;  // not a string literal
         const bool far = v.derived->kind == pelcor::tkind::farLiteral;
-        literalLeaves.push_back(std::string(far ? "far " : "near ") + v.name.substr(0, v.name.size() - 1));
+        literalLeaves.push_back(std::string(far ? "far " : "near ") +
+                                v.name.substr(0, v.name.size() - 1));
     }
 };
 
@@ -105,7 +110,8 @@ protected:
     void SetUp() override {
         saved_ = pelcor::compilerStages();
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder = (fs::current_path() / (std::string(info->test_suite_name()) + "." + info->name())).string();
+        folder = (fs::current_path() / (std::string(info->test_suite_name()) + "." + info->name()))
+                     .string();
         fs::remove_all(folder);
         fs::create_directories(folder);
         generatorsMade = requests = 0;
@@ -124,7 +130,8 @@ protected:
     int compile(const std::string& commandLine) {
         messages.clear();
         testing::internal::CaptureStdout();
-        const int result = pelcorrabbitx(("-H" + folder + " " + commandLine).c_str(), recordMessage);
+        const int result =
+            pelcorrabbitx(("-H" + folder + " " + commandLine).c_str(), recordMessage);
         testing::internal::GetCapturedStdout();
         return result;
     }
@@ -150,7 +157,7 @@ TEST_F(FrontStage, ValidCorporaCompileWithoutMessagesOnceABackEndIsPlugged) {
     // declaration and statement actions.
     const std::map<std::string, std::vector<int>> parserCorpusMessages = {
         {"declarations.c", {781, 757, 757}},  // ": 4;" without a type; two statics never read
-        {"statements.c", {441, 442}},  // _yield and _abort outside a costate
+        {"statements.c", {441, 442}},         // _yield and _abort outside a costate
     };
     for (const std::string& source : front_test::validSources()) {
         generatorsMade = requests = 0;
@@ -170,7 +177,8 @@ TEST_F(FrontStage, DiagnosticFixturesGiveExactlyTheirMessagesWithABackEnd) {
     for (const std::string& source : front_test::diagnosticSources()) {
         // An "#asm" line without its "#endasm" stands for a block in the actions' own tests.
         const std::string text = front_test::readText(source);
-        if (text.find("#asm") != std::string::npos && text.find("#endasm") == std::string::npos) continue;
+        if (text.find("#asm") != std::string::npos && text.find("#endasm") == std::string::npos)
+            continue;
         compile(source);
         EXPECT_EQ(numbers(), front_test::expectedNumbers(source)) << front_test::baseName(source);
     }
@@ -178,9 +186,10 @@ TEST_F(FrontStage, DiagnosticFixturesGiveExactlyTheirMessagesWithABackEnd) {
 
 TEST_F(FrontStage, AsmBlocksReachTheBackEndAndTheStatementActions) {
     plugBackEnd();
-    const std::string source = write("a.c",
-                                     "void f(int a)\n{\n    if (a) { a = 2; }\n#asm\n    ld a,1\n#endasm\n"
-                                     "    a = 1;\n}\n");
+    const std::string source =
+        write("a.c",
+              "void f(int a)\n{\n    if (a) { a = 2; }\n#asm\n    ld a,1\n#endasm\n"
+              "    a = 1;\n}\n");
     EXPECT_EQ(compile(source), 1);
     ASSERT_EQ(numbers(), std::vector<int>{445});
     EXPECT_EQ(messages[0].text, "Parser requires null C statement before #asm.");
@@ -189,7 +198,8 @@ TEST_F(FrontStage, AsmBlocksReachTheBackEndAndTheStatementActions) {
     // Without a back end the block has nowhere to go: the file ends at it.
     pelcor::compilerStages().createCodeGenerator = nullptr;
     pelcor::compilerStages().asmText = nullptr;
-    const std::string top = write("top.c", "extern int x;\n#asm\n    nop\n#endasm\nextern int y;\n");
+    const std::string top =
+        write("top.c", "extern int x;\n#asm\n    nop\n#endasm\nextern int y;\n");
     EXPECT_EQ(compile(top), 65535);
     ASSERT_EQ(numbers(), std::vector<int>{2000});
     EXPECT_EQ(messages[0].line, 3);
@@ -221,9 +231,12 @@ TEST_F(FrontStage, ConsoleMessagesNameTheFunctionOnlyWhileInsideIt) {
     const std::string out = testing::internal::GetCapturedStdout();
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(result, 2);
-    EXPECT_NE(out.find("n.c[3] - Error 400 'f ()': Undefined identifier 'undefined' referenced."), std::string::npos)
+    EXPECT_NE(out.find("n.c[3] - Error 400 'f ()': Undefined identifier 'undefined' referenced."),
+              std::string::npos)
         << out;
-    EXPECT_NE(out.find("n.c[7] - Error 325: Redeclaration of 'x' has different type."), std::string::npos) << out;
+    EXPECT_NE(out.find("n.c[7] - Error 325: Redeclaration of 'x' has different type."),
+              std::string::npos)
+        << out;
 }
 
 TEST_F(FrontStage, BackEndMessagesFillTheirNumberPlaceholders) {
@@ -235,7 +248,8 @@ TEST_F(FrontStage, BackEndMessagesFillTheirNumberPlaceholders) {
     const std::string source = write("big.c", "struct big { char c[100]; } b;\n");
     EXPECT_EQ(compile(source), 1);
     ASSERT_EQ(numbers(), std::vector<int>{440});
-    EXPECT_EQ(messages[0].text, "struct or far union size is 70000 bytes.  Maximum size of a copy is 65536.");
+    EXPECT_EQ(messages[0].text,
+              "struct or far union size is 70000 bytes.  Maximum size of a copy is 65536.");
     EXPECT_EQ(messages[0].line, 1);
 }
 
@@ -255,10 +269,10 @@ TEST_F(FrontStage, OptionsReachTheDeclarations) {
         std::vector<int> lines;
     } cases[] = {
         {"", {343, 343, 785, 343}, {2, 3, 7, 12}},
-        {"-OE", {343, 785, 343}, {3, 7, 12}},     // enums sized by their values
-        {"-OC", {343, 785, 343}, {2, 7, 12}},     // plain char signed
-        {"-OA", {343, 343, 343}, {2, 3, 12}},     // autos static: x leaves the frame
-        {"-OP", {343, 343, 785}, {2, 3, 7}},      // plain pointers far
+        {"-OE", {343, 785, 343}, {3, 7, 12}},  // enums sized by their values
+        {"-OC", {343, 785, 343}, {2, 7, 12}},  // plain char signed
+        {"-OA", {343, 343, 343}, {2, 3, 12}},  // autos static: x leaves the frame
+        {"-OP", {343, 343, 785}, {2, 3, 7}},   // plain pointers far
     };
     for (const Case& c : cases) {
         compile(c.options + " " + source);
@@ -278,17 +292,18 @@ namespace {
 // and names nothing declares are 0. A false line leaves an array of size 0 (343) behind.
 TEST_F(FrontStage, ConstantLinesSeeTheDeclarations) {
     plugBackEnd();
-    const std::string source = write("c.c",
-                                     "enum e { two = 2 };\n"
-                                     "struct s { int a; long b; };\n"
-                                     "#define M\n"
-                                     "#if two == 2 && sizeof(struct s) == 6 && sizeof(char *) == 2\n"
-                                     "#else\nchar declarations[0];\n#endif\n"
-                                     "#if 0.5 && 1.5 > 1.25 && (int)2.75 == 2 && -0.5 < 0 && 1 / 2.0 == 0.5\n"
-                                     "#else\nchar floating[0];\n#endif\n"
-                                     "#if nothing == 0 && !defined(two) && defined M && defined ( M )\n"
-                                     "#else\nchar names[0];\n#endif\n"
-                                     "#if 0\n#elif two * 3 == 6\n#else\nchar elif[0];\n#endif\n");
+    const std::string source =
+        write("c.c",
+              "enum e { two = 2 };\n"
+              "struct s { int a; long b; };\n"
+              "#define M\n"
+              "#if two == 2 && sizeof(struct s) == 6 && sizeof(char *) == 2\n"
+              "#else\nchar declarations[0];\n#endif\n"
+              "#if 0.5 && 1.5 > 1.25 && (int)2.75 == 2 && -0.5 < 0 && 1 / 2.0 == 0.5\n"
+              "#else\nchar floating[0];\n#endif\n"
+              "#if nothing == 0 && !defined(two) && defined M && defined ( M )\n"
+              "#else\nchar names[0];\n#endif\n"
+              "#if 0\n#elif two * 3 == 6\n#else\nchar elif[0];\n#endif\n");
     EXPECT_EQ(compile(source), 0);
     EXPECT_EQ(numbers(), std::vector<int>{});
     for (const Message& m : messages) ADD_FAILURE() << m.line << ": " << m.text;
@@ -301,20 +316,11 @@ TEST_F(FrontStage, ConstantLineFaults) {
         const char* line;
         std::vector<int> numbers;  // 343: the #else branch was compiled
     } cases[] = {
-        {"defined", {516}},
-        {"defined(X", {517}},
-        {"defined )", {517}},
-        {"1 +", {312}},
-        {"\"s\"", {391}},
-        {"variable", {391}},
-        {"1 / 0", {393}},
-        {"1 / 0.0 > 1", {393}},
-        {"(1 / 0, 1)", {393}},
-        {"0 && 1 / 0", {343}},
-        {"1 || 1 / 0", {}},
-        {"1 ? 2 : 1 / 0", {}},
-        {"0 && 1 / 0.0", {343}},
-        {"sizeof(1 / 0) == 2", {}},
+        {"defined", {516}},      {"defined(X", {517}},       {"defined )", {517}},
+        {"1 +", {312}},          {"\"s\"", {391}},           {"variable", {391}},
+        {"1 / 0", {393}},        {"1 / 0.0 > 1", {393}},     {"(1 / 0, 1)", {393}},
+        {"0 && 1 / 0", {343}},   {"1 || 1 / 0", {}},         {"1 ? 2 : 1 / 0", {}},
+        {"0 && 1 / 0.0", {343}}, {"sizeof(1 / 0) == 2", {}},
     };
     for (const auto& c : cases) {
         const std::string source = write("f.c", std::string("int variable;\n#if ") + c.line +
@@ -375,12 +381,12 @@ TEST_F(FrontStage, StringLiteralsAreTheScannersLiterals) {
     literalLeaves.clear();
     compile(source);
     EXPECT_EQ(numbers(), std::vector<int>{});
-    EXPECT_EQ(literalLeaves, (std::vector<std::string>{"near abcd", "near onetwo", "far far", "near near",
-                                                       "near x\nyz"}));
+    EXPECT_EQ(literalLeaves, (std::vector<std::string>{"near abcd", "near onetwo", "far far",
+                                                       "near near", "near x\nyz"}));
     literalLeaves.clear();
     compile("-OP " + source);
-    EXPECT_EQ(literalLeaves, (std::vector<std::string>{"far abcd", "far onetwo", "far far", "near near",
-                                                       "far x\nyz"}));
+    EXPECT_EQ(literalLeaves, (std::vector<std::string>{"far abcd", "far onetwo", "far far",
+                                                       "near near", "far x\nyz"}));
 }
 
 }  // namespace

@@ -98,8 +98,8 @@ TEST_F(SymbolTableTest, BaseTypesAreNumberedFirstAndDerivedFrom32) {
     EXPECT_EQ(types.nextNumberedType(cursor), nullptr);
 
     // Pointer to array of int: the pointer is numbered before the array it points to.
-    TypeNode* chain = types.newType(tkind::nearPointer, 2, 0,
-                                    types.newType(tkind::array, 3, 0, types.newType(tkind::sint, 2)));
+    TypeNode* chain = types.newType(
+        tkind::nearPointer, 2, 0, types.newType(tkind::array, 3, 0, types.newType(tkind::sint, 2)));
     types.internType(chain);
     EXPECT_EQ(types.typeNumber(chain), 32);
     EXPECT_EQ(types.typeNumber(chain->next), 33);
@@ -122,8 +122,8 @@ TEST_F(SymbolTableTest, EqualChainsShareOneEntry) {
     EXPECT_EQ(types.entryCount(), entries);
 
     // Qualifiers tell interned chains apart, but not debug type numbers.
-    TypeNode* constant = types.newType(tkind::nearPointer, 2, qual::constBit,
-                                       types.newType(tkind::schar, 1));
+    TypeNode* constant =
+        types.newType(tkind::nearPointer, 2, qual::constBit, types.newType(tkind::schar, 1));
     types.internType(constant);
     EXPECT_NE(constant, first);
     EXPECT_EQ(types.typeNumber(constant), types.typeNumber(first));

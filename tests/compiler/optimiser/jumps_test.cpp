@@ -12,8 +12,8 @@ const Golden kJumpCases[] = {
     {"threading follows a conditional jump of the same condition only", kOptThread | 0x80,
      "jp z,@1\nret\n@1:\njp nz,@2\nld a,1\n@2:\nret\n",
      "jp z,@1\nret\n@1:\njp nz,@2\nld a,1\n@2:\nret\n"},
-    {"two jumps that target each other stay", kOptThread | 0x80,
-     "@1:\njp @2\n@2:\njp @1\n", "@1:\njp @2\n@2:\njp @1\n"},
+    {"two jumps that target each other stay", kOptThread | 0x80, "@1:\njp @2\n@2:\njp @1\n",
+     "@1:\njp @2\n@2:\njp @1\n"},
     {"conditional jump over a jump", kOptJumpOverJump | 0x80,
      "jp z,@1\njp @2\n@1:\nld a,1\n@2:\nret\n", "jp nz,@2\nld a,1\n@2:\nret\n"},
     {"flags of exactly 0x08 do nothing", kOptJumpOverJump,
@@ -34,14 +34,12 @@ const Golden kJumpCases[] = {
      "jp nz,@1\nld a,1\n@1:\nlret #2\n=complete 1 1\n", "jp nz,@1\nld a,1\n@1:\nlret\n"},
     {"jp 129 bytes ahead becomes jr", kOptJr, "jp @1\nnop #126\n@1:\nret\n",
      "jr @1\nnop\n@1:\nret\n"},
-    {"jp 130 bytes ahead stays", kOptJr, "jp @1\nnop #127\n@1:\nret\n",
-     "jp @1\nnop\n@1:\nret\n"},
+    {"jp 130 bytes ahead stays", kOptJr, "jp @1\nnop #127\n@1:\nret\n", "jp @1\nnop\n@1:\nret\n"},
     {"jp 126 bytes back becomes jr", kOptJr, "@1:\nnop #126\njp @1\n", "@1:\nnop\njr @1\n"},
     {"jp 127 bytes back stays", kOptJr, "@1:\nnop #127\njp @1\n", "@1:\nnop\njp @1\n"},
     {"jp on m has no jr form", kOptJr, "jp m,@1\n@1:\nret\n", "jp m,@1\n@1:\nret\n"},
     {"a shortened jump brings another in range", kOptJr,
-     "jp @2\njp @1\nnop #123\n@1:\nret\n@2:\nret\n",
-     "jr @2\njr @1\nnop\n@1:\nret\n@2:\nret\n"},
+     "jp @2\njp @1\nnop #123\n@1:\nret\n@2:\nret\n", "jr @2\njr @1\nnop\n@1:\nret\n@2:\nret\n"},
     {"cross-jumping merges identical tails", kOptCrossJump,
      "jp z,@5\nld a,1\nld b,2\njp @9\n@5:\nld c,3\nld a,1\nld b,2\njp @9\n@9:\nret\n",
      "jp z,@5\njp @10\n@5:\nld c,3\n@10:\nld a,1\nld b,2\njp @9\n@9:\nret\n"},
@@ -58,8 +56,7 @@ const Golden kJumpCases[] = {
     {"no jump around a call while the jump optimiser is off", kOptCallAround,
      "jp z,@1\ncall _f #3\n@1:\nret\n", "jp z,@1\ncall _f\n@1:\nret\n"},
     {"a jr pushed out of range by a conditional call goes back to jp", kOptCallAround | 0x80,
-     "jr @9\njr z,@1\ncall _f #3\n@1:\nnop #122\n@9:\nret\n",
-     "jp @9\ncall nz,_f\nnop\n@9:\nret\n"},
+     "jr @9\njr z,@1\ncall _f #3\n@1:\nnop #122\n@9:\nret\n", "jp @9\ncall nz,_f\nnop\n@9:\nret\n"},
     {"push/pop around code that keeps the register", kOptPushPop,
      "push hl\nld a,(ix+2) #3\npop hl\nret\n", "ld a,(ix+2)\nret\n"},
     {"push/pop around a call stays", kOptPushPop, "push hl\ncall _f #3\npop hl\nret\n",
@@ -68,8 +65,8 @@ const Golden kJumpCases[] = {
      "push hl\nld hl,5 #3\npop hl\nret\n", "push hl\nld hl,5\npop hl\nret\n"},
     {"push/pop of af around a flag change stays", kOptPushPop, "push af\ncp 3 #2\npop af\nret\n",
      "push af\ncp 3\npop af\nret\n"},
-    {"push/pop around a stack access stays", kOptPushPop,
-     "push de\nld hl,(sp+4) #2\npop de\nret\n", "push de\nld hl,(sp+4)\npop de\nret\n"},
+    {"push/pop around a stack access stays", kOptPushPop, "push de\nld hl,(sp+4) #2\npop de\nret\n",
+     "push de\nld hl,(sp+4)\npop de\nret\n"},
     {"nested pairs go from the inside out", kOptPushPop,
      "push hl\npush de\nld a,1\npop de\npop hl\nret\n", "ld a,1\nret\n"},
     // The register exchange through the stack: the inner "push de ... pop de" is not a pair.
@@ -124,16 +121,16 @@ TEST(OptDriver, MarkerLocksTheMaterialisationJump) {
 TEST(OptDriver, BasicBlocks) {
     Optimizer o;
     feed(o,
-         "ld a,1\n"      // 1
-         "jp z,@1\n"     // 1
-         "jp @2\n"       // 1
-         "@1:\n"         // 1: after two jumps, the first of which targets it
-         "ld b,1\n"      // 1
-         "@2:\n"         // 2
-         "ret\n"         // 3
-         "@3:\n"         // 4
-         "@4:\n"         // 4: no code since the block started
-         "nop\n"         // 4
+         "ld a,1\n"   // 1
+         "jp z,@1\n"  // 1
+         "jp @2\n"    // 1
+         "@1:\n"      // 1: after two jumps, the first of which targets it
+         "ld b,1\n"   // 1
+         "@2:\n"      // 2
+         "ret\n"      // 3
+         "@3:\n"      // 4
+         "@4:\n"      // 4: no code since the block started
+         "nop\n"      // 4
          "=complete 4 0\n");
     auto records = o.collectBranchRecords();
     o.linkBranchRecords(records);

@@ -8,9 +8,10 @@ namespace pelcor::opt::test {
 constexpr uint32_t R = kOptLoads;
 
 const Golden kLoadCases[] = {
-    {"load of a value the register holds", R,
-     "ld a,5 #2\nld b,a\nld a,5 #2\nld (ix+2),a #3\nret\n", "ld a,5\nld b,a\nld (ix+2),a\nret\n"},
-    {"load from a copy of the destination", R, "ld b,a\nld (ix+2),b #3\nld a,b\nld (ix+3),a #3\nret\n",
+    {"load of a value the register holds", R, "ld a,5 #2\nld b,a\nld a,5 #2\nld (ix+2),a #3\nret\n",
+     "ld a,5\nld b,a\nld (ix+2),a\nret\n"},
+    {"load from a copy of the destination", R,
+     "ld b,a\nld (ix+2),b #3\nld a,b\nld (ix+3),a #3\nret\n",
      "ld b,a\nld (ix+2),b\nld (ix+3),a\nret\n"},
     {"load into the return register stays", R, "ld a,5 #2\nret\n", "ld a,5\nret\n"},
     {"load overwritten before it is read", R, "ld hl,5 #3\nld hl,6 #3\nret\n", "ld hl,6\nret\n"},
@@ -46,8 +47,8 @@ const Golden kLoadCases[] = {
     {"a stored byte is read back from its register", R,
      "ld (ix-1),a #3\nld a,(ix-1) #3\nld b,(ix-1) #3\npush bc\npush af\nret\n",
      "ld (ix-1),a\nld b,a\npush bc\npush af\nret\n"},
-    {"a stored word is read back from its pair", R,
-     "ld (_x),hl #3\nld hl,(_x) #3\npush hl\nret\n", "ld (_x),hl\npush hl\nret\n"},
+    {"a stored word is read back from its pair", R, "ld (_x),hl #3\nld hl,(_x) #3\npush hl\nret\n",
+     "ld (_x),hl\npush hl\nret\n"},
     {"a later store forgets the stored value", R,
      "ld (ix-1),a #3\nld (hl),b\nld a,(ix-1) #3\npush af\nret\n",
      "ld (ix-1),a\nld (hl),b\nld a,(ix-1)\npush af\nret\n"},
@@ -69,7 +70,8 @@ const Golden kLoadCases[] = {
     {"a prefixed load forgets its destination", R,
      "ld a,b\nioi ld a,(0x30) #4\nld (ix+2),a #3\nld a,b\nld (ix+3),a #3\nret\n",
      "ld a,b\nioi ld a,(0x30)\nld (ix+2),a\nld a,b\nld (ix+3),a\nret\n"},
-    {"two I/O reads both stay", R, "ioi ld a,(0x30) #4\nld b,a\nioi ld a,(0x30) #4\nld c,a\npush bc\nret\n",
+    {"two I/O reads both stay", R,
+     "ioi ld a,(0x30) #4\nld b,a\nioi ld a,(0x30) #4\nld c,a\npush bc\nret\n",
      "ioi ld a,(0x30)\nld b,a\nioi ld a,(0x30)\nld c,a\npush bc\nret\n"},
     {"exchange after copying hl into de", R, "ld e,l\nld d,h\nex de,hl\npush hl\nret\n",
      "ld e,l\nld d,h\npush hl\nret\n"},
@@ -117,8 +119,7 @@ TEST(OptLoads, LabelJoinedToABlockReachedFromElsewhereForgets) {
         "ld (ix+2),a #3\n"
         "@2:\n"
         "ret\n";
-    EXPECT_EQ(optimise(single, kOptLoads),
-              "ld a,5\njr z,@1\njp @2\n@1:\nld (ix+2),a\n@2:\nret\n");
+    EXPECT_EQ(optimise(single, kOptLoads), "ld a,5\njr z,@1\njp @2\n@1:\nld (ix+2),a\n@2:\nret\n");
 }
 
 }  // namespace pelcor::opt::test

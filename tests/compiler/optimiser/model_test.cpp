@@ -80,8 +80,7 @@ TEST(OptModel, ReplaceModeFillsPlaceholdersAndDropsTheRest) {
     for (const char* p : prologue) o.addInstruction(2, p);
     o.addNonCode("@3\tequ\t6");
     o.replaceMode(false);
-    EXPECT_EQ(written(o),
-              "nop\npush ix\nld ix,0\nadd ix,sp\nadd sp,-4\n@3\tequ\t6\nld a,1\nret\n");
+    EXPECT_EQ(written(o), "nop\npush ix\nld ix,0\nadd ix,sp\nadd sp,-4\n@3\tequ\t6\nld a,1\nret\n");
 }
 
 TEST(OptModel, ReplaceModeWithMoreLinesThanPlaceholdersKeepsOrder) {

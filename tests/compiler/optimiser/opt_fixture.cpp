@@ -55,9 +55,9 @@ void feed(Optimizer& o, const std::string& script) {
             }
             // "ld a,5" becomes "\tld\ta,5" as the code generator writes it.
             size_t sp = line.find(' ');
-            std::string text = "\t" + (sp == std::string::npos
-                                           ? line
-                                           : line.substr(0, sp) + "\t" + line.substr(sp + 1));
+            std::string text =
+                "\t" +
+                (sp == std::string::npos ? line : line.substr(0, sp) + "\t" + line.substr(sp + 1));
             o.addInstruction(size, text);
         }
     }

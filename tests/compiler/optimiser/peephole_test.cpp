@@ -9,8 +9,7 @@ namespace pelcor::opt::test {
 constexpr uint32_t P = kOptPeephole;
 
 const Golden kPeepholeCases[] = {
-    {"g0 store of a constant", P,
-     "ld a,5 #2\nld hl,_x #3\nld (hl),a\nld a,(ix+2) #3\nret\n",
+    {"g0 store of a constant", P, "ld a,5 #2\nld hl,_x #3\nld (hl),a\nld a,(ix+2) #3\nret\n",
      "ld hl,_x\nld (hl),5\nld a,(ix+2)\nret\n"},
     // Fault: "l" is overwritten by the address, so the store writes the address's low byte.
     {"g0 register that is part of the address", P,
@@ -104,8 +103,7 @@ const Golden kPeepholeCases[] = {
      "ld a,l\nbool hl\nld l,a\nld a,0\njr z,@1\n@1:\nret\n"},
     {"g21 and without bool", P, "and hl,de\nbool hl\nld hl,0 #3\ncp 1 #2\nret\n",
      "and hl,de\nld hl,0\ncp 1\nret\n"},
-    {"g22 word load into de", P, "ex de,hl\nld hl,(_x) #3\nex de,hl\nret\n",
-     "ld de,(_x)\nret\n"},
+    {"g22 word load into de", P, "ex de,hl\nld hl,(_x) #3\nex de,hl\nret\n", "ld de,(_x)\nret\n"},
     {"a call reads its argument registers", P,
      "ld hl,0x1234 #3\nld c,l\nld b,h\ncall __ccmp## #3\nret\n",
      "ld hl,0x1234\nld c,l\nld b,h\ncall __ccmp##\nret\n"},

@@ -52,9 +52,12 @@ struct Machine {
             size_t q = t.find('+', p);
             std::string term = t.substr(p, q == std::string::npos ? std::string::npos : q - p);
             long v;
-            if (term.rfind("low ", 0) == 0) v = symbol(term.substr(4)) & 0xFF;
-            else if (term.rfind("high ", 0) == 0) v = (symbol(term.substr(5)) >> 8) & 0xFF;
-            else v = symbol(term);
+            if (term.rfind("low ", 0) == 0)
+                v = symbol(term.substr(4)) & 0xFF;
+            else if (term.rfind("high ", 0) == 0)
+                v = (symbol(term.substr(5)) >> 8) & 0xFF;
+            else
+                v = symbol(term);
             sum += v;
             if (q == std::string::npos) break;
             p = q + 1;
@@ -65,7 +68,8 @@ struct Machine {
     long address(const std::string& t) const {
         if (t.size() < 2 || t.front() != '(') return -1;
         std::string in = t.substr(1, t.size() - 2);
-        if (in.rfind("ix", 0) == 0) return kIx + (in.size() > 2 ? std::strtol(in.c_str() + 2, nullptr, 0) : 0);
+        if (in.rfind("ix", 0) == 0)
+            return kIx + (in.size() > 2 ? std::strtol(in.c_str() + 2, nullptr, 0) : 0);
         if (pairHi(in) >= 0) return pair(pairHi(in));
         return expr(in);
     }
@@ -78,8 +82,10 @@ struct Machine {
     }
     void write8(const std::string& t, uint8_t v) {
         int i = reg8(t);
-        if (i >= 0) r[i] = v;
-        else mem[address(t) & 0xFFFF] = v;
+        if (i >= 0)
+            r[i] = v;
+        else
+            mem[address(t) & 0xFFFF] = v;
     }
     uint16_t read16(const std::string& t) const {
         if (pairHi(t) >= 0) return pair(pairHi(t));
@@ -105,8 +111,10 @@ struct Machine {
         std::map<std::string, size_t> labels;
         std::istringstream in(text);
         for (std::string l; std::getline(in, l);) {
-            if (!l.empty() && l[0] == '@' && l.back() == ':') labels[l.substr(0, l.size() - 1)] = lines.size();
-            else lines.push_back(l);
+            if (!l.empty() && l[0] == '@' && l.back() == ':')
+                labels[l.substr(0, l.size() - 1)] = lines.size();
+            else
+                lines.push_back(l);
         }
         size_t pc = 0;
         for (int steps = 0; steps < 10000 && pc < lines.size(); ++steps) {
@@ -131,7 +139,10 @@ struct Machine {
                 if (a.empty() || cond(a)) return true;
             } else if (m == "jp" || m == "jr") {
                 std::string cc = b.empty() ? "" : a, target = b.empty() ? a : b;
-                if (cond(cc) && !jumpTo(target)) { error = "no label " + target; return false; }
+                if (cond(cc) && !jumpTo(target)) {
+                    error = "no label " + target;
+                    return false;
+                }
             } else if (io && m == "ld") {
                 // I/O space: every read gives a new value, writes leave memory alone.
                 if (reg8(a) >= 0) r[reg8(a)] = ioCounter++;
@@ -163,9 +174,16 @@ struct Machine {
                        m == "cp") {
                 std::string src = b.empty() ? a : b;
                 int x = r[0], y = read8(src), v = 0;
-                if (m == "add") { v = x + y; c = v > 0xFF; }
-                else if (m == "sub" || m == "cp") { v = x - y; c = v < 0; }
-                else { v = m == "and" ? (x & y) : m == "or" ? (x | y) : (x ^ y); c = false; }
+                if (m == "add") {
+                    v = x + y;
+                    c = v > 0xFF;
+                } else if (m == "sub" || m == "cp") {
+                    v = x - y;
+                    c = v < 0;
+                } else {
+                    v = m == "and" ? (x & y) : m == "or" ? (x | y) : (x ^ y);
+                    c = false;
+                }
                 flags8(v);
                 if (m != "cp") r[0] = static_cast<uint8_t>(v);
             } else if (m == "ex") {
@@ -180,8 +198,12 @@ struct Machine {
             } else if (m == "pop") {
                 uint16_t v = static_cast<uint16_t>(mem[sp] | mem[sp + 1] << 8);
                 sp += 2;
-                if (a == "af") { r[0] = v >> 8; z = v & 0x40; c = v & 1; }
-                else setPair(pairHi(a), v);
+                if (a == "af") {
+                    r[0] = v >> 8;
+                    z = v & 0x40;
+                    c = v & 1;
+                } else
+                    setPair(pairHi(a), v);
             } else if (m == "set" || m == "res") {
                 int bit = std::atoi(a.c_str());
                 uint8_t v = read8(b);
@@ -199,26 +221,64 @@ struct Machine {
 // Code shaped like what the code generator writes, with the runs the patterns look for.
 std::string randomFunction(std::mt19937& rng) {
     static const char* const chunks[] = {
-        "ld a,5 #2", "ld a,6 #2", "ld b,a", "ld c,5 #2", "ld a,(ix+2) #3", "ld (ix+3),a #3",
-        "ld e,(ix+2) #3", "ld d,0 #2", "inc a", "dec b", "or a,a", "xor a", "cp 3 #2",
-        "add a,c", "ld hl,0x1234 #3", "ld de,4 #3", "add hl,de", "ex de,hl", "ld (_x),a #3",
-        "ld a,(_x) #3", "push hl", "pop hl", "push bc\nld b,7 #2\npop bc", "bool hl",
-        "ld a,5 #2\nld hl,_y #3\nld (hl),a", "ld l,5 #2\nld hl,_y #3\nld (hl),l",
+        "ld a,5 #2",
+        "ld a,6 #2",
+        "ld b,a",
+        "ld c,5 #2",
+        "ld a,(ix+2) #3",
+        "ld (ix+3),a #3",
+        "ld e,(ix+2) #3",
+        "ld d,0 #2",
+        "inc a",
+        "dec b",
+        "or a,a",
+        "xor a",
+        "cp 3 #2",
+        "add a,c",
+        "ld hl,0x1234 #3",
+        "ld de,4 #3",
+        "add hl,de",
+        "ex de,hl",
+        "ld (_x),a #3",
+        "ld a,(_x) #3",
+        "push hl",
+        "pop hl",
+        "push bc\nld b,7 #2\npop bc",
+        "bool hl",
+        "ld a,5 #2\nld hl,_y #3\nld (hl),a",
+        "ld l,5 #2\nld hl,_y #3\nld (hl),l",
         "ld a,7 #2\nld l,(ix+2) #3\nld h,0 #2\nld (hl),a",
         "ld h,7 #2\nld l,2 #2\nld h,0x81 #2\nld (hl),h",
         "ld l,(ix+4) #3\nld h,(ix+5) #3\ninc hl\nld (ix+4),l #3\nld (ix+5),h #3",
-        "ld a,(ix+3) #3\ninc a\nld (ix+3),a #3", "ld b,(hl)\ninc b\nld (hl),b",
-        "ex de,hl\nex de,hl", "ld hl,0x2345 #3\nld c,l\nld b,h", "ld a,9 #2\nld (ix+4),a #3",
-        "ld de,_x #3\nadd hl,de\nld de,4 #3\nadd hl,de", "and a,0x0f #2\nor a,a",
-        "ld c,(ix+2) #3\nadd a,c", "ld e,0x10 #2\nsub a,e", "ld a,c\nadd a,a",
+        "ld a,(ix+3) #3\ninc a\nld (ix+3),a #3",
+        "ld b,(hl)\ninc b\nld (hl),b",
+        "ex de,hl\nex de,hl",
+        "ld hl,0x2345 #3\nld c,l\nld b,h",
+        "ld a,9 #2\nld (ix+4),a #3",
+        "ld de,_x #3\nadd hl,de\nld de,4 #3\nadd hl,de",
+        "and a,0x0f #2\nor a,a",
+        "ld c,(ix+2) #3\nadd a,c",
+        "ld e,0x10 #2\nsub a,e",
+        "ld a,c\nadd a,a",
         "ld a,(ix+2) #3\nor a,0x08 #2\nld (ix+2),a #3",
         "ld a,(ix+2) #3\nand a,0xf7 #2\nld (ix+2),a #3",
-        "ld a,(_x) #3\nor a,0x01 #2\nld (_x),a #3", "ld a,(_y) #3\nand a,0xfe #2\nld (_y),a #3",
-        "inc hl\nld de,4 #3\nadd hl,de", "ld a,l\nbool hl\nld l,a", "and hl,de\nbool hl",
-        "ex de,hl\nld hl,(_x) #3\nex de,hl", "ld bc,0x1205 #3\npush bc\npop bc\nld bc,0x1206 #3",
-        "ld a,b\nld b,a", "or a,0 #2", "ld hl,0 #3\nbool hl", "ld a,1 #2\nld b,2 #2\njp @99",
-        "ld c,1 #2\nld a,1 #2\nld b,2 #2\njp @99", "ioi ld a,(0x30) #4",
-        "ld a,b\nioi ld a,(0x30) #4\nld (ix+2),a #3\nld a,b", "ioi ld (0x31),a #4", "jp @98\n@98:", "jp nz,@97\njp @99\n@97:",
+        "ld a,(_x) #3\nor a,0x01 #2\nld (_x),a #3",
+        "ld a,(_y) #3\nand a,0xfe #2\nld (_y),a #3",
+        "inc hl\nld de,4 #3\nadd hl,de",
+        "ld a,l\nbool hl\nld l,a",
+        "and hl,de\nbool hl",
+        "ex de,hl\nld hl,(_x) #3\nex de,hl",
+        "ld bc,0x1205 #3\npush bc\npop bc\nld bc,0x1206 #3",
+        "ld a,b\nld b,a",
+        "or a,0 #2",
+        "ld hl,0 #3\nbool hl",
+        "ld a,1 #2\nld b,2 #2\njp @99",
+        "ld c,1 #2\nld a,1 #2\nld b,2 #2\njp @99",
+        "ioi ld a,(0x30) #4",
+        "ld a,b\nioi ld a,(0x30) #4\nld (ix+2),a #3\nld a,b",
+        "ioi ld (0x31),a #4",
+        "jp @98\n@98:",
+        "jp nz,@97\njp @99\n@97:",
     };
     std::uniform_int_distribution<size_t> pick(0, std::size(chunks) - 1);
     std::ostringstream s;
@@ -226,8 +286,8 @@ std::string randomFunction(std::mt19937& rng) {
     for (int i = 0; i < n; ++i) {
         if (rng() % 6 == 0) {
             static const char* const cc[] = {"z", "nz", "c", "nc"};
-            s << "jp " << cc[rng() % 4] << ",@" << label << "\n" << chunks[pick(rng)] << "\n@"
-              << label << ":\n";
+            s << "jp " << cc[rng() % 4] << ",@" << label << "\n"
+              << chunks[pick(rng)] << "\n@" << label << ":\n";
             ++label;
         } else {
             s << chunks[pick(rng)] << "\n";
@@ -259,7 +319,9 @@ TEST(OptSimulation, OptimisedCodeComputesTheSame) {
             ASSERT_TRUE(m1.run(after, e1)) << e1 << "\n" << after;
             bool same = m0.r == m1.r && m0.sp == m1.sp && m0.ioCounter == m1.ioCounter &&
                         std::equal(m0.mem.begin(), m0.mem.begin() + 0xF000, m1.mem.begin());
-            ASSERT_TRUE(same) << "input:\n" << in << "---\nbefore:\n" << before << "---\nafter:\n"
+            ASSERT_TRUE(same) << "input:\n"
+                              << in << "---\nbefore:\n"
+                              << before << "---\nafter:\n"
                               << after;
         }
     }

@@ -47,8 +47,9 @@ TEST(GrammarHooks, ParserCallsTheHooksWithTheRuleArguments) {
     StandaloneParser run;
     SeeingHooks hooks(cGrammarTables, run.parser, run.values);
     run.start(&hooks);
-    run.parse("static const int far first;\n_nmiint void isr(void) { _HL = _JKHL; }\n"
-              "extern volatile long second;\n");
+    run.parse(
+        "static const int far first;\n_nmiint void isr(void) { _HL = _JKHL; }\n"
+        "extern volatile long second;\n");
     EXPECT_TRUE(run.sink.messages.empty()) << run.sink.text();
     EXPECT_TRUE(run.parser.accepted());
     EXPECT_EQ(hooks.storage, (std::vector<std::int32_t>{0x4, 0x2}));

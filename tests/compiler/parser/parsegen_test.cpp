@@ -45,10 +45,10 @@ const char* terminals =
 TEST(Parsegen, CountsAndResolvesConflicts) {
     // The dangling else: one shift/reduce conflict, resolved by shifting.
     Generated dangling = generate("dangling", std::string(terminals) +
-                                            "0 start : s \"EOF\"\n"
-                                            "1 s : \"if\" s\n"
-                                            "2 s : \"if\" s \"else\" s => endIf\n"
-                                            "3 s : \"x\" => leaf 0x10\n");
+                                                  "0 start : s \"EOF\"\n"
+                                                  "1 s : \"if\" s\n"
+                                                  "2 s : \"if\" s \"else\" s => endIf\n"
+                                                  "3 s : \"x\" => leaf 0x10\n");
     ASSERT_EQ(dangling.status, 0) << dangling.errors;
     EXPECT_NE(dangling.report.find("1 shift/reduce and 0 reduce/reduce conflicts"),
               std::string::npos)
@@ -58,11 +58,11 @@ TEST(Parsegen, CountsAndResolvesConflicts) {
 
     // Two rules for the same text: a reduce/reduce conflict, counted.
     Generated twice = generate("twice", std::string(terminals) +
-                                      "0 start : s \"EOF\"\n"
-                                      "1 s : a\n"
-                                      "2 s : b\n"
-                                      "3 a : \"x\"\n"
-                                      "4 b : \"x\"\n");
+                                            "0 start : s \"EOF\"\n"
+                                            "1 s : a\n"
+                                            "2 s : b\n"
+                                            "3 a : \"x\"\n"
+                                            "4 b : \"x\"\n");
     ASSERT_EQ(twice.status, 0) << twice.errors;
     EXPECT_NE(twice.report.find("0 shift/reduce and 1 reduce/reduce conflicts"), std::string::npos)
         << twice.report;
@@ -76,7 +76,8 @@ TEST(Parsegen, RejectsBrokenGrammarsWithTheLine) {
     } cases[] = {
         {"unknown-terminal", std::string(terminals) + "0 start : \"y\" \"EOF\"\n",
          "grammar.txt:7: unknown terminal \"y\""},
-        {"no-rule", std::string(terminals) + "0 start : s \"EOF\"\n", "grammar.txt:7: no rule for s"},
+        {"no-rule", std::string(terminals) + "0 start : s \"EOF\"\n",
+         "grammar.txt:7: no rule for s"},
         {"out-of-order", std::string(terminals) + "0 start : \"x\" \"EOF\"\n2 s : \"x\"\n",
          "grammar.txt:8: rules must be numbered in order from 0"},
         {"bad-argument", std::string(terminals) + "0 start : \"x\" \"EOF\" => act 12z\n",

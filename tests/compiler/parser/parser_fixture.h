@@ -28,8 +28,10 @@ public:
     void report(int number, std::string_view arg1, std::string_view arg2) override {
         if (fatal_) return;
         messages.push_back({number, std::string(arg1), std::string(arg2)});
-        if (number >= 1000 || (number >= 200 && number <= 255)) fatal_ = true;
-        else if (number < 750 && number != 0) ++errors_;
+        if (number >= 1000 || (number >= 200 && number <= 255))
+            fatal_ = true;
+        else if (number < 750 && number != 0)
+            ++errors_;
     }
     bool fatalSeen() const override { return fatal_; }
     void clear() {
@@ -95,7 +97,8 @@ public:
         std::size_t begin = col_;
         unsigned char c = s[col_];
         if (std::isalpha(c) || c == '_') {
-            while (col_ < s.size() && (std::isalnum(static_cast<unsigned char>(s[col_])) || s[col_] == '_'))
+            while (col_ < s.size() &&
+                   (std::isalnum(static_cast<unsigned char>(s[col_])) || s[col_] == '_'))
                 ++col_;
             return token(s.substr(begin, col_ - begin), 1);
         }
@@ -114,9 +117,9 @@ public:
             ++col_;
             return token(s.substr(begin, 1), 3);
         }
-        static const char* const operators[] = {
-            "...", "<<=", ">>=", "->", "++", "--", "<<", ">>", "<=", ">=", "==", "!=", "&&",
-            "||",  "*=",  "/=",  "%=", "+=", "-=", "&=", "^=", "|="};
+        static const char* const operators[] = {"...", "<<=", ">>=", "->", "++", "--", "<<", ">>",
+                                                "<=",  ">=",  "==",  "!=", "&&", "||", "*=", "/=",
+                                                "%=",  "+=",  "-=",  "&=", "^=", "|="};
         for (const char* op : operators) {
             if (s.compare(col_, std::strlen(op), op) == 0) {
                 col_ += std::strlen(op);
@@ -181,7 +184,8 @@ private:
 // actions do, so that typedef names read as the grammar expects.
 class RecordingActions : public GrammarActions {
 public:
-    RecordingActions(Parser& parser, const ParserTables& tables) : parser_(parser), tables_(tables) {}
+    RecordingActions(Parser& parser, const ParserTables& tables)
+        : parser_(parser), tables_(tables) {}
 
     int runAction(int action, std::int32_t argument) override {
         std::string name = tables_.actionNames[action];
@@ -229,8 +233,12 @@ struct StandaloneParser {
 class ParserFixture : public ::testing::Test {
 protected:
     explicit ParserFixture(const ParserTables& tables = cGrammarTables)
-        : tables_(tables), symbols(sink), types(sink), values(sink),
-          parser(tables_, symbols, values, sink), actions(parser, tables_) {
+        : tables_(tables),
+          symbols(sink),
+          types(sink),
+          values(sink),
+          parser(tables_, symbols, values, sink),
+          actions(parser, tables_) {
         parser.setActions(&actions);
         reset();
     }

@@ -26,7 +26,7 @@ TEST_F(ParserTest, ValidCorpusParsesWithoutDiagnostics) {
         file.start(&fileActions);
         file.parse(readFile(entry.path()));
         EXPECT_TRUE(file.sink.messages.empty()) << entry.path().filename() << "\n"
-                                                 << file.sink.text();
+                                                << file.sink.text();
         EXPECT_TRUE(file.parser.accepted()) << entry.path().filename();
     }
     EXPECT_GE(files, 3);

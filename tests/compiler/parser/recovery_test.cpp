@@ -23,17 +23,22 @@ TEST_F(RecoveryTest, RepairsOneTerminalAndParsesOn) {
         // A base type keyword is named by what it stands for.
         {"void f(void) { x = (1 + 2 int; }\n", {313}, {"int|)"}, true},
         // More than five repairs on one line: the sixth is not made and the parse ends.
-        {"int a b c d e f g h i;\nint z;\n", {312, 312, 312, 312, 312}, {",", ",", ",", ",", ","},
+        {"int a b c d e f g h i;\nint z;\n",
+         {312, 312, 312, 312, 312},
+         {",", ",", ",", ",", ","},
          false},
         // At the end of the file a construct that cannot be closed is reported as such.
-        {"void f(void) {\n  if (a", {312, 312, 312, 312, 312, 1005},
-         {",", "identifier", ",", "identifier", ",", "test.c"}, false},
+        {"void f(void) {\n  if (a",
+         {312, 312, 312, 312, 312, 1005},
+         {",", "identifier", ",", "identifier", ",", "test.c"},
+         false},
     };
     for (const Case& c : cases) {
         parse(c.text);
         EXPECT_EQ(sink.numbers(), c.numbers) << c.text << sink.text();
         std::vector<std::string> args;
-        for (const Reported& r : sink.messages) args.push_back(r.arg2.empty() ? r.arg1 : r.arg1 + "|" + r.arg2);
+        for (const Reported& r : sink.messages)
+            args.push_back(r.arg2.empty() ? r.arg1 : r.arg1 + "|" + r.arg2);
         EXPECT_EQ(args, c.args) << c.text << sink.text();
         EXPECT_EQ(parser.accepted(), c.accepted) << c.text;
     }
@@ -83,9 +88,10 @@ namespace {
 
 // Token soup from a fixed seed: every input ends, with the parser's own messages only.
 TEST_F(RecoveryTest, ArbitraryTokenSequencesEndCleanly) {
-    const char* words[] = {"int", "x", "y", "(", ")", "{", "}", "[", "]", ";", ",", "=", "+",
-                           "*", "if", "else", "while", "1", "\"s\"", "struct", "typedef", ":",
-                           "?", "->", "...", "case", "return", "_asm", "_HL", "far", "\n"};
+    const char* words[] = {"int",   "x",    "y",      "(",      ")",       "{",   "}",  "[",
+                           "]",     ";",    ",",      "=",      "+",       "*",   "if", "else",
+                           "while", "1",    "\"s\"",  "struct", "typedef", ":",   "?",  "->",
+                           "...",   "case", "return", "_asm",   "_HL",     "far", "\n"};
     unsigned seed = 12345;
     auto random = [&] {
         seed = seed * 1103515245u + 12345u;

@@ -25,7 +25,8 @@ std::optional<std::string> gccPreprocess(const std::string& source) {
         std::ofstream out(tag + ".c", std::ios::binary);
         out << source;
     }
-    const std::string command = "gcc -E -P -undef -nostdinc -x c " + tag + ".c -o " + tag + ".i 2> " + tag + ".err";
+    const std::string command =
+        "gcc -E -P -undef -nostdinc -x c " + tag + ".c -o " + tag + ".i 2> " + tag + ".err";
     if (std::system(command.c_str()) != 0) return std::nullopt;
     return readFile(tag + ".i");
 }
@@ -58,12 +59,15 @@ TEST(GccAgreement, StandardCasesGiveTheSameTokens) {
     const std::string text = ours.text();
     EXPECT_TRUE(ours.diagnostics.messages.empty());
     EXPECT_EQ(text.find("bad"), std::string::npos);
-    for (const char* mark : {"defined_ok", "nested_ok", "elif_ok", "undef_ok", "expr_ok", "last line"})
+    for (const char* mark :
+         {"defined_ok", "nested_ok", "elif_ok", "undef_ok", "expr_ok", "last line"})
         EXPECT_NE(text.find(mark), std::string::npos) << mark;
     if (!haveGcc()) GTEST_SKIP() << "gcc is not installed: the comparison with gcc -E is skipped";
     const auto gcc = gccPreprocess(source);
     ASSERT_TRUE(gcc.has_value());
-    EXPECT_EQ(joined(tokens(text)), joined(tokens(*gcc))) << "ours:\n" << text << "\ngcc:\n" << *gcc;
+    EXPECT_EQ(joined(tokens(text)), joined(tokens(*gcc))) << "ours:\n"
+                                                          << text << "\ngcc:\n"
+                                                          << *gcc;
 }
 
 TEST(GccAgreement, DeliberateDeviations) {
@@ -73,7 +77,8 @@ TEST(GccAgreement, DeliberateDeviations) {
         const char* ours;
     } cases[] = {
         {"a comment vanishes without a blank", "a/**/b\n", "ab"},
-        {"## anywhere in the body stops all argument expansion", "#define F(a) [a] p ## q\nF(F(1))\n", "[F(1)] pq"},
+        {"## anywhere in the body stops all argument expansion",
+         "#define F(a) [a] p ## q\nF(F(1))\n", "[F(1)] pq"},
         {"__STDC__ is 0", "__STDC__\n", "0"},
         {"__STDC_VERSION__ is 1", "__STDC_VERSION__\n", "1"},
         {"__DATE__ begins with the weekday", "__DATE__\n", "\"Fri Jan  2 2026\""},
@@ -85,7 +90,8 @@ TEST(GccAgreement, DeliberateDeviations) {
         if (!gcc) continue;
         const auto theirs = gccPreprocess(c.source);
         ASSERT_TRUE(theirs.has_value()) << c.what;
-        EXPECT_NE(joined(tokens(*theirs)), joined(tokens(c.ours))) << c.what << ": gcc gives the same";
+        EXPECT_NE(joined(tokens(*theirs)), joined(tokens(c.ours)))
+            << c.what << ": gcc gives the same";
     }
     if (!gcc) GTEST_SKIP() << "gcc is not installed: only our side of the deviations was checked";
 }

@@ -18,7 +18,8 @@ protected:
         source.files["main.c"] = main;
         recorded.quiet = [this] { return !parser.actionsEnabled(); };
         tokens = std::make_unique<pelcor::ScannerTokenSource>(recorded, "main.c");
-        pp = std::make_unique<pelcor::Preprocessor>(source, tokens->readerDiagnostics(), hooks, pctest::fixedClock);
+        pp = std::make_unique<pelcor::Preprocessor>(source, tokens->readerDiagnostics(), hooks,
+                                                    pctest::fixedClock);
         scanner = std::make_unique<pelcor::Scanner>(tokens->readerDiagnostics(), pp.get());
         tokens->attach(*scanner);
         pp->startSource();
@@ -36,13 +37,14 @@ protected:
 }  // namespace
 
 TEST_F(ParseThrough, ValidSourceWithMacrosParsesCleanly) {
-    parseThrough("#include \"defs.h\"\n"
-                 "#define SQUARE(x) ((x) * (x))\n"
-                 "#define STR(s) #s\n"
-                 "#ifdef BIG\nlong\n#else\nint\n#endif\n  value = SQUARE(LIMIT);\n"
-                 "char *name = STR(value) \"s\"\n  \"joined\";\n"
-                 "int main(void)\n{\n#if LIMIT > 2\n    return SQUARE(value) + 0x10u;\n#endif\n}\n",
-                 {{"defs.h", "#ifndef DEFS\n#define DEFS\n#define LIMIT 3\n#endif\n"}});
+    parseThrough(
+        "#include \"defs.h\"\n"
+        "#define SQUARE(x) ((x) * (x))\n"
+        "#define STR(s) #s\n"
+        "#ifdef BIG\nlong\n#else\nint\n#endif\n  value = SQUARE(LIMIT);\n"
+        "char *name = STR(value) \"s\"\n  \"joined\";\n"
+        "int main(void)\n{\n#if LIMIT > 2\n    return SQUARE(value) + 0x10u;\n#endif\n}\n",
+        {{"defs.h", "#ifndef DEFS\n#define DEFS\n#define LIMIT 3\n#endif\n"}});
     EXPECT_EQ(sink.text(), "");
     EXPECT_TRUE(recorded.messages.empty());
     EXPECT_TRUE(parser.accepted());
@@ -66,30 +68,43 @@ TEST_F(ParseThrough, FatalErrorMetInATrialParseIsReportedOnce) {
 
 TEST_F(ParseThrough, MessagesOfTrialReadingComeOnceInSourceOrder) {
     parseThrough("int a b;\nint c = 99999999999;\n#define W 1\n#define W 2\nint d;\n");
-    EXPECT_EQ(recorded.numbers(), (std::vector<int>{pelcor::msgConstantTruncated, 753, 506})) ;
+    EXPECT_EQ(recorded.numbers(), (std::vector<int>{pelcor::msgConstantTruncated, 753, 506}));
 }
 
 // Random C and directive pieces from a fixed seed, through the preprocessor into the parser and
 // its error recovery: every input ends.
 TEST_F(ParseThrough, RandomSourcesReachTheEnd) {
     static const char* const pieces[] = {
-        "int ", "char ", "long ", "float ", "unsigned ", "struct s ", "union u ", "enum e ", "typedef ",
-        "static ", "extern ", "const ", "far ", "nodebug ", "x", "y", "f", "(", ")", "{", "}", "[", "]",
-        ";", ",", "=", "+", "-", "*", "&", "->", ".", "...", "?", ":", "if ", "else ", "while ", "for ",
-        "do ", "switch ", "case 1:", "default:", "return ", "goto ", "sizeof ", "1", "0x7FFFFFFF", "1.5",
-        "'c'", "\"s\"", "#define M(a) a a\n", "#if M(1)\n", "#else\n", "#endif\n", "#include \"h.h\"\n",
-        "#asm\n", "#endasm\n", "M(", "M", "_asm ", "\n", "\n", " ", "/*", "*/", "\\\n", "#", "##",
+        "int ",       "char ",     "long ",    "float ",
+        "unsigned ",  "struct s ", "union u ", "enum e ",
+        "typedef ",   "static ",   "extern ",  "const ",
+        "far ",       "nodebug ",  "x",        "y",
+        "f",          "(",         ")",        "{",
+        "}",          "[",         "]",        ";",
+        ",",          "=",         "+",        "-",
+        "*",          "&",         "->",       ".",
+        "...",        "?",         ":",        "if ",
+        "else ",      "while ",    "for ",     "do ",
+        "switch ",    "case 1:",   "default:", "return ",
+        "goto ",      "sizeof ",   "1",        "0x7FFFFFFF",
+        "1.5",        "'c'",       "\"s\"",    "#define M(a) a a\n",
+        "#if M(1)\n", "#else\n",   "#endif\n", "#include \"h.h\"\n",
+        "#asm\n",     "#endasm\n", "M(",       "M",
+        "_asm ",      "\n",        "\n",       " ",
+        "/*",         "*/",        "\\\n",     "#",
+        "##",
     };
     std::mt19937 random(8080);
     for (int round = 0; round < 150; ++round) {
         std::string text;
-        for (int n = 1 + static_cast<int>(random() % 80); n > 0; --n) text += pieces[random() % std::size(pieces)];
+        for (int n = 1 + static_cast<int>(random() % 80); n > 0; --n)
+            text += pieces[random() % std::size(pieces)];
         // A fatal stop leaves the in-memory files open: each round starts with fresh ones.
         source = pctest::MemorySource{};
         try {
-            parseThrough(text + "\n", {{"h.h", "#ifndef H\n#define H\nint h;\n#include \"h.h\"\n#endif\n"}});
-        } catch (const pelcor::FatalStop&) {
-        }
+            parseThrough(text + "\n",
+                         {{"h.h", "#ifndef H\n#define H\nint h;\n#include \"h.h\"\n#endif\n"}});
+        } catch (const pelcor::FatalStop&) {}
         ASSERT_FALSE(::testing::Test::HasFailure()) << text;
     }
 }

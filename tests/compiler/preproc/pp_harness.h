@@ -23,7 +23,8 @@ struct Message {
 
 class RecordingDiagnostics : public pelcor::Diagnostics {
 public:
-    void report(int number, std::uint32_t line, const std::vector<pelcor::MessageArg>& args) override {
+    void report(int number, std::uint32_t line,
+                const std::vector<pelcor::MessageArg>& args) override {
         if (quiet && quiet()) return;
         messages.push_back({number, line, args});
     }
@@ -76,8 +77,12 @@ public:
         if (c == '\n' && !stack_.empty()) --top().linesEnded;
         pushed_.push_back(c);
     }
-    std::uint32_t currentLine() const override { return stack_.empty() ? 0 : stack_.back().linesEnded + 1; }
-    std::string currentFileName() const override { return stack_.empty() ? "" : "/src/" + stack_.back().name; }
+    std::uint32_t currentLine() const override {
+        return stack_.empty() ? 0 : stack_.back().linesEnded + 1;
+    }
+    std::string currentFileName() const override {
+        return stack_.empty() ? "" : "/src/" + stack_.back().name;
+    }
     bool inInclude() const override { return stack_.size() > 1; }
     bool findFile(const std::string& name, std::string* full) override {
         if (!files.count(name)) return false;
@@ -130,9 +135,13 @@ public:
         segments.push_back(name + ">" + target);
         return true;
     }
-    void suppressWarning(int number, bool remove) override { warnings.push_back(remove ? -number : number); }
+    void suppressWarning(int number, bool remove) override {
+        warnings.push_back(remove ? -number : number);
+    }
     void applyOptimizeOptions(const std::string& letters) override { options.push_back(letters); }
-    void initFile(const std::string& array, const std::string& full) override { initFiles.push_back(array + "=" + full); }
+    void initFile(const std::string& array, const std::string& full) override {
+        initFiles.push_back(array + "=" + full);
+    }
     void offsetLabels(bool on) override { offsetOn = on; }
     bool offsetLabelsFor(const std::string& name) override {
         offsetNames.push_back(name);
@@ -155,7 +164,8 @@ public:
     static Lines of(const std::string& text) {
         std::vector<std::string> l;
         std::size_t b = 0;
-        for (std::size_t e; (e = text.find('\n', b)) != std::string::npos; b = e + 1) l.push_back(text.substr(b, e - b));
+        for (std::size_t e; (e = text.find('\n', b)) != std::string::npos; b = e + 1)
+            l.push_back(text.substr(b, e - b));
         if (b < text.size()) l.push_back(text.substr(b));
         return Lines(std::move(l));
     }

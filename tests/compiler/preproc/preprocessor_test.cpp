@@ -5,7 +5,9 @@
 using namespace pctest;
 
 TEST(Preprocessor, ObjectAndFunctionMacros) {
-    PpRun r("#define X 1\n#define F(a, b) (a + b)\nint y = F(X, 2) * X;\n  F\n\n (3,4)\nF (5, 6) F;\nF\n#define Y\n");
+    PpRun r(
+        "#define X 1\n#define F(a, b) (a + b)\nint y = F(X, 2) * X;\n  F\n\n (3,4)\nF (5, 6) "
+        "F;\nF\n#define Y\n");
     EXPECT_EQ(r.text(), "int y = (1 + 2) * 1;\n(3 + 4)\n(5 + 6) F;\nF\n");
     EXPECT_TRUE(r.diagnostics.messages.empty());
 }
@@ -86,11 +88,14 @@ TEST(Preprocessor, PendingUndefineDropsOneDefinition) {
 }
 
 TEST(Preprocessor, BuiltinMacros) {
-    PpRun r("__STDC__ __STDC_VERSION__ __STDC_HOSTED__ __INTRINSIC_IO__ __FAR__\n__DATE__ __TIME__\n"
-            "__TIMESTAMP__ __TIMESTAMPL__\n__FILE__ __func__\n\n\n__LINE__\n#if defined __LINE__ && defined(__DATE__)\nyes\n#endif\n");
-    EXPECT_EQ(r.text(),
-              "0 1 1 1 0\n\"Fri Jan  2 2026\" \"03:04:05\"\n\"Fri Jan  2 03:04:05 2026\" 1767225600L\n"
-              "\"/src/main.c\" \"__func__\"\n7\nyes\n");
+    PpRun r(
+        "__STDC__ __STDC_VERSION__ __STDC_HOSTED__ __INTRINSIC_IO__ __FAR__\n__DATE__ __TIME__\n"
+        "__TIMESTAMP__ __TIMESTAMPL__\n__FILE__ __func__\n\n\n__LINE__\n#if defined __LINE__ && "
+        "defined(__DATE__)\nyes\n#endif\n");
+    EXPECT_EQ(
+        r.text(),
+        "0 1 1 1 0\n\"Fri Jan  2 2026\" \"03:04:05\"\n\"Fri Jan  2 03:04:05 2026\" 1767225600L\n"
+        "\"/src/main.c\" \"__func__\"\n7\nyes\n");
     PpRun f("__func__ __FAR__\n");
     f.hooks.function = "main";
     f.pp.setOptions({false, true});
@@ -104,9 +109,13 @@ TEST(Preprocessor, DefinitionErrors) {
         const char* expect;
     } cases[] = {
         {"#define\n#define 1x\n#undef\n#ifdef\n#endif\n", {502, 502, 502, 502}, ""},
-        {"#define F(a,1) a\n#define G(a,..) a\n#define H(a b) a\nF(1) G H\n", {503, 503, 503}, "F(1) G H\n"},
+        {"#define F(a,1) a\n#define G(a,..) a\n#define H(a b) a\nF(1) G H\n",
+         {503, 503, 503},
+         "F(1) G H\n"},
         {"#define V(..., a) a\n", {527}, ""},
-        {"#define __LINE__ 1\n#undef __FILE__\n#define __cplusplus\n#undef defined\n", {507, 507, 507, 507}, ""},
+        {"#define __LINE__ 1\n#undef __FILE__\n#define __cplusplus\n#undef defined\n",
+         {507, 507, 507, 507},
+         ""},
         {"#define B a \\ b\nB\n", {900}, "a \\ b\n"},
         {"#define H #y\nH\n", {901}, "y\n"},
         {"#define F(a,b) a\nF(1)\nF(1,2,3)\n", {523, 523}, "F(1)\nF(1,2,3)\n"},
@@ -155,11 +164,13 @@ TEST(Preprocessor, FatalLimits) {
 }
 
 TEST(Preprocessor, Conditionals) {
-    PpRun r("#define ONE 1\n#if ONE\na\n#if 0\nb\n#elif ONE - 1\nc\n#else\nd\n#endif\n#elif 1\ne\n#else\nf\n#endif\n"
-            "#ifdef ONE\ng\n#endif\n#ifndef ONE\nh\n#else\ni\n#endif\n"
-            "#if defined ONE && !defined(TWO) && defined ( ONE )\nj\n#endif\n"
-            "#if 0\n#if 1\nk\n#else\nl\n#endif\n#else\nm\n#endif\n"
-            "#if 0\n#elif 0\n#elif 2\nn\n#elif 1\no\n#endif\n");
+    PpRun r(
+        "#define ONE 1\n#if ONE\na\n#if 0\nb\n#elif ONE - 1\nc\n#else\nd\n#endif\n#elif "
+        "1\ne\n#else\nf\n#endif\n"
+        "#ifdef ONE\ng\n#endif\n#ifndef ONE\nh\n#else\ni\n#endif\n"
+        "#if defined ONE && !defined(TWO) && defined ( ONE )\nj\n#endif\n"
+        "#if 0\n#if 1\nk\n#else\nl\n#endif\n#else\nm\n#endif\n"
+        "#if 0\n#elif 0\n#elif 2\nn\n#elif 1\no\n#endif\n");
     EXPECT_EQ(r.text(), "a\nd\ng\ni\nj\nm\nn\n");
     EXPECT_TRUE(r.diagnostics.messages.empty());
 }
@@ -180,7 +191,10 @@ TEST(Preprocessor, ConditionalErrors) {
         {"#if 1 +\nz\n#endif\n", {311}, "z\n", 0},
         {"#if (1\nz\n#endif\n", {312}, "z\n", 0},
         {"#if 1 / 0\nz\n#endif\n#if 0 && 1 / 0\nw\n#endif\n", {393}, "z\n", 0},
-        {"#if defined\n#endif\n#if defined(X\n#endif\n#if defined )\n#endif\n", {516, 517, 517}, "", 0},
+        {"#if defined\n#endif\n#if defined(X\n#endif\n#if defined )\n#endif\n",
+         {516, 517, 517},
+         "",
+         0},
         {"#if \"s\"\nq\n#endif\n", {391}, "q\n", 0},
         // An #elif with errors is not taken.
         {"#if 0\n#elif 1 +\nr\n#else\ns\n#endif\n", {311}, "s\n", 0},
@@ -226,12 +240,12 @@ TEST(Preprocessor, ConstantExpressionsUseTheTargetTypes) {
         const char* expr;
         bool value;
     } cases[] = {
-        {"0x7FFF + 1 < 0", true},       // int is 16 bits
+        {"0x7FFF + 1 < 0", true},  // int is 16 bits
         {"32767L + 1 > 0", true},
-        {"40000 > 0", true},            // unsigned int
-        {"-1 < 0u", false},             // converted to unsigned
+        {"40000 > 0", true},  // unsigned int
+        {"-1 < 0u", false},   // converted to unsigned
         {"70000L == 0x11170L", true},
-        {"'\\xff' == -1", true},        // char constants are signed
+        {"'\\xff' == -1", true},  // char constants are signed
         {"(1 ? 2 : 3) == 2 && (0, 5) == 5", true},
         {"~0 == -1 && !0 && 1 << 15 < 0 && 1L << 31 < 0", true},
         {"7 / 2 == 3 && -7 % 3 == -1 && 0xF0 >> 4 == 15", true},
@@ -266,7 +280,7 @@ TEST(Preprocessor, IncludeFiles) {
         const char* source;
         int number;
     } cases[] = {
-        {"#include\n", 501}, {"#include inc.h\n", 501}, {"#include \"inc.h\n", 501},
+        {"#include\n", 501},       {"#include inc.h\n", 501},          {"#include \"inc.h\n", 501},
         {"#include <a|b>\n", 501}, {"#include \"missing.h\"\n", 1022},
     };
     for (const Case& c : cases) {
@@ -277,22 +291,25 @@ TEST(Preprocessor, IncludeFiles) {
 }
 
 TEST(Preprocessor, AsmBlocks) {
-    PpRun r("#define R hl\n#asm\n  ld R,1 ; load\n\n  ex af,af'\n#if 0\n  nop\n#endif\n#endasm\nc;\n"
-            "#pragma preprocess_asm off\n#asm\n  ld R,2 ; raw\n#endasm\n#endasm\n#asm\n#asm\n");
+    PpRun r(
+        "#define R hl\n#asm\n  ld R,1 ; load\n\n  ex af,af'\n#if 0\n  nop\n#endif\n#endasm\nc;\n"
+        "#pragma preprocess_asm off\n#asm\n  ld R,2 ; raw\n#endasm\n#endasm\n#asm\n#asm\n");
     const auto lines = r.lines();
     EXPECT_EQ(lines, std::vector<std::string>{"c;"});
-    EXPECT_EQ(r.hooks.asmLines, (std::vector<std::string>{"  ld hl,1 ", "  ex af,af'", "  ld R,2 ; raw"}));
+    EXPECT_EQ(r.hooks.asmLines,
+              (std::vector<std::string>{"  ld hl,1 ", "  ex af,af'", "  ld R,2 ; raw"}));
     EXPECT_EQ(r.hooks.asmBegins, 3);
     EXPECT_EQ(r.hooks.asmEnds, 2);
     EXPECT_EQ(r.diagnostics.numbers(), (std::vector<int>{509, 508, 1003}));
 }
 
 TEST(Preprocessor, Pragmas) {
-    PpRun r("#define NUM 762\n#pragma warn -NUM\n#pragma WARN +763\n#pragma Warn 12\n#pragma ENDFILE\n"
-            "#pragma SEG(code)\n#pragma seg(data, mydata)\n#pragma SEG(\n#pragma OPTION  O3 NUM\n"
-            "#pragma MESSAGE \"hello\\tthere\"\n#pragma asm(\"  nop\", \"  ret\")\n#pragma asm(nop)\n"
-            "#pragma init_file(table, \"data.bin\")\n#pragma init_file(table, \"none.bin\")\n",
-            {{"data.bin", "xyz"}});
+    PpRun r(
+        "#define NUM 762\n#pragma warn -NUM\n#pragma WARN +763\n#pragma Warn 12\n#pragma ENDFILE\n"
+        "#pragma SEG(code)\n#pragma seg(data, mydata)\n#pragma SEG(\n#pragma OPTION  O3 NUM\n"
+        "#pragma MESSAGE \"hello\\tthere\"\n#pragma asm(\"  nop\", \"  ret\")\n#pragma asm(nop)\n"
+        "#pragma init_file(table, \"data.bin\")\n#pragma init_file(table, \"none.bin\")\n",
+        {{"data.bin", "xyz"}});
     r.lines();
     EXPECT_EQ(r.hooks.warnings, (std::vector<int>{762, -763}));
     EXPECT_EQ(r.hooks.segments, (std::vector<std::string>{"code>", "data>mydata"}));
@@ -303,8 +320,10 @@ TEST(Preprocessor, Pragmas) {
     EXPECT_EQ(r.diagnostics.find(0)->arg(0), "hello\tthere");
     EXPECT_EQ(r.diagnostics.find(524)->arg(0), "SEG");
 
-    PpRun o("#define V value\n#pragma offset_labels(V, missing)\n#pragma offset_labels off\n#pragma offset_labels maybe\n"
-            "#pragma\n#pragma unknown_thing\n");
+    PpRun o(
+        "#define V value\n#pragma offset_labels(V, missing)\n#pragma offset_labels off\n#pragma "
+        "offset_labels maybe\n"
+        "#pragma\n#pragma unknown_thing\n");
     o.lines();
     EXPECT_EQ(o.hooks.offsetNames, (std::vector<std::string>{"value", "missing"}));
     EXPECT_FALSE(o.hooks.offsetOn);

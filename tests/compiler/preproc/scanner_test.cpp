@@ -25,15 +25,24 @@ TEST(Scanner, ConstantTypesAndSizes) {
         std::uint32_t value;
         bool warns753;
     } cases[] = {
-        {"100", 'C', 1, 100, false},        {"200", 'c', 1, 200, false},
-        {"1000", 'I', 2, 1000, false},      {"40000", 'i', 2, 40000, false},
-        {"70000", 'L', 4, 70000, true},     {"70000L", 'L', 4, 70000, false},
-        {"0xFFFFFFFF", 'l', 4, 0xFFFFFFFF, true}, {"5u", 'i', 2, 5, false},
-        {"0x5u", 'c', 1, 5, false},         {"12lu", 'l', 4, 12, false},
-        {"12ul", 'l', 4, 12, false},        {"017", 'C', 1, 15, false},
-        {"0x7FFF", 'I', 2, 0x7FFF, false},  {"0x8000", 'i', 2, 0x8000, false},
-        {"2147483648", 'l', 4, 0x80000000u, true}, {"'a'", 'C', 1, 'a', false},
-        {"'\\n'", 'C', 1, 10, false},       {"'\\377'", 'C', 1, 255, false},
+        {"100", 'C', 1, 100, false},
+        {"200", 'c', 1, 200, false},
+        {"1000", 'I', 2, 1000, false},
+        {"40000", 'i', 2, 40000, false},
+        {"70000", 'L', 4, 70000, true},
+        {"70000L", 'L', 4, 70000, false},
+        {"0xFFFFFFFF", 'l', 4, 0xFFFFFFFF, true},
+        {"5u", 'i', 2, 5, false},
+        {"0x5u", 'c', 1, 5, false},
+        {"12lu", 'l', 4, 12, false},
+        {"12ul", 'l', 4, 12, false},
+        {"017", 'C', 1, 15, false},
+        {"0x7FFF", 'I', 2, 0x7FFF, false},
+        {"0x8000", 'i', 2, 0x8000, false},
+        {"2147483648", 'l', 4, 0x80000000u, true},
+        {"'a'", 'C', 1, 'a', false},
+        {"'\\n'", 'C', 1, 10, false},
+        {"'\\377'", 'C', 1, 255, false},
         // Only u/U on a decimal value above 16 bits keeps its value.
         {"70000u", 'l', 4, 70000, true},
     };
@@ -85,7 +94,8 @@ TEST(Scanner, LostDigitsAreDiagnosed) {
         int warning;
     } cases[] = {
         {"4294967296", 0, pelcor::msgConstantTruncated},
-        {"99999999999", static_cast<std::uint32_t>(99999999999ull & 0xFFFFFFFF), pelcor::msgConstantTruncated},
+        {"99999999999", static_cast<std::uint32_t>(99999999999ull & 0xFFFFFFFF),
+         pelcor::msgConstantTruncated},
         {"040000000000", 0, pelcor::msgConstantTruncated},
         {"0x100000000", 0, pelcor::msgConstantTruncated},
         {"09", 9, pelcor::msgOctalDigit},
@@ -97,8 +107,11 @@ TEST(Scanner, LostDigitsAreDiagnosed) {
         ASSERT_EQ(s.scanner.nextToken(), pelcor::tkConstant) << c.text;
         EXPECT_EQ(s.scanner.token().value, c.value) << c.text;
         EXPECT_EQ(s.diagnostics.find(c.warning) != nullptr, c.warning != 0) << c.text;
-        EXPECT_EQ(s.diagnostics.find(c.warning == pelcor::msgOctalDigit ? pelcor::msgConstantTruncated : pelcor::msgOctalDigit),
-                  nullptr) << c.text;
+        EXPECT_EQ(
+            s.diagnostics.find(c.warning == pelcor::msgOctalDigit ? pelcor::msgConstantTruncated
+                                                                  : pelcor::msgOctalDigit),
+            nullptr)
+            << c.text;
     }
 }
 
@@ -157,9 +170,10 @@ TEST(Scanner, StringLiteralsJoinAcrossLines) {
 TEST(Scanner, OperatorsPunctuationAndIllegalCharacters) {
     Scan s({"a<<=b->c...d>>e&&f|=g;h@`i\\"});
     std::vector<std::string> texts;
-    for (int k; (k = s.scanner.nextToken()) != pelcor::tkLineEnd;) texts.push_back(s.scanner.tokenText());
-    EXPECT_EQ(texts, (std::vector<std::string>{"a", "<<=", "b", "->", "c", "...", "d", ">>", "e", "&&", "f", "|=", "g",
-                                               ";", "h", "i"}));
+    for (int k; (k = s.scanner.nextToken()) != pelcor::tkLineEnd;)
+        texts.push_back(s.scanner.tokenText());
+    EXPECT_EQ(texts, (std::vector<std::string>{"a", "<<=", "b", "->", "c", "...", "d", ">>", "e",
+                                               "&&", "f", "|=", "g", ";", "h", "i"}));
     ASSERT_EQ(s.diagnostics.messages.size(), 3u);
     EXPECT_EQ(s.diagnostics.messages[0].number, 314);
     EXPECT_EQ(s.diagnostics.messages[0].arg(0), std::to_string('@'));
@@ -196,7 +210,8 @@ TEST(Scanner, StateCanBeRestored) {
     s.scanner.nextToken();
     const auto state = s.scanner.saveState();
     std::vector<std::string> first, second;
-    for (int k; (k = s.scanner.nextToken()) != pelcor::tkEndOfFile;) first.push_back(s.scanner.tokenText());
+    for (int k; (k = s.scanner.nextToken()) != pelcor::tkEndOfFile;)
+        first.push_back(s.scanner.tokenText());
     s.scanner.restoreState(state);
     s.scanner.nextToken();
     EXPECT_EQ(s.scanner.tokenText(), "b");

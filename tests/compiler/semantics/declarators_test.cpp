@@ -53,12 +53,14 @@ struct BaseCase {
 
 TEST(DeclarationSpecifiers, ResolveToTheirBaseTypes) {
     const BaseCase cases[] = {
-        {"char", 'C', 1},          {"signed char", 'C', 1},     {"unsigned char", 'c', 1},
-        {"short", 'S', 2},         {"short int", 'S', 2},       {"unsigned short int", 's', 2},
-        {"int", 'I', 2},           {"signed", 'I', 2},          {"unsigned", 'i', 2},
-        {"long", 'L', 4},          {"long int", 'L', 4},        {"unsigned long int", 'l', 4},
-        {"float", 'F', 4},         {"double", 'D', 4},          {"long double", 'd', 4},
-        {"static unsigned", 'i', 2},
+        {"char", 'C', 1},          {"signed char", 'C', 1},
+        {"unsigned char", 'c', 1}, {"short", 'S', 2},
+        {"short int", 'S', 2},     {"unsigned short int", 's', 2},
+        {"int", 'I', 2},           {"signed", 'I', 2},
+        {"unsigned", 'i', 2},      {"long", 'L', 4},
+        {"long int", 'L', 4},      {"unsigned long int", 'l', 4},
+        {"float", 'F', 4},         {"double", 'D', 4},
+        {"long double", 'd', 4},   {"static unsigned", 'i', 2},
     };
     for (const BaseCase& bc : cases) {
         Compilation c;
@@ -106,14 +108,16 @@ TEST_F(Declarators, MainIsAlwaysFar) {
 }
 
 TEST_F(Declarators, ParametersGetOffsetsAndArraysBecomePointers) {
-    c.compile("int f(char a, long b, char text[8], int (*g)(void), int c);\n"
-              "struct big { long x, y; };\nstruct big make(int a);\n");
+    c.compile(
+        "int f(char a, long b, char text[8], int (*g)(void), int c);\n"
+        "struct big { long x, y; };\nstruct big make(int a);\n");
     EXPECT_EQ(c.sink.text(), "");
     const TypeNode* f = c.symbol("f")->type;
     ASSERT_EQ(Compilation::shape(f), "(I");
     std::vector<std::string> seen;
     for (const MemberRecord* m = f->list; m; m = m->next)
-        seen.push_back(m->name + ":" + Compilation::shape(m->type) + "@" + std::to_string(m->offset));
+        seen.push_back(m->name + ":" + Compilation::shape(m->type) + "@" +
+                       std::to_string(m->offset));
     // A char is pushed from A as the word of AF, so it sits in the upper byte of its slot.
     EXPECT_EQ(seen, (std::vector<std::string>{"a:C@1", "b:L@2", "text:*C@6", "g:*(I@8", "c:I@10"}));
     EXPECT_NE(c.symbol("f")->flags & symflag::prototype, 0u);
@@ -126,25 +130,27 @@ TEST(DeclarationSpecifiers, FarPointersOptionWidensPlainPointers) {
     SemanticOptions options;
     options.farPointers = true;
     Compilation c(options);
-    c.compile("char *p;\n"
-              "near char *n;\n"
-              "int **pp;\n"
-              "int (*fp)(void);\n"
-              "int (**fpp)(void);\n"
-              "typedef int F(void);\n"
-              "F *tf;\n"
-              "int *fr(char *s);\n"
-              "char *(*fpr)(void);\n"
-              "struct s { struct s *next; } node;\n"
-              "unsigned w = sizeof(char *) + sizeof(int (*)(void));\n");
+    c.compile(
+        "char *p;\n"
+        "near char *n;\n"
+        "int **pp;\n"
+        "int (*fp)(void);\n"
+        "int (**fpp)(void);\n"
+        "typedef int F(void);\n"
+        "F *tf;\n"
+        "int *fr(char *s);\n"
+        "char *(*fpr)(void);\n"
+        "struct s { struct s *next; } node;\n"
+        "unsigned w = sizeof(char *) + sizeof(int (*)(void));\n");
     EXPECT_EQ(c.sink.text(), "");
     const struct {
         const char* name;
         const char* shape;
         std::uint32_t size;
     } cases[] = {
-        {"p", "fC", 4},     {"n", "*C", 2},   {"pp", "ffI", 4}, {"fp", "*(I", 2},
-        {"fpp", "f*(I", 4}, {"tf", "*(I", 2}, {"fr", "(fI", 2}, {"fpr", "*(fC", 2}, {"node", "{", 4},
+        {"p", "fC", 4},   {"n", "*C", 2},     {"pp", "ffI", 4},
+        {"fp", "*(I", 2}, {"fpp", "f*(I", 4}, {"tf", "*(I", 2},
+        {"fr", "(fI", 2}, {"fpr", "*(fC", 2}, {"node", "{", 4},
     };
     for (const auto& k : cases) {
         ASSERT_NE(c.symbol(k.name), nullptr) << k.name;

@@ -10,7 +10,8 @@ namespace {
 // are dropped, doubled or swapped at random.
 TEST(Robustness, DamagedSourcesOnlyGiveMessages) {
     std::vector<std::string> sources;
-    for (const auto& entry : std::filesystem::directory_iterator(ORVANE_FIXTURES_DIR "/compiler/semantics/valid"))
+    for (const auto& entry :
+         std::filesystem::directory_iterator(ORVANE_FIXTURES_DIR "/compiler/semantics/valid"))
         sources.push_back(readFile(entry.path().string()));
     ASSERT_FALSE(sources.empty());
     std::mt19937 random(12345);
@@ -63,8 +64,9 @@ TEST(Robustness, RecoveryCasesOfTheParserKeepTheActionsSound) {
 // After a base type keyword a typedef name is an ordinary identifier again.
 TEST(Robustness, TheTypedefGateLetsABlockRedeclareATypedefName) {
     Compilation c;
-    c.compile("typedef int T;\nT x;\nint f(void) { T y; int T; T = 1; y = T; return y + x; }\n"
-              "T z;\n");
+    c.compile(
+        "typedef int T;\nT x;\nint f(void) { T y; int T; T = 1; y = T; return y + x; }\n"
+        "T z;\n");
     EXPECT_EQ(c.sink.text(), "");
     EXPECT_EQ(Compilation::shape(c.symbol("z")->type), "I");
 }

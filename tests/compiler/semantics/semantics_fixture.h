@@ -24,7 +24,9 @@ public:
     void placeLabel(int label) override { log("place L" + std::to_string(label)); }
     void jump(int label) override { log("jump L" + std::to_string(label)); }
     void setReachable(bool on) override { log(on ? "reachable" : "unreachable"); }
-    void evaluate(SemValue& v, int use) override { log("evaluate " + describe(v) + " " + std::to_string(use)); }
+    void evaluate(SemValue& v, int use) override {
+        log("evaluate " + describe(v) + " " + std::to_string(use));
+    }
     void branchIfFalse(SemValue& v, int label) override {
         log("branch-false " + describe(v) + " L" + std::to_string(label));
     }
@@ -39,7 +41,8 @@ public:
     }
     void switchDispatch(const std::vector<CaseEntry>& cases, std::uint32_t size, int def) override {
         std::string s = "dispatch";
-        for (const CaseEntry& c : cases) s += " " + std::to_string(c.value) + ":L" + std::to_string(c.label);
+        for (const CaseEntry& c : cases)
+            s += " " + std::to_string(c.value) + ":L" + std::to_string(c.label);
         log(s + " size " + std::to_string(size) + " default L" + std::to_string(def));
     }
     void labelComplete(int) override {}
@@ -74,12 +77,15 @@ public:
         log("file " + std::to_string(got.size()) + " into " + std::to_string(size));
     }
     void endData(Symbol* s) override { log("end " + s->name); }
-    void fileDependency(const std::string& name, std::uint32_t) override { log("depends on " + name); }
+    void fileDependency(const std::string& name, std::uint32_t) override {
+        log("depends on " + name);
+    }
     void debugRecord(DebugRecord kind, Symbol* s, std::uint32_t a, std::uint32_t b) override {
-        static const char* const names[] = {"function", "function-end", "block", "block-end", "local",
-                                            "parameter", "global", "static", "line"};
-        debug.push_back(std::string(names[static_cast<int>(kind)]) + (s ? " " + s->name : "") + " " +
-                        std::to_string(a) + " " + std::to_string(b));
+        static const char* const names[] = {"function",  "function-end", "block",
+                                            "block-end", "local",        "parameter",
+                                            "global",    "static",       "line"};
+        debug.push_back(std::string(names[static_cast<int>(kind)]) + (s ? " " + s->name : "") +
+                        " " + std::to_string(a) + " " + std::to_string(b));
     }
 
     static std::string describe(const SemValue& v) {
@@ -109,7 +115,8 @@ public:
 // read as an empty line.
 class LineList : public LineSource {
 public:
-    LineList(const std::string& text, std::function<void()> asmBlock) : asmBlock_(std::move(asmBlock)) {
+    LineList(const std::string& text, std::function<void()> asmBlock)
+        : asmBlock_(std::move(asmBlock)) {
         std::istringstream in(text);
         std::string line;
         while (std::getline(in, line)) lines_.push_back(line);
@@ -145,7 +152,10 @@ private:
 class Compilation {
 public:
     explicit Compilation(SemanticOptions options = {})
-        : symbols(sink), types(sink), values(sink), parser(cGrammarTables, symbols, values, sink),
+        : symbols(sink),
+          types(sink),
+          values(sink),
+          parser(cGrammarTables, symbols, values, sink),
           actions(cGrammarTables, parser, symbols, types, values, sink, code, options) {
         parser.setActions(&actions);
         actions.setLineSource([this] { return tokens ? tokens->lineNumber() : 0; });
@@ -174,7 +184,8 @@ public:
     // The kinds of a type chain, outermost first, e.g. "[*I".
     static std::string shape(const TypeNode* t) {
         std::string s;
-        for (; t; t = t->next) s += t->kind < 128 ? std::string(1, static_cast<char>(t->kind)) : "#";
+        for (; t; t = t->next)
+            s += t->kind < 128 ? std::string(1, static_cast<char>(t->kind)) : "#";
         return s;
     }
 

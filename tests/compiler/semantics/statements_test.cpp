@@ -39,8 +39,8 @@ TEST(Statements, AnEndlessForLeavesTheCodeAfterItUnreachable) {
     Compilation c;
     EXPECT_EQ(bodyOf(c, "void f(int n) { for (;;) n++; n--; again: n = 0; goto again; }"),
               (Calls{"place L6", "evaluate value 7", "jump L6", "unreachable", "evaluate value 7",
-                     "reachable", "place L8", "evaluate 0 7", "jump L8", "unreachable",
-                     "reachable", "place L2"}));
+                     "reachable", "place L8", "evaluate 0 7", "jump L8", "unreachable", "reachable",
+                     "place L2"}));
     EXPECT_EQ(c.sink.text(), "");
 }
 
@@ -62,7 +62,8 @@ TEST(Statements, IfElseJumpsOverTheElsePart) {
 
 TEST(Statements, ADanglingElseBelongsToTheInnerIf) {
     Compilation c;
-    const Calls calls = bodyOf(c, "int f(int a, int b) { if (a) if (b) a = 2; else a = 3; return a; }");
+    const Calls calls =
+        bodyOf(c, "int f(int a, int b) { if (a) if (b) a = 2; else a = 3; return a; }");
     // The outer if has no else: its false label (L4) is placed last.
     ASSERT_GE(calls.size(), 2u);
     EXPECT_EQ(calls[0], "branch-false a L4");
@@ -83,13 +84,29 @@ TEST(Statements, ConstantConditionsAreNotEvaluated) {
 
 TEST(Statements, SwitchesDispatchTheirSortedCases) {
     Compilation c;
-    EXPECT_EQ(bodyOf(c, "void f(int n) { switch (n) { case 5: n = 1; break; case 2: case 5: "
-                        "default: n = 0; } }"),
-              (Calls{"evaluate n 1", "jump L4", "unreachable", "reachable", "place L8",
-                     "evaluate 1 7", "jump L5", "unreachable", "reachable", "place L9",
-                     "place L10", "evaluate 0 7", "jump L5", "unreachable", "place L4",
-                     "reachable", "dispatch 2:L9 5:L8 size 2 default L10", "unreachable",
-                     "place L5", "reachable"}));
+    EXPECT_EQ(bodyOf(c,
+                     "void f(int n) { switch (n) { case 5: n = 1; break; case 2: case 5: "
+                     "default: n = 0; } }"),
+              (Calls{"evaluate n 1",
+                     "jump L4",
+                     "unreachable",
+                     "reachable",
+                     "place L8",
+                     "evaluate 1 7",
+                     "jump L5",
+                     "unreachable",
+                     "reachable",
+                     "place L9",
+                     "place L10",
+                     "evaluate 0 7",
+                     "jump L5",
+                     "unreachable",
+                     "place L4",
+                     "reachable",
+                     "dispatch 2:L9 5:L8 size 2 default L10",
+                     "unreachable",
+                     "place L5",
+                     "reachable"}));
     EXPECT_EQ(c.sink.numbers(), std::vector<int>{385});
 }
 
@@ -117,7 +134,8 @@ TEST(Statements, AFunctionEndingInASwitchNeedsAReturnOnlyWhenTheExitIsReached) {
 
 TEST(Statements, JumpsFindTheirStatements) {
     Compilation c;
-    bodyOf(c, "void f(int n) { while (n) { switch (n) { case 1: continue; case 2: break; } n--; } }");
+    bodyOf(c,
+           "void f(int n) { while (n) { switch (n) { case 1: continue; case 2: break; } n--; } }");
     EXPECT_EQ(c.sink.text(), "");
     EXPECT_TRUE(c.code.has("jump L4"));  // continue goes to the loop top
 }
@@ -146,7 +164,8 @@ namespace {
 TEST(Statements, CaseLabelsOfAnUnreachableSwitchStayUnreachable) {
     Compilation c;
     c.compile("int f(int n) { return n; switch (n) { case 1: n = 2; } }\n");
-    EXPECT_EQ(std::count(c.code.calls.begin(), c.code.calls.end(), "reachable"), 1) << c.code.text();
+    EXPECT_EQ(std::count(c.code.calls.begin(), c.code.calls.end(), "reachable"), 1)
+        << c.code.text();
     EXPECT_EQ(c.code.calls[c.code.calls.size() - 3], "reachable");  // the function's end
 }
 

@@ -16,9 +16,10 @@ std::string layout(Compilation& c, const std::string& tag) {
 
 TEST(Tags, StructsAndUnionsLayOutTheirMembers) {
     Compilation c;
-    c.compile("struct s { char a; int b; long c; char d[3]; };\n"
-              "union u { int a; long b; char c; };\n"
-              "struct outer { int x; struct s inner; union u any; };\n");
+    c.compile(
+        "struct s { char a; int b; long c; char d[3]; };\n"
+        "union u { int a; long b; char c; };\n"
+        "struct outer { int x; struct s inner; union u any; };\n");
     EXPECT_EQ(c.sink.text(), "");
     EXPECT_EQ(layout(c, "s"), "size 10: a@0 b@1 c@3 d@7");
     EXPECT_EQ(layout(c, "u"), "size 4: a@0 b@0 c@0");
@@ -28,8 +29,9 @@ TEST(Tags, StructsAndUnionsLayOutTheirMembers) {
 
 TEST(Tags, BitFieldsShareSixteenBitUnits) {
     Compilation c;
-    c.compile("struct two { unsigned a : 10; unsigned b : 10; };\n"
-              "struct mixed { unsigned a : 3; unsigned : 0; unsigned b : 4; char c; };\n");
+    c.compile(
+        "struct two { unsigned a : 10; unsigned b : 10; };\n"
+        "struct mixed { unsigned a : 3; unsigned : 0; unsigned b : 4; char c; };\n");
     EXPECT_EQ(c.sink.text(), "");
     // The second field starts at bit 10; passing 16 bits takes a unit of 2 bytes, the 4 bits
     // left over take one byte more.
@@ -62,7 +64,8 @@ TEST(Tags, EnumeratorsCountOnAndTakeTheSmallestType) {
         const char* name;
         std::uint16_t value;
         char kind;
-    } expected[] = {{"a", 0, 'C'}, {"b", 10, 'C'}, {"c", 11, 'C'}, {"d", 300, 'I'}, {"f", 301, 'I'}};
+    } expected[] = {
+        {"a", 0, 'C'}, {"b", 10, 'C'}, {"c", 11, 'C'}, {"d", 300, 'I'}, {"f", 301, 'I'}};
     for (const auto& e : expected) {
         Symbol* s = c.symbol(e.name);
         ASSERT_TRUE(s) << e.name;
@@ -77,7 +80,8 @@ TEST(Tags, SizedEnumsFitInOneByteWhenTheirValuesDo) {
     SemanticOptions options;
     options.sizedEnums = true;
     Compilation c(options);
-    c.compile("enum small { a, b = 255 };\nenum large { x = 256 };\nenum small s;\nenum large l;\n");
+    c.compile(
+        "enum small { a, b = 255 };\nenum large { x = 256 };\nenum small s;\nenum large l;\n");
     EXPECT_EQ(c.symbol("s")->size, 1u);
     EXPECT_EQ(c.symbol("s")->type->kind, tkind::enumByte);
     EXPECT_EQ(c.symbol("l")->size, 2u);
@@ -103,8 +107,9 @@ TEST(Tags, AnonymousMembersJoinTheEnclosingStruct) {
 
 TEST(Tags, AnInnerScopeDefinitionMakesANewTag) {
     Compilation c;
-    c.compile("struct s { int a; };\nint f(void)\n{\n    struct s { long x, y; } v;\n"
-              "    v.x = 1;\n    return (int) v.x;\n}\nstruct s after;\n");
+    c.compile(
+        "struct s { int a; };\nint f(void)\n{\n    struct s { long x, y; } v;\n"
+        "    v.x = 1;\n    return (int) v.x;\n}\nstruct s after;\n");
     EXPECT_EQ(c.sink.text(), "");
     EXPECT_EQ(c.symbol("after")->size, 2u);
 }

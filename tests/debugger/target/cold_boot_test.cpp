@@ -129,9 +129,11 @@ TEST_F(ColdBoot, AHostPortThatRefusesTheNegotiatedRateEndsTheConnect) {
     board().startKernel(115200);
     expectCommError();
     EXPECT_EQ(debugger->Connect(1, 460800), kNotConnected);
-    EXPECT_TRUE(sawBox("The target cannot support the selected speed of 460800.")) << ::testing::PrintToString(boxTexts());
-    EXPECT_TRUE(sawBox("Unable to initialize COM port.\n\nThe selected rate of 230400 is not "
-                       "supported by COM1."))
+    EXPECT_TRUE(sawBox("The target cannot support the selected speed of 460800."))
+        << ::testing::PrintToString(boxTexts());
+    EXPECT_TRUE(
+        sawBox("Unable to initialize COM port.\n\nThe selected rate of 230400 is not "
+               "supported by COM1."))
         << ::testing::PrintToString(boxTexts());
     EXPECT_FALSE(debugger->connected.load());
     // The give-up warns; only a kernel that came up sounds the information beep.

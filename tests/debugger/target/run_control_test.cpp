@@ -71,11 +71,11 @@ Program buildHello() {
     std::filesystem::create_directories("hello");
     std::filesystem::copy_file(std::string(ORVANE_SOURCE_DIR) + "/samples/hello.c", "hello/hello.c",
                                std::filesystem::copy_options::overwrite_existing);
-    std::string cmd =
-        "cd hello && '" + bin + "/PelcorRabbit' hello.c >log 2>&1 && '" + bin +
-        "/DunmarkRabbit' -h$PWD/CStart.obj '" + bin + "/CStart/CStart.asm' >>log 2>&1 && '" + bin +
-        "/Brantel' '-l" + bin + "/Lib' -fhi32 -mdan+ -ohello CStart.obj hello.obj PelcorRabbit.lib " +
-        kBoardSegments + " >>log 2>&1";
+    std::string cmd = "cd hello && '" + bin + "/PelcorRabbit' hello.c >log 2>&1 && '" + bin +
+                      "/DunmarkRabbit' -h$PWD/CStart.obj '" + bin +
+                      "/CStart/CStart.asm' >>log 2>&1 && '" + bin + "/Brantel' '-l" + bin +
+                      "/Lib' -fhi32 -mdan+ -ohello CStart.obj hello.obj PelcorRabbit.lib " +
+                      kBoardSegments + " >>log 2>&1";
     if (std::system(cmd.c_str()) != 0) {
         Program p;
         p.error = readText("hello/log");
@@ -89,23 +89,23 @@ Program buildHello() {
 Program buildPrinter() {
     std::string bin = ORVANE_BIN_DIR;
     std::filesystem::create_directories("printer");
-    std::ofstream("printer/printer.c")
-        << "#include <stdio.h>\n"
-           "int total;\n"
-           "int main(void) {\n"
-           "    int i;\n"
-           "    for (i = 1; i <= 3; i++) total += i;\n"
-           "    printf(\"total %d, %s\\n\", total, \"done\");\n"
-           "    putchar('!');\n"
-           "    return 0;\n"
-           "}\n";
+    std::ofstream("printer/printer.c") << "#include <stdio.h>\n"
+                                          "int total;\n"
+                                          "int main(void) {\n"
+                                          "    int i;\n"
+                                          "    for (i = 1; i <= 3; i++) total += i;\n"
+                                          "    printf(\"total %d, %s\\n\", total, \"done\");\n"
+                                          "    putchar('!');\n"
+                                          "    return 0;\n"
+                                          "}\n";
     std::string cmd =
-        "cd printer && '" + bin + "/PelcorRabbit' '-I" + bin + "/Include/' printer.c >log 2>&1 && '" +
-        bin + "/DunmarkRabbit' -h$PWD/CStart.obj '" + bin + "/CStart/CStart.asm' >>log 2>&1 && '" +
-        bin + "/DunmarkRabbit' -h$PWD/KernelOutput.obj '" + bin +
-        "/Resources/KernelOutput.asm' >>log 2>&1 && '" + bin + "/Brantel' '-l" + bin +
+        "cd printer && '" + bin + "/PelcorRabbit' '-I" + bin +
+        "/Include/' printer.c >log 2>&1 && '" + bin + "/DunmarkRabbit' -h$PWD/CStart.obj '" + bin +
+        "/CStart/CStart.asm' >>log 2>&1 && '" + bin + "/DunmarkRabbit' -h$PWD/KernelOutput.obj '" +
+        bin + "/Resources/KernelOutput.asm' >>log 2>&1 && '" + bin + "/Brantel' '-l" + bin +
         "/Lib' -fhi32 -mdan+ -oprinter CStart.obj printer.obj KernelOutput.obj PelcorLIB.lib "
-        "PelcorRabbit.lib " + kBoardSegments + " >>log 2>&1";
+        "PelcorRabbit.lib " +
+        kBoardSegments + " >>log 2>&1";
     if (std::system(cmd.c_str()) != 0) {
         Program p;
         p.error = readText("printer/log");

@@ -5,10 +5,10 @@
 #include <cstdlib>
 
 TEST(Environment, SetAndUnsetVariables) {
-  ::setenv("ORVANE_TEST_VARIABLE", "-Wall x", 1);
-  EXPECT_EQ(platform::getEnvironment("ORVANE_TEST_VARIABLE"), "-Wall x");
-  ::setenv("ORVANE_TEST_VARIABLE", "", 1);
-  EXPECT_EQ(platform::getEnvironment("ORVANE_TEST_VARIABLE"), "");
-  ::unsetenv("ORVANE_TEST_VARIABLE");
-  EXPECT_FALSE(platform::getEnvironment("ORVANE_TEST_VARIABLE").has_value());
+    ::setenv("ORVANE_TEST_VARIABLE", "-Wall x", 1);
+    EXPECT_EQ(platform::getEnvironment("ORVANE_TEST_VARIABLE"), "-Wall x");
+    ::setenv("ORVANE_TEST_VARIABLE", "", 1);
+    EXPECT_EQ(platform::getEnvironment("ORVANE_TEST_VARIABLE"), "");
+    ::unsetenv("ORVANE_TEST_VARIABLE");
+    EXPECT_FALSE(platform::getEnvironment("ORVANE_TEST_VARIABLE").has_value());
 }

@@ -12,59 +12,60 @@
 namespace {
 
 std::time_t localTime(int year, int month, int day, int hour, int minute, int second) {
-  std::tm t{};
-  t.tm_year = year - 1900;
-  t.tm_mon = month - 1;
-  t.tm_mday = day;
-  t.tm_hour = hour;
-  t.tm_min = minute;
-  t.tm_sec = second;
-  t.tm_isdst = -1;
-  return std::mktime(&t);
+    std::tm t{};
+    t.tm_year = year - 1900;
+    t.tm_mon = month - 1;
+    t.tm_mday = day;
+    t.tm_hour = hour;
+    t.tm_min = minute;
+    t.tm_sec = second;
+    t.tm_isdst = -1;
+    return std::mktime(&t);
 }
 
 }  // namespace
 
 TEST(DosStamp, PacksLocalTimeIntoDateAndTimeHalves) {
-  struct Case {
-    int y, mo, d, h, mi, s;
-    std::uint32_t stamp;
-  } cases[] = {
-      {1980, 1, 1, 0, 0, 0, 0x00210000},
-      {2017, 3, 18, 13, 45, 31, (37u << 9 | 3 << 5 | 18) << 16 | (13u << 11 | 45 << 5 | 15)},
-      {2107, 12, 31, 23, 59, 58, 0xFF9FBF7D},
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(platform::dosStampFromTime(localTime(c.y, c.mo, c.d, c.h, c.mi, c.s)), c.stamp) << c.y;
-  EXPECT_EQ(platform::dosStampFromTime(localTime(1975, 6, 1, 12, 0, 0)), 0x00210000u);
+    struct Case {
+        int y, mo, d, h, mi, s;
+        std::uint32_t stamp;
+    } cases[] = {
+        {1980, 1, 1, 0, 0, 0, 0x00210000},
+        {2017, 3, 18, 13, 45, 31, (37u << 9 | 3 << 5 | 18) << 16 | (13u << 11 | 45 << 5 | 15)},
+        {2107, 12, 31, 23, 59, 58, 0xFF9FBF7D},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::dosStampFromTime(localTime(c.y, c.mo, c.d, c.h, c.mi, c.s)), c.stamp)
+            << c.y;
+    EXPECT_EQ(platform::dosStampFromTime(localTime(1975, 6, 1, 12, 0, 0)), 0x00210000u);
 }
 
 TEST(DosStamp, ComesFromTheFileModificationTime) {
-  const char* name = "stamped.txt";
-  std::ofstream(name) << "x";
-  std::time_t when = localTime(2020, 2, 29, 8, 30, 10);
-  struct timeval times[2] = {{when, 0}, {when, 0}};
-  ASSERT_EQ(::utimes(name, times), 0);
-  EXPECT_EQ(platform::fileDosStamp(name), platform::dosStampFromTime(when));
-  EXPECT_FALSE(platform::fileDosStamp("no-such-file").has_value());
-  EXPECT_TRUE(platform::removeFile(name));
-  EXPECT_FALSE(platform::removeFile(name));
+    const char* name = "stamped.txt";
+    std::ofstream(name) << "x";
+    std::time_t when = localTime(2020, 2, 29, 8, 30, 10);
+    struct timeval times[2] = {{when, 0}, {when, 0}};
+    ASSERT_EQ(::utimes(name, times), 0);
+    EXPECT_EQ(platform::fileDosStamp(name), platform::dosStampFromTime(when));
+    EXPECT_FALSE(platform::fileDosStamp("no-such-file").has_value());
+    EXPECT_TRUE(platform::removeFile(name));
+    EXPECT_FALSE(platform::removeFile(name));
 }
 
 TEST(FullPath, ResolvesAgainstTheCurrentFolderLexically) {
-  std::string here = platform::currentFolder();
-  struct Case {
-    std::string name, full;
-  } cases[] = {
-      {"main.c", here + "/main.c"},
-      {"./src/../main.c", here + "/main.c"},
-      {"/a//b/./c", "/a/b/c"},
-      {"/a/b/../../..", "/"},
-      {"/out/", "/out/"},
-      {"dir.x/main", here + "/dir.x/main"},
-      {"my file.c", here + "/my file.c"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(platform::fullPath(c.name), c.full) << c.name;
-  EXPECT_TRUE(platform::isRegularFile("/bin/sh"));
-  EXPECT_FALSE(platform::isRegularFile(here));
+    std::string here = platform::currentFolder();
+    struct Case {
+        std::string name, full;
+    } cases[] = {
+        {"main.c", here + "/main.c"},
+        {"./src/../main.c", here + "/main.c"},
+        {"/a//b/./c", "/a/b/c"},
+        {"/a/b/../../..", "/"},
+        {"/out/", "/out/"},
+        {"dir.x/main", here + "/dir.x/main"},
+        {"my file.c", here + "/my file.c"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(platform::fullPath(c.name), c.full) << c.name;
+    EXPECT_TRUE(platform::isRegularFile("/bin/sh"));
+    EXPECT_FALSE(platform::isRegularFile(here));
 }

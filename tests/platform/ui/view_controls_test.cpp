@@ -10,79 +10,83 @@ namespace {
 // The pieces of a debugger view: a heading over a painted data area with a scroll bar, in an MDI
 // child.
 class ViewControlsTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    wtesting::EnsureApplication();
-    ASSERT_TRUE(frame_.Create("Frame", 500, 300));
-    frame_.Show();
-    WDialogTemplate t;
-    t.caption = "Memory";
-    t.cx = 200;
-    t.cy = 100;
-    t.font = "10.Courier New.Bold";
-    t.controls = {
-        {WControlKind::ColumnHeading, 103, "", 0, 0, 190, 10, 0},
-        {WControlKind::ScrollBar, 102, "", 190, 0, 10, 100, SBS_VERT},
-        {WControlKind::Custom, 104, "", 0, 10, 190, 90, 0},
-    };
-    view_.AddEventHandler(WEventId::Create, [this](WEventData&) {
-      view_.CreateControls();
-      return false;
-    });
-    ASSERT_TRUE(view_.Create(&frame_, t));
-  }
+protected:
+    void SetUp() override {
+        wtesting::EnsureApplication();
+        ASSERT_TRUE(frame_.Create("Frame", 500, 300));
+        frame_.Show();
+        WDialogTemplate t;
+        t.caption = "Memory";
+        t.cx = 200;
+        t.cy = 100;
+        t.font = "10.Courier New.Bold";
+        t.controls = {
+            {WControlKind::ColumnHeading, 103, "", 0, 0, 190, 10, 0},
+            {WControlKind::ScrollBar, 102, "", 190, 0, 10, 100, SBS_VERT},
+            {WControlKind::Custom, 104, "", 0, 10, 190, 90, 0},
+        };
+        view_.AddEventHandler(WEventId::Create, [this](WEventData&) {
+            view_.CreateControls();
+            return false;
+        });
+        ASSERT_TRUE(view_.Create(&frame_, t));
+    }
 
-  WMDIParent frame_;
-  WMDIChild view_;
+    WMDIParent frame_;
+    WMDIChild view_;
 };
 
 TEST_F(ViewControlsTest, HeadingScrollBarAndPaintedArea) {
-  auto* heading = static_cast<WColumnHeading*>(view_.GetControl(103));
-  ASSERT_NE(heading, nullptr);
-  EXPECT_EQ(heading->Add(-1, " Addr", 60), 0);
-  EXPECT_EQ(heading->Add(-1, " Data", 200), 1);
-  EXPECT_EQ(heading->GetCount(), 2);
-  EXPECT_EQ(heading->GetTitle(1), " Data");
-  std::vector<intptr_t> changed;
-  heading->AddEventHandler(WEventId::HeadingChange, [&](WEventData& e) { return changed.push_back(e.wParam), false; });
-  EXPECT_TRUE(heading->SetWidth(1, 150));
-  EXPECT_EQ(heading->GetWidth(1), 150);
-  EXPECT_EQ(changed, (std::vector<intptr_t>{1}));
+    auto* heading = static_cast<WColumnHeading*>(view_.GetControl(103));
+    ASSERT_NE(heading, nullptr);
+    EXPECT_EQ(heading->Add(-1, " Addr", 60), 0);
+    EXPECT_EQ(heading->Add(-1, " Data", 200), 1);
+    EXPECT_EQ(heading->GetCount(), 2);
+    EXPECT_EQ(heading->GetTitle(1), " Data");
+    std::vector<intptr_t> changed;
+    heading->AddEventHandler(WEventId::HeadingChange,
+                             [&](WEventData& e) { return changed.push_back(e.wParam), false; });
+    EXPECT_TRUE(heading->SetWidth(1, 150));
+    EXPECT_EQ(heading->GetWidth(1), 150);
+    EXPECT_EQ(changed, (std::vector<intptr_t>{1}));
 
-  auto* bar = static_cast<WScrollBar*>(view_.GetControl(102));
-  bar->SetRange(0, 1000);
-  bar->SetPageSize(16);
-  std::vector<std::pair<intptr_t, intptr_t>> steps;
-  bar->AddEventHandler(WEventId::Scroll, [&](WEventData& e) { return steps.push_back({e.wParam, e.lParam}), false; });
-  bar->Step(SB_LINEDOWN);
-  bar->Step(SB_PAGEDOWN);
-  bar->Step(SB_LINEUP);
-  ASSERT_EQ(steps.size(), 3u);
-  EXPECT_EQ(steps[0], (std::pair<intptr_t, intptr_t>{SB_LINEDOWN, 1}));
-  EXPECT_EQ(steps[1], (std::pair<intptr_t, intptr_t>{SB_PAGEDOWN, 17}));
-  EXPECT_EQ(steps[2].first, SB_LINEUP);
+    auto* bar = static_cast<WScrollBar*>(view_.GetControl(102));
+    bar->SetRange(0, 1000);
+    bar->SetPageSize(16);
+    std::vector<std::pair<intptr_t, intptr_t>> steps;
+    bar->AddEventHandler(WEventId::Scroll, [&](WEventData& e) {
+        return steps.push_back({e.wParam, e.lParam}), false;
+    });
+    bar->Step(SB_LINEDOWN);
+    bar->Step(SB_PAGEDOWN);
+    bar->Step(SB_LINEUP);
+    ASSERT_EQ(steps.size(), 3u);
+    EXPECT_EQ(steps[0], (std::pair<intptr_t, intptr_t>{SB_LINEDOWN, 1}));
+    EXPECT_EQ(steps[1], (std::pair<intptr_t, intptr_t>{SB_PAGEDOWN, 17}));
+    EXPECT_EQ(steps[2].first, SB_LINEUP);
 
-  // The data area draws through its Paint event on the form's font.
-  WControl* area = view_.GetControl(104);
-  int painted = 0;
-  area->AddEventHandler(WEventId::Paint, [&](WEventData& e) {
-    ++painted;
-    e.canvas->FillRectangle(e.rect, WColor(255, 255, 255));
-    e.canvas->SetTextColor(WColor(0, 0, 128));
-    e.canvas->SetBackMode(WBackMode::Transparent);
-    e.canvas->TextOut(2, 2, "0000:4000  3E 01 D3 80");
-    e.canvas->FillRectangle({2, 30, 40, 10}, WColor(80, 128, 200));
-    e.canvas->DrawFocusRectangle({1, 29, 42, 12});
-    return true;
-  });
-  std::vector<intptr_t> wheel;
-  area->AddEventHandler(WEventId::MouseWheel, [&](WEventData& e) { return wheel.push_back(e.wParam), true; });
-  view_.Activate();
-  EXPECT_EQ(wtesting::PixelAt(*area, {10, 35}), WColor(80, 128, 200));
-  EXPECT_GT(painted, 0);
-  wtesting::Wheel(*area, {20, 20}, -240);
-  EXPECT_EQ(wheel, (std::vector<intptr_t>{-240}));
-  EXPECT_TRUE(wtesting::SaveImage(view_, ORVANE_TEST_OUTPUT_DIR "/view_controls.png"));
+    // The data area draws through its Paint event on the form's font.
+    WControl* area = view_.GetControl(104);
+    int painted = 0;
+    area->AddEventHandler(WEventId::Paint, [&](WEventData& e) {
+        ++painted;
+        e.canvas->FillRectangle(e.rect, WColor(255, 255, 255));
+        e.canvas->SetTextColor(WColor(0, 0, 128));
+        e.canvas->SetBackMode(WBackMode::Transparent);
+        e.canvas->TextOut(2, 2, "0000:4000  3E 01 D3 80");
+        e.canvas->FillRectangle({2, 30, 40, 10}, WColor(80, 128, 200));
+        e.canvas->DrawFocusRectangle({1, 29, 42, 12});
+        return true;
+    });
+    std::vector<intptr_t> wheel;
+    area->AddEventHandler(WEventId::MouseWheel,
+                          [&](WEventData& e) { return wheel.push_back(e.wParam), true; });
+    view_.Activate();
+    EXPECT_EQ(wtesting::PixelAt(*area, {10, 35}), WColor(80, 128, 200));
+    EXPECT_GT(painted, 0);
+    wtesting::Wheel(*area, {20, 20}, -240);
+    EXPECT_EQ(wheel, (std::vector<intptr_t>{-240}));
+    EXPECT_TRUE(wtesting::SaveImage(view_, ORVANE_TEST_OUTPUT_DIR "/view_controls.png"));
 }
 
 }  // namespace
