@@ -91,6 +91,19 @@ Reg condOfCode(int code) {
     return code >= 0 && code < 8 ? k[code] : kNoReg;
 }
 
+int registerOperandClass(Reg r, bool alternate) {
+    if (alternate) return (r == R_AF || r == R_BC || r == R_DE || r == R_HL) ? 4 : 2;
+    if (r8Code(r) >= 0 || isCondition(r)) return 1;
+    if (r == R_AF || r == R_BC || r == R_DE || r == R_HL || r == R_SP) return 3;
+    if (r == R_IX || r == R_IY) return 9;
+    if (r == R_EIR) return 12;
+    if (r == R_IIR) return 13;
+    if (r == R_XPC) return 14;
+    if (r == R_IP) return 15;
+    if (r == R_SU) return 16;
+    return 0;
+}
+
 int r8Code(Reg r) {
     switch (r) {
     case R_B: return 0;

@@ -95,6 +95,9 @@ bool isCondition(Reg r);
 int condCode(Reg r);  // bits 3-5 of a conditional opcode, -1 for none
 Reg condOfCode(int code);
 int r8Code(Reg r);  // B 0 .. L 5, A 7; -1 for none
+// The operand class a register name gives in a source line; `alternate` for a name written with
+// its prime, whose register is altOf(r). 0 for a register no form takes.
+int registerOperandClass(Reg r, bool alternate);
 Reg r8OfCode(int code);
 int pairCode(Reg r, bool afForSp);  // BC 0, DE 1, HL 2, SP (or AF) 3; -1 for none
 Reg pairOfCode(int code, bool afForSp);

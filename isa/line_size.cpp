@@ -59,26 +59,11 @@ TextOperand classify(const std::string& t) {
             Reg a = altOf(r);
             if (!a) return o;  // no such register: no form takes it
             o.reg = a;
-            o.cls = (r == R_AF || r == R_BC || r == R_DE || r == R_HL) ? 4 : 2;
+            o.cls = registerOperandClass(r, true);
             return o;
         }
         o.reg = r;
-        if (r8Code(r) >= 0 || isCondition(r))
-            o.cls = 1;
-        else if (r == R_AF || r == R_BC || r == R_DE || r == R_HL || r == R_SP)
-            o.cls = 3;
-        else if (r == R_IX || r == R_IY)
-            o.cls = 9;
-        else if (r == R_EIR)
-            o.cls = 12;
-        else if (r == R_IIR)
-            o.cls = 13;
-        else if (r == R_XPC)
-            o.cls = 14;
-        else if (r == R_IP)
-            o.cls = 15;
-        else if (r == R_SU)
-            o.cls = 16;
+        o.cls = registerOperandClass(r, false);
         return o;
     }
     o.cls = 5;
