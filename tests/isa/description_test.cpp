@@ -12,26 +12,7 @@
 
 namespace {
 
-struct Row {
-    std::string text;
-    std::vector<uint8_t> bytes;
-};
-
-std::vector<Row> readTable(const std::string& file) {
-    std::vector<Row> rows;
-    std::ifstream in(file);
-    std::string line;
-    while (std::getline(in, line)) {
-        size_t tab = line.find('\t');
-        if (tab == std::string::npos) continue;
-        Row r{line.substr(0, tab), {}};
-        std::istringstream hex(line.substr(tab + 1));
-        std::string b;
-        while (hex >> b) r.bytes.push_back(static_cast<uint8_t>(std::stoul(b, nullptr, 16)));
-        rows.push_back(r);
-    }
-    return rows;
-}
+using Row = test_support::ReferenceRow;
 
 std::string mnemonicOf(const std::string& text) {
     std::istringstream in(text);
@@ -68,7 +49,7 @@ std::string roundTrip(const Row& r, isa::Cpu cpu, int& instructions, std::string
 void checkTable(const char* name, isa::Cpu cpu) {
     std::string file = test_support::referenceTable(name);
     ORVANE_REQUIRE_REFERENCE(file, name);
-    std::vector<Row> rows = readTable(file);
+    std::vector<Row> rows = test_support::readReferenceRows(file);
     ASSERT_GT(rows.size(), 8000u);
     const isa::Description& d = isa::rabbit();
     int failures = 0, single = 0;
@@ -208,7 +189,7 @@ TEST(Z80Description, EveryDocumentedRowDecodesAndEncodesBack) {
         std::string file = test_support::referenceTable(name);
         ORVANE_REQUIRE_REFERENCE(file, name);
         int decoded = 0, skipped = 0, failures = 0;
-        for (const Row& r : readTable(file)) {
+        for (const Row& r : test_support::readReferenceRows(file)) {
             const isa::Description& d = isa::z80();
             size_t at = 0;
             std::string why;

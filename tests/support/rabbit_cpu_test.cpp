@@ -16,25 +16,7 @@ namespace test_support {
 using board::RabbitCpu;
 namespace {
 
-struct Row {
-    std::string text;
-    std::vector<uint8_t> bytes;
-};
-
-std::vector<Row> readRows(const std::string& file) {
-    std::vector<Row> rows;
-    std::ifstream in(file);
-    for (std::string line; std::getline(in, line);) {
-        size_t tab = line.find('\t');
-        if (tab == std::string::npos) continue;
-        Row row{line.substr(0, tab), {}};
-        std::istringstream hex(line.substr(tab + 1));
-        for (std::string b; hex >> b;)
-            row.bytes.push_back(static_cast<uint8_t>(std::stoul(b, nullptr, 16)));
-        rows.push_back(std::move(row));
-    }
-    return rows;
-}
+using Row = ReferenceRow;
 
 // Runs the row's bytes from 0x4000 with the pointer registers aimed at scratch memory. The bytes
 // are one instruction or, for the tables' own multi-instruction conveniences, several: either way
@@ -60,7 +42,7 @@ std::string executeRow(RabbitCpu& cpu, const Row& row) {
 void checkTable(const std::string& name, const std::set<std::string>& notImplemented) {
     std::string file = referenceTable(name);
     ORVANE_REQUIRE_REFERENCE(file, name);
-    std::vector<Row> rows = readRows(file);
+    std::vector<Row> rows = readReferenceRows(file);
     ASSERT_GT(rows.size(), 1000u) << file;
     int failures = 0;
     RabbitCpu cpu;

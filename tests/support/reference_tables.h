@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace test_support {
 
@@ -26,5 +30,26 @@ inline std::string referenceTable(const std::string& name) {
     do {                                                                            \
         if ((path).empty()) FAIL() << "reference table " << (name) << " not found"; \
     } while (0)
+
+// One row of a table: the instruction as the table writes it, and its bytes.
+struct ReferenceRow {
+    std::string text;
+    std::vector<uint8_t> bytes;
+};
+
+inline std::vector<ReferenceRow> readReferenceRows(const std::string& file) {
+    std::vector<ReferenceRow> rows;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);) {
+        size_t tab = line.find('\t');
+        if (tab == std::string::npos) continue;
+        ReferenceRow row{line.substr(0, tab), {}};
+        std::istringstream hex(line.substr(tab + 1));
+        for (std::string b; hex >> b;)
+            row.bytes.push_back(static_cast<uint8_t>(std::stoul(b, nullptr, 16)));
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
 
 }  // namespace test_support

@@ -282,26 +282,7 @@ TEST(LineAssembler, RegisterNamesAreValuesOnlyWhereNoRegisterRowMatches) {
 
 namespace {
 
-struct RefRow {
-    std::string text;
-    std::vector<uint8_t> bytes;
-};
-
-std::vector<RefRow> readRows(const std::string& file) {
-    std::vector<RefRow> rows;
-    std::ifstream in(file);
-    std::string line;
-    while (std::getline(in, line)) {
-        size_t tab = line.find('\t');
-        if (tab == std::string::npos) continue;
-        RefRow r{line.substr(0, tab), {}};
-        std::istringstream hex(line.substr(tab + 1));
-        std::string b;
-        while (hex >> b) r.bytes.push_back(static_cast<uint8_t>(std::stoul(b, nullptr, 16)));
-        rows.push_back(r);
-    }
-    return rows;
-}
+using RefRow = test_support::ReferenceRow;
 
 std::string upper(std::string s) {
     for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -502,7 +483,7 @@ const std::vector<std::regex>& undocumentedZ80() {
 void checkReference(const InstructionSet& set, const char* name, bool z80Family) {
     std::string file = test_support::referenceTable(name);
     ORVANE_REQUIRE_REFERENCE(file, name);
-    std::vector<RefRow> rows = readRows(file);
+    std::vector<RefRow> rows = test_support::readReferenceRows(file);
     const uint32_t address = 0x04000;
     Host host;
     // Rows of the same bytes are spellings of one instruction: one of them must be ours.
