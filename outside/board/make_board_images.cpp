@@ -1,9 +1,11 @@
 // Writes the simulated board's loader and kernel images into a folder, as the debugger library's
-// built-in resources BOOTCODE and KERNELCODE.
+// built-in resources BOOTCODE and KERNELCODE, and the emulator's driver images Z180ICE and
+// Z80ICE (scrambled, as the emulator takes them).
 #include <cstdio>
 #include <fstream>
 
 #include "outside/board/sim_board.h"
+#include "outside/board/z180_board.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -12,7 +14,9 @@ int main(int argc, char** argv) {
     }
     std::string folder = argv[1];
     for (auto [name, bytes] : {std::pair{"BOOTCODE", board::loaderImage()},
-                               std::pair{"KERNELCODE", board::kernelImage()}}) {
+                               std::pair{"KERNELCODE", board::kernelImage()},
+                               std::pair{"Z180ICE", board::iceDriverImage(true, 0x16)},
+                               std::pair{"Z80ICE", board::iceDriverImage(false, 0x20)}}) {
         std::ofstream out(folder + "/" + name, std::ios::binary);
         out.write(reinterpret_cast<const char*>(bytes.data()),
                   static_cast<std::streamsize>(bytes.size()));
