@@ -18,7 +18,7 @@ const unsigned kBasicSizes[16] = {0, 0, 1, 1, 2, 2, 2, 2, 4, 4, 4, 4, 4, 0, 8, 0
 debug_type& builtInPointer() {
     static debug_type t = [] {
         debug_type p;
-        p.kind = kTypePointer;
+        p.kind = kKindPointer;
         p.number = kAddressOfType;
         p.size = 2;
         return p;
@@ -252,20 +252,20 @@ void typeNameAt(const TTypeList& types, uint16_t number, std::string& out, int d
     }
     char text[32];
     switch (t->kind) {
-    case kTypePointer:
+    case kKindPointer:
         typeNameAt(types, t->target, out, depth + 1);
         out += "*";
         break;
-    case kTypeFarPointer:
+    case kKindFarPointer:
         typeNameAt(types, t->target, out, depth + 1);
         out += "far *";
         break;
-    case kTypeArray:
+    case kKindArray:
         std::snprintf(text, sizeof text, "[%d]", t->elements);
         out += text;
         typeNameAt(types, t->target, out, depth + 1);
         break;
-    case kTypeFunction:
+    case kKindFunction:
         typeNameAt(types, t->target, out, depth + 1);
         out += "function (";
         for (size_t i = 0; i < t->parameters.size(); ++i) {
@@ -274,19 +274,19 @@ void typeNameAt(const TTypeList& types, uint16_t number, std::string& out, int d
         }
         out += ")";
         break;
-    case kTypeStruct:
-    case kTypeUnion:
-        out += t->kind == kTypeStruct ? "struct " : "union ";
+    case kKindStruct:
+    case kKindUnion:
+        out += t->kind == kKindStruct ? "struct " : "union ";
         out += t->tag;
         out += " ";
         break;
-    case kTypeEnum:
-    case kTypeByteEnum:
+    case kKindEnum:
+    case kKindByteEnum:
         out += "enum ";
         out += t->tag;
         out += " ";
         break;
-    case kTypeTypedef: typeNameAt(types, t->target, out, depth + 1); break;
+    case kKindTypedef: typeNameAt(types, t->target, out, depth + 1); break;
     default: break;
     }
 }
@@ -304,7 +304,7 @@ void typeText(const TTypeList& types, std::string& out, uint16_t number) {
     typeName(types, number, text);
     const debug_type* t = number >= kFirstDescribedType ? types.Find(number) : nullptr;
     size_t bracket = text.rfind(']');
-    if (t && t->kind == kTypeArray && bracket != std::string::npos)
+    if (t && t->kind == kKindArray && bracket != std::string::npos)
         out = text.substr(bracket + 1) + text.substr(0, bracket + 1);
     else
         out = text;

@@ -78,18 +78,18 @@ struct debug_scope {
     uint16_t enclosing = 0;  // its own number for an outermost scope
 };
 
-// Type description kinds.
+// The kinds of type descriptions.
 enum : uint8_t {
-    kTypePointer = 0,
-    kTypeArray = 1,
-    kTypeFunction = 2,
-    kTypeStruct = 3,
-    kTypeUnion = 4,
-    kTypeEnum = 5,
-    kTypeTypedef = 6,
-    kTypeOpaque = 7,
-    kTypeFarPointer = 8,
-    kTypeByteEnum = 9,
+    kKindPointer = 0,
+    kKindArray = 1,
+    kKindFunction = 2,
+    kKindStruct = 3,
+    kKindUnion = 4,
+    kKindEnum = 5,
+    kKindTypedef = 6,
+    kKindOpaque = 7,
+    kKindFarPointer = 8,
+    kKindByteEnum = 9,
 };
 // Basic type numbers.
 enum : uint16_t {

@@ -284,18 +284,18 @@ TEST(TypeText, ArraysShowTheirDimensionsBehindTheElement) {
         types.Add(t);
         return t;
     };
-    add(kTypeArray, 32, kBasicChar, 4);  // char[4]
-    add(kTypePointer, 33, 32);           // pointer to char[4]
-    add(kTypePointer, 34, kBasicChar);   // char*
-    add(kTypeArray, 35, 34, 4);          // four char*
-    add(kTypeArray, 36, kBasicInt, 10);
-    auto* s = add(kTypeStruct, 37, 0);
+    add(kKindArray, 32, kBasicChar, 4);  // char[4]
+    add(kKindPointer, 33, 32);           // pointer to char[4]
+    add(kKindPointer, 34, kBasicChar);   // char*
+    add(kKindArray, 35, 34, 4);          // four char*
+    add(kKindArray, 36, kBasicInt, 10);
+    auto* s = add(kKindStruct, 37, 0);
     s->tag = "point";
-    add(kTypeFarPointer, 38, 37);
-    auto* fn = add(kTypeFunction, 39, kBasicLong);
+    add(kKindFarPointer, 38, 37);
+    auto* fn = add(kKindFunction, 39, kBasicLong);
     fn->parameters = {kBasicInt, 34};
-    add(kTypeTypedef, 40, 37);
-    auto* self = add(kTypePointer, 41, 41);  // a corrupt file's loop ends
+    add(kKindTypedef, 40, 37);
+    auto* self = add(kKindPointer, 41, 41);  // a corrupt file's loop ends
     (void)self;
     struct Case {
         uint16_t number;
