@@ -94,11 +94,13 @@ private:
 
 }  // namespace
 
-Glimmer::Glimmer(InterfaceGlimmer* owner) : interface(owner), debugger(Debugger::GetDebugger()) {
+Glimmer::Glimmer(InterfaceGlimmer* owner, const std::string& libraryPath)
+    : interface(owner), debugger(Debugger::GetDebugger()) {
     if (owner && owner->debugger) debugger = owner->debugger;
     selectionMessage = platform::registerWindowMessage("CMDgetActiveSelection");
     // By its full path in the program folder, never through a search path.
-    if (library_.Load(platform::programFolder() + "/" + kLibraryName)) {
+    if (library_.Load(libraryPath.empty() ? platform::programFolder() + "/" + kLibraryName
+                                          : libraryPath)) {
         mapping_ = library_.GetFunction<DoEmulationMonitorMappingEntry>(kMappingEntryName);
         options_ = library_.GetFunction<GlimmerOptionsDialogEntry>(kOptionsEntryName);
         hardware_ = library_.GetFunction<DoHardwareBPEntry>(kHardwareBreakpointEntryName);

@@ -34,7 +34,8 @@ public:
     // The library file, in the program folder.
     static constexpr char kLibraryName[] = "libGlimmer.so";
 
-    explicit Glimmer(InterfaceGlimmer* owner);
+    // The library is the program folder's unless another full path is given.
+    explicit Glimmer(InterfaceGlimmer* owner, const std::string& libraryPath = "");
     ~Glimmer();
     Glimmer(const Glimmer&) = delete;
     Glimmer& operator=(const Glimmer&) = delete;

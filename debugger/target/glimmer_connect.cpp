@@ -243,7 +243,7 @@ bool InterfaceGlimmer::DownloadDriver(int) {
     }
     for (size_t i = 4; i < 4u + length; ++i) image[i] ^= kScramble;
     if (SendCommand(0x0C, image.data(), 4) != 0) return false;
-    if (!Write(image.data() + 4, length)) return false;
+    if (Write(image.data() + 4, length)) return false;  // true when it failed
     sleepMs(250);
     if (ReceiveReply(&reply) != 0 || reply.length != 0 || reply.code != 'O') return false;
     uint8_t version = image[14];

@@ -473,8 +473,8 @@ uint32_t InterfaceGlimmer::VariableAddress(const LocationRecord* location) {
     case 0: return location->value;
     case 1:
     case 2:
-        if (debugger && debugger->currentFunction != 0 &&
-            GetPCPhysical() == debugger->currentFunction)
+        if (debugger && debugger->currentFunction &&
+            GetPCPhysical() == debugger->currentFunction->entry)
             return GetSPPhysical() + location->value - 2;
         return GetFramePhysical() + location->value;
     default: return 0;

@@ -111,6 +111,7 @@ public:
             });
             cancel_.AddEventHandler(WEventId::Click,
                                     [this](WEventData&) { return Dismiss(0), true; });
+            CreateControls();  // the labels
             return false;
         });
         return Create(parent, t) && GetReturnValue() == 1;
@@ -212,6 +213,7 @@ public:
             });
             cancel_.AddEventHandler(WEventId::Click,
                                     [this](WEventData&) { return Dismiss(0), true; });
+            CreateControls();  // the labels
             return false;
         });
         return Create(parent, t) && GetReturnValue() == 1;
@@ -276,6 +278,7 @@ public:
             });
             cancel_.AddEventHandler(WEventId::Click,
                                     [this](WEventData&) { return Dismiss(0), true; });
+            CreateControls();  // the labels
             return false;
         });
         return Create(parent, t) && GetReturnValue() == 1;

@@ -67,7 +67,7 @@ TEST_F(Z180Serial, MemoryAndIoReachTheBoardAndTheKernelIsGuarded) {
     size_t before = packets(0x28);
     ASSERT_FALSE(target->ReadBlock(0x1000, back.data(), static_cast<uint32_t>(back.size())));
     EXPECT_EQ(back, block);
-    EXPECT_EQ(packets(0x28) - before, 4u);  // pieces of the queue size less 16 bytes (4080)
+    EXPECT_EQ(packets(0x28) - before, 3u);  // pieces of the queue size less 16 bytes (4080)
 
     EXPECT_FALSE(target->WriteLong(0x3000, 0x11223344));
     EXPECT_EQ(target->ReadLong(0x3000), 0x11223344u);

@@ -101,6 +101,14 @@ protected:
         return stopped;
     }
 
+    // The communication-error dialog of a failed connect, answered with OK.
+    void expectCommError() {
+        wtesting::OnNextModal([this](WDialog& d) {
+            ++commErrors;
+            d.Dismiss(1);
+        });
+    }
+
     bool sawBox(const std::string& prefix) const {
         for (auto& b : boxes)
             if (b.text.rfind(prefix, 0) == 0) return true;
@@ -127,6 +135,7 @@ protected:
     std::vector<Message> messages;
     WMessageBoxReturn answer = IDOK;
     std::string selection;
+    int commErrors = 0;
     Debugger* debugger = nullptr;
     InterfaceGlimmer* target = nullptr;
 
