@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "debugger/core/bcd_real.h"
 #include "debugger/core/debug_info.h"
@@ -13,6 +14,7 @@
 #include "debugger/core/expression.h"
 #include "debugger/core/expression_evaluator.h"
 #include "debugger/core/expression_values.h"
+#include "debugger/core/inspect.h"
 
 namespace {
 
@@ -441,32 +443,13 @@ bool convertToType(value& operand, int type) {
 }
 
 void ExpressionEvaluator::ReadObject(value& v) {
-    if (!readValues || v.type >= kTypeDerived || v.storage != kValueInMemory || v.isAddress) return;
-    TargetInterface* target = Target();
-    if (!target) return;
-    switch (v.type) {
-    case kTypeChar:
-    case kTypeUChar: v.v = target->ReadByte(v.address); break;
-    case kTypeShort:
-    case kTypeUShort:
-    case kTypeInt:
-    case kTypeUInt: v.v = target->ReadWord(v.address); break;
-    case kTypeLong:
-    case kTypeULong: v.v = target->ReadLong(v.address); break;
-    case kTypeFloat:
-    case kTypeDouble:
-    case kTypeLongDouble: {
-        uint32_t bits = target->ReadLong(v.address);
-        float f;
-        std::memcpy(&f, &bits, 4);
-        int type = v.type;
-        setFloating(v, kTypeFloat, f);
-        v.type = type;
-        break;
-    }
-    case kTypeBcd: target->ReadBlock(v.address, v.bytes, 8); break;
-    default: break;
-    }
+    if (!readValues || v.type >= kTypeDerived || v.type == kTypeVoid ||
+        v.storage != kValueInMemory || v.isAddress)
+        return;
+    std::unique_ptr<Inspect> reader(createInspector(v, kFormatDecimal, "", kStringsOff));
+    if (!reader) return;
+    reader->Read();
+    v = reader->val;
 }
 
 bool ExpressionEvaluator::RunOperator(ExpressionAction action, const std::string& name) {
