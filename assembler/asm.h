@@ -14,6 +14,7 @@
 #include "isa/isa.h"
 #include "objfile/object_file.h"
 #include "platform/base/text.h"
+#include "toolkit/diagnostics.h"
 
 namespace dunmark {
 
@@ -361,13 +362,13 @@ struct Asm {
     // outputs
     objfile::ObjectWriter* obj = nullptr;  // null while no object output is written
     uint32_t sourceStamp = 0;
-    FILE* errorFile = nullptr;
-    std::string errorFileName;
+    tool::ErrorFile errorFile;
 };
 
 extern Asm A;
 
 // diagnostics
+tool::HostMessages hostMessages();
 int report(int number, const std::string& arg = std::string());
 void lineEnd();
 const char* messageText(int number);
@@ -411,12 +412,6 @@ int encodeInstruction(const OpcodeEntry* op, int prefixes);
 // Clock cycles of the operand forms by "mnemonic|first|second": low byte the count, second byte
 // the count when the condition of a conditional form fails; 0 where no count is known.
 std::map<std::string, unsigned>& formCycleTable();
-struct FormCycles {
-    const char* form;  // "mnemonic|first|second" as in the opcode table
-    unsigned count;
-    unsigned second;
-};
-extern const FormCycles kFormCycles[];  // ends with a null form
 uint32_t location();
 Segment& currentSegment();
 
