@@ -15,7 +15,8 @@
 
 class Debugger;
 struct Bookmark;
-struct SourceFunction;
+struct debug_function;
+using SourceFunction = debug_function;
 
 struct TSWBreakPoint {
     uint32_t address = 0;

@@ -67,6 +67,7 @@ int displayError(int id, ...) {
 
 Debugger::Debugger() : uiThread_(platform::currentThreadId()) {
     (void)simulatedBoardInstalled;
+    programMap = std::make_unique<ModelProgramMap>(*this);
     updateMenusMessage = platform::registerWindowMessage("CMDupdateMenus");
     notifyTargetMessage = platform::registerWindowMessage("CMDnotifyTarget");
 }
@@ -86,7 +87,7 @@ Debugger::~Debugger() {
 bool Debugger::CreateDebugger(createDebugger kind, bool, bool rabbit4000) {
     auto* d = new Debugger();
     debugger = d;
-    d->debugInfo = std::make_unique<DebugInfo>();
+    d->debugInfo = std::make_unique<DebugInfo>(d);
     d->kind = kind;
     switch (kind) {
     case kRabbitSerial:
@@ -234,6 +235,7 @@ void Debugger::TrackSource() {
         return;
     }
     currentFunction = Map().FunctionAt(pc);
+    currentScope = debugInfo ? debugInfo->ScopeAt(pc) : nullptr;
     int module = -1, line = 0;
     bool exact = false;
     bool found = Map().AddressLine(pc, module, line, exact);
@@ -276,15 +278,15 @@ bool Debugger::IsSourceActive() {
 // ---- queries ------------------------------------------------------------------------------
 
 const char* Debugger::GetSymbol(unsigned address) {
-    std::string name;
-    uint32_t offset = 0;
-    if (!Map().SymbolNear(address, name, offset) || name.empty()) return nullptr;
-    if (offset == 0) {
-        symbolText_ = name;
-    } else {
-        char tail[16];
-        std::snprintf(tail, sizeof tail, "+0x%lX", static_cast<unsigned long>(offset));
-        symbolText_ = name + tail;
+    if (!debugInfo) return nullptr;
+    unsigned offset = 0;
+    const char* name = debugInfo->globals.SymbolText(address, offset);
+    if (!name || !*name) return nullptr;
+    symbolText_ = name;
+    if (offset) {
+        char tail[24];
+        std::snprintf(tail, sizeof tail, "+0x%X", offset);
+        symbolText_ += tail;
     }
     return symbolText_.c_str();
 }
@@ -293,34 +295,42 @@ const char* Debugger::GetPCsourceName(int& line, unsigned& address) {
     if (!connected.load() || !kernelAlive.load() || !interface) return "";
     address = interface->GetPCPhysical();
     int module = -1, found = 0;
-    bool exact = false;
-    pcSourceText_.clear();
     line = 0;
-    if (Map().AddressLine(address, module, found, exact)) {
-        pcSourceText_ = Map().ModulePath(module);
-        if (exact) line = found;
+    sourceText_.clear();
+    if (debugInfo) found = debugInfo->lines.LineOfAddress(address, module, line);
+    if (found == 0) {
+        line = 0;
+        return "";
     }
-    return pcSourceText_.c_str();
+    debugInfo->modules.GetSourcePath(static_cast<uint32_t>(module), sourceText_);
+    if (found != 2) line = 0;
+    return sourceText_.c_str();
 }
 
 int Debugger::GetSourceIndex(const char* file) {
-    if (!file || Map().ModuleCount() == 0) return -1;
-    return Map().ModuleOf(file);
+    if (!debugInfo || debugInfo->modules.Count() == 0 || !file) return -1;
+    int number = debugInfo->modules.FindByPath(file);
+    if (number >= 0) return number;
+    // The editor may name the file by its path while the model knows it by name.
+    std::string name = file;
+    size_t slash = name.find_last_of("\\/");
+    if (slash != std::string::npos) name.erase(0, slash + 1);
+    size_t dot = name.rfind('.');
+    if (dot != std::string::npos) name.resize(dot);
+    return debugInfo->modules.FindByName(name.c_str());
 }
 
-const std::string* Debugger::GetSourceName(int index) {
-    if (index < 0 || index >= Map().ModuleCount()) return nullptr;
-    sourceNameText_ = Map().ModulePath(index);
-    return &sourceNameText_;
+std::string* Debugger::GetSourceName(int index) {
+    if (!debugInfo || index < 0 || index >= debugInfo->modules.Count()) return nullptr;
+    return &debugInfo->modules[index]->sourcePath;
 }
 
 bool Debugger::SourceLineHasDebugInfo(const char* file, int line, unsigned* address) {
-    if (!file || !connected.load() || !debugInfoLoaded.load()) return false;
-    int module = Map().ModuleOf(file);
+    if (!connected.load() || !debugInfoLoaded.load() || !debugInfo) return false;
+    int module = GetSourceIndex(file);
     if (module < 0) return false;
-    int found = line;
-    uint32_t where = 0;
-    if (!Map().LineAddress(module, found, where)) return false;
-    if (address) *address = where;
-    return found == line;
+    uint32_t found = 0;
+    int result = debugInfo->lines.AddressOfLine(module, line, found);
+    if (result != 0 && address) *address = found;
+    return result == 2;
 }

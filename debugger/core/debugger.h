@@ -15,6 +15,7 @@
 #include "common/profile.h"
 #include "debugger/core/breakpoints.h"
 #include "debugger/core/program_map.h"
+#include "debugger/core/debug_info.h"
 #include "debugger/target/target_interface.h"
 #include "platform/base/threads.h"
 
@@ -37,13 +38,6 @@ enum TloadWhat : int {
     kMergeDebugInfo = 5
 };
 using updateFlags = uint32_t;
-
-// The loaded program's debug information; filled by the loaders of a later stage.
-struct DebugInfo {
-    bool loaded = false;
-    int frameMode = 0;
-    void Clear() { loaded = false; }
-};
 
 class Debugger {
 public:
@@ -135,7 +129,8 @@ public:
     const char* GetSymbol(unsigned address);
     const char* GetPCsourceName(int& line, unsigned& address);
     int GetSourceIndex(const char* file);
-    const std::string* GetSourceName(int index);
+    // The source path of the module at that list position; null outside the list.
+    std::string* GetSourceName(int index);
     bool SourceLineHasDebugInfo(const char* file, int line, unsigned* address);
 
     // Sends a registered message to the IDE's main window (0 without one).
@@ -171,11 +166,12 @@ public:
     std::atomic<bool> kernelAlive{false};
     std::atomic<bool> flashCompiled{false};
     std::atomic<int> stoppedForOperation{0};
-    // The C function of the program counter (set by TrackSource), null when none.
-    const SourceFunction* currentFunction = nullptr;
+    // The C function and the innermost scope of the program counter (set by TrackSource).
+    const debug_function* currentFunction = nullptr;
+    const debug_scope* currentScope = nullptr;
     // The function whose locals the locals view listed last.
-    const SourceFunction* localsFunction = nullptr;
-    // Module of the line that TrackSource or TrackAddress looked up last; -1 after a reset.
+    const debug_function* localsFunction = nullptr;
+    // Module number of the line that TrackSource or TrackAddress looked up last; -1 after a reset.
     int trackedModule = -1;
     // A run to "main" was started and the target has not stopped by itself since.
     std::atomic<bool> runToMainPending{false};
@@ -187,7 +183,7 @@ public:
 
     // What the loaded debug information tells run control and the breakpoints.
     const ProgramMap& Map() const { return *programMap; }
-    std::unique_ptr<ProgramMap> programMap = std::make_unique<ProgramMap>();
+    std::unique_ptr<ProgramMap> programMap;
 
     // Holds a running target stopped for the lifetime of the object, and lets it run on after.
     class HoldStopped {
@@ -225,8 +221,7 @@ private:
     mutable std::mutex printfMutex_;
     std::string printf_;
     std::string symbolText_;
-    std::string pcSourceText_;
-    std::string sourceNameText_;
+    std::string sourceText_;
 };
 
 // Shows string-table message id, formatted with the arguments, in a box captioned "Debugger"

@@ -1,22 +1,17 @@
 #pragma once
 // What run control and the breakpoints ask of the loaded program's debug information: modules
-// and their lines, the C functions, and the symbols near an address. The Debugger holds one; the
-// loaded model answers through it, and with nothing loaded every question finds nothing.
+// and their lines, the C functions, and the symbols near an address. The Debugger's answers from
+// its debug-information model (ModelProgramMap); the base answers nothing.
 #include <cstdint>
 #include <string>
 #include <vector>
 
-// A C function of the loaded program.
-struct SourceFunction {
-    std::string name;
-    uint32_t entry = 0;  // physical entry address
-    uint32_t last = 0;   // physical address of its last instruction (its return)
-    // 0x0002 and 0x8000: no entry breakpoint; 0x0008: far return address.
-    uint16_t flags = 0;
-    // Stack offset of the return address once the frame is set up.
-    uint16_t returnOffset = 0;
-    const void* record = nullptr;  // the model's own record
-};
+#include "debugger/core/debug_info.h"
+
+// A C function of the loaded program: the model's record.
+using SourceFunction = debug_function;
+
+class Debugger;
 
 class ProgramMap {
 public:
@@ -40,4 +35,25 @@ public:
     virtual bool SymbolNear(uint32_t, std::string&, uint32_t&) const { return false; }
     // The address of a global symbol by its C name.
     virtual bool SymbolAddress(const std::string&, uint32_t&) const { return false; }
+};
+
+// The answers of the Debugger's debug-information model.
+class ModelProgramMap : public ProgramMap {
+public:
+    explicit ModelProgramMap(Debugger& debugger) : debugger_(debugger) {}
+    int ModuleCount() const override;
+    int ModuleOf(const std::string& file) const override;
+    std::string ModulePath(int module) const override;
+    bool LineAddress(int module, int& line, uint32_t& address) const override;
+    bool AddressLine(uint32_t address, int& module, int& line, bool& exact) const override;
+    bool NextLineAddress(uint32_t address, uint32_t& next) const override;
+    const SourceFunction* FunctionAt(uint32_t address) const override;
+    std::vector<const SourceFunction*> Functions() const override;
+    std::vector<uint32_t> LineAddresses(const SourceFunction& function) const override;
+    bool SymbolNear(uint32_t address, std::string& name, uint32_t& offset) const override;
+    bool SymbolAddress(const std::string& name, uint32_t& address) const override;
+
+private:
+    DebugInfo* info() const;
+    Debugger& debugger_;
 };

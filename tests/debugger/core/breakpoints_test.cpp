@@ -17,10 +17,10 @@ protected:
         map->modules = {"src/prog.c", "src/util.c"};
         map->lines = {
             {0, 10, 0x2000}, {0, 12, 0x2010}, {0, 15, 0x2020}, {1, 3, 0x2100}, {1, 4, 0x2104}};
-        map->functions = {{"main", 0x2000, 0x2025, 0, 0, nullptr},
-                          {"helper", 0x2100, 0x2108, 0, 0, nullptr},
-                          {"noentry", 0x2200, 0x2210, 0x0002, 0, nullptr},
-                          {"noentry2", 0x2300, 0x2310, 0x8000, 0, nullptr}};
+        map->functions = {function("main", 0x2000, 0x2025, 0),
+                          function("helper", 0x2100, 0x2108, 0),
+                          function("noentry", 0x2200, 0x2210, 0x0002),
+                          function("noentry2", 0x2300, 0x2310, 0x8000)};
         map->codeEnd = 0x2110;
         this->map = map.get();
         debugger->programMap = std::move(map);

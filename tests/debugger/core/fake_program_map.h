@@ -16,6 +16,18 @@ struct FakeLine {
     uint32_t address;
 };
 
+inline SourceFunction function(const char* name, uint32_t entry, uint32_t last, uint16_t flags = 0,
+                               uint16_t returnOffset = 0) {
+    SourceFunction f;
+    f.type = 1;
+    f.name = name;
+    f.entry = entry;
+    f.last = last;
+    f.flags = flags;
+    f.returnOffset = returnOffset;
+    return f;
+}
+
 class FakeProgramMap : public ProgramMap {
 public:
     std::vector<std::string> modules;

@@ -33,8 +33,7 @@ protected:
         map->lines = {{0, 3, 0x2000},  {0, 4, 0x2003},  {0, 5, 0x2006},
                       {0, 6, 0x2009},  {0, 10, 0x2100}, {0, 11, 0x2101},
                       {0, 12, 0x2102}, {0, 20, 0x2200}, {0, 21, 0x2202}};
-        map->functions = {{"main", 0x2000, 0x2009, 0, 0, nullptr},
-                          {"f", 0x2100, 0x2102, 0, 0, nullptr}};
+        map->functions = {function("main", 0x2000, 0x2009, 0), function("f", 0x2100, 0x2102, 0)};
         map->symbols = {{"_main", 0x2000}, {"_f", 0x2100}, {"loop", 0x2200}};
         map->codeEnd = 0x2103;
         debugger->programMap = std::move(map);
