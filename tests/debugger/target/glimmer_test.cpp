@@ -345,6 +345,8 @@ TEST_F(GlimmerZ180, TheSessionBlockKeepsTheMappingAndItsEdgeCases) {
     EXPECT_EQ(board().resets(), (std::vector<uint8_t>{1, 0}));
 }
 
+// A page map of types 1,1,0,0,2 read from the session, edited in the dialog, comes back as the
+// maximal runs of equal type.
 TEST_F(GlimmerZ180, TheMappingDialogRebuildsTheRangesFromThePageMap) {
     connect();
     Glimmer& g = *target->glimmer;
@@ -352,13 +354,20 @@ TEST_F(GlimmerZ180, TheMappingDialogRebuildsTheRangesFromThePageMap) {
     std::istringstream in("48 3\n0 1 1\n2 3 0\n4 4 2\n");
     g.ReadMapRam(in);
     wtesting::OnNextModal([&](WDialog& d) {
+        // Pages 4000h to 5FFFh (pages 4 and 5) become type 3, through the range question.
+        static_cast<WTextBox*>(d.GetControl(105))->SetText("3");
+        wtesting::OnNextModal([&](WDialog& box) {
+            static_cast<WTextBox*>(box.GetControl(102))->SetText("4000h, 0x5FFF");
+            static_cast<WCommandButton*>(box.GetControl(1))->Click();
+        });
+        static_cast<WCommandButton*>(d.GetControl(104))->Click();
         static_cast<WCheckBox*>(d.GetControl(101))->SetCheck(false);  // mapping off
         EXPECT_TRUE(wtesting::SaveImage(d, ORVANE_TEST_OUTPUT_DIR "/glimmer_mapping.png"));
         static_cast<WCommandButton*>(d.GetControl(1))->Click();
     });
     g.EramAddrMonMapping(false);
     ASSERT_EQ(g.mapping.size(), 4u);
-    const uint16_t expected[4][3] = {{0, 1, 1}, {2, 3, 0}, {4, 4, 2}, {5, 255, 0}};
+    const uint16_t expected[4][3] = {{0, 1, 1}, {2, 3, 0}, {4, 5, 3}, {6, 255, 0}};
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(g.mapping[i].firstPage, expected[i][0]);
         EXPECT_EQ(g.mapping[i].lastPage, expected[i][1]);
