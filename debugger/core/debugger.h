@@ -131,6 +131,8 @@ public:
     std::atomic<bool> flashCompiled{false};
     std::atomic<int> stoppedForOperation{0};
     uint32_t currentFunction = 0;
+    // The board ID of the Rabbit 4000 target's configuration.
+    uint32_t boardID = 0;
     // The flags of the last refresh passed to the views.
     std::atomic<updateFlags> lastViewUpdate{0};
 
