@@ -1,6 +1,6 @@
 // Writes the simulated board's loader and kernel images into a folder, as the debugger library's
-// built-in resources BOOTCODE and KERNELCODE, and the emulator's driver images Z180ICE and
-// Z80ICE (scrambled, as the emulator takes them).
+// built-in resources BOOTCODE and KERNELCODE, and their Rabbit 4000 twins, and the emulator's
+// driver images Z180ICE and Z80ICE (scrambled, as the emulator takes them).
 #include <cstdio>
 #include <fstream>
 
@@ -15,6 +15,8 @@ int main(int argc, char** argv) {
     std::string folder = argv[1];
     for (auto [name, bytes] : {std::pair{"BOOTCODE", board::loaderImage()},
                                std::pair{"KERNELCODE", board::kernelImage()},
+                               std::pair{"BOOTCODE_4K", board::loaderImage()},
+                               std::pair{"KERNELCODE_4K", board::kernelImage()},
                                std::pair{"Z180ICE", board::iceDriverImage(true, 0x16)},
                                std::pair{"Z80ICE", board::iceDriverImage(false, 0x20)}}) {
         std::ofstream out(folder + "/" + name, std::ios::binary);
