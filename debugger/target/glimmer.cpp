@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "debugger/core/debugger.h"
+#include "debugger/core/expression.h"
 #include "debugger/target/interface_glimmer.h"
 #include "debugger/target/strings.h"
 #include "platform/base/process.h"
@@ -22,32 +23,6 @@
 namespace {
 
 void sleepMs(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
-// A number as the developer types it: hex with "0x", a trailing "h" or the letters a to f; octal
-// with a leading 0; else decimal. False when the text is not one.
-bool parseNumber(std::string text, uint32_t& value) {
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
-    size_t start = 0;
-    while (start < text.size() && std::isspace(static_cast<unsigned char>(text[start]))) ++start;
-    text = text.substr(start);
-    if (text.empty()) return false;
-    int base = 10;
-    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-        base = 16, text = text.substr(2);
-    } else if (text.back() == 'h' || text.back() == 'H') {
-        base = 16, text.pop_back();
-    } else if (text.find_first_of("abcdefABCDEF") != std::string::npos) {
-        base = 16;
-    } else if (text.size() > 1 && text[0] == '0') {
-        base = 8;
-    }
-    if (text.empty()) return false;
-    char* end = nullptr;
-    unsigned long v = std::strtoul(text.c_str(), &end, base);
-    if (!end || *end != '\0' || v > 0xFFFFFFFFul) return false;
-    value = static_cast<uint32_t>(v);
-    return true;
-}
 
 // The address-range question: one line of text with OK and Cancel.
 class RangeBox : public WDialog {
@@ -281,17 +256,20 @@ GlimmerRange Glimmer::AskAddressRange(void* parent, intptr_t, bool addressMonito
     if (!box.Ask(static_cast<WWindow*>(parent), "Set address range",
                  "Enter start address, end address", text))
         return {0, 0};
-    GlimmerRange range{0, 0};
-    size_t comma = text.find(',');
-    if (!parseNumber(text.substr(0, comma), range.start)) return {0, 0};
-    if (comma == std::string::npos || !parseNumber(text.substr(comma + 1), range.end))
-        range.end = 0;
+    // A first expression, a comma and a second: the end is 0 when the second is missing or wrong.
+    const char* at = text.c_str();
+    bool end = false;
+    value first = evaluateExpression(at, 9, end);
+    if (end) return {0, 0};
+    GlimmerRange range{first.v, 0};
+    value second = evaluateExpression(at, 9, end);
+    if (!end) range.end = second.v;
     return range;
 }
 
 bool Glimmer::ParseBreakAddress(const char* text, uint32_t* address) {
-    uint32_t value = 0;
-    if (!text || !parseNumber(text, value)) return false;
+    unsigned value = 0;
+    if (!text || !parseAddress(text, value, true)) return false;
     if (address) *address = value;
     return true;
 }
