@@ -243,9 +243,8 @@ void Glimmer::HardwareBreakpoint() {
     if (!hardware_(debugger ? debugger->mainWindow : nullptr, &record,
                    debugger ? &debugger->profile : nullptr))
         return;
-    breakpoints.push_back({record.address, static_cast<uint8_t>(record.access), record.mask});
-    if (debugger && debugger->connected.load() && debugger->kernelAlive.load())
-        interface->SetBreakpoint(record.address, static_cast<int>(record.access));
+    // The breakpoint list owns it; it reaches the emulator when the target is alive.
+    new Breakpoint(record.address, static_cast<int>(record.access), record.mask);
 }
 
 GlimmerRange Glimmer::AskAddressRange(void* parent, intptr_t, bool addressMonitor) {

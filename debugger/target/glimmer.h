@@ -21,14 +21,6 @@ struct MapRamPage {
     uint16_t type = 0;      // one byte used
 };
 
-// A hardware breakpoint the emulator keeps: access 0x20 memory read, 0x40 memory write, 0x80 I/O
-// write (0xFF: removed).
-struct GlimmerBreakpoint {
-    uint32_t address = 0;
-    uint8_t access = 0;
-    uint16_t mask = 0;
-};
-
 class Glimmer {
 public:
     // The library file, in the program folder.
@@ -67,7 +59,6 @@ public:
     uint16_t pageCount = 0;
     uint32_t mappingByte = 0x30;
     std::vector<MapRamPage> mapping;
-    std::vector<GlimmerBreakpoint> breakpoints;
 
 private:
     bool ToEmulator() const;

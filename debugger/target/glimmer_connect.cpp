@@ -179,11 +179,8 @@ bool InterfaceGlimmer::AfterConnect() {
     SendOptions();
     if (processorType == 1) SetClockOptions();
     if (debugger) debugger->Update(0x2D);
-    if (glimmer) {
-        glimmer->SendMapping();
-        for (const GlimmerBreakpoint& b : glimmer->breakpoints)
-            if (b.access != 0xFF) SetBreakpoint(b.address, b.access);
-    }
+    if (glimmer) glimmer->SendMapping();
+    Breakpoint::InstallAll();
     return true;
 }
 

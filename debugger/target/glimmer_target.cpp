@@ -352,9 +352,8 @@ bool InterfaceGlimmer::SetHardwareBreakpoints(uint32_t address, uint16_t mask) {
     uint32_t base = address & ~static_cast<uint32_t>(mask);
     for (uint32_t offset = 0; offset <= mask; ++offset)
         if ((offset & ~static_cast<uint32_t>(mask)) == 0) ClearBreakpoint(base | offset);
-    if (glimmer)
-        for (const GlimmerBreakpoint& b : glimmer->breakpoints)
-            if (b.access != 0xFF) SetBreakpoint(b.address, b.access);
+    for (const Breakpoint* b : Breakpoint::List())
+        if (b->access != 0xFF && b->resolved && !b->deleting) SetBreakpoint(b->address, b->access);
     return false;
 }
 

@@ -411,10 +411,12 @@ TEST_F(GlimmerZ180, TheHardwareBreakpointDialogStartsFromTheSelection) {
         EXPECT_TRUE(wtesting::SaveImage(d, ORVANE_TEST_OUTPUT_DIR "/glimmer_hardware_bp.png"));
         static_cast<WCommandButton*>(d.GetControl(1))->Click();
     });
+    size_t before = Breakpoint::Count();
     target->glimmer->HardwareBreakpoint();
-    ASSERT_EQ(target->glimmer->breakpoints.size(), 1u);
-    EXPECT_EQ(target->glimmer->breakpoints[0].address, 0x9100u);
-    EXPECT_EQ(target->glimmer->breakpoints[0].access, 0x60);
+    ASSERT_EQ(Breakpoint::Count(), before + 1);
+    const Breakpoint* made = Breakpoint::List().back();
+    EXPECT_EQ(made->address, 0x9100u);
+    EXPECT_EQ(made->access, 0x60);
     EXPECT_TRUE(waitFor([&] {
         auto hw = board().hardwareBreakpoints();
         return hw.count(0x9100) && hw.at(0x9100) == 0x60;

@@ -66,6 +66,7 @@ protected:
     }
 
     void TearDown() override {
+        Breakpoint::DeleteAll();  // the library-wide list outlives a debugger
         if (debugger) {
             if (debugger->running.load()) debugger->Stop(false, true);
             debugger->Disable(true);
