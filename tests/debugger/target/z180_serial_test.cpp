@@ -321,6 +321,21 @@ TEST_F(Z180Serial, RunsStopsStepsBackAndCallsFunctions) {
     EXPECT_TRUE(serial().CallFunction(tooLong.data(), 256, result, sizeof result));
 }
 
+TEST_F(Z180Serial, AProgramsCharactersReachThePrintfText) {
+    connect();
+    // 1000: ld l,'H' ; call 0100h ; ld l,'i' ; call 0100h ; jr $
+    load(0x1000, {0x2E, 'H', 0xCD, 0x00, 0x01, 0x2E, 'i', 0xCD, 0x00, 0x01, 0x18, 0xFE});
+    ASSERT_FALSE(target->ReadRegisters());
+    target->registerImage[20] = 0;
+    target->SetSP(0xE000);
+    ASSERT_FALSE(target->SetPC(0x1000));
+    target->Run(false, 0xFFFFFFFF, 0xFFFFFFFF);
+    EXPECT_TRUE(waitFor([&] { return debugger->PrintfText() == "Hi"; })) << debugger->PrintfText();
+    EXPECT_TRUE(debugger->Stop(true, false));
+    target->ReadRegisters();
+    EXPECT_EQ(target->GetPC(), 0x100A);
+}
+
 TEST_F(Z180Serial, ManyBreakpointsGoInPacketsOf84AndComeOutInPacketsOf63) {
     connect();
     load(0x1000, {0x18, 0xFE});  // jr $
