@@ -88,6 +88,7 @@ Debugger::Debugger() : uiThread_(platform::currentThreadId()) {
 
 Debugger::~Debugger() {
     stopThreads = true;
+    WaitThread(loaderThread, 10000);
     WaitThread(monitorThread, 1000);
     if (interface) {
         interface->ClearAllBreakpoints();
@@ -132,6 +133,7 @@ TdetectResult Debugger::Connect(int port, serialRate rate) {
 
 void Debugger::Disable(bool closePort) {
     stopThreads = true;
+    WaitThread(loaderThread, 2000);
     WaitThread(monitorThread, 1000);
     paused = 0;
     if (interface) TimedStatus(ravel::formatString(119, interface->CpuName().c_str()), 0);
@@ -156,6 +158,7 @@ void Debugger::Disable(bool closePort) {
 
 void Debugger::Destroy() {
     stopThreads = true;
+    WaitThread(loaderThread, 10000);
     WaitThread(monitorThread, 1000);
     swBreakpoints.Clear();
 }

@@ -85,6 +85,15 @@ public:
     void* OpenProgram() { return nullptr; }
     void* OpenBreakPoints() { return nullptr; }
 
+    // Loading a program and its debug information on the loading thread (Load returns at once;
+    // the IDE hears of the outcome through "CMDupdateMenus").
+    void Load(const std::string& file, TloadWhat what);
+    int LoadThread(WWindow* parent);
+    bool Loading() const { return loaderThread.IsActive(); }
+    // True when the Rabbit 4000 program image must not be used (it cannot be read, or it is not
+    // an image, or it is made for another board).
+    bool CheckProgramBoardID(const std::string& program);
+
     // Queries.
     const char* GetSymbol(unsigned address);
     const char* GetPCsourceName(int& line, unsigned& address);
@@ -110,6 +119,14 @@ public:
     createDebugger kind = kNoTargetZ180;
     std::atomic<int> runNesting{0};
     std::atomic<bool> stopThreads{false};
+    std::string loadFile;
+    TloadWhat loadWhat = kLoadAll;
+    platform::WThread loaderThread;
+    // The program file of the last completed load.
+    std::string loadedFile;
+    // The load just ended runs to main after it (Shift held at the start of a load: it does not).
+    std::atomic<bool> skipRunToMain{false};
+    uint32_t boardID = 0;
     platform::WEventSemaphore connectedEvent;
     std::atomic<bool> debugInfoLoaded{false};
     std::atomic<bool> connected{false};
