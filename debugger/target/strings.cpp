@@ -51,6 +51,9 @@ const std::map<int, const char*>& table() {
          "Target system has been reset or has written bad data to the debugger serial port.\n\nThe "
          "target "
          "will be reset and the debug kernel restarted."},
+        {138,
+         "The previous load and run to function main failed or was bypassed.\n\nDo you want to "
+         "abort this attempt to run to main?"},
         {141,
          "The ID block which was detected has an invalid checksum.\n\nPlease click Edit ID block "
          "and verify "
@@ -59,9 +62,12 @@ const std::map<int, const char*>& table() {
          "No acknowledge from bootstrap loader.  Communnications from the Rabbit are bad or the "
          "Rabbit "
          "cannot resume from bootstrap mode possibly due to a problem with the SMODE pins."},
+        {157, "File '%s' required to program the flash device(s) cannot be found."},
+        {158, "File '%s' is required to program '%s' into flash."},
         {159,
          "Flash debug kernel not detected.\n\nCannot debug in flash until the program is written "
          "to flash."},
+        {162, "Cannot debug a program in RAM that has been compiled for debugging  in flash."},
         {163, "Bad response on breakpoint.  This often indicates the program has crashed."},
         {164,
          "The debugger cannot break execution and take control of the target. One of the following "
@@ -105,25 +111,26 @@ const std::map<int, const char*>& table() {
         {155,
          "Execution breakpoints set at fixed addresses may no longer be valid for the program "
          "just loaded.\n\nDelete them?"},
-        {162, "Cannot debug a program in RAM that has been compiled for debugging  in flash."},
         {174,
          "The program being loaded to debug or programmed into flash is not a recognized Rabbit "
          "4000/5000 program image."},
         {175,
-         "The program being loaded to debug or programmed into flash has a board ID 0x%4.4X  which "
-         "does not match the connected module 0x%4.4X"},
+         "The program being loaded to debug or programmed into flash has a board ID 0x%4.4X  "
+         "which does not match the connected module 0x%4.4X"},
         {501, "Cannot %s while processor is running program."},
         {510, "Cannot open file %s."},
         {511, "Cannot create %s."},
         {515, "Unexpected end of file."},
         {516, "File %s: %s.\n \nByte %d (%02X), offset %ld (%0lX)."},
+        {518,
+         "Breakpoint in '%s' line %d resolves to an address of another breakpoint and will be "
+         "deleted."},
+        {519, "Cannot set breakpoint in '%s' line '%d'."},
         {521, "Writing to file '%s'."},
-        {535, "Banked program requires global definitions _bank_call, _bank_ret, and _bank_sp "},
-        {569, "HEX file format is incorrect or file is not a HEX file."},
-        {572, "%s is not a recognized file type with source-level debug information."},
-        {591, "No RAM found loading to address %lX\n \nContinue loading?"},
-        {600, "No RAM found loading to address %lX\n \nContinue loading debug info only?"},
+        {522, "No source debug information for this line."},
         {526, "Cannot debug in or change memory in the debug kernel."},
+        {529, "Cannot locate a return address on the stack to execute to."},
+        {535, "Banked program requires global definitions _bank_call, _bank_ret, and _bank_sp "},
         {540, "Floating point expression out of range."},
         {541, "Illegal C expression syntax."},
         {542, "Illegal character (%02X) in expression."},
@@ -145,12 +152,16 @@ const std::map<int, const char*>& table() {
         {562, "Cannot be modified."},
         {563, "Cannot inspect typedef."},
         {566, "'%s' does not match a module name to resolve to a static variable."},
+        {569, "HEX file format is incorrect or file is not a HEX file."},
+        {572, "%s is not a recognized file type with source-level debug information."},
         {580, "Cannot evaluate %s '%s' while program is running."},
+        {591, "No RAM found loading to address %lX\n \nContinue loading?"},
         {594,
          "Processor interrupts are turned off.\n\nExecuting without hitting a breakpoint or "
          "enabling "
          "interrupts in the program will abort debugger communications.\n\nContinue running "
          "anyway?"},
+        {600, "No RAM found loading to address %lX\n \nContinue loading debug info only?"},
         {607, "Program returned from main and has stopped."},
     };
     return texts;
