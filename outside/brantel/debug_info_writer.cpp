@@ -462,6 +462,19 @@ std::vector<std::uint8_t> debugInfoFile(const DebugLinkInput& in) {
         globals.push_back(s);
     }
 
+    // A C function whose object names no type for it still is one: it gets a function type of
+    // its own ("function returning unknown, parameters unknown"), for a function of type 0 is
+    // taken for a label.
+    std::uint16_t untyped = 0;
+    for (Function& f : functions) {
+        if (f.type != 0) continue;
+        if (untyped == 0 && nextType < 0xFFFF) {
+            untyped = nextType++;
+            types.push_back({2, static_cast<std::uint8_t>(untyped),
+                             static_cast<std::uint8_t>(untyped >> 8), 0, 0, 0, 0});
+        }
+        f.type = untyped;
+    }
     for (Function& f : functions) {
         auto it = globalAttributes.find(f.name);
         if (it != globalAttributes.end()) f.flags |= it->second;
@@ -531,13 +544,16 @@ std::vector<std::uint8_t> debugInfoFile(const DebugLinkInput& in) {
         i = j;
     }
 
+    // File-statics before the functions (the reader merges their flags), the functions before
+    // the globals (a global at a line start makes a label entry, unless a function of its name
+    // is there), the lines before both.
     for (const Symbol& s : statics) w.symbol(1, s.address, s.type, s.word, s.key, 0, s.name);
+    for (const Function& f : functions)
+        w.function(f.type, f.module, f.line, f.flags, f.entry, f.last, f.returnOffset, f.name);
     for (const Symbol& s : globals) w.symbol(0, s.address, s.type, s.word, s.key, 0, s.name);
     for (std::size_t i = 0; i < scopes.size(); ++i)
         w.scope(static_cast<std::uint16_t>(i), scopes[i].first, scopes[i].last,
                 scopes[i].enclosing);
-    for (const Function& f : functions)
-        w.function(f.type, f.module, f.line, f.flags, f.entry, f.last, f.returnOffset, f.name);
     for (const Symbol& s : locals) w.symbol(2, s.address, s.type, 0, s.key, s.storageClass, s.name);
     if (in.entry) w.entry(*in.entry);
     w.end();

@@ -338,3 +338,100 @@ TEST_F(TvxFile, EveryTruncationAndEveryFlippedByteIsHandled) {
 }
 
 }  // namespace
+
+namespace {
+
+// The linker's side: two objects that both number their own types from 32, a C function with a
+// block and locals, and a public with its type; the file it writes reads back into the model with
+// the types renumbered for the whole program.
+TEST_F(TvxFile, TheLinkersOutputCarriesEachModulesTypesUnderProgramWideNumbers) {
+    auto structType = [](const std::string& tag, uint16_t memberType) {
+        std::vector<uint8_t> d = {3, 32, 0, 2, 0, 1, 0, static_cast<uint8_t>(tag.size() + 1)};
+        d.insert(d.end(), tag.begin(), tag.end());
+        d.insert(d.end(), {0, static_cast<uint8_t>(memberType), 0, 0, 0, 2, 'm', 0});
+        return d;
+    };
+    objfile::Module a, b;
+    a.header.sourceName = "src/a.c";
+    b.header.sourceName = "src/b.c";
+    a.body = {objfile::TypeTable{structType("alpha", kBasicInt)},
+              objfile::TypeTable{{0, 33, 0, 2, 0, 32, 0}},  // struct alpha *
+              objfile::SelectSegment{1},
+              objfile::FunctionBegin{{1, 0x10, 7}, {0, 0x10, 7}, {1, 0x20, 7}, 0, "_fa"},
+              objfile::LineRecord{0x10, 7, {0x0401, 0x0108}},  // 0x10:7, 0x11:11, 0x19:12
+              objfile::DebugSymbol{4, {0, 4, 0}, 0, 33, "arg"},
+              objfile::BlockBegin{{1, 0x11, 0}, {1, 0x19, 0}},
+              objfile::DebugSymbol{3, {0, static_cast<uint16_t>(-2), 0}, 0, 32, "inner"},
+              objfile::BlockEnd{},
+              objfile::FunctionEnd{{1, 0x20, 13}}};
+    a.publics = {{1, 0x10, 0, 1, "_fa"}, {2, 0, 32, 0, "_ga"}};
+    b.body = {objfile::TypeTable{structType("beta", kBasicLong)}, objfile::SelectSegment{1},
+              objfile::LineRecord{0x00, 3, {}}};
+    b.publics = {{2, 0, 32, 0, "_gb"}};
+    std::vector<uint8_t> image(0x20000, 0);
+    // fa's prologue: push ix; ld ix,0; add ix,sp; add sp,-6.
+    const std::vector<uint8_t> prologue = {0xDD, 0xE5, 0xDD, 0x21, 0, 0, 0xDD, 0x39, 0x27, 0xFA};
+    std::copy(prologue.begin(), prologue.end(), image.begin() + 0x1010);
+    auto placeIn = [](uint32_t code, uint32_t data) {
+        return [code, data](uint8_t segment,
+                            uint32_t offset) -> std::optional<std::pair<uint32_t, uint32_t>> {
+            if (segment == 1) return std::make_pair(code + offset, code + offset);
+            if (segment == 2) return std::make_pair(0xD000 + offset, data + offset);
+            return std::nullopt;
+        };
+    };
+    linker::DebugLinkInput in;
+    in.modules = {{&a, placeIn(0x1000, 0x1F000)}, {&b, placeIn(0x2000, 0x1F100)}};
+    in.publics = {{"_fa", 0x1010, 0}, {"_ga", 0x1F000, 0}, {"_gb", 0x1F100, 1}, {"_abs", 0x40, -1}};
+    in.image = &image;
+    in.ranges = {{0x1010, 10}};
+    in.entry = 0x1010;
+    ASSERT_TRUE(load(write("linked.TVX", linker::debugInfoFile(in))));
+    EXPECT_TRUE(boxes.empty());
+
+    std::string text;
+    value v;
+    ASSERT_TRUE(info->globals.Find("_ga", v));
+    typeText(info->types, text, static_cast<uint16_t>(v.type));
+    EXPECT_EQ(text, "struct alpha ");
+    ASSERT_TRUE(info->globals.Find("_gb", v));
+    typeText(info->types, text, static_cast<uint16_t>(v.type));
+    EXPECT_EQ(text, "struct beta ");
+    EXPECT_EQ(info->types.Find(static_cast<uint16_t>(v.type))->members[0].type, kBasicLong);
+    ASSERT_TRUE(info->globals.Find("_abs", v));
+    EXPECT_EQ(v.v, 0x40u);
+
+    const char* name = nullptr;
+    const debug_function* fa = info->FunctionAt(0x1015, name);
+    ASSERT_NE(fa, nullptr);
+    EXPECT_STREQ(name, "fa");
+    EXPECT_EQ(fa->entry, 0x1010u);
+    EXPECT_EQ(fa->last, 0x101Fu);
+    EXPECT_EQ(fa->line, 7);
+    EXPECT_EQ(fa->returnOffset, 8);  // the frame pointer and six bytes of locals
+    EXPECT_EQ(fa->flags & 1, 1);     // the attributes of its public
+    typeText(info->types, text, fa->type);
+    EXPECT_EQ(text, "unknownfunction ()");  // the object names no type for it
+
+    int module = -1, line = -1;
+    EXPECT_EQ(info->lines.LineOfAddress(0x1011, module, line), 2);
+    EXPECT_EQ(line, 11);
+    EXPECT_EQ(info->lines.LineOfAddress(0x101C, module, line), 1);
+    EXPECT_EQ(line, 12);
+    EXPECT_EQ(info->lines.LineOfAddress(0x2000, module, line), 2);
+    info->modules.GetSourcePath(static_cast<uint32_t>(module), text);
+    EXPECT_EQ(text, "src/b.c");
+
+    std::vector<std::string> visible;
+    int cursor = 0;
+    while (const char* n = info->locals.FindInScopeFrom(info->ScopeAt(0x1012), cursor)) {
+        visible.push_back(n);
+        typeText(info->types, text, info->locals.LastFound()->type);
+        visible.push_back(text);
+    }
+    EXPECT_EQ(visible,
+              (std::vector<std::string>{"inner", "struct alpha ", "arg", "struct alpha *"}));
+    EXPECT_EQ(debugger->entryPoint, 0x1010u);
+}
+
+}  // namespace
