@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "debugger/core/debug_info.h"
 #include "debugger/core/debugger.h"
 #include "debugger/core/value.h"
 #include "debugger/target/comm_error.h"
@@ -447,14 +448,40 @@ int InterfaceGlimmer::BackStep() {
     return 0;
 }
 
+// The physical address of `logical` with the bank register (Z180 BBR, Z80 the current bank)
+// set to `bank` for the mapping; the register is restored.
+uint32_t InterfaceGlimmer::MapWithBank(uint16_t logical, uint8_t bank) {
+    uint8_t& reg = processorType == 1 ? registerImage[32] : currentBank;
+    uint8_t saved = reg;
+    reg = bank;
+    uint32_t physical = LogicalToPhysical(logical);
+    reg = saved;
+    return physical;
+}
+
 uint32_t InterfaceGlimmer::ReadReturnAddress(int offset, bool) {
-    return ReadPointer(GetSPPhysical() + static_cast<uint32_t>(offset));
+    uint32_t address = ReadPointer(GetSPPhysical() + static_cast<uint32_t>(offset));
+    if (!bankedProgram || address != bankReturnAddress) return address;
+    // A banked call returns through the banked-call stack: the bank below its pointer, and below
+    // that the address (high byte first).
+    auto p = static_cast<uint16_t>(ReadWord(bankStackAddress));
+    uint8_t bank = ReadByte(LogicalToPhysical(static_cast<uint16_t>(p - 1)));
+    auto logical =
+        static_cast<uint16_t>(ReadByte(LogicalToPhysical(static_cast<uint16_t>(p - 3))) << 8 |
+                              ReadByte(LogicalToPhysical(static_cast<uint16_t>(p - 2))));
+    return MapWithBank(logical, bank);
 }
 
 uint32_t InterfaceGlimmer::BranchTarget(const InstructionInfo* info) {
     if (!info) return 0;
     switch (info->kind) {
     case Call:
+        if (bankedProgram && info->value == bankCallAddress) {
+            // CALL _bank_call, then the target's address and its bank.
+            uint32_t pc = GetPCPhysical();
+            return MapWithBank(ReadWord(pc + 3), ReadByte(pc + 5));
+        }
+        return info->value;
     case Branch: return info->value;
     case JumpHL: return LogicalToPhysical(Word(12));
     case JumpIX: return LogicalToPhysical(Word(2));

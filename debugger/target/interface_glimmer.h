@@ -106,6 +106,7 @@ protected:
     void Status(const std::string& text);
     void UpdateMenus(int state);
     void SetProcessorType(int type);
+    uint32_t MapWithBank(uint16_t logical, uint8_t bank);
     void ReadSettings();
 
 private:

@@ -212,6 +212,34 @@ TEST_F(GlimmerZ180, BreakpointsAreTheEmulatorsAndAHardwareBreakpointStopsTheProg
     EXPECT_EQ(target->GetPC(), 0x1005);
 }
 
+// A banked program returns through its banked-call stack: the return address at the top of the
+// stack is _bank_ret's, and the real one lies below the stack's pointer with its bank.
+TEST_F(GlimmerZ180, ABankedCallReturnsWhereTheBankedCallStackSays) {
+    connect();
+    ASSERT_FALSE(target->WriteInternalIO(0x3A, 0xF1));  // the bank area from 1000h
+    ASSERT_FALSE(target->WriteInternalIO(0x39, 0x02));
+    bankedProgram = true;
+    bankReturnAddress = 0x0150, bankStackAddress = 0x9000, bankCallAddress = 0x0140;
+    // _bank_sp holds 9100h; below it address 2345h (high, low) and bank 05h.
+    const std::vector<uint8_t> memory[] = {{0x00, 0x91}, {0x23, 0x45, 0x05}, {0x50, 0x01}};
+    ASSERT_FALSE(target->WriteBlock(0x9000, memory[0].data(), 2));
+    ASSERT_FALSE(target->WriteBlock(0x90FD + 0x2000, memory[1].data(), 3));  // BBR 2: +2000h
+    target->SetSP(0xE000);
+    ASSERT_FALSE(target->WriteBlock(0xE000 + 0x2000, memory[2].data(), 2));
+    EXPECT_EQ(target->ReadReturnAddress(0, false), 0x2345u + 0x5000u);
+    EXPECT_EQ(target->registerImage[32], 0x02);  // the bank register is back
+    // CALL _bank_call with the target 3456h in bank 07h.
+    const std::vector<uint8_t> call = {0xCD, 0x40, 0x01, 0x56, 0x34, 0x07};
+    ASSERT_FALSE(target->WriteBlock(0x1000 + 0x2000, call.data(), 6));
+    target->registerImage[24] = 0x00, target->registerImage[25] = 0x10;  // PC 1000h
+    InstructionInfo info;
+    info.kind = Call;
+    info.value = 0x0140;
+    EXPECT_EQ(target->BranchTarget(&info), 0x3456u + 0x7000u);
+    bankedProgram = false;
+    EXPECT_EQ(target->BranchTarget(&info), 0x0140u);
+}
+
 TEST_F(GlimmerZ180, TheClockFollowsTheEmulatorAndItsWarningComesOnce) {
     board().setTargetClock(true, false);  // power, but no external clock
     connect();
