@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "debugger/core/debugger.h"
+#include "debugger/core/expression.h"
 #include "debugger/target/strings.h"
 #include "platform/ui/application.h"
 #include "platform/ui/messagebox.h"
@@ -14,34 +15,6 @@
 namespace {
 
 constexpr uint32_t kNone = 0xFFFFFFFF;
-
-// Numbers as the developer types them: decimal, octal with a leading 0, hexadecimal with "0x",
-// a trailing "h" or the letters a to f.
-bool parseNumber(const std::string& text, uint32_t& out) {
-    std::string t = text;
-    while (!t.empty() && isspace(static_cast<unsigned char>(t.back()))) t.pop_back();
-    size_t start = t.find_first_not_of(" \t");
-    if (start == std::string::npos) return false;
-    t.erase(0, start);
-    int base = 10;
-    if (t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X')) {
-        base = 16;
-        t.erase(0, 2);
-    } else if (t.size() > 1 && (t.back() == 'h' || t.back() == 'H')) {
-        base = 16;
-        t.pop_back();
-    } else if (t.find_first_of("abcdefABCDEF") != std::string::npos) {
-        base = 16;
-    } else if (t.size() > 1 && t[0] == '0') {
-        base = 8;
-    }
-    if (t.empty()) return false;
-    char* end = nullptr;
-    unsigned long v = std::strtoul(t.c_str(), &end, base);
-    if (*end != '\0' || !isxdigit(static_cast<unsigned char>(t[0]))) return false;
-    out = static_cast<uint32_t>(v);
-    return true;
-}
 
 }  // namespace
 
@@ -87,16 +60,17 @@ bool Debugger::ResolveAddress(const char* text, uint32_t& address, bool showErro
     while (!name.empty() && isspace(static_cast<unsigned char>(name.back()))) name.pop_back();
     size_t start = name.find_first_not_of(" \t");
     if (start != std::string::npos) name.erase(0, start);
-    // A name of the program wins over a number spelt with the letters a to f; C names carry the
-    // compiler's leading underscore in the program's symbols.
+    // A function or variable of the program by its C name (the compiler's leading underscore
+    // added) before any reading as a number spelt with the letters a to f.
     bool nameLike =
         !name.empty() && (isalpha(static_cast<unsigned char>(name[0])) || name[0] == '_');
     if (nameLike &&
         (Map().SymbolAddress(name, address) || Map().SymbolAddress("_" + name, address)))
         return true;
-    if (parseNumber(name, address)) return true;
-    if (showErrors) displayError(546, text);
-    return false;
+    unsigned value = 0;
+    if (!parseAddress(name.c_str(), value, showErrors)) return false;
+    address = value;
+    return true;
 }
 
 // ---- the commands ---------------------------------------------------------------------------
@@ -551,4 +525,45 @@ void Debugger::TargetLost() {
     bool notReset = !interface || interface->ResetTarget();
     Disable(false);
     if (!notReset) PostToMain("CMDreconnect", 0, 0);
+}
+
+// ---- flash and board ------------------------------------------------------------------------
+
+void Debugger::RunFlash() {
+    if (!interface) return;
+    interface->port.SetRate(2400, true);
+    if (interface->ResetTarget()) return;
+    // Out of bootstrap mode: the processor runs the program in flash.
+    static const uint8_t kLeaveBootstrap[3] = {0x80, 0x24, 0x80};
+    interface->Write(kLeaveBootstrap, sizeof kLeaveBootstrap);
+    stopThreads = true;
+    WaitThread(monitorThread, 1000);
+    Breakpoint::DeleteAll();
+    swBreakpoints.Clear();
+    Disable(true);
+}
+
+// A Rabbit 4000/5000 image carries its board ID after a mark at offset 100h. An image that cannot
+// be read is refused: it can neither be checked nor loaded.
+bool Debugger::CheckProgramBoardID(const std::string& program) {
+    if (kind != kRabbit4000) return false;
+    std::string image = program;
+    size_t slash = image.find_last_of('/');
+    size_t dot = image.rfind('.');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) image.resize(dot);
+    image += ".bin";
+    auto problem = [&](const std::string& text) {
+        WMessageBox::Show(mainWindow, text, "Problem", MB_OK | MB_ICONEXCLAMATION);
+        return true;
+    };
+    FILE* file = std::fopen(image.c_str(), "rb");
+    if (!file) return problem(ravel::formatString(157, image.c_str()));
+    uint8_t bytes[6] = {};
+    bool read = std::fseek(file, 0x100, SEEK_SET) == 0 && std::fread(bytes, 1, 6, file) == 6;
+    std::fclose(file);
+    uint32_t mark = bytes[0] | bytes[1] << 8 | bytes[2] << 16 | uint32_t{bytes[3]} << 24;
+    if (!read || mark != 0x6943F4BB) return problem(ravel::stringText(174));
+    unsigned id = bytes[4] | bytes[5] << 8;
+    if (id == boardID) return false;
+    return problem(ravel::formatString(175, id, static_cast<unsigned>(boardID)));
 }

@@ -1,5 +1,5 @@
 // Writes the simulated board's loader and kernel images into a folder, as the debugger library's
-// built-in resources BOOTCODE and KERNELCODE.
+// built-in resources BOOTCODE and KERNELCODE, and their Rabbit 4000 twins.
 #include <cstdio>
 #include <fstream>
 
@@ -12,7 +12,9 @@ int main(int argc, char** argv) {
     }
     std::string folder = argv[1];
     for (auto [name, bytes] : {std::pair{"BOOTCODE", board::loaderImage()},
-                               std::pair{"KERNELCODE", board::kernelImage()}}) {
+                               std::pair{"KERNELCODE", board::kernelImage()},
+                               std::pair{"BOOTCODE_4K", board::loaderImage()},
+                               std::pair{"KERNELCODE_4K", board::kernelImage()}}) {
         std::ofstream out(folder + "/" + name, std::ios::binary);
         out.write(reinterpret_cast<const char*>(bytes.data()),
                   static_cast<std::streamsize>(bytes.size()));
