@@ -14,6 +14,7 @@
 #include "isa/isa.h"
 #include "objfile/object_file.h"
 #include "platform/base/text.h"
+#include "toolkit/diagnostics.h"
 
 namespace dunmark {
 
@@ -361,13 +362,13 @@ struct Asm {
     // outputs
     objfile::ObjectWriter* obj = nullptr;  // null while no object output is written
     uint32_t sourceStamp = 0;
-    FILE* errorFile = nullptr;
-    std::string errorFileName;
+    tool::ErrorFile errorFile;
 };
 
 extern Asm A;
 
 // diagnostics
+tool::HostMessages hostMessages();
 int report(int number, const std::string& arg = std::string());
 void lineEnd();
 const char* messageText(int number);

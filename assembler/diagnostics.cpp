@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 
 #include "assembler/asm.h"
 
@@ -37,14 +36,11 @@ std::string shortName(const std::string& name) {
 int diagLine() { return A.lineNumber; }
 
 void writeErrorFile(const std::string& text) {
-    if (!A.errorFile) return;
-    if (std::fputs(text.c_str(), A.errorFile) < 0) {
-        std::fclose(A.errorFile);
-        A.errorFile = nullptr;
-        std::error_code ec;
-        std::filesystem::remove(A.errorFileName, ec);
+    if (!A.errorFile.isOpen()) return;
+    if (!A.errorFile.write(text)) {
+        A.errorFile.remove();
         A.opt.errorFile = false;
-        report(207, A.errorFileName);
+        report(207, A.errorFile.name());
     }
 }
 
@@ -52,11 +48,9 @@ void deliver(int number, const std::string& full, const std::string& text, int l
              bool withSource) {
     if (A.file.pass > 0) listingNote(full);
     if (A.run.hostMode) {
-        if (A.run.callback)
-            A.run.callback(severityOf(number), number, currentFileName().c_str(), line,
-                           text.c_str(), 1);
+        hostMessages().send(severityOf(number), number, currentFileName(), line, text.c_str());
     } else {
-        bool quietFile = A.errorFile && A.opt.verbosity < 0;
+        bool quietFile = A.errorFile.isOpen() && A.opt.verbosity < 0;
         bool firstPassOfTwo = A.opt.twoPass && A.file.pass == 1 && withSource;
         if (!quietFile && !firstPassOfTwo) {
             if (withSource && !A.endOfSource && number != 75 && number != 199)
@@ -65,7 +59,7 @@ void deliver(int number, const std::string& full, const std::string& text, int l
                 consoleOut("\n" + full + "\n");
         }
     }
-    if (A.errorFile) {
+    if (A.errorFile.isOpen()) {
         if (withSource && !A.endOfSource) writeErrorFile(listingPrefix() + A.line + "\n");
         writeErrorFile(full + "\n\n");
     }
@@ -73,14 +67,15 @@ void deliver(int number, const std::string& full, const std::string& text, int l
 
 }  // namespace
 
+tool::HostMessages hostMessages() { return {A.run.callback, ToolAssembler}; }
+
 int askHost(const std::string& prompt, std::string& answer) {
-    char buffer[400];
+    char buffer[LabelInputAnswerSize];
     std::memset(buffer, 0, sizeof buffer);
-    std::strncpy(buffer, prompt.c_str(), 399);
-    int r = 0;
-    if (A.run.callback)
-        r = A.run.callback(3, 0xABCD, currentFileName().c_str(), A.lineNumber, buffer, 1);
-    buffer[399] = 0;
+    std::strncpy(buffer, prompt.c_str(), sizeof buffer - 1);
+    int r = hostMessages().send(SeverityFatal, LabelInputRequest, currentFileName(), A.lineNumber,
+                                buffer);
+    buffer[sizeof buffer - 1] = 0;
     answer = r ? std::string(buffer) : std::string();
     while (!answer.empty() && (answer.back() == '\n' || answer.back() == '\r')) answer.pop_back();
     return r;
@@ -88,12 +83,9 @@ int askHost(const std::string& prompt, std::string& answer) {
 
 int report(int number, const std::string& arg) {
     FileState& f = A.file;
-    if (A.opt.errorFile && !A.errorFileName.empty() && !A.errorFile && !A.run.hostMode) {
-        A.errorFile = std::fopen(A.errorFileName.c_str(), "w");
-        if (!A.errorFile) {
-            A.opt.errorFile = false;
-            report(203, A.errorFileName);
-        }
+    if (A.opt.errorFile && A.errorFile.named() && !A.run.hostMode && !A.errorFile.open()) {
+        A.opt.errorFile = false;
+        report(203, A.errorFile.name());
     }
     // One error (and the moved-label warning) per line; a fatal error always gets through.
     if (!isFatal(number) && A.lastDiagOfLine &&
@@ -108,17 +100,17 @@ int report(int number, const std::string& arg) {
         prefix = name + " - ";
     std::string kind;
     if (isError(number)) {
-        if (f.errors < 50 && !macroActive() && !f.finalPass) {
+        if (f.errors < tool::ErrorLimit && !macroActive() && !f.finalPass) {
             if (std::find(A.errorLines.begin(), A.errorLines.end(), line) != A.errorLines.end() &&
                 line != 0)
                 return 0;
         }
         A.errorLines.push_back(line);
         ++f.errors;
-        if (f.errors > 50 && !A.opt.noErrorLimit) {
+        if (f.errors > tool::ErrorLimit && !A.opt.noErrorLimit) {
             return report(255);
         }
-        kind = "Error " + std::to_string(number);
+        kind = tool::severityHeading(SeverityError, number);
     } else if (isWarning(number)) {
         bool show = f.pass <= 1 || f.finalPass || A.endOfSource;
         if (!show) return 0;
@@ -130,9 +122,9 @@ int report(int number, const std::string& arg) {
             A.lastDiagOfLine = number;
             return 0;
         }
-        kind = "Warning " + std::to_string(number);
+        kind = tool::severityHeading(SeverityWarning, number);
     } else if (isFatal(number)) {
-        kind = "Fatal error " + std::to_string(number);
+        kind = tool::severityHeading(SeverityFatal, number);
     }
     int textNumber = number == 0 ? 199 : number;
     std::string text;
@@ -179,32 +171,23 @@ void diagnosticsStartFile() {
     A.lastDiagOfLine = 0;
     A.errorLines.clear();
     A.pending.clear();
-    A.errorFileName.clear();
+    A.errorFile.forget();
     if (A.opt.errorFile && !A.run.hostMode) {
         std::string src = fullPath(A.sourceName);
         if (!hasExtension(src)) src += A.opt.defaultExt;
-        A.errorFileName = replaceExtension(src, ".err");
-        if (A.opt.verbosity >= 0) consoleOut("Writing: " + A.errorFileName + "\n");
-        std::error_code ec;
-        std::filesystem::remove(A.errorFileName, ec);
+        const std::string name = replaceExtension(src, ".err");
+        if (A.opt.verbosity >= 0) consoleOut("Writing: " + name + "\n");
+        A.errorFile.start(name);
     }
 }
 
 void diagnosticsEndFile() {
-    if (A.errorFile) {
-        bool bad = std::fclose(A.errorFile) != 0;
-        A.errorFile = nullptr;
-        if (bad) {
-            std::error_code ec;
-            std::filesystem::remove(A.errorFileName, ec);
-            report(207, A.errorFileName);
-        }
+    if (A.errorFile.isOpen() && !A.errorFile.close()) {
+        A.errorFile.remove();
+        report(207, A.errorFile.name());
     }
-    if (!A.errorFileName.empty() && A.file.errors == 0 && A.file.warnings == 0 &&
-        A.file.fatal == 0) {
-        std::error_code ec;
-        std::filesystem::remove(A.errorFileName, ec);
-    }
+    if (A.errorFile.named() && A.file.errors == 0 && A.file.warnings == 0 && A.file.fatal == 0)
+        A.errorFile.remove();
 }
 
 }  // namespace dunmark

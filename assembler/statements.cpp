@@ -952,8 +952,7 @@ void textDirective(uint32_t code) {
     case dir::kMsg: report(0, text); break;
     case dir::kPrintx:
         if (A.run.hostMode) {
-            if (A.run.callback)
-                A.run.callback(0, 0, currentFileName().c_str(), A.lineNumber, text.c_str(), 1);
+            hostMessages().send(SeverityText, 0, currentFileName(), A.lineNumber, text.c_str());
         } else {
             consoleOut("\n" + text);
         }

@@ -94,3 +94,66 @@ bool WProfile::DeleteValue(const std::string& section, const std::string& key) {
     if (!rootKey_->hasSection(section)) return false;
     return rootKey_->remove(section, key);
 }
+
+// The editor's members. Without the registry they fall back to "WIN.INI" (integers) or refuse
+// (binary values), as the editor's settings always have.
+
+int WProfile::GetIntWriteBack(const std::string& section, const std::string& key, int defaultValue,
+                              bool writeBack) {
+    const std::string defaultText = std::to_string(defaultValue);
+    int value = 0;
+    {
+        std::lock_guard lock(mutex_);
+        if (!useRegistry_) {
+            value = decimalValue(platform::getProfileString(section, key, defaultText, "WIN.INI"));
+        } else if (!OpenRoot()) {
+            return defaultValue;
+        } else if (!rootKey_->hasSection(section)) {
+            rootKey_->set(section, key, defaultText);
+            value = defaultValue;
+        } else {
+            value = decimalValue(rootKey_->get(section, key).value_or(defaultText));
+        }
+    }
+    if (writeBack) SetInt(section, key, value, "WIN.INI");
+    return value;
+}
+
+namespace {
+constexpr const char* kBinaryPrefix = "hex:";
+}
+
+std::vector<unsigned char> WProfile::GetBinary(const std::string& section, const std::string& key) {
+    std::lock_guard lock(mutex_);
+    std::vector<unsigned char> bytes;
+    if (!useRegistry_ || !OpenRoot() || !rootKey_->hasSection(section)) return bytes;
+    std::optional<std::string> text = rootKey_->get(section, key);
+    const std::size_t prefix = std::string(kBinaryPrefix).size();
+    if (!text || text->compare(0, prefix, kBinaryPrefix) != 0 || (text->size() - prefix) % 2)
+        return bytes;
+    auto digit = [](char c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    for (std::size_t i = prefix; i < text->size(); i += 2) {
+        int high = digit((*text)[i]), low = digit((*text)[i + 1]);
+        if (high < 0 || low < 0) return {};
+        bytes.push_back(static_cast<unsigned char>(high << 4 | low));
+    }
+    return bytes;
+}
+
+bool WProfile::SetBinary(const std::string& section, const std::string& key,
+                         const std::vector<unsigned char>& bytes) {
+    std::lock_guard lock(mutex_);
+    if (!useRegistry_ || !OpenRoot()) return false;
+    static const char hex[] = "0123456789abcdef";
+    std::string text = kBinaryPrefix;
+    for (unsigned char b : bytes) {
+        text += hex[b >> 4];
+        text += hex[b & 15];
+    }
+    return rootKey_->set(section, key, text);
+}

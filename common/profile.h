@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace platform {
 class IniStore;
@@ -34,6 +35,17 @@ public:
                 const std::string& profileFile);
     // Removes the value; false in profile-file mode, for a missing section or a missing value.
     bool DeleteValue(const std::string& section, const std::string& key);
+
+    // Members only the editor library uses (defined there). GetIntWriteBack reads as GetInt but
+    // stores the default only when the section is missing; with writeBack the value is stored
+    // again. Binary values are kept as "hex:" and two hex digits a byte, so that a value stored as
+    // text is not mistaken for one: GetBinary gives it, and every value that is not binary, as an
+    // empty buffer. Neither works in profile-file mode.
+    int GetIntWriteBack(const std::string& section, const std::string& key, int defaultValue,
+                        bool writeBack);
+    std::vector<unsigned char> GetBinary(const std::string& section, const std::string& key);
+    bool SetBinary(const std::string& section, const std::string& key,
+                   const std::vector<unsigned char>& bytes);
 
     bool UsesRegistry() const { return useRegistry_; }
     const std::string& GetRootPath() const { return rootPath_; }

@@ -10,7 +10,13 @@
 #include "editor/settings.h"
 #include "editor/key_bindings.h"
 #include "platform/ui/dialogs.h"
+#include "common/folders.h"
+#include "platform/base/file_system.h"
+#include "platform/base/registered_messages.h"
+#include "platform/base/text_store_files.h"
 #include "platform/ui/messagebox.h"
+#include "platform/ui/print_dialogs.h"
+#include "platform/ui/printer.h"
 
 std::vector<Editor*> Editor::editorList;
 Editor* Editor::pcEditor = nullptr;
@@ -134,10 +140,41 @@ Editor::Editor() = default;
 
 Editor::~Editor() {
     autoSave_.Stop();
+    removeMenuHandlers();
     if (pcEditor == this) pcEditor = nullptr;
     if (EditorFind::dialog && EditorFind::dialog->target == this)
         EditorFind::dialog->target = nullptr;
+    bool listed = std::find(editorList.begin(), editorList.end(), this) != editorList.end();
     editorList.erase(std::remove(editorList.begin(), editorList.end(), this), editorList.end());
+    if (listed) enableAfterClose();
+    if (editorList.empty() && EditorFind::dialog) {
+        EditorFind::dialog->Destroy();
+        delete EditorFind::dialog;
+        EditorFind::dialog = nullptr;
+    }
+}
+
+void Editor::enableAfterClose() {
+    std::size_t left = editorList.size();
+    for (int item : {EditorMI_SelectAll, EditorMI_SaveAs, EditorMI_CloseEditors})
+        if (WMenuItem* m = MenuItem(item)) m->Enable(left > 0);
+    if (WMenuItem* m = MenuItem(EditorMI_CloseInactive)) m->Enable(left > 1);
+}
+
+intptr_t Editor::sendToFrame(const char* message, intptr_t wParam, intptr_t lParam) {
+    if (!GetFrame()) return 0;
+    return GetFrame()->SendMessage(platform::registerWindowMessage(message), wParam, lParam);
+}
+
+void Editor::closing() {
+    if (closed_) return;
+    closed_ = true;
+    autoSave_.Stop();
+    removeMenuHandlers();
+    if (pcEditor == this) pcEditor = nullptr;
+    editorList.erase(std::remove(editorList.begin(), editorList.end(), this), editorList.end());
+    enableAfterClose();
+    RefreshOthersModified();
 }
 
 bool Editor::Create(WMDIParent* parent) {
@@ -181,30 +218,80 @@ bool Editor::Create(WMDIParent* parent) {
         edit_->SetFocus();
         return true;
     });
+    // A line posted by OpenEditor: the cursor goes there once the window is shown.
+    edit_->AddEventHandler(WEventId::User, [this](WEventData& d) {
+        if (d.wParam > 0) {
+            engine_->GotoLine(long(d.wParam), 1);
+            engine_->Update(44, 1);
+            afterCommand();
+        }
+        return true;
+    });
+    AddEventHandler(WEventId::User, [this](WEventData& d) {
+        if (d.wParam == kCloseRequest && !closed_) Close();
+        return true;
+    });
     AddEventHandler(WEventId::QueryClose, [this](WEventData&) { return !SaveQuestion(); });
+    AddEventHandler(WEventId::Close, [this](WEventData&) {
+        closing();
+        Hide();
+        // The frame deletes the window; nothing is deleted inside its own handlers.
+        if (GetFrame()) GetFrame()->PostUserEvent(reinterpret_cast<intptr_t>(this));
+        return true;
+    });
+    AddEventHandler(WEventId::Activate, [this](WEventData&) {
+        if (EditorFind::dialog) EditorFind::dialog->target = this;
+        RefreshStatus();
+        sendToFrame("CMDeditorOpen", 0, reinterpret_cast<intptr_t>(this));
+        engine_->Command(EditCommand::CheckFile, 0);
+        afterCommand();
+        return false;
+    });
     autoSave_.AddEventHandler(WEventId::Timer, [this](WEventData&) {
         AutoSaveTick();
         return true;
     });
+    for (int item : {EditorMI_SaveAs, EditorMI_SelectAll, EditorMI_CloseEditors,
+                     EditorMI_CloseInactive, EditorMI_Print})
+        if (WMenuItem* m = MenuItem(item)) m->Enable(true);
+    if (WMenuItem* m = MenuItem(EditorMI_SaveAll)) m->Enable(someModified);
+    installMenuHandlers();
+    sendToFrame("CMDregisterChildWindow", 0, reinterpret_cast<intptr_t>(this));
     editorList.push_back(this);
     RefreshStatus();
     return true;
 }
 
+void Editor::Retitle(const std::string& path) {
+    if (path.empty() || path == "Untitled") {
+        filePath_ = debugPath_ = "Untitled";
+    } else {
+        filePath_ = path.substr(0, 512);
+        debugPath_ = GetRelativeFolder(std::string(), filePath_);
+    }
+    SetText("Editor: " + filePath_);
+}
+
+bool Editor::IsFile(const std::string& path) const {
+    if (path.empty()) return false;
+    return path == filePath_ || path == debugPath_ ||
+           (path[0] == '/' && platform::fullPath(path) == filePath_);
+}
+
 bool Editor::LoadFile(const std::string& path, bool mustExist) {
     if (path.empty() || path == "Untitled") {
-        filePath_ = "Untitled";
-        SetText("Editor: Untitled");
+        Retitle("Untitled");
         return true;
     }
-    std::string full = path[0] == '/' ? path : platform::resolvedPath(path);
-    if (mustExist && !platform::pathExists(full)) return false;
-    filePath_ = full;
-    SetText("Editor: " + filePath_);
+    std::string full = platform::fullPath(path);
+    // Only a file that is there may be shown when it must exist; a folder is never a text.
+    if (platform::isDirectory(full) || (mustExist && !platform::pathExists(full))) return false;
+    Retitle(full);
     engine_->LoadFile(full.c_str());
     engine_->Update(kUpdateAll, 1);
     RefreshStatus();
     edit_->Invalidate();
+    sendToFrame("CMDeditorOpen", 0, reinterpret_cast<intptr_t>(this));
     return true;
 }
 
@@ -246,12 +333,46 @@ std::string Editor::StatusField(int field) const {
                                                                        : std::string();
 }
 
+bool Editor::someModified = false;
+
+void Editor::RefreshOthersModified() {
+    bool any = false;
+    for (Editor* e : editorList) any = any || e->shownModified_;
+    setSomeModified(any);
+}
+
+void Editor::setSomeModified(bool on) {
+    if (on == someModified) return;
+    someModified = on;
+    if (WMenuItem* m = MenuItem(EditorMI_SaveAll)) m->Enable(on);
+}
+
 void Editor::RefreshStatus() {
     bool modified = engine_->isModified();
+    bool readOnly = engine_->options & kReadOnly;
     if (!statusForce_ && modified && autoSaveMilliseconds > 0 && filePath_ != "Untitled")
         autoSave_.Start(autoSaveMilliseconds, 1);
+    int canUndo = 0, canRedo = 0;
+    if (engine_->store()) engine_->store()->getUndoState(&canUndo, &canRedo);
+    canUndo = canUndo || engine_->lineModified();
+    bool block = engine_->HasBlock();
+    auto item = [](int i, bool on) {
+        if (WMenuItem* m = MenuItem(i)) m->Enable(on);
+    };
+    item(EditorMI_Save, modified);
+    item(EditorMI_Undo, canUndo);
+    item(EditorMI_Redo, canRedo);
+    item(EditorMI_Cut, block);
+    item(EditorMI_Copy, block);
+    item(EditorMI_Delete, block);
+    item(EditorMI_Paste, WClipboard::HasText());
     if (modified != shownModified_ || statusForce_) {
         statusForce_ = false;
+        shownModified_ = modified;
+        if (modified)
+            setSomeModified(true);
+        else
+            RefreshOthersModified();
         setStatus(3, modified ? "Modified" : "");
     }
     if (engine_->cursorLine() != shownLine_)
@@ -259,7 +380,7 @@ void Editor::RefreshStatus() {
     if (engine_->displayColumn() != shownColumn_)
         setStatus(2, "Col: " + std::to_string(engine_->displayColumn() + 1));
     setStatus(4, editorInsertMode() ? "INS" : "OVR");
-    setStatus(7, (engine_->options & kReadOnly) ? "R/O" : "");
+    setStatus(7, readOnly ? "R/O" : "");
     shownModified_ = modified;
     shownLine_ = engine_->cursorLine();
     shownColumn_ = engine_->displayColumn();
@@ -273,28 +394,44 @@ void Editor::AutoSaveTick() {
     }
 }
 
+void Editor::afterSave() {
+    sendToFrame("CMDeditorSave", reinterpret_cast<intptr_t>(filePath_.c_str()), 0);
+}
+
 bool Editor::Save() {
-    if (filePath_ == "Untitled") {
-        char name[260] = "";
-        if (editorWindowHook(kReqSaveAs, name, sizeof name, name) != 1) return false;
-        if (FindEditor(name)) {
-            WMessageBox::Show(this,
-                              format("File '%s' is already opened and cannot be saved to.", name),
-                              "Editor", MB_ICONWARNING);
-            return false;
-        }
-        autoSave_.Stop();
-        if (!engine_->SaveFile(name)) return false;
-        filePath_ = name;
-        SetText("Editor: " + filePath_);
-        RefreshStatus();
-        return true;
-    }
+    if (filePath_ == "Untitled") return SaveAs();
     if (!engine_->isModified()) return true;
     autoSave_.Stop();
     bool ok = engine_->SaveFile(nullptr);
+    if (ok) afterSave();
     RefreshStatus();
     return ok;
+}
+
+bool Editor::SaveAs() {
+    std::string start = filePath_ == "Untitled" ? platform::currentFolder() + "/" : filePath_;
+    std::optional<std::string> chosen = WCommonDialogs::SaveFile(
+        this, "Save File As", "C files (*.c;*.h);;Assembler files (*.asm;*.inc);;All files (*)",
+        start);
+    if (!chosen || chosen->empty()) return false;
+    std::string name = platform::fullPath(*chosen);
+    if (FindEditor(name)) {
+        WMessageBox::Show(this, format("File '%s' is already opened and cannot be saved to.", name),
+                          "Editor", MB_ICONWARNING);
+        return false;
+    }
+    autoSave_.Stop();
+    // The text must be written again under the new name even when it is not modified.
+    engine_->store()->modified = true;
+    if (!engine_->SaveFile(name.c_str())) {
+        RefreshStatus();
+        return false;
+    }
+    Retitle(name);
+    engine_->SetHighlighter(std::make_unique<SHfile>(name.c_str()));
+    afterSave();
+    RefreshStatus();
+    return true;
 }
 
 bool Editor::SaveQuestion() {
@@ -308,9 +445,97 @@ bool Editor::SaveQuestion() {
         engine_->DiscardRecovery();
         engine_->store()->modified = false;
         engine_->Command(EditCommand::RestoreLine, 0);
+        RefreshStatus();
         return true;
     }
     return false;
+}
+
+void Editor::Copy() {
+    if (!engine_->HasBlock()) return;
+    int n = engine_->GetBlockTextLength(13);
+    std::string t(std::size_t(n) + 1, '\0');
+    engine_->GetBlockText(t.data(), n + 1, 13, nullptr);
+    t.resize(std::size_t(n));
+    WClipboard::SetText(t);
+    RefreshStatus();
+}
+
+void Editor::Cut() {
+    if (!engine_->HasBlock()) return;
+    Copy();
+    engine_->Command(EditCommand::DeleteBlock, 0);
+    afterCommand();
+    if (editorDebugLink()) editorDebugLink()->CheckModify();
+}
+
+void Editor::Paste() {
+    std::string t = WClipboard::GetText();
+    engine_->InsertText(t.data(), int(t.size()));
+    afterCommand();
+    if (editorDebugLink()) editorDebugLink()->CheckModify();
+}
+
+void Editor::DeleteSelection() {
+    engine_->Command(EditCommand::DeleteBlock, 0);
+    afterCommand();
+    if (editorDebugLink()) editorDebugLink()->CheckModify();
+}
+
+bool Editor::Print() {
+    WPrintDialog* dialog = GetPrintDialog();
+    if (dialog->outputFile.empty()) {
+        std::string base =
+            filePath_ == "Untitled" ? platform::currentFolder() + "/Untitled" : filePath_;
+        dialog->outputFile = base + ".pdf";
+    }
+    if (!dialog->Execute(this, engine_->HasBlock())) return false;
+    WPageSetupDialog* page = GetPageDialog();
+    engine_->marginLeft = page->margins.left;
+    engine_->marginTop = page->margins.top;
+    engine_->marginRight = page->margins.right;
+    engine_->marginBottom = page->margins.bottom;
+    WPrinter printer;
+    bool ok = printer.BeginPdf(dialog->outputFile, filePath_) &&
+              engine_->Print(printer, dialog->selectionOnly, filePath_);
+    ok = printer.End() && ok;
+    if (!ok)
+        WMessageBox::Show(this, format("Error writing to %s", dialog->outputFile), "Editor Error",
+                          MB_ICONERROR);
+    return ok;
+}
+
+void Editor::ChooseFont() {
+    std::optional<WFont> font = WCommonDialogs::ChooseFont(this, "Select font", engine_->GetFont());
+    if (!font || font->GetFamily().empty()) return;
+    std::string description = std::to_string(font->GetPointSize() > 0 ? font->GetPointSize() : 10) +
+                              "." + font->GetFamily();
+    if (font->IsBold()) description += ".Bold";
+    if (font->IsItalic()) description += ".Italic";
+    EditorSettings& s = editorSettings();
+    s.font = description;
+    engine_->SetFontAndColors(*font, WColor(s.textColor), WColor(s.backColor),
+                              WColor(s.selectTextColor), WColor(s.selectBackColor));
+    measured_ = false;
+    engine_->Update(kUpdateAll, 1);
+    afterCommand();
+    WriteEditorSettings();
+}
+
+void Editor::ClearBreakpoints() {
+    EditorDebugLink* link = editorDebugLink();
+    if (!link) return;
+    std::vector<Bookmark*> marks;
+    for (Bookmark* m : engine_->store()->marks())
+        if (m->kind == kBreakpointMark) marks.push_back(m);
+    for (Bookmark* m : marks) link->ClearSourceBP(m);
+    afterCommand();
+}
+
+void Editor::DebugState() {
+    EditorDebugLink* link = editorDebugLink();
+    debugLive_ = link && link->Debugging();
+    debugSource_ = debugLive_ && filePath_ != "Untitled";
 }
 
 void Editor::clearPrefix() {
@@ -390,23 +615,10 @@ bool Editor::Key(int vk, unsigned modifiers) {
     switch (command) {
     case 10006: engine_->Command(C::Undo, 0); break;
     case 10007: engine_->Command(C::Redo, 0); break;
-    case 10009:
-    case 10010:
-        if (engine_->HasBlock()) {
-            int n = engine_->GetBlockTextLength(13);
-            std::string t(std::size_t(n) + 1, '\0');
-            engine_->GetBlockText(t.data(), n + 1, 13, nullptr);
-            t.resize(n);
-            WClipboard::SetText(t);
-            if (command == 10010) engine_->Command(C::DeleteBlock, 0);
-        }
-        break;
-    case 10011: {
-        std::string t = WClipboard::GetText();
-        engine_->InsertText(t.data(), int(t.size()));
-        break;
-    }
-    case 10012: engine_->Command(C::DeleteBlock, 0); break;
+    case 10009: Copy(); break;
+    case 10010: Cut(); break;
+    case 10011: Paste(); break;
+    case 10012: DeleteSelection(); break;
     case 10013: engine_->Command(C::SelectAll, 0); break;
     case 10018: Save(); break;
     case 10000: ToggleBreakpoint(); break;
@@ -437,36 +649,6 @@ void Editor::Character(int c) {
     afterCommand();
 }
 
-Editor* Editor::FindEditor(const std::string& path) {
-    for (Editor* e : editorList)
-        if (e->filePath_ == path) return e;
-    return nullptr;
-}
-
-int Editor::OpenEditor(Editor*& editor, WMDIParent* parent, std::string& path, unsigned line,
-                       bool mustExist) {
-    if (Editor* e = FindEditor(path)) {
-        editor = e;
-        if (line) e->engine_->GotoLine(long(line), 1);
-        e->Activate();
-        e->afterCommand();
-        return 0;
-    }
-    auto* e = new Editor();
-    if (!e->Create(parent) || !e->LoadFile(path, mustExist)) {
-        e->Destroy();
-        delete e;
-        editor = nullptr;
-        return -1;
-    }
-    if (line) e->engine_->GotoLine(long(line), 1);
-    e->Show();
-    e->Activate();
-    e->afterCommand();
-    editor = e;
-    return 1;
-}
-
 void Editor::OpenFind(bool replaceMode) {
     if (!EditorFind::dialog) EditorFind::dialog = new EditorFind();
     EditorFind::dialog->Open(this, replaceMode);
@@ -487,13 +669,6 @@ void breakpointMarkCallback(Bookmark* mark, int event) {
     }
 }
 }  // namespace
-
-Editor* Editor::GetTopEditor() {
-    if (editorList.empty()) return nullptr;
-    for (Editor* e : editorList)
-        if (e->GetFrame() && e->GetFrame()->GetActiveChild() == e) return e;
-    return editorList.back();
-}
 
 void Editor::SetSourceBP(EditorBreakpoint* bp) {
     Editor* e = FindEditor(bp->file);

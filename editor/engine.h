@@ -215,6 +215,8 @@ public:
         return false;
     }
     virtual void TrackAddress(unsigned address) { (void)address; }
+    // Asks the debugger to show its breakpoints again in the open editors.
+    virtual void RefreshBreakpoints() {}
     // Breakpoints and run control of the editor windows (the debugger answers through the
     // editor library's exports: Editor::SetSourceBP, ClearSourceBP, FindReplaceEditor, ClearPC).
     virtual void SetSourceBP(const std::string& file, long line) { (void)file, (void)line; }
@@ -473,6 +475,8 @@ public:
     int lineLength() const { return lineLength_; }
     bool lineModified() const { return lineModified_; }
     bool isModified() const { return lineModified_ || (store_ && store_->modified); }
+    // Commits a changed line to the store and marks the text as not modified.
+    void ClearModified();
     // The text of a line as it stands (the line buffer for the cursor line).
     std::string lineText(long line);
     // The whole text as it would be saved.

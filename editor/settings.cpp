@@ -12,7 +12,10 @@ namespace {
 const char* kOptions = "Editor Options";
 const char* kIni = "WIN.INI";
 
-WProfile& store() {
+WProfile& store() { return editorStore(); }
+}  // namespace
+
+WProfile& editorStore() {
     static WProfile p;
     static bool opened = false;
     if (!opened) {
@@ -21,7 +24,6 @@ WProfile& store() {
     }
     return p;
 }
-}  // namespace
 
 EditorSettings& editorSettings() {
     static EditorSettings s;
@@ -66,7 +68,7 @@ void ReadEditorSettings(bool force) {
         s.extension[i] = p.GetString(kOptions, "Ext" + std::to_string(i + 1), defaultExt[i], kIni);
         s.tab[i] = p.GetString(kOptions, "Tab" + std::to_string(i + 1), "4", kIni);
     }
-    s.syntaxHighlight = p.GetInt(kOptions, "Syntax Highlight", 1, kIni) != 0;
+    s.syntaxHighlight = p.GetIntWriteBack(kOptions, "Syntax Highlight", 1, true) != 0;
     LoadHighlightColors();
     ApplyEditorSettings();
 }
@@ -115,6 +117,7 @@ void ApplyEditorSettings() {
     const int choice[4] = {2, 1, 0, 2};
     reloadSetting = choice[s.reloadChoice()];
     Editor::syntaxHighlight = s.syntaxHighlight;
+    switchSaveEnabled = s.switchSave();
     TarnwickEditor::cTabSize = s.TabSizeFor("x.c");
     TarnwickEditor::asmTabSize = s.TabSizeFor("x.asm");
     for (Editor* e : Editor::editorList) {

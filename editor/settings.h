@@ -28,6 +28,9 @@ struct EditorSettings {
     int TabSizeFor(const std::string& path) const;
 };
 EditorSettings& editorSettings();
+class WProfile;
+// The editor library's settings store (its root opened on first use).
+WProfile& editorStore();
 
 // Reads the settings on the first call of the process (later calls return at once); with
 // force, reads them again.

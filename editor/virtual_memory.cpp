@@ -568,11 +568,19 @@ void CVirtualMemory::deleteLines(long first, long count, int log) {
         } else {
             loadLineBuffer(1);
         }
-        if (!(e->options & kUndo)) {
+        bool fresh = !(e->options & kUndo);
+        if (fresh) {
             for (CVMEditor* v : engines_) v->lineCount_ = 0;
             reset();
         }
-        if (e->lineCount_ == 0) insertLine(0, e->lineBuffer_, e->lineLength_, kEndNone);
+        if (e->lineCount_ == 0) {
+            // After a reset the empty line starts the new log: undoing it would clear the next
+            // text loaded into the store.
+            bool suspended = e->loggingSuspended_;
+            e->loggingSuspended_ = suspended || fresh;
+            insertLine(0, e->lineBuffer_, e->lineLength_, kEndNone);
+            e->loggingSuspended_ = suspended;
+        }
     }
 }
 

@@ -60,6 +60,15 @@ std::string CVMEditor::RecoveryName() const {
     return store_ ? store_->fileName + "~~" : std::string();
 }
 
+void CVMEditor::ClearModified() {
+    if (!usable()) return;
+    if (lineModified_) {
+        store_->advanceGroup();
+        storeLine();
+    }
+    store_->modified = false;
+}
+
 void CVMEditor::DiscardRecovery() {
     if (store_ && !store_->fileName.empty()) {
         std::string name = RecoveryName();

@@ -694,7 +694,8 @@ void CodeGen::genArith(int operation, Operand& l, Operand& r) {
                 return;
             }
         }
-        if (constEquals(l, 0)) {
+        // Not for floats: 0.0 / y takes its sign from y, and is NaN for a NaN or zero y.
+        if (constEquals(l, 0) && !isFloatingKind(lk) && !isFloatingKind(rk)) {
             Operand divisor = r;
             freeOperand(r);
             makeConstant(l, 0, &divisor);

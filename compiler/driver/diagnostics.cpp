@@ -5,6 +5,7 @@
 #include "compiler/driver/run_state.h"
 #include "compiler/driver/source_files.h"
 #include "compiler/pipeline/stages.h"
+#include "toolkit/diagnostics.h"
 #include "toolkit/path_names.h"
 #include "platform/base/file_system.h"
 
@@ -17,15 +18,13 @@ namespace pelcor {
 
 namespace {
 
-constexpr int ErrorLimit = 50;
 constexpr std::size_t MaxSuppressed = 256;
 // Room for a message with several names of 1023 characters each.
 constexpr std::size_t LineSize = 8192;
 
 FileDiagnostics fileState;
 std::vector<int> suppressed;
-std::string logName;
-std::FILE* logFile = nullptr;
+tool::ErrorFile errorLog;
 
 bool preprocessorNumber(int n) {
     return (n >= 500 && n < 750) || (n >= 900 && n < 1020) || n == 1022;
@@ -78,19 +77,19 @@ void formatMessage(const char* fullName, int line, int number, va_list args) {
         switch (messageClass(number)) {
         case MessageClass::Error:
             ++file.errors;
-            if (file.errors > ErrorLimit && !options.noErrorLimit) {
+            if (file.errors > tool::ErrorLimit && !options.noErrorLimit) {
                 number = 1030;
-                appendFormat(text, "Fatal error %d", number);
+                text += tool::severityHeading(SeverityFatal, number);
             } else {
-                appendFormat(text, "Error %d", number);
+                text += tool::severityHeading(SeverityError, number);
             }
             break;
         case MessageClass::Warning:
             if (options.allWarningsOff || warningListed(number, 0)) return;
             ++file.warnings;
-            appendFormat(text, "Warning %d", number);
+            text += tool::severityHeading(SeverityWarning, number);
             break;
-        case MessageClass::Fatal: appendFormat(text, "Fatal error %d", number); break;
+        case MessageClass::Fatal: text += tool::severityHeading(SeverityFatal, number); break;
         case MessageClass::Text: break;
         }
     }
@@ -109,28 +108,21 @@ void formatMessage(const char* fullName, int line, int number, va_list args) {
 
     RunState& run = runState();
     if (run.hostMode) {
-        if (run.message)
-            run.message(callbackSeverity(number), number, fullName ? fullName : "", line,
-                        body.c_str(), ToolCompiler);
+        tool::HostMessages(run.message, ToolCompiler)
+            .send(callbackSeverity(number), number, fullName ? fullName : "", line, body.c_str());
     } else {
         std::fputs(wrapConsoleLine(text).c_str(), stdout);
         std::fputc('\n', stdout);
         std::fflush(stdout);
     }
 
-    if (compilerOptions().errorLog && !logName.empty() && !logFile) {
-        logFile = std::fopen(logName.c_str(), "wb");
-        if (!logFile) {
-            std::string name = logName;
-            compilerOptions().errorLog = false;
-            logName.clear();
-            report(304, name.c_str());
-        }
+    if (compilerOptions().errorLog && errorLog.named() && !errorLog.open()) {
+        const std::string name = errorLog.name();
+        compilerOptions().errorLog = false;
+        errorLog.forget();
+        report(304, name.c_str());
     }
-    if (logFile) {
-        std::fputs(text.c_str(), logFile);
-        std::fputc('\n', logFile);
-    }
+    if (errorLog.isOpen()) errorLog.write(text + '\n');
 
     if (number >= 1000 || (number >= 200 && number < 256 && file.fatalCode == 0)) {
         file.fatalSeen = true;
@@ -199,54 +191,31 @@ void clearSuppressedWarnings() { suppressed.clear(); }
 
 void startFileDiagnostics() {
     fileState = FileDiagnostics{};
-    if (logFile) std::fclose(logFile);
-    logFile = nullptr;
-    logName.clear();
+    errorLog.forget();
     if (!compilerOptions().errorLog) return;
-    logName = platform::fullPath(tool::replaceExtension(sourceName(), ".err"));
+    const std::string name = platform::fullPath(tool::replaceExtension(sourceName(), ".err"));
     std::string source = sourceName();
     if (!tool::hasExtension(source)) source += ".c";
-    if (platform::sameFile(logName, source)) {
+    if (platform::sameFile(name, source)) {
         // The log would replace the source (x.err): no log for this file.
-        const std::string name = logName;
-        logName.clear();
         report(304, name.c_str());
         return;
     }
     if (!runState().quietMode && !compilerOptions().quiet)
-        consolePrint("Writing: %s\n", logName.c_str());
-    platform::removeFile(logName);
+        consolePrint("Writing: %s\n", name.c_str());
+    errorLog.start(name);
 }
 
 void closeErrorLog() {
-    if (!logFile) return;
-    std::FILE* file = logFile;
-    logFile = nullptr;
-    std::string name = logName;
-    logName.clear();
-    if (std::fclose(file) != 0) report(1007, name.c_str());
+    if (!errorLog.isOpen()) return;
+    const std::string name = errorLog.name();
+    const bool written = errorLog.close();
+    errorLog.forget();
+    if (!written) report(1007, name.c_str());
 }
 
-void abandonErrorLog() {
-    if (logFile) std::fclose(logFile);
-    logFile = nullptr;
-    logName.clear();
-}
+void abandonErrorLog() { errorLog.forget(); }
 
 void endFileDiagnostics() { fileState.fatalSeen = false; }
-
-std::string wrapConsoleLine(const std::string& line) {
-    std::string out;
-    std::string rest = line;
-    while (rest.size() > 78) {
-        std::size_t limit = std::min<std::size_t>(79, rest.size() - 1);
-        std::size_t blank = rest.rfind(' ', limit);
-        if (blank == std::string::npos || blank == 0) break;
-        out += rest.substr(0, blank);
-        out += "\n\t";
-        rest = rest.substr(blank + 1);
-    }
-    return out + rest;
-}
 
 }  // namespace pelcor

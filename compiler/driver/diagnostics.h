@@ -3,6 +3,8 @@
 // it into the error log and, for a fatal error, ends the current file.
 #include <string>
 
+#include "toolkit/diagnostics.h"
+
 namespace pelcor {
 
 // Thrown by a fatal diagnostic; the newest handler of the driver (its jump target) catches it.
@@ -41,7 +43,6 @@ void abandonErrorLog();
 // Clears the fatal-seen silence once a file is finished, so argument errors show again.
 void endFileDiagnostics();
 
-// The console line-wrapping rule: lines over 78 characters continue after a line end and a tab.
-std::string wrapConsoleLine(const std::string& line);
+using tool::wrapConsoleLine;
 
 }  // namespace pelcor

@@ -288,8 +288,13 @@ int SemanticActions::useTypedefName(std::int32_t) {
         Symbol* s = symbols_.lookupSymbol(parser_.pendingName(), symkind::ordinary);
         if (s && (s->storage & storage::typedefName)) t = s;
     }
-    parser_.clearTypedefGate();
-    if (!t) return 0;
+    if (!t) {
+        parser_.clearTypedefGate();
+        return 0;
+    }
+    // The typedef name is the declaration's whole type specifier, as a base type keyword is: a
+    // typedef name after a '*' is the declarator, and the declarator closes the gate.
+    parser_.setTypedefGate();
     // The token hook handed the typedef's own name on as a pending name; it is not a declarator.
     if (d.hasName && d.name == t->name) {
         d.name.clear();

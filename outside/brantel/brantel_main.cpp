@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "outside/brantel/linker.h"
+#include "toolkit/diagnostics.h"
 
 namespace {
 int print(int severity, int number, const char* file, int line, const char* text, int) {
@@ -12,9 +13,7 @@ int print(int severity, int number, const char* file, int line, const char* text
         std::printf("%s\n", text);
         return 0;
     }
-    const char* kind = severity == SeverityWarning ? "Warning"
-                       : severity == SeverityError ? "Error"
-                                                   : "Fatal error";
+    const char* kind = tool::severityWord(severity);
     if (file && *file)
         std::fprintf(stderr, "%s(%d): %s %d: %s\n", file, line, kind, number, text);
     else

@@ -31,7 +31,7 @@ void Reporter::error(int number, const std::string& text, const std::string& fil
 
 void Reporter::send(int severity, int number, const std::string& text, const std::string& file,
                     int line) {
-    if (callback_) callback_(severity, number, file.c_str(), line, text.c_str(), tool_);
+    host_.send(severity, number, file, line, text.c_str());
 }
 
 }  // namespace linker

@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/tool_entry.h"
+#include "toolkit/diagnostics.h"
 
 namespace linker {
 
 class Reporter {
 public:
-    Reporter(ToolMessageCallback callback, int tool) : callback_(callback), tool_(tool) {}
+    Reporter(ToolMessageCallback callback, int tool) : host_(callback, tool) {}
 
     // Warnings reported before the controls are known wait for them.
     void setWarningControls(bool allOff, std::set<int> disabled, bool asErrors);
@@ -33,8 +33,7 @@ private:
     };
     void send(int severity, int number, const std::string& text, const std::string& file, int line);
 
-    ToolMessageCallback callback_;
-    int tool_;
+    tool::HostMessages host_;
     bool controlsKnown_ = false;
     bool allOff_ = false;
     bool asErrors_ = false;

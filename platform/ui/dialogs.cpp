@@ -2,6 +2,7 @@
 
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QFontDialog>
 
 #include "platform/ui/application.h"
 #include "platform/ui/qt_private.h"
@@ -41,7 +42,7 @@ WCommonDialogs::Responder WCommonDialogs::SetResponder(Responder r) {
 static std::optional<std::string> fileDialog(WCommonDialogKind kind, WWindow* owner,
                                              const std::string& title, const std::string& filter,
                                              const std::string& start) {
-    WCommonDialogRequest r{kind, owner, title, start, {}, filter, {}, false};
+    WCommonDialogRequest r{kind, owner, title, start, {}, filter, {}, false, {}};
     if (auto a = answerWithoutDialog(r)) return pathOf(*a);
     QString path = kind == WCommonDialogKind::OpenFile
                        ? QFileDialog::getOpenFileName(ownerWidget(owner), wqt::str(title),
@@ -62,7 +63,8 @@ std::optional<std::vector<std::string>> WCommonDialogs::OpenFiles(WWindow* owner
                                                                   const std::string& title,
                                                                   const std::string& filter,
                                                                   const std::string& start) {
-    WCommonDialogRequest r{WCommonDialogKind::OpenFile, owner, title, start, {}, filter, {}, true};
+    WCommonDialogRequest r{
+        WCommonDialogKind::OpenFile, owner, title, start, {}, filter, {}, true, {}};
     if (auto a = answerWithoutDialog(r)) {
         if (!a->accepted) return std::nullopt;
         if (!a->paths.empty()) return a->paths;
@@ -85,7 +87,7 @@ std::optional<std::string> WCommonDialogs::SaveFile(WWindow* owner, const std::s
 std::optional<std::string> WCommonDialogs::BrowseFolder(WWindow* owner, const std::string& title,
                                                         const std::string& start,
                                                         const std::string& root) {
-    WCommonDialogRequest r{WCommonDialogKind::Folder, owner, title, start, root, {}, {}, false};
+    WCommonDialogRequest r{WCommonDialogKind::Folder, owner, title, start, root, {}, {}, false, {}};
     if (auto a = answerWithoutDialog(r)) return pathOf(*a);
     QFileDialog dialog(ownerWidget(owner), wqt::str(title), wqt::str(start.empty() ? root : start));
     dialog.setFileMode(QFileDialog::Directory);
@@ -103,7 +105,7 @@ std::optional<std::string> WCommonDialogs::BrowseFolder(WWindow* owner, const st
 }
 
 std::optional<WColor> WCommonDialogs::ChooseColor(WWindow* owner, WColor start) {
-    WCommonDialogRequest r{WCommonDialogKind::Color, owner, {}, {}, {}, {}, start, false};
+    WCommonDialogRequest r{WCommonDialogKind::Color, owner, {}, {}, {}, {}, start, false, {}};
     if (auto a = answerWithoutDialog(r)) {
         if (!a->accepted) return std::nullopt;
         return a->color;
@@ -111,4 +113,22 @@ std::optional<WColor> WCommonDialogs::ChooseColor(WWindow* owner, WColor start) 
     QColor c = QColorDialog::getColor(wqt::color(start), ownerWidget(owner));
     if (!c.isValid()) return std::nullopt;
     return wqt::color(c);
+}
+
+std::optional<WFont> WCommonDialogs::ChooseFont(WWindow* owner, const std::string& title,
+                                                const WFont& start) {
+    WCommonDialogRequest r;
+    r.kind = WCommonDialogKind::Font;
+    r.owner = owner;
+    r.title = title;
+    r.font = start;
+    if (auto a = answerWithoutDialog(r)) {
+        if (!a->accepted) return std::nullopt;
+        return a->font;
+    }
+    bool ok = false;
+    QFont f = QFontDialog::getFont(&ok, wqt::font(start), ownerWidget(owner),
+                                   QString::fromStdString(title));
+    if (!ok) return std::nullopt;
+    return wqt::font(f);
 }

@@ -6,11 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/canvas.h"
 #include "platform/ui/types.h"
 
 class WWindow;
 
-enum class WCommonDialogKind { OpenFile, SaveFile, Folder, Color };
+enum class WCommonDialogKind { OpenFile, SaveFile, Folder, Color, Font };
 
 struct WCommonDialogRequest {
     WCommonDialogKind kind = WCommonDialogKind::OpenFile;
@@ -21,6 +22,7 @@ struct WCommonDialogRequest {
     std::string filter;     // file dialogs: "C sources (*.c);;All files (*)"
     WColor color;           // colour dialog: the colour to start from
     bool multiple = false;  // open dialog: several files may be chosen
+    WFont font;             // font dialog: the font to start from
 };
 
 struct WCommonDialogAnswer {
@@ -28,6 +30,7 @@ struct WCommonDialogAnswer {
     std::string path;
     WColor color;
     std::vector<std::string> paths;  // several files chosen; empty means just `path`
+    WFont font;
 };
 
 class WCommonDialogs {
@@ -51,4 +54,6 @@ public:
                                                    const std::string& start = {},
                                                    const std::string& root = {});
     static std::optional<WColor> ChooseColor(WWindow* owner, WColor start);
+    static std::optional<WFont> ChooseFont(WWindow* owner, const std::string& title,
+                                           const WFont& start);
 };

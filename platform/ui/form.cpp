@@ -1,5 +1,7 @@
 #include "platform/ui/form.h"
 
+#include <algorithm>
+
 #include <QCloseEvent>
 #include <QDialog>
 #include <QEvent>
@@ -365,6 +367,31 @@ std::vector<WMDIChild*> WMDIParent::GetChildren() const {
         if (auto* c = dynamic_cast<WMDIChild*>(WWindow::FromWidget(sub->widget())))
             children.push_back(c);
     return children;
+}
+
+int WMDIParent::GetZIndex(const WMDIChild* child) const {
+    QMdiArea* area = Area();
+    if (!area || !child || child->frame_ != this) return -1;
+    // The stacking order runs from the bottom-most window to the topmost.
+    QList<QMdiSubWindow*> order = area->subWindowList(QMdiArea::StackingOrder);
+    for (qsizetype i = 0; i < order.size(); ++i)
+        if (order[i] == child->Sub()) return int(order.size() - 1 - i);
+    return -1;
+}
+
+void WMDIParent::PlaceAt(WMDIChild* child, int zIndex) {
+    QMdiArea* area = Area();
+    if (!area || !child || child->frame_ != this || !child->Sub()) return;
+    QList<QMdiSubWindow*> order = area->subWindowList(QMdiArea::StackingOrder);
+    QMdiSubWindow* sub = child->Sub();
+    order.removeAll(sub);
+    if (zIndex <= 0 || order.isEmpty()) {
+        sub->raise();
+        return;
+    }
+    // Directly below the window that stays at zIndex - 1.
+    qsizetype above = order.size() - zIndex;
+    sub->stackUnder(order[std::max<qsizetype>(0, std::min(above, order.size() - 1))]);
 }
 
 void WMDIParent::Cascade() {

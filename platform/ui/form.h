@@ -117,6 +117,11 @@ public:
     WMenu* GetMenu() const { return menu_; }
     WMDIChild* GetActiveChild() const;
     std::vector<WMDIChild*> GetChildren() const;
+    // The stacking place of a child among its siblings, 0 the topmost; -1 for a window that is not
+    // a child of this frame.
+    int GetZIndex(const WMDIChild* child) const;
+    // Puts the child at that place (0 topmost) without moving, sizing or activating it.
+    void PlaceAt(WMDIChild* child, int zIndex);
     void Cascade();
     void Tile();
 

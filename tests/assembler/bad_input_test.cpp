@@ -6,6 +6,9 @@
 
 #include "asm_harness.h"
 #include "tests/support/tool_host.h"
+#include "toolkit/memory_pool.h"
+
+extern "C" int dunmarkrabbitMain(int hostVersion, int argc, char** argv);
 
 using namespace asmtest;
 
@@ -151,4 +154,42 @@ TEST(BadInput, MakeRunWithAFailingLinkerFails) {
     auto good = test_support::runProgramCaptured(program(), {"@good.mak"}, here(), {"DUNMARKOPT"});
     EXPECT_EQ(good.status, 0) << good.out << good.err;
     EXPECT_TRUE(std::filesystem::exists("good.hex"));
+}
+
+// Memory the pool cannot give ends the file with Fatal error 254 and leaves no object, not even
+// an empty one, in place of the old one; the same source assembles within the usual limits. The
+// pool is cut to its first block here, as a huge source would exhaust the usual 32 blocks.
+TEST(BadInput, MemoryLimitEndsTheFileWithoutAnObject) {
+    std::string text;
+    for (int i = 0; i < 20000; ++i) text += "l" + std::to_string(i) + ":\tnop\n";
+    struct Restore {
+        ~Restore() { tool::toolPool().setLimits({}); }
+    } restore;
+    const tool::ToolMemoryPool::Limits oneBlock{2u << 20, 1u << 20, 1};
+
+    writeFile("t.obj", "old object");
+    tool::toolPool().setLimits(oneBlock);
+    Result r = assemble(text);
+    EXPECT_EQ(r.status, -1);
+    ASSERT_EQ(r.numbers(), std::vector<int>{254});
+    EXPECT_EQ(r.diags[0].severity, SeverityFatal);
+    EXPECT_EQ(r.diags[0].text, "Out of memory during assembly.");
+    EXPECT_FALSE(std::filesystem::exists("t.obj"));
+
+    tool::toolPool().setLimits({});
+    Result fits = assemble(text);
+    EXPECT_EQ(fits.status, 0);
+    EXPECT_GT(std::filesystem::file_size("t.obj"), 0u);
+
+    // The console program says why it stopped and exits with a failure.
+    tool::toolPool().setLimits(oneBlock);
+    testing::internal::CaptureStdout();
+    std::string argv0 = "DunmarkRabbit", source = "t.asm";
+    char* argv[] = {argv0.data(), source.data(), nullptr};
+    const int status = dunmarkrabbitMain(3, 2, argv);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(status, 0);
+    EXPECT_NE(out.find("Fatal error 254: Out of memory during assembly."), std::string::npos)
+        << out;
+    EXPECT_FALSE(std::filesystem::exists("t.obj"));
 }

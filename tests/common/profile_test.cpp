@@ -111,3 +111,56 @@ TEST_F(ProfileTest, OneStoreServesSeveralThreads) {
 }
 
 }  // namespace
+
+// The editor library's members: the integer that writes itself back and binary values.
+TEST_F(ProfileTest, IntWriteBackAndBinaryValues) {
+    auto s = store();
+    // A missing section comes back as the default and keeps it.
+    EXPECT_EQ(profile_.GetIntWriteBack("Editor Options", "Syntax Highlight", 1, false), 1);
+    EXPECT_EQ(s.get("Editor Options", "Syntax Highlight").value_or(""), "1");
+    // A stored "0" stays 0 with write-back; a missing key in an existing section is only stored
+    // with write-back, and text that is no number reads (and is written back) as 0.
+    ASSERT_TRUE(s.set("Editor Options", "Syntax Highlight", "0"));
+    ASSERT_TRUE(s.set("Editor Options", "Word", "on"));
+    struct {
+        const char* key;
+        int defaultValue;
+        bool writeBack;
+        int expected;
+        const char* stored;  // afterwards; null: absent
+    } cases[] = {{"Syntax Highlight", 1, true, 0, "0"},
+                 {"Absent", 7, false, 7, nullptr},
+                 {"Absent2", 7, true, 7, "7"},
+                 {"Word", 3, true, 0, "0"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(profile_.GetIntWriteBack("Editor Options", c.key, c.defaultValue, c.writeBack),
+                  c.expected)
+            << c.key;
+        auto stored = s.get("Editor Options", c.key);
+        if (c.stored)
+            EXPECT_EQ(stored.value_or("(none)"), c.stored) << c.key;
+        else
+            EXPECT_FALSE(stored) << c.key;
+    }
+
+    // Sixteen bytes of margins, with zero and high bytes, come back as stored.
+    std::vector<unsigned char> margins = {0xE8, 0x03, 0, 0, 0xFF, 0x80, 0, 1,
+                                          0,    0,    0, 0, 0x7F, 0x00, 0, 0x10};
+    EXPECT_TRUE(profile_.SetBinary("Editor Options", "Print margins", margins));
+    EXPECT_EQ(profile_.GetBinary("Editor Options", "Print margins"), margins);
+    EXPECT_TRUE(profile_.SetBinary("Editor Options", "Empty", {}));
+    EXPECT_TRUE(profile_.GetBinary("Editor Options", "Empty").empty());
+    // Values that are not binary give an empty buffer.
+    ASSERT_TRUE(s.set("Editor Options", "Printer default", "1000"));
+    ASSERT_TRUE(s.set("Editor Options", "Odd", "hex:abc"));
+    ASSERT_TRUE(s.set("Editor Options", "Bad", "hex:zz"));
+    for (const char* key : {"Printer default", "Odd", "Bad", "Missing"})
+        EXPECT_TRUE(profile_.GetBinary("Editor Options", key).empty()) << key;
+    EXPECT_TRUE(profile_.GetBinary("No Section", "Print margins").empty());
+
+    // Without the registry nothing binary is read or written.
+    WProfile file;
+    ASSERT_TRUE(file.SetRegistryKey(root_, true));
+    EXPECT_TRUE(file.GetBinary("Editor Options", "Print margins").empty());
+    EXPECT_FALSE(file.SetBinary("Editor Options", "Print margins", margins));
+}

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "editor/editor_window.h"
+#include "ide_frame.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/testing.h"
 
@@ -57,6 +58,7 @@ protected:
             [](const WMessageBoxRequest&) { return WMessageBoxReturn(IDNO); });
     }
     void TearDown() override {
+        wtesting::ProcessEvents();
         setEditorDebugLink(nullptr);
         WMessageBox::SetResponder({});
         for (Editor* e : std::vector<Editor*>(Editor::editorList)) {
@@ -77,7 +79,7 @@ protected:
         return e;
     }
     FakeDebugger debugger;
-    WMDIParent frame;
+    IdeFrame frame;
     std::filesystem::path dir;
 };
 

@@ -9,6 +9,7 @@
 
 #include "common/profile.h"
 #include "editor/dialogs.h"
+#include "ide_frame.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/testing.h"
 
@@ -39,6 +40,7 @@ protected:
         wtesting::ProcessEvents();
     }
     void TearDown() override {
+        wtesting::ProcessEvents();
         WMessageBox::SetResponder({});
         if (EditorFind::dialog) EditorFind::dialog->Hide();
         for (Editor* e : std::vector<Editor*>(Editor::editorList)) {
@@ -47,7 +49,7 @@ protected:
             delete e;
         }
     }
-    WMDIParent frame;
+    IdeFrame frame;
     Editor* editor = nullptr;
     std::vector<std::string> boxes;
     std::filesystem::path dir;

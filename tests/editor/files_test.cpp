@@ -47,6 +47,28 @@ TEST_F(Files, BytesRoundTripThroughLoadAndSave) {
     }
 }
 
+// A text loaded into a store that was cleared first (as a window loads its file) has nothing to
+// undo: undoing must not clear it, or a save would then delete the file.
+TEST_F(Files, ALoadedTextHasNothingToUndo) {
+    std::string p = path("loaded.c");
+    write(p, "int a;\nint b;\n");
+    for (bool undoDeletions : {false, true}) {
+        SCOPED_TRACE(undoDeletions);
+        CVMEditor e(32, nullptr, 1);
+        if (undoDeletions) e.options |= kUndo;
+        e.Reload(1, 0);
+        ASSERT_EQ(e.Load(p.c_str()), 2);
+        int canUndo = 1;
+        e.store()->getUndoState(&canUndo, nullptr);
+        EXPECT_EQ(canUndo, 0);
+        e.Command(C::Undo, 0);
+        EXPECT_EQ(e.lineText(1), "int a;");
+        EXPECT_FALSE(e.isModified());
+        EXPECT_EQ(e.SaveFile(nullptr), 1);
+        EXPECT_EQ(read(p), "int a;\nint b;\n");
+    }
+}
+
 TEST_F(Files, LongLinesShowAsPiecesAndSaySo) {
     std::string p = path("long.c");
     write(p, std::string(2500, 'q') + "\n");

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "editor/editor_window.h"
+#include "ide_frame.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/testing.h"
 
@@ -39,6 +40,7 @@ protected:
         });
     }
     void TearDown() override {
+        wtesting::ProcessEvents();
         WMessageBox::SetResponder({});
         for (Editor* e : std::vector<Editor*>(Editor::editorList)) {
             e->engine()->store()->modified = false;
@@ -58,7 +60,7 @@ protected:
         wtesting::ProcessEvents();
         return e;
     }
-    WMDIParent frame;
+    IdeFrame frame;
     std::vector<std::string> boxes;
     int answer = IDYES;
     std::filesystem::path dir;

@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <sstream>
 
 namespace fixture {
@@ -46,6 +47,8 @@ void handleLine(const std::string& line, int lineNumber) {
         pelcor::breakRequested = 1;
     } else if (word == "actions") {
         pelcor::parserView().actionsEnabled = false;
+    } else if (word == "exhaust") {
+        throw std::bad_alloc();
     }
 }
 

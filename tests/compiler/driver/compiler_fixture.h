@@ -1,7 +1,8 @@
 #pragma once
 // Drives the compiler in process. The steps not built yet are played by a small stand-in whose
 // "source" lines ask for diagnostics: "error N [arg]", "warn N", "fatal N [arg]",
-// "include NAME", "function NAME", "break", "actions off"; any other line is ordinary text.
+// "include NAME", "function NAME", "break", "actions off", "exhaust" (the heap refuses memory);
+// any other line is ordinary text.
 #include "tests/support/test_files.h"
 #include "compiler/driver/options.h"
 #include "toolkit/tool_entry.h"

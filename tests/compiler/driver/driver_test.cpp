@@ -2,6 +2,7 @@
 #include "compiler/driver/run_state.h"
 #include "compiler/pipeline/stages.h"
 #include "compiler/pelcor_entries.h"
+#include "toolkit/memory_pool.h"
 #include "tests/compiler/driver/compiler_fixture.h"
 
 #include <gtest/gtest.h>
@@ -269,4 +270,52 @@ TEST_F(CompilerTest, OptionErrorsCountInTheSummaryAndTheResult) {
     }
     EXPECT_EQ(runHost("-Cx one.c").result, 1);
     EXPECT_EQ(runHost("one.c -CT9").result, 1);
+}
+
+// Memory that runs out, in the pool (here cut to one small block, which the records of nested
+// includes fill) or on the heap, ends the file with Fatal error 1028: the run fails, nothing is
+// assembled, the console leaves neither the intermediate file nor an object, and the next file
+// compiles.
+TEST_F(CompilerTest, MemoryThatRunsOutEndsTheFileWithItsFatalError) {
+    struct Restore {
+        ~Restore() { tool::toolPool().setLimits({}); }
+    } restore;
+    for (int i = 0; i < 8; ++i)
+        writeFile("n" + std::to_string(i) + ".h", "include n" + std::to_string(i + 1) + ".h\n");
+    writeFile("n8.h", "int x;\n");
+    writeFile("deep.c", "include n0.h\n");
+    writeFile("heap.c", "int x;\nexhaust\n");
+    writeFile("good.c", "int y;\n");
+    struct Case {
+        const char* source;
+        tool::ToolMemoryPool::Limits limits;
+    };
+    const Case cases[] = {{"deep.c", {1u << 16, 1u << 16, 1}}, {"heap.c", {}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        const std::string base = std::string(c.source).substr(0, std::string(c.source).find('.'));
+        writeFile(base + ".obj", "old object");
+        assembleCalls.clear();
+        assembleResult = 0;
+        tool::toolPool().setLimits(c.limits);
+        auto run = runConsole({c.source}, recordAssemble);
+        tool::toolPool().setLimits({});
+        EXPECT_EQ(run.result, 0xFFFF);
+        EXPECT_NE(run.out.find("Fatal error 1028: Out of memory."), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("\rFatal error 1028.  Compilation terminated.\n"), std::string::npos)
+            << run.out;
+        EXPECT_TRUE(assembleCalls.empty());
+        EXPECT_FALSE(exists(base + ".$$$"));
+        EXPECT_FALSE(exists(base + ".obj"));
+
+        tool::toolPool().setLimits(c.limits);
+        auto host = runHost(std::string(c.source) + " good.c");
+        tool::toolPool().setLimits({});
+        EXPECT_EQ(host.result, 0xFFFF);
+        ASSERT_EQ(host.numbers(), std::vector<int>{1028});
+        EXPECT_EQ(host.messages[0].severity, SeverityFatal);
+        EXPECT_FALSE(exists(base + ".obj"));
+        EXPECT_EQ(readFile("good.$$$"), "; code\n");
+    }
+    EXPECT_EQ(runConsole({"deep.c"}, recordAssemble).result, 0);
 }

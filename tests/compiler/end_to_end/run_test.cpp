@@ -426,6 +426,19 @@ const Case cases[] = {
      "0000"
      "0200"
      "0100"},
+    // A zero float dividend is not folded: the quotient's sign comes from the divisor, and a
+    // zero or NaN divisor gives NaN.
+    {"zero_float_dividend",
+     "float one = 1.0f, minus = -2.0f, zero = 0.0f;\n"
+     "int main(void) {\n"
+     "  RF((-0.0f) / one); RF((-0.0f) / minus); RF(0.0f / minus); RF(0.0f / one);\n"
+     "  RF(0.0f / zero);\n"
+     "  return 0;\n}\n",
+     "00000080"
+     "00000000"
+     "00000080"
+     "00000000"
+     "0000c07f"},
     // A float minus an unsigned long constant: the constant becomes a float before it is
     // negated, in an expression, a compound assignment, and against a variable.
     {"float_minus_unsigned_long_constant",

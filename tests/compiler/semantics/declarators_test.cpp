@@ -39,6 +39,25 @@ TEST_F(Declarators, BuildsTypeChainsOutermostFirst) {
     EXPECT_EQ(shapeOf("ipp"), "**I");
 }
 
+// After a typedef name has given the type, a typedef name behind '*' is the declarator (it hides
+// the typedef in its scope); in parameter lists, casts and sizeof it is still a type.
+TEST_F(Declarators, TypedefNameBehindAStarIsTheDeclarator) {
+    c.compile(
+        "typedef int T;\n"
+        "typedef char T2;\n"
+        "struct { T a; T2 b; } s;\n"
+        "int f(T, T2);\n"
+        "T *q, *r;\n"
+        "int h(void) { T *T2; int x = 3; T2 = &x; return *T2; }\n"
+        "int k(void) { T a = (T)(T2)5; return a + sizeof(T *) * sizeof(T2); }\n"
+        "T2 n(T2 v) { T a, *b; T2 c; b = &a; c = v; return *b + c; }\n"
+        "T2 *after;\n");
+    EXPECT_EQ(c.sink.text(), "");
+    EXPECT_EQ(shapeOf("q"), "*I");
+    EXPECT_EQ(shapeOf("r"), "*I");
+    EXPECT_EQ(shapeOf("after"), "*C");
+}
+
 }  // namespace
 }  // namespace pelcor::test
 
