@@ -93,13 +93,13 @@ const std::map<int, const char*>& table() {
          "R-Orizu.\n\nChanging information in this ID block is not advised."},
         {144,
          "The connected product has no ID block.  It could have beed erased by an older version "
-         "of the Orvane or by running the board maker's own tools which erase Tarnwick ID block.\n\nIf this is a "
-         "R-Orizu Ethernet based product, the MAC address is critical and the last 3 bytes can be "
-         "found on a label affixed to the circuit board.\n\nIf this is your own product you "
-         "should fill in all 6 bytes of the MAC address you have been assigned to the Ethernet "
-         "controller used on this product.\n\nIn order to use this device or to program the "
-         "flash you must edit the ID block including the correct product type and MAC address if "
-         "applicable."},
+         "of the Orvane or by running the board maker's own tools which erase Tarnwick ID "
+         "block.\n\nIf this is a R-Orizu Ethernet based product, the MAC address is critical and "
+         "the last 3 bytes can be found on a label affixed to the circuit board.\n\nIf this is "
+         "your own product you should fill in all 6 bytes of the MAC address you have been "
+         "assigned to the Ethernet controller used on this product.\n\nIn order to use this "
+         "device or to program the flash you must edit the ID block including the correct "
+         "product type and MAC address if applicable."},
         {145, "Please enter valid MAC addresses (00:00:00:00:00:00 if not present)."},
         {146,
          "The flash ID for device %d does not match the ID specified in the system ID "
