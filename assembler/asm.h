@@ -412,12 +412,6 @@ int encodeInstruction(const OpcodeEntry* op, int prefixes);
 // Clock cycles of the operand forms by "mnemonic|first|second": low byte the count, second byte
 // the count when the condition of a conditional form fails; 0 where no count is known.
 std::map<std::string, unsigned>& formCycleTable();
-struct FormCycles {
-    const char* form;  // "mnemonic|first|second" as in the opcode table
-    unsigned count;
-    unsigned second;
-};
-extern const FormCycles kFormCycles[];  // ends with a null form
 uint32_t location();
 Segment& currentSegment();
 

@@ -9,20 +9,6 @@
 
 namespace objfile {
 
-std::uint32_t packDosStamp(const std::array<int, 6>& f) {
-    auto field = [](int value, int bits) {
-        return static_cast<std::uint32_t>(value) & ((1u << bits) - 1);
-    };
-    return field(f[0], 5) | field(f[1], 6) << 5 | field(f[2], 5) << 11 | field(f[3], 5) << 16 |
-           field(f[4], 4) << 21 | field(f[5], 7) << 25;
-}
-
-std::array<int, 6> unpackDosStamp(std::uint32_t s) {
-    return {static_cast<int>(s & 0x1F),       static_cast<int>(s >> 5 & 0x3F),
-            static_cast<int>(s >> 11 & 0x1F), static_cast<int>(s >> 16 & 0x1F),
-            static_cast<int>(s >> 21 & 0x0F), static_cast<int>(s >> 25 & 0x7F)};
-}
-
 std::string ReadError::text() const {
     char head[32];
     std::snprintf(head, sizeof head, "offset 0x%llX: ", static_cast<unsigned long long>(offset));

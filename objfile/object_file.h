@@ -15,6 +15,8 @@
 #include <variant>
 #include <vector>
 
+#include "toolkit/dos_stamp.h"
+
 namespace objfile {
 
 // ---------------------------------------------------------------------------------------------
@@ -88,10 +90,9 @@ inline constexpr std::uint8_t kStart = 0x01, kAlign = 0x02, kMaxSize = 0x04, kAt
                               kAlignedByAlign = 0x20;
 }
 
-// DOS stamp: time in the low 16 bits, date in the high 16 bits.
-// Fields lowest first: seconds/2, minutes, hours, day, month, years since 1980.
-std::uint32_t packDosStamp(const std::array<int, 6>& fields);
-std::array<int, 6> unpackDosStamp(std::uint32_t stamp);
+// The stamps of sources and dependencies are the tool kit's DOS stamps.
+using tool::packDosStamp;
+using tool::unpackDosStamp;
 
 // ---------------------------------------------------------------------------------------------
 // Data model

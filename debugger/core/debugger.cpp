@@ -100,7 +100,7 @@ Debugger::~Debugger() {
 bool Debugger::CreateDebugger(createDebugger kind, bool, bool rabbit4000) {
     auto* d = new Debugger();
     debugger = d;
-    d->debugInfo = std::make_unique<DebugInfo>();
+    d->debugInfo = std::make_unique<DebugInfo>(d);
     d->kind = kind;
     switch (kind) {
     case kRabbitSerial:
@@ -326,15 +326,60 @@ std::string Debugger::PrintfText() const {
 
 // ---- queries ------------------------------------------------------------------------------
 
-const char* Debugger::GetSymbol(unsigned) { return nullptr; }
+const char* Debugger::GetSymbol(unsigned address) {
+    if (!debugInfo) return nullptr;
+    unsigned offset = 0;
+    const char* name = debugInfo->globals.SymbolText(address, offset);
+    if (!name || !*name) return nullptr;
+    symbolText_ = name;
+    if (offset) {
+        char tail[24];
+        std::snprintf(tail, sizeof tail, "+0x%X", offset);
+        symbolText_ += tail;
+    }
+    return symbolText_.c_str();
+}
 
 const char* Debugger::GetPCsourceName(int& line, unsigned& address) {
     if (!connected.load() || !kernelAlive.load() || !interface) return "";
     address = interface->GetPCPhysical();
+    int module = -1, found = 0;
     line = 0;
-    return "";
+    sourceText_.clear();
+    if (debugInfo) found = debugInfo->lines.LineOfAddress(address, module, line);
+    if (found == 0) {
+        line = 0;
+        return "";
+    }
+    debugInfo->modules.GetSourcePath(static_cast<uint32_t>(module), sourceText_);
+    if (found != 2) line = 0;
+    return sourceText_.c_str();
 }
 
-int Debugger::GetSourceIndex(const char*) { return -1; }
+int Debugger::GetSourceIndex(const char* file) {
+    if (!debugInfo || debugInfo->modules.Count() == 0 || !file) return -1;
+    int number = debugInfo->modules.FindByPath(file);
+    if (number >= 0) return number;
+    // The editor may name the file by its path while the model knows it by name.
+    std::string name = file;
+    size_t slash = name.find_last_of("\\/");
+    if (slash != std::string::npos) name.erase(0, slash + 1);
+    size_t dot = name.rfind('.');
+    if (dot != std::string::npos) name.resize(dot);
+    return debugInfo->modules.FindByName(name.c_str());
+}
 
-bool Debugger::SourceLineHasDebugInfo(const char*, int, unsigned*) { return false; }
+std::string* Debugger::GetSourceName(int index) {
+    if (!debugInfo || index < 0 || index >= debugInfo->modules.Count()) return nullptr;
+    return &debugInfo->modules[index]->sourcePath;
+}
+
+bool Debugger::SourceLineHasDebugInfo(const char* file, int line, unsigned* address) {
+    if (!connected.load() || !debugInfoLoaded.load() || !debugInfo) return false;
+    int module = GetSourceIndex(file);
+    if (module < 0) return false;
+    uint32_t found = 0;
+    int result = debugInfo->lines.AddressOfLine(module, line, found);
+    if (result != 0 && address) *address = found;
+    return result == 2;
+}

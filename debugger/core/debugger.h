@@ -12,6 +12,7 @@
 
 #include "common/profile.h"
 #include "debugger/core/breakpoints.h"
+#include "debugger/core/debug_info.h"
 #include "debugger/target/target_interface.h"
 #include "platform/base/threads.h"
 
@@ -34,13 +35,6 @@ enum TloadWhat : int {
     kMergeDebugInfo = 5
 };
 using updateFlags = uint32_t;
-
-// The loaded program's debug information; filled by the loaders of a later stage.
-struct DebugInfo {
-    bool loaded = false;
-    int frameMode = 0;
-    void Clear() { loaded = false; }
-};
 
 class Debugger {
 public:
@@ -102,6 +96,8 @@ public:
     const char* GetSymbol(unsigned address);
     const char* GetPCsourceName(int& line, unsigned& address);
     int GetSourceIndex(const char* file);
+    // The source path of the module at that list position; null outside the list.
+    std::string* GetSourceName(int index);
     bool SourceLineHasDebugInfo(const char* file, int line, unsigned* address);
 
     // Sends a registered message to the IDE's main window (0 without one).
@@ -137,7 +133,13 @@ public:
     std::atomic<bool> kernelAlive{false};
     std::atomic<bool> flashCompiled{false};
     std::atomic<int> stoppedForOperation{0};
-    uint32_t currentFunction = 0;
+    // The C function and the innermost scope of the program counter (set by TrackSource).
+    const debug_function* currentFunction = nullptr;
+    const debug_scope* currentScope = nullptr;
+    // The function whose locals the locals view listed last.
+    const debug_function* localsFunction = nullptr;
+    // Module number of the line that TrackSource or TrackAddress looked up last; -1 after a reset.
+    int trackedModule = -1;
     // The flags of the last refresh passed to the views.
     std::atomic<updateFlags> lastViewUpdate{0};
 
@@ -150,6 +152,7 @@ private:
     mutable std::mutex printfMutex_;
     std::string printf_;
     std::string symbolText_;
+    std::string sourceText_;
 };
 
 // Shows string-table message id, formatted with the arguments, in a box captioned "Debugger"

@@ -6,12 +6,10 @@
 
 #include "asm_harness.h"
 #include "assembler/asm.h"
+#include "isa/rabbit.h"
 
 using namespace asmtest;
 
-namespace dunmark {
-extern const char* const kOpcodeForms[];
-}
 namespace fs = std::filesystem;
 
 namespace {
@@ -103,10 +101,10 @@ TEST(Listing, TstateShowsClockCyclesAndTheirTotal) {
 
 TEST(Listing, EveryOpcodeFormHasOneClockCycleRow) {
     std::map<std::string, int> rows;
-    for (int i = 0; dunmark::kFormCycles[i].form; ++i) ++rows[dunmark::kFormCycles[i].form];
+    for (int i = 0; isa::kRabbitCycles[i].form; ++i) ++rows[isa::kRabbitCycles[i].form];
     size_t forms = 0;
-    for (int i = 0; dunmark::kOpcodeForms[i]; ++i, ++forms) {
-        std::string f = dunmark::kOpcodeForms[i];
+    for (int i = 0; isa::kRabbitForms[i]; ++i, ++forms) {
+        std::string f = isa::kRabbitForms[i];
         size_t third = f.find('|', f.find('|', f.find('|') + 1) + 1);
         EXPECT_EQ(rows[f.substr(0, third)], 1) << f;
     }
