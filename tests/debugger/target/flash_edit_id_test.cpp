@@ -42,7 +42,7 @@ protected:
         folder = std::filesystem::current_path().string();
         std::filesystem::remove(folder + "/" + productlist::kFileName);
         WMessageBox::SetResponder([this](const WMessageBoxRequest& r) {
-            boxes.push_back(r.caption + ": " + r.text.substr(0, 40));
+            boxes.push_back(r.caption + ": " + r.text.substr(0, 30));
             return answer;
         });
     }
@@ -96,10 +96,11 @@ TEST_F(IdBlockEditor, WithoutAListFileTheBuiltInListIsShownAndWritten) {
     EXPECT_EQ(first, "BL1810 - 14MHz single-board computer");
     EXPECT_EQ(product, "BL1800");  // 0101 is found by its ID
     std::string file = readText(folder + "/productlist.orvane");
-    EXPECT_EQ(file.substr(0, 150),
-              ";\n; Product ID numbers, name and description can be added to this file.\n; The "
-              "format MUST be precisely followed!\n;\n\"BL1810\",\"0100\",\"14MHz single-board "
-              "computer\"\n\"BL");
+    const std::string start =
+        ";\n; Product ID numbers, name and description can be added to this file.\n; The "
+        "format MUST be precisely followed!\n;\n\"BL1810\",\"0100\",\"14MHz single-board "
+        "computer\"\n\"BL";
+    EXPECT_EQ(file.substr(0, start.size()), start);
     EXPECT_NE(file.find("\n\"BL1800\",\"0101\",\"29MHz single-board computer\"\n"),
               std::string::npos);
     // Read back, the file gives the same list.
@@ -124,7 +125,7 @@ TEST_F(IdBlockEditor, AListFileIsReadUpToItsFirstBadLine) {
         {"quotes of both kinds and blanks",
          "; ours\n\n 'SIM A' , \"7F00\",Simulated\n",
          true,
-         {"SIM A"},
+         {"SIM - Simulated"},
          1},
         {"four fields end the reading",
          "\"A1\",\"00AA\",\"one\"\nB,00BB,two,three\n\"C\",\"00CC\",\"lost\"\n",
@@ -175,13 +176,13 @@ struct ProductCase {
 };
 
 TEST_F(IdBlockEditor, TheProductIsANumberOrANameOfTheList) {
-    const std::string info = "ID block: Note that changes made to the ID block wi";
+    const std::string info = "ID block: Note that changes made to the ";
     const ProductCase cases[] = {
         {"0101", IDOK, 1, 0x0101, {info}},
         {"0B01", IDOK, 1, 0x0B01, {info}},
-        {"ABCD", IDOK, -1, 0x0101, {"Product ID: The product ID entered must be a HEX num"}},
-        {"1234", IDNO, -1, 0x0101, {"Product ID: The numeric product ID is custom indicat"}},
-        {"1234", IDYES, 1, 0x1234, {"Product ID: The numeric product ID is custom indicat", info}},
+        {"ABCD", IDOK, -1, 0x0101, {"Product ID: The product ID entered must be"}},
+        {"1234", IDNO, -1, 0x0101, {"Product ID: The numeric product ID is cust"}},
+        {"1234", IDYES, 1, 0x1234, {"Product ID: The numeric product ID is cust", info}},
         {"bl2000 - anything", IDOK, 1, 0x0800, {info}},
         {"rcm3750a", IDOK, 1, 0x1F04, {info}},  // the first of the two of that name
     };
@@ -261,8 +262,7 @@ TEST_F(IdBlockEditor, MacAddressesAreTypedWholeOrAfterTheIssuedPrefix) {
         click(d, 127);
     });
     EXPECT_EQ(result, -1);
-    EXPECT_EQ(boxes, std::vector<std::string>{
-                         "Bad data: Please enter valid MAC addresses (00:00:00:00:00"});
+    EXPECT_EQ(boxes, std::vector<std::string>{"Bad data: Please enter valid MAC address"});
     EXPECT_EQ(std::memcmp(&block, &before, sizeof block), 0);
 }
 

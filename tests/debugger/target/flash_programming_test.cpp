@@ -116,17 +116,23 @@ protected:
         return bytes;
     }
 
-    // Runs the dialog on the image; `inside` acts while it shows. Answers its return value.
+    // Runs the dialog on the image; `inside` acts once the dialog has identified the flash
+    // (an editor the identification opened has closed). Answers its return value.
     int runDialog(const std::vector<uint8_t>& image, const std::function<void(WDialog&)>& inside,
                   const std::string& writer = kWriter) {
         writeFile("image.bin", image);
         FlashWrite dialog(writer, "image.bin", false);
-        wtesting::OnNextModal([&](WDialog& d) {
-            // The dialog may have ended itself before it showed.
-            if (!d.IsVisible()) return;
-            inside(d);
-            if (d.IsVisible()) d.Dismiss(7);
+        WTimer poll;
+        poll.AddEventHandler(WEventId::Timer, [&](WEventData&) {
+            // The dialog may have ended itself.
+            if (!dialog.IsVisible()) return poll.Stop(), true;
+            if (text(dialog, 104).empty()) return true;
+            poll.Stop();
+            inside(dialog);
+            if (dialog.IsVisible()) dialog.Dismiss(7);
+            return true;
         });
+        wtesting::OnNextModal([&](WDialog&) { poll.Start(5); });
         EXPECT_TRUE(dialog.Create(nullptr));
         return dialog.GetReturnValue();
     }
@@ -365,6 +371,77 @@ TEST_F(FlashProgramming, AnIdBlockAloneGoesIntoTheFirstBlockAndTheProgramStays) 
     EXPECT_EQ(uint16_t(written.flash1SizeK), 512);
     EXPECT_TRUE(std::equal(flash.begin(), flash.begin() + 0x60, program.begin()));
     EXPECT_TRUE(std::equal(flash.begin() + 0x87, flash.end(), program.begin() + 0x87));
+}
+
+struct IdBlockCase {
+    const char* name;
+    std::function<void(board::SimBoard&)> prepare;
+    const char* caption;  // the box that tells what was found ("" none)
+    bool edited;          // the editor opened on the block
+    uint16_t productID;
+};
+
+TEST_F(FlashProgramming, TheBoardsIdBlockIsCheckedCompletedAndKept) {
+    auto noBlock = [](board::SimBoard& b) { b.writeMemory(0x80060, std::vector<uint8_t>(39, 0)); };
+    const IdBlockCase cases[] = {
+        {"a valid block", [](board::SimBoard&) {}, "", false, 0x0101},
+        {"a bad checksum", [](board::SimBoard& b) { b.writeMemory(0x80060 + 20, {0x5A}); },
+         "ID Block checksum", true, 0x0101},
+        // The System ID block ends with its trailer at FFFF0h; 132 bytes long, it starts at
+        // FFF7Ch.
+        {"a System ID block",
+         [&](board::SimBoard& b) {
+             noBlock(b);
+             std::vector<uint8_t> system(132, 0);
+             system[2] = 0x04, system[3] = 0x02, system[4] = 1;
+             system[13] = 0xBF, system[14] = 0x01, system[19] = 128, system[23] = 64;
+             const uint8_t mac[6] = {0x00, 0x90, 0xC2, 0x44, 0x55, 0x66};
+             std::copy(mac, mac + 6, system.begin() + 55);
+             system[116] = 132;
+             for (int i = 0; i < 6; ++i) system[126 + i] = i % 2 ? 0xAA : 0x55;
+             b.writeMemory(0xFFFF0 + 16 - 132, system);
+         },
+         "ID Block", false, 0x0204},
+        {"no block at all", noBlock, "No ID Block", true, 0x0000},
+    };
+    for (const IdBlockCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        board::SimBoard::resetAll();
+        auto fresh = board::SimBoard::named("rabbit3000");
+        fresh->setSpeedup(50);
+        c.prepare(*fresh);
+        fresh->startKernel();
+        ASSERT_EQ(debugger->Connect(1, 115200), kConnected);
+        std::vector<std::string> captions;
+        bool edited = false;
+        WMessageBox::SetResponder([&](const WMessageBoxRequest& r) {
+            captions.push_back(r.caption);
+            if (r.caption == "ID Block checksum" || r.caption == "No ID Block")
+                wtesting::OnNextModal([&](WDialog& editor) {
+                    edited = true;
+                    static_cast<WCommandButton*>(editor.GetControl(127))->Click();
+                });
+            return IDOK;
+        });
+        std::vector<uint8_t> image(0x200, 0x77);
+        runDialog(image, [&](WDialog& d) { click(d, 121); });
+        WMessageBox::SetResponder({});
+        const TarnwickIDBlock& kept = FlashWrite::WorkingBlock();
+        EXPECT_TRUE(idBlockValid(&kept));
+        EXPECT_EQ(uint16_t(kept.productID), c.productID);
+        EXPECT_EQ(uint16_t(kept.flash1ID), 0x01BF);
+        EXPECT_EQ(edited, c.edited);
+        bool told = std::find(captions.begin(), captions.end(), c.caption) != captions.end();
+        EXPECT_EQ(told, *c.caption != 0) << ::testing::PrintToString(captions);
+        // Made or changed, the block is in target memory at 60h and in the flash's image.
+        std::vector<uint8_t> flash = fresh->readMemory(0x80060, sizeof(TarnwickIDBlock));
+        EXPECT_EQ(std::memcmp(flash.data(), &kept, sizeof kept), 0)
+            << ::testing::PrintToString(captions);
+        if (*c.caption)
+            EXPECT_EQ(std::memcmp(fresh->readMemory(0x60, sizeof kept).data(), &kept, sizeof kept),
+                      0);
+        debugger->Disable(true);
+    }
 }
 
 }  // namespace
