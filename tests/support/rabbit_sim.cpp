@@ -1,6 +1,7 @@
 #include "tests/support/rabbit_sim.h"
 
 #include "outside/board/rabbit_cpu.h"
+#include "outside/board/z180_cpu.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -44,6 +45,7 @@ const char* cpuName(SimCpu cpu) {
     case SimCpu::Rabbit2000: return "R2K";
     case SimCpu::Rabbit3000A: return "R3KA";
     case SimCpu::Z180: return "Z180";
+    case SimCpu::Z80: return "Z80";
     }
     return "R3KA";
 }
@@ -393,24 +395,36 @@ SimResult runOnUcsim(const SimRequest& request) {
     return result;
 }
 
-SimResult runOnOwn(const SimRequest& request) {
-    if (request.cpu == SimCpu::Z180)
-        return failure("our simulator runs Rabbit code only: run Z180 code on Ucsim");
+void prepare(RabbitCpu& cpu, const SimRequest& request) {
+    cpu.model = request.cpu == SimCpu::Rabbit2000 ? RabbitCpu::Model::Rabbit2000
+                                                  : RabbitCpu::Model::Rabbit3000A;
+    cpu.reset(request.fill);
+}
+
+void prepare(board::Z180Cpu& cpu, const SimRequest& request) {
+    cpu.model = request.cpu == SimCpu::Z80 ? board::Z180Cpu::Model::Z80
+                                           : board::Z180Cpu::Model::Z180;
+    cpu.reset(request.fill);
+}
+
+bool halted(const RabbitCpu&) { return false; }
+bool halted(const board::Z180Cpu& cpu) { return cpu.halted; }
+
+template <typename Cpu>
+SimResult runOnOwnCpu(const SimRequest& request) {
     std::ifstream in(request.imageFile, std::ios::binary);
     if (!in) return failure("cannot open the image " + request.imageFile);
     std::ostringstream text;
     text << in.rdbuf();
-    RabbitCpu cpu;
-    cpu.model = request.cpu == SimCpu::Rabbit2000 ? RabbitCpu::Model::Rabbit2000
-                                                  : RabbitCpu::Model::Rabbit3000A;
-    cpu.reset(request.fill);
+    Cpu cpu;
+    prepare(cpu, request);
     std::string error;
     size_t loaded = 0;
     bool outside = false;
     if (!readIntelHex(
             text.str(),
             [&](uint32_t address, uint8_t value) {
-                if (address >= RabbitCpu::kMemorySize)
+                if (address >= Cpu::kMemorySize)
                     outside = true;
                 else
                     cpu.memory()[address] = value, ++loaded;
@@ -423,7 +437,7 @@ SimResult runOnOwn(const SimRequest& request) {
                                       : error));
     for (const MemoryRange& range : request.reads)
         if (range.length == 0 ||
-            range.address + static_cast<uint64_t>(range.length) > RabbitCpu::kMemorySize)
+            range.address + static_cast<uint64_t>(range.length) > Cpu::kMemorySize)
             return failure("read range outside the 1M address space: " + hex(range.address));
     if (request.entry > 0xFFFF || (request.stopAt && *request.stopAt > 0xFFFF))
         return failure("the entry and the stop address are logical addresses below 0x10000");
@@ -442,12 +456,16 @@ SimResult runOnOwn(const SimRequest& request) {
             uint32_t at = cpu.physical(cpu.pc);
             char text[64];
             std::snprintf(text, sizeof text, "invalid instruction %02X %02X at 0x%04X",
-                          cpu.memory()[at], cpu.memory()[(at + 1) % RabbitCpu::kMemorySize],
+                          cpu.memory()[at], cpu.memory()[(at + 1) % Cpu::kMemorySize],
                           cpu.pc);
             result.message = text;
             break;
         }
         ++result.steps;
+        if (halted(cpu)) {
+            result.end = SimEnd::Halted;
+            break;
+        }
         if ((result.steps & 0xFFFF) == 0 && std::chrono::steady_clock::now() >= deadline) {
             result.end = SimEnd::TimedOut;
             result.message = "the run took longer than " + std::to_string(request.timeoutSeconds) +
@@ -470,6 +488,12 @@ SimResult runOnOwn(const SimRequest& request) {
         result.memory.emplace_back(cpu.memory().begin() + range.address,
                                    cpu.memory().begin() + range.address + range.length);
     return result;
+}
+
+SimResult runOnOwn(const SimRequest& request) {
+    if (request.cpu == SimCpu::Z180 || request.cpu == SimCpu::Z80)
+        return runOnOwnCpu<board::Z180Cpu>(request);
+    return runOnOwnCpu<RabbitCpu>(request);
 }
 
 }  // namespace

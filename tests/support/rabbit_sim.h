@@ -4,7 +4,8 @@
 // run is bounded by a step limit and a wall-clock limit.
 //
 // Two engines:
-// - Own: our Rabbit 2000/3000 simulator (rabbit_cpu.h), in process. The default for Rabbit code.
+// - Own: our Rabbit 2000/3000 simulator (rabbit_cpu.h), or for Z180 and Z80 code our Z180/Z80
+//   simulator (z180_cpu.h), in process.
 // - Ucsim: the console simulator of the sdcc-ucsim package (sz80), driven through its command
 //   interface with a command file (load the image, set the entry, break at the stop address, step
 //   at most the step limit, dump registers and memory); it is killed after the wall-clock limit.
@@ -21,7 +22,7 @@
 
 namespace test_support {
 
-enum class SimCpu { Rabbit2000, Rabbit3000A, Z180 };
+enum class SimCpu { Rabbit2000, Rabbit3000A, Z180, Z80 };
 enum class SimEngine { Own, Ucsim };
 
 // A block of bytes at a physical address, for building images in tests.
@@ -44,7 +45,7 @@ struct MemoryRange {
 struct SimRequest {
     std::string imageFile;  // Intel HEX image
     SimCpu cpu = SimCpu::Rabbit3000A;
-    SimEngine engine = SimEngine::Own;  // Z180 code needs Ucsim
+    SimEngine engine = SimEngine::Own;
     uint32_t entry = 0;
     // The run ends when the program counter reaches this address (Rabbit code has no halt
     // instruction: a program ends by reaching its exit address).

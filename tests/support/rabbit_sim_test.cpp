@@ -278,14 +278,13 @@ TEST_F(RabbitSimTest, EndsOfARunThatDoesNotReachItsStop) {
         EXPECT_EQ(invalid.end, SimEnd::InvalidInstruction) << invalid.message;
         EXPECT_EQ(invalid.registers.pc, 1u);
     }
-    // 0x76 is HALT on the Z180 (and the ALTD prefix on the Rabbit); only Ucsim runs Z180 code.
-    SimResult own = run({{0, {0x00, 0x76, 0x00, 0x18, 0xFE}}}, 3, 2, SimCpu::Z180);
-    EXPECT_EQ(own.end, SimEnd::Failed);
-    EXPECT_NE(own.message.find("Ucsim"), std::string::npos) << own.message;
-    if (findSimulator().empty()) return;
-    SimResult halted =
-        run({{0, {0x00, 0x76, 0x00, 0x18, 0xFE}}}, 3, 2, SimCpu::Z180, 1000, SimEngine::Ucsim);
-    EXPECT_EQ(halted.end, SimEnd::Halted) << halted.message;
+    // 0x76 is HALT on the Z180 and the Z80 (and the ALTD prefix on the Rabbit).
+    for (SimCpu cpu : {SimCpu::Z180, SimCpu::Z80})
+        for (SimEngine engine : engines()) {
+            SimResult halted =
+                run({{0, {0x00, 0x76, 0x00, 0x18, 0xFE}}}, 3, 2, cpu, 1000, engine);
+            EXPECT_EQ(halted.end, SimEnd::Halted) << engineName(engine) << ": " << halted.message;
+        }
 }
 
 TEST_F(RabbitSimTest, WallClockLimitEndsTheRun) {
