@@ -1,11 +1,22 @@
 #pragma once
-// The breakpoint lists that the target link uses: software breakpoints planted by the host, the
-// temporary breakpoints of a run, and the user breakpoints (kept by a later stage; only the
-// address test is here).
+// Breakpoints. User breakpoints (Breakpoint) are the developer's: on a source line or an address,
+// for execution or for memory and I/O access; they live in one library-wide list, show as marks
+// in the editor and are kept in the session file. Temporary breakpoints are planted by the run
+// commands for one run: the line starts of the current function (TBreakPointList) and the entry
+// of every C function. With software breakpoints the planted addresses go into the Debugger's
+// TSWBreakPointList, whose bytes the interface swaps in around each run.
 #include <algorithm>
 #include <cstdint>
+#include <iosfwd>
+#include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
+
+class Debugger;
+struct Bookmark;
+struct debug_function;
+using SourceFunction = debug_function;
 
 struct TSWBreakPoint {
     uint32_t address = 0;
@@ -13,23 +24,28 @@ struct TSWBreakPoint {
     bool planted = false;
 };
 
-// Kept sorted by address.
+// Kept sorted by address, one entry per address.
 class TSWBreakPointList {
 public:
     size_t Count() const { return entries_.size(); }
     TSWBreakPoint& operator[](size_t i) { return entries_[i]; }
     bool Contains(uint32_t address) const { return find(address) != entries_.end(); }
+    bool HasAddress(uint32_t address) const { return Contains(address); }
     void Add(uint32_t address) {
         auto at =
             std::lower_bound(entries_.begin(), entries_.end(), address,
                              [](const TSWBreakPoint& b, uint32_t a) { return b.address < a; });
+        if (at != entries_.end() && at->address == address) return;
         entries_.insert(at, TSWBreakPoint{address, 0, false});
     }
     void Remove(uint32_t address) {
         auto it = find(address);
         if (it != entries_.end()) entries_.erase(it);
     }
+    void RemoveAddress(uint32_t address) { Remove(address); }
     void Clear() { entries_.clear(); }
+    // Writes the saved bytes of the planted entries back (last to first) while a kernel answers.
+    void RestoreAll(Debugger& debugger);
 
 private:
     std::vector<TSWBreakPoint>::const_iterator find(uint32_t address) const {
@@ -43,13 +59,17 @@ private:
     std::vector<TSWBreakPoint> entries_;
 };
 
+// The line breakpoints of one run.
 class TBreakPointList {
 public:
     bool Contains(uint32_t address) const {
         return std::find(entries_.begin(), entries_.end(), address) != entries_.end();
     }
+    size_t Count() const { return entries_.size(); }
     void Add(uint32_t address) { entries_.push_back(address); }
-    void Clear() { entries_.clear(); }
+    // Lifts every entry from the target (last to first) unless a user execution breakpoint sits
+    // there, then forgets them all.
+    void Clear(Debugger& debugger);
 
 private:
     std::vector<uint32_t> entries_;
@@ -57,9 +77,61 @@ private:
 
 class Breakpoint {
 public:
-    // Whether an enabled user execution breakpoint is set at the address.
+    // A breakpoint on a source line; resolved through the loaded debug information.
+    Breakpoint(const std::string& file, long line);
+    // A breakpoint on an address: access 0 execution, else an OR of 0x20 memory read, 0x40
+    // memory write, 0x80 I/O write; mask bits of the address are ignored.
+    Breakpoint(uint32_t address, int access, uint32_t addressMask);
+    virtual ~Breakpoint();
+    Breakpoint(const Breakpoint&) = delete;
+    Breakpoint& operator=(const Breakpoint&) = delete;
+
+    void Install();
+    std::string AccessText() const;
+
+    // Whether a resolved execution breakpoint sits at the address.
     static bool FindAtAddress(uint32_t address);
-    // The user execution breakpoints (until the breakpoint stage keeps its own records).
-    static void SetUserBreakpoints(std::vector<uint32_t> addresses);
-    static void ResolveAll() {}
+    // Asked on each breakpoint hit: true to stop; false counts the hit off and goes on.
+    static bool CheckPassCount(uint32_t address);
+    static void ResolveAll();
+    static void InstallAll();
+    static void DeleteAll();
+    static void ToggleAtAddress(uint32_t address);
+    static bool HasFixedExecBreakpoints();
+    static void DeleteFixedExecBreakpoints();
+
+    // The library-wide list, in creation order. Only the user-interface thread changes it.
+    static std::vector<Breakpoint*> List();
+    static size_t Count();
+    static bool modified;
+
+    bool deleting = false;
+    int module = -1;
+    int passCount = 1;
+    long previousLine = 0;
+    bool resolved = false;
+    uint32_t address = 0;
+    long line = 0;
+    std::string file;
+    std::unique_ptr<std::string> condition;
+    bool fromAddress = false;
+    int kind = 1;  // 1 source line, 3 address
+    Bookmark* mark = nullptr;
+    uint16_t addressMask = 0;
+    int access = 0;
+
+private:
+    void Append();
+    static void Dedup();
 };
+
+// Temporary breakpoints of the run commands.
+void setFunctionBreakpoint(const SourceFunction& function, bool set);
+void setFunctionEntryBreakpoints();
+void clearFunctionEntryBreakpoints();
+void setLineBreakpoints(const SourceFunction* function);
+void clearLineBreakpoints();
+bool functionEntryBreakpointsSet();
+const SourceFunction* lineBreakpointsFunction();
+// Forgets the temporary state when the program it points into is unloaded.
+void forgetTemporaryBreakpoints();

@@ -559,6 +559,8 @@ void DebugInfo::Clear() {
         d->localsFunction = nullptr;
         d->entryPoint = 0xFFFFFFFF;
     }
+    // The temporary breakpoints' function records are gone.
+    forgetTemporaryBreakpoints();
 }
 
 void DebugInfo::ClearSourceFiles() {

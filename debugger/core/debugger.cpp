@@ -26,12 +26,6 @@ const bool simulatedBoardInstalled = [] {
     return true;
 }();
 
-std::mutex userBreakpointsMutex;
-std::vector<uint32_t>& userBreakpoints() {
-    static std::vector<uint32_t> list;
-    return list;
-}
-
 }  // namespace
 
 // Waits for a thread of the debugger with a time limit. The user-interface thread keeps handling
@@ -42,20 +36,11 @@ bool Debugger::WaitThread(platform::WThread& thread, uint32_t milliseconds) {
     if (platform::currentThreadId() != uiThread_ || !WApplication::IsInitialized())
         return thread.Wait(milliseconds);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    WApplication::WaitWhileHandlingEvents(
-        [&] { return !thread.IsActive() || std::chrono::steady_clock::now() > deadline; });
+    WApplication::WaitWhileHandlingEvents([&] {
+        return !thread.IsActive() || (milliseconds != platform::kInfinite &&
+                                      std::chrono::steady_clock::now() > deadline);
+    });
     return thread.Wait(0);
-}
-
-bool Breakpoint::FindAtAddress(uint32_t address) {
-    std::lock_guard<std::mutex> lock(userBreakpointsMutex);
-    auto& list = userBreakpoints();
-    return std::find(list.begin(), list.end(), address) != list.end();
-}
-
-void Breakpoint::SetUserBreakpoints(std::vector<uint32_t> addresses) {
-    std::lock_guard<std::mutex> lock(userBreakpointsMutex);
-    userBreakpoints() = std::move(addresses);
 }
 
 int displayError(int id, ...) {
@@ -82,6 +67,7 @@ int displayError(int id, ...) {
 
 Debugger::Debugger() : uiThread_(platform::currentThreadId()) {
     (void)simulatedBoardInstalled;
+    programMap = std::make_unique<ModelProgramMap>(*this);
     updateMenusMessage = platform::registerWindowMessage("CMDupdateMenus");
     notifyTargetMessage = platform::registerWindowMessage("CMDnotifyTarget");
 }
@@ -89,6 +75,7 @@ Debugger::Debugger() : uiThread_(platform::currentThreadId()) {
 Debugger::~Debugger() {
     stopThreads = true;
     WaitThread(monitorThread, 1000);
+    forgetTemporaryBreakpoints();
     if (interface) {
         interface->ClearAllBreakpoints();
         delete interface;
@@ -143,6 +130,10 @@ void Debugger::Disable(bool closePort) {
         kernelAlive = false;
         connectedEvent.Reset();
     }
+    tempBreakpoints.Clear(*this);
+    forgetTemporaryBreakpoints();
+    currentFunction = nullptr;
+    localsFunction = nullptr;
     // Asked to disconnect, the port is let go also after a lost link has already ended the
     // connection (the lost-connection question's Cancel).
     if (closePort && interface) interface->Close();
@@ -157,6 +148,8 @@ void Debugger::Disable(bool closePort) {
 void Debugger::Destroy() {
     stopThreads = true;
     WaitThread(monitorThread, 1000);
+    Breakpoint::DeleteAll();
+    forgetTemporaryBreakpoints();
     swBreakpoints.Clear();
 }
 
@@ -173,6 +166,7 @@ void Debugger::Update(updateFlags flags) {
     } else if (interface) {
         interface->ReadRegisters();
     }
+    if (flags & 0x0040) TrackSource();
     lastViewUpdate = flags;
 }
 
@@ -187,12 +181,6 @@ void Debugger::BackStep() {
     Update(0x0FFF);
 }
 
-void Debugger::TargetLost() {
-    bool notReset = !interface || interface->ResetTarget();
-    Disable(false);
-    if (!notReset) PostToMain("CMDreconnect", 0, 0);
-}
-
 intptr_t Debugger::SendToMain(const char* message, intptr_t wParam, intptr_t lParam) {
     if (!mainWindow) return 0;
     return mainWindow->SendMessage(platform::registerWindowMessage(message), wParam, lParam);
@@ -203,125 +191,88 @@ void Debugger::PostToMain(const char* message, intptr_t wParam, intptr_t lParam)
         mainWindow->PostMessage(platform::registerWindowMessage(message), wParam, lParam);
 }
 
-// ---- exchanges with a target that may run ------------------------------------------------
+// ---- the loaded program ------------------------------------------------------------------
 
-int Debugger::Wrapped(const std::function<int()>& exchange) {
-    if (!interface) return 2;
-    bool wasRunning = running.load();
-    if (wasRunning) {
-        ++stoppedForOperation;
-        if (!Stop(true, true)) {
-            --stoppedForOperation;
-            return 2;
-        }
-        paused = 1;
-    }
-    int result = exchange();
-    if (wasRunning) {
-        paused = 0;
-        if (result == 0)
-            interface->Run(false, interface->runBreakpoints[0], interface->runBreakpoints[1]);
-        --stoppedForOperation;
-    }
-    return result;
-}
-
-int Debugger::SendPacket(uint8_t code, const uint8_t* data, int length) {
-    return Wrapped(
-        [&] { return interface->SendCommand(code, data, static_cast<uint16_t>(length)); });
-}
-
-int Debugger::TransferPacket(uint8_t code, const uint8_t* data, int length, DebugReply* reply) {
-    return Wrapped(
-        [&] { return interface->Transact(code, data, static_cast<uint16_t>(length), reply, 50); });
-}
-
-int Debugger::ReadBlock(const uint8_t* request, uint16_t requestLength, uint8_t* destination,
-                        size_t count) {
-    return Wrapped([&] {
-        return interface->DebugProtocol::ReadBlock(request, requestLength, destination, count);
-    });
-}
-
-int Debugger::WriteBlock(uint8_t* request, const uint8_t* data, size_t count) {
-    return Wrapped([&] { return interface->DebugProtocol::WriteBlock(request, data, count); });
-}
-
-// ---- monitor --------------------------------------------------------------------------------
-
-void Debugger::StartMonitor(bool) {
-    // The monitor of the last run may still be finishing its stop.
-    WaitThread(monitorThread, 1000);
-    stopThreads = false;
-    monitorThread.Start([this] {
-        MonitorBody();
-        return 0;
-    });
-}
-
-void Debugger::MonitorBody() {
-    while (!stopThreads.load() && running.load()) {
-        uint8_t byte = 0;
-        bool none;
-        {
-            TargetInterface::Locked lock(*interface);
-            none = interface->GetByte(&byte);
-        }
-        if (none) continue;
-        if (byte == 0xA5) {
-            DebugReply report;
-            int received;
-            {
-                TargetInterface::Locked lock(*interface);
-                received = interface->ReceiveReply(&report);
-            }
-            if (received != 0) {
-                WMessageBox::Show(mainWindow, ravel::stringText(163), "Reply", MB_ICONINFORMATION);
-                report.code = 0;
-            }
-            interface->HandleStop(report.code, true);
-            return;
-        }
-        if (byte == 0x00) {
-            running = false;
-            WMessageBox::Show(mainWindow, ravel::stringText(127), "System error", MB_ICONHAND);
-            TargetLost();
-            return;
-        }
-        std::lock_guard<std::mutex> lock(printfMutex_);
-        printf_.push_back(static_cast<char>(byte));
+void Debugger::Unload(bool reresolveBreakpoints) {
+    if (!connected.load() || !kernelAlive.load()) return;
+    if (running.load()) Stop(true, false);
+    ClearTemporaryBreakpoints();
+    forgetTemporaryBreakpoints();
+    currentFunction = nullptr;
+    localsFunction = nullptr;
+    if (debugInfo) debugInfo->Clear();
+    debugInfoLoaded = false;
+    SendToMain("CMDupdateMenus", 6, 0);
+    SendToMain("CMDupdateMenus", 8, 0);
+    if (reresolveBreakpoints) {
+        Breakpoint::ResolveAll();
+        Update(0x0FFF);
     }
 }
 
-bool Debugger::Stop(bool wait, bool) {
-    if (!interface || !running.load()) return true;
-    while (true) {
-        {
-            TargetInterface::Locked lock(*interface);
-            interface->port.Purge();
-            interface->PutByte(0x00);
-        }
-        // The monitor sees the 0xA5 and handles the stop: 250 ms and ten more reads of 50 ms. It
-        // needs the lock for that, which a caller inside a target operation holds.
-        int depth = interface->ReleaseAll();
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(800);
-        while (running.load() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        interface->Relock(depth);
-        if (!running.load()) {
-            WaitThread(monitorThread, 1000);
-            return true;
-        }
-        if (!wait || !interface->ShowBreakError()) {
-            TargetLost();
-            return false;
-        }
+void Debugger::StopDebugging() {
+    if (running.load() && connected.load() && kernelAlive.load() && !Stop(true, false)) return;
+    Unload(false);
+}
+
+void Debugger::CheckModify() {
+    if (connected.load() && debugInfoLoaded.load() && !unloadRequested.load()) {
+        unloadRequested = true;
+        PostToMain("CMDeditUnloadDebug", 0, 0);
     }
 }
 
-std::string Debugger::PrintfText() const {
-    std::lock_guard<std::mutex> lock(printfMutex_);
-    return printf_;
+void Debugger::TrackSource() {
+    if (!interface || !connected.load() || !debugInfoLoaded.load()) {
+        SendToMain("CMDeditorFindReplace", 0, 0);
+        return;
+    }
+    uint32_t pc = interface->GetPCPhysical();
+    std::string name;
+    uint32_t offset = 0;
+    if (Map().SymbolNear(pc, name, offset) && offset == 0 && name == "mainExit") {
+        displayError(607);
+        return;
+    }
+    currentFunction = Map().FunctionAt(pc);
+    currentScope = debugInfo ? debugInfo->ScopeAt(pc) : nullptr;
+    int module = -1, line = 0;
+    bool exact = false;
+    bool found = Map().AddressLine(pc, module, line, exact);
+    if (found) trackedModule = module;
+    if (found && exact) {
+        std::string path = Map().ModulePath(module);
+        SendToMain("CMDeditorFindReplace", reinterpret_cast<intptr_t>(path.c_str()), line);
+    } else if (found) {
+        SendToMain("CMDOpenDebugWindow", 10, 0);
+        SendToMain("CMDeditorFindReplace", 0, 0);
+    } else {
+        SendToMain("CMDeditorFindReplace", 0, 0);
+    }
+}
+
+void Debugger::TrackAddress(unsigned address, bool toEditor) {
+    int module = -1, line = 0;
+    bool exact = false;
+    bool found = Map().AddressLine(address, module, line, exact);
+    if (found) trackedModule = module;
+    if (found && exact) {
+        std::string path = Map().ModulePath(module);
+        if (toEditor || IsSourceActive())
+            SendToMain("CMDeditorFindReplace", reinterpret_cast<intptr_t>(path.c_str()), line);
+        else
+            SendToMain("CMDeditorFindReplace", 0, line);
+        return;
+    }
+    SendToMain("CMDeditorFindReplace", 0, 0);
+    SendToMain("CMDOpenDebugWindow", 10, 0);
+}
+
+bool Debugger::IsSourceActive() {
+    intptr_t top = SendToMain("CMDgetTopEditorZOrder", 0, 0);
+    int assembly = AssemblyViewZOrder();
+    if (top == 0 || assembly < 0) return true;
+    return assembly >= top;
 }
 
 // ---- queries ------------------------------------------------------------------------------

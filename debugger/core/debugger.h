@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
+#include <iosfwd>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -12,6 +14,7 @@
 
 #include "common/profile.h"
 #include "debugger/core/breakpoints.h"
+#include "debugger/core/program_map.h"
 #include "debugger/core/debug_info.h"
 #include "debugger/target/target_interface.h"
 #include "platform/base/threads.h"
@@ -72,12 +75,49 @@ public:
                   size_t count);
     int WriteBlock(uint8_t* request, const uint8_t* data, size_t count);
 
-    // Run control that the target link needs: the monitor thread and the break request.
-    void StartMonitor(bool clearStop);
-    // Stops a running target; true when it stopped (or was not running).
-    bool Stop(bool wait, bool quietly);
+    // Run and step commands. A command refused (already running, or inside another command)
+    // does nothing.
+    void Run();
+    void StepInto();
+    void StepOver();
+    void AsmStepInto(bool instructionOnly);
+    void AsmStepOver();
+    void RunTo(unsigned address);
+    void RunTo(const std::string& file, int line);
+    // False unless connected with debug information and the expression names an address;
+    // true once the run was asked for.
+    bool RunTo(const char* expression);
+    void RunToFuncEnd();
+    void RunToCaller(bool stepOut);
+    void ResetProgram(bool runToMain);
+    void SourceStepOver();
+
+    // Starts the monitor thread for a run (the stop request cleared).
+    void StartMonitor(bool clearStop = true);
+    // Stops a running target; true when it stopped and the stop was handled. False when nothing
+    // ran, or the target could not be stopped (then the debugger has disconnected).
+    bool Stop(bool clearPause, bool notify);
+    // Holds a running target stopped for an operation; ResumeTarget lets it run on.
+    bool PauseTarget();
+    void ResumeTarget();
     // Program output that arrived while the target ran.
     std::string PrintfText() const;
+    // Forgets the loaded program (while connected); the breakpoints are resolved again.
+    void Unload(bool reresolveBreakpoints);
+    void StopDebugging();
+    void CheckModify();
+
+    // Breakpoints of the editor and the session file.
+    void SetSourceBP(const std::string& file, long line);
+    void ClearSourceBP(Bookmark* mark);
+    void ClearAllBPs(bool update);
+    void SaveBPs(std::ostream& out);
+    void LoadBPs(std::istream& in);
+
+    // Tracking the program counter and addresses in the editor.
+    void TrackSource();
+    void TrackAddress(unsigned address, bool toEditor);
+    bool IsSourceActive();
 
     // View openers: the views come with a later stage; until then nothing is opened.
     void* OpenAssembly(FILE*) { return nullptr; }
@@ -140,13 +180,49 @@ public:
     const debug_function* localsFunction = nullptr;
     // Module number of the line that TrackSource or TrackAddress looked up last; -1 after a reset.
     int trackedModule = -1;
+    // A run to "main" was started and the target has not stopped by itself since.
+    std::atomic<bool> runToMainPending{false};
+    std::atomic<bool> unloadRequested{false};
+    // Asks the monitor thread to stop the target; cleared when a monitor starts.
+    std::atomic<bool> stopRequest{false};
     // The flags of the last refresh passed to the views.
     std::atomic<updateFlags> lastViewUpdate{0};
 
+    // What the loaded debug information tells run control and the breakpoints.
+    const ProgramMap& Map() const { return *programMap; }
+    std::unique_ptr<ProgramMap> programMap;
+
+    // Holds a running target stopped for the lifetime of the object, and lets it run on after.
+    class HoldStopped {
+    public:
+        explicit HoldStopped(Debugger& d);
+        ~HoldStopped();
+        HoldStopped(const HoldStopped&) = delete;
+        HoldStopped& operator=(const HoldStopped&) = delete;
+
+    private:
+        Debugger& d_;
+    };
+
 private:
     int Wrapped(const std::function<int()>& exchange);
+    // Waits for a thread of the debugger, handling the user-interface thread's events meanwhile;
+    // kInfinite waits without a limit.
     bool WaitThread(platform::WThread& thread, uint32_t milliseconds);
-    void MonitorBody();
+    int MonitorTarget();
+    // The frame of the run commands.
+    bool EnterRun();
+    void LeaveRun() { --runNesting; }
+    void ClearTemporaryBreakpoints();
+    void NotifyEditor();
+    bool InstructionLevel();
+    // Z-order number of the disassembly view, -1 while none is open.
+    int AssemblyViewZOrder() const { return -1; }
+    // A typed address: a number or a symbol of the loaded program.
+    bool ResolveAddress(const char* text, uint32_t& address, bool showErrors);
+    void RunToAddress(uint32_t address, bool notify);
+    void InstructionStep(bool into, bool toNextLine);
+    uint32_t ReturnAddress(bool& found);
 
     uint32_t uiThread_;
     mutable std::mutex printfMutex_;

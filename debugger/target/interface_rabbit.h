@@ -90,6 +90,7 @@ private:
     bool Closing() const;
     bool Running() const;
     void FindIdBlock();
+    bool Launch(uint16_t pc, uint32_t breakpoint1, uint32_t breakpoint2);
     bool CarryOut(uint16_t pc, const uint8_t* code, int length, const InstructionInfo& info);
     void Push(uint16_t word);
     uint16_t WordAt(uint16_t logical);

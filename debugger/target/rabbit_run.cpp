@@ -182,6 +182,38 @@ bool InterfaceRabbit::CarryOut(uint16_t pc, const uint8_t* code, int length,
     return !SetPC(newPc);
 }
 
+// Readies a run from the program counter: the instruction under a breakpoint is carried out
+// first, the run's temporary breakpoints and the host's breakpoints are planted. False when the
+// run must not start.
+bool InterfaceRabbit::Launch(uint16_t pc, uint32_t breakpoint1, uint32_t breakpoint2) {
+    bool host = debugger->softwareBreakpoints.load();
+    bool under = (host ? debugger->swBreakpoints.Contains(runStartAddress)
+                       : Breakpoint::FindAtAddress(runStartAddress)) ||
+                 debugger->tempBreakpoints.Contains(runStartAddress);
+    if (under) {
+        if (!host) {
+            ClearBreakpoint(runStartAddress);
+            startBreakpointLifted = true;
+        } else {
+            uint8_t code[8] = {};
+            if (ReadBlock(runStartAddress, code,
+                          static_cast<uint32_t>(targetAddressFormat.instructionWindow)))
+                return false;
+            InstructionInfo info;
+            int length = Disassemble(code, nullptr, 0, runStartAddress, &info);
+            if (!CarryOut(pc, code, length, info)) return false;
+        }
+    }
+
+    if (breakpoint1 != 0xFFFFFFFF && SetExecBreakpoint(breakpoint1)) return false;
+    if (breakpoint2 != 0xFFFFFFFF && SetExecBreakpoint(breakpoint2)) {
+        if (breakpoint1 != 0xFFFFFFFF) ClearBreakpoint(breakpoint1);
+        return false;
+    }
+    if (host) InsertBreakpoints();
+    return true;
+}
+
 void InterfaceRabbit::Run(bool stepping, uint32_t breakpoint1, uint32_t breakpoint2) {
     if (!debugger || Running()) return;
     runBreakpoints[0] = breakpoint1;
@@ -202,31 +234,7 @@ void InterfaceRabbit::Run(bool stepping, uint32_t breakpoint1, uint32_t breakpoi
     backStepHead = (backStepHead + 1) & 31;
     std::memcpy(previousImage, registerImage, sizeof registerImage);
 
-    bool host = debugger->softwareBreakpoints.load();
-    bool under = (host ? debugger->swBreakpoints.Contains(runStartAddress)
-                       : Breakpoint::FindAtAddress(runStartAddress)) ||
-                 debugger->tempBreakpoints.Contains(runStartAddress);
-    if (under) {
-        if (!host) {
-            ClearBreakpoint(runStartAddress);
-            startBreakpointLifted = true;
-        } else {
-            uint8_t code[8] = {};
-            if (ReadBlock(runStartAddress, code,
-                          static_cast<uint32_t>(targetAddressFormat.instructionWindow)))
-                return;
-            InstructionInfo info;
-            int length = Disassemble(code, nullptr, 0, runStartAddress, &info);
-            if (!CarryOut(pc, code, length, info)) return;
-        }
-    }
-
-    if (breakpoint1 != 0xFFFFFFFF && SetExecBreakpoint(breakpoint1)) return;
-    if (breakpoint2 != 0xFFFFFFFF && SetExecBreakpoint(breakpoint2)) {
-        if (breakpoint1 != 0xFFFFFFFF) ClearBreakpoint(breakpoint1);
-        return;
-    }
-    if (host) InsertBreakpoints();
+    if (!Launch(pc, breakpoint1, breakpoint2)) return;
 
     debugger->SetRunning(true);
     debugger->SendToMain("CMDupdateMenus", stepping ? 3 : 4, 0);
@@ -239,8 +247,17 @@ void InterfaceRabbit::Run(bool stepping, uint32_t breakpoint1, uint32_t breakpoi
 }
 
 int InterfaceRabbit::HandleStop(int code, bool notify) {
-    if (code == 104) return SendCode(0x33) == 0 ? 0 : 105;
     if (!debugger) return 0;
+    if (code == 0x68) {
+        // A breakpoint whose pass count has not run out: lift the breakpoints, step past the
+        // instruction under it and go on with the same run.
+        Locked lock(*this);
+        if (debugger->softwareBreakpoints.load()) RemoveBreakpoints();
+        if (ReadRegisters()) return 105;
+        runStartAddress = GetPCPhysical();
+        if (!Launch(GetPC(), runBreakpoints[0], runBreakpoints[1])) return 105;
+        return SendCode(0x33) == 0 ? 0 : 105;
+    }
     ++debugger->runNesting;
     {
         Locked lock(*this);
@@ -251,8 +268,10 @@ int InterfaceRabbit::HandleStop(int code, bool notify) {
             if (b != 0xFFFFFFFF && !Breakpoint::FindAtAddress(b)) ClearBreakpoint(b);
     }
     --debugger->runNesting;
-    if (notify && debugger->stoppedForOperation.load() == 0)
+    if (notify && debugger->stoppedForOperation.load() == 0) {
         debugger->SendToMain("CMDupdateMenus", 6, 0);
+        debugger->Update(0x0FFF);
+    }
     return 0;
 }
 

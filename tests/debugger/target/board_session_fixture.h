@@ -28,6 +28,7 @@ struct SentMessage {
     std::string name;
     intptr_t wParam;
     std::string text;  // wParam as text, for the messages that carry one
+    intptr_t lParam = 0;
 };
 
 class BoardSession : public ::testing::Test {
@@ -48,14 +49,19 @@ protected:
         t.cy = 40;
         ASSERT_TRUE(main_.Create(nullptr, t));
         for (const char* name :
-             {"CMDupdateMenus", "CMDnotifyTarget", "CMDtimedStatus", "CMDreconnect"})
+             {"CMDupdateMenus", "CMDnotifyTarget", "CMDtimedStatus", "CMDreconnect",
+              "CMDsetClearSourceBP", "CMDeditorFindReplace", "CMDOpenDebugWindow",
+              "CMDeditUnloadDebug", "CMDgetTopEditorZOrder"})
             names_[platform::registerWindowMessage(name)] = name;
         main_.AddEventHandler(WEventId::Message, [this](WEventData& d) {
             auto it = names_.find(d.message);
             if (it == names_.end()) return false;
             SentMessage m{it->second, d.wParam, {}};
-            if (m.name == "CMDnotifyTarget" || m.name == "CMDtimedStatus")
+            if (m.name == "CMDnotifyTarget" || m.name == "CMDtimedStatus" ||
+                m.name == "CMDeditorFindReplace")
                 m.text = d.wParam ? reinterpret_cast<const char*>(d.wParam) : "";
+            m.lParam = d.lParam;
+            if (m.name == "CMDgetTopEditorZOrder") d.result = topEditorZOrder;
             messages.push_back(m);
             return true;
         });
@@ -68,6 +74,7 @@ protected:
     void TearDown() override {
         if (debugger) {
             if (debugger->running.load()) debugger->Stop(false, true);
+            Breakpoint::DeleteAll();
             debugger->Disable(true);
             delete debugger;
         }
@@ -120,6 +127,7 @@ protected:
     std::vector<WMessageBoxRequest> boxes;
     std::vector<SentMessage> messages;
     WMessageBoxReturn answer = IDOK;
+    intptr_t topEditorZOrder = 0;  // the IDE's answer: no editor gives a z-order
     Debugger* debugger = nullptr;
     InterfaceRabbit* target = nullptr;
 

@@ -1,0 +1,601 @@
+// The actions of the operator rules. Integer operands take C's promotions (char, unsigned char
+// and short become int, unsigned short unsigned int) and C's usual conversions toward the larger
+// type code, and are computed as the signed or unsigned numbers their types hold, so that the
+// evaluator answers as the target's C would. Pointer variables take part in arithmetic with the
+// pointer they hold, and pointer arithmetic gives an address that "*" and indexing follow.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+#include "debugger/core/bcd_real.h"
+#include "debugger/core/debug_info.h"
+#include "debugger/core/debugger.h"
+#include "debugger/core/expression.h"
+#include "debugger/core/expression_evaluator.h"
+#include "debugger/core/expression_values.h"
+#include "debugger/core/inspect.h"
+
+namespace {
+
+bool messagesOn() { return expressionEvaluator().messages; }
+
+void show(int id) {
+    if (messagesOn()) displayError(id);
+}
+void show(int id, const char* text) {
+    if (messagesOn()) displayError(id, text);
+}
+
+bool isDerived(const value& v) { return v.type >= kTypeDerived; }
+
+int kindOf(const value& v) {
+    const debug_type* t = ExpressionEvaluator::TypeRecord(v.type);
+    return t ? t->kind : -1;
+}
+
+bool isPointerKind(int kind) { return kind == kKindPointer || kind == kKindFarPointer; }
+
+// The type an operand of a derived type points to or holds as its elements.
+int subtypeOf(const value& v) {
+    const debug_type* t = ExpressionEvaluator::TypeRecord(v.type);
+    return t ? ExpressionEvaluator::MappedType(t->target) : 0;
+}
+
+// An array used as an operand stands for its first element's address.
+void markArray(value& v) {
+    if (isDerived(v) && kindOf(v) == kKindArray) {
+        v.isAddress = true;
+        v.v = v.address;
+    }
+}
+
+// A pointer object takes part in arithmetic with the pointer it holds.
+void loadPointer(value& v) {
+    int kind = kindOf(v);
+    if (!isPointerKind(kind) || v.isAddress || v.storage != kValueInMemory) return;
+    TargetInterface* target = ExpressionEvaluator::Target();
+    if (!target) return;
+    v.v = kind == kKindFarPointer ? target->ReadLong(v.address) : target->ReadPointer(v.address);
+}
+
+// C's integer promotions for the target's 16-bit int.
+void promote(value& v) {
+    if (v.type == kTypeChar || v.type == kTypeUChar || v.type == kTypeShort) {
+        v.v = static_cast<uint32_t>(integerOf(v));
+        v.type = kTypeInt;
+    } else if (v.type == kTypeUShort) {
+        v.type = kTypeUInt;
+    }
+}
+
+bool isSupportedBase(int type) { return isIntegerType(type) || isFloatingType(type); }
+
+// Re-expresses a base-type operand for a larger type code.
+bool widen(value& operand, int to) {
+    int from = operand.type;
+    if (isIntegerType(from)) {
+        int64_t n = integerOf(operand);
+        if (isIntegerType(to)) {
+            operand.v = static_cast<uint32_t>(n);
+        } else if (to == kTypeBcd) {
+            if (isUnsignedType(from))
+                bcdFromULong(operand.bytes, static_cast<uint32_t>(n));
+            else
+                bcdFromLong(operand.bytes, static_cast<int32_t>(n));
+        } else {
+            setFloating(operand, to, static_cast<long double>(n));
+            operand.type = from;
+        }
+    } else if (isBinaryFloatType(from)) {
+        long double x = floatingOf(operand);
+        if (to == kTypeBcd) {
+            if (!bcdFromBinary(operand.bytes, x)) {
+                show(540);
+                return false;
+            }
+        } else {
+            setFloating(operand, to, x);
+            operand.type = from;
+        }
+    }
+    return true;
+}
+
+void setInt(value& v, bool truth) {
+    v.text.clear();
+    v.type = kTypeInt;
+    v.v = truth ? 1 : 0;
+    v.isAddress = false;
+    v.storage = kValueConstant;
+}
+
+// Truncates toward zero into 64 bits without overflow.
+int64_t truncated(long double x) {
+    if (std::isnan(x)) return 0;
+    if (x >= 9.2e18L) return INT64_MAX;
+    if (x <= -9.2e18L) return INT64_MIN;
+    return static_cast<int64_t>(x);
+}
+
+// Stores a floating result; reports an overflow that the operands did not bring.
+bool storeFloating(value& v, int type, long double x, bool operandsFinite) {
+    if (type == kTypeBcd) {
+        if (!bcdFromBinary(v.bytes, x)) {
+            show(540);
+            return false;
+        }
+        v.type = kTypeBcd;
+        return true;
+    }
+    setFloating(v, type, x);
+    bool overflow = type == kTypeFloat ? std::isinf(v.f) : std::isinf(v.d);
+    if (overflow && operandsFinite) show(540);
+    return true;
+}
+
+bool finite(const value& a, const value& b) {
+    return std::isfinite(static_cast<double>(floatingOf(a))) &&
+           std::isfinite(static_cast<double>(floatingOf(b)));
+}
+
+// Both operands converted toward each other, after the integer promotions.
+bool balance(value& left, value& right, bool promoteIntegers = true) {
+    if (!left.text.empty() || !right.text.empty()) {
+        show(545);
+        return false;
+    }
+    if (promoteIntegers) {
+        if (isIntegerType(left.type)) promote(left);
+        if (isIntegerType(right.type)) promote(right);
+    }
+    return convertValue(right, left) == 0 && convertValue(left, right) == 0;
+}
+
+const char* operatorText(ExpressionAction a) {
+    switch (a) {
+    case kActBitOr: return "|";
+    case kActBitXor: return "^";
+    case kActBitAnd: return "&";
+    case kActShiftLeft: return "<<";
+    case kActShiftRight: return ">>";
+    case kActAdd: return "+";
+    case kActSubtract: return "-";
+    case kActMultiply: return "*";
+    case kActDivide: return "/";
+    case kActRemainder: return "%";
+    default: return "";
+    }
+}
+
+bool arithmetic(ExpressionAction a, value& left, value& right) {
+    if (!balance(left, right)) return false;
+    int type = left.type;
+    if (isIntegerType(type)) {
+        bool isUnsigned = isUnsignedType(type);
+        int64_t x = integerOf(left), y = integerOf(right);
+        int64_t r = 0;
+        switch (a) {
+        case kActMultiply: r = x * y; break;
+        case kActAdd: r = x + y; break;
+        case kActSubtract: r = x - y; break;
+        case kActDivide:
+        case kActRemainder:
+            if (y == 0) {
+                show(550);
+                return false;
+            }
+            if (isUnsigned)
+                r = a == kActDivide
+                        ? static_cast<int64_t>(static_cast<uint64_t>(x) / static_cast<uint64_t>(y))
+                        : static_cast<int64_t>(static_cast<uint64_t>(x) % static_cast<uint64_t>(y));
+            else
+                r = a == kActDivide ? x / y : x % y;
+            break;
+        default: return false;
+        }
+        left.v = static_cast<uint32_t>(static_cast<uint64_t>(r));
+        return true;
+    }
+    if (!isFloatingType(type)) {
+        show(548, operatorText(a));
+        return false;
+    }
+    if (a == kActRemainder) {
+        show(548, "%");
+        return false;
+    }
+    bool operandsFinite = finite(left, right);
+    if (type == kTypeFloat) {
+        float x = left.f, y = right.f, r = 0;
+        switch (a) {
+        case kActMultiply: r = x * y; break;
+        case kActAdd: r = x + y; break;
+        case kActSubtract: r = x - y; break;
+        default:
+            if (y == 0) return false;
+            r = x / y;
+        }
+        return storeFloating(left, type, r, operandsFinite);
+    }
+    if (type == kTypeBcd) {
+        long double x = floatingOf(left), y = floatingOf(right), r = 0;
+        switch (a) {
+        case kActMultiply: r = x * y; break;
+        case kActAdd: r = x + y; break;
+        case kActSubtract: r = x - y; break;
+        default:
+            if (y == 0) return false;
+            r = x / y;
+        }
+        return storeFloating(left, type, r, operandsFinite);
+    }
+    double x = type == kTypeDouble ? left.d : left.ld;
+    double y = type == kTypeDouble ? right.d : right.ld;
+    double r = 0;
+    switch (a) {
+    case kActMultiply: r = x * y; break;
+    case kActAdd: r = x + y; break;
+    case kActSubtract: r = x - y; break;
+    default:
+        if (y == 0) return false;
+        r = x / y;
+    }
+    return storeFloating(left, type, r, operandsFinite);
+}
+
+bool comparison(ExpressionAction a, value& left, value& right) {
+    if (!balance(left, right)) return false;
+    int type = left.type;
+    int order;  // -1, 0, 1; 2 unordered
+    if (isIntegerType(type)) {
+        int64_t x = integerOf(left), y = integerOf(right);
+        order = x < y ? -1 : x > y ? 1 : 0;
+    } else if (isFloatingType(type)) {
+        long double x, y;
+        if (type == kTypeFloat) {
+            x = left.f;
+            y = right.f;
+        } else if (type == kTypeBcd) {
+            x = bcdToBinary(left.bytes);
+            y = bcdToBinary(right.bytes);
+        } else {
+            x = type == kTypeDouble ? left.d : left.ld;
+            y = type == kTypeDouble ? right.d : right.ld;
+        }
+        order = x < y ? -1 : x > y ? 1 : x == y ? 0 : 2;
+    } else {
+        return false;
+    }
+    bool truth = false;
+    switch (a) {
+    case kActEqual: truth = order == 0; break;
+    case kActNotEqual: truth = order != 0; break;
+    case kActLess: truth = order == -1; break;
+    case kActGreater: truth = order == 1; break;
+    case kActLessEqual: truth = order == -1 || order == 0; break;
+    default: truth = order == 1 || order == 0; break;
+    }
+    setInt(left, truth);
+    return true;
+}
+
+bool bitwise(ExpressionAction a, value& left, value& right) {
+    if (!balance(left, right)) return false;
+    if (!isIntegerType(left.type)) {
+        show(548, operatorText(a));
+        return false;
+    }
+    if (a == kActBitOr)
+        left.v |= right.v;
+    else if (a == kActBitXor)
+        left.v ^= right.v;
+    else
+        left.v &= right.v;
+    return true;
+}
+
+bool shift(ExpressionAction a, value& left, const value& right) {
+    if (!isIntegerType(left.type)) {
+        show(548, operatorText(a));
+        return false;
+    }
+    promote(left);
+    unsigned count = right.v % 32;
+    if (a == kActShiftLeft) {
+        left.v <<= count;
+    } else if (isUnsignedType(left.type)) {
+        left.v = (left.v & (left.type == kTypeULong ? 0xFFFFFFFFu : 0xFFFFu)) >> count;
+    } else {
+        left.v = static_cast<uint32_t>(static_cast<uint64_t>(integerOf(left) >> count));
+    }
+    return true;
+}
+
+// The pointer cases of "+" and "-": one operand of a derived type.
+bool pointerArithmetic(ExpressionAction a, value& left, value& right) {
+    bool leftDerived = isDerived(left);
+    if (leftDerived && isDerived(right)) {
+        if (a == kActAdd) show(548, "+");
+        return false;
+    }
+    if (a == kActSubtract && !leftDerived) {
+        show(548, "-");
+        return false;
+    }
+    value& d = leftDerived ? left : right;
+    value& n = leftDerived ? right : left;
+    if (!isIntegerType(n.type)) {
+        show(548, operatorText(a));
+        return false;
+    }
+    int kind = kindOf(d);
+    bool scaled = isPointerKind(kind) || kind == kKindArray;
+    if (a == kActSubtract && !scaled) return false;
+    loadPointer(d);
+    int64_t step = integerOf(n) * (scaled ? ExpressionEvaluator::SizeOf(subtypeOf(d)) : 1);
+    uint32_t result =
+        a == kActAdd ? d.v + static_cast<uint32_t>(step) : d.v - static_cast<uint32_t>(step);
+    value sum = d;
+    sum.v = result;
+    if (scaled) {
+        sum.isAddress = true;
+        sum.address = result;
+    }
+    left = std::move(sum);
+    return true;
+}
+
+bool dereference(value& v) {
+    if (v.isAddress) {
+        v.isAddress = false;
+        if (isDerived(v)) {
+            int kind = kindOf(v);
+            if (kind == kKindStruct || kind == kKindUnion || kind < 0) {
+                show(549, "*");
+                return false;
+            }
+            v.type = subtypeOf(v);
+            v.address = v.v;
+            v.storage = kValueInMemory;
+            expressionEvaluator().ReadObject(v);
+        }
+        return true;
+    }
+    int kind = isDerived(v) ? kindOf(v) : -1;
+    TargetInterface* target = ExpressionEvaluator::Target();
+    if (kind == kKindPointer) {
+        v.address = v.storage == kValueInMemory ? (target ? target->ReadPointer(v.address) : 0)
+                                                : (target ? target->LogicalToPhysical(v.v) : v.v);
+    } else if (kind == kKindFarPointer) {
+        v.address = v.storage == kValueInMemory ? (target ? target->ReadLong(v.address) : 0) : v.v;
+    } else if (kind != kKindArray) {
+        show(549, "*");
+        return false;
+    }
+    v.type = subtypeOf(v);
+    v.storage = kValueInMemory;
+    expressionEvaluator().ReadObject(v);
+    return true;
+}
+
+bool member(value& v, const std::string& name, int wrongKindMessage) {
+    int kind = isDerived(v) ? kindOf(v) : -1;
+    if (kind != kKindStruct && kind != kKindUnion) {
+        show(wrongKindMessage);
+        return false;
+    }
+    const debug_type* t = ExpressionEvaluator::TypeRecord(v.type);
+    for (const debug_member& m : t->members) {
+        if (m.name != name) continue;
+        v.address += m.value;
+        v.type = ExpressionEvaluator::MappedType(m.type);
+        v.isAddress = false;
+        v.storage = kValueInMemory;
+        expressionEvaluator().ReadObject(v);
+        return true;
+    }
+    show(553, name.c_str());
+    return false;
+}
+
+}  // namespace
+
+int convertValue(const value& target, value& operand) {
+    if (target.type == operand.type) return 0;
+    if (!target.text.empty() || !operand.text.empty()) {
+        show(545);
+        return 1;
+    }
+    if (target.type == kTypeVoid || operand.type == kTypeVoid) {
+        show(547);
+        return 1;
+    }
+    if (isDerived(target) || isDerived(operand)) return 1;
+    if (!isSupportedBase(target.type) || !isSupportedBase(operand.type)) {
+        show(547);
+        return 1;
+    }
+    if (target.type > operand.type && !widen(operand, target.type)) return 1;
+    operand.type = std::max(target.type, operand.type);
+    return 0;
+}
+
+bool convertToType(value& operand, int type) {
+    int from = operand.type;
+    value target;
+    target.type = type;
+    if (convertValue(target, operand) != 0) return false;
+    if (type < from) {
+        if (isIntegerType(type) && isBinaryFloatType(from)) {
+            int64_t n = truncated(operand.f);
+            operand.v = static_cast<uint32_t>(static_cast<uint64_t>(n));
+        } else if (isIntegerType(type) && from == kTypeBcd) {
+            operand.v = isUnsignedType(type) ? bcdToULong(operand.bytes)
+                                             : static_cast<uint32_t>(bcdToLong(operand.bytes));
+        } else if (isBinaryFloatType(type)) {
+            long double x = from == kTypeBcd ? bcdToBinary(operand.bytes) : floatingOf(operand);
+            setFloating(operand, type, x);
+        }
+    }
+    operand.type = type;
+    return true;
+}
+
+void ExpressionEvaluator::ReadObject(value& v) {
+    if (!readValues || v.type >= kTypeDerived || v.type == kTypeVoid ||
+        v.storage != kValueInMemory || v.isAddress)
+        return;
+    std::unique_ptr<Inspect> reader(createInspector(v, kFormatDecimal, "", kStringsOff));
+    if (!reader) return;
+    reader->Read();
+    v = reader->val;
+}
+
+bool ExpressionEvaluator::RunOperator(ExpressionAction action, const std::string& name) {
+    if (stack.empty()) return false;
+    bool binary = action >= kActBitOr && action <= kActRemainder;
+    bool combine = action == kActOrCombine || action == kActAndCombine;
+    if (action == kActConditional) {
+        if (stack.size() < 3) return false;
+        value otherwise = std::move(stack.back());
+        stack.pop_back();
+        value then = std::move(stack.back());
+        stack.pop_back();
+        value& condition = stack.back();
+        markArray(condition);
+        markArray(then);
+        markArray(otherwise);
+        if (convertValue(otherwise, then) != 0 || convertValue(then, otherwise) != 0) return false;
+        condition = valueIsTrue(condition) ? std::move(then) : std::move(otherwise);
+        cutToWidth(condition);
+        return true;
+    }
+    if (binary || combine || action == kActIndex) {
+        if (stack.size() < 2) return false;
+        value right = std::move(stack.back());
+        stack.pop_back();
+        value& left = stack.back();
+        markArray(right);
+        bool ok = true;
+        if (combine) {
+            bool truth = valueIsTrue(right);
+            bool below = left.v != 0;
+            setInt(left, action == kActOrCombine ? (below || truth) : (below && truth));
+        } else if (action == kActIndex) {
+            value unsignedLong;
+            unsignedLong.type = kTypeULong;
+            if (!isDerived(left))
+                convertValue(unsignedLong, left);
+            else if (!isDerived(right))
+                convertValue(unsignedLong, right);
+            if (isDerived(left)) left.v = left.address;
+            if (isDerived(right)) right.v = right.address;
+            ok = (isDerived(left) || isDerived(right)) ? pointerArithmetic(kActAdd, left, right)
+                                                       : arithmetic(kActAdd, left, right);
+            if (ok) {
+                left.address = left.v;
+                left.isAddress = true;
+                ok = dereference(left);
+            }
+        } else {
+            markArray(left);
+            switch (action) {
+            case kActAdd:
+            case kActSubtract:
+                ok = isDerived(left) || isDerived(right) ? pointerArithmetic(action, left, right)
+                                                         : arithmetic(action, left, right);
+                break;
+            case kActMultiply:
+            case kActDivide:
+            case kActRemainder: ok = arithmetic(action, left, right); break;
+            case kActShiftLeft:
+            case kActShiftRight: ok = shift(action, left, right); break;
+            case kActBitOr:
+            case kActBitXor:
+            case kActBitAnd: ok = bitwise(action, left, right); break;
+            default: ok = comparison(action, left, right); break;
+            }
+        }
+        if (ok) cutToWidth(left);
+        return ok;
+    }
+
+    value& v = stack.back();
+    markArray(v);
+    bool ok = true;
+    switch (action) {
+    case kActTruth: setInt(v, valueIsTrue(v)); break;
+    case kActPlus: break;
+    case kActNegate:
+        if (isIntegerType(v.type)) {
+            promote(v);
+            v.v = 0u - v.v;
+        } else if (v.type == kTypeBcd) {
+            v.bytes[7] ^= 1;
+        } else if (isBinaryFloatType(v.type)) {
+            int type = v.type;
+            setFloating(v, type, type == kTypeFloat ? -v.f : -v.d);
+        } else {
+            show(548, "-");
+            ok = false;
+        }
+        break;
+    case kActComplement:
+        if (isIntegerType(v.type)) {
+            promote(v);
+            v.v = ~v.v;
+        } else {
+            show(548, "~");
+            ok = false;
+        }
+        break;
+    case kActNot:
+        if (isIntegerType(v.type)) {
+            v.v = v.v == 0 ? 1 : 0;
+        } else if (v.type == kTypeBcd) {
+            bcdFromULong(v.bytes, bcdIsZero(v.bytes) ? 1 : 0);
+        } else if (isBinaryFloatType(v.type)) {
+            setFloating(v, v.type, valueIsTrue(v) ? 0.0L : 1.0L);
+        } else {
+            show(548, "!");
+            ok = false;
+        }
+        if (ok) v.isAddress = false;
+        break;
+    case kActAddressOf:
+        if (v.isAddress || v.storage != kValueInMemory) {
+            show(549, "&");
+            ok = false;
+        } else {
+            v.isAddress = true;
+            v.v = v.address;
+            setPointerType(v);
+        }
+        break;
+    case kActDereference: ok = dereference(v); break;
+    case kActPhysical: {
+        TargetInterface* target = Target();
+        v.v = target ? target->LogicalToPhysical(v.v) : v.v;
+        v.type = kTypeULong;
+        v.isAddress = false;
+        v.storage = kValueConstant;
+        v.text.clear();
+        break;
+    }
+    case kActSizeof: {
+        unsigned size = SizeOf(v.type);
+        value s;
+        s.storage = kValueConstant;
+        s.type = kTypeInt;
+        s.v = size;
+        v = std::move(s);
+        break;
+    }
+    case kActMember: ok = member(v, name, 551); break;
+    case kActPointedMember: ok = dereference(v) && member(v, name, 552); break;
+    default: ok = false;
+    }
+    if (ok) cutToWidth(v);
+    return ok;
+}

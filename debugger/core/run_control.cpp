@@ -1,0 +1,554 @@
+// Run control: the run and step commands at source and instruction level, the run-to commands,
+// the reset to the entry point, the target-monitor thread, stopping on request, holding the
+// target stopped around an exchange, and the lost link.
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+
+#include "debugger/core/debugger.h"
+#include "debugger/target/strings.h"
+#include "platform/ui/application.h"
+#include "platform/ui/messagebox.h"
+#include "platform/ui/window.h"
+
+namespace {
+
+constexpr uint32_t kNone = 0xFFFFFFFF;
+
+// Numbers as the developer types them: decimal, octal with a leading 0, hexadecimal with "0x",
+// a trailing "h" or the letters a to f.
+bool parseNumber(const std::string& text, uint32_t& out) {
+    std::string t = text;
+    while (!t.empty() && isspace(static_cast<unsigned char>(t.back()))) t.pop_back();
+    size_t start = t.find_first_not_of(" \t");
+    if (start == std::string::npos) return false;
+    t.erase(0, start);
+    int base = 10;
+    if (t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X')) {
+        base = 16;
+        t.erase(0, 2);
+    } else if (t.size() > 1 && (t.back() == 'h' || t.back() == 'H')) {
+        base = 16;
+        t.pop_back();
+    } else if (t.find_first_of("abcdefABCDEF") != std::string::npos) {
+        base = 16;
+    } else if (t.size() > 1 && t[0] == '0') {
+        base = 8;
+    }
+    if (t.empty()) return false;
+    char* end = nullptr;
+    unsigned long v = std::strtoul(t.c_str(), &end, base);
+    if (*end != '\0' || !isxdigit(static_cast<unsigned char>(t[0]))) return false;
+    out = static_cast<uint32_t>(v);
+    return true;
+}
+
+}  // namespace
+
+// ---- the frame of the commands --------------------------------------------------------------
+
+bool Debugger::EnterRun() {
+    if (++runNesting != 1 || running.load()) {
+        --runNesting;
+        return false;
+    }
+    return true;
+}
+
+void Debugger::ClearTemporaryBreakpoints() {
+    clearFunctionEntryBreakpoints();
+    clearLineBreakpoints();
+}
+
+void Debugger::NotifyEditor() { SendToMain("CMDeditorFindReplace", 0, 0); }
+
+// Instruction level when the disassembly view lies above every editor, or when no C function
+// holds the program counter.
+bool Debugger::InstructionLevel() {
+    intptr_t top = SendToMain("CMDgetTopEditorZOrder", 0, 0);
+    int assembly = AssemblyViewZOrder();
+    if (top != 0 && assembly >= 0 && assembly < top) return true;
+    return currentFunction == nullptr;
+}
+
+// A temporary stop at the address, unless a user breakpoint there stops the program anyway.
+void Debugger::RunToAddress(uint32_t address, bool notify) {
+    if (!interface) return;
+    if (notify) NotifyEditor();
+    if (Breakpoint::FindAtAddress(address))
+        interface->Run(false, kNone, kNone);
+    else
+        interface->Run(true, address, kNone);
+}
+
+bool Debugger::ResolveAddress(const char* text, uint32_t& address, bool showErrors) {
+    if (!text) return false;
+    std::string name = text;
+    while (!name.empty() && isspace(static_cast<unsigned char>(name.back()))) name.pop_back();
+    size_t start = name.find_first_not_of(" \t");
+    if (start != std::string::npos) name.erase(0, start);
+    // A name of the program wins over a number spelt with the letters a to f; C names carry the
+    // compiler's leading underscore in the program's symbols.
+    bool nameLike =
+        !name.empty() && (isalpha(static_cast<unsigned char>(name[0])) || name[0] == '_');
+    if (nameLike &&
+        (Map().SymbolAddress(name, address) || Map().SymbolAddress("_" + name, address)))
+        return true;
+    if (parseNumber(name, address)) return true;
+    if (showErrors) displayError(546, text);
+    return false;
+}
+
+// ---- the commands ---------------------------------------------------------------------------
+
+void Debugger::Run() {
+    if (!interface || !EnterRun()) return;
+    NotifyEditor();
+    ClearTemporaryBreakpoints();
+    interface->Run(false, kNone, kNone);
+    LeaveRun();
+}
+
+void Debugger::RunTo(unsigned address) {
+    if (!interface || !EnterRun()) return;
+    ClearTemporaryBreakpoints();
+    NotifyEditor();
+    interface->Run(true, address, kNone);
+    LeaveRun();
+}
+
+bool Debugger::RunTo(const char* expression) {
+    if (!interface || !connected.load() || !debugInfoLoaded.load()) return false;
+    uint32_t address = 0;
+    if (!ResolveAddress(expression, address, true)) return false;
+    // A refused command has not run to anything.
+    if (!EnterRun()) return false;
+    ClearTemporaryBreakpoints();
+    NotifyEditor();
+    interface->Run(true, address, kNone);
+    LeaveRun();
+    return true;
+}
+
+void Debugger::RunTo(const std::string& file, int line) {
+    if (!interface) return;
+    ClearTemporaryBreakpoints();
+    int module = Map().ModuleOf(file);
+    uint32_t address = 0;
+    if (module < 0 || !Map().LineAddress(module, line, address)) {
+        displayError(522);
+        return;
+    }
+    RunToAddress(address, true);
+}
+
+void Debugger::RunToFuncEnd() {
+    if (!interface) return;
+    if (!currentFunction) {
+        displayError(522);
+        return;
+    }
+    ClearTemporaryBreakpoints();
+    RunToAddress(currentFunction->last, true);
+}
+
+void Debugger::StepInto() {
+    if (!interface) return;
+    if (InstructionLevel()) {
+        InstructionStep(true, false);
+        return;
+    }
+    setFunctionEntryBreakpoints();
+    setLineBreakpoints(currentFunction);
+    SourceStepOver();
+}
+
+void Debugger::StepOver() {
+    if (!interface) return;
+    clearFunctionEntryBreakpoints();
+    if (!InstructionLevel()) {
+        setLineBreakpoints(currentFunction);
+        SourceStepOver();
+        return;
+    }
+    uint32_t next = 0;
+    if (Map().NextLineAddress(interface->GetPCPhysical(), next)) {
+        NotifyEditor();
+        interface->Run(true, next, kNone);
+        return;
+    }
+    InstructionStep(false, false);
+}
+
+void Debugger::SourceStepOver() {
+    if (!interface || !EnterRun()) return;
+    uint32_t pc = interface->GetPCPhysical();
+    // On the function's last line no line of its own follows: the step ends in the caller.
+    bool lastLine = currentFunction && pc >= currentFunction->last;
+    if (currentFunction && !lastLine) {
+        lastLine = true;
+        for (uint32_t at : Map().LineAddresses(*currentFunction))
+            if (at > pc && at <= currentFunction->last) lastLine = false;
+    }
+    if (lastLine) {
+        LeaveRun();
+        RunToCaller(true);
+        return;
+    }
+    NotifyEditor();
+    interface->Run(true, kNone, kNone);
+    LeaveRun();
+}
+
+void Debugger::AsmStepInto(bool instructionOnly) { InstructionStep(true, !instructionOnly); }
+
+void Debugger::AsmStepOver() { InstructionStep(false, false); }
+
+void Debugger::InstructionStep(bool into, bool toNextLine) {
+    if (!interface) return;
+    uint32_t pc = interface->GetPCPhysical();
+    if (interface->StepInFlash(into)) return;
+    if (!EnterRun()) return;
+    ClearTemporaryBreakpoints();
+    uint8_t code[16] = {};
+    int window = std::min(targetAddressFormat.instructionWindow, static_cast<int>(sizeof code));
+    if (interface->ReadBlock(pc, code, static_cast<uint32_t>(window))) {
+        LeaveRun();
+        return;
+    }
+    InstructionInfo info;
+    char text[132] = {};
+    int length = interface->Disassemble(code, text, sizeof text, pc, &info);
+    uint32_t first = pc + static_cast<uint32_t>(length > 0 ? length : 1);
+    if (toNextLine) {
+        uint32_t nextLine = 0;
+        if (Map().NextLineAddress(pc, nextLine)) first = nextLine;
+    }
+    NotifyEditor();
+    uint32_t destination = kNone;
+    bool plant = info.kind != Sequential;
+    if (!into) {
+        // Stepping over goes on at the next instruction after calls and restarts; a jump or a
+        // return, conditional ones too, is followed to where it leads.
+        bool isCall = std::strncmp(text, "CALL", 4) == 0 || std::strncmp(text, "call", 4) == 0;
+        switch (info.kind) {
+        case JumpHL:
+        case JumpIX:
+        case JumpIY:
+        case LongReturn:
+        case Jump:
+        case ReturnAlways:
+        case Return: break;
+        case Branch: plant = !isCall; break;
+        default: plant = false;
+        }
+    }
+    if (plant) {
+        uint32_t target = interface->BranchTarget(&info);
+        if (target != 0) destination = target;
+    }
+    interface->Run(true, first, destination);
+    LeaveRun();
+}
+
+// Instruction level: the first of twelve stack words that looks like a return address.
+uint32_t Debugger::ReturnAddress(bool& found) {
+    found = false;
+    auto usable = [&](uint32_t address, uint32_t past) {
+        if (address == 0) return false;
+        int module = -1, line = 0;
+        bool exact = false;
+        if (Map().AddressLine(address, module, line, exact)) return true;
+        std::string name;
+        uint32_t offset = 0;
+        return Map().SymbolNear(address, name, offset) && offset == past;
+    };
+    for (int offset = 0; offset < 24; offset += 2) {
+        uint32_t nearAddress = interface->ReadReturnAddress(offset, false);
+        if (usable(nearAddress, 3)) {
+            found = true;
+            return nearAddress;
+        }
+        uint32_t farAddress = interface->ReadReturnAddress(offset, true);
+        if (usable(farAddress, 4)) {
+            found = true;
+            return farAddress;
+        }
+    }
+    return 0;
+}
+
+void Debugger::RunToCaller(bool stepOut) {
+    if (!interface) return;
+    if (InstructionLevel()) {
+        ClearTemporaryBreakpoints();
+        bool found = false;
+        uint32_t address = ReturnAddress(found);
+        if (!found) {
+            displayError(529);
+            return;
+        }
+        int module = -1, line = 0;
+        bool exact = false;
+        if (Map().AddressLine(address, module, line, exact) && !exact) {
+            uint32_t next = 0;
+            if (Map().NextLineAddress(address, next)) address = next;
+        }
+        RunToAddress(address, false);
+        return;
+    }
+    clearLineBreakpoints();
+    if (!stepOut) clearFunctionEntryBreakpoints();
+    const SourceFunction* function = currentFunction;
+    uint32_t pc = interface->GetPCPhysical();
+    int offset = pc == function->entry ? 0 : function->returnOffset;
+    uint32_t address = interface->ReadReturnAddress(offset, (function->flags & 0x0008) != 0);
+    if (const SourceFunction* caller = Map().FunctionAt(address)) {
+        setLineBreakpoints(caller);
+        interface->Run(false, kNone, kNone);
+        return;
+    }
+    RunToAddress(address, true);
+}
+
+void Debugger::ResetProgram(bool runToMain) {
+    if (!interface) return;
+    Stop(true, false);
+    runNesting = 0;
+    ClearTemporaryBreakpoints();
+    trackedModule = -1;
+    currentFunction = nullptr;
+    localsFunction = nullptr;
+    interface->ResetTargetState();
+    if (entryPoint == 0xFFFF) entryPoint = kNone;
+    bool wanted = profile.GetInt("Options", "RunToMain", 1, "WIN.INI") != 0;
+    if (!wanted || !runToMain || entryPoint == kNone) {
+        Update(0x0FFF);
+        return;
+    }
+    interface->SetPC(static_cast<uint16_t>(entryPoint));
+    if (runToMainPending.load() && WMessageBox::Show(mainWindow, ravel::stringText(138), "Problem",
+                                                     MB_YESNO | MB_ICONEXCLAMATION) == IDYES) {
+        Update(0x0FFF);
+        return;
+    }
+    uint32_t main = 0;
+    if (!connected.load() || !debugInfoLoaded.load() || !ResolveAddress("main", main, true)) {
+        Update(0x0FFF);
+        return;
+    }
+    if (EnterRun()) {
+        ClearTemporaryBreakpoints();
+        NotifyEditor();
+        interface->Run(true, main, kNone);
+        LeaveRun();
+    }
+    runToMainPending = true;
+}
+
+// ---- the monitor thread ---------------------------------------------------------------------
+
+void Debugger::StartMonitor(bool) {
+    // The monitor of the last run may still be finishing its stop.
+    WaitThread(monitorThread, 1000);
+    stopRequest = false;
+    stopThreads = false;
+    monitorThread.Start([this] { return MonitorTarget(); });
+}
+
+int Debugger::MonitorTarget() {
+    bool breakSent = false, stopAsked = false;
+    int emptyReads = 0;
+    while (true) {
+        if (stopThreads.load() || !interface->IsOpen()) return 0;
+        uint8_t byte = 0;
+        bool none = true;
+        if (stopRequest.load()) {
+            stopAsked = true;
+            if (!breakSent) {
+                TargetInterface::Locked lock(*interface);
+                interface->port.Purge();
+                interface->PutByte(0x00);
+                none = interface->GetByteWait(&byte, 250);
+                breakSent = true;
+                emptyReads = 0;
+            }
+        }
+        if (none) {
+            {
+                TargetInterface::Locked lock(*interface);
+                none = interface->GetByte(&byte);
+            }
+            if (none) {
+                if (breakSent && ++emptyReads >= 10) return 105;
+                continue;
+            }
+        }
+        if (byte == 0x00) {
+            running = false;
+            WMessageBox::Show(mainWindow, ravel::stringText(127), "System error",
+                              MB_ICONEXCLAMATION);
+            interface->ResetTarget();
+            PostToMain("CMDreconnect", 0, 0);
+            Disable(false);
+            return 106;
+        }
+        if (byte == 0xA5) {
+            DebugReply report;
+            int received;
+            {
+                TargetInterface::Locked lock(*interface);
+                received = interface->ReceiveReply(&report);
+            }
+            if (received != 0) {
+                WMessageBox::Show(mainWindow, ravel::stringText(163), "Reply", MB_ICONINFORMATION);
+                interface->HandleStop(0, true);
+                return 105;
+            }
+            if (!stopAsked) runToMainPending = false;
+            if (stopRequest.load()) return report.code;
+            paused = 0;
+            if (report.code != 0) {
+                interface->HandleStop(report.code, true);
+                return 0;
+            }
+            uint16_t pc = static_cast<uint16_t>(report.data[0] | report.data[1] << 8);
+            if (Breakpoint::CheckPassCount(interface->LogicalToPhysical(pc))) {
+                interface->HandleStop(0, true);
+                return 0;
+            }
+            if (interface->HandleStop(0x68, false) != 0) return 105;
+            continue;
+        }
+        std::lock_guard<std::mutex> lock(printfMutex_);
+        printf_.push_back(static_cast<char>(byte));
+    }
+}
+
+bool Debugger::Stop(bool clearPause, bool notify) {
+    if (!interface || !running.load() || !connected.load() || !kernelAlive.load() ||
+        stopRequest.load())
+        return false;
+    // The monitor thread cannot wait for itself.
+    if (monitorThread.GetThreadId() == platform::currentThreadId()) return false;
+    if (clearPause) paused = 0;
+    while (true) {
+        stopRequest = true;
+        // The monitor needs the target's lock for the break request and the report, and the
+        // user-interface thread's answers to the messages it sends: neither is withheld here.
+        int depth = interface->ReleaseAll();
+        WaitThread(monitorThread, platform::kInfinite);
+        interface->Relock(depth);
+        int code = monitorThread.GetExitCode();
+        if (code == 106) {
+            paused = 0;
+            stopRequest = false;
+            return false;
+        }
+        if (code == 0) {
+            stopRequest = false;
+            interface->HandleStop(0, notify);
+            return true;
+        }
+        if (interface->ShowBreakError()) {
+            stopRequest = false;
+            StartMonitor(true);
+            continue;
+        }
+        paused = 0;
+        stopRequest = false;
+        // The target would not stop: nothing is running that could be stopped again.
+        running = false;
+        Unload(false);
+        bool notReset = interface->ResetTarget();
+        running = false;
+        Disable(false);
+        if (!notReset) PostToMain("CMDreconnect", 0, 0);
+        return false;
+    }
+}
+
+bool Debugger::PauseTarget() {
+    if (running.load()) {
+        paused = 1;
+        if (!Stop(false, false)) {
+            paused = 0;
+            return false;
+        }
+    }
+    return paused.load() != 0;
+}
+
+void Debugger::ResumeTarget() {
+    if (paused.load() && interface) interface->Run(false, kNone, kNone);
+}
+
+Debugger::HoldStopped::HoldStopped(Debugger& d) : d_(d) {
+    if (d_.running.load()) {
+        d_.paused = 1;
+        if (!d_.Stop(false, false)) d_.paused = 0;
+    }
+}
+
+Debugger::HoldStopped::~HoldStopped() {
+    if (d_.paused.load() && d_.interface) {
+        d_.paused = 0;
+        d_.interface->Run(false, kNone, kNone);
+    }
+}
+
+std::string Debugger::PrintfText() const {
+    std::lock_guard<std::mutex> lock(printfMutex_);
+    return printf_;
+}
+
+// ---- exchanges with a target that may run ---------------------------------------------------
+
+int Debugger::Wrapped(const std::function<int()>& exchange) {
+    if (!interface) return 2;
+    // The monitor thread talks to the target only once it has reported a stop.
+    bool wasRunning = running.load() && monitorThread.GetThreadId() != platform::currentThreadId();
+    if (wasRunning) {
+        ++stoppedForOperation;
+        if (!Stop(false, false)) {
+            --stoppedForOperation;
+            return 2;
+        }
+        paused = 1;
+    }
+    int result = exchange();
+    if (wasRunning) {
+        paused = 0;
+        if (result == 0)
+            interface->Run(false, interface->runBreakpoints[0], interface->runBreakpoints[1]);
+        --stoppedForOperation;
+    }
+    return result;
+}
+
+int Debugger::SendPacket(uint8_t code, const uint8_t* data, int length) {
+    return Wrapped(
+        [&] { return interface->SendCommand(code, data, static_cast<uint16_t>(length)); });
+}
+
+int Debugger::TransferPacket(uint8_t code, const uint8_t* data, int length, DebugReply* reply) {
+    return Wrapped(
+        [&] { return interface->Transact(code, data, static_cast<uint16_t>(length), reply, 50); });
+}
+
+int Debugger::ReadBlock(const uint8_t* request, uint16_t requestLength, uint8_t* destination,
+                        size_t count) {
+    return Wrapped([&] {
+        return interface->DebugProtocol::ReadBlock(request, requestLength, destination, count);
+    });
+}
+
+int Debugger::WriteBlock(uint8_t* request, const uint8_t* data, size_t count) {
+    return Wrapped([&] { return interface->DebugProtocol::WriteBlock(request, data, count); });
+}
+
+void Debugger::TargetLost() {
+    bool notReset = !interface || interface->ResetTarget();
+    Disable(false);
+    if (!notReset) PostToMain("CMDreconnect", 0, 0);
+}

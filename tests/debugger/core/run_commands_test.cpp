@@ -1,0 +1,263 @@
+// The run and step commands of the debugger on the simulated board, over a program assembled by
+// hand whose lines and functions are given as tables: stepping by line and by instruction, into,
+// over and out, running to addresses, lines, function ends and callers, pass counts, stopping,
+// and a stop while the monitor thread waits for answers from the user-interface thread.
+#include "tests/debugger/core/fake_program_map.h"
+#include "tests/debugger/target/board_session_fixture.h"
+
+namespace ravel_test {
+namespace {
+
+// main:  2000 LD HL,5 (line 3) | 2003 CALL f (4) | 2006 LD (3000h),HL (5) | 2009 JR $ (6)
+// f:     2100 INC HL (10) | 2101 INC HL (11) | 2102 RET (12)
+// loop:  2200 LD B,5 | 2202 CALL f | 2205 DJNZ 2202 | 2207 JR $
+// jumps: 2300 XOR A | 2301 JR Z,2310 | 2303 JR $ ... 2310 JR $
+const std::vector<uint8_t> kMain = {0x21, 0x05, 0x00, 0xCD, 0x00, 0x21,
+                                    0x22, 0x00, 0x30, 0x18, 0xFE};
+const std::vector<uint8_t> kF = {0x23, 0x23, 0xC9};
+const std::vector<uint8_t> kLoop = {0x06, 0x05, 0xCD, 0x00, 0x21, 0x10, 0xFB, 0x18, 0xFE};
+const std::vector<uint8_t> kJumps = {0xAF, 0x28, 0x0D, 0x18, 0xFE};
+
+class RunCommands : public BoardSession {
+protected:
+    void SetUp() override {
+        BoardSession::SetUp();
+        ASSERT_EQ(connectToRunningKernel(), kConnected);
+        board().writeMemory(0x2000, kMain);
+        board().writeMemory(0x2100, kF);
+        board().writeMemory(0x2200, kLoop);
+        board().writeMemory(0x2300, kJumps);
+        board().writeMemory(0x2310, {0x18, 0xFE});
+        auto map = std::make_unique<FakeProgramMap>();
+        map->modules = {"prog.c"};
+        map->lines = {{0, 3, 0x2000},  {0, 4, 0x2003},  {0, 5, 0x2006},
+                      {0, 6, 0x2009},  {0, 10, 0x2100}, {0, 11, 0x2101},
+                      {0, 12, 0x2102}, {0, 20, 0x2200}, {0, 21, 0x2202}};
+        map->functions = {function("main", 0x2000, 0x2009, 0), function("f", 0x2100, 0x2102, 0)};
+        map->symbols = {{"_main", 0x2000}, {"_f", 0x2100}, {"loop", 0x2200}};
+        map->codeEnd = 0x2103;
+        debugger->programMap = std::move(map);
+        debugger->debugInfoLoaded = true;
+    }
+
+    void startAt(uint16_t pc) {
+        ASSERT_FALSE(target->ReadRegisters());
+        target->SetSP(0xDFF0);
+        ASSERT_FALSE(target->SetPC(pc));
+        debugger->Update(0x0FFF);
+    }
+
+    // Waits for the program to stop after a command; the program counter, or 0 when it ran on.
+    uint32_t stopped() {
+        bool done = waitFor(
+            [&] { return !debugger->running.load() && !debugger->monitorThread.IsActive(); }, 3000);
+        if (!done) return 0;
+        return target->GetPCPhysical();
+    }
+
+    // The source line the editor was last asked to show.
+    long shownLine() const {
+        for (size_t i = messages.size(); i-- > 0;)
+            if (messages[i].name == "CMDeditorFindReplace" && messages[i].wParam)
+                return messages[i].lParam;
+        return 0;
+    }
+};
+
+TEST_F(RunCommands, StepsBySourceLineIntoOverAndOut) {
+    startAt(0x2000);
+    ASSERT_NE(debugger->currentFunction, nullptr);
+    EXPECT_EQ(debugger->currentFunction->name, "main");
+
+    struct Step {
+        const char* what;
+        std::function<void()> command;
+        uint32_t pc;
+        long line;
+        const char* function;
+    } steps[] = {
+        {"over", [&] { debugger->StepOver(); }, 0x2003, 4, "main"},
+        {"into", [&] { debugger->StepInto(); }, 0x2100, 10, "f"},
+        {"over in f", [&] { debugger->StepOver(); }, 0x2101, 11, "f"},
+        {"out", [&] { debugger->RunToCaller(false); }, 0x2006, 5, "main"},
+        {"over the last line", [&] { debugger->StepOver(); }, 0x2009, 6, "main"},
+    };
+    for (const Step& s : steps) {
+        s.command();
+        EXPECT_EQ(stopped(), s.pc) << s.what;
+        EXPECT_EQ(shownLine(), s.line) << s.what;
+        ASSERT_NE(debugger->currentFunction, nullptr) << s.what;
+        EXPECT_EQ(debugger->currentFunction->name, s.function) << s.what;
+    }
+    // f ran twice over HL = 5.
+    target->ReadRegisters();
+    EXPECT_EQ(target->GetRegister(3), 7);
+    // No temporary breakpoint is left in the program's code after the stops.
+    EXPECT_EQ(board().plantedBreakpoints(), 0u);
+}
+
+TEST_F(RunCommands, StepIntoFromAFunctionsLastLineEndsInTheCaller) {
+    startAt(0x2003);
+    debugger->StepInto();
+    ASSERT_EQ(stopped(), 0x2100u);
+    debugger->StepOver();
+    ASSERT_EQ(stopped(), 0x2101u);
+    debugger->StepOver();
+    ASSERT_EQ(stopped(), 0x2102u);
+    debugger->StepInto();  // on RET: the step ends at the caller's next line
+    EXPECT_EQ(stopped(), 0x2006u);
+}
+
+TEST_F(RunCommands, StepsByInstruction) {
+    startAt(0x2000);
+    struct Step {
+        const char* what;
+        std::function<void()> command;
+        uint32_t pc;
+    } steps[] = {
+        {"into LD", [&] { debugger->AsmStepInto(true); }, 0x2003},
+        {"into CALL", [&] { debugger->AsmStepInto(true); }, 0x2100},
+        {"over INC", [&] { debugger->AsmStepOver(); }, 0x2101},
+        {"over INC", [&] { debugger->AsmStepOver(); }, 0x2102},
+        {"over RET", [&] { debugger->AsmStepOver(); }, 0x2006},
+    };
+    for (const Step& s : steps) {
+        s.command();
+        EXPECT_EQ(stopped(), s.pc) << s.what;
+    }
+    // Over a call: the call runs whole.
+    startAt(0x2003);
+    debugger->AsmStepOver();
+    EXPECT_EQ(stopped(), 0x2006u);
+    target->ReadRegisters();
+    EXPECT_EQ(target->GetSP(), 0xDFF0);
+    // Over a conditional jump that is taken: it stops where the jump leads.
+    startAt(0x2301);
+    target->registerImage[18] = 0x40;  // Z set
+    ASSERT_FALSE(target->WriteRegisters());
+    debugger->AsmStepOver();
+    EXPECT_EQ(stopped(), 0x2310u);
+}
+
+TEST_F(RunCommands, RunsToAddressesLinesFunctionEndsAndCallers) {
+    struct Case {
+        const char* what;
+        uint16_t start;
+        std::function<void()> command;
+        uint32_t pc;
+    } cases[] = {
+        {"address", 0x2000, [&] { debugger->RunTo(0x2101u); }, 0x2101},
+        {"line", 0x2000, [&] { debugger->RunTo(std::string("prog.c"), 5); }, 0x2006},
+        {"line without code", 0x2000, [&] { debugger->RunTo(std::string("prog.c"), 7); }, 0x2100},
+        {"expression", 0x2000, [&] { EXPECT_TRUE(debugger->RunTo("f")); }, 0x2100},
+        {"function end", 0x2100, [&] { debugger->RunToFuncEnd(); }, 0x2102},
+    };
+    for (const Case& c : cases) {
+        startAt(c.start);
+        c.command();
+        EXPECT_EQ(stopped(), c.pc) << c.what;
+    }
+    // To the caller at instruction level (no C function known): the first stack word with a line.
+    startAt(0x2003);
+    debugger->RunTo(0x2101u);
+    ASSERT_EQ(stopped(), 0x2101u);
+    debugger->currentFunction = nullptr;
+    debugger->RunToCaller(false);
+    EXPECT_EQ(stopped(), 0x2006u);
+    // No line and no symbol for any stack word: message 529, nothing runs.
+    board().writeMemory(0xDFF0, std::vector<uint8_t>(32, 0));
+    startAt(0x2310);
+    boxes.clear();
+    debugger->RunToCaller(false);
+    EXPECT_FALSE(debugger->running.load());
+    EXPECT_EQ(
+        boxTexts(),
+        (std::vector<std::string>{"Cannot locate a return address on the stack to execute to."}));
+}
+
+TEST_F(RunCommands, RefusedCommandsReportNoSuccess) {
+    startAt(0x2009);
+    debugger->Run();
+    ASSERT_TRUE(debugger->running.load());
+    EXPECT_FALSE(debugger->RunTo("f"));  // already running: the guard refuses
+    debugger->debugInfoLoaded = false;
+    EXPECT_FALSE(debugger->RunTo("f"));
+    debugger->debugInfoLoaded = true;
+    EXPECT_TRUE(debugger->Stop(true, true));
+    EXPECT_FALSE(debugger->Stop(true, true));  // nothing runs any more
+    boxes.clear();
+    EXPECT_FALSE(debugger->RunTo("nowhere"));
+    EXPECT_EQ(boxTexts(), (std::vector<std::string>{"Undefined identifier 'nowhere'."}));
+    debugger->currentFunction = nullptr;
+    boxes.clear();
+    debugger->RunToFuncEnd();
+    EXPECT_EQ(boxTexts(), (std::vector<std::string>{"No source debug information for this line."}));
+}
+
+TEST_F(RunCommands, ABreakpointWithAPassCountStopsOnItsLastHit) {
+    startAt(0x2200);
+    auto* b = new Breakpoint(0x2100, 0, 0);
+    b->passCount = 3;
+    target->registerImage[12] = 0;
+    target->registerImage[13] = 0;  // HL = 0
+    ASSERT_FALSE(target->WriteRegisters());
+    debugger->Run();
+    ASSERT_EQ(stopped(), 0x2100u);
+    target->ReadRegisters();
+    EXPECT_EQ(target->GetRegister(3), 4);     // f ran twice before the stop
+    EXPECT_EQ(target->registerImage[17], 3);  // B: the third pass of the loop
+    debugger->Run();                          // from now on every hit stops
+    ASSERT_EQ(stopped(), 0x2100u);
+    target->ReadRegisters();
+    EXPECT_EQ(target->GetRegister(3), 6);
+}
+
+TEST_F(RunCommands, AStopWhileTheMonitorWaitsForTheIdeEndsWithoutDeadlock) {
+    // The monitor thread meets the board's reset while the user-interface thread waits in Stop:
+    // it disconnects, sending its messages synchronously to the main window.
+    startAt(0x2009);
+    debugger->Run();
+    ASSERT_TRUE(debugger->running.load());
+    board().delayToHost(150);
+    board().resetButton();
+    messages.clear();
+    EXPECT_FALSE(debugger->Stop(true, true));
+    EXPECT_FALSE(debugger->connected.load());
+    EXPECT_FALSE(debugger->monitorThread.IsActive());
+    EXPECT_TRUE(sawBox("Target system has been reset"));
+    ASSERT_FALSE(menuStates().empty());
+    EXPECT_EQ(menuStates().back(), 0);
+}
+
+TEST_F(RunCommands, ResetRunsToMainOnceAndAsksWhenTheLastRunDidNotGetThere) {
+    startAt(0x2200);
+    debugger->entryPoint = 0x2200;
+    // "main" of this program is the loop, which never reaches f's line 3... until asked.
+    auto* map = static_cast<FakeProgramMap*>(debugger->programMap.get());
+    map->symbols["_main"] = 0x2207;
+    debugger->ResetProgram(true);
+    EXPECT_EQ(stopped(), 0x2207u);
+    EXPECT_FALSE(debugger->runToMainPending.load());  // the target stopped by itself
+
+    // A run to main that the user stops before it gets there leaves the question for the next.
+    map->symbols["_main"] = 0x2400;
+    debugger->ResetProgram(true);
+    ASSERT_TRUE(debugger->running.load());
+    EXPECT_TRUE(debugger->Stop(true, true));
+    EXPECT_TRUE(debugger->runToMainPending.load());
+    answer = IDYES;
+    boxes.clear();
+    debugger->ResetProgram(true);
+    EXPECT_TRUE(sawBox("The previous load and run to function main failed or was bypassed."));
+    EXPECT_FALSE(debugger->running.load());
+    target->ReadRegisters();
+    EXPECT_EQ(target->GetPC(), 0x2200);  // left at the entry point
+
+    // With [Options] RunToMain 0 a reset only resets.
+    setOption("RunToMain", "0");
+    debugger->ResetProgram(true);
+    EXPECT_FALSE(debugger->running.load());
+}
+
+}  // namespace
+}  // namespace ravel_test
