@@ -62,10 +62,9 @@ public:
     void TargetLost();
 
     // Flash programming (debugger_flash.cpp). Flash: true when nothing was programmed (a file is
-    // missing, or the dialog failed or was closed). Unload forgets the loaded program. RunFlash
-    // starts the program in flash and lets the board go.
+    // missing, or the dialog failed or was closed). RunFlash starts the program in flash and
+    // lets the board go.
     bool Flash(const std::string& programPath, bool programAtOnce);
-    void Unload(bool keepViews);
     void RunFlash();
 
     // Exchanges with a target that may run: it is stopped for the exchange and resumed after it.

@@ -1,5 +1,5 @@
-// Flash programming from the debugger: the checks before the flash programmer runs, unloading the
-// program for the flash writer, and starting the program in flash.
+// Flash programming from the debugger: the checks before the flash programmer runs, and starting
+// the program in flash.
 #include <cstring>
 #include <filesystem>
 
@@ -34,14 +34,6 @@ bool Debugger::Flash(const std::string& programPath, bool programAtOnce) {
     return dialog.GetReturnValue() != 0;
 }
 
-void Debugger::Unload(bool) {
-    if (running.load()) Stop(true, true);
-    if (debugInfo) debugInfo->Clear();
-    debugInfoLoaded = false;
-    entryPoint = 0xFFFFFFFF;
-    Update(0x0FFF);
-}
-
 void Debugger::RunFlash() {
     if (!interface) return;
     {
@@ -54,6 +46,5 @@ void Debugger::RunFlash() {
     }
     stopThreads = true;
     swBreakpoints.Clear();
-    tempBreakpoints.Clear();
     Disable(false);
 }

@@ -437,9 +437,10 @@ TEST_F(FlashProgramming, TheBoardsIdBlockIsCheckedCompletedAndKept) {
         std::vector<uint8_t> flash = fresh->readMemory(0x80060, sizeof(TarnwickIDBlock));
         EXPECT_EQ(std::memcmp(flash.data(), &kept, sizeof kept), 0)
             << ::testing::PrintToString(captions);
-        if (*c.caption)
-            EXPECT_EQ(std::memcmp(fresh->readMemory(0x60, sizeof kept).data(), &kept, sizeof kept),
-                      0);
+        if (*c.caption) {
+            std::vector<uint8_t> ram = fresh->readMemory(0x60, sizeof kept);
+            EXPECT_EQ(std::memcmp(ram.data(), &kept, sizeof kept), 0);
+        }
         debugger->Disable(true);
     }
 }
