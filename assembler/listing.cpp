@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 
 #include "assembler/asm.h"
+#include "platform/base/file_io.h"
 
 namespace dunmark {
 
@@ -187,8 +187,8 @@ void listingPassStart() {
                 return;
             }
             if (A.opt.verbosity >= 0) consoleOut("Writing: " + L.name + "\n");
-            std::ofstream probe(L.name, std::ios::binary | std::ios::trunc);
-            if (!probe) {
+            platform::OutputFile probe;
+            if (!probe.open(L.name)) {
                 L.active = false;
                 report(204, L.name);
             }
@@ -450,10 +450,7 @@ void listingClose() {
             countText(static_cast<unsigned>(A.file.warnings), "warning", "."));
     }
     L.text += "\f\x1A";
-    std::ofstream out(L.name, std::ios::binary | std::ios::trunc);
-    out << L.text;
-    out.close();
-    if (!out) report(207, L.name);
+    if (!platform::writeWholeFile(L.name, L.text.data(), L.text.size())) report(207, L.name);
     L.text.clear();
 }
 

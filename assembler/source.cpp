@@ -1,10 +1,10 @@
 #include <algorithm>
-#include <fstream>
 #include <sstream>
 #include <string_view>
 
 #include "assembler/asm.h"
 #include "toolkit/path_names.h"
+#include "platform/base/file_io.h"
 #include "platform/base/file_system.h"
 
 namespace dunmark {
@@ -32,31 +32,12 @@ namespace {
 // Sources are read whole; a file without end (a device, a link to one) must not take all memory.
 constexpr std::size_t kMaxSourceBytes = std::size_t{64} << 20;
 
-enum class ReadResult { ok, cannotOpen, tooLarge };
-
-// Reads at most `limit` bytes; tooLarge when the file holds more.
-ReadResult readFile(const std::string& path, std::string& data, std::size_t limit) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return ReadResult::cannotOpen;
-    data.clear();
-    char buffer[65536];
-    while (in) {
-        const std::size_t want = std::min(sizeof buffer, limit + 1 - data.size());
-        in.read(buffer, static_cast<std::streamsize>(want));
-        data.append(buffer, static_cast<std::size_t>(in.gcount()));
-        if (data.size() > limit) {
-            data.resize(limit);
-            return ReadResult::tooLarge;
-        }
-    }
-    return ReadResult::ok;
-}
-
 bool readSource(const std::string& path, std::string& data, int cannotOpen) {
-    switch (readFile(path, data, kMaxSourceBytes)) {
-    case ReadResult::ok: return true;
-    case ReadResult::cannotOpen: report(cannotOpen, path); return false;
-    case ReadResult::tooLarge: break;
+    switch (platform::readWholeFile(path, data, kMaxSourceBytes)) {
+    case platform::ReadResult::Ok: return true;
+    case platform::ReadResult::CannotOpen:
+    case platform::ReadResult::CannotRead: report(cannotOpen, path); return false;
+    case platform::ReadResult::TooLarge: break;
     }
     report(247, "'" + path + "' is larger than " + std::to_string(kMaxSourceBytes) + " bytes");
     return false;
@@ -132,7 +113,8 @@ bool openInclude(const std::string& written, bool binary, std::string* data) {
     std::string content;
     if (binary) {
         // BINCLUDE takes at most 65535 bytes: the rest is not read at all.
-        if (readFile(found, content, 0xFFFF) == ReadResult::cannotOpen) {
+        const platform::ReadResult read = platform::readWholeFile(found, content, 0xFFFF);
+        if (read == platform::ReadResult::CannotOpen || read == platform::ReadResult::CannotRead) {
             report(201, found);
             return false;
         }

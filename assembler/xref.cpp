@@ -1,8 +1,8 @@
 // The cross-reference file: one record for every definition and reference of a symbol and one for
 // every source file read, rewritten in every pass.
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
+#include "platform/base/file_io.h"
+#include "platform/base/file_system.h"
 
 #include "assembler/asm.h"
 
@@ -67,8 +67,8 @@ void xrefStart() {
         X = XrefState();
         X.name = replaceExtension(src, ".xrf");
         if (A.opt.verbosity >= 0) consoleOut("Writing: " + X.name + "\n");
-        std::ofstream probe(X.name, std::ios::binary | std::ios::trunc);
-        if (!probe) {
+        platform::OutputFile probe;
+        if (!probe.open(X.name)) {
             report(204, X.name);
             return;
         }
@@ -117,19 +117,12 @@ void xrefFinish() {
         put16(out, static_cast<uint32_t>(X.nextSlot));
         put16(out, 0);
         out.insert(out.end(), X.records.begin(), X.records.end());
-        std::ofstream f(name, std::ios::binary | std::ios::trunc);
-        f.write(reinterpret_cast<const char*>(out.data()),
-                static_cast<std::streamsize>(out.size()));
-        f.close();
-        if (!f) {
+        if (!platform::writeWholeFile(name, out.data(), out.size())) {
             bad = true;
             report(207, name);
         }
     }
-    if (bad || A.file.errors || A.file.fatal) {
-        std::error_code ec;
-        std::filesystem::remove(name, ec);
-    }
+    if (bad || A.file.errors || A.file.fatal) platform::removeFile(name);
     X.on = false;
 }
 

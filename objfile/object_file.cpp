@@ -1,10 +1,9 @@
 #include "objfile/object_file.h"
 
+#include "platform/base/file_io.h"
 #include "platform/base/file_system.h"
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <type_traits>
 
 namespace objfile {
@@ -835,17 +834,11 @@ bool readFile(std::span<const std::uint8_t> bytes, ObjectFile& out,
 }
 
 bool loadBytes(const std::string& path, std::vector<std::uint8_t>& bytes, ReadError& error) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) {
-        error = {0, "cannot open '" + path + "'"};
-        return false;
+    switch (platform::readWholeFile(path, bytes)) {
+    case platform::ReadResult::Ok: return true;
+    case platform::ReadResult::CannotOpen: error = {0, "cannot open '" + path + "'"}; return false;
+    default: error = {0, "cannot read '" + path + "'"}; return false;
     }
-    bytes.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-    if (f.bad()) {
-        error = {0, "cannot read '" + path + "'"};
-        return false;
-    }
-    return true;
 }
 
 }  // namespace
@@ -898,9 +891,10 @@ bool loadModuleSummaries(const std::string& path, std::vector<ModuleSummary>& ou
 }
 
 std::optional<std::uint32_t> readSourceStamp(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::uint8_t head[11];
-    if (!f.read(reinterpret_cast<char*>(head), sizeof head) || head[0] != code::kHeader)
+    std::vector<std::uint8_t> head;
+    const platform::ReadResult read = platform::readWholeFile(path, head, 11);
+    if ((read != platform::ReadResult::Ok && read != platform::ReadResult::TooLarge) ||
+        head.size() < 11 || head[0] != code::kHeader)
         return std::nullopt;
     return static_cast<std::uint32_t>(head[3]) | static_cast<std::uint32_t>(head[4]) << 8 |
            static_cast<std::uint32_t>(head[5]) << 16 | static_cast<std::uint32_t>(head[6]) << 24;

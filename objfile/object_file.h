@@ -15,6 +15,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/base/file_io.h"
 #include "toolkit/dos_stamp.h"
 
 namespace objfile {
@@ -524,7 +525,7 @@ private:
     Fixup makeFixup(Width width, const FixupValue& value, std::uint32_t sourceLine, Use use);
 
     std::string path_;
-    std::FILE* out_ = nullptr;
+    platform::OutputFile out_;
     std::string sourceName_;
     std::uint32_t sourceStamp_ = 0;
     std::optional<std::pair<std::string, std::uint32_t>> override_;

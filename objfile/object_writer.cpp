@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include "objfile/object_file.h"
+#include "platform/base/file_system.h"
 
 namespace objfile {
 
@@ -51,25 +52,20 @@ std::string objectFileName(const std::string& source, const std::string& outputF
 
 ObjectWriter::ObjectWriter() { startPass(true); }
 
-ObjectWriter::~ObjectWriter() {
-    if (out_) std::fclose(out_);
-}
+ObjectWriter::~ObjectWriter() = default;
 
 bool ObjectWriter::create(const std::string& path) {
-    if (out_) std::fclose(out_);
     path_ = path;
-    out_ = std::fopen(path.c_str(), "wb");
-    return out_ != nullptr;
+    return out_.open(path);
 }
 
 bool ObjectWriter::close(bool keep) {
-    if (!out_) return !keep || path_.empty();
+    if (!out_.isOpen()) return !keep || path_.empty();
     std::vector<std::uint8_t> bytes;
     bool ok = keep && image(bytes);
-    if (ok) ok = std::fwrite(bytes.data(), 1, bytes.size(), out_) == bytes.size();
-    ok = std::fclose(out_) == 0 && ok;
-    out_ = nullptr;
-    if (!ok) std::remove(path_.c_str());
+    if (ok) ok = out_.write(bytes.data(), bytes.size());
+    ok = out_.close() && ok;
+    if (!ok) platform::removeFile(path_);
     return ok || !keep;
 }
 

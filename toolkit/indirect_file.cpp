@@ -4,38 +4,41 @@
 
 namespace tool {
 
-int readTextLine(std::FILE* file, char* buffer, int max) {
-    buffer[0] = 0;
-    if (!file || max <= 0) return 1;
-    int n = 0;
-    while (n < max) {
-        int c = std::fgetc(file);
-        if (c == EOF) break;
-        buffer[n++] = static_cast<char>(c);
-        if (c == '\n') break;
-    }
-    buffer[n] = 0;
-    return n == 0 ? 1 : 0;
-}
-
 bool IndirectFile::open(const std::string& name) {
     close();
-    file_ = std::fopen(name.c_str(), "rb");
-    if (!file_) return false;
+    if (!file_.open(name)) return false;
     name_ = name;
-    line_[0] = 0;
     return true;
 }
 
 void IndirectFile::close() {
-    if (file_) std::fclose(file_);
-    file_ = nullptr;
+    file_.close();
     line_[0] = 0;
+    position_ = fill_ = 0;
+}
+
+int IndirectFile::nextByte() {
+    if (position_ == fill_) {
+        const long n = file_.read(buffer_, sizeof buffer_);
+        if (n <= 0) return -1;
+        position_ = 0;
+        fill_ = static_cast<std::size_t>(n);
+    }
+    return static_cast<unsigned char>(buffer_[position_++]);
 }
 
 bool IndirectFile::nextLine() {
-    if (!file_) return false;
-    return readTextLine(file_, line_, LineLength) == 0;
+    line_[0] = 0;
+    if (!file_.isOpen()) return false;
+    int n = 0;
+    while (n < LineLength) {
+        const int c = nextByte();
+        if (c < 0) break;
+        line_[n++] = static_cast<char>(c);
+        if (c == '\n') break;
+    }
+    line_[n] = 0;
+    return n > 0;
 }
 
 const char* readWord(const char* p, std::string& word, const char* stops) {

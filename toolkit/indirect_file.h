@@ -1,16 +1,13 @@
 #pragma once
 // Option files and MAKE files: text files of arguments read line by line. Lines longer than the
 // buffer are delivered in pieces.
-#include <cstdio>
+#include <cstddef>
 #include <string>
 
+#include "platform/base/file_io.h"
 #include "platform/base/text.h"
 
 namespace tool {
-
-// Reads one line of at most max characters (the line end kept), NUL-terminated. Non-zero at the
-// end of the file (nothing read).
-int readTextLine(std::FILE* file, char* buffer, int max);
 
 class IndirectFile {
 public:
@@ -23,17 +20,23 @@ public:
 
     bool open(const std::string& name);
     void close();
-    bool isOpen() const { return file_ != nullptr; }
+    bool isOpen() const { return file_.isOpen(); }
     const std::string& name() const { return name_; }
 
-    // Reads the next line into line(); false at the end of the file.
+    // Reads the next line (at most LineLength characters, the line end kept) into line(); false
+    // at the end of the file.
     bool nextLine();
     char* line() { return line_; }
 
 private:
-    std::FILE* file_ = nullptr;
+    // The next byte, or -1 at the end (or on a read error).
+    int nextByte();
+
+    platform::InputFile file_;
     std::string name_;
     char line_[LineLength + 1] = {};
+    char buffer_[4096];
+    std::size_t position_ = 0, fill_ = 0;
 };
 
 // Reads one word of an argument text: up to a blank, a line end, the end or one of the stop

@@ -3,9 +3,9 @@
 #include "objfile/object_file.h"
 #include "toolkit/indirect_file.h"
 #include "toolkit/path_names.h"
+#include "platform/base/file_io.h"
 #include "platform/base/file_system.h"
 
-#include <cstdio>
 
 namespace tool {
 
@@ -53,9 +53,7 @@ MakeLine parseMakeLine(const char* text) {
 
 std::optional<std::uint32_t> openAndStamp(const std::string& name) {
     if (!platform::isRegularFile(name)) return std::nullopt;
-    std::FILE* file = std::fopen(name.c_str(), "rb");
-    if (!file) return std::nullopt;
-    std::fclose(file);
+    if (!platform::InputFile().open(name)) return std::nullopt;
     return platform::fileDosStamp(name);
 }
 

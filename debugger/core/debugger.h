@@ -90,6 +90,12 @@ public:
     void RunToCaller(bool stepOut);
     void ResetProgram(bool runToMain);
     void SourceStepOver();
+    // Lets the program in flash run without the debugger, which then disconnects.
+    void RunFlash();
+    // True when the program image must not be used on the connected Rabbit 4000/5000 board.
+    bool CheckProgramBoardID(const std::string& program);
+    // Board ID of the project (Rabbit 4000/5000 targets).
+    uint32_t boardID = 0;
 
     // Starts the monitor thread for a run (the stop request cleared).
     void StartMonitor(bool clearStop = true);
@@ -105,6 +111,10 @@ public:
     void Unload(bool reresolveBreakpoints);
     void StopDebugging();
     void CheckModify();
+    // Forgets the source files of the debug information: symbols only from now on.
+    void DeleteSourceFileInfo() {
+        if (debugInfo) debugInfo->ClearSourceFiles();
+    }
 
     // Breakpoints of the editor and the session file.
     void SetSourceBP(const std::string& file, long line);

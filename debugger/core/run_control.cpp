@@ -552,3 +552,44 @@ void Debugger::TargetLost() {
     Disable(false);
     if (!notReset) PostToMain("CMDreconnect", 0, 0);
 }
+
+// ---- flash and board ------------------------------------------------------------------------
+
+void Debugger::RunFlash() {
+    if (!interface) return;
+    interface->port.SetRate(2400, true);
+    if (interface->ResetTarget()) return;
+    // Out of bootstrap mode: the processor runs the program in flash.
+    static const uint8_t kLeaveBootstrap[3] = {0x80, 0x24, 0x80};
+    interface->Write(kLeaveBootstrap, sizeof kLeaveBootstrap);
+    stopThreads = true;
+    WaitThread(monitorThread, 1000);
+    Breakpoint::DeleteAll();
+    swBreakpoints.Clear();
+    Disable(true);
+}
+
+// A Rabbit 4000/5000 image carries its board ID after a mark at offset 100h. An image that cannot
+// be read is refused: it can neither be checked nor loaded.
+bool Debugger::CheckProgramBoardID(const std::string& program) {
+    if (kind != kRabbit4000) return false;
+    std::string image = program;
+    size_t slash = image.find_last_of('/');
+    size_t dot = image.rfind('.');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) image.resize(dot);
+    image += ".bin";
+    auto problem = [&](const std::string& text) {
+        WMessageBox::Show(mainWindow, text, "Problem", MB_OK | MB_ICONEXCLAMATION);
+        return true;
+    };
+    FILE* file = std::fopen(image.c_str(), "rb");
+    if (!file) return problem(ravel::formatString(157, image.c_str()));
+    uint8_t bytes[6] = {};
+    bool read = std::fseek(file, 0x100, SEEK_SET) == 0 && std::fread(bytes, 1, 6, file) == 6;
+    std::fclose(file);
+    uint32_t mark = bytes[0] | bytes[1] << 8 | bytes[2] << 16 | uint32_t{bytes[3]} << 24;
+    if (!read || mark != 0x6943F4BB) return problem(ravel::stringText(174));
+    unsigned id = bytes[4] | bytes[5] << 8;
+    if (id == boardID) return false;
+    return problem(ravel::formatString(175, id, static_cast<unsigned>(boardID)));
+}

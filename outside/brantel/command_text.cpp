@@ -1,9 +1,8 @@
 #include "outside/brantel/command_text.h"
 
 #include <cctype>
-#include <fstream>
-#include <sstream>
 
+#include "platform/base/file_io.h"
 #include "platform/base/file_system.h"
 #include "platform/base/text.h"
 
@@ -81,16 +80,14 @@ bool expandResponseFiles(std::vector<std::string>& words, std::string& error,
         }
         std::string name = word.substr(1);
         std::string path = platform::isRegularFile(name + ".link") ? name + ".link" : name;
-        std::ifstream in(path, std::ios::binary);
-        if (name.empty() || !in) {
+        std::string text;
+        if (name.empty() || platform::readWholeFile(path, text) != platform::ReadResult::Ok) {
             error =
                 "Cannot open the response file '" + (name.empty() ? word : name + ".link") + "'";
             return false;
         }
         if (read) read->push_back(path);
-        std::ostringstream text;
-        text << in.rdbuf();
-        for (std::string& inner : splitCommandText(text.str())) {
+        for (std::string& inner : splitCommandText(text)) {
             if (!inner.empty() && inner[0] == '@') {
                 error = "Response file '" + path + "' names another response file (" + inner + ")";
                 return false;

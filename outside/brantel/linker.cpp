@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
@@ -13,6 +12,7 @@
 #include "toolkit/path_names.h"
 #include "outside/brantel/command_text.h"
 #include "outside/brantel/image_files.h"
+#include "platform/base/file_io.h"
 #include "platform/base/file_system.h"
 #include "outside/brantel/reporter.h"
 
@@ -1388,11 +1388,11 @@ bool Linker::writeOutputs() {
     bool ok = true;
     for (const Out& out : outs) {
         std::string temp = out.path + ".~tmp";
-        std::FILE* f = std::fopen(temp.c_str(), "wb");
-        bool written =
-            f && std::fwrite(out.content.data(), 1, out.content.size(), f) == out.content.size();
-        if (f && std::fclose(f) != 0) written = false;
-        if (f) temps.push_back(temp);
+        platform::OutputFile f;
+        const bool opened = f.open(temp);
+        bool written = opened && f.write(out.content.data(), out.content.size());
+        if (opened && !f.close()) written = false;
+        if (opened) temps.push_back(temp);
         if (!written) {
             r_.error(msg::kWriteFile, "Cannot write file '" + out.path + "'");
             ok = false;
@@ -1401,11 +1401,9 @@ bool Linker::writeOutputs() {
     }
     if (ok) {
         for (std::size_t i = 0; i < outs.size() && ok; ++i) {
-            std::error_code ec;
-            std::filesystem::rename(temps[i], outs[i].path, ec);
-            if (ec) {
-                r_.error(msg::kWriteFile,
-                         "Cannot write file '" + outs[i].path + "': " + ec.message());
+            std::string why;
+            if (!platform::renamePath(temps[i], outs[i].path, &why)) {
+                r_.error(msg::kWriteFile, "Cannot write file '" + outs[i].path + "': " + why);
                 ok = false;
             }
         }

@@ -1,13 +1,13 @@
 #include "outside/pomel/librarian.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "objfile/object_file.h"
 #include "toolkit/path_names.h"
+#include "platform/base/file_io.h"
 #include "platform/base/file_system.h"
 #include "outside/brantel/command_text.h"
 #include "outside/brantel/reporter.h"
@@ -19,18 +19,18 @@ namespace {
 bool writeAtomically(const std::string& path, const void* data, std::size_t size,
                      std::string& why) {
     std::string temp = path + ".~tmp";
-    std::FILE* f = std::fopen(temp.c_str(), "wb");
-    if (!f) {
+    platform::OutputFile f;
+    if (!f.open(temp)) {
         why = "cannot create it";
         return false;
     }
-    bool ok = std::fwrite(data, 1, size, f) == size;
-    ok = std::fclose(f) == 0 && ok;
-    std::error_code ec;
-    if (ok) std::filesystem::rename(temp, path, ec);
-    if (!ok || ec) {
+    bool ok = f.write(data, size);
+    ok = f.close() && ok;
+    std::string renameError;
+    if (ok && !platform::renamePath(temp, path, &renameError)) ok = false;
+    if (!ok) {
         platform::removeFile(temp);
-        why = ec ? ec.message() : "write failed";
+        why = !renameError.empty() ? renameError : "write failed";
         return false;
     }
     return true;

@@ -1,12 +1,41 @@
 #pragma once
-// Files the tools write: a new file, made or emptied when it opens, written through a buffer of
-// its own. Every failure is kept, so that one check at the close shows whether all bytes arrived.
+// Reading and writing files. Readers take a file whole or in sequence; a new file is made or
+// emptied when it opens and is written through a buffer of its own, and every failure is kept,
+// so that one check at the close shows whether all bytes arrived.
 #include <cstddef>
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace platform {
+
+// A file opened for sequential reading (a folder is not a file: it does not open).
+class InputFile {
+public:
+    InputFile() = default;
+    ~InputFile();
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+    bool open(const std::string& path);
+    bool isOpen() const { return fd_ >= 0; }
+    // Bytes read, 0 at the end, -1 on an error.
+    long read(char* buffer, std::size_t size);
+    void close();
+
+private:
+    int fd_ = -1;
+};
+
+enum class ReadResult { Ok, CannotOpen, CannotRead, TooLarge };
+
+// The bytes of a file, at most `limit` of them: TooLarge (with the first `limit` bytes) when it
+// holds more, which ends a file without end (a device) in bounded memory.
+ReadResult readWholeFile(const std::string& path, std::string& data,
+                         std::size_t limit = std::numeric_limits<std::size_t>::max());
+ReadResult readWholeFile(const std::string& path, std::vector<std::uint8_t>& data,
+                         std::size_t limit = std::numeric_limits<std::size_t>::max());
 
 class OutputFile {
 public:
@@ -32,5 +61,11 @@ private:
     bool failed_ = false;
     std::vector<char> buffer_;
 };
+
+// Writes a whole file; false when any byte did not arrive (what did arrive stays).
+bool writeWholeFile(const std::string& path, const void* data, std::size_t size);
+
+// Renames within a file system, replacing the target; the reason in `error` when it fails.
+bool renamePath(const std::string& from, const std::string& to, std::string* error = nullptr);
 
 }  // namespace platform

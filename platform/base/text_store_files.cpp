@@ -39,10 +39,6 @@ std::string resolvedPath(const std::string& path) {
     return path;
 }
 
-bool renamePath(const std::string& from, const std::string& to) {
-    return ::rename(from.c_str(), to.c_str()) == 0;
-}
-
 static bool writeAll(int fd, const char* data, std::size_t size) {
     while (size > 0) {
         ssize_t n = ::write(fd, data, size);
@@ -88,35 +84,6 @@ bool copyFileContents(const std::string& from, const std::string& to) {
     if (ok) ok = out.commit();
     if (ok) ::chmod(to.c_str(), st.st_mode & 07777);
     return ok;
-}
-
-InputFile::~InputFile() { close(); }
-
-bool InputFile::open(const std::string& path) {
-    close();
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0) return false;
-    struct stat st {};
-    if (::fstat(fd_, &st) != 0 || S_ISDIR(st.st_mode)) {
-        close();
-        return false;
-    }
-    ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
-    return true;
-}
-
-long InputFile::read(char* buffer, std::size_t size) {
-    if (fd_ < 0) return -1;
-    for (;;) {
-        ssize_t n = ::read(fd_, buffer, size);
-        if (n < 0 && errno == EINTR) continue;
-        return long(n);
-    }
-}
-
-void InputFile::close() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
 }
 
 SafeFileWriter::~SafeFileWriter() { abandon(); }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/file_io.h"
+
 namespace platform {
 
 // What identifies one version of a file on disk: a change by another program changes one of
@@ -25,26 +27,9 @@ bool isReadOnlyFile(const std::string& path);
 // The path with symbolic links resolved when it exists, else as given; saving goes to the file
 // a link points at, so the link stays a link.
 std::string resolvedPath(const std::string& path);
-bool renamePath(const std::string& from, const std::string& to);
 // Copies the bytes and the permission bits; the target is replaced. False (and no partial
 // target) on any failure.
 bool copyFileContents(const std::string& from, const std::string& to);
-
-// A file opened for sequential reading.
-class InputFile {
-public:
-    InputFile() = default;
-    ~InputFile();
-    InputFile(const InputFile&) = delete;
-    InputFile& operator=(const InputFile&) = delete;
-    bool open(const std::string& path);
-    // Bytes read, 0 at the end, -1 on an error.
-    long read(char* buffer, std::size_t size);
-    void close();
-
-private:
-    int fd_ = -1;
-};
 
 // Writes a new version of a file beside it and puts it in place only when every byte reached
 // the disk: a temporary file in the target's folder, flushed, given the old file's permissions,

@@ -75,6 +75,14 @@ TEST(BadInput, IncludesOfAnEndlessFileEnd) {
     Result bin = assemble("\tbinclude zero.inc\n");
     EXPECT_EQ(bin.status, 0);
     EXPECT_EQ(bin.bytes.size(), 0xFFFFu);
+
+    // A folder is no source: refused as a file that cannot be opened, never read as empty.
+    std::filesystem::create_directory("folder.inc");
+    for (const char* line : {"\tinclude folder.inc\n", "\tbinclude folder.inc\n"}) {
+        Result r = assemble(line);
+        EXPECT_EQ(r.status, -1) << line;
+        EXPECT_TRUE(r.has(201)) << line;
+    }
 }
 
 // Errors found while the object file is closed (a public name too long for its record), and
