@@ -1,5 +1,4 @@
-// Flash programming from the debugger: the checks before the flash programmer runs, and starting
-// the program in flash.
+// Flash programming from the debugger: the checks before the flash programmer runs.
 #include <cstring>
 #include <filesystem>
 
@@ -10,6 +9,7 @@
 #include "platform/ui/messagebox.h"
 
 bool Debugger::Flash(const std::string& programPath, bool programAtOnce) {
+    if (CheckProgramBoardID(programPath)) return true;
     std::filesystem::path image(programPath);
     image.replace_extension("bin");
     std::string writer = platform::programFolder() + "/" + ravel::stringText(156);
@@ -32,19 +32,4 @@ bool Debugger::Flash(const std::string& programPath, bool programAtOnce) {
     FlashWrite dialog(writer, image.string(), programAtOnce);
     if (!dialog.Create(mainWindow)) return true;
     return dialog.GetReturnValue() != 0;
-}
-
-void Debugger::RunFlash() {
-    if (!interface) return;
-    {
-        TargetInterface::Locked lock(*interface);
-        interface->port.SetRate(2400, true);
-        // A reset into bootstrap mode, whose end starts the processor from flash.
-        interface->ResetTarget();
-        static const uint8_t kStart[3] = {0x80, 0x24, 0x80};
-        interface->Write(kStart, sizeof kStart);
-    }
-    stopThreads = true;
-    swBreakpoints.Clear();
-    Disable(false);
 }
