@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "debugger/target/interface_rabbit.h"
+#include "debugger/target/interface_rabbit4k.h"
 #include "debugger/target/strings.h"
 #include "outside/board/sim_board.h"
 #include "platform/base/registered_messages.h"
@@ -91,9 +92,12 @@ bool Debugger::CreateDebugger(createDebugger kind, bool, bool rabbit4000) {
     d->kind = kind;
     switch (kind) {
     case kRabbitSerial:
-        // The Rabbit 4000 interface comes with its own stage; a Rabbit 2000/3000 serves until then.
-        if (rabbit4000) d->kind = kRabbit4000;
-        d->interface = new InterfaceRabbit(d);
+        if (rabbit4000) {
+            d->kind = kRabbit4000;
+            d->interface = new InterfaceRabbit4k(d);
+        } else {
+            d->interface = new InterfaceRabbit(d);
+        }
         break;
     case kNoTargetRabbit:
         d->profile.SetRegistryKey("Software\\Tarnwick Inc\\Tarnwick Debugger", false);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "debugger/core/debugger.h"
+#include "debugger/core/expression.h"
 #include "debugger/target/strings.h"
 #include "platform/ui/application.h"
 #include "platform/ui/messagebox.h"
@@ -14,34 +15,6 @@
 namespace {
 
 constexpr uint32_t kNone = 0xFFFFFFFF;
-
-// Numbers as the developer types them: decimal, octal with a leading 0, hexadecimal with "0x",
-// a trailing "h" or the letters a to f.
-bool parseNumber(const std::string& text, uint32_t& out) {
-    std::string t = text;
-    while (!t.empty() && isspace(static_cast<unsigned char>(t.back()))) t.pop_back();
-    size_t start = t.find_first_not_of(" \t");
-    if (start == std::string::npos) return false;
-    t.erase(0, start);
-    int base = 10;
-    if (t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X')) {
-        base = 16;
-        t.erase(0, 2);
-    } else if (t.size() > 1 && (t.back() == 'h' || t.back() == 'H')) {
-        base = 16;
-        t.pop_back();
-    } else if (t.find_first_of("abcdefABCDEF") != std::string::npos) {
-        base = 16;
-    } else if (t.size() > 1 && t[0] == '0') {
-        base = 8;
-    }
-    if (t.empty()) return false;
-    char* end = nullptr;
-    unsigned long v = std::strtoul(t.c_str(), &end, base);
-    if (*end != '\0' || !isxdigit(static_cast<unsigned char>(t[0]))) return false;
-    out = static_cast<uint32_t>(v);
-    return true;
-}
 
 }  // namespace
 
@@ -87,16 +60,17 @@ bool Debugger::ResolveAddress(const char* text, uint32_t& address, bool showErro
     while (!name.empty() && isspace(static_cast<unsigned char>(name.back()))) name.pop_back();
     size_t start = name.find_first_not_of(" \t");
     if (start != std::string::npos) name.erase(0, start);
-    // A name of the program wins over a number spelt with the letters a to f; C names carry the
-    // compiler's leading underscore in the program's symbols.
+    // A function or variable of the program by its C name (the compiler's leading underscore
+    // added) before any reading as a number spelt with the letters a to f.
     bool nameLike =
         !name.empty() && (isalpha(static_cast<unsigned char>(name[0])) || name[0] == '_');
     if (nameLike &&
         (Map().SymbolAddress(name, address) || Map().SymbolAddress("_" + name, address)))
         return true;
-    if (parseNumber(name, address)) return true;
-    if (showErrors) displayError(546, text);
-    return false;
+    unsigned value = 0;
+    if (!parseAddress(name.c_str(), value, showErrors)) return false;
+    address = value;
+    return true;
 }
 
 // ---- the commands ---------------------------------------------------------------------------

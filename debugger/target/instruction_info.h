@@ -17,6 +17,19 @@ enum FlowKind : uint8_t {
     Jump = 17,
     ReturnAlways = 18,
     SystemCall = 19,
+    // The Rabbit 4000's own transfers.
+    CallHL = 20,
+    DecJumpNonZero = 21,  // DWJNZ
+    LongRelativeIf = 23,  // JRE cc
+    LongRelative = 24,    // JRE
+    LongLongCall = 25,    // LLCALL xpc,mn
+    LongLongCallJKHL = 26,
+    LongLongJump = 27,
+    LongLongJumpIf = 28,
+    LongLongReturn = 29,
+    SystemReturn = 30,
+    CallIX = 31,
+    CallIY = 32,
 };
 
 struct InstructionInfo {

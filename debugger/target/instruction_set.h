@@ -33,6 +33,7 @@ struct InstructionSet {
     uint32_t maxLength() const { return static_cast<uint32_t>(groups.size()) - 1; }
 };
 
-const InstructionSet& rabbitInstructionSet();  // Rabbit 2000/3000
+const InstructionSet& rabbitInstructionSet();    // Rabbit 2000/3000
+const InstructionSet& rabbit4kInstructionSet();  // Rabbit 4000/5000
 const InstructionSet& z180InstructionSet();
 const InstructionSet& z80InstructionSet();

@@ -366,6 +366,11 @@ const InstructionSet& rabbitInstructionSet() {
     return s;
 }
 
+const InstructionSet& rabbit4kInstructionSet() {
+    static const InstructionSet s = build(Family::Rabbit);
+    return s;
+}
+
 const InstructionSet& z180InstructionSet() {
     static const InstructionSet s = build(Family::Z180);
     return s;

@@ -168,6 +168,10 @@ const std::map<int, const char*>& table() {
          "BoardConfig.ide cannot be found.  This file is required to compile, download, debug, and "
          "flash "
          "Rabbit 4000 and Rabbit 5000 modules."},
+        {172,
+         "The BoardConfig.ide file has no board configuration for board ID 0x%4.4X\n\nYou cannot "
+         "debug this module without board configuration data.\n\nUse Project -> Select "
+         "Module/Board ID to set a module board ID."},
         {173,
          ";\n;\tBoardConfig.inc.  Configured board ID %4.4X\n;\n;\tThis file is created by the "
          "Tarnwick "

@@ -1,6 +1,6 @@
 // Writes the simulated board's loader and kernel images into a folder, as the debugger library's
-// built-in resources BOOTCODE and KERNELCODE, and, given a second folder, the board's flash
-// writer there as Flash.bin.
+// built-in resources BOOTCODE and KERNELCODE and their Rabbit 4000 twins, and, given a second
+// folder, the board's flash writer there as Flash.bin.
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -17,7 +17,10 @@ int main(int argc, char** argv) {
     std::string folder = argv[1];
     std::string flash = argc == 3 ? argv[2] : "";
     std::vector<std::pair<std::string, board::Bytes>> files = {
-        {folder + "/BOOTCODE", board::loaderImage()}, {folder + "/KERNELCODE", board::kernelImage()}};
+        {folder + "/BOOTCODE", board::loaderImage()},
+        {folder + "/KERNELCODE", board::kernelImage()},
+        {folder + "/BOOTCODE_4K", board::loaderImage()},
+        {folder + "/KERNELCODE_4K", board::kernelImage()}};
     if (!flash.empty()) files.emplace_back(flash + "/Flash.bin", board::flashWriterImage());
     for (auto& [name, bytes] : files) {
         std::ofstream out(name, std::ios::binary);

@@ -22,6 +22,7 @@ RabbitCpu::RabbitCpu() : internalIo(0x10000), externalIo(0x10000), memory_(kMemo
 }
 
 void RabbitCpu::reset(uint8_t fill) {
+    memory_.assign(model == Model::Rabbit4000 ? 0x1000000 : kMemorySize, fill);
     std::fill(memory_.begin(), memory_.end(), fill);
     std::fill(internalIo.begin(), internalIo.end(), 0);
     std::fill(externalIo.begin(), externalIo.end(), 0);
@@ -32,9 +33,12 @@ void RabbitCpu::resetRegisters() {
     main = Bank();
     alt = Bank();
     ix = iy = sp = pc = 0;
-    xpc = ip = eir = iir = su = 0;
+    xpc = 0;
+    ip = eir = iir = su = 0;
     segsize = 0xFF;
     dataseg = stackseg = 0;
+    jk = jkAlt = 0;
+    for (int i = 0; i < 4; ++i) pw[i] = pwAlt[i] = 0;
     altd_ = false;
     space_ = Space::Memory;
     useIndex_ = useIy_ = false;
@@ -43,13 +47,13 @@ void RabbitCpu::resetRegisters() {
 uint32_t RabbitCpu::physical(uint16_t logical) const {
     uint32_t address = logical;
     if (logical >= 0xE000)
-        return (address + (static_cast<uint32_t>(xpc) << 12)) & (kMemorySize - 1);
+        return (address + (static_cast<uint32_t>(xpc) << 12)) & addressMask();
     uint16_t stackBoundary = static_cast<uint16_t>((segsize >> 4) << 12);
     uint16_t dataBoundary = static_cast<uint16_t>((segsize & 0x0F) << 12);
     if (logical >= stackBoundary)
-        return (address + (static_cast<uint32_t>(stackseg) << 12)) & (kMemorySize - 1);
+        return (address + (static_cast<uint32_t>(stackseg) << 12)) & addressMask();
     if (logical >= dataBoundary)
-        return (address + (static_cast<uint32_t>(dataseg) << 12)) & (kMemorySize - 1);
+        return (address + (static_cast<uint32_t>(dataseg) << 12)) & addressMask();
     return address;
 }
 
@@ -58,12 +62,24 @@ void RabbitCpu::writeInternalIo(uint16_t address, uint8_t value) {
     if (address == 0x11) stackseg = value;
     if (address == 0x12) dataseg = value;
     if (address == 0x13) segsize = value;
+    if (model != Model::Rabbit4000) return;
+    // The Rabbit 4000's segment registers in two halves (12 bits used).
+    if (address == 0x1A) stackseg = static_cast<uint16_t>((stackseg & 0xF00) | value);
+    if (address == 0x1B) stackseg = static_cast<uint16_t>((value & 0x0F) << 8 | (stackseg & 0xFF));
+    if (address == 0x1E) dataseg = static_cast<uint16_t>((dataseg & 0xF00) | value);
+    if (address == 0x1F) dataseg = static_cast<uint16_t>((value & 0x0F) << 8 | (dataseg & 0xFF));
 }
 
 uint8_t RabbitCpu::readInternalIo(uint16_t address) const {
-    if (address == 0x11) return stackseg;
-    if (address == 0x12) return dataseg;
+    if (address == 0x11) return static_cast<uint8_t>(stackseg);
+    if (address == 0x12) return static_cast<uint8_t>(dataseg);
     if (address == 0x13) return segsize;
+    if (model == Model::Rabbit4000) {
+        if (address == 0x1A) return static_cast<uint8_t>(stackseg);
+        if (address == 0x1B) return static_cast<uint8_t>(stackseg >> 8);
+        if (address == 0x1E) return static_cast<uint8_t>(dataseg);
+        if (address == 0x1F) return static_cast<uint8_t>(dataseg >> 8);
+    }
     return internalIo[address];
 }
 
@@ -86,11 +102,8 @@ uint8_t RabbitCpu::read8(uint16_t address) {
 void RabbitCpu::write8(uint16_t address, uint8_t value) {
     switch (space_) {
     case Space::InternalIo:
-        internalIo[address] = value;
-        // The MMU's registers.
-        if (address == 0x11) stackseg = value;
-        if (address == 0x12) dataseg = value;
-        if (address == 0x13) segsize = value;
+        // The MMU's registers take effect.
+        writeInternalIo(address, value);
         return;
     case Space::ExternalIo: externalIo[address] = value; return;
     case Space::Memory: break;
@@ -593,7 +606,7 @@ bool RabbitCpu::executeMain(uint8_t op) {
             uint16_t target = fetch16();
             uint8_t newXpc = fetch();
             sp = static_cast<uint16_t>(sp - 1);
-            memory_[physical(sp)] = xpc;
+            memory_[physical(sp)] = static_cast<uint8_t>(xpc);
             push16(pc);
             xpc = newXpc;
             pc = target;
@@ -776,7 +789,7 @@ bool RabbitCpu::executeEd() {
     case 0x57: setReg(A, eir); return true;
     case 0x5F: setReg(A, iir); return true;
     case 0x67: xpc = main.a; return true;
-    case 0x77: setReg(A, xpc); return true;
+    case 0x77: setReg(A, static_cast<uint8_t>(xpc)); return true;
     case 0x54: {  // ex (sp),hl
         uint16_t top = read16(sp);
         write16(sp, hl());

@@ -27,12 +27,14 @@ public:
         uint8_t a = 0, f = 0, b = 0, c = 0, d = 0, e = 0, h = 0, l = 0;
     };
 
-    enum class Model { Rabbit2000, Rabbit3000A };
+    // The Rabbit 4000 (and 5000) address 16 MB through 12-bit segment registers and XPC.
+    enum class Model { Rabbit2000, Rabbit3000A, Rabbit4000 };
 
     RabbitCpu();
 
-    // Every byte of physical memory holds `fill`, the registers are cleared, the MMU is as after a
-    // reset (everything below 0xE000 maps to the same physical address).
+    // Every byte of physical memory holds `fill` (1 MB, or 16 MB for a Rabbit 4000), the registers
+    // are cleared, the MMU is as after a reset (everything below 0xE000 maps to the same physical
+    // address).
     void reset(uint8_t fill);
     // Only the registers and the MMU, as reset() leaves them; memory and I/O keep their contents.
     void resetRegisters();
@@ -55,13 +57,19 @@ public:
     Model model = Model::Rabbit3000A;
     Bank main, alt;
     uint16_t ix = 0, iy = 0, sp = 0, pc = 0;
-    uint8_t xpc = 0, ip = 0, eir = 0, iir = 0, su = 0;
-    uint8_t segsize = 0xFF, dataseg = 0, stackseg = 0;
+    uint16_t xpc = 0;
+    uint8_t ip = 0, eir = 0, iir = 0, su = 0;
+    uint8_t segsize = 0xFF;
+    uint16_t dataseg = 0, stackseg = 0;
+    // The Rabbit 4000's own registers: JK and the 32-bit PW, PX, PY, PZ, with their alternates.
+    uint16_t jk = 0, jkAlt = 0;
+    uint32_t pw[4] = {}, pwAlt[4] = {};
     std::vector<uint8_t> internalIo, externalIo;
 
     uint16_t bc() const { return static_cast<uint16_t>(main.b << 8 | main.c); }
     uint16_t de() const { return static_cast<uint16_t>(main.d << 8 | main.e); }
     uint16_t hl() const { return static_cast<uint16_t>(main.h << 8 | main.l); }
+    uint32_t addressMask() const { return static_cast<uint32_t>(memory_.size() - 1); }
 
 private:
     enum class Space { Memory, InternalIo, ExternalIo };

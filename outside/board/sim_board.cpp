@@ -131,6 +131,10 @@ std::shared_ptr<SimBoard> SimBoard::named(const std::string& name) {
         cpu = Cpu::Rabbit3000A, lower = "rabbit3000";
     else if (lower == "rabbit2000")
         cpu = Cpu::Rabbit2000;
+    else if (lower == "rabbit4000")
+        cpu = Cpu::Rabbit4000;
+    else if (lower == "rabbit5000")
+        cpu = Cpu::Rabbit5000;
     else
         return nullptr;
     std::lock_guard<std::mutex> lock(registryMutex);
@@ -152,7 +156,7 @@ std::unique_ptr<platform::SerialDevice> SimBoard::openPort(const std::string& de
     if (!board) {
         if (error)
             *error = "There is no simulated board \"" + name +
-                     "\" (try sim:rabbit3000 or sim:rabbit2000)";
+                     "\" (try sim:rabbit3000, sim:rabbit2000 or sim:rabbit4000)";
         return nullptr;
     }
     if (!board->hostOpen()) {
@@ -173,8 +177,10 @@ SimBoard::SimBoard(Cpu cpu) : cpu_(cpu) {
         double f = std::atof(text->c_str());
         if (f >= 1) speedup_ = f;
     }
-    cpuState_.model =
-        cpu == Cpu::Rabbit2000 ? RabbitCpu::Model::Rabbit2000 : RabbitCpu::Model::Rabbit3000A;
+    cpuState_.model = cpu == Cpu::Rabbit2000  ? RabbitCpu::Model::Rabbit2000
+                      : rabbit4k()            ? RabbitCpu::Model::Rabbit4000
+                                              : RabbitCpu::Model::Rabbit3000A;
+    if (rabbit4k()) boardId_ = cpu == Cpu::Rabbit5000 ? kBoardId5000 : kBoardId4000;
     cpuState_.reset(0x00);
     // The board's own ID block in its flash (at 0x80000 while RAM is at 0).
     const uint8_t block[39] = {'T',  'I',  'B',  'M',  39,   0,    0,    1,  1, 0x01, 0x01,
@@ -219,6 +225,20 @@ void SimBoard::setFlashKernel(bool on) {
     flashKernel_ = on;
 }
 
+void SimBoard::setBoardId(uint16_t id) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    boardId_ = id;
+}
+
+int SimBoard::defaultProcessorId() const {
+    switch (cpu_) {
+    case Cpu::Rabbit2000: return 0;
+    case Cpu::Rabbit3000A: return 1;
+    case Cpu::Rabbit4000: return 2;
+    default: return 3;
+    }
+}
+
 void SimBoard::setProcessorId(uint8_t id, uint8_t revision) {
     std::lock_guard<std::mutex> lock(mutex_);
     processorId_ = id;
@@ -254,7 +274,7 @@ std::vector<uint8_t> SimBoard::readMemory(uint32_t address, size_t count) const 
 void SimBoard::writeMemory(uint32_t address, const std::vector<uint8_t>& bytes) {
     std::lock_guard<std::mutex> lock(mutex_);
     for (size_t i = 0; i < bytes.size(); ++i)
-        cpuState_.memory()[(address + i) & 0xFFFFF] = bytes[i];
+        cpuState_.memory()[(address + i) & addressMask()] = bytes[i];
 }
 
 RabbitCpu SimBoard::cpuState() const {
@@ -506,7 +526,12 @@ void SimBoard::enterMode(Mode mode, int rate) {
     }
     if (mode == Mode::Kernel) {
         // The processor's identity registers.
-        cpuState_.internalIo[0x2E] = cpu_ == Cpu::Rabbit2000 ? 0 : 1;
+        cpuState_.internalIo[0x2E] = static_cast<uint8_t>(defaultProcessorId());
+        // The kernel's start-up leaves the board ID for the host.
+        if (rabbit4k()) {
+            cpuState_.memory()[0x69] = static_cast<uint8_t>(boardId_);
+            cpuState_.memory()[0x6A] = static_cast<uint8_t>(boardId_ >> 8);
+        }
         cpuState_.internalIo[0x2F] = 1;
         if (cpuState_.sp == 0) cpuState_.sp = 0xDFF0;
     }
@@ -611,9 +636,8 @@ void SimBoard::loaderByte(uint8_t byte) {
         return;
     }
     if (byte == 0x00) {
-        uint8_t id = processorId_ >= 0         ? static_cast<uint8_t>(processorId_)
-                     : cpu_ == Cpu::Rabbit2000 ? 0
-                                               : 1;
+        uint8_t id = processorId_ >= 0 ? static_cast<uint8_t>(processorId_)
+                                       : static_cast<uint8_t>(defaultProcessorId());
         sendLocked({id, static_cast<uint8_t>(processorRevision_),
                     static_cast<uint8_t>(flashKernel_ ? 0xAA : 0x55)});
         return;
@@ -686,7 +710,7 @@ void SimBoard::reply(uint8_t code, const Bytes& data) {
 }
 
 bool SimBoard::guardedWrite(uint32_t address, uint8_t value) {
-    address &= 0xFFFFF;
+    address &= addressMask();
     if (address < kKernelEnd && !allowedKernelByte(address)) {
         ++guarded_;
         return false;
@@ -696,6 +720,7 @@ bool SimBoard::guardedWrite(uint32_t address, uint8_t value) {
 }
 
 Bytes SimBoard::registerImage() const {
+    if (rabbit4k()) return registerImage4k();
     const RabbitCpu& c = cpuState_;
     auto w = [](Bytes& b, uint16_t v) {
         b.push_back(static_cast<uint8_t>(v)), b.push_back(static_cast<uint8_t>(v >> 8));
@@ -714,6 +739,7 @@ Bytes SimBoard::registerImage() const {
 }
 
 void SimBoard::setRegisterImage(const Bytes& b) {
+    if (rabbit4k()) return setRegisterImage4k(b);
     if (b.size() < 30) return;
     RabbitCpu& c = cpuState_;
     c.iy = u16(b, 0);
@@ -779,7 +805,7 @@ void SimBoard::packet(uint8_t code, const Bytes& d) {
             rawData_.clear();
         } else if (op == 2) {
             uint8_t value = d.size() > 9 ? d[9] : 0;
-            for (uint32_t i = 0; i < count && address + i < 0x100000; ++i)
+            for (uint32_t i = 0; i < count && address + i <= addressMask(); ++i)
                 guardedWrite(address + i, value);
             sendLocked({0x06});
         }
@@ -791,7 +817,7 @@ void SimBoard::packet(uint8_t code, const Bytes& d) {
         Bytes replaced;
         size_t n = d.empty() ? 0 : d[0];
         for (size_t i = 0; i < n && 1 + 3 * i + 2 < d.size(); ++i) {
-            uint32_t a = u24(d, 1 + 3 * i) & 0xFFFFF;
+            uint32_t a = u24(d, 1 + 3 * i) & addressMask();
             replaced.push_back(mem(a));
             if (a >= kKernelEnd) {
                 c.memory()[a] = kBreakpointOpcode;
@@ -815,14 +841,14 @@ void SimBoard::packet(uint8_t code, const Bytes& d) {
     case 0x2E: {
         size_t n = d.empty() ? 0 : d[0];
         for (size_t i = 0; i < n && 1 + 4 * i + 3 < d.size(); ++i) {
-            uint32_t a = u24(d, 1 + 4 * i) & 0xFFFFF;
+            uint32_t a = u24(d, 1 + 4 * i) & addressMask();
             if (planted_.erase(a)) c.memory()[a] = d[1 + 4 * i + 3];
         }
         break;
     }
     case 0x2F: reply(0x2F, {c.externalIo[u16(d, 0)], 0}); break;
     case 0x30: c.externalIo[u16(d, 0)] = d.size() > 2 ? d[2] : 0; break;
-    case 0x32: planted_.erase(u24(d, 0) & 0xFFFFF); break;
+    case 0x32: planted_.erase(u24(d, 0) & addressMask()); break;
     case 0x33: mode_ = Mode::Running; break;
     case 0x36: {
         int rate = u16(d, 0) * 100;

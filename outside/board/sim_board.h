@@ -50,13 +50,17 @@ inline constexpr uint32_t kKernelEnd = 0x0700;
 inline constexpr uint16_t kPutCharEntry = 0x0100;
 // The byte the kernel plants for a breakpoint (RST 28h).
 inline constexpr uint8_t kBreakpointOpcode = 0xEF;
+// The board IDs of the simulated Rabbit 4000 and 5000 boards (the program folder's
+// BoardConfig.ide lists them).
+inline constexpr uint16_t kBoardId4000 = 0x0B40, kBoardId5000 = 0x0B50;
 
 class SimBoard {
 public:
-    enum class Cpu { Rabbit2000, Rabbit3000A };
+    enum class Cpu { Rabbit2000, Rabbit3000A, Rabbit4000, Rabbit5000 };
     enum class Mode { Off, Reset, Bootstrap, Loader, LoaderPages, Kernel, Running, Foreign };
 
-    // The process-wide board of a name: "rabbit3000" (also "rabbit3000a") or "rabbit2000".
+    // The process-wide board of a name: "rabbit3000" (also "rabbit3000a"), "rabbit2000",
+    // "rabbit4000" or "rabbit5000".
     // Null for another name.
     static std::shared_ptr<SimBoard> named(const std::string& name);
     // Forgets every named board (a test starts afresh).
@@ -83,6 +87,9 @@ public:
     void setFlashKernel(bool on);
     // The processor id and revision the loader reports (by default those of the board's kind).
     void setProcessorId(uint8_t id, uint8_t revision);
+    // The board ID that a Rabbit 4000/5000 kernel's start-up leaves at 0x69 (see kBoardId4k).
+    void setBoardId(uint16_t id);
+    bool rabbit4k() const { return cpu_ == Cpu::Rabbit4000 || cpu_ == Cpu::Rabbit5000; }
 
     // An emulator, not a kernel, answers on the line: the probe is answered 'O'.
     void setEmulator(bool on);
@@ -169,14 +176,19 @@ private:
     void runSlice();
     void stop(uint8_t code);
     bool guardedWrite(uint32_t address, uint8_t value);
-    uint8_t mem(uint32_t address) const { return cpuState_.memory()[address & 0xFFFFF]; }
+    uint32_t addressMask() const { return cpuState_.addressMask(); }
+    uint8_t mem(uint32_t address) const { return cpuState_.memory()[address & addressMask()]; }
     Bytes registerImage() const;
     void setRegisterImage(const Bytes& image);
+    // The Rabbit 4000's 71-byte image (sim_board_rabbit4k.cpp).
+    Bytes registerImage4k() const;
+    void setRegisterImage4k(const Bytes& image);
     double byteMicros(int rate) const;
     bool flashWriterCall(const Bytes& data);
     uint32_t flashBase() const;
     bool inFlash(uint32_t physical) const;
     void mapFlashAtZero(bool on);
+    int defaultProcessorId() const;
 
     const Cpu cpu_;
     mutable std::mutex mutex_;
@@ -195,6 +207,7 @@ private:
     int maxRate_ = 460800;
     bool flashKernel_ = false;
     int processorId_ = -1, processorRevision_ = 1;
+    uint16_t boardId_ = 0;
     bool emulator_ = false;
     std::set<int> hostRefusedRates_;
 

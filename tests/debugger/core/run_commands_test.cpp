@@ -139,6 +139,17 @@ TEST_F(RunCommands, StepsByInstruction) {
     EXPECT_EQ(stopped(), 0x2310u);
 }
 
+TEST_F(RunCommands, OutsideAnyCFunctionAStepOverGoesByTheModulesLinesThenByInstruction) {
+    startAt(0x2200);
+    ASSERT_EQ(debugger->currentFunction, nullptr);
+    debugger->StepOver();  // line 20 to line 21 of the assembler module
+    ASSERT_EQ(stopped(), 0x2202u);
+    debugger->StepOver();  // no line follows: one instruction, the call run whole
+    EXPECT_EQ(stopped(), 0x2205u);
+    target->ReadRegisters();
+    EXPECT_EQ(target->GetSP(), 0xDFF0);
+}
+
 TEST_F(RunCommands, RunsToAddressesLinesFunctionEndsAndCallers) {
     struct Case {
         const char* what;
@@ -253,7 +264,16 @@ TEST_F(RunCommands, ResetRunsToMainOnceAndAsksWhenTheLastRunDidNotGetThere) {
     target->ReadRegisters();
     EXPECT_EQ(target->GetPC(), 0x2200);  // left at the entry point
 
+    // An entry point of FFFFh is none: the program counter stays.
+    startAt(0x2310);
+    debugger->entryPoint = 0xFFFF;
+    debugger->ResetProgram(true);
+    EXPECT_EQ(debugger->entryPoint, 0xFFFFFFFFu);
+    target->ReadRegisters();
+    EXPECT_EQ(target->GetPC(), 0x2310);
+
     // With [Options] RunToMain 0 a reset only resets.
+    debugger->entryPoint = 0x2200;
     setOption("RunToMain", "0");
     debugger->ResetProgram(true);
     EXPECT_FALSE(debugger->running.load());

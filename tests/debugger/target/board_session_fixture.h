@@ -36,8 +36,8 @@ protected:
     void SetUp() override {
         wtesting::EnsureApplication();
         board::SimBoard::resetAll();
-        setenv("ORVANE_COM1", "sim:rabbit3000", 1);
-        board_ = board::SimBoard::named("rabbit3000");
+        setenv("ORVANE_COM1", ("sim:" + boardName).c_str(), 1);
+        board_ = board::SimBoard::named(boardName);
         board_->setSpeedup(50);
         WMessageBox::SetResponder([this](const WMessageBoxRequest& r) {
             boxes.push_back(r);
@@ -65,10 +65,10 @@ protected:
             messages.push_back(m);
             return true;
         });
-        ASSERT_TRUE(Debugger::CreateDebugger(kRabbitSerial, true, false));
+        ASSERT_TRUE(Debugger::CreateDebugger(kRabbitSerial, true, rabbit4000));
         debugger = Debugger::GetDebugger();
         debugger->mainWindow = &main_;
-        target = static_cast<InterfaceRabbit*>(debugger->interface);
+        if (!rabbit4000) target = static_cast<InterfaceRabbit*>(debugger->interface);
     }
 
     void TearDown() override {
@@ -124,6 +124,9 @@ protected:
         return states;
     }
 
+    // The simulated board on COM1 and whether the debugger is made for a Rabbit 4000.
+    std::string boardName = "rabbit3000";
+    bool rabbit4000 = false;
     std::vector<WMessageBoxRequest> boxes;
     std::vector<SentMessage> messages;
     WMessageBoxReturn answer = IDOK;
