@@ -88,8 +88,6 @@ public:
     void RunFlash();
     // True when the program image must not be used on the connected Rabbit 4000/5000 board.
     bool CheckProgramBoardID(const std::string& program);
-    // Board ID of the project (Rabbit 4000/5000 targets).
-    uint32_t boardID = 0;
 
     // Starts the monitor thread for a run (the stop request cleared).
     void StartMonitor(bool clearStop = true);
@@ -194,8 +192,7 @@ public:
     std::atomic<updateFlags> lastViewUpdate{0};
 
     // What the loaded debug information tells run control and the breakpoints.
-    const ProgramMap& Map() const { return *programMap; }
-    std::unique_ptr<ProgramMap> programMap;
+    const ProgramMap& Map() const { return programMap_; }
 
     // Holds a running target stopped for the lifetime of the object, and lets it run on after.
     class HoldStopped {
@@ -232,6 +229,7 @@ private:
     uint32_t uiThread_;
     mutable std::mutex printfMutex_;
     std::string printf_;
+    ProgramMap programMap_{*this};
     std::string symbolText_;
     std::string sourceText_;
 };
