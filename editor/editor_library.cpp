@@ -346,11 +346,6 @@ void Editor::PageProperties(WWindow* parent) {
     editorStore().SetBinary("Editor Options", "Print margins", bytes);
 }
 
-void Editor::EnableDebugFunctions(bool on) {
-    if (!on) ClearPC();
-    for (Editor* e : editorList) e->DebugState();
-}
-
 int Editor::OpenEditor(Editor*& editor, WMDIParent* parent, std::string& path, unsigned line,
                        bool mustExist) {
     if (!path.empty() && path != "Untitled" && !hasExtension(path) && !platform::pathExists(path))

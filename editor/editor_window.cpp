@@ -26,7 +26,6 @@ int reloadSetting = 1;
 
 namespace {
 
-constexpr int kEditId = 102;
 constexpr int kStatusBase = 200;
 constexpr int kStatusFields = 8;
 
@@ -36,13 +35,17 @@ WDialogTemplate editorTemplate() {
     t.cx = 420;
     t.cy = 230;
     t.font = "8.MS Sans Serif";
-    t.controls.push_back({WControlKind::Custom, kEditId, "_edit", 0, 0, 420, 218, 0});
+    t.controls.push_back({WControlKind::Custom, Editor::kEditId, "_edit", 0, 0, 410, 208, 0});
+    t.controls.push_back(
+        {WControlKind::ScrollBar, Editor::kVScrollId, "", 410, 0, 10, 208, SBS_VERT});
+    t.controls.push_back({WControlKind::ScrollBar, Editor::kHScrollId, "", 0, 208, 410, 10, 0});
     const int widths[kStatusFields] = {120, 48, 44, 48, 22, 24, 22, 22};
     int x = 0;
     for (int i = 0; i < kStatusFields; ++i) {
         t.controls.push_back({WControlKind::Label, kStatusBase + i, "", x, 220, widths[i], 10, 0});
         x += widths[i] + 2;
     }
+    Editor::AddToolbarControls(t);
     return t;
 }
 
@@ -200,6 +203,7 @@ bool Editor::Create(WMDIParent* parent) {
     static const WDialogTemplate kTemplate = editorTemplate();
     if (!WMDIChild::Create(parent, kTemplate) || !edit_) return false;
     edit_->SetName("_edit");
+    buildControls();
     edit_->AddEventHandler(WEventId::Paint, [this](WEventData& d) {
         WRect r = edit_->GetClientRectangle();
         PaintInto(*d.canvas, r.w, r.h);
@@ -209,13 +213,6 @@ bool Editor::Create(WMDIParent* parent) {
                            [this](WEventData& d) { return Key(int(d.wParam), d.modifiers); });
     edit_->AddEventHandler(WEventId::Character, [this](WEventData& d) {
         Character(int(d.wParam));
-        return true;
-    });
-    edit_->AddEventHandler(WEventId::LeftButtonDown, [this](WEventData& d) {
-        engine_->MouseDown(d.point.x, d.point.y, d.modifiers & FSHIFT);
-        engine_->MouseUp(d.point.x, d.point.y);
-        afterCommand();
-        edit_->SetFocus();
         return true;
     });
     // A line posted by OpenEditor: the cursor goes there once the window is shown.
@@ -231,7 +228,13 @@ bool Editor::Create(WMDIParent* parent) {
         if (d.wParam == kCloseRequest && !closed_) Close();
         return true;
     });
-    AddEventHandler(WEventId::QueryClose, [this](WEventData&) { return !SaveQuestion(); });
+    AddEventHandler(WEventId::QueryClose, [this](WEventData&) {
+        // Save-on-close saves without asking; Shift held brings the question back.
+        if (editorSettings().saveOnClose() && !(WApplication::KeyboardModifiers() & FSHIFT) &&
+            engine_->isModified())
+            return !Save();
+        return !SaveQuestion();
+    });
     AddEventHandler(WEventId::Close, [this](WEventData&) {
         closing();
         Hide();
@@ -301,16 +304,9 @@ void Editor::PaintInto(WCanvas& canvas, int width, int height) {
         measured_ = true;
     }
     engine_->Resize(width, height);
-    // Keep the cursor in view.
-    long top = engine_->firstLine;
-    if (engine_->cursorLine() <= top) engine_->firstLine = engine_->cursorLine() - 1;
-    int rows = std::max(1, height / engine_->rowHeight);
-    if (engine_->cursorLine() > top + rows) engine_->firstLine = engine_->cursorLine() - rows;
-    if (engine_->displayColumn() < engine_->firstColumn)
-        engine_->firstColumn = engine_->displayColumn();
-    int columns = std::max(1, (width - engine_->gutterWidth) / engine_->charWidth - 1);
-    if (engine_->displayColumn() > engine_->firstColumn + columns)
-        engine_->firstColumn = engine_->displayColumn() - columns;
+    if (followCursor_) keepCursorInView(width, height);
+    followCursor_ = false;
+    syncScrollBars();
     if (syntaxHighlight && engine_->highlighter() && engine_->highlighter()->language())
         engine_->PaintHighlighted(canvas, width, height, true);
     else
@@ -322,6 +318,18 @@ void Editor::PaintInto(WCanvas& canvas, int width, int height) {
     int w = editorInsertMode() ? 2 : std::max(2, engine_->charWidth);
     canvas.FillRectangle(WRect{x, y, w, engine_->rowHeight}, WColor(0, 0, 0));
     engine_->updateWord = 0;
+}
+
+void Editor::keepCursorInView(int width, int height) {
+    long top = engine_->firstLine;
+    if (engine_->cursorLine() <= top) engine_->firstLine = engine_->cursorLine() - 1;
+    int rows = std::max(1, height / engine_->rowHeight);
+    if (engine_->cursorLine() > top + rows) engine_->firstLine = engine_->cursorLine() - rows;
+    if (engine_->displayColumn() < engine_->firstColumn)
+        engine_->firstColumn = engine_->displayColumn();
+    int columns = std::max(1, (width - engine_->gutterWidth) / engine_->charWidth - 1);
+    if (engine_->displayColumn() > engine_->firstColumn + columns)
+        engine_->firstColumn = engine_->displayColumn() - columns;
 }
 
 void Editor::setStatus(int field, const std::string& text) {
@@ -345,6 +353,8 @@ void Editor::setSomeModified(bool on) {
     if (on == someModified) return;
     someModified = on;
     if (WMenuItem* m = MenuItem(EditorMI_SaveAll)) m->Enable(on);
+    for (Editor* e : editorList)
+        if (WCommandButton* b = e->ToolButton(false, 105)) b->Enable(on);
 }
 
 void Editor::RefreshStatus() {
@@ -366,6 +376,7 @@ void Editor::RefreshStatus() {
     item(EditorMI_Copy, block);
     item(EditorMI_Delete, block);
     item(EditorMI_Paste, WClipboard::HasText());
+    enableTools();
     if (modified != shownModified_ || statusForce_) {
         statusForce_ = false;
         shownModified_ = modified;
@@ -522,28 +533,13 @@ void Editor::ChooseFont() {
     WriteEditorSettings();
 }
 
-void Editor::ClearBreakpoints() {
-    EditorDebugLink* link = editorDebugLink();
-    if (!link) return;
-    std::vector<Bookmark*> marks;
-    for (Bookmark* m : engine_->store()->marks())
-        if (m->kind == kBreakpointMark) marks.push_back(m);
-    for (Bookmark* m : marks) link->ClearSourceBP(m);
-    afterCommand();
-}
-
-void Editor::DebugState() {
-    EditorDebugLink* link = editorDebugLink();
-    debugLive_ = link && link->Debugging();
-    debugSource_ = debugLive_ && filePath_ != "Untitled";
-}
-
 void Editor::clearPrefix() {
     if (prefixState_) setStatus(0, savedStatus_);
     prefixState_ = 0;
 }
 
 void Editor::afterCommand() {
+    followCursor_ = true;
     RefreshStatus();
     if (edit_) edit_->Invalidate();
 }
@@ -650,111 +646,8 @@ void Editor::Character(int c) {
 }
 
 void Editor::OpenFind(bool replaceMode) {
-    if (!EditorFind::dialog) EditorFind::dialog = new EditorFind();
+    bool made = !EditorFind::dialog;
+    if (made) EditorFind::dialog = new EditorFind();
     EditorFind::dialog->Open(this, replaceMode);
-}
-
-// --- the debugger's side ---
-
-namespace {
-void breakpointMarkCallback(Bookmark* mark, int event) {
-    auto* bp = static_cast<EditorBreakpoint*>(mark->data);
-    if (!bp) return;
-    if (event == kMarkMoved) {
-        bp->line = mark->line;
-    } else if (event == kMarkRemoved || event == kMarkClosed) {
-        bp->mark = nullptr;
-        if (event == kMarkRemoved && !bp->keep && editorDebugLink())
-            editorDebugLink()->DeleteBreakpoint(bp);
-    }
-}
-}  // namespace
-
-void Editor::SetSourceBP(EditorBreakpoint* bp) {
-    Editor* e = FindEditor(bp->file);
-    if (!e) return;
-    Bookmark* m = e->engine_->FindBookmark(kBreakpointMark, bp->line);
-    if (!m) m = e->engine_->AddBookmark(kBreakpointMark, bp->line, breakpointMarkCallback, bp);
-    if (!m) return;
-    m->data = bp;
-    m->callback = breakpointMarkCallback;
-    bp->mark = m;
-    e->engine_->Update(kUpdateAll, 1);
-    e->afterCommand();
-}
-
-void Editor::ClearSourceBP(EditorBreakpoint* bp) {
-    Editor* e = FindEditor(bp->file);
-    if (!e) return;
-    if (Bookmark* m = e->engine_->FindBookmark(kBreakpointMark, bp->line)) {
-        bp->keep = true;  // the debugger is deleting it already
-        e->engine_->RemoveBookmarkPtr(m);
-        bp->keep = false;
-    }
-    bp->mark = nullptr;
-    e->afterCommand();
-}
-
-void Editor::ToggleBreakpoint() {
-    EditorDebugLink* link = editorDebugLink();
-    if (!link) return;
-    long line = engine_->cursorLine();
-    if (Bookmark* m = engine_->FindBookmark(kBreakpointMark, line))
-        link->ClearSourceBP(m);
-    else
-        link->SetSourceBP(filePath_, line);
-}
-
-void Editor::RunToCursor() {
-    EditorDebugLink* link = editorDebugLink();
-    if (link && link->Debugging()) link->RunTo(filePath_, engine_->cursorLine());
-}
-
-void Editor::ShowPC(long line) {
-    if (pcEditor && pcEditor != this) ClearPC();
-    engine_->RemoveAllBookmarks(kPcMark, 1);
-    if (line > 0) {
-        engine_->AddBookmark(kPcMark, line, nullptr, nullptr);
-        pcEditor = this;
-        engine_->GotoLine(line, 1);
-        engine_->Update(276, 1);
-    }
-    afterCommand();
-}
-
-void Editor::ClearPC() {
-    if (pcEditor) {
-        pcEditor->engine_->RemoveAllBookmarks(kPcMark, 1);
-        pcEditor->afterCommand();
-    }
-    pcEditor = nullptr;
-}
-
-Editor* Editor::FindReplaceEditor(const char* file, long line) {
-    if (!file) {
-        if (pcEditor) pcEditor->ShowPC(line ? pcEditor->engine_->cursorLine() : 0);
-        return nullptr;
-    }
-    if (Editor* e = FindEditor(file)) {
-        e->engine_->GotoLine(line, 1);
-        e->ShowPC(line);
-        return e;
-    }
-    Editor* top = GetTopEditor();
-    if (!top || !platform::pathExists(file)) return nullptr;
-    // The top editor's window shows the file, unless its own text has changes that are not
-    // saved: those are never thrown away, the file gets a window of its own instead.
-    if (top->engine_->isModified() || !top->GetFrame()) {
-        Editor* e = nullptr;
-        std::string path = file;
-        if (OpenEditor(e, top->GetFrame(), path, unsigned(line), true) < 0) return nullptr;
-        e->ShowPC(line);
-        return e;
-    }
-    top->engine_->RemoveAllBookmarks(0, 0);
-    if (pcEditor == top) pcEditor = nullptr;
-    if (!top->LoadFile(file, true)) return nullptr;
-    top->engine_->GotoLine(line, 1);
-    top->ShowPC(line);
-    return top;
+    if (made) sendToFrame("CMDlocateFind", 0, reinterpret_cast<intptr_t>(EditorFind::dialog));
 }

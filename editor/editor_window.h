@@ -95,8 +95,35 @@ public:
     void ChooseFont();
     // Deletes the breakpoints of this file.
     void ClearBreakpoints();
-    // Works out whether the window shows a source of the debugged program.
-    void DebugState();
+    // Works out whether the window shows a source of the debugged program; with the toolbar
+    // the debug toolbar follows it.
+    void DebugState(bool toolbar = true);
+    bool DebugSource() const { return debugSource_; }
+    bool DebugLive() const { return debugLive_; }
+    void SetPCHere();
+    void AddWatch();
+    void DebugToolCommand(int id);
+    // The hover tip's text for the mouse position in the edit area (empty: no tip).
+    std::string HoverText(int x, int y);
+    // Controls of the window: the edit area, its scroll bars, and the buttons of the main and
+    // the debug toolbar (button n of a toolbar is control kMainToolBase or kDebugToolBase + n).
+    static constexpr int kEditId = 102, kVScrollId = 103, kHScrollId = 104;
+    static constexpr int kMainToolBase = 1000, kDebugToolBase = 1200;
+    static void AddToolbarControls(WDialogTemplate& t);
+    WCommandButton* ToolButton(bool debugBar, int id) const;
+    bool ToolbarShown(bool debugBar) const { return debugBar ? debugBarShown_ : mainBarShown_; }
+    void ShowToolbar(bool debugBar, bool on);
+    WPopupMenu* PopupMenu() const { return popup_.get(); }
+    // Opens the popup at a point of the edit area, with the debugger items enabled as they
+    // may be used (nothing shows without a display).
+    void OpenPopup(WPoint point);
+    void EnablePopupItems();
+    // The edit area's scroll step as its scroll bars give it: kinds of WScrollCode.
+    void ScrollView(bool vertical, int code, int position);
+    // A wheel turn over the edit area: two lines a notch.
+    void Wheel(int delta);
+    void Layout();
+    WScrollBar* ScrollBar(bool vertical) const { return vertical ? vScroll_ : hScroll_; }
     // The user event that asks the window to close.
     static constexpr intptr_t kCloseRequest = 1;
     // Some editor shows a modified text (drives "Save all").
@@ -140,6 +167,8 @@ public:
     void ToggleBreakpoint();
     void RunToCursor();
     void ShowPC(long line);
+    // Refreshes the program-counter mark from the debugger (show: the program is stopped).
+    void PCMark(bool show);
     static Editor* pcEditor;
     // Auto-save interval; 0 is off. Tests shorten it.
     static int autoSaveMilliseconds;
@@ -155,6 +184,13 @@ private:
     static void RefreshOthersModified();
     static void setSomeModified(bool on);
     void afterSave();
+    void buildControls();
+    std::string wordAtCursor();
+    void popupCommand(int id);
+    void toolCommand(bool debugBar, int id);
+    void syncScrollBars();
+    void keepCursorInView(int width, int height);
+    void enableTools();
     bool menuClick(int item);
     void setStatus(int field, const std::string& text);
     void clearPrefix();
@@ -174,7 +210,21 @@ private:
     long shownLine_ = -1;
     bool measured_ = false;
     bool debugSource_ = false, debugLive_ = false;
+    WScrollBar* vScroll_ = nullptr;
+    WScrollBar* hScroll_ = nullptr;
+    std::unique_ptr<WPopupMenu> popup_;
+    bool mainBarShown_ = false, debugBarShown_ = false;
+    bool dragging_ = false;
+    int mouseX_ = 0, mouseY_ = 0;
+    WRect tipRect_{0, 0, 0, 0};
+    bool followCursor_ = true;
 };
+
+// The logical program counter that reaches the code at `address` through the same memory
+// mapping as the current one (physical and logical program counter); false when the address
+// lies outside it (into or out of the XPC window).
+bool newProgramCounter(unsigned address, unsigned physicalPC, unsigned logicalPC,
+                       unsigned& logical);
 
 // The library's message hook for the engine: boxes, questions and dialogs of the editor windows.
 int editorWindowHook(int code, const void* argument, long number, void* output);

@@ -225,6 +225,42 @@ public:
     virtual void RunTo(const std::string& file, long line) { (void)file, (void)line; }
     // Connected with debug information loaded.
     virtual bool Debugging() { return false; }
+    // Connected with the kernel answering.
+    virtual bool Live() { return false; }
+    virtual bool Running() { return false; }
+    // The loaded program has line information for the file (its debugger path).
+    virtual bool HasSource(const std::string& file) {
+        (void)file;
+        return false;
+    }
+    // The debug toolbar's commands; Command takes a button of the debug toolbar.
+    virtual void Command(int button) { (void)button; }
+    virtual void TrackSource() {}
+    virtual void Update(unsigned flags) { (void)flags; }
+    // The address of a source line's own code; false when it has none.
+    virtual bool LineAddress(const std::string& file, long line, unsigned& address) {
+        (void)file, (void)line, (void)address;
+        return false;
+    }
+    // The program counter: its physical address and its logical (16-bit) value.
+    virtual bool ProgramCounter(unsigned& physical, unsigned& logical) {
+        (void)physical, (void)logical;
+        return false;
+    }
+    virtual bool SetProgramCounter(unsigned logical) {
+        (void)logical;
+        return false;
+    }
+    // Shows one of the debugger library's messages by its number.
+    virtual void ShowError(int id) { (void)id; }
+    virtual void AddWatch(const std::string& expression) { (void)expression; }
+    // The value of an expression for a hover tip; false when it has none.
+    virtual bool Evaluate(std::string& text) {
+        (void)text;
+        return false;
+    }
+    // "Break at ..." for the status bar while the program is stopped; empty when not.
+    virtual std::string BreakText() { return std::string(); }
     // The program counter's source file (null when none) and line.
     virtual const char* PCSource(long& line) {
         line = 0;
@@ -477,6 +513,8 @@ public:
     bool isModified() const { return lineModified_ || (store_ && store_->modified); }
     // Commits a changed line to the store and marks the text as not modified.
     void ClearModified();
+    // Writes a changed line back to the store (a new change group); the text stays modified.
+    void CommitLine();
     // The text of a line as it stands (the line buffer for the cursor line).
     std::string lineText(long line);
     // The whole text as it would be saved.

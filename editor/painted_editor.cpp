@@ -44,6 +44,29 @@ void WEditor::MeasureFont(WCanvas& canvas) {
     rowHeight = std::max(1, m.height + m.externalLeading);
 }
 
+void WEditor::ShareStore(WEditor* other) {
+    if (!other || other == this || !other->store_ || other->store_ == store_) return;
+    if (store_) {
+        if (store_->detachView(this)) delete store_;
+        store_ = nullptr;
+    }
+    // The other view's changed line goes to the store before this view reads from it.
+    other->CommitLine();
+    store_ = other->store_;
+    lineCount_ = other->lineCount_;
+    displayColumn_ = other->displayColumn_;
+    cursorLine_ = other->cursorLine_;
+    charIndex_ = other->charIndex_;
+    lineModified_ = false;
+    options = other->options;
+    matching = other->matching;
+    tabSize = other->tabSize;
+    indentSize = other->indentSize;
+    rightMargin = other->rightMargin;
+    store_->attachView(this);
+    Update(kUpdateCursor, 1);
+}
+
 void WEditor::Resize(int width, int height) {
     int oldWidth = viewWidth;
     viewPixelWidth_ = width;

@@ -21,6 +21,9 @@ public:
     WEditor(int memoryKB, const char* fileName, int noLoad);
     ~WEditor() override;
 
+    // This view shows the other view's text from now on: it leaves its own store (deleted when
+    // no other view has it) and takes over the other view's position and settings.
+    void ShareStore(WEditor* other);
     void SetFontAndColors(const WFont& font, WColor text, WColor background, WColor selectionText,
                           WColor selectionBackground);
     WFont GetFont() const { return font_; }

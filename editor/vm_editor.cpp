@@ -69,6 +69,13 @@ void CVMEditor::ClearModified() {
     store_->modified = false;
 }
 
+void CVMEditor::CommitLine() {
+    if (!usable() || !lineModified_) return;
+    store_->attachView(this);
+    store_->advanceGroup();
+    storeLine();
+}
+
 void CVMEditor::DiscardRecovery() {
     if (store_ && !store_->fileName.empty()) {
         std::string name = RecoveryName();

@@ -37,6 +37,23 @@ bool WApplication::IsInitialized() {
     return qobject_cast<QApplication*>(QCoreApplication::instance());
 }
 
+namespace {
+std::optional<unsigned>& testModifiers() {
+    static std::optional<unsigned> m;
+    return m;
+}
+}  // namespace
+
+unsigned WApplication::KeyboardModifiers() {
+    if (testModifiers()) return *testModifiers();
+    if (!IsInitialized()) return 0;
+    return wqt::modifiers(QGuiApplication::queryKeyboardModifiers());
+}
+
+void WApplication::SetKeyboardModifiersForTesting(std::optional<unsigned> modifiers) {
+    testModifiers() = modifiers;
+}
+
 bool WApplication::HasDisplay() {
     if (!IsInitialized()) return false;
     const QString p = QGuiApplication::platformName();

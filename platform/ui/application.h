@@ -25,6 +25,10 @@ public:
     // Keeps handling events until done() answers true (checked at least every few milliseconds),
     // so that a worker the user-interface thread waits for can still reach the windows.
     static void WaitWhileHandlingEvents(const std::function<bool()>& done);
+    // The modifier keys held now (FSHIFT, FCONTROL, FALT). Tests set what it answers; nothing
+    // returns to the keyboard.
+    static unsigned KeyboardModifiers();
+    static void SetKeyboardModifiersForTesting(std::optional<unsigned> modifiers);
     // The caption of message boxes that name none.
     static void SetName(const std::string& name);
     static std::string GetName();

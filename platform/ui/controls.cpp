@@ -772,5 +772,7 @@ QWidget* WPaintBox::MakeWidget(QWidget* parent, const WControlEntry&) {
     auto* w = new QWidget(parent);
     w->setFocusPolicy(Qt::StrongFocus);
     w->setAutoFillBackground(true);
+    w->setMouseTracking(true);  // moves without a button too (hover values)
+    w->setProperty("orvanePaintBox", true);
     return w;
 }

@@ -66,6 +66,20 @@ void RightClick(WWindow& window, WPoint point) {
         QTest::mouseClick(target, Qt::RightButton, Qt::NoModifier, QPoint(point.x, point.y));
 }
 
+void Drag(WWindow& window, const std::vector<WPoint>& points) {
+    QWidget* target = mouseTarget(window);
+    if (!target || points.empty()) return;
+    auto send = [&](QEvent::Type type, WPoint p, Qt::MouseButton button, Qt::MouseButtons held) {
+        QPointF local(p.x, p.y);
+        QMouseEvent e(type, local, target->mapToGlobal(local), button, held, Qt::NoModifier);
+        QApplication::sendEvent(target, &e);
+    };
+    send(QEvent::MouseButtonPress, points.front(), Qt::LeftButton, Qt::LeftButton);
+    for (std::size_t i = 1; i < points.size(); ++i)
+        send(QEvent::MouseMove, points[i], Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, points.back(), Qt::LeftButton, Qt::NoButton);
+}
+
 void ClickHeading(WWindow& tree, int column) {
     auto* view = qobject_cast<QTreeView*>(tree.GetWidget());
     if (!view || view->isHeaderHidden()) return;

@@ -2,6 +2,7 @@
 // Tools for tests of windows: input as the user gives it, images of windows, modal dialogs.
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/ui/types.h"
 
@@ -23,6 +24,9 @@ void PressKey(WWindow& window, int key, unsigned modifiers = 0);
 // Clicks with the left button at a point of the window's client area (double: a double click).
 void Click(WWindow& window, WPoint point, bool doubleClick = false);
 void RightClick(WWindow& window, WPoint point);
+// Presses the left button at one point, moves with it held through the others, releases at the
+// last.
+void Drag(WWindow& window, const std::vector<WPoint>& points);
 // Turns the mouse wheel over a point of the window (120 per notch, positive away from the user).
 void Wheel(WWindow& window, WPoint point, int delta);
 // Clicks the title of a heading column of a tree view.

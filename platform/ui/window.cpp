@@ -156,16 +156,33 @@ bool WWindowEventFilter::Translate(QWidget* widget, QEvent* e) {
         return false;
     }
     case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease: {
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove: {
         auto* m = static_cast<QMouseEvent*>(e);
         WEventData d;
         d.point = {int(m->position().x()), int(m->position().y())};
         d.modifiers = wqt::modifiers(m->modifiers());
-        if (e->type() == QEvent::MouseButtonPress && m->button() == Qt::LeftButton)
-            return w->CallEventHandler(WEventId::LeftButtonDown, d);
-        if (e->type() == QEvent::MouseButtonRelease && m->button() == Qt::RightButton)
-            return w->CallEventHandler(WEventId::RightButtonUp, d);
-        return false;
+        const bool paintBox = widget->property("orvanePaintBox").toBool();
+        const bool left = m->button() == Qt::LeftButton, right = m->button() == Qt::RightButton;
+        switch (e->type()) {
+        case QEvent::MouseButtonPress:
+            if (left) return w->CallEventHandler(WEventId::LeftButtonDown, d);
+            if (right && paintBox) w->CallEventHandler(WEventId::RightButtonDown, d);
+            return false;
+        case QEvent::MouseButtonRelease:
+            if (right) return w->CallEventHandler(WEventId::RightButtonUp, d);
+            if (left && paintBox) return w->CallEventHandler(WEventId::LeftButtonUp, d);
+            return false;
+        case QEvent::MouseButtonDblClick:
+            // Lists and trees report their double clicks themselves.
+            if (left && paintBox) return w->CallEventHandler(WEventId::DoubleClick, d);
+            return false;
+        default:
+            if (!paintBox) return false;
+            d.wParam = (m->buttons() & Qt::LeftButton) ? 1 : 0;
+            return w->CallEventHandler(WEventId::MouseMove, d);
+        }
     }
     case QEvent::Wheel: {
         auto* wheel = static_cast<QWheelEvent*>(e);

@@ -51,6 +51,11 @@ enum class WEventId : int {
     MouseWheel,  // wParam: the distance, 120 per notch, positive away from the user
     Message,     // a registered message: data.message with wParam and lParam; data.result answers
     Character,   // a typed character (after an unhandled KeyDown): wParam its code, 1 to 255
+    // Mouse events of a paint box (point and modifiers as LeftButtonDown). MouseMove: wParam 1
+    // while the left button is held.
+    MouseMove,
+    LeftButtonUp,
+    RightButtonDown,
 };
 
 class WEventGenerator;
