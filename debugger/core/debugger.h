@@ -88,6 +88,8 @@ public:
     void RunFlash();
     // True when the program image must not be used on the connected Rabbit 4000/5000 board.
     bool CheckProgramBoardID(const std::string& program);
+    // Board ID of the project (Rabbit 4000/5000 targets).
+    uint32_t boardID = 0;
 
     // Starts the monitor thread for a run (the stop request cleared).
     void StartMonitor(bool clearStop = true);
