@@ -74,6 +74,7 @@ Debugger::Debugger() : uiThread_(platform::currentThreadId()) {
 
 Debugger::~Debugger() {
     stopThreads = true;
+    WaitThread(loaderThread, 10000);
     WaitThread(monitorThread, 1000);
     forgetTemporaryBreakpoints();
     if (interface) {
@@ -122,6 +123,7 @@ TdetectResult Debugger::Connect(int port, serialRate rate) {
 
 void Debugger::Disable(bool closePort) {
     stopThreads = true;
+    WaitThread(loaderThread, 2000);
     WaitThread(monitorThread, 1000);
     paused = 0;
     if (interface) TimedStatus(ravel::formatString(119, interface->CpuName().c_str()), 0);
@@ -150,6 +152,7 @@ void Debugger::Disable(bool closePort) {
 
 void Debugger::Destroy() {
     stopThreads = true;
+    WaitThread(loaderThread, 10000);
     WaitThread(monitorThread, 1000);
     Breakpoint::DeleteAll();
     forgetTemporaryBreakpoints();
