@@ -141,6 +141,8 @@ TEST_F(ProgramLoad, ProgramAndDebugInformationLoadAndRunToMain) {
     EXPECT_NE(std::find(states.begin(), states.end(), 2), states.end());  // run commands greyed
     EXPECT_NE(std::find(states.begin(), states.end(), 7), states.end());  // loaded
     EXPECT_TRUE(debugger->debugInfoLoaded.load());
+    // The run to main plants its breakpoint in the image: the image is whole once it stopped.
+    ASSERT_TRUE(waitFor([&] { return !debugger->running.load(); }, 10000));
     expectImageOnBoard();
 
     // Three source files, found by the paths the tools were given.
