@@ -1,0 +1,42 @@
+#include "ide/project/lib_fdx.h"
+
+#include "ide/project/fdx.h"
+
+#include <istream>
+#include <ostream>
+
+namespace project {
+
+namespace {
+
+std::string readLine(std::istream& stream) {
+    std::string line;
+    if (!std::getline(stream, line)) return {};
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() > 254) line.resize(254);
+    return line;
+}
+
+}  // namespace
+
+void libFDX::Write(std::ostream& stream, bool) const {
+    stream << "@pomel options\r\n" << (pomelList ? '1' : '0') << "\r\n" << outFilePath << "\r\n";
+    stream << "@end\r\n";
+}
+
+void libFDX::Read(std::istream& stream) {
+    std::string flags = readLine(stream);
+    pomelList = !flags.empty() && flags[0] != '0';
+    outFilePath = readLine(stream);
+}
+
+std::string libFDX::GetCommandLine(int modelIndex) const {
+    std::string text = "-D ";
+    if (pomelList) text += "-L ";
+    // Inner quotes are doubled as in every other tool text, so that such a name reaches the
+    // librarian whole.
+    if (modelIndex == -1) text += quoteArgument(outFilePath) + " ";
+    return text;
+}
+
+}  // namespace project

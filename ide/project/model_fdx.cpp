@@ -1,0 +1,128 @@
+#include "ide/project/model_fdx.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <istream>
+#include <ostream>
+#include <system_error>
+#include <utility>
+
+namespace project {
+
+namespace {
+
+std::string readLine(std::istream& stream) {
+    std::string line;
+    if (!std::getline(stream, line)) return {};
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() > 254) line.resize(254);
+    return line;
+}
+
+void writeLine(std::ostream& stream, const std::string& text) { stream << text << "\r\n"; }
+
+void writeList(std::ostream& stream, const std::vector<std::string>& list) {
+    writeLine(stream, std::to_string(list.size()));
+    for (const auto& element : list) writeLine(stream, element);
+}
+
+void readList(std::istream& stream, std::vector<std::string>& list) {
+    long count = std::strtol(readLine(stream).c_str(), nullptr, 10);
+    list.clear();
+    for (long i = 0; i < count; ++i) {
+        std::string element = readLine(stream);
+        if (!stream) break;  // a count larger than the file
+        list.push_back(std::move(element));
+    }
+}
+
+}  // namespace
+
+void modelFDX::Write(std::ostream& stream, bool) const {
+    writeLine(stream, "@model options");
+    writeLine(stream, inactive ? "1" : "0");
+    writeLine(stream, name);
+    writeLine(stream, asmOutPath);
+    writeList(stream, asmDefine_lb);
+    writeLine(stream, cOutPath);
+    writeList(stream, cDefine_lb);
+    writeLine(stream, linkOutput);
+    writeList(stream, rename_lb);
+    writeLine(stream, "@end");
+}
+
+void modelFDX::Read(std::istream& stream) {
+    std::string flags = readLine(stream) + "0000";
+    inactive = flags[0] != '0';
+    name = readLine(stream);
+    asmOutPath = readLine(stream);
+    readList(stream, asmDefine_lb);
+    cOutPath = readLine(stream);
+    readList(stream, cDefine_lb);
+    linkOutput = readLine(stream);
+    readList(stream, rename_lb);
+}
+
+std::string modelFDX::GetCommandAdditions(int tool, bool skipFolder) const {
+    std::string text;
+    auto objects = [&](const std::string& folder, const std::vector<std::string>& defines) {
+        if (!skipFolder) text += " -h" + quoteArgument(folder);
+        for (const auto& definition : defines) text += " -d" + definition;
+    };
+    switch (tool) {
+    case kAssembler: objects(asmOutPath, asmDefine_lb); break;
+    case kCompiler: objects(cOutPath, cDefine_lb); break;
+    case kLinker:
+        text += " -o" + quoteArgument(linkOutput);
+        for (const auto& rename : rename_lb) text += " -r" + rename;
+        break;
+    case kLibrarian: text += " " + quoteArgument(linkOutput); break;
+    default: break;
+    }
+    return text;
+}
+
+std::string modelFDX::GetOutputPath(int kind) const {
+    switch (kind) {
+    case 0: return asmOutPath;
+    case 1: return cOutPath;
+    case 2: return linkOutput;
+    default: return {};
+    }
+}
+
+modelFDX& ModelList::operator[](int index) {
+    if (index < 0) {
+        scratch_ = modelFDX();
+        return scratch_;
+    }
+    if (index >= size()) models_.resize(static_cast<std::size_t>(index) + 1);
+    return models_[static_cast<std::size_t>(index)];
+}
+
+const modelFDX& ModelList::operator[](int index) const {
+    static const modelFDX empty;
+    if (index < 0 || index >= size()) return empty;
+    return models_[static_cast<std::size_t>(index)];
+}
+
+std::string ItemOutputPath(const ModelList& models, bool checkFolders, const FDX& item, int kind,
+                           int modelIndex,
+                           const std::function<bool(const std::string&)>& checkFolder) {
+    std::string folder;
+    if (modelIndex == -1 || item.ignoreModel || (kind != kAsmSource && kind != kCSource))
+        folder = item.outPath;
+    else
+        folder = models[modelIndex].GetOutputPath(kind);
+    if (checkFolders) {
+        if (checkFolder) {
+            checkFolder(folder);
+        } else if (!folder.empty()) {
+            std::error_code error;
+            std::filesystem::create_directories(folder, error);
+        }
+    }
+    return folder + item.outName;
+}
+
+}  // namespace project
