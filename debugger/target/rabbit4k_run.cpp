@@ -127,7 +127,7 @@ bool InterfaceRabbit4k::CarryOut(uint16_t pc, const uint8_t* all, int length,
         } else if (op == 0xC7) {  // LJP xpc,mn: the far form
             PutWord(kXPC, code[3]);
             next = word(1);
-        } else if ((op & 0xC7) == 0x20 || (op & 0xE7) == 0xA0) {  // JR cc
+        } else if ((op & 0xE7) == 0x20 || (op & 0xE7) == 0xA0) {  // JR cc
             next = holds(f, relativeCondition(op)) ? plus(2 + rel8(1)) : plus(2);
         } else {  // JP cc
             next = holds(f, jumpCondition(op)) ? word(1) : plus(3);
