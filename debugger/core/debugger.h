@@ -157,8 +157,6 @@ public:
     std::atomic<bool> createFailed{false};
     uint32_t updateMenusMessage = 0;
     uint32_t notifyTargetMessage = 0;
-    // The board ID of the Rabbit 4000 target's configuration.
-    uint32_t boardID = 0;
     createDebugger kind = kNoTargetZ180;
     std::atomic<int> runNesting{0};
     std::atomic<bool> stopThreads{false};
