@@ -4,6 +4,7 @@
 
 #include "debugger/core/breakpoints.h"
 #include "debugger/core/debugger.h"
+#include "debugger/core/expression.h"
 
 namespace {
 
@@ -101,11 +102,13 @@ public:
         unsigned address = 0;
         d->GetPCsourceName(line, address);
         char text[300];
-        std::snprintf(text, sizeof text, "Break at %05.5X", address);
+        std::snprintf(text, sizeof text, "Break at %.5X", address);
         std::string shown = text;
         if (d->currentFunction && !d->currentFunction->name.empty()) {
-            std::snprintf(text, sizeof text, "%s in %s ( )", shown.c_str(),
-                          d->currentFunction->name.c_str());
+            // The C name, without the '_' (or '$') the compiler puts before it.
+            const std::string& name = d->currentFunction->name;
+            std::size_t skip = name.size() > 1 && (name[0] == '_' || name[0] == '$') ? 1 : 0;
+            std::snprintf(text, sizeof text, "%s in %s ( )", shown.c_str(), name.c_str() + skip);
             shown = text;
         } else if (const char* symbol = d->GetSymbol(address)) {
             std::snprintf(text, sizeof text, "%s - %s", shown.c_str(), symbol);
