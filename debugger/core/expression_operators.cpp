@@ -176,9 +176,16 @@ bool arithmetic(ExpressionAction a, value& left, value& right) {
         int64_t x = integerOf(left), y = integerOf(right);
         int64_t r = 0;
         switch (a) {
-        case kActMultiply: r = x * y; break;
-        case kActAdd: r = x + y; break;
-        case kActSubtract: r = x - y; break;
+        // The low 32 bits are the same for signed and unsigned operands.
+        case kActMultiply:
+            r = static_cast<int64_t>(static_cast<uint64_t>(x) * static_cast<uint64_t>(y));
+            break;
+        case kActAdd:
+            r = static_cast<int64_t>(static_cast<uint64_t>(x) + static_cast<uint64_t>(y));
+            break;
+        case kActSubtract:
+            r = static_cast<int64_t>(static_cast<uint64_t>(x) - static_cast<uint64_t>(y));
+            break;
         case kActDivide:
         case kActRemainder:
             if (y == 0) {

@@ -515,10 +515,15 @@ Inspect* createInspector(const value& v, unsigned fmt, const std::string& name, 
 void inspectorExpand(Inspect& in) {
     if (!in.record) return;
     in.children.clear();
+    if (in.depth >= kMaxInspectorDepth) {
+        in.childCount = 0;
+        return;
+    }
     TargetInterface* t = target();
     const debug_type* r = in.record;
     auto add = [&](Inspect* child, Inspect* bytesFrom, size_t offset) {
         if (!child) return;
+        child->depth = in.depth + 1;
         if (bytesFrom) {
             child->parentBytes = bytesFrom;
             child->parentOffset = offset;

@@ -56,6 +56,9 @@ public:
     std::vector<uint8_t> byteCopy;
     const debug_type* record;
     bool expandable = false;
+    // How far below the inspector the watch made it lies; a corrupt type description that holds
+    // itself ends the nesting there.
+    int depth = 0;
 
 protected:
     // Its bytes, from the parent's copy or from the target; false when none could be had.
@@ -183,6 +186,7 @@ extern size_t inspectTextLimit;
 // characters.
 inline constexpr int kMaxArrayElements = 500;
 inline constexpr int kPointerStringLength = 256;
+inline constexpr int kMaxInspectorDepth = 32;
 
 // The input box of the change dialog: title, prompt, the key of its remembered answers and the
 // text, which it may change; false on Cancel. The debugger's views install theirs.

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 #include "debugger/core/bcd_real.h"
 #include "debugger/core/expression_evaluator.h"
 #include "debugger/core/expression_values.h"
+#include "debugger/core/inspect.h"
 #include "tests/debugger/core/expression_fixture.h"
 
 namespace ravel_test {
@@ -501,6 +503,44 @@ TEST_F(ExpressionLanguage, ParserDepthIsBoundedByTenStates) {
     EXPECT_EQ(integerOf(v), 7 + 2 * (-5 - 1));
     EXPECT_FALSE(Eval("-(-(-(-(-(-(-(-(-1))))))))", v));
     EXPECT_EQ(log.Take(), "Illegal C expression syntax.");
+}
+
+TEST_F(ExpressionLanguage, RandomTextsNeverCrashAndFailCleanly) {
+    // Fragments of the language, the program's names and malformed numbers, joined at random.
+    const char* const fragments[] = {
+        "counter", "ucount", "big",    "ubig", "ch",    "uch",    "fl",         "table",   "ptr",
+        "rp",      "text",   "farp",   "pp",   "rec",   "recs",   "u",          "nothing", "ff",
+        "hue",     "many",   "main",   "bcd",  "n",     "deep",   "r",          "A",       "hl",
+        "NULL",    "util",   "limit",  "x",    "y",     "next",   "name",       "b",       "l",
+        "0",       "1",      "-1",     "200",  "40000", "100000", "0x80000000", "1.5",     "1.5f",
+        "0.0",     "'a'",    "\"s\"",  "''",   "1e",    "12x",    "0ff",        "?",       ":",
+        "||",      "&&",     "|",      "^",    "&",     "==",     "!=",         "<",       ">",
+        "<=",      ">=",     "<<",     ">>",   "+",     "-",      "*",          "/",       "%",
+        "~",       "!",      "@",      "[",    "]",     ".",      "->",         "::",      "(",
+        ")",       "#",      "sizeof", " ",    "=",     "\\",     "$"};
+    std::mt19937 random(1234);
+    std::uniform_int_distribution<size_t> pick(0, std::size(fragments) - 1);
+    std::uniform_int_distribution<int> length(1, 12);
+    int succeeded = 0;
+    for (int round = 0; round < 4000; ++round) {
+        std::string text;
+        for (int i = length(random); i > 0; --i) text += fragments[pick(random)];
+        value v;
+        bool failed = evaluateInput(text.c_str(), v, true, round % 2 == 0);
+        EXPECT_EQ(failed, v.invalid) << text;
+        unsigned address = 0;
+        parseAddress(text.c_str(), address, false);
+        if (failed) continue;
+        ++succeeded;
+        std::unique_ptr<Inspect> in(createInspector(v, kFormatDecimal | kFormatHex, text, 2));
+        if (!in) continue;
+        in->Read();
+        in->Text();
+        inspectorExpand(*in);
+        for (auto& child : in->children) child->Text();
+    }
+    EXPECT_GT(succeeded, 100);
+    log.Take();
 }
 
 TEST_F(ExpressionLanguage, BcdFloats) {

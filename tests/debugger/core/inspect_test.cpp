@@ -107,6 +107,21 @@ TEST_F(Inspectors, VoidAndTypedefsCannotBeInspected) {
     EXPECT_EQ(log.Take(), "Cannot inspect or watch void types. | Cannot inspect typedef.");
 }
 
+TEST_F(Inspectors, ATypeThatHoldsItselfEndsItsNesting) {
+    // A corrupt description: a structure whose one member is the structure itself.
+    Type(47, kKindStruct, 4, 0, 0, {{47, 0, "self"}}, "loop");
+    value v;
+    v.type = 47;
+    v.address = kRec;
+    std::unique_ptr<Inspect> in(createInspector(v, kFormatDecimal, "loop", 2));
+    ASSERT_TRUE(in);
+    in->Read();
+    int depth = 0;
+    for (Inspect* at = in.get(); !at->children.empty(); at = at->children[0].get()) ++depth;
+    EXPECT_EQ(depth, kMaxInspectorDepth);
+    EXPECT_FALSE(in->Text().empty());
+}
+
 TEST_F(Inspectors, PointersExpandToWhatTheyPointAt) {
     auto ptr = Make("ptr");
     EXPECT_EQ(ptr->childCount, 1);
