@@ -310,8 +310,19 @@ void RabbitBackEnd::debugRecord(DebugRecord kind, Symbol* symbol, std::uint32_t 
     case DebugRecord::functionEnd: debug_.functionEnd(functionLabelB_, first); return;
     case DebugRecord::blockBegin:
         debug_.blockBegin(static_cast<int>(first), static_cast<int>(second));
+        // The record names the block's bounds: its labels stand where the block begins and ends.
+        if (debug_.fullInfo) {
+            cg_.placeLabel(static_cast<int>(first));
+            blockEnds_.push_back(static_cast<int>(second));
+        }
         return;
-    case DebugRecord::blockEnd: debug_.blockEnd(); return;
+    case DebugRecord::blockEnd:
+        if (debug_.fullInfo && !blockEnds_.empty()) {
+            cg_.placeLabel(blockEnds_.back());
+            blockEnds_.pop_back();
+        }
+        debug_.blockEnd();
+        return;
     case DebugRecord::local:
         if (symbol) debug_.local(name, -static_cast<int>(symbol->offset) - 1, typeNumberOf(symbol));
         return;

@@ -86,6 +86,8 @@ private:
     std::vector<std::vector<ExprNode>> steps_;
     int functionLabelA_ = 0, functionLabelB_ = 0;
     bool labelsReserved_ = false;  // made for the function whose prologue comes next
+    // The end labels of the open blocks whose bounds the debug records name (-S).
+    std::vector<int> blockEnds_;
 };
 
 }  // namespace pelcor::cg

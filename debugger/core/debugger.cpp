@@ -75,6 +75,7 @@ Debugger::Debugger() : uiThread_(platform::currentThreadId()) {
 
 Debugger::~Debugger() {
     stopThreads = true;
+    WaitThread(loaderThread, 10000);
     WaitThread(monitorThread, 1000);
     forgetTemporaryBreakpoints();
     if (interface) {
@@ -123,6 +124,7 @@ TdetectResult Debugger::Connect(int port, serialRate rate) {
 
 void Debugger::Disable(bool closePort) {
     stopThreads = true;
+    WaitThread(loaderThread, 2000);
     WaitThread(monitorThread, 1000);
     paused = 0;
     if (interface) TimedStatus(ravel::formatString(119, interface->CpuName().c_str()), 0);
@@ -151,6 +153,7 @@ void Debugger::Disable(bool closePort) {
 
 void Debugger::Destroy() {
     stopThreads = true;
+    WaitThread(loaderThread, 10000);
     WaitThread(monitorThread, 1000);
     Breakpoint::DeleteAll();
     forgetTemporaryBreakpoints();

@@ -135,6 +135,12 @@ public:
     void* OpenProgram() { return nullptr; }
     void* OpenBreakPoints() { return nullptr; }
 
+    // Loading a program and its debug information on the loading thread (Load returns at once;
+    // the IDE hears of the outcome through "CMDupdateMenus").
+    void Load(const std::string& file, TloadWhat what);
+    int LoadThread(WWindow* parent);
+    bool Loading() const { return loaderThread.IsActive(); }
+
     // Queries.
     const char* GetSymbol(unsigned address);
     const char* GetPCsourceName(int& line, unsigned& address);
@@ -160,6 +166,14 @@ public:
     createDebugger kind = kNoTargetZ180;
     std::atomic<int> runNesting{0};
     std::atomic<bool> stopThreads{false};
+    std::string loadFile;
+    TloadWhat loadWhat = kLoadAll;
+    platform::WThread loaderThread;
+    // The program file of the last completed load.
+    std::string loadedFile;
+    // Set while Shift is held: a load of program and debug information resets the program but
+    // does not run it to main.
+    std::atomic<bool> skipRunToMain{false};
     platform::WEventSemaphore connectedEvent;
     std::atomic<bool> debugInfoLoaded{false};
     std::atomic<bool> connected{false};

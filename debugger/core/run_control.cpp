@@ -61,11 +61,13 @@ bool Debugger::ResolveAddress(const char* text, uint32_t& address, bool showErro
     size_t start = name.find_first_not_of(" \t");
     if (start != std::string::npos) name.erase(0, start);
     // A function or variable of the program by its C name (the compiler's leading underscore
-    // added) before any reading as a number spelt with the letters a to f.
+    // added, or its '$' for a far function) before any reading as a number spelt with the
+    // letters a to f.
     bool nameLike =
         !name.empty() && (isalpha(static_cast<unsigned char>(name[0])) || name[0] == '_');
     if (nameLike &&
-        (Map().SymbolAddress(name, address) || Map().SymbolAddress("_" + name, address)))
+        (Map().SymbolAddress(name, address) || Map().SymbolAddress("_" + name, address) ||
+         Map().SymbolAddress("$" + name, address)))
         return true;
     unsigned value = 0;
     if (!parseAddress(name.c_str(), value, showErrors)) return false;

@@ -11,6 +11,7 @@
 #include "objfile/object_file.h"
 #include "toolkit/path_names.h"
 #include "outside/brantel/command_text.h"
+#include "outside/brantel/debug_info_writer.h"
 #include "outside/brantel/image_files.h"
 #include "platform/base/file_io.h"
 #include "platform/base/file_system.h"
@@ -114,7 +115,7 @@ private:
             if (lower.rfind("s", 0) == 0) return ignored(w, "SYM symbol length");
             return bad(w, "unknown option");
         case 'n':
-            // Short names shape only the debug output, which this linker does not write.
+            // Short names shape only the debug output, which keeps the names whole.
             if (!rest.empty()) return bad(w, "-n takes nothing");
             return;
         case 'e': return ignored(w, "EPROM splitting");
@@ -497,6 +498,10 @@ private:
     std::optional<Value> externalValue(int m, std::uint16_t number, const std::string& file,
                                        int line);
     std::optional<Value> segmentValue(int m, std::uint16_t index, std::uint32_t offset);
+    // Where an offset of a module's segment runs, logical and physical; nothing for a segment
+    // the module does not define.
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> runAddress(int m, std::uint8_t segment,
+                                                                      std::uint32_t offset) const;
     std::optional<std::uint32_t> evaluate(int m, const objfile::Fixup& f, const std::string& file);
     void put(int m, std::uint8_t segment, std::uint32_t offset, std::uint8_t byte,
              const std::string& file, int line);
@@ -1023,6 +1028,17 @@ std::optional<Value> Linker::segmentValue(int m, std::uint16_t index, std::uint3
                  true};
 }
 
+std::optional<std::pair<std::uint32_t, std::uint32_t>> Linker::runAddress(
+    int m, std::uint8_t segment, std::uint32_t offset) const {
+    const LinkedModule& lm = modules_[m];
+    if (segment >= lm.parts.size()) return std::nullopt;
+    if (lm.absolute[segment]) return std::make_pair(offset, offset);
+    const Part& p = lm.parts[segment];
+    if (p.output < 0) return std::nullopt;
+    const OutputSegment& o = segments_[p.output];
+    return std::make_pair(o.runLogical + p.offset + offset, o.runPhysical + p.offset + offset);
+}
+
 std::optional<std::uint32_t> Linker::evaluate(int m, const objfile::Fixup& f,
                                               const std::string& file) {
     namespace c = objfile::code;
@@ -1334,9 +1350,27 @@ bool Linker::writeOutputs() {
     std::vector<ImageRange> ranges = usedRanges(used_, lowest_, highest_);
     if (o_.hex) outs.push_back({base + ".hex", intelHex(image_, ranges, o_.hexPerLine)});
     if (o_.binary) outs.push_back({base + ".bin", binaryImage(image_, ranges, o_.fill)});
-    if (o_.debugInfo)
-        r_.warning(msg::kFormatNotWritten,
-                   "The debug-information file '" + base + ".tvx' is not written by this linker");
+    if (o_.debugInfo) {
+        DebugLinkInput d;
+        for (std::size_t m = 0; m < modules_.size(); ++m) {
+            d.modules.push_back({modules_[m].module, [this, m](std::uint8_t segment,
+                                                               std::uint32_t offset) {
+                                     return runAddress(static_cast<int>(m), segment, offset);
+                                 }});
+        }
+        for (const auto& [k, s] : publics_) {
+            Value v = symbolValue(s);
+            std::uint32_t physical =
+                v.relocatable ? static_cast<std::uint32_t>(std::int64_t{v.v} + v.delta) : v.v;
+            d.publics.push_back({s.name, physical, s.module});
+        }
+        d.image = &image_;
+        for (const ImageRange& r : ranges) d.ranges.emplace_back(r.start, r.size);
+        if (entry_) d.entry = entry_->second;
+        d.caseSensitive = o_.caseSensitive;
+        std::vector<std::uint8_t> tvx = debugInfoFile(d);
+        outs.push_back({base + ".TVX", std::string(tvx.begin(), tvx.end())});
+    }
     if (o_.map) {
         MapData d;
         d.output = base;

@@ -593,7 +593,7 @@ TEST_F(Linker, WarnsAboutWhatItDoesNotCarryOut) {
                           {"-b2000", 1},   {"-bo", 1},   {"-x00000h,0FFFFh", 1},
                           {"-y", 1},       {"-mb", 1},   {"-fm", 2},
                           {"-fs", 2},      {"-fu+", 2},  {"-felf", 2},
-                          {"-fhalvek", 2}, {"-fc", 2},   {"-fd", 2}};
+                          {"-fhalvek", 2}, {"-fc", 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.option);
         rec_ = {};
@@ -604,9 +604,8 @@ TEST_F(Linker, WarnsAboutWhatItDoesNotCarryOut) {
     }
     rec_ = {};
     ASSERT_EQ(link("-fbd -o'prog' main.obj util.obj"), 0);
-    ASSERT_EQ(rec_.messages.size(), 2u);
-    EXPECT_NE(rec_.messages[0].text.find("prog.tvx' is not written"), std::string::npos)
-        << rec_.dump();
+    EXPECT_EQ(rec_.count(SeverityWarning), 0) << rec_.dump();
+    EXPECT_TRUE(exists("prog.TVX"));  // the debug-information file is written
 
     rec_ = {};
     EXPECT_EQ(link("-fb -e32 -w1 -o'prog' main.obj util.obj"), 0);

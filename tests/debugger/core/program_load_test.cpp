@@ -1,0 +1,270 @@
+// A program of two C files and an assembler file, compiled and assembled with debug information
+// and linked with the debug-information output, loaded through the loading thread into the
+// simulated board: the bytes arrive, the model answers for lines, functions, scopes, symbols and
+// the run to main; target memory saves as Intel HEX, binary and disassembly and loads back.
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+
+#include "debugger/core/program_files.h"
+#include "debugger/core/value.h"
+#include "tests/debugger/target/board_session_fixture.h"
+
+namespace ravel_test {
+namespace {
+
+const char* const kMain =
+    "int table[4] = {1, 2, 3, 4};\n"           // 1
+    "int add(int a, int b);\n"                 // 2
+    "extern int twice(int v);\n"               // 3
+    "int total;\n"                             // 4
+    "int main(void) {\n"                       // 5
+    "    long big;\n"                          // 6
+    "    int i;\n"                             // 7
+    "    big = 70000L;\n"                      // 8
+    "    for (i = 0; i < 4; i++) {\n"          // 9
+    "        int t = table[i];\n"              // 10
+    "        total = add(total, twice(t));\n"  // 11
+    "    }\n"                                  // 12
+    "    return total + (int)(big >> 16);\n"   // 13
+    "}\n";
+const char* const kUtil =
+    "int add(int a, int b) {\n"  // 1
+    "    return a + b;\n"        // 2
+    "}\n";
+const char* const kTwice =
+    "        public _twice\n"  // 1
+    "_twice::\n"               // 2
+    "        add hl,hl\n"      // 3
+    "        ret\n"            // 4
+    "        end\n";
+
+const char* const kSegments =
+    "'(CODE,START=01100,CODE)' "
+    "'(CONST,DATA)' '(DATA,DATA)' '(FARCODE,FARCODE,OVERLAP)' '(FARCONST,DATA,OVERLAP)' "
+    "'(BSS,DATA,PRECEDE)' '(BSSZ,DATA,PRECEDE)' '(IDATA<DATA,DATA,PRECEDE)' "
+    "'(STACK,START=0DFFF,STACK,ENDAT=1FFFF)' '(FARBSS,DATA)'";
+
+std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Intel HEX text to address -> byte.
+std::map<uint32_t, uint8_t> hexBytes(const std::string& text) {
+    std::map<uint32_t, uint8_t> bytes;
+    std::istringstream in(text);
+    uint32_t base = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (line.size() < 11 || line[0] != ':') continue;
+        auto byte = [&](size_t i) {
+            return static_cast<uint8_t>(std::stoul(line.substr(1 + 2 * i, 2), nullptr, 16));
+        };
+        uint8_t n = byte(0), type = byte(3);
+        uint32_t offset = byte(1) << 8 | byte(2);
+        if (type == 2) base = (byte(4) << 8 | byte(5)) << 4;
+        if (type != 0) continue;
+        for (uint8_t i = 0; i < n; ++i) bytes[base + offset + i] = byte(4 + i);
+    }
+    return bytes;
+}
+
+struct Built {
+    std::string folder, error;
+    std::map<uint32_t, uint8_t> image;
+};
+
+const Built& program() {
+    static const Built built = [] {
+        Built b;
+        std::string bin = ORVANE_BIN_DIR;
+        b.folder = (std::filesystem::current_path() / "loaded_program").string();
+        std::filesystem::create_directories(b.folder);
+        std::ofstream(b.folder + "/main.c") << kMain;
+        std::ofstream(b.folder + "/util.c") << kUtil;
+        std::ofstream(b.folder + "/twice.asm") << kTwice;
+        std::string cmd = "cd '" + b.folder + "' && '" + bin +
+                          "/PelcorRabbit' -S main.c >log 2>&1 && '" + bin +
+                          "/PelcorRabbit' -S util.c >>log 2>&1 && '" + bin +
+                          "/DunmarkRabbit' -S twice.asm >>log 2>&1 && '" + bin +
+                          "/DunmarkRabbit' -h$PWD/CStart.obj '" + bin +
+                          "/CStart/CStart.asm' >>log 2>&1 && '" + bin + "/Brantel' '-l" + bin +
+                          "/Lib' -fhi32d -mdan+ -oprog CStart.obj main.obj util.obj twice.obj "
+                          "PelcorRabbit.lib " +
+                          kSegments + " >>log 2>&1";
+        if (std::system(cmd.c_str()) != 0) {
+            b.error = readAll(b.folder + "/log");
+            return b;
+        }
+        b.image = hexBytes(readAll(b.folder + "/prog.hex"));
+        return b;
+    }();
+    return built;
+}
+
+class ProgramLoad : public BoardSession {
+protected:
+    void SetUp() override {
+        BoardSession::SetUp();
+        ASSERT_TRUE(program().error.empty()) << program().error;
+        ASSERT_EQ(connectToRunningKernel(), kConnected);
+        info = debugger->debugInfo.get();
+    }
+    void loadAndWait(TloadWhat what) {
+        debugger->Load(program().folder + "/prog", what);  // ".TVX" is added
+        ASSERT_TRUE(waitFor([&] { return !debugger->Loading(); }, 30000));
+    }
+    // Every byte of the image as the board holds it.
+    void expectImageOnBoard() {
+        size_t differ = 0;
+        for (const auto& [address, byte] : program().image)
+            if (board().readMemory(address, 1)[0] != byte) ++differ;
+        EXPECT_EQ(differ, 0u) << "of " << program().image.size() << " bytes";
+    }
+    uint32_t lineAddress(const char* file, int line) {
+        unsigned address = 0;
+        EXPECT_TRUE(debugger->SourceLineHasDebugInfo((program().folder + "/" + file).c_str(), line,
+                                                     &address))
+            << file << ":" << line;
+        return address;
+    }
+    DebugInfo* info = nullptr;
+};
+
+TEST_F(ProgramLoad, ProgramAndDebugInformationLoadAndRunToMain) {
+    loadAndWait(kLoadAll);
+    EXPECT_TRUE(boxTexts().empty()) << ::testing::PrintToString(boxTexts());
+    std::vector<intptr_t> states = menuStates();
+    ASSERT_FALSE(states.empty());
+    EXPECT_NE(std::find(states.begin(), states.end(), 2), states.end());  // run commands greyed
+    EXPECT_NE(std::find(states.begin(), states.end(), 7), states.end());  // loaded
+    EXPECT_TRUE(debugger->debugInfoLoaded.load());
+    expectImageOnBoard();
+
+    // Three source files, found by the paths the tools were given.
+    EXPECT_EQ(info->modules.Count(), 3);
+    EXPECT_GE(debugger->GetSourceIndex((program().folder + "/twice.asm").c_str()), 0);
+
+    // Lines to addresses and back: the assembler's lines, the functions' first lines, and every
+    // line the model holds.
+    struct Line {
+        const char* file;
+        int line;
+    } lines[] = {{"twice.asm", 3}, {"twice.asm", 4}, {"main.c", 5}, {"util.c", 1}};
+    for (const Line& l : lines) {
+        uint32_t address = lineAddress(l.file, l.line);
+        int module = -1, line = -1;
+        EXPECT_EQ(info->lines.LineOfAddress(address, module, line), 2) << l.file << ":" << l.line;
+        EXPECT_EQ(line, l.line);
+        std::string path;
+        info->modules.GetSourcePath(static_cast<uint32_t>(module), path);
+        EXPECT_EQ(path, program().folder + "/" + l.file);
+    }
+    int entries = 0;
+    for (int g = 0; g < info->lines.Count(); ++g)
+        for (const debug_line& e : info->lines[g]->entries) {
+            int line = e.line, module = -1, back = -1;
+            uint32_t address = 0;
+            ASSERT_EQ(info->lines.AddressOfLine(info->lines[g]->module, line, address), 2);
+            ASSERT_EQ(info->lines.LineOfAddress(address, module, back), 2);
+            EXPECT_EQ(module, info->lines[g]->module);
+            ++entries;
+        }
+    EXPECT_GE(entries, 10);
+    unsigned unused = 0;
+    EXPECT_FALSE(debugger->SourceLineHasDebugInfo((program().folder + "/main.c").c_str(), 7,
+                                                  &unused));  // a declaration without code
+
+    // Functions: names without the compiler's prefix, their extent and return-address offsets.
+    const char* name = nullptr;
+    const debug_function* mainFunction = info->FunctionAt(lineAddress("main.c", 11), name);
+    ASSERT_NE(mainFunction, nullptr);
+    EXPECT_STREQ(name, "main");
+    const debug_function* add = info->FunctionAt(info->functions.FindByName("_add")->entry, name);
+    ASSERT_NE(add, nullptr);
+    EXPECT_STREQ(name, "add");
+    EXPECT_EQ(add->returnOffset, 2);               // past the saved frame pointer
+    EXPECT_GE(mainFunction->returnOffset, 2 + 8);  // and main's locals
+    EXPECT_EQ(info->FunctionAt(lineAddress("twice.asm", 3), name), nullptr);
+    debug_function* label = info->functions.FindByName("_twice");
+    ASSERT_NE(label, nullptr);  // the assembler routine's label at its first line
+    EXPECT_EQ(label->flags, kFunctionLabel);
+
+    // Scopes: the loop body's local, then the function's.
+    const debug_scope* inner = info->ScopeAt(lineAddress("main.c", 11));
+    ASSERT_NE(inner, nullptr);
+    std::vector<std::string> visible;
+    int cursor = 0;
+    while (const char* n = info->locals.FindInScopeFrom(inner, cursor)) {
+        visible.push_back(n);
+        EXPECT_EQ(info->locals.LastFound()->storageClass, kStorageFrame) << n;
+    }
+    EXPECT_EQ(visible, (std::vector<std::string>{"t", "big", "i"}));
+    cursor = 0;
+    visible.clear();
+    while (const char* n = info->locals.FindInScopeFrom(info->ScopeAt(add->entry + 1), cursor)) {
+        visible.push_back(n);
+        EXPECT_EQ(info->locals.LastFound()->storageClass, kStorageArgument) << n;
+    }
+    EXPECT_EQ(visible, (std::vector<std::string>{"a", "b"}));
+
+    // Symbols by name and by address.
+    value table;
+    ASSERT_TRUE(info->globals.Find("_table", table));
+    EXPECT_EQ(board().readMemory(table.v + 2, 1)[0], 2);  // the initialised data is where it runs
+    EXPECT_STREQ(debugger->GetSymbol(table.v + 4), "_table+0x4");
+
+    // The run to main stops at main's entry.
+    ASSERT_TRUE(waitFor([&] { return !debugger->running.load(); }, 10000));
+    ASSERT_FALSE(target->ReadRegisters());
+    EXPECT_EQ(target->GetPCPhysical(), mainFunction->entry);
+}
+
+TEST_F(ProgramLoad, ProgramOnlyLoadsNoDebugInformation) {
+    loadAndWait(kLoadProgram);
+    expectImageOnBoard();
+    EXPECT_EQ(info->modules.Count(), 0);
+    EXPECT_EQ(info->globals.Count(), 0);
+    EXPECT_EQ(info->functions.Count(), 0);
+}
+
+TEST_F(ProgramLoad, TargetMemorySavesAsHexBinaryAndDisassemblyAndLoadsBack) {
+    loadAndWait(kLoadDebugInfo);  // the model only: the board's memory is not touched
+    ASSERT_NE(info->functions.FindByName("_add"), nullptr);
+
+    // The image's code goes in through the HEX loader ...
+    loadImageFile(info, kImageLoadHex, (program().folder + "/prog.hex").c_str());
+    EXPECT_TRUE(boxTexts().empty()) << ::testing::PrintToString(boxTexts());
+    expectImageOnBoard();
+
+    // ... and comes out again as HEX and binary.
+    uint32_t first = program().image.begin()->first;
+    uint32_t length = 0x180;
+    std::string hex = program().folder + "/saved.hex", bin = program().folder + "/saved.bin";
+    ASSERT_TRUE(saveHexFile(info, first, length, std::fopen(hex.c_str(), "wb"), hex.c_str()));
+    ASSERT_TRUE(saveBinaryFile(info, first, length, std::fopen(bin.c_str(), "wb"), bin.c_str()));
+    std::vector<uint8_t> memory = board().readMemory(first, length);
+    std::string binary = readAll(bin);
+    EXPECT_EQ(std::vector<uint8_t>(binary.begin(), binary.end()), memory);
+    std::map<uint32_t, uint8_t> saved = hexBytes(readAll(hex));
+    ASSERT_EQ(saved.size(), length);
+    for (uint32_t i = 0; i < length; ++i) EXPECT_EQ(saved[first + i], memory[i]) << i;
+    EXPECT_NE(readAll(hex).find(":00000001FF\r\n"), std::string::npos);
+
+    // The disassembly of add: its frame, its addition and its return.
+    const debug_function* add = info->functions.FindByName("_add");
+    std::string dsm = program().folder + "/add.dsm";
+    ASSERT_TRUE(saveDisassemblyRange(info, add->entry, static_cast<int>(add->last - add->entry + 1),
+                                     std::fopen(dsm.c_str(), "w"), dsm.c_str()));
+    std::string listing = readAll(dsm);
+    for (char& c : listing) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_NE(listing.find("push"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("ix"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("ret"), std::string::npos) << listing;
+    EXPECT_EQ(std::count(listing.begin(), listing.end(), '\n'), 10) << listing;  // push ix .. ret
+}
+
+}  // namespace
+}  // namespace ravel_test
