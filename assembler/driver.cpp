@@ -2,7 +2,6 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
-#include <filesystem>
 #include <new>
 
 #include "assembler/asm.h"

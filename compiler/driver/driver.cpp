@@ -276,7 +276,7 @@ void finishFile() {
     if (run.assemble && producedAssembler && outputFile()) {
         if (file.errors == 0 && file.fatalCode == 0) {
             // A write that failed (a full disk) leaves a truncated file: it is never assembled.
-            if (std::fflush(outputFile()) != 0 || std::ferror(outputFile())) {
+            if (!outputFile()->flush()) {
                 const std::string name = outputName();
                 abandonOutput();
                 report(1007, name.c_str());

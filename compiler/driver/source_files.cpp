@@ -22,7 +22,7 @@ struct FileRecord {
     char* name;
     int fileNumber;
     bool ended;
-    std::FILE* handle;
+    platform::InputFile handle;
     std::size_t fill;
     std::size_t position;
     unsigned refills;
@@ -50,9 +50,8 @@ std::uint32_t stamp = 0;
 std::uint32_t lines = 0;
 tool::PointerArray names{};
 
-std::FILE* output = nullptr;
+platform::OutputFile output;
 std::string outputFileName;
-std::vector<char> outputBuffer;
 
 void lineEnded() {
     ++counter;
@@ -112,8 +111,8 @@ int deliver(int c) {
 
 void writeFileLine(const char* name) {
     const CompilerOptions& options = compilerOptions();
-    if (output && options.preprocess && !options.preprocessPlain)
-        std::fprintf(output, "File: %s\n", name);
+    if (output.isOpen() && options.preprocess && !options.preprocessPlain)
+        output.write("File: " + std::string(name) + "\n");
 }
 
 }  // namespace
@@ -153,20 +152,20 @@ int openSource(const char* path, int savedLevel) {
     if (depth >= MaxIncludeDepth) report(1010);
     std::string full = platform::fullPath(path);
     if (!platform::isRegularFile(full)) return 0;
-    std::FILE* handle = std::fopen(full.c_str(), "rb");
-    if (!handle) return 0;
+    platform::InputFile handle;
+    if (!handle.open(full)) return 0;
 
     stamp = platform::fileDosStamp(full).value_or(0);
     void* memory = tool::poolAlloc(sizeof(FileRecord) + SourceBufferSize);
     if (!memory) {
-        std::fclose(handle);
+        handle.close();
         report(1028);
         return 0;
     }
     auto* record = new (memory) FileRecord{};
     record->buffer = reinterpret_cast<unsigned char*>(record + 1);
     record->name = tool::poolDupString(full.c_str(), full.size());
-    record->handle = handle;
+    record->handle = std::move(handle);
     record->parent = current;
     record->savedConditionals = savedLevel;
     record->savedLookAhead = lookAhead;
@@ -210,7 +209,9 @@ int nextSourceChar() {
     if (!current || current->ended) return EndMark;
     if (current->position >= current->fill) {
         checkUserBreak();
-        current->fill = std::fread(current->buffer, 1, SourceBufferSize, current->handle);
+        const long n =
+            current->handle.read(reinterpret_cast<char*>(current->buffer), SourceBufferSize);
+        current->fill = n > 0 ? static_cast<std::size_t>(n) : 0;
         current->position = 0;
         ++current->refills;
         if (current->fill == 0) {
@@ -271,8 +272,7 @@ void pushBackChar() {
 int closeInclude() {
     if (!current) return 0;
     FileRecord* record = current;
-    std::fclose(record->handle);
-    record->handle = nullptr;
+    record->handle.close();
     --depth;
     current = record->parent;
     counter = record->savedLineCounter;
@@ -302,7 +302,7 @@ std::string outputBaseName(const std::string& source) {
     return compilerOptions().outputFolder + tool::replaceExtension(tool::baseName(source), ".obj");
 }
 
-std::FILE* openOutput(const std::string& source) {
+platform::OutputFile* openOutput(const std::string& source) {
     const CompilerOptions& options = compilerOptions();
     const char* ext = options.preprocess ? ".ppc" : options.asmOnly ? ".asm" : ".$$$";
     std::string name = outputBaseName(source);
@@ -315,43 +315,30 @@ std::FILE* openOutput(const std::string& source) {
     platform::removeFile(name);
     name = outputName;
     if (options.noOutputFile && !options.preprocess) return nullptr;
-    output = std::fopen(name.c_str(), "w+b");
-    if (!output) report(1006, name.c_str());
+    if (!output.open(name)) report(1006, name.c_str());
     outputFileName = platform::fullPath(name);
-    std::size_t size = tool::toolPool().bytesRemaining() >= LargeOutputPoolReserve
-                           ? LargeOutputBufferSize
-                           : SourceBufferSize;
-    outputBuffer.assign(size, 0);
-    std::setvbuf(output, outputBuffer.data(), _IOFBF, outputBuffer.size());
     if ((options.preprocess || options.asmOnly || options.debugSourceComments) &&
         !runState().quietMode && !options.quiet)
         consolePrint("Writing: %s\n", outputFileName.c_str());
-    return output;
+    return &output;
 }
 
 void closeOutput() {
-    if (!output) return;
-    std::FILE* file = output;
-    output = nullptr;
-    // Any write that failed is sticky in the stream; a truncated output is not kept.
-    const bool writeFailed = std::fflush(file) != 0 || std::ferror(file);
-    const bool failed = std::fclose(file) != 0 || writeFailed;
-    outputBuffer = std::vector<char>();
-    if (failed) {
+    if (!output.isOpen()) return;
+    // Any write that failed is kept by the file; a truncated output is not kept.
+    if (!output.close()) {
         platform::removeFile(outputFileName);
         report(1007, outputFileName.c_str());
     }
 }
 
 void abandonOutput() {
-    if (!output) return;
-    std::fclose(output);
-    output = nullptr;
-    outputBuffer = std::vector<char>();
+    if (!output.isOpen()) return;
+    output.abandon();
     platform::removeFile(outputFileName);
 }
 
-std::FILE* outputFile() { return output; }
+platform::OutputFile* outputFile() { return output.isOpen() ? &output : nullptr; }
 const std::string& outputName() { return outputFileName; }
 
 ScannerSnapshot* saveScannerState() {

@@ -1,18 +1,16 @@
 #pragma once
 // The source file and its include files on a stack of open files, read one character at a time,
 // and the output file.
+#include "platform/base/file_io.h"
 #include "toolkit/memory_pool.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 namespace pelcor {
 
 constexpr int MaxIncludeDepth = 256;
 constexpr std::size_t SourceBufferSize = 31744;
-constexpr std::size_t LargeOutputBufferSize = 32767;
-constexpr std::size_t LargeOutputPoolReserve = 196608;
 constexpr int EndMark = 26;
 
 // The main source's name; while files are open the current file's full name is currentFileName().
@@ -43,11 +41,12 @@ int& lookAheadChar();
 int closeInclude();
 void closeAllIncludes();
 
-std::FILE* openOutput(const std::string& sourceName);
+platform::OutputFile* openOutput(const std::string& sourceName);
 void closeOutput();
 // Closes and deletes the output without reporting (after a user break).
 void abandonOutput();
-std::FILE* outputFile();
+// The open output, or null.
+platform::OutputFile* outputFile();
 const std::string& outputName();
 // Makes the next output file name (the -H object name or the output folder and base name).
 std::string outputBaseName(const std::string& sourceName);

@@ -235,11 +235,11 @@ void runOptimizer(const std::function<void(std::string_view)>& write, bool skipP
     o.run(write, skipPasses);
 }
 
-bool runOptimizer(std::FILE* out, bool skipPasses, uint32_t optionWord) {
+bool runOptimizer(platform::OutputFile* out, bool skipPasses, uint32_t optionWord) {
     bool ok = out != nullptr;
     runOptimizer(
         [&](std::string_view s) {
-            if (ok && std::fwrite(s.data(), 1, s.size(), out) != s.size()) ok = false;
+            if (ok && !out->write(s)) ok = false;
         },
         skipPasses, optionWord);
     return ok;

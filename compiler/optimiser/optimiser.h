@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/base/file_io.h"
+
 namespace pelcor::opt {
 
 // Item kinds of the code list.
@@ -315,7 +317,7 @@ void optMarkLabel(int number);
 void optReset();
 // Driver entry at the end of a source file: the option word is the global optimiser mask.
 // Writes to the file and returns false when a write failed.
-bool runOptimizer(std::FILE* out, bool skipPasses, uint32_t optionWord);
+bool runOptimizer(platform::OutputFile* out, bool skipPasses, uint32_t optionWord);
 void runOptimizer(const std::function<void(std::string_view)>& write, bool skipPasses,
                   uint32_t optionWord);
 

@@ -10,12 +10,13 @@
 #include <bitset>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <iostream>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "platform/base/file_io.h"
 
 namespace {
 
@@ -87,8 +88,10 @@ long parseNumber(const std::string& word, const std::string& file, int line) {
 }
 
 Grammar readGrammar(const std::string& file) {
-    std::ifstream in(file);
-    if (!in) fail(file, 0, "cannot open");
+    std::string grammarText;
+    if (platform::readWholeFile(file, grammarText) != platform::ReadResult::Ok)
+        fail(file, 0, "cannot open");
+    std::istringstream in(grammarText);
     Grammar g;
     struct RawRule {
         int number;
@@ -600,19 +603,20 @@ int main(int argc, char** argv) {
     std::ostringstream text;
     builder.writeTables(text);
     // Rewrite only on change so that the tables are not recompiled needlessly.
-    std::ifstream old(argv[2], std::ios::binary);
-    std::string oldText((std::istreambuf_iterator<char>(old)), std::istreambuf_iterator<char>());
+    std::string oldText;
+    platform::readWholeFile(argv[2], oldText);
     if (oldText != text.str()) {
-        std::ofstream out(argv[2], std::ios::binary);
-        out << text.str();
-        if (!out) {
+        const std::string tables = text.str();
+        if (!platform::writeWholeFile(argv[2], tables.data(), tables.size())) {
             std::cerr << "parsegen: cannot write " << argv[2] << "\n";
             return 1;
         }
     }
     if (argc == 4) {
-        std::ofstream report(argv[3]);
+        std::ostringstream report;
         builder.writeReport(report);
+        const std::string reportText = report.str();
+        platform::writeWholeFile(argv[3], reportText.data(), reportText.size());
     }
     return 0;
 }

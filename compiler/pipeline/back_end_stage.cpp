@@ -157,7 +157,7 @@ void outputEvent(OutputEvent event) {
 }
 
 void writeOutput(bool discard) {
-    std::FILE* file = outputFile();
+    platform::OutputFile* file = outputFile();
     if (!file) {
         opt::optReset();
         return;

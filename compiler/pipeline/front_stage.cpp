@@ -1,6 +1,5 @@
 #include "compiler/pipeline/front_stage.h"
 
-#include <filesystem>
 #include <fstream>
 #include <memory>
 
@@ -12,6 +11,7 @@
 #include "compiler/parser/parser_tables.h"
 #include "compiler/pipeline/compiler_front.h"
 #include "platform/base/file_system.h"
+#include "platform/base/text_store_files.h"
 
 namespace pelcor {
 
@@ -272,9 +272,10 @@ void initFile(const char* array, const char* fullName) {
     if (!parsing) return;
     // Binary: every byte as it is in the file.
     std::ifstream in(fullName, std::ios::binary);
-    std::error_code failed;
-    const std::uintmax_t size = std::filesystem::file_size(fullName, failed);
-    if (!in || failed) report(1022, fullName);
+    const bool regular = platform::isRegularFile(fullName);
+    const std::uint64_t size =
+        regular ? static_cast<std::uint64_t>(platform::fileStamp(fullName).size) : 0;
+    if (!in || !regular) report(1022, fullName);
     parsing->initialiseFromFile(array, fullName, platform::fileDosStamp(fullName).value_or(0), in,
                                 size);
 }

@@ -248,7 +248,7 @@ void writePreprocessedSource() {
 }
 
 void writePreprocessedText(const std::string& text) {
-    if (std::FILE* out = outputFile()) std::fwrite(text.data(), 1, text.size(), out);
+    if (platform::OutputFile* out = outputFile()) out->write(text);
 }
 
 void writePreprocessedLine(const std::string& text, std::uint32_t line) {

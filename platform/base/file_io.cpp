@@ -49,6 +49,15 @@ ReadResult readInto(const std::string& path, Bytes& data, std::size_t limit) {
 
 InputFile::~InputFile() { close(); }
 
+InputFile& InputFile::operator=(InputFile&& other) noexcept {
+    if (this != &other) {
+        close();
+        fd_ = other.fd_;
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
 bool InputFile::open(const std::string& path) {
     close();
     fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);

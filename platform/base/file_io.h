@@ -18,6 +18,8 @@ public:
     ~InputFile();
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
+    InputFile(InputFile&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    InputFile& operator=(InputFile&& other) noexcept;
     bool open(const std::string& path);
     bool isOpen() const { return fd_ >= 0; }
     // Bytes read, 0 at the end, -1 on an error.

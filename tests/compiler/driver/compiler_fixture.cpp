@@ -53,7 +53,7 @@ void handleLine(const std::string& line, int lineNumber) {
 }
 
 // Reads the whole source, includes too, and acts on the lines.
-void readSource(std::FILE* copyTo) {
+void readSource(platform::OutputFile* copyTo) {
     std::string line;
     for (;;) {
         int c = pelcor::getChar();
@@ -64,7 +64,10 @@ void readSource(std::FILE* copyTo) {
             }
             break;
         }
-        if (copyTo) std::fputc(c, copyTo);
+        if (copyTo) {
+            const char byte = static_cast<char>(c);
+            copyTo->write(&byte, 1);
+        }
         if (c == '\n') {
             handleLine(line, pelcor::lineCounter());
             line.clear();
@@ -83,7 +86,7 @@ void fakePreprocess() { readSource(pelcor::outputFile()); }
 
 void fakeWrite(bool discard) {
     if (!discard && pelcor::outputFile() && !pelcor::compilerOptions().preprocess)
-        std::fputs("; code\n", pelcor::outputFile());
+        pelcor::outputFile()->write("; code\n");
 }
 
 void installStages() {

@@ -124,7 +124,7 @@ protected:
         stages.createCodeGenerator = makeQuietCode;
         stages.asmText = [](const char* text, std::uint32_t) { asmLines.push_back(text); };
         stages.writeOutput = [](bool discard) {
-            if (!discard && pelcor::outputFile()) std::fputs("; code\n", pelcor::outputFile());
+            if (!discard && pelcor::outputFile()) pelcor::outputFile()->write("; code\n");
         };
     }
     int compile(const std::string& commandLine) {

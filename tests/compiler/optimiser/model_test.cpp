@@ -167,11 +167,11 @@ TEST(OptModel, FileEntryWritesCrLfLinesAndEmptiesTheLists) {
     optAddInstruction(1, "\tnop");
     optAddNonCode("\t.end");
     std::string path = std::string(ORVANE_TEST_OUTPUT_DIR) + "/opt_entry.asm";
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    EXPECT_TRUE(runOptimizer(f, false, 0xFF));
-    std::fclose(f);
-    f = std::fopen(path.c_str(), "rb");
+    platform::OutputFile out;
+    ASSERT_TRUE(out.open(path));
+    EXPECT_TRUE(runOptimizer(&out, false, 0xFF));
+    EXPECT_TRUE(out.close());
+    std::FILE* f = std::fopen(path.c_str(), "rb");
     char buf[64] = {};
     size_t n = std::fread(buf, 1, sizeof buf - 1, f);
     std::fclose(f);
