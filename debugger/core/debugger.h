@@ -61,6 +61,10 @@ public:
     void BackStep();
     void TargetLost();
 
+    // Flash programming (debugger_flash.cpp). Flash: true when nothing was programmed (a file is
+    // missing, or the dialog failed or was closed).
+    bool Flash(const std::string& programPath, bool programAtOnce);
+
     // Exchanges with a target that may run: it is stopped for the exchange and resumed after it.
     int SendPacket(uint8_t code, const uint8_t* data, int length);
     int TransferPacket(uint8_t code, const uint8_t* data, int length, DebugReply* reply);
@@ -206,8 +210,7 @@ public:
     std::atomic<updateFlags> lastViewUpdate{0};
 
     // What the loaded debug information tells run control and the breakpoints.
-    const ProgramMap& Map() const { return *programMap; }
-    std::unique_ptr<ProgramMap> programMap;
+    const ProgramMap& Map() const { return programMap_; }
 
     // Holds a running target stopped for the lifetime of the object, and lets it run on after.
     class HoldStopped {
@@ -244,6 +247,7 @@ private:
     uint32_t uiThread_;
     mutable std::mutex printfMutex_;
     std::string printf_;
+    ProgramMap programMap_{*this};
     std::string symbolText_;
     std::string sourceText_;
 };
