@@ -445,5 +445,26 @@ TEST_F(FlashProgramming, TheBoardsIdBlockIsCheckedCompletedAndKept) {
     }
 }
 
+TEST_F(FlashProgramming, TheDebuggerWritesAProgramAtOnceAndSaysWhenItsImageIsMissing) {
+    ASSERT_EQ(connectToRunningKernel(), kConnected);
+    std::string missing = std::filesystem::absolute("missing.hex").string();
+    EXPECT_TRUE(debugger->Flash(missing, false));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Problem");
+    EXPECT_EQ(boxes[0].text, "File '" + missing.substr(0, missing.size() - 3) +
+                                 "bin' required to program the flash device(s) cannot be found.");
+    boxes.clear();
+    std::vector<uint8_t> image(0x1800);
+    for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint8_t>(i % 251);
+    writeFile("prog.bin", image);
+    wtesting::OnNextModal([](WDialog&) {});  // the dialog runs and closes by itself
+    EXPECT_FALSE(debugger->Flash(std::filesystem::absolute("prog.hex").string(), true));
+    EXPECT_TRUE(boxes.empty()) << ::testing::PrintToString(boxTexts());
+    std::vector<uint8_t> expected = expectedFlash(image);
+    EXPECT_EQ(board().readMemory(0x80000, expected.size()), expected);
+    EXPECT_TRUE(
+        target->savedRamBlock);  // the RAM the writer took is given back at the next connect
+}
+
 }  // namespace
 }  // namespace ravel_test
