@@ -64,7 +64,8 @@ protected:
             boxes.push_back(r.text);
             return answer;
         });
-        folder = std::filesystem::current_path() / "tvx_files";
+        folder = std::filesystem::current_path() / "tvx_files" /
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name();
         std::filesystem::create_directories(folder);
         std::memcpy(savedMap, basicTypeMap, sizeof savedMap);
     }

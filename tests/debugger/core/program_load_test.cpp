@@ -80,7 +80,10 @@ const Built& program() {
     static const Built built = [] {
         Built b;
         std::string bin = ORVANE_BIN_DIR;
-        b.folder = (std::filesystem::current_path() / "loaded_program").string();
+        // A folder of the test's own: the tests of this file run as processes side by side.
+        b.folder = (std::filesystem::current_path() / "loaded_program" /
+                    ::testing::UnitTest::GetInstance()->current_test_info()->name())
+                       .string();
         std::filesystem::create_directories(b.folder);
         std::ofstream(b.folder + "/main.c") << kMain;
         std::ofstream(b.folder + "/util.c") << kUtil;
@@ -141,6 +144,8 @@ TEST_F(ProgramLoad, ProgramAndDebugInformationLoadAndRunToMain) {
     EXPECT_NE(std::find(states.begin(), states.end(), 2), states.end());  // run commands greyed
     EXPECT_NE(std::find(states.begin(), states.end(), 7), states.end());  // loaded
     EXPECT_TRUE(debugger->debugInfoLoaded.load());
+    // The run to main has a breakpoint planted at main while it runs.
+    ASSERT_TRUE(waitFor([&] { return !debugger->running.load(); }, 10000));
     expectImageOnBoard();
 
     // Three source files, found by the paths the tools were given.
@@ -213,11 +218,10 @@ TEST_F(ProgramLoad, ProgramAndDebugInformationLoadAndRunToMain) {
     // Symbols by name and by address.
     value table;
     ASSERT_TRUE(info->globals.Find("_table", table));
-    EXPECT_EQ(board().readMemory(table.v + 2, 1)[0], 2);  // the initialised data is where it runs
+    EXPECT_EQ(board().readMemory(table.v + 2, 1)[0], 2);  // the start-up code copied it there
     EXPECT_STREQ(debugger->GetSymbol(table.v + 4), "_table+0x4");
 
-    // The run to main stops at main's entry.
-    ASSERT_TRUE(waitFor([&] { return !debugger->running.load(); }, 10000));
+    // The run to main stopped at main's entry.
     ASSERT_FALSE(target->ReadRegisters());
     EXPECT_EQ(target->GetPCPhysical(), mainFunction->entry);
 }
