@@ -68,7 +68,6 @@ int displayError(int id, ...) {
 
 Debugger::Debugger() : uiThread_(platform::currentThreadId()) {
     (void)simulatedBoardInstalled;
-    programMap = std::make_unique<ModelProgramMap>(*this);
     updateMenusMessage = platform::registerWindowMessage("CMDupdateMenus");
     notifyTargetMessage = platform::registerWindowMessage("CMDnotifyTarget");
 }

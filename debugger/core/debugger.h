@@ -206,8 +206,7 @@ public:
     std::atomic<updateFlags> lastViewUpdate{0};
 
     // What the loaded debug information tells run control and the breakpoints.
-    const ProgramMap& Map() const { return *programMap; }
-    std::unique_ptr<ProgramMap> programMap;
+    const ProgramMap& Map() const { return programMap_; }
 
     // Holds a running target stopped for the lifetime of the object, and lets it run on after.
     class HoldStopped {
@@ -244,6 +243,7 @@ private:
     uint32_t uiThread_;
     mutable std::mutex printfMutex_;
     std::string printf_;
+    ProgramMap programMap_{*this};
     std::string symbolText_;
     std::string sourceText_;
 };

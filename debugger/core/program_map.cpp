@@ -3,21 +3,21 @@
 #include "debugger/core/debugger.h"
 #include "debugger/core/value.h"
 
-DebugInfo* ModelProgramMap::info() const { return debugger_.debugInfo.get(); }
+DebugInfo* ProgramMap::info() const { return debugger_.debugInfo.get(); }
 
-int ModelProgramMap::ModuleCount() const { return info() ? info()->modules.Count() : 0; }
+int ProgramMap::ModuleCount() const { return info() ? info()->modules.Count() : 0; }
 
-int ModelProgramMap::ModuleOf(const std::string& file) const {
+int ProgramMap::ModuleOf(const std::string& file) const {
     return debugger_.GetSourceIndex(file.c_str());
 }
 
-std::string ModelProgramMap::ModulePath(int module) const {
+std::string ProgramMap::ModulePath(int module) const {
     std::string path;
     if (info() && module >= 0) info()->modules.GetSourcePath(static_cast<uint32_t>(module), path);
     return path;
 }
 
-bool ModelProgramMap::LineAddress(int module, int& line, uint32_t& address) const {
+bool ProgramMap::LineAddress(int module, int& line, uint32_t& address) const {
     if (!info()) return false;
     int found = line;
     uint32_t where = 0xFFFFFFFF;
@@ -29,7 +29,7 @@ bool ModelProgramMap::LineAddress(int module, int& line, uint32_t& address) cons
     return true;
 }
 
-bool ModelProgramMap::AddressLine(uint32_t address, int& module, int& line, bool& exact) const {
+bool ProgramMap::AddressLine(uint32_t address, int& module, int& line, bool& exact) const {
     if (!info()) return false;
     int m = -1, l = 0;
     int result = info()->lines.LineOfAddress(address, m, l);
@@ -40,7 +40,7 @@ bool ModelProgramMap::AddressLine(uint32_t address, int& module, int& line, bool
     return true;
 }
 
-bool ModelProgramMap::NextLineAddress(uint32_t address, uint32_t& next) const {
+bool ProgramMap::NextLineAddress(uint32_t address, uint32_t& next) const {
     if (!info()) return false;
     uint32_t at = address;
     if (info()->lines.AddressOfNextLine(at) == 0 || at == address) return false;
@@ -48,13 +48,13 @@ bool ModelProgramMap::NextLineAddress(uint32_t address, uint32_t& next) const {
     return true;
 }
 
-const SourceFunction* ModelProgramMap::FunctionAt(uint32_t address) const {
+const SourceFunction* ProgramMap::FunctionAt(uint32_t address) const {
     if (!info()) return nullptr;
     const char* name = nullptr;
     return info()->FunctionAt(address, name);
 }
 
-std::vector<const SourceFunction*> ModelProgramMap::Functions() const {
+std::vector<const SourceFunction*> ProgramMap::Functions() const {
     std::vector<const SourceFunction*> all;
     if (!info()) return all;
     for (int i = 0; i < info()->functions.Count(); ++i) {
@@ -65,7 +65,7 @@ std::vector<const SourceFunction*> ModelProgramMap::Functions() const {
     return all;
 }
 
-std::vector<uint32_t> ModelProgramMap::LineAddresses(const SourceFunction& function) const {
+std::vector<uint32_t> ProgramMap::LineAddresses(const SourceFunction& function) const {
     std::vector<uint32_t> all;
     if (info())
         info()->lines.ForEachAddress([&](uint32_t at) { all.push_back(at); }, function.entry,
@@ -73,7 +73,7 @@ std::vector<uint32_t> ModelProgramMap::LineAddresses(const SourceFunction& funct
     return all;
 }
 
-bool ModelProgramMap::SymbolNear(uint32_t address, std::string& name, uint32_t& offset) const {
+bool ProgramMap::SymbolNear(uint32_t address, std::string& name, uint32_t& offset) const {
     if (!info()) return false;
     unsigned distance = 0;
     const char* found = info()->globals.SymbolText(address, distance);
@@ -83,7 +83,7 @@ bool ModelProgramMap::SymbolNear(uint32_t address, std::string& name, uint32_t& 
     return true;
 }
 
-bool ModelProgramMap::SymbolAddress(const std::string& name, uint32_t& address) const {
+bool ProgramMap::SymbolAddress(const std::string& name, uint32_t& address) const {
     if (!info()) return false;
     value v;
     if (info()->globals.Find(name.c_str(), v)) {

@@ -1,7 +1,7 @@
 #pragma once
 // What run control and the breakpoints ask of the loaded program's debug information: modules
-// and their lines, the C functions, and the symbols near an address. The Debugger's answers from
-// its debug-information model (ModelProgramMap); the base answers nothing.
+// and their lines, the C functions, and the symbols near an address, answered from the
+// Debugger's debug-information model.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,45 +13,31 @@ using SourceFunction = debug_function;
 
 class Debugger;
 
+// The answers of the Debugger's debug-information model; with nothing loaded every question
+// finds nothing.
 class ProgramMap {
 public:
-    virtual ~ProgramMap() = default;
-    virtual int ModuleCount() const { return 0; }
-    // The module index of a source file (names as written), -1 when none.
-    virtual int ModuleOf(const std::string&) const { return -1; }
-    virtual std::string ModulePath(int) const { return {}; }
+    explicit ProgramMap(Debugger& debugger) : debugger_(debugger) {}
+    int ModuleCount() const;
+    // The module number of a source file (names as written), -1 when none.
+    int ModuleOf(const std::string& file) const;
+    std::string ModulePath(int module) const;
     // The address of `line` in the module; a line without code moves `line` on to the next line
-    // that has some. False when no line from there on has code.
-    virtual bool LineAddress(int, int&, uint32_t&) const { return false; }
+    // that has some. False when no later line of its part of the module has code.
+    bool LineAddress(int module, int& line, uint32_t& address) const;
     // The line that holds the address; `exact` when the address starts it.
-    virtual bool AddressLine(uint32_t, int&, int&, bool&) const { return false; }
+    bool AddressLine(uint32_t address, int& module, int& line, bool& exact) const;
     // The start of the source line that follows the one holding the address.
-    virtual bool NextLineAddress(uint32_t, uint32_t&) const { return false; }
-    virtual const SourceFunction* FunctionAt(uint32_t) const { return nullptr; }
-    virtual std::vector<const SourceFunction*> Functions() const { return {}; }
+    bool NextLineAddress(uint32_t address, uint32_t& next) const;
+    const SourceFunction* FunctionAt(uint32_t address) const;
+    // The C functions (no labels, none without a module).
+    std::vector<const SourceFunction*> Functions() const;
     // The line starts from a function's entry to its end, in address order.
-    virtual std::vector<uint32_t> LineAddresses(const SourceFunction&) const { return {}; }
+    std::vector<uint32_t> LineAddresses(const SourceFunction& function) const;
     // The symbol nearest at or below the address and the distance to it.
-    virtual bool SymbolNear(uint32_t, std::string&, uint32_t&) const { return false; }
-    // The address of a global symbol by its C name.
-    virtual bool SymbolAddress(const std::string&, uint32_t&) const { return false; }
-};
-
-// The answers of the Debugger's debug-information model.
-class ModelProgramMap : public ProgramMap {
-public:
-    explicit ModelProgramMap(Debugger& debugger) : debugger_(debugger) {}
-    int ModuleCount() const override;
-    int ModuleOf(const std::string& file) const override;
-    std::string ModulePath(int module) const override;
-    bool LineAddress(int module, int& line, uint32_t& address) const override;
-    bool AddressLine(uint32_t address, int& module, int& line, bool& exact) const override;
-    bool NextLineAddress(uint32_t address, uint32_t& next) const override;
-    const SourceFunction* FunctionAt(uint32_t address) const override;
-    std::vector<const SourceFunction*> Functions() const override;
-    std::vector<uint32_t> LineAddresses(const SourceFunction& function) const override;
-    bool SymbolNear(uint32_t address, std::string& name, uint32_t& offset) const override;
-    bool SymbolAddress(const std::string& name, uint32_t& address) const override;
+    bool SymbolNear(uint32_t address, std::string& name, uint32_t& offset) const;
+    // The address of a global symbol or a function by its name.
+    bool SymbolAddress(const std::string& name, uint32_t& address) const;
 
 private:
     DebugInfo* info() const;

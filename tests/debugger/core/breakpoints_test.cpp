@@ -3,7 +3,7 @@
 // session-file block.
 #include <sstream>
 
-#include "tests/debugger/core/fake_program_map.h"
+#include "tests/debugger/core/program_model.h"
 #include "tests/debugger/target/board_session_fixture.h"
 
 namespace ravel_test {
@@ -13,17 +13,15 @@ class Breakpoints : public BoardSession {
 protected:
     // prog.c: lines 10, 12 and 15 have code, 11 and 13-14 none; util.c one function.
     void loadProgram() {
-        auto map = std::make_unique<FakeProgramMap>();
-        map->modules = {"src/prog.c", "src/util.c"};
-        map->lines = {
-            {0, 10, 0x2000}, {0, 12, 0x2010}, {0, 15, 0x2020}, {1, 3, 0x2100}, {1, 4, 0x2104}};
-        map->functions = {function("main", 0x2000, 0x2025, 0),
-                          function("helper", 0x2100, 0x2108, 0),
-                          function("noentry", 0x2200, 0x2210, 0x0002),
-                          function("noentry2", 0x2300, 0x2310, 0x8000)};
-        map->codeEnd = 0x2110;
-        this->map = map.get();
-        debugger->programMap = std::move(map);
+        ProgramModel(*debugger)
+            .module(0, "src/prog.c")
+            .module(1, "src/util.c")
+            .lines(0, 0x2000, 0x2025, {{10, 0x2000}, {12, 0x2010}, {15, 0x2020}})
+            .lines(1, 0x2100, 0x2108, {{3, 0x2100}, {4, 0x2104}})
+            .function("main", 0, 0x2000, 0x2025)
+            .function("helper", 1, 0x2100, 0x2108)
+            .function("noentry", 0, 0x2200, 0x2210, 0x0002)
+            .function("noentry2", 0, 0x2300, 0x2310, 0x8000);
         debugger->debugInfoLoaded = true;
     }
 
@@ -40,8 +38,6 @@ protected:
             all.push_back(debugger->swBreakpoints[i].address);
         return all;
     }
-
-    FakeProgramMap* map = nullptr;
 };
 
 TEST_F(Breakpoints, APassCountLetsHitsGoOnUntilItRunsOut) {
@@ -191,7 +187,7 @@ TEST_F(Breakpoints, TemporaryBreakpointsOfARunCommand) {
     clearFunctionEntryBreakpoints();
     EXPECT_TRUE(softwareAddresses().empty());
 
-    const SourceFunction& main = map->functions[0];
+    const SourceFunction& main = *debugger->debugInfo->functions.FindByName("main");
     setLineBreakpoints(&main);
     EXPECT_EQ(softwareAddresses(), (std::vector<uint32_t>{0x2000, 0x2010, 0x2020}));
     EXPECT_EQ(debugger->tempBreakpoints.Count(), 3u);

@@ -2,13 +2,13 @@
 // hand whose lines and functions are given as tables: stepping by line and by instruction, into,
 // over and out, running to addresses, lines, function ends and callers, pass counts, stopping,
 // and a stop while the monitor thread waits for answers from the user-interface thread.
-#include "tests/debugger/core/fake_program_map.h"
+#include "tests/debugger/core/program_model.h"
 #include "tests/debugger/target/board_session_fixture.h"
 
 namespace ravel_test {
 namespace {
 
-// main:  2000 LD HL,5 (line 3) | 2003 CALL f (4) | 2006 LD (3000h),HL (5) | 2009 JR $ (6)
+// main:  2000 LD HL,5 (line 3) | 2003 CALL f (4) | 2006 LD (3000h),HL (6) | 2009 JR $ (7)
 // f:     2100 INC HL (10) | 2101 INC HL (11) | 2102 RET (12)
 // loop:  2200 LD B,5 | 2202 CALL f | 2205 DJNZ 2202 | 2207 JR $
 // jumps: 2300 XOR A | 2301 JR Z,2310 | 2303 JR $ ... 2310 JR $
@@ -28,15 +28,16 @@ protected:
         board().writeMemory(0x2200, kLoop);
         board().writeMemory(0x2300, kJumps);
         board().writeMemory(0x2310, {0x18, 0xFE});
-        auto map = std::make_unique<FakeProgramMap>();
-        map->modules = {"prog.c"};
-        map->lines = {{0, 3, 0x2000},  {0, 4, 0x2003},  {0, 5, 0x2006},
-                      {0, 6, 0x2009},  {0, 10, 0x2100}, {0, 11, 0x2101},
-                      {0, 12, 0x2102}, {0, 20, 0x2200}, {0, 21, 0x2202}};
-        map->functions = {function("main", 0x2000, 0x2009, 0), function("f", 0x2100, 0x2102, 0)};
-        map->symbols = {{"_main", 0x2000}, {"_f", 0x2100}, {"loop", 0x2200}};
-        map->codeEnd = 0x2103;
-        debugger->programMap = std::move(map);
+        ProgramModel(*debugger)
+            .module(0, "prog.c")
+            .lines(0, 0x2000, 0x200A, {{3, 0x2000}, {4, 0x2003}, {6, 0x2006}, {7, 0x2009}})
+            .lines(0, 0x2100, 0x2102, {{10, 0x2100}, {11, 0x2101}, {12, 0x2102}})
+            .lines(0, 0x2200, 0x2208, {{20, 0x2200}, {21, 0x2202}})
+            .function("main", 0, 0x2000, 0x2009)
+            .function("f", 0, 0x2100, 0x2102)
+            .global("_main", 0x2000)
+            .global("_f", 0x2100)
+            .global("loop", 0x2200);
         debugger->debugInfoLoaded = true;
     }
 
@@ -79,8 +80,8 @@ TEST_F(RunCommands, StepsBySourceLineIntoOverAndOut) {
         {"over", [&] { debugger->StepOver(); }, 0x2003, 4, "main"},
         {"into", [&] { debugger->StepInto(); }, 0x2100, 10, "f"},
         {"over in f", [&] { debugger->StepOver(); }, 0x2101, 11, "f"},
-        {"out", [&] { debugger->RunToCaller(false); }, 0x2006, 5, "main"},
-        {"over the last line", [&] { debugger->StepOver(); }, 0x2009, 6, "main"},
+        {"out", [&] { debugger->RunToCaller(false); }, 0x2006, 6, "main"},
+        {"over the last line", [&] { debugger->StepOver(); }, 0x2009, 7, "main"},
     };
     for (const Step& s : steps) {
         s.command();
@@ -158,8 +159,8 @@ TEST_F(RunCommands, RunsToAddressesLinesFunctionEndsAndCallers) {
         uint32_t pc;
     } cases[] = {
         {"address", 0x2000, [&] { debugger->RunTo(0x2101u); }, 0x2101},
-        {"line", 0x2000, [&] { debugger->RunTo(std::string("prog.c"), 5); }, 0x2006},
-        {"line without code", 0x2000, [&] { debugger->RunTo(std::string("prog.c"), 7); }, 0x2100},
+        {"line", 0x2000, [&] { debugger->RunTo(std::string("prog.c"), 4); }, 0x2003},
+        {"line without code", 0x2000, [&] { debugger->RunTo(std::string("prog.c"), 5); }, 0x2006},
         {"expression", 0x2000, [&] { EXPECT_TRUE(debugger->RunTo("f")); }, 0x2100},
         {"function end", 0x2100, [&] { debugger->RunToFuncEnd(); }, 0x2102},
     };
@@ -243,15 +244,17 @@ TEST_F(RunCommands, AStopWhileTheMonitorWaitsForTheIdeEndsWithoutDeadlock) {
 TEST_F(RunCommands, ResetRunsToMainOnceAndAsksWhenTheLastRunDidNotGetThere) {
     startAt(0x2200);
     debugger->entryPoint = 0x2200;
-    // "main" of this program is the loop, which never reaches f's line 3... until asked.
-    auto* map = static_cast<FakeProgramMap*>(debugger->programMap.get());
-    map->symbols["_main"] = 0x2207;
+    // "main" stands at the loop's end first, then where the program never gets.
+    ProgramModel(*debugger).global("main", 0x2207);
     debugger->ResetProgram(true);
     EXPECT_EQ(stopped(), 0x2207u);
     EXPECT_FALSE(debugger->runToMainPending.load());  // the target stopped by itself
 
     // A run to main that the user stops before it gets there leaves the question for the next.
-    map->symbols["_main"] = 0x2400;
+    int index = 0;
+    ASSERT_TRUE(debugger->debugInfo->globals.IndexOfName("main", index));
+    debugger->debugInfo->globals.ByName(index)->address = 0x2400;
+    debugger->debugInfo->globals.Sort();
     debugger->ResetProgram(true);
     ASSERT_TRUE(debugger->running.load());
     EXPECT_TRUE(debugger->Stop(true, true));

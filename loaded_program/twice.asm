@@ -1,0 +1,5 @@
+        public _twice
+_twice::
+        add hl,hl
+        ret
+        end
