@@ -61,6 +61,10 @@ public:
     void BackStep();
     void TargetLost();
 
+    // Flash programming (debugger_flash.cpp). Flash: true when nothing was programmed (a file is
+    // missing, or the dialog failed or was closed).
+    bool Flash(const std::string& programPath, bool programAtOnce);
+
     // Exchanges with a target that may run: it is stopped for the exchange and resumed after it.
     int SendPacket(uint8_t code, const uint8_t* data, int length);
     int TransferPacket(uint8_t code, const uint8_t* data, int length, DebugReply* reply);

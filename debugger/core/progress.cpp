@@ -8,79 +8,63 @@
 #include "platform/ui/form.h"
 #include "platform/ui/resources.h"
 
-class ProgressWindow : public WModelessDialog {
-public:
-    explicit ProgressWindow(Progress& owner, bool* beep) : owner_(owner), beep_(beep) {}
-
-    bool Create(WWindow* parent) {
-        WDialogTemplate t;
-        t.caption = "Progress";
-        t.cx = 200;
-        t.cy = 86;
-        t.controls = {
-            {WControlKind::ProgressBar, 101, "", 8, 8, 184, 12, 0},
-            {WControlKind::CommandButton, 102, "Cancel", 142, 66, 50, 14,
-             BS_DEFPUSHBUTTON | BS_CANCEL},
-            {WControlKind::Label, 103, "", 8, 26, 184, 10, WS_HIDDEN},
-            {WControlKind::Label, 104, "", 8, 38, 90, 10, WS_HIDDEN},
-            {WControlKind::Label, 105, "", 100, 38, 92, 10, WS_HIDDEN},
-            {WControlKind::CheckBox, 106, "Beep when finished", 8, 68, 120, 10, 0},
-        };
-        AddEventHandler(WEventId::Create, [this](WEventData&) {
-            progress.Create(this, 101);
-            cancel.Create(this, 102);
-            loaded.Create(this, 103);
-            time.Create(this, 104);
-            speed.Create(this, 105);
-            beep.Create(this, 106);
-            progress.SetRange(0, 100);
-            progress.SetPosition(0);
-            beep.SetCheck(*beep_);
-            beep.AddEventHandler(WEventId::Click, [this](WEventData&) {
-                *beep_ = beep.GetCheck();
-                return false;
-            });
-            cancel.AddEventHandler(WEventId::Click, [this](WEventData&) {
-                owner_.Cancel();
-                return true;
-            });
+bool ProgressWindow::Create(WWindow* parent) {
+    WDialogTemplate t;
+    t.caption = "Progress";
+    t.cx = 200;
+    t.cy = 86;
+    t.controls = {
+        {WControlKind::ProgressBar, 101, "", 8, 8, 184, 12, 0},
+        {WControlKind::CommandButton, 102, "Cancel", 142, 66, 50, 14, BS_DEFPUSHBUTTON | BS_CANCEL},
+        {WControlKind::Label, 103, "", 8, 26, 184, 10, WS_HIDDEN},
+        {WControlKind::Label, 104, "", 8, 38, 90, 10, WS_HIDDEN},
+        {WControlKind::Label, 105, "", 100, 38, 92, 10, WS_HIDDEN},
+        {WControlKind::CheckBox, 106, "Beep when finished", 8, 68, 120, 10, 0},
+    };
+    AddEventHandler(WEventId::Create, [this](WEventData&) {
+        progress.Create(this, 101);
+        cancel.Create(this, 102);
+        loaded.Create(this, 103);
+        time.Create(this, 104);
+        speed.Create(this, 105);
+        beep.Create(this, 106);
+        progress.SetRange(0, 100);
+        progress.SetPosition(0);
+        beep.SetCheck(*beep_);
+        beep.AddEventHandler(WEventId::Click, [this](WEventData&) {
+            *beep_ = beep.GetCheck();
             return false;
         });
-        AddEventHandler(WEventId::Destroy, [this](WEventData&) {
-            if (!closing_) owner_.Cancel();
-            return false;
+        cancel.AddEventHandler(WEventId::Click, [this](WEventData&) {
+            owner_.Cancel();
+            return true;
         });
-        if (!WModelessDialog::Create(parent, t)) return false;
-        Center(parent);
-        return true;
-    }
-    void Show(const Progress::State& s) {
-        SetText(s.title);
-        progress.SetRange(0, s.range);
-        progress.SetPosition(s.bar);
-        loaded.SetText(s.bytesLine);
-        loaded.Show(s.bytesShown);
-        time.SetText(s.timeLine);
-        time.Show(s.timeShown);
-        speed.SetText(s.speedLine);
-        speed.Show(s.timeShown);
-        WModelessDialog::Show(s.visible);
-    }
-    void Close() {
-        closing_ = true;
-        Destroy();
-    }
-
-    WProgressBar progress;
-    WCommandButton cancel;
-    WLabel loaded, time, speed;
-    WCheckBox beep;
-
-private:
-    Progress& owner_;
-    bool* beep_;
-    bool closing_ = false;
-};
+        return false;
+    });
+    AddEventHandler(WEventId::Destroy, [this](WEventData&) {
+        if (!closing_) owner_.Cancel();
+        return false;
+    });
+    if (!WModelessDialog::Create(parent, t)) return false;
+    Center(parent);
+    return true;
+}
+void ProgressWindow::ShowState(const ProgressState& s) {
+    SetText(s.title);
+    progress.SetRange(0, s.range);
+    progress.SetPosition(s.bar);
+    loaded.SetText(s.bytesLine);
+    loaded.Show(s.bytesShown);
+    time.SetText(s.timeLine);
+    time.Show(s.timeShown);
+    speed.SetText(s.speedLine);
+    speed.Show(s.timeShown);
+    WModelessDialog::Show(s.visible);
+}
+void ProgressWindow::Close() {
+    closing_ = true;
+    Destroy();
+}
 
 namespace {
 // Windows belong to the user-interface thread; without an application there is none.
@@ -204,7 +188,7 @@ void Progress::Refresh() {
     State s = Snapshot();
     onUiThread(
         [slot, s] {
-            if (*slot) (*slot)->Show(s);
+            if (*slot) (*slot)->ShowState(s);
         },
         false);
 }

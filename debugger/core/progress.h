@@ -9,8 +9,43 @@
 #include <mutex>
 #include <string>
 
+#include "platform/ui/controls.h"
+#include "platform/ui/form.h"
+
 class WWindow;
-class ProgressWindow;
+class Progress;
+
+// What the window shows.
+struct ProgressState {
+    std::string title;
+    int range = 0;
+    int scale = 1;
+    int bar = 0;
+    int changes = 0;  // how often the window changed since Start
+    bool statistics = false;
+    bool bytesShown = false, timeShown = false;
+    std::string bytesLine, timeLine, speedLine;
+    bool visible = false;
+};
+
+// The window: "Progress", with the bar, Cancel, the three lines and the beep check box.
+class ProgressWindow : public WModelessDialog {
+public:
+    ProgressWindow(Progress& owner, bool* beep) : owner_(owner), beep_(beep) {}
+    bool Create(WWindow* parent);
+    void ShowState(const ProgressState& s);
+    void Close();
+
+    WProgressBar progress;
+    WCommandButton cancel;
+    WLabel loaded, time, speed;
+    WCheckBox beep;
+
+private:
+    Progress& owner_;
+    bool* beep_;
+    bool closing_ = false;
+};
 
 class Progress {
 public:
@@ -29,17 +64,7 @@ public:
     void Cancel();
     void Show(bool visible);
 
-    struct State {
-        std::string title;
-        int range = 0;
-        int scale = 1;
-        int bar = 0;
-        int changes = 0;  // how often the window changed since Start
-        bool statistics = false;
-        bool bytesShown = false, timeShown = false;
-        std::string bytesLine, timeLine, speedLine;
-        bool visible = false;
-    };
+    using State = ProgressState;
     State Snapshot() const;
     ProgressWindow* Window() const { return window_; }
 

@@ -26,9 +26,7 @@ bool idBlockValid(const TarnwickIDBlock* block) {
            block->length <= sizeof(TarnwickIDBlock) && block->checksum == idBlockChecksum(block);
 }
 
-namespace FlashEditID {
-
-void zWorldToTarnwickIDBlock(const ZWorldIDBlock* source, TarnwickIDBlock* block) {
+void convertSystemIdBlock(const ZWorldIDBlock* source, TarnwickIDBlock* block) {
     const uint8_t* s = source->bytes;
     auto word = [s](int at) { return static_cast<uint16_t>(s[at] | s[at + 1] << 8); };
     std::memcpy(block->magic, "TIBM", 4);
@@ -48,14 +46,15 @@ void zWorldToTarnwickIDBlock(const ZWorldIDBlock* source, TarnwickIDBlock* block
     block->flash2Sectors = word(37);
 }
 
-}  // namespace FlashEditID
-
-bool findSystemIdBlock(TargetInterface& target, TarnwickIDBlock* converted) {
+bool findSystemIdBlock(TargetInterface& target, TarnwickIDBlock* converted, bool* readFailed) {
     static const uint8_t kMarker[6] = {0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA};
+    bool ignored;
+    bool& failed = readFailed ? *readFailed : ignored;
+    failed = false;
     uint8_t trailer[16];
     uint32_t at = 0;
     for (uint32_t candidate : {0xBFFF0u, 0xFFFF0u}) {
-        if (target.ReadBlock(candidate, trailer, 16)) return false;
+        if (target.ReadBlock(candidate, trailer, 16)) return failed = true, false;
         if (std::memcmp(trailer + 10, kMarker, 6) == 0) {
             at = candidate;
             break;
@@ -65,9 +64,10 @@ bool findSystemIdBlock(TargetInterface& target, TarnwickIDBlock* converted) {
     uint32_t size = trailer[0] | trailer[1] << 8 | trailer[2] << 16 | uint32_t{trailer[3]} << 24;
     if (size < 16 || size > at + 16) return false;
     ZWorldIDBlock system{};
-    if (target.ReadBlock(at + 16 - size, system.bytes, sizeof system.bytes)) return false;
+    if (target.ReadBlock(at + 16 - size, system.bytes, sizeof system.bytes))
+        return failed = true, false;
     std::memset(converted, 0, sizeof *converted);
-    FlashEditID::zWorldToTarnwickIDBlock(&system, converted);
+    convertSystemIdBlock(&system, converted);
     idBlockSetChecksum(converted);
     target.WriteBlock(0x60, reinterpret_cast<const uint8_t*>(converted), sizeof *converted);
     return true;

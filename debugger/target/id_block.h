@@ -40,11 +40,12 @@ void idBlockSetChecksum(TarnwickIDBlock* block);
 bool idBlockHasMagic(const TarnwickIDBlock* block);
 bool idBlockValid(const TarnwickIDBlock* block);
 
-namespace FlashEditID {
-// Fills the block from the System ID block (all but mac2); the checksum is left 0.
-void zWorldToTarnwickIDBlock(const ZWorldIDBlock* source, TarnwickIDBlock* block);
-}  // namespace FlashEditID
+// Fills the block from the System ID block (all but mac2); the checksum is left 0. The editor
+// exports it as FlashEditID::zWorldToTarnwickIDBlock.
+void convertSystemIdBlock(const ZWorldIDBlock* source, TarnwickIDBlock* block);
 
 // Looks for the System ID block (trailer at 0xBFFF0, then 0xFFFF0), converts it and writes the
-// converted block to 0x60. True with the block when found; false on no block or a failed read.
-bool findSystemIdBlock(TargetInterface& target, TarnwickIDBlock* converted);
+// converted block to 0x60. True with the block when found; false on no block or a failed read,
+// which readFailed (when given) tells apart.
+bool findSystemIdBlock(TargetInterface& target, TarnwickIDBlock* converted,
+                       bool* readFailed = nullptr);

@@ -51,22 +51,83 @@ const std::map<int, const char*>& table() {
          "Target system has been reset or has written bad data to the debugger serial port.\n\nThe "
          "target "
          "will be reset and the debug kernel restarted."},
+        {128,
+         "Image of flash writer is invalid.  The format of the Tarnwick supplied code must be "
+         "used."},
+        {129,
+         "A flash device was not detected or is not supported at address %05X\n\nManufacturer "
+         "ID: %02X.    Device ID: %02X"},
+        {130,
+         "Data error while programming %s device.\n\nError programming byte at address %05X.  "
+         "Tried to write %02X but verified %02X.\n\nFlash has not been erased so that it may be "
+         "viewed."},
+        {131, "%d byte block #%d at %05X"},
+        {132, "Done.  %d bytes written and verified."},
+        {133,
+         "The flash device detected by the driver has returned illegal information about the "
+         "device.\n\nCheck block size and device size."},
+        {134,
+         "The %s flash device has not been certified for use with the flash writer.\n\nIf it "
+         "programs correctly, set its 'certified' field in the writer's device table to 'YES' and "
+         "report its manufacturer and device ID to the Orvane maintainers.  Not every device can "
+         "be tested.\n\nIf the device needs other programming functions, please send the "
+         "changed writer table as well."},
+        {135, "Programming canceled.  Flash is partially programmed and should be reprogrammed."},
+        {136, "Help/Flash.hlp"},
         {138,
          "The previous load and run to function main failed or was bypassed.\n\nDo you want to "
          "abort this attempt to run to main?"},
+        {139,
+         "Updating '%s' with the System ID block has failed.  Programming is disabled in order to "
+         "not lose this unique and critical data."},
+        {140,
+         "Because the System ID block with the board's MAC address was not copied correctly to "
+         "the program to be written, programming has been disabled since this information will "
+         "be lost."},
         {141,
          "The ID block which was detected has an invalid checksum.\n\nPlease click Edit ID block "
          "and verify "
          "its data, especially the MAC address.  This will update the checksum."},
+        {142,
+         "R-Orizu System ID block converted to Tarnwick ID block and moved successfully.\n\nIt "
+         "will not become permanent in this controller until the flash is programmed."},
+        {143,
+         "The ID block is valid and has a MAC address assigned to the controller by "
+         "R-Orizu.\n\nChanging information in this ID block is not advised."},
+        {144,
+         "The connected product has no ID block.  It could have beed erased by an older version "
+         "of the Orvane or by running the board maker's own tools which erase Tarnwick ID "
+         "block.\n\nIf this is a R-Orizu Ethernet based product, the MAC address is critical and "
+         "the last 3 bytes can be found on a label affixed to the circuit board.\n\nIf this is "
+         "your own product you should fill in all 6 bytes of the MAC address you have been "
+         "assigned to the Ethernet controller used on this product.\n\nIn order to use this "
+         "device or to program the flash you must edit the ID block including the correct "
+         "product type and MAC address if applicable."},
+        {145, "Please enter valid MAC addresses (00:00:00:00:00:00 if not present)."},
+        {146,
+         "The flash ID for device %d does not match the ID specified in the system ID "
+         "block.\n\nThe ID block has been updated with the correct flash ID and type."},
+        {147,
+         "Note that changes made to the ID block will not be made permanent until the flash is "
+         "programmed."},
+        {148,
+         "The numeric product ID is custom indicating this controller is not a R-Orizu "
+         "product.\n\nIs this OK?"},
+        {149,
+         "The product ID entered must be a HEX numeric value or a text string from the combo box "
+         "pick list."},
         {154,
          "No acknowledge from bootstrap loader.  Communnications from the Rabbit are bad or the "
          "Rabbit "
          "cannot resume from bootstrap mode possibly due to a problem with the SMODE pins."},
+        {156, "Flash/Flash.bin"},
         {157, "File '%s' required to program the flash device(s) cannot be found."},
         {158, "File '%s' is required to program '%s' into flash."},
         {159,
          "Flash debug kernel not detected.\n\nCannot debug in flash until the program is written "
          "to flash."},
+        {160, "TCP/IP Dev Kit"},
+        {161, "The program size is %lu bytes which will not fit in the %luk of total flash."},
         {162, "Cannot debug a program in RAM that has been compiled for debugging  in flash."},
         {163, "Bad response on breakpoint.  This often indicates the program has crashed."},
         {164,
@@ -87,6 +148,9 @@ const std::map<int, const char*>& table() {
          "has been reset.\r\n\r\nClick Wait to try again or Abort to reset and reload the Glimmer "
          "debug "
          "kernel."},
+        {166,
+         ";\n; Product ID numbers, name and description can be added to this file.\n; The format "
+         "MUST be precisely followed!\n;\n"},
         {167,
          "On the previous run, the Win32 API locked up toggling the PCs DTR signal.  We've seen "
          "this with "

@@ -1,25 +1,33 @@
 // Writes the simulated board's loader and kernel images into a folder, as the debugger library's
-// built-in resources BOOTCODE and KERNELCODE, and their Rabbit 4000 twins.
+// built-in resources BOOTCODE and KERNELCODE and their Rabbit 4000 twins, and, given a second
+// folder, the board's flash writer there as Flash.bin.
 #include <cstdio>
 #include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "outside/board/sim_board.h"
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_board_images <folder>\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: make_board_images <folder> [<flash folder>]\n");
         return 2;
     }
     std::string folder = argv[1];
-    for (auto [name, bytes] : {std::pair{"BOOTCODE", board::loaderImage()},
-                               std::pair{"KERNELCODE", board::kernelImage()},
-                               std::pair{"BOOTCODE_4K", board::loaderImage()},
-                               std::pair{"KERNELCODE_4K", board::kernelImage()}}) {
-        std::ofstream out(folder + "/" + name, std::ios::binary);
+    std::string flash = argc == 3 ? argv[2] : "";
+    std::vector<std::pair<std::string, board::Bytes>> files = {
+        {folder + "/BOOTCODE", board::loaderImage()},
+        {folder + "/KERNELCODE", board::kernelImage()},
+        {folder + "/BOOTCODE_4K", board::loaderImage()},
+        {folder + "/KERNELCODE_4K", board::kernelImage()}};
+    if (!flash.empty()) files.emplace_back(flash + "/Flash.bin", board::flashWriterImage());
+    for (auto& [name, bytes] : files) {
+        std::ofstream out(name, std::ios::binary);
         out.write(reinterpret_cast<const char*>(bytes.data()),
                   static_cast<std::streamsize>(bytes.size()));
         if (!out) {
-            std::fprintf(stderr, "make_board_images: cannot write %s/%s\n", folder.c_str(), name);
+            std::fprintf(stderr, "make_board_images: cannot write %s\n", name.c_str());
             return 1;
         }
     }

@@ -15,8 +15,8 @@ namespace {
 
 constexpr char kLoaderMark[] = "ORVSIMLD";
 constexpr char kKernelMark[] = "ORVSIMKN";
-constexpr uint16_t kScratch = 0x0F00;     // logical address of the kernel's out-of-line buffer
-constexpr uint16_t kReturnTrap = 0x0F80;  // where a called function returns to
+constexpr uint16_t kScratch = 0x0600;     // logical address of the kernel's out-of-line buffer
+constexpr uint16_t kReturnTrap = 0x0680;  // where a called function returns to
 constexpr size_t kTransmitQueue = 4096;
 
 uint16_t checksum(const uint8_t* bytes, size_t count, uint16_t c = 0) {
@@ -517,7 +517,9 @@ void SimBoard::enterMode(Mode mode, int rate) {
     lastReply_.clear();
     rawWrite_ = false;
     pendingRate_ = 0;
+    if (mode == Mode::Bootstrap) bootWrites_ = 0;
     if (mode == Mode::Reset) {
+        mapFlashAtZero(false);
         statusPin_ = false;
         planted_.clear();
         cpuState_.resetRegisters();
@@ -594,6 +596,7 @@ void SimBoard::bootstrapByte(uint8_t byte) {
     uint16_t address = static_cast<uint16_t>((high & 0x7F) << 8 | low);
     if (!(high & 0x80)) {
         cpuState_.memory()[address] = value;
+        ++bootWrites_;
         return;
     }
     cpuState_.writeInternalIo(address, value);
@@ -610,6 +613,8 @@ void SimBoard::bootstrapByte(uint8_t byte) {
             std::copy(k.begin(), k.end(), cpuState_.memory().begin());
             enterMode(Mode::Kernel, 19200);
         } else {
+            // Nothing loaded: the processor starts from the flash at 0, as without the cable.
+            if (bootWrites_ == 0) mapFlashAtZero(true);
             cpuState_.resetRegisters();
             enterMode(Mode::Foreign, 0);
         }
@@ -759,6 +764,7 @@ void SimBoard::packet(uint8_t code, const Bytes& d) {
     switch (code) {
     case 0x18: reply(emulator_ ? 'O' : 'R', {}); break;
     case 0x1A: {
+        if (flashWriterCall(d)) break;
         // Calls the routine at the logical address in bytes 0-1 with HL from bytes 2-3, and
         // answers HL. The program's registers are kept.
         if (d.size() < 2) {

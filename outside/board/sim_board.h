@@ -33,6 +33,7 @@
 #include <thread>
 #include <vector>
 
+#include "outside/board/flash_writer.h"
 #include "outside/board/rabbit_cpu.h"
 #include "platform/base/serial_port.h"
 
@@ -44,7 +45,7 @@ using Bytes = std::vector<uint8_t>;
 // block whose word at offset 8 is the first address above the kernel.
 Bytes loaderImage();
 Bytes kernelImage();
-inline constexpr uint32_t kKernelEnd = 0x1000;
+inline constexpr uint32_t kKernelEnd = 0x0700;
 // Logical address of the kernel's character output routine: the character in L.
 inline constexpr uint16_t kPutCharEntry = 0x0100;
 // The byte the kernel plants for a breakpoint (RST 28h).
@@ -116,6 +117,15 @@ public:
     // Bytes of program output sent to the host so far.
     std::string programOutput() const;
 
+    // Flash (flash_writer.cpp). The devices the writer finds (by default one of 512K); a flash
+    // byte that reads back with bit 0 flipped once programmed; whether the board runs from flash
+    // (a bootstrap that ends without loading anything starts the program in flash); the blocks
+    // the writer was asked to program.
+    void setFlashDevices(const std::vector<FlashDevice>& devices);
+    void injectVerifyError(uint32_t physical);
+    bool runsFromFlash() const;
+    int blocksProgrammed() const;
+
     // Faults. Counts are of bytes from now on in that direction.
     void dropToHost(size_t index);                      // the byte is lost
     void corruptToHost(size_t index, uint8_t xorMask);  // the byte arrives with bits flipped
@@ -174,6 +184,10 @@ private:
     Bytes registerImage4k() const;
     void setRegisterImage4k(const Bytes& image);
     double byteMicros(int rate) const;
+    bool flashWriterCall(const Bytes& data);
+    uint32_t flashBase() const;
+    bool inFlash(uint32_t physical) const;
+    void mapFlashAtZero(bool on);
     int defaultProcessorId() const;
 
     const Cpu cpu_;
@@ -228,6 +242,12 @@ private:
     std::set<uint32_t> planted_;
     int guarded_ = 0;
     std::string output_;
+
+    std::vector<FlashDevice> flashDevices_;
+    std::set<uint32_t> verifyFaults_;
+    bool flashAtZero_ = false;
+    int bootWrites_ = 0;
+    int blocksProgrammed_ = 0;
 };
 
 }  // namespace board

@@ -128,7 +128,8 @@ WColor PixelAt(WWindow& window, WPoint point) {
 void OnNextModal(std::function<void(WDialog&)> fn) {
     // Focus moves only inside the active window: wait until the dialog is it.
     detail::modalHook() = [fn = std::move(fn)](WDialog& d) {
-        if (QWidget* w = d.GetWidget()) {
+        // A dialog that ended itself before it showed is never active.
+        if (QWidget* w = d.GetWidget(); w && w->isVisible()) {
             w->activateWindow();
             (void)QTest::qWaitForWindowActive(w, 5000);
         }

@@ -272,3 +272,87 @@ TEST_F(ProgramLoad, TargetMemorySavesAsHexBinaryAndDisassemblyAndLoadsBack) {
 
 }  // namespace
 }  // namespace ravel_test
+
+namespace ravel_test {
+namespace {
+
+class ImageFiles : public BoardSession {
+protected:
+    void SetUp() override {
+        BoardSession::SetUp();
+        ASSERT_EQ(connectToRunningKernel(), kConnected);
+        info = debugger->debugInfo.get();
+        folder = (std::filesystem::current_path() / "image_files" /
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name())
+                     .string();
+        std::filesystem::create_directories(folder);
+    }
+    std::string write(const std::string& name, const std::string& text) {
+        std::string path = folder + "/" + name;
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+    DebugInfo* info = nullptr;
+    std::string folder;
+};
+
+TEST_F(ImageFiles, HexSavesCarryTheSegmentOfTheirRegion) {
+    std::vector<uint8_t> bytes(0x30);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7);
+    board().writeMemory(0x12340, bytes);
+    std::string path = folder + "/region.hex";
+    ASSERT_TRUE(saveHexFile(info, 0x12340, 0x30, std::fopen(path.c_str(), "wb"), path.c_str()));
+    std::istringstream lines(readAll(path));
+    std::vector<std::string> records;
+    for (std::string line; std::getline(lines, line);) records.push_back(line);
+    ASSERT_EQ(records.size(), 4u);
+    EXPECT_EQ(records[0], ":020000021000EC\r");
+    EXPECT_EQ(records[1].substr(0, 9), ":20234000");  // 32 bytes at 2340h
+    EXPECT_EQ(records[2].substr(0, 9), ":10236000");  // then 16 at 2360h
+    EXPECT_EQ(records[3], ":00000001FF\r");
+    EXPECT_EQ(hexBytes(readAll(path)).size(), 0x30u);
+    // From below 64 KB there is no segment record.
+    ASSERT_TRUE(saveHexFile(info, 0xFFF0, 0x10, std::fopen(path.c_str(), "wb"), path.c_str()));
+    EXPECT_EQ(readAll(path).substr(0, 9), ":10FFF000");
+}
+
+TEST_F(ImageFiles, HexLoadsPlaceTheirRecordsAndRefuseBadLines) {
+    // Two records, a segment record for 10000h and one more record behind it.
+    std::string good =
+        ":0400000001020304F2\r\n"
+        ":02010000AABB98\r\n"
+        ":020000021000EC\r\n"
+        ":0340000011223357\r\n"
+        ":00000001FF\r\n";
+    ASSERT_TRUE(write("good.hex", good).size());
+    FILE* f = std::fopen((folder + "/good.hex").c_str(), "rb");
+    unsigned char buffer[4096];
+    ASSERT_TRUE(loadHexFile(info, 0x10000, buffer, sizeof buffer, f, "good.hex"));
+    std::fclose(f);
+    EXPECT_TRUE(boxTexts().empty()) << ::testing::PrintToString(boxTexts());
+    EXPECT_EQ(board().readMemory(0x10000, 4), (std::vector<uint8_t>{1, 2, 3, 4}));
+    EXPECT_EQ(board().readMemory(0x10100, 2), (std::vector<uint8_t>{0xAA, 0xBB}));
+    EXPECT_EQ(board().readMemory(0x24000, 3), (std::vector<uint8_t>{0x11, 0x22, 0x33}));
+
+    struct Case {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"bad checksum", ":0400000001020304F3\r\n"},
+        {"no colon", "0400000001020304F2\r\n"},
+        {"lower-case digits", ":04000000010203ab43\r\n"},
+        {"count beyond the line", ":0800000001020304F2\r\n"},
+        {"a line of 300 characters", ":" + std::string(299, '0') + "\r\n"},
+    };
+    for (const Case& c : cases) {
+        boxes.clear();
+        std::string path = write("bad.hex", c.text);
+        FILE* bad = std::fopen(path.c_str(), "rb");
+        EXPECT_FALSE(loadHexFile(info, 0x10000, buffer, sizeof buffer, bad, "bad.hex")) << c.what;
+        std::fclose(bad);
+        EXPECT_TRUE(sawBox("HEX file format is incorrect")) << c.what;
+    }
+}
+
+}  // namespace
+}  // namespace ravel_test

@@ -94,25 +94,25 @@ TEST_F(BoardSession, WritesIntoTheKernelAreRefusedAndReportedAsFailures) {
     ASSERT_EQ(connectToRunningKernel(), kConnected);
     uint64_t before = board().bytesToBoard();
     // Refused on the host: message 526, nothing sent, and a failure to the caller.
-    EXPECT_TRUE(target->WriteByte(0x0FFF, 1));
+    EXPECT_TRUE(target->WriteByte(board::kKernelEnd - 1, 1));
     EXPECT_TRUE(target->WriteWord(0x0200, 1));
     EXPECT_TRUE(target->WriteLong(0x0000, 1));
     uint8_t bytes[47] = {};
-    EXPECT_TRUE(target->WriteBlock(0x1000, bytes, 4));   // at the kernel's end: refused for blocks
+    EXPECT_TRUE(target->WriteBlock(board::kKernelEnd, bytes, 4));  // at the kernel's end: refused
     EXPECT_TRUE(target->WriteBlock(0x0060, bytes, 47));  // the ID block's area holds 46
     EXPECT_TRUE(target->WriteBlock(0x0000, bytes, 2));   // the vector at 0 takes exactly 3
-    EXPECT_TRUE(target->FillMemory(0x0800, 0x10, 0));
+    EXPECT_TRUE(target->FillMemory(0x0400, 0x10, 0));
     EXPECT_TRUE(target->SetExecBreakpoint(0x0400));
     EXPECT_EQ(board().bytesToBoard(), before);
     EXPECT_EQ(boxes.size(), 8u);
     for (auto& b : boxes)
         EXPECT_EQ(b.text, "Cannot debug in or change memory in the debug kernel.");
     // Accepted: just above the kernel, and the areas the kernel lets be written.
-    EXPECT_FALSE(target->WriteByte(0x1000, 0x42));
-    EXPECT_FALSE(target->WriteBlock(0x1001, bytes, 4));
+    EXPECT_FALSE(target->WriteByte(board::kKernelEnd, 0x42));
+    EXPECT_FALSE(target->WriteBlock(board::kKernelEnd + 1, bytes, 4));
     EXPECT_FALSE(target->WriteBlock(0x0060, bytes, 46));
     EXPECT_FALSE(target->WriteBlock(0x00C4, bytes, 16));
-    EXPECT_EQ(board().readMemory(0x1000, 1)[0], 0x42);
+    EXPECT_EQ(board().readMemory(board::kKernelEnd, 1)[0], 0x42);
     EXPECT_EQ(board().guardedWrites(), 0);
 }
 

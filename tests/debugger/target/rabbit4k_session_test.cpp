@@ -202,7 +202,7 @@ TEST_F(Rabbit4kSession, FillsStopAtTheTopOf16MbAndStayOutOfTheKernel) {
     int guarded = board().guardedWrites();
     for (uint32_t count : {0x10u, 0xFFFFFFFFu}) {
         boxes.clear();
-        EXPECT_TRUE(t->FillMemory(0x0800, count, 0x00));
+        EXPECT_TRUE(t->FillMemory(0x0400, count, 0x00));
         EXPECT_EQ(boxes.size(), 1u);
     }
     EXPECT_EQ(board().guardedWrites(), guarded);

@@ -6,6 +6,7 @@
 
 #include "debugger/core/debugger.h"
 #include "debugger/core/value.h"
+#include "debugger/target/flash_edit_id.h"
 #include "debugger/target/id_block.h"
 #include "debugger/target/interface_rabbit.h"
 #include "platform/ui/testing.h"
