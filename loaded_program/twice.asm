@@ -1,5 +1,0 @@
-        public _twice
-_twice::
-        add hl,hl
-        ret
-        end

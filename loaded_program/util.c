@@ -1,3 +1,0 @@
-int add(int a, int b) {
-    return a + b;
-}
