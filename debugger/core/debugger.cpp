@@ -1,4 +1,6 @@
 #include "debugger/core/debugger.h"
+#include "debugger/target/interface_glimmer.h"
+#include "debugger/target/interface_serial.h"
 
 #include <chrono>
 #include <cstdarg>
@@ -102,6 +104,8 @@ bool Debugger::CreateDebugger(createDebugger kind, bool, bool rabbit4000) {
     case kNoTargetRabbit:
         d->profile.SetRegistryKey("Software\\Tarnwick Inc\\Tarnwick Debugger", false);
         break;
+    case kGlimmer: d->interface = new InterfaceGlimmer(d); break;
+    case kZ180Serial: d->interface = new InterfaceSerial(d); break;
     default: return true;
     }
     d->flashDebug = d->profile.GetInt(kOptions, "FlashDebug", 0, kProfile) != 0;

@@ -47,6 +47,11 @@ const std::map<int, const char*>& table() {
         {119, "%s disconnected"},
         {120, "The program loaded by the bootstrap loader cannot exceed 32k-256 bytes in size"},
         {121, "Cannot access built in %s for loader"},
+        {122, "Loading Glimmer driver at %d BPS"},
+        {123, "The emulator dialogs library %s is missing: the emulator's mapping, options and "
+              "hardware breakpoint dialogs are not available."},
+        {150, "Fatal Error!"},
+        {151, "DLL %s is required to run this program.\n\nTerminating program."},
         {127,
          "Target system has been reset or has written bad data to the debugger serial port.\n\nThe "
          "target "
@@ -198,7 +203,9 @@ const std::map<int, const char*>& table() {
         {522, "No source debug information for this line."},
         {526, "Cannot debug in or change memory in the debug kernel."},
         {529, "Cannot locate a return address on the stack to execute to."},
+        {532, "Incompatible Glimmer firmware version %d.%d in %s."},
         {535, "Banked program requires global definitions _bank_call, _bank_ret, and _bank_sp "},
+        {565, "Cannot convert physical address to a logical address using current MMU setting."},
         {540, "Floating point expression out of range."},
         {541, "Illegal C expression syntax."},
         {542, "Illegal character (%02X) in expression."},
@@ -229,8 +236,19 @@ const std::map<int, const char*>& table() {
          "enabling "
          "interrupts in the program will abort debugger communications.\n\nContinue running "
          "anyway?"},
+        {597, "The Glimmer is executing code.\n\nClick Yes to stop execution or No to skip "
+              "connecting to the Glimmer."},
         {600, "No RAM found loading to address %lX\n \nContinue loading debug info only?"},
+        {605, "External clock is not active and can not be selected."},
+        {606, "Target power is not detected.  External clock can not be selected."},
         {607, "Program returned from main and has stopped."},
+        {610, "Memory read breakpoint occured."},
+        {611, "Memory write breakpoint occured."},
+        {612, "I/O write breakpoint occured."},
+        {613, "Address monitor execute violation occured."},
+        {614, "Address monitor memory read violation occured."},
+        {615, "Address monitor memory write violation occured."},
+        {616, "Trace/event breakpoint occured."},
     };
     return texts;
 }

@@ -1,6 +1,7 @@
 // Writes the simulated board's loader and kernel images into a folder, as the debugger library's
-// built-in resources BOOTCODE and KERNELCODE and their Rabbit 4000 twins, and, given a second
-// folder, the board's flash writer there as Flash.bin.
+// built-in resources BOOTCODE and KERNELCODE and their Rabbit 4000 twins, the emulator's driver
+// images Z180ICE and Z80ICE (scrambled, as the emulator takes them), and, given a second folder,
+// the board's flash writer there as Flash.bin.
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "outside/board/sim_board.h"
+#include "outside/board/z180_board.h"
 
 int main(int argc, char** argv) {
     if (argc != 2 && argc != 3) {
@@ -20,7 +22,9 @@ int main(int argc, char** argv) {
         {folder + "/BOOTCODE", board::loaderImage()},
         {folder + "/KERNELCODE", board::kernelImage()},
         {folder + "/BOOTCODE_4K", board::loaderImage()},
-        {folder + "/KERNELCODE_4K", board::kernelImage()}};
+        {folder + "/KERNELCODE_4K", board::kernelImage()},
+        {folder + "/Z180ICE", board::iceDriverImage(true, 0x16)},
+        {folder + "/Z80ICE", board::iceDriverImage(false, 0x20)}};
     if (!flash.empty()) files.emplace_back(flash + "/Flash.bin", board::flashWriterImage());
     for (auto& [name, bytes] : files) {
         std::ofstream out(name, std::ios::binary);

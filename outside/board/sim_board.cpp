@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "outside/board/z180_board.h"
 #include "platform/base/environment.h"
 
 namespace board {
@@ -144,6 +145,7 @@ std::shared_ptr<SimBoard> SimBoard::named(const std::string& name) {
 }
 
 void SimBoard::resetAll() {
+    Z180Board::resetAll();
     std::map<std::string, std::shared_ptr<SimBoard>> old;
     std::lock_guard<std::mutex> lock(registryMutex);
     old.swap(registry());
@@ -151,12 +153,14 @@ void SimBoard::resetAll() {
 
 std::unique_ptr<platform::SerialDevice> SimBoard::openPort(const std::string& deviceName,
                                                            std::string* error) {
+    if (Z180Board::handles(deviceName)) return Z180Board::openPort(deviceName, error);
     std::string name = deviceName.rfind("sim:", 0) == 0 ? deviceName.substr(4) : deviceName;
     auto board = named(name);
     if (!board) {
         if (error)
             *error = "There is no simulated board \"" + name +
-                     "\" (try sim:rabbit3000, sim:rabbit2000 or sim:rabbit4000)";
+                     "\" (try sim:rabbit3000, sim:rabbit2000, sim:rabbit4000, sim:z180, "
+                     "sim:ice-z180 or sim:ice-z80)";
         return nullptr;
     }
     if (!board->hostOpen()) {

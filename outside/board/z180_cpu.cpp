@@ -142,6 +142,7 @@ uint8_t Z180Cpu::in(uint16_t port) {
 }
 
 void Z180Cpu::out(uint16_t port, uint8_t value) {
+    if (access) access(port, 2);
     if (model == Model::Z180 && (port >> 8) == 0 && (port & 0xC0) == (icr & 0xC0)) {
         switch (port & 0x3F) {
         case 0x38: cbr = value; break;

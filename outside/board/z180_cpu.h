@@ -10,6 +10,7 @@
 // bankSize bytes at physical 10000h + (n - 1) * bankSize (0 selects none).
 // No interrupts, no peripherals, no cycle timing; HALT and SLP stop the processor until reset.
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace board {
@@ -58,6 +59,9 @@ public:
     uint16_t bankStart = 0, bankSize = 0;
     uint8_t bankPort = 0, currentBank = 0;
     std::vector<uint8_t> internalIo, externalIo;
+    // Told of every data access (not of instruction fetches) when set: a physical memory address
+    // read (kind 0) or written (1), or an I/O port written (2).
+    std::function<void(uint32_t address, int kind)> access;
 
     uint16_t af() const { return static_cast<uint16_t>(main.a << 8 | main.f); }
     uint16_t bc() const { return static_cast<uint16_t>(main.b << 8 | main.c); }
@@ -69,8 +73,16 @@ private:
 
     uint8_t fetch();
     uint16_t fetch16();
-    uint8_t read8(uint16_t address) const { return memory_[physical(address)]; }
-    void write8(uint16_t address, uint8_t value) { memory_[physical(address)] = value; }
+    uint8_t read8(uint16_t address) const {
+        uint32_t at = physical(address);
+        if (access) access(at, 0);
+        return memory_[at];
+    }
+    void write8(uint16_t address, uint8_t value) {
+        uint32_t at = physical(address);
+        if (access) access(at, 1);
+        memory_[at] = value;
+    }
     uint16_t read16(uint16_t address) const;
     void write16(uint16_t address, uint16_t value);
     void push16(uint16_t value);

@@ -1,0 +1,945 @@
+#include "outside/board/z180_board.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/base/environment.h"
+
+namespace board {
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+constexpr uint16_t kScratch = 0x0700;     // the kernel's out-of-line buffer (logical)
+constexpr uint16_t kReturnTrap = 0x0780;  // where a called function returns to
+constexpr size_t kTransmitQueue = 4096;
+
+uint16_t checksum(const uint8_t* bytes, size_t count, uint16_t c = 0) {
+    for (size_t i = 0; i < count; ++i) {
+        uint32_t t = 2u * c;
+        uint16_t next = static_cast<uint16_t>((t & 0xFF00) | ((t + bytes[i]) & 0x00FF));
+        if (c & 0x8000) next ^= 0xA097;
+        c = next;
+    }
+    return c;
+}
+
+uint32_t u32(const Bytes& d, size_t at) {
+    uint32_t v = 0;
+    for (size_t i = 0; i < 4 && at + i < d.size(); ++i) v |= uint32_t{d[at + i]} << (8 * i);
+    return v;
+}
+uint32_t u24(const Bytes& d, size_t at) { return u32(d, at) & 0xFFFFFF; }
+uint16_t u16(const Bytes& d, size_t at) {
+    return static_cast<uint16_t>((at < d.size() ? d[at] : 0) |
+                                 (at + 1 < d.size() ? d[at + 1] << 8 : 0));
+}
+
+// The kernel variables a host may write (start, largest count), as bytes.
+bool kernelVariable(uint32_t a) {
+    return a < 3 || (a >= 0x0E && a < 0x10) || (a >= 0x10 && a < 0x18) || (a >= 0x18 && a < 0x38) ||
+           (a >= 0x38 && a < 0x40) || (a >= 0x50 && a < 0x60) || (a >= 0x60 && a < 0x8E) ||
+           (a >= 0xC0 && a < 0xDF);
+}
+
+std::mutex registryMutex;
+std::map<std::string, std::shared_ptr<Z180Board>>& registry() {
+    static std::map<std::string, std::shared_ptr<Z180Board>> boards;
+    return boards;
+}
+
+std::string boardName(const std::string& deviceName) {
+    std::string name = deviceName.rfind("sim:", 0) == 0 ? deviceName.substr(4) : deviceName;
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return name;
+}
+
+}  // namespace
+
+Bytes iceDriverImage(bool z180, uint8_t version, size_t bodyLength) {
+    bodyLength = std::max<size_t>(bodyLength, 16);
+    Bytes image(4 + bodyLength);
+    image[0] = static_cast<uint8_t>(bodyLength);
+    image[1] = static_cast<uint8_t>(bodyLength >> 8);
+    image[2] = z180 ? 0x80 : 0x20;  // where the emulator places the driver (its own business)
+    image[3] = 0x00;
+    std::memcpy(image.data() + 4, kIceDriverMark, 8);
+    for (size_t i = 12; i < image.size(); ++i)
+        image[i] = static_cast<uint8_t>((i * 37 + (z180 ? 1 : 2)) ^ kIceScramble);
+    image[14] = static_cast<uint8_t>(version ^ kIceScramble);
+    return image;
+}
+
+// ---- the host's end ---------------------------------------------------------------------
+
+class Z180Port final : public platform::SerialDevice {
+public:
+    explicit Z180Port(std::shared_ptr<Z180Board> board) : board_(std::move(board)) {}
+    ~Z180Port() override { board_->hostClose(); }
+
+    bool setLine(int rate, bool) override {
+        if (rate < 50 || rate > 921600 || board_->hostRefusesRate(rate))
+            return fail(EINVAL, "The rate " + std::to_string(rate) + " is not supported");
+        board_->hostSetRate(rate);
+        rate_ = rate;
+        return true;
+    }
+    int rate() const override { return rate_; }
+    void setTimeouts(const platform::SerialTimeouts& t) override { timeouts_ = t; }
+    platform::SerialTimeouts timeouts() const override { return timeouts_; }
+    int read(void* buffer, size_t count) override {
+        return board_->hostRead(static_cast<uint8_t*>(buffer), count, timeouts_);
+    }
+    bool write(const void* data, size_t count) override {
+        board_->hostWrite(static_cast<const uint8_t*>(data), count);
+        return true;
+    }
+    bool purge(bool input, bool) override {
+        if (input) board_->hostPurge();
+        return true;
+    }
+    bool setDtr(bool) override { return true; }
+    bool setRts(bool) override { return true; }
+    bool modemStatus(uint32_t& status) override {
+        status = board_->hostModemStatus();
+        return true;
+    }
+    bool sendBreak(int) override {
+        board_->hostBreak();
+        return true;
+    }
+    bool hasModemLines() const override { return true; }
+    uint32_t queueSize() const override { return 4096; }
+
+private:
+    std::shared_ptr<Z180Board> board_;
+    platform::SerialTimeouts timeouts_;
+    int rate_ = 0;
+};
+
+std::shared_ptr<Z180Board> Z180Board::named(const std::string& deviceName) {
+    std::string name = boardName(deviceName);
+    Kind kind;
+    if (name == "z180")
+        kind = Kind::Kernel;
+    else if (name == "ice-z180")
+        kind = Kind::IceZ180;
+    else if (name == "ice-z80")
+        kind = Kind::IceZ80;
+    else
+        return nullptr;
+    std::lock_guard<std::mutex> lock(registryMutex);
+    auto& slot = registry()[name];
+    if (!slot) slot = std::make_shared<Z180Board>(kind);
+    return slot;
+}
+
+bool Z180Board::handles(const std::string& deviceName) {
+    std::string name = boardName(deviceName);
+    return name == "z180" || name == "ice-z180" || name == "ice-z80";
+}
+
+void Z180Board::resetAll() {
+    std::map<std::string, std::shared_ptr<Z180Board>> old;
+    std::lock_guard<std::mutex> lock(registryMutex);
+    old.swap(registry());
+}
+
+std::unique_ptr<platform::SerialDevice> Z180Board::openPort(const std::string& deviceName,
+                                                            std::string* error) {
+    auto board = named(deviceName);
+    if (!board) {
+        if (error) *error = "There is no simulated board \"" + boardName(deviceName) + "\"";
+        return nullptr;
+    }
+    if (!board->hostOpen()) {
+        if (error) *error = "The simulated board " + boardName(deviceName) + " is in use";
+        return nullptr;
+    }
+    return std::make_unique<Z180Port>(board);
+}
+
+Z180Board::Z180Board(Kind kind)
+    : kind_(kind), cpu_(kind == Kind::IceZ80 ? Z180Cpu::Model::Z80 : Z180Cpu::Model::Z180) {
+    if (auto text = platform::getEnvironment("ORVANE_SIM_SPEEDUP")) {
+        double f = std::atof(text->c_str());
+        if (f >= 1) speedup_ = f;
+    }
+    cpu_.reset(0x00);
+    cpu_.sp = 0xFF00;
+    boardRate_ = 19200;
+    if (kind == Kind::Kernel) {
+        // The kernel's own code: its output routine and its restart vectors return at once (the
+        // board plays the kernel).
+        cpu_.memory()[kZ180PutCharEntry] = 0xC9;
+        cpu_.memory()[0x30] = 0xC9;
+        cpu_.memory()[0x38] = 0xC9;
+    } else {
+        cpu_.bankStart = 0x8000;
+        cpu_.bankSize = 0x4000;
+        cpu_.bankPort = 0x40;
+    }
+    cpu_.access = [this](uint32_t address, int accessKind) {
+        // The emulator's hardware breakpoints (mutex_ is held: the processor runs under it).
+        if (!ice() || mode_ != Mode::Running || stopPending_) return;
+        static const uint8_t bits[3] = {0x20, 0x40, 0x80};
+        uint32_t key = accessKind == 2 ? (address & 0xFFFF) : address;
+        auto it = hardware_.find(key);
+        if (it != hardware_.end() && (it->second & bits[accessKind])) {
+            lastStopCode_ = static_cast<uint8_t>(accessKind + 1);
+            stopPending_ = true;
+        }
+    };
+    thread_ = std::thread([this] { run(); });
+}
+
+Z180Board::~Z180Board() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        quit_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+}
+
+void Z180Board::setSpeedup(double factor) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    speedup_ = std::max(1.0, factor);
+}
+
+void Z180Board::setMaxRate(int rate) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    maxRate_ = rate;
+}
+
+void Z180Board::setHostRefusedRates(const std::set<int>& rates) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    hostRefusedRates_ = rates;
+}
+
+bool Z180Board::hostRefusesRate(int rate) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return hostRefusedRates_.count(rate) != 0;
+}
+
+void Z180Board::setDriverRunning(bool on) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    driverRunning_ = on;
+}
+
+void Z180Board::setExecuting(bool on) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    executing_ = on;
+    mode_ = on ? Mode::Running : Mode::Stopped;
+}
+
+void Z180Board::setTargetClock(bool power, bool externalClock) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    targetPower_ = power;
+    targetExternalClock_ = externalClock;
+}
+
+void Z180Board::setEmulatorOnLine(bool on) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    emulatorOnLine_ = on;
+}
+
+std::vector<uint8_t> Z180Board::readMemory(uint32_t address, size_t count) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Bytes out;
+    for (size_t i = 0; i < count; ++i) out.push_back(mem(address + static_cast<uint32_t>(i)));
+    return out;
+}
+
+void Z180Board::writeMemory(uint32_t address, const std::vector<uint8_t>& bytes) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (size_t i = 0; i < bytes.size(); ++i) cpu_.memory()[(address + i) & 0xFFFFF] = bytes[i];
+}
+
+Z180Cpu Z180Board::cpuState() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Z180Cpu copy = cpu_;
+    copy.access = nullptr;
+    return copy;
+}
+
+void Z180Board::setRegisters(const std::function<void(Z180Cpu&)>& change) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    change(cpu_);
+}
+
+bool Z180Board::running() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return mode_ == Mode::Running;
+}
+
+int Z180Board::lineRate() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return boardRate_;
+}
+
+int Z180Board::guardedWrites() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return guarded_;
+}
+
+size_t Z180Board::plantedBreakpoints() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return planted_.size();
+}
+
+std::string Z180Board::programOutput() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return output_;
+}
+
+bool Z180Board::driverRunning() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return driverRunning_;
+}
+
+int Z180Board::driverDownloads() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return downloads_;
+}
+
+std::set<uint32_t> Z180Board::emulatorBreakpoints() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return iceBreakpoints_;
+}
+
+std::map<uint32_t, uint8_t> Z180Board::hardwareBreakpoints() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return hardware_;
+}
+
+uint8_t Z180Board::mappingByte() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return mappingByte_;
+}
+
+std::vector<std::vector<uint8_t>> Z180Board::mappingRanges() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return ranges_;
+}
+
+uint8_t Z180Board::optionsByte() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return options_;
+}
+
+uint8_t Z180Board::bankByte() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return bank_;
+}
+
+std::vector<uint8_t> Z180Board::resets() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return resets_;
+}
+
+std::vector<uint8_t> Z180Board::packetsSeen() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return packets_;
+}
+
+void Z180Board::truncateNextReply(size_t length) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    truncateReply_ = length;
+}
+
+void Z180Board::setDead(bool dead) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    dead_ = dead;
+}
+
+// ---- line -------------------------------------------------------------------------------
+
+double Z180Board::byteMicros(int rate) const {
+    if (rate <= 0) return 0;
+    return 10e6 / rate / speedup_;
+}
+
+bool Z180Board::hostOpen() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (hostOpen_) return false;
+    hostOpen_ = true;
+    hostRate_ = 9600;
+    return true;
+}
+
+void Z180Board::hostClose() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    hostOpen_ = false;
+    toHost_.clear();
+}
+
+void Z180Board::hostSetRate(int rate) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    hostRate_ = rate;
+}
+
+void Z180Board::hostWrite(const uint8_t* data, size_t count) {
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (size_t i = 0; i < count; ++i) {
+            while (toBoard_.size() >= kTransmitQueue && !quit_) {
+                auto due = toBoard_.front().due;
+                if (due > Clock::now())
+                    changed_.wait_until(lock, due);
+                else
+                    changed_.wait_for(lock, std::chrono::milliseconds(1));
+            }
+            if (dead_) continue;
+            auto start = std::max(Clock::now(), toBoardFree_);
+            auto due = start +
+                       std::chrono::nanoseconds(static_cast<int64_t>(1000 * byteMicros(hostRate_)));
+            toBoardFree_ = due;
+            toBoard_.push_back({data[i], due, hostRate_});
+        }
+    }
+    changed_.notify_all();
+}
+
+int Z180Board::hostRead(uint8_t* out, size_t count, const platform::SerialTimeouts& timeouts) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    auto origin = Clock::now();
+    auto ms = [&](Clock::time_point t) {
+        return static_cast<uint64_t>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(t - origin).count());
+    };
+    platform::SerialReadTimer timer(timeouts, count, 0);
+    size_t got = 0;
+    while (true) {
+        auto now = Clock::now();
+        while (got < count && !toHost_.empty() && toHost_.front().due <= now) {
+            InFlight f = toHost_.front();
+            toHost_.pop_front();
+            if (f.rate != hostRate_) continue;
+            out[got++] = f.byte;
+            timer.byteArrived(ms(now));
+        }
+        int64_t wait = timer.remaining(got, ms(now));
+        if (wait == 0) break;
+        auto until = wait < 0 ? Clock::time_point::max() : now + std::chrono::milliseconds(wait);
+        if (!toHost_.empty()) until = std::min(until, toHost_.front().due);
+        if (until == Clock::time_point::max())
+            changed_.wait(lock);
+        else
+            changed_.wait_until(lock, until);
+    }
+    return static_cast<int>(got);
+}
+
+void Z180Board::hostPurge() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto now = Clock::now();
+    while (!toHost_.empty() && toHost_.front().due <= now) toHost_.pop_front();
+}
+
+void Z180Board::hostBreak() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!ice()) return;
+    // A break stops whatever runs and is answered at the emulator's rate.
+    frame_.clear();
+    rawWrite_ = false;
+    if (mode_ == Mode::Download) mode_ = Mode::Stopped;
+    if (mode_ == Mode::Running) {
+        executing_ = false;
+        mode_ = Mode::Stopped;
+    }
+    if (unseenStop_) {
+        unseenStop_ = false;
+        sendLocked({0xA5});
+        uint16_t pc = cpu_.pc;
+        reply(lastStopCode_, {static_cast<uint8_t>(pc), static_cast<uint8_t>(pc >> 8)});
+        return;
+    }
+    sendLocked({0x55});
+}
+
+uint32_t Z180Board::hostModemStatus() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    bool cts = !(ctsLow_ && Clock::now() < ctsBack_);
+    return (cts ? platform::kModemCts : 0) | (executing_ ? 0 : platform::kModemDsr);
+}
+
+// ---- board ------------------------------------------------------------------------------
+
+void Z180Board::sendLocked(const Bytes& bytes) {
+    auto now = Clock::now();
+    for (uint8_t byte : bytes) {
+        if (dead_) continue;
+        auto start = std::max(now, toHostFree_);
+        auto due =
+            start + std::chrono::nanoseconds(static_cast<int64_t>(1000 * byteMicros(boardRate_)));
+        toHostFree_ = due;
+        toHost_.push_back({byte, due, boardRate_});
+    }
+    changed_.notify_all();
+}
+
+void Z180Board::run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!quit_) {
+        auto now = Clock::now();
+        bool took = false;
+        while (!toBoard_.empty() && toBoard_.front().due <= now) {
+            InFlight f = toBoard_.front();
+            toBoard_.pop_front();
+            took = true;
+            if (f.rate != boardRate_) continue;
+            onByte(f.byte);
+            lastByte_ = now;
+        }
+        if (took) changed_.notify_all();
+        auto gap = std::chrono::milliseconds(400) + std::chrono::microseconds(static_cast<int64_t>(
+                                                        8 * byteMicros(std::max(boardRate_, 1))));
+        if ((!frame_.empty() || rawWrite_ || mode_ == Mode::Download) && now - lastByte_ > gap) {
+            frame_.clear();
+            rawWrite_ = false;
+            if (mode_ == Mode::Download) mode_ = Mode::Stopped;
+        }
+        if (mode_ == Mode::Running && !executing_) {
+            runSlice();
+            lock.unlock();
+            std::this_thread::yield();
+            lock.lock();
+            continue;
+        }
+        auto until = now + std::chrono::milliseconds(100);
+        if (!toBoard_.empty()) until = std::min(until, toBoard_.front().due);
+        changed_.wait_until(lock, until);
+    }
+}
+
+void Z180Board::onByte(uint8_t byte) {
+    if (mode_ == Mode::Download) {
+        download_.push_back(byte);
+        if (download_.size() >= downloadLength_) finishDownload();
+        return;
+    }
+    if (mode_ == Mode::Running) {
+        if (byte == 0x00) stop(0);
+        return;
+    }
+    if (rawWrite_) {
+        rawData_.push_back(byte);
+        if (rawData_.size() >= rawCount_) finishRawWrite();
+        return;
+    }
+    if (frame_.empty()) {
+        if (!lastReply_.empty()) {
+            if (byte == 0x06) {
+                lastReply_.clear();
+                if (pendingRate_) boardRate_ = pendingRate_, pendingRate_ = 0;
+                return;
+            }
+            if (byte == 0x15) {
+                sendLocked(lastReply_);
+                return;
+            }
+            lastReply_.clear();
+        }
+        if (byte == 0x00 || byte == 0x06 || byte == 0x15) return;
+        if (byte == 0x55 && !ice()) {
+            if (unseenStop_) {
+                unseenStop_ = false;
+                sendLocked({0xA5});
+                uint16_t pc = cpu_.pc;
+                reply(lastStopCode_, {static_cast<uint8_t>(pc), static_cast<uint8_t>(pc >> 8)});
+            } else {
+                sendLocked({0xAA});
+            }
+            return;
+        }
+    }
+    frameByte(byte);
+}
+
+void Z180Board::frameByte(uint8_t byte) {
+    frame_.push_back(byte);
+    if (frame_.size() < 2 || frame_.size() < size_t{frame_[1]} + 4u) return;
+    Bytes f;
+    f.swap(frame_);
+    uint16_t got = static_cast<uint16_t>(f[f.size() - 2] | f[f.size() - 1] << 8);
+    if (checksum(f.data(), f.size() - 2) != got) {
+        sendLocked({0x15});
+        return;
+    }
+    sendLocked({0x06});
+    packets_.push_back(f[0]);
+    packet(f[0], Bytes(f.begin() + 2, f.end() - 2));
+}
+
+void Z180Board::reply(uint8_t code, const Bytes& data) {
+    Bytes body = data;
+    if (truncateReply_ < body.size()) body.resize(truncateReply_);
+    truncateReply_ = SIZE_MAX;
+    Bytes f{code, static_cast<uint8_t>(body.size())};
+    f.insert(f.end(), body.begin(), body.end());
+    uint16_t c = checksum(f.data(), f.size());
+    f.push_back(static_cast<uint8_t>(c));
+    f.push_back(static_cast<uint8_t>(c >> 8));
+    sendLocked(f);
+    lastReply_ = f;
+}
+
+bool Z180Board::kernelWrite(uint32_t address, uint8_t value) {
+    address &= 0xFFFFF;
+    if (!ice() && address < kZ180KernelEnd && !kernelVariable(address)) {
+        ++guarded_;
+        return false;
+    }
+    cpu_.memory()[address] = value;
+    return true;
+}
+
+Bytes Z180Board::registerImage() const {
+    const Z180Cpu& c = cpu_;
+    auto w = [](Bytes& b, uint16_t v) {
+        b.push_back(static_cast<uint8_t>(v)), b.push_back(static_cast<uint8_t>(v >> 8));
+    };
+    Bytes b;
+    w(b, c.iy);
+    w(b, c.ix);
+    b.insert(b.end(), {c.alt.l, c.alt.h, c.alt.e, c.alt.d, c.alt.c, c.alt.b, c.alt.f, c.alt.a});
+    b.insert(b.end(),
+             {c.main.l, c.main.h, c.main.e, c.main.d, c.main.c, c.main.b, c.main.f, c.main.a});
+    // The kernel reports interrupts off in bit 7; the emulator its enable flag there.
+    bool off = !c.iff1;
+    b.push_back(static_cast<uint8_t>(ice() ? (off ? 0 : 0x80) : (off ? 0x80 : 0)));
+    b.push_back(c.im);
+    w(b, c.sp);
+    w(b, c.pc);
+    b.insert(b.end(), {c.i, c.r, 0, 0});
+    b.insert(b.end(), {c.cbar, c.cbr, c.bbr, 0});
+    return b;
+}
+
+void Z180Board::setRegisterImage(const Bytes& b) {
+    if (b.size() < 34) return;
+    Z180Cpu& c = cpu_;
+    c.iy = u16(b, 0);
+    c.ix = u16(b, 2);
+    c.alt.l = b[4], c.alt.h = b[5], c.alt.e = b[6], c.alt.d = b[7], c.alt.c = b[8], c.alt.b = b[9];
+    c.alt.f = b[10], c.alt.a = b[11];
+    c.main.l = b[12], c.main.h = b[13], c.main.e = b[14], c.main.d = b[15], c.main.c = b[16],
+    c.main.b = b[17];
+    c.main.f = b[18], c.main.a = b[19];
+    bool on = ice() ? (b[20] & 0x80) != 0 : (b[20] & 0x80) == 0;
+    c.iff1 = c.iff2 = on;
+    c.sp = u16(b, 22);
+    c.pc = u16(b, 24);
+    if (c.model == Z180Cpu::Model::Z180) c.cbar = b[30], c.cbr = b[31], c.bbr = b[32];
+    c.halted = false;
+}
+
+Bytes Z180Board::callFunction(const Bytes& d) {
+    // Calls the routine at the logical address in bytes 0-1 with HL from bytes 2-3 and answers
+    // HL, DE and BC; the program's registers are kept.
+    Z180Cpu& c = cpu_;
+    Z180Cpu saved = c;
+    c.main.h = static_cast<uint8_t>(u16(d, 2) >> 8), c.main.l = static_cast<uint8_t>(u16(d, 2));
+    c.sp = static_cast<uint16_t>(c.sp - 2);
+    c.memory()[c.physical(c.sp)] = static_cast<uint8_t>(kReturnTrap);
+    c.memory()[c.physical(static_cast<uint16_t>(c.sp + 1))] =
+        static_cast<uint8_t>(kReturnTrap >> 8);
+    c.pc = u16(d, 0);
+    for (int i = 0; i < 1'000'000 && c.pc != kReturnTrap && !c.halted; ++i)
+        if (!c.step()) break;
+    Bytes answer = {c.main.l, c.main.h, c.main.e, c.main.d, c.main.c, c.main.b};
+    std::vector<uint8_t> memory = std::move(c.memory());
+    auto access = std::move(c.access);
+    c = saved;
+    c.memory() = std::move(memory);
+    c.access = std::move(access);
+    return answer;
+}
+
+void Z180Board::packet(uint8_t code, const Bytes& d) {
+    if (commonPacket(code, d)) return;
+    if (ice())
+        icePacket(code, d);
+    else
+        kernelPacket(code, d);
+}
+
+// What the kernel and the emulator answer alike.
+bool Z180Board::commonPacket(uint8_t code, const Bytes& d) {
+    Z180Cpu& c = cpu_;
+    switch (code) {
+    case 0x28: {
+        uint32_t address = u32(d, 0), count = u32(d, 4);
+        uint8_t op = d.size() > 8 ? d[8] : 0xFF;
+        if (op == 0) {
+            Bytes block;
+            for (uint32_t i = 0; i < count && i < 0x10000; ++i) block.push_back(mem(address + i));
+            uint16_t check = checksum(block.data(), block.size());
+            block.push_back(static_cast<uint8_t>(check));
+            block.push_back(static_cast<uint8_t>(check >> 8));
+            sendLocked(block);
+        } else if (op == 1 && count > 0) {
+            rawWrite_ = true;
+            rawAddress_ = address;
+            rawCount_ = std::min<uint32_t>(count, 0x10000);
+            rawCheck_ = u16(d, 9);
+            rawData_.clear();
+        } else if (op == 2) {
+            uint8_t value = d.size() > 9 ? d[9] : 0;
+            for (uint32_t i = 0; i < count && address + i < 0x100000; ++i)
+                kernelWrite(address + i, value);
+            if (ice()) {
+                ctsLow_ = true;
+                ctsBack_ = Clock::now() + std::chrono::milliseconds(20);
+            } else {
+                sendLocked({0x06});
+            }
+        }
+        return true;
+    }
+    case 0x29: reply(ice() ? c.currentBank : 0x29, registerImage()); return true;
+    case 0x2A: setRegisterImage(d); return true;
+    case 0x33:
+        mode_ = Mode::Running;
+        stopPending_ = unseenStop_ = false;
+        return true;
+    case 0x37: reply(mem(u32(d, 0)), {}); return true;
+    case 0x38: reply(0x38, {mem(u32(d, 0)), mem(u32(d, 0) + 1)}); return true;
+    case 0x39: {
+        uint32_t a = u32(d, 0);
+        reply(0x39, {mem(a), mem(a + 1), mem(a + 2), mem(a + 3)});
+        return true;
+    }
+    case 0x3A: reply(0x3A, {c.in(u16(d, 0) & 0xFF), 0}); return true;
+    case 0x3B: kernelWrite(u32(d, 0), d.size() > 4 ? d[4] : 0); return true;
+    case 0x3C:
+        for (uint32_t i = 0; i < 2; ++i)
+            kernelWrite(u32(d, 0) + i, 4 + i < d.size() ? d[4 + i] : 0);
+        return true;
+    case 0x3D:
+        for (uint32_t i = 0; i < 4; ++i)
+            kernelWrite(u32(d, 0) + i, 4 + i < d.size() ? d[4 + i] : 0);
+        return true;
+    case 0x3E: c.out(u16(d, 0) & 0xFF, d.size() > 2 ? d[2] : 0); return true;
+    default: return false;
+    }
+}
+
+void Z180Board::kernelPacket(uint8_t code, const Bytes& d) {
+    Z180Cpu& c = cpu_;
+    switch (code) {
+    case 0x18: reply(emulatorOnLine_ ? 'O' : 'R', {}); break;
+    case 0x1A: reply(0x1A, callFunction(d)); break;
+    case 0x2B: {
+        Bytes replaced;
+        size_t n = d.empty() ? 0 : d[0];
+        for (size_t i = 0; i < n && 1 + 3 * i + 2 < d.size(); ++i) {
+            uint32_t a = u24(d, 1 + 3 * i) & 0xFFFFF;
+            replaced.push_back(mem(a));
+            if (a >= kZ180KernelEnd && !planted_.count(a)) {
+                planted_[a] = mem(a);
+                c.memory()[a] = kZ180BreakpointOpcode;
+            }
+        }
+        reply(0x2B, replaced);
+        break;
+    }
+    case 0x2C: {
+        // One instruction out of line, then on at the given address.
+        uint16_t next = u16(d, 0);
+        for (size_t i = 2; i < d.size() && i < 8; ++i) c.memory()[kScratch + i - 2] = d[i];
+        auto end = static_cast<uint16_t>(kScratch + d.size() - 2);
+        uint16_t pc = c.pc;
+        c.pc = kScratch;
+        if (!c.step()) c.pc = pc;
+        if (c.pc == end) c.pc = next;
+        break;
+    }
+    case 0x2E: {
+        size_t n = d.empty() ? 0 : d[0];
+        for (size_t i = 0; i < n && 1 + 4 * i + 3 < d.size(); ++i) {
+            uint32_t a = u24(d, 1 + 4 * i) & 0xFFFFF;
+            auto it = planted_.find(a);
+            if (it != planted_.end()) {
+                c.memory()[a] = d[1 + 4 * i + 3];
+                planted_.erase(it);
+            }
+        }
+        break;
+    }
+    case 0x2F: reply(0x2F, {c.in(u16(d, 0)), 0}); break;
+    case 0x30: c.out(u16(d, 0), d.size() > 2 ? d[2] : 0); break;
+    case 0x32: {
+        auto it = planted_.find(u24(d, 0) & 0xFFFFF);
+        if (it != planted_.end()) c.memory()[it->first] = it->second, planted_.erase(it);
+        break;
+    }
+    case 0x36: {
+        int rate = u16(d, 0) * 100;
+        if (rate > maxRate_ || rate < 2400) {
+            int offer = maxRate_ / 100;
+            reply('E', {static_cast<uint8_t>(offer), static_cast<uint8_t>(offer >> 8)});
+            pendingRate_ = maxRate_;
+        } else {
+            reply(0x36, {});
+            pendingRate_ = rate;
+        }
+        break;
+    }
+    default: break;
+    }
+}
+
+void Z180Board::icePacket(uint8_t code, const Bytes& d) {
+    bool z180 = kind_ == Kind::IceZ180;
+    switch (code) {
+    case 0x18: reply(driverRunning_ ? 'O' : (z180 ? '1' : 'Z'), {}); break;
+    case 0x03: reply(driverRunning_ ? (z180 ? 0x01 : 0x1A) : (z180 ? 0x31 : 0x5A), {}); break;
+    case 0x0C:
+        downloadLength_ = u16(d, 0);
+        download_.clear();
+        driverAccepted_ = false;
+        mode_ = downloadLength_ ? Mode::Download : Mode::Stopped;
+        break;
+    case 0x07:
+        if (driverAccepted_) driverRunning_ = true;
+        reply(driverAccepted_ ? 'O' : 'E', {});
+        lastReply_.clear();
+        break;
+    case 0x2C:
+        ranges_.push_back(d);
+        ctsLow_ = true;
+        ctsBack_ = Clock::now() + std::chrono::milliseconds(20);
+        break;
+    case 0x2D: reply(0x2D, {0x01, static_cast<uint8_t>(kIcePages), kIcePages >> 8}); break;
+    case 0x2E: mappingByte_ = d.empty() ? 0 : d[0]; break;
+    case 0x2F:
+    case 0x30: {
+        size_t n = d.empty() ? 0 : d[0];
+        for (size_t i = 0; i < n && 1 + 3 * i + 2 < d.size(); ++i) {
+            uint32_t a = u24(d, 1 + 3 * i) & 0xFFFFF;
+            if (code == 0x2F)
+                iceBreakpoints_.insert(a);
+            else
+                iceBreakpoints_.erase(a);
+        }
+        break;
+    }
+    case 0x31: iceBreakpoints_.insert(u24(d, 0) & 0xFFFFF); break;
+    case 0x32: iceBreakpoints_.erase(u24(d, 0) & 0xFFFFF); break;
+    case 0x34: {
+        uint8_t ask = d.empty() ? 0xFF : d[0];
+        if (ask != 0xFF) clockByte_ = ask & 3;
+        bool external = (clockByte_ & 1) && targetExternalClock_ && targetPower_;
+        reply(static_cast<uint8_t>((external ? 1 : 0) | (clockByte_ & 2)), {});
+        lastReply_.clear();
+        break;
+    }
+    case 0x35:
+        resets_.push_back(d.empty() ? 0 : d[0]);
+        if (!d.empty() && d[0] == 0) cpu_.resetRegisters(), cpu_.sp = 0xFF00;
+        break;
+    case 0x36: {
+        int divisor = d.empty() || d[0] == 0 ? 1 : d[0];
+        pendingRate_ = 0;
+        boardRate_ = 115200 / divisor;
+        break;
+    }
+    case 0x3F:
+    case 0x40:
+    case 0x41: {
+        static const uint8_t bits[3] = {0x20, 0x40, 0x80};
+        uint32_t a = u24(d, 0) & (code == 0x41 ? 0xFFFF : 0xFFFFF);
+        hardware_[a] |= bits[code - 0x3F];
+        break;
+    }
+    case 0x42: hardware_.clear(); break;
+    case 0x43: reply(targetPower_ ? 1 : 0, {}), lastReply_.clear(); break;
+    case 0x44:
+        options_ = d.empty() ? 0 : d[0];
+        if (!z180) reply(targetExternalClock_ ? 1 : 0, {}), lastReply_.clear();
+        break;
+    case 0x45: bank_ = d.empty() ? 0 : d[0]; break;
+    case 0x46: reply(0x46, {0x00, 0x80, 0x00, 0x40}); break;
+    default: break;
+    }
+}
+
+void Z180Board::finishDownload() {
+    mode_ = Mode::Stopped;
+    ++downloads_;
+    Bytes mark(8);
+    for (int i = 0; i < 8; ++i) mark[i] = static_cast<uint8_t>(kIceDriverMark[i] ^ kIceScramble);
+    bool z180 = kind_ == Kind::IceZ180;
+    uint8_t wanted = z180 ? 0x16 : 0x20;
+    driverAccepted_ = download_.size() > 10 &&
+                      std::equal(mark.begin(), mark.end(), download_.begin()) &&
+                      download_[10] == wanted;
+    reply('O', {});
+    lastReply_.clear();
+}
+
+void Z180Board::finishRawWrite() {
+    rawWrite_ = false;
+    if (checksum(rawData_.data(), rawData_.size()) != rawCheck_) {
+        sendLocked({0x15});
+        return;
+    }
+    for (size_t i = 0; i < rawData_.size(); ++i)
+        kernelWrite(rawAddress_ + static_cast<uint32_t>(i), rawData_[i]);
+    sendLocked({0x06});
+}
+
+void Z180Board::runSlice() {
+    Z180Cpu& c = cpu_;
+    for (int i = 0; i < 5000; ++i) {
+        uint32_t at = c.physical(c.pc);
+        if (ice() ? iceBreakpoints_.count(at) != 0 : planted_.count(at) != 0) {
+            stop(0);
+            return;
+        }
+        if (!ice() && c.pc == kZ180PutCharEntry) {
+            uint8_t ch = c.main.l;
+            if (ch == 0x00 || ch == 0xA5) ch = '?';
+            output_.push_back(static_cast<char>(ch));
+            sendLocked({ch});
+            uint16_t ret = static_cast<uint16_t>(
+                mem(c.physical(c.sp)) | mem(c.physical(static_cast<uint16_t>(c.sp + 1))) << 8);
+            c.sp = static_cast<uint16_t>(c.sp + 2);
+            c.pc = ret;
+            continue;
+        }
+        uint16_t before = c.pc;
+        bool ok = c.step();
+        if (stopPending_) {
+            // A hardware breakpoint: the access happened, the processor stops after it.
+            stopPending_ = false;
+            stop(lastStopCode_);
+            return;
+        }
+        if (!ok || c.halted) {
+            c.pc = before;
+            stop(ok ? 0 : 0x02);
+            return;
+        }
+    }
+}
+
+void Z180Board::stop(uint8_t code) {
+    mode_ = Mode::Stopped;
+    lastStopCode_ = code;
+    if (!hostOpen_) {
+        unseenStop_ = true;  // told at the next probe
+        return;
+    }
+    sendLocked({0xA5});
+    uint16_t pc = cpu_.pc;
+    reply(code, {static_cast<uint8_t>(pc), static_cast<uint8_t>(pc >> 8)});
+}
+
+}  // namespace board
