@@ -20,6 +20,7 @@
 #include "platform/base/threads.h"
 
 class WWindow;
+class WMenu;
 
 // The target kinds of CreateDebugger.
 enum createDebugger : int {
@@ -94,6 +95,12 @@ public:
     bool CheckProgramBoardID(const std::string& program);
     // Board ID of the project (Rabbit 4000/5000 targets).
     uint32_t boardID = 0;
+    // The project folder's "BoardConfig.inc" (Rabbit 4000/5000 targets).
+    std::string boardConfigPath;
+    // Rabbit 4000/5000 targets: the project's board, whose include file the interface writes
+    // into the project folder; and the board choices of the host's menu.
+    void SetProjectBoardID(unsigned id, const std::string& folder);
+    void CreateBoardMenu(WMenu* menu);
 
     // Starts the monitor thread for a run (the stop request cleared).
     void StartMonitor(bool clearStop = true);

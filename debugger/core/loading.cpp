@@ -34,6 +34,8 @@ int Debugger::LoadThread(WWindow* parent) {
     progress->Create(parent, &debugInfo->beepWhenDone);
     loadedFile = loadFile;
     debugInfo->ForgetFunctionCache();
+    // The new program's bytes must not end up under an old breakpoint's saved byte.
+    swBreakpoints.RestoreAll(*this);
     SendToMain("CMDupdateMenus", 2, 0);
 
     bool ok = debugInfo->LoadFile(loadWhat, loadFile.c_str(), stopThreads);
@@ -46,6 +48,10 @@ int Debugger::LoadThread(WWindow* parent) {
     debugInfo->progress = nullptr;
     progress.reset();
     unloadRequested = false;
+    if (Breakpoint::HasFixedExecBreakpoints() &&
+        WMessageBox::Show(mainWindow, ravel::stringText(155), "Warning...",
+                          MB_YESNO | MB_ICONEXCLAMATION) == IDYES)
+        Breakpoint::DeleteFixedExecBreakpoints();
     Breakpoint::ResolveAll();
     if (!(loadWhat == kLoadAll && runToMain)) SendToMain("CMDupdateMenus", 1, 0);
     if (loadWhat == kLoadAll) ResetProgram(runToMain);

@@ -7,6 +7,7 @@
 
 #include "debugger/core/debugger.h"
 #include "debugger/core/expression.h"
+#include "debugger/target/interface_rabbit4k.h"
 #include "debugger/target/strings.h"
 #include "platform/ui/application.h"
 #include "platform/ui/messagebox.h"
@@ -539,6 +540,7 @@ void Debugger::RunFlash() {
     static const uint8_t kLeaveBootstrap[3] = {0x80, 0x24, 0x80};
     interface->Write(kLeaveBootstrap, sizeof kLeaveBootstrap);
     stopThreads = true;
+    WaitThread(loaderThread, 10000);
     WaitThread(monitorThread, 1000);
     Breakpoint::DeleteAll();
     swBreakpoints.Clear();
@@ -568,4 +570,16 @@ bool Debugger::CheckProgramBoardID(const std::string& program) {
     unsigned id = bytes[4] | bytes[5] << 8;
     if (id == boardID) return false;
     return problem(ravel::formatString(175, id, static_cast<unsigned>(boardID)));
+}
+
+void Debugger::SetProjectBoardID(unsigned id, const std::string& folder) {
+    if (kind != kRabbit4000) return;
+    boardID = id;
+    boardConfigPath = folder.empty() ? "BoardConfig.inc" : folder + "/BoardConfig.inc";
+    if (auto* r4k = dynamic_cast<InterfaceRabbit4k*>(interface))
+        r4k->SetBoardID(id, boardConfigPath);
+}
+
+void Debugger::CreateBoardMenu(WMenu* menu) {
+    if (auto* r4k = dynamic_cast<InterfaceRabbit4k*>(interface)) r4k->AddBoardMenu(menu);
 }

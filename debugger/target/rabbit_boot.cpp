@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "debugger/core/debugger.h"
+#include "debugger/target/flash_edit_id.h"
 #include "debugger/target/id_block.h"
 #include "debugger/target/interface_rabbit.h"
 #include "debugger/target/strings.h"
 #include "platform/base/process.h"
+#include "platform/ui/application.h"
 #include "platform/ui/messagebox.h"
 
 namespace {
@@ -154,14 +156,26 @@ void InterfaceRabbit::FindIdBlock() {
     boardId = 0;
     TarnwickIDBlock block{};
     bool found = false;
+    WWindow* main = debugger->mainWindow;
     for (uint32_t address : {0x60u, 0x80060u}) {
         if (ReadBlock(address, reinterpret_cast<uint8_t*>(&block), sizeof block)) return;
         if (!idBlockHasMagic(&block)) continue;
         // The length byte comes from the target: it is checked before the checksum reads by it.
         if (block.length != sizeof block || block.checksum != idBlockChecksum(&block)) {
-            WMessageBox::Show(debugger->mainWindow, ravel::stringText(141), "ID Block checksum",
+            WMessageBox::Show(main, ravel::stringText(141), "ID Block checksum",
                               MB_ICONEXCLAMATION);
-            // The ID-block editor comes with the flash programming stage; the block is kept as read.
+            // Dialogs belong to the user-interface thread; a connect thread waits there.
+            WApplication::Invoke(
+                [&] {
+                    TarnwickIDBlock copy = block;
+                    FlashEditID editor;
+                    editor.SetBlock(&copy, true);
+                    if (editor.EditBlock(main) == 1) {
+                        block = copy;
+                        idBlockSetChecksum(&block);
+                    }
+                },
+                true);
         }
         if (address == 0x80060)
             WriteBlock(0x60, reinterpret_cast<const uint8_t*>(&block), sizeof block);
@@ -169,11 +183,27 @@ void InterfaceRabbit::FindIdBlock() {
         found = true;
         break;
     }
-    if (!found && findSystemIdBlock(*this, &block)) boardId = block.productID;
+    if (!found) {
+        bool readFailed = false;
+        if (findSystemIdBlock(*this, &block, &readFailed)) {
+            boardId = block.productID;
+        } else if (!readFailed) {
+            // No block anywhere: the user makes one, and OK writes it into the flash.
+            std::memset(&block, 0, sizeof block);
+            WApplication::Invoke(
+                [&] {
+                    FlashEditID editor;
+                    editor.SetBlock(&block, false);
+                    editor.EditMissingBlock(main);
+                    if (main) main->SetFocus();
+                },
+                true);
+            boardId = block.productID;
+        }
+    }
     if (boardId != 0) {
-        char name[32];
-        std::snprintf(name, sizeof name, "Product %04X", boardId);
-        debugger->SendToMain("CMDnotifyTarget", reinterpret_cast<intptr_t>(name), 0);
+        std::string name = FlashEditID::ProductName(boardId);
+        debugger->SendToMain("CMDnotifyTarget", reinterpret_cast<intptr_t>(name.c_str()), 0);
     }
 }
 

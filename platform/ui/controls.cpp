@@ -127,6 +127,15 @@ QWidget* WCommandButton::MakeWidget(QWidget* parent, const WControlEntry& entry)
     return b;
 }
 
+std::string WCommandButton::GetText() const {
+    auto* b = widgetAs<QPushButton>(this);
+    return b ? wqt::str(b->text()) : std::string();
+}
+
+void WCommandButton::SetText(const std::string& text) {
+    if (auto* b = widgetAs<QPushButton>(this)) b->setText(wqt::str(text));
+}
+
 void WCommandButton::SetDefault(bool on) {
     if (auto* b = widgetAs<QPushButton>(this)) b->setDefault(on);
 }

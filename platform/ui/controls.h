@@ -75,6 +75,9 @@ protected:
 
 class WCommandButton : public WControl {
 public:
+    // The button's caption (an "&" marks the mnemonic).
+    std::string GetText() const override;
+    void SetText(const std::string& text) override;
     void SetDefault(bool on);
     void SetCancel(bool on) { cancel_ = on; }
     bool IsCancel() const { return cancel_; }

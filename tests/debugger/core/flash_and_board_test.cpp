@@ -1,5 +1,6 @@
 // Letting the program in flash run, and the board ID check of Rabbit 4000/5000 program images.
 #include <cstdio>
+#include <filesystem>
 
 #include "tests/debugger/target/board_session_fixture.h"
 
@@ -82,6 +83,28 @@ TEST_F(FlashAndBoard, ARabbit4000ImageMustCarryTheMarkAndTheBoardsId) {
     debugger->kind = kRabbitSerial;
     std::remove("image.bin");
     EXPECT_FALSE(debugger->CheckProgramBoardID("image.hex"));
+}
+
+TEST_F(FlashAndBoard, TheProjectsBoardWritesItsIncludeFileIntoTheProjectFolder) {
+    delete debugger;
+    ASSERT_TRUE(Debugger::CreateDebugger(kRabbitSerial, true, true));
+    debugger = Debugger::GetDebugger();
+    debugger->mainWindow = nullptr;
+    std::filesystem::create_directories("project");
+    debugger->SetProjectBoardID(0x0B40, "project");
+    EXPECT_EQ(debugger->boardID, 0x0B40u);
+    EXPECT_EQ(debugger->boardConfigPath, "project/BoardConfig.inc");
+    std::stringstream include;
+    include << std::ifstream("project/BoardConfig.inc").rdbuf();
+    EXPECT_NE(include.str().find("Configured board ID 0B40"), std::string::npos) << include.str();
+    EXPECT_TRUE(boxes.empty());
+    // A board the configuration does not know is told; other targets keep no board.
+    debugger->SetProjectBoardID(0x1234, "project");
+    EXPECT_TRUE(sawBox("The BoardConfig.ide file has no board configuration for board ID 0x1234"))
+        << ::testing::PrintToString(boxTexts());
+    debugger->kind = kRabbitSerial;
+    debugger->SetProjectBoardID(0x0B50, "project");
+    EXPECT_EQ(debugger->boardID, 0x1234u);
 }
 
 }  // namespace

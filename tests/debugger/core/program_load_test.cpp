@@ -144,8 +144,9 @@ TEST_F(ProgramLoad, ProgramAndDebugInformationLoadAndRunToMain) {
     EXPECT_NE(std::find(states.begin(), states.end(), 2), states.end());  // run commands greyed
     EXPECT_NE(std::find(states.begin(), states.end(), 7), states.end());  // loaded
     EXPECT_TRUE(debugger->debugInfoLoaded.load());
-    // The run to main has a breakpoint planted at main while it runs.
-    ASSERT_TRUE(waitFor([&] { return !debugger->running.load(); }, 10000));
+    // The run to main has a breakpoint planted at main until its stop has been handled.
+    ASSERT_TRUE(waitFor(
+        [&] { return !debugger->running.load() && !debugger->monitorThread.IsActive(); }, 10000));
     expectImageOnBoard();
 
     // Three source files, found by the paths the tools were given.
@@ -224,6 +225,33 @@ TEST_F(ProgramLoad, ProgramAndDebugInformationLoadAndRunToMain) {
     // The run to main stopped at main's entry.
     ASSERT_FALSE(target->ReadRegisters());
     EXPECT_EQ(target->GetPCPhysical(), mainFunction->entry);
+    int pcLine = 0;
+    unsigned pc = 0;
+    EXPECT_EQ(std::string(debugger->GetPCsourceName(pcLine, pc)), program().folder + "/main.c");
+    EXPECT_EQ(pcLine, 5);
+    // The locals of the program counter's scopes: main's own, not the loop body's.
+    value local;
+    ASSERT_TRUE(info->locals.Find("big", local));
+    EXPECT_EQ(local.symbol->storageClass, kStorageFrame);
+    EXPECT_EQ(local.v, target->GetFramePhysical() + local.symbol->address);
+    EXPECT_FALSE(info->locals.Find("t", local));
+}
+
+TEST_F(ProgramLoad, ACutFileIsRefusedAndLeavesNothingLoaded) {
+    std::string whole = readAll(program().folder + "/prog.TVX");
+    std::ofstream(program().folder + "/cut.TVX", std::ios::binary)
+        << whole.substr(0, whole.size() / 2);
+    messages.clear();
+    debugger->Load(program().folder + "/cut.TVX", kLoadDebugInfo);
+    ASSERT_TRUE(waitFor([&] { return !debugger->Loading(); }, 30000));
+    EXPECT_TRUE(sawBox("Unexpected end of file.")) << ::testing::PrintToString(boxTexts());
+    EXPECT_FALSE(debugger->debugInfoLoaded.load());
+    EXPECT_EQ(info->modules.Count(), 0);
+    EXPECT_EQ(info->lines.Count(), 0);
+    std::vector<intptr_t> states = menuStates();
+    ASSERT_FALSE(states.empty());
+    EXPECT_EQ(states.back(), 1);  // still connected: the debug commands come back
+    EXPECT_EQ(std::find(states.begin(), states.end(), 7), states.end());
 }
 
 TEST_F(ProgramLoad, ProgramOnlyLoadsNoDebugInformation) {
@@ -311,9 +339,17 @@ TEST_F(ImageFiles, HexSavesCarryTheSegmentOfTheirRegion) {
     EXPECT_EQ(records[2].substr(0, 9), ":10236000");  // then 16 at 2360h
     EXPECT_EQ(records[3], ":00000001FF\r");
     EXPECT_EQ(hexBytes(readAll(path)).size(), 0x30u);
-    // From below 64 KB there is no segment record.
-    ASSERT_TRUE(saveHexFile(info, 0xFFF0, 0x10, std::fopen(path.c_str(), "wb"), path.c_str()));
-    EXPECT_EQ(readAll(path).substr(0, 9), ":10FFF000");
+    // From below 64 KB there is no segment record; a range across the boundary gets one where
+    // it enters the next region, and no record crosses it.
+    ASSERT_TRUE(saveHexFile(info, 0xFFF0, 0x20, std::fopen(path.c_str(), "wb"), path.c_str()));
+    std::istringstream across(readAll(path));
+    records.clear();
+    for (std::string line; std::getline(across, line);) records.push_back(line.substr(0, 9));
+    EXPECT_EQ(records,
+              (std::vector<std::string>{":10FFF000", ":02000002", ":10000000", ":00000001"}));
+    std::map<uint32_t, uint8_t> back = hexBytes(readAll(path));
+    EXPECT_EQ(back.begin()->first, 0xFFF0u);
+    EXPECT_EQ(back.rbegin()->first, 0x1000Fu);
 }
 
 TEST_F(ImageFiles, HexLoadsPlaceTheirRecordsAndRefuseBadLines) {

@@ -445,5 +445,72 @@ TEST_F(FlashProgramming, TheBoardsIdBlockIsCheckedCompletedAndKept) {
     }
 }
 
+TEST_F(FlashProgramming, TheDebuggerWritesAProgramAtOnceAndSaysWhenItsImageIsMissing) {
+    ASSERT_EQ(connectToRunningKernel(), kConnected);
+    std::string missing = std::filesystem::absolute("missing.hex").string();
+    EXPECT_TRUE(debugger->Flash(missing, false));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Problem");
+    EXPECT_EQ(boxes[0].text, "File '" + missing.substr(0, missing.size() - 3) +
+                                 "bin' required to program the flash device(s) cannot be found.");
+    boxes.clear();
+    std::vector<uint8_t> image(0x1800);
+    for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint8_t>(i % 251);
+    writeFile("prog.bin", image);
+    wtesting::OnNextModal([](WDialog&) {});  // the dialog runs and closes by itself
+    EXPECT_FALSE(debugger->Flash(std::filesystem::absolute("prog.hex").string(), true));
+    EXPECT_TRUE(boxes.empty()) << ::testing::PrintToString(boxTexts());
+    std::vector<uint8_t> expected = expectedFlash(image);
+    EXPECT_EQ(board().readMemory(0x80000, expected.size()), expected);
+    EXPECT_TRUE(
+        target->savedRamBlock);  // the RAM the writer took is given back at the next connect
+}
+
+struct DeviceCase {
+    const char* name;
+    board::FlashDevice device;
+    int result;
+    std::string box;  // caption: first words
+    int blocks;
+};
+
+TEST_F(FlashProgramming, WhatTheWriterReportsOfDeviceOneDecidesTheRun) {
+    board::FlashDevice unknown = device(0x80000, 0x2000, "SIMFLASH-512");
+    unknown.answers = false;
+    board::FlashDevice sizeless = device(0, 0x1000);
+    board::FlashDevice uncertified = device(0x80000, 0x2000, "SIMFLASH-512");
+    uncertified.certified = false;
+    const DeviceCase cases[] = {
+        {"a device the writer does not know", unknown, 1,
+         "Flash error: A flash device was not detected or is not supported at address "
+         "00000\n\nManufacturer ID: FF.    Device ID: FF",
+         0},
+        {"a device that reports no size", sizeless, 1,
+         "Flash error: The flash device detected by the driver has returned illegal information "
+         "about the device.\n\nCheck block size and device size.",
+         0},
+        {"a device not certified", uncertified, 7,
+         "Certified flash: The SIMFLASH-512 flash device has not been certified", 1},
+    };
+    for (const DeviceCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.clear();
+        board::SimBoard::resetAll();
+        auto fresh = board::SimBoard::named("rabbit3000");
+        fresh->setSpeedup(50);
+        fresh->setFlashDevices({c.device});
+        fresh->startKernel();
+        ASSERT_EQ(debugger->Connect(1, 115200), kConnected);
+        int result =
+            runDialog(std::vector<uint8_t>(0x100, 0x42), [&](WDialog& d) { click(d, 121); });
+        EXPECT_EQ(result, c.result);
+        ASSERT_FALSE(boxes.empty());
+        std::string first = boxes[0].caption + ": " + boxes[0].text;
+        EXPECT_EQ(first.substr(0, c.box.size()), c.box);
+        EXPECT_EQ(fresh->blocksProgrammed(), c.blocks);
+        debugger->Disable(true);
+    }
+}
+
 }  // namespace
 }  // namespace ravel_test
