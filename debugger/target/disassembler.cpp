@@ -60,9 +60,27 @@ std::string operandText(const InstructionSet& set, DisassemblyHost& host,
     int n = pattern[field + 2] - '0';
     std::string out = pattern.substr(0, field);
     uint16_t word = static_cast<uint16_t>(code[n] | code[n + 1] << 8);
-    if (pattern[field] == '!') {
+    if (pattern[field] == '!' && letter == 'E') {
+        // A 16-bit displacement: the target in the logical space, as the run control takes it.
+        uint32_t logical = (next + static_cast<uint32_t>(static_cast<int16_t>(word))) & 0xFFFF;
+        value = host.LogicalToPhysical(logical) & host.physicalMask;
+        out += addressText(set, host, value);
+    } else if (pattern[field] == '!') {
         value = (next + static_cast<uint32_t>(static_cast<int8_t>(code[n]))) & host.physicalMask;
         out += addressText(set, host, value);
+    } else if (letter == 'L' || letter == 'T') {
+        uint32_t v = code[n] | uint32_t{code[n + 1]} << 8 | uint32_t{code[n + 2]} << 16;
+        if (letter == 'L') v |= uint32_t{code[n + 3]} << 24;
+        value = host.LogicalToPhysical(v);
+        out += hexDigits(v, letter == 'L' ? 8 : 6);
+    } else if (letter == 'X') {
+        // A far address with a 16-bit XPC, written XPC:address so that it assembles back.
+        uint16_t xpc = static_cast<uint16_t>(code[n + 2] | code[n + 3] << 8);
+        if (word >= 0xE000)
+            value = ((static_cast<uint32_t>(xpc) << 12) + word) & host.physicalMask;
+        else
+            value = host.LogicalToPhysical(word) & host.physicalMask;
+        out += hexDigits(xpc, 4) + ":" + hexDigits(word, 4);
     } else if (letter == 'B') {
         value = code[n];
         out += hexDigits(code[n], 2);
@@ -205,6 +223,26 @@ Match matchOperand(DisassemblyHost& host, const std::string& text, const std::st
     char letter = pattern[field + 1];
     int n = pattern[field + 2] - '0';
     uint32_t value = 0;
+    if (letter == 'X') {
+        size_t colon = rest.find(':');
+        uint32_t xpc = 0, logical = 0;
+        if (colon != std::string::npos) {
+            if (!host.Evaluate(rest.substr(0, colon), xpc) ||
+                !host.Evaluate(rest.substr(colon + 1), logical))
+                return m;
+        } else {
+            uint32_t v = 0;
+            if (!host.Evaluate(rest, v)) return m;
+            logical = 0xE000 | (v & 0x0FFF);
+            xpc = ((v - 0xE000) >> 12) & 0xFFF;
+        }
+        bytes[n] = static_cast<uint8_t>(logical);
+        bytes[n + 1] = static_cast<uint8_t>(logical >> 8);
+        bytes[n + 2] = static_cast<uint8_t>(xpc);
+        bytes[n + 3] = static_cast<uint8_t>(xpc >> 8);
+        m.ok = m.valued = true;
+        return m;
+    }
     if (letter == 'S' && rest.find(':') != std::string::npos) {
         // XPC:address, as the disassembler writes a long address outside the XPC window.
         size_t colon = rest.find(':');
@@ -219,12 +257,22 @@ Match matchOperand(DisassemblyHost& host, const std::string& text, const std::st
         return m;
     }
     if (!host.Evaluate(rest, value)) return m;
-    if (pattern[field] == '!') {
+    if (pattern[field] == '!' && letter == 'E') {
+        auto disp = static_cast<int32_t>((value & 0xFFFF) - (next & 0xFFFF));
+        if (disp < -32768 || disp > 32767) disp = static_cast<int16_t>(disp);
+        value = static_cast<uint32_t>(disp);
+    } else if (pattern[field] == '!') {
         auto disp = static_cast<int32_t>(value - next);
         if (disp < -128 || disp > 127) return m;  // a relative branch cannot reach it
         value = static_cast<uint32_t>(disp);
     }
     switch (letter) {
+    case 'L':
+    case 'T':
+        for (int i = 0; i < (letter == 'L' ? 4 : 3); ++i)
+            bytes[n + i] = static_cast<uint8_t>(value >> (8 * i));
+        break;
+    case 'E':
     case 'W':
         bytes[n] = static_cast<uint8_t>(value);
         bytes[n + 1] = static_cast<uint8_t>(value >> 8);

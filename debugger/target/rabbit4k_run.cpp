@@ -38,11 +38,11 @@ bool holds(uint8_t f, Cond c) {
     }
 }
 
-// The condition of JR cc and of the long conditional forms (the byte after ED): NZ, Z, NC, C in
-// bits 3-4 of 0x20..0x38, GT, GTU, LT, V of 0xA0..0xB8.
+// The condition of JR cc and of the long conditional forms (the byte after ED): GT, GTU, LT, V
+// in bits 3-4 of 0xA0..0xBB, NZ, Z, NC, C of 0x20..0x38 and 0xC2..0xDB.
 Cond relativeCondition(uint8_t op) {
     static const Cond low[4] = {NZ, Z, NC, C}, high[4] = {GT, GTU, LT, V};
-    return (op & 0x80) ? high[(op >> 3) & 3] : low[(op >> 3) & 3];
+    return (op & 0xE0) == 0xA0 ? high[(op >> 3) & 3] : low[(op >> 3) & 3];
 }
 
 // JP cc, RET cc: 0xC0 + 8 cc for the eight classic conditions, 0xA2.. for GT, GTU, LT, V.
@@ -127,7 +127,7 @@ bool InterfaceRabbit4k::CarryOut(uint16_t pc, const uint8_t* all, int length,
         } else if (op == 0xC7) {  // LJP xpc,mn: the far form
             PutWord(kXPC, code[3]);
             next = word(1);
-        } else if ((op & 0xC7) == 0x20 || (op & 0xE7) == 0xA0) {  // JR cc
+        } else if ((op & 0xE7) == 0x20 || (op & 0xE7) == 0xA0) {  // JR cc
             next = holds(f, relativeCondition(op)) ? plus(2 + rel8(1)) : plus(2);
         } else {  // JP cc
             next = holds(f, jumpCondition(op)) ? word(1) : plus(3);

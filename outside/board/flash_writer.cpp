@@ -104,7 +104,7 @@ bool SimBoard::flashWriterCall(const Bytes& d) {
     if (routine == identify) {
         Bytes record(40, 0x00);
         int i = deviceAt(get(d, 2, 4));
-        if (i < 0) {
+        if (i < 0 || !devices[static_cast<size_t>(i)].answers) {
             // Nothing answers the probe: the bus reads erased.
             record[3] = record[4] = 0xFF;
         } else {

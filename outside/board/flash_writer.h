@@ -19,6 +19,7 @@ struct FlashDevice {
     uint32_t sectorSize = 0;  // bytes; 65536 is reported as 0
     bool certified = true;
     std::string name;
+    bool answers = true;  // false: the probe finds nothing the writer knows
 };
 
 // The flash: physical 0x80000 up while RAM is at 0, and 0 up once the board runs from flash.

@@ -813,7 +813,9 @@ bool RabbitCpu::executeEd() {
     case 0xA8: blockMove(-1, false); return true;
     case 0xB0: blockMove(1, true); return true;
     case 0xB8: blockMove(-1, true); return true;
-    default: return model == Model::Rabbit3000A && executeEd3000A(op);
+    default:
+        if (model == Model::Rabbit4000 && executeEd4000(op)) return true;
+        return model != Model::Rabbit2000 && executeEd3000A(op);
     }
 }
 

@@ -27,7 +27,10 @@ public:
         uint8_t a = 0, f = 0, b = 0, c = 0, d = 0, e = 0, h = 0, l = 0;
     };
 
-    // The Rabbit 4000 (and 5000) address 16 MB through 12-bit segment registers and XPC.
+    // The Rabbit 4000 (and 5000) address 16 MB through 12-bit segment registers and XPC. It
+    // decodes 40h..BFh as the Rabbit 3000A does (the compatibility mode the processor starts
+    // in, which the compiler's code needs) and takes the Rabbit 4000's far returns and calls of
+    // the ED page.
     enum class Model { Rabbit2000, Rabbit3000A, Rabbit4000 };
 
     RabbitCpu();
@@ -105,6 +108,7 @@ private:
     bool executeIndexed(uint8_t prefix);
     bool executeEd();
     bool executeEd3000A(uint8_t op);
+    bool executeEd4000(uint8_t op);  // rabbit_cpu_4k.cpp
     void blockCopy(int sourceStep, int destinationStep, bool ioOnSource, bool repeat);
     bool executeCb(bool indexed, uint16_t address);
 

@@ -738,7 +738,8 @@ Bytes SimBoard::registerImage() const {
     b.push_back(c.ip);
     w(b, c.sp);
     w(b, c.pc);
-    b.insert(b.end(), {c.iir, c.stackseg, c.dataseg, c.segsize, c.xpc});
+    b.insert(b.end(), {c.iir, static_cast<uint8_t>(c.stackseg), static_cast<uint8_t>(c.dataseg),
+                       c.segsize, static_cast<uint8_t>(c.xpc)});
     return b;
 }
 

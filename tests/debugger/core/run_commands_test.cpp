@@ -2,6 +2,7 @@
 // hand whose lines and functions are given as tables: stepping by line and by instruction, into,
 // over and out, running to addresses, lines, function ends and callers, pass counts, stopping,
 // and a stop while the monitor thread waits for answers from the user-interface thread.
+#include "editor/engine.h"
 #include "tests/debugger/core/program_model.h"
 #include "tests/debugger/target/board_session_fixture.h"
 
@@ -222,6 +223,33 @@ TEST_F(RunCommands, ABreakpointWithAPassCountStopsOnItsLastHit) {
     ASSERT_EQ(stopped(), 0x2100u);
     target->ReadRegisters();
     EXPECT_EQ(target->GetRegister(3), 6);
+}
+
+TEST_F(RunCommands, ABreakpointSetWhileTheProgramRunsHoldsItOnlyForTheChange) {
+    // 2400: CALL f; JR 2400 — f is called for ever.
+    board().writeMemory(0x2400, {0xCD, 0x00, 0x21, 0x18, 0xFB});
+    startAt(0x2400);
+    debugger->Run();
+    ASSERT_TRUE(debugger->running.load());
+    debugger->SetSourceBP("prog.c", 11);
+    EXPECT_EQ(debugger->paused.load(), 0);
+    ASSERT_EQ(stopped(), 0x2101u);  // it ran on and met the new breakpoint
+    EXPECT_EQ(shownLine(), 11);
+
+    // One that the loop never meets, cleared through its editor mark while the program runs:
+    // the program runs on.
+    debugger->ClearAllBPs(false);
+    debugger->SetSourceBP("prog.c", 3);
+    ASSERT_EQ(Breakpoint::Count(), 1u);
+    Bookmark mark{7, 3, nullptr, nullptr};
+    Breakpoint::List()[0]->mark = &mark;
+    debugger->Run();
+    ASSERT_TRUE(debugger->running.load());
+    debugger->ClearSourceBP(&mark);
+    EXPECT_EQ(Breakpoint::Count(), 0u);
+    EXPECT_TRUE(debugger->running.load());
+    EXPECT_EQ(board().plantedBreakpoints(), 0u);
+    EXPECT_TRUE(debugger->Stop(true, true));
 }
 
 TEST_F(RunCommands, AStopWhileTheMonitorWaitsForTheIdeEndsWithoutDeadlock) {

@@ -466,5 +466,51 @@ TEST_F(FlashProgramming, TheDebuggerWritesAProgramAtOnceAndSaysWhenItsImageIsMis
         target->savedRamBlock);  // the RAM the writer took is given back at the next connect
 }
 
+struct DeviceCase {
+    const char* name;
+    board::FlashDevice device;
+    int result;
+    std::string box;  // caption: first words
+    int blocks;
+};
+
+TEST_F(FlashProgramming, WhatTheWriterReportsOfDeviceOneDecidesTheRun) {
+    board::FlashDevice unknown = device(0x80000, 0x2000, "SIMFLASH-512");
+    unknown.answers = false;
+    board::FlashDevice sizeless = device(0, 0x1000);
+    board::FlashDevice uncertified = device(0x80000, 0x2000, "SIMFLASH-512");
+    uncertified.certified = false;
+    const DeviceCase cases[] = {
+        {"a device the writer does not know", unknown, 1,
+         "Flash error: A flash device was not detected or is not supported at address "
+         "00000\n\nManufacturer ID: FF.    Device ID: FF",
+         0},
+        {"a device that reports no size", sizeless, 1,
+         "Flash error: The flash device detected by the driver has returned illegal information "
+         "about the device.\n\nCheck block size and device size.",
+         0},
+        {"a device not certified", uncertified, 7,
+         "Certified flash: The SIMFLASH-512 flash device has not been certified", 1},
+    };
+    for (const DeviceCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.clear();
+        board::SimBoard::resetAll();
+        auto fresh = board::SimBoard::named("rabbit3000");
+        fresh->setSpeedup(50);
+        fresh->setFlashDevices({c.device});
+        fresh->startKernel();
+        ASSERT_EQ(debugger->Connect(1, 115200), kConnected);
+        int result =
+            runDialog(std::vector<uint8_t>(0x100, 0x42), [&](WDialog& d) { click(d, 121); });
+        EXPECT_EQ(result, c.result);
+        ASSERT_FALSE(boxes.empty());
+        std::string first = boxes[0].caption + ": " + boxes[0].text;
+        EXPECT_EQ(first.substr(0, c.box.size()), c.box);
+        EXPECT_EQ(fresh->blocksProgrammed(), c.blocks);
+        debugger->Disable(true);
+    }
+}
+
 }  // namespace
 }  // namespace ravel_test

@@ -321,6 +321,34 @@ TEST_F(Z180Serial, RunsStopsStepsBackAndCallsFunctions) {
     EXPECT_TRUE(serial().CallFunction(tooLong.data(), 256, result, sizeof result));
 }
 
+// With interrupts off the first run asks; No leaves the program where it is and asks again next
+// time; Yes runs it and the question rests until a run starts with interrupts on.
+TEST_F(Z180Serial, ARunWithInterruptsOffAsksFirst) {
+    connect();
+    load(0x1000, {0x00, 0x00, 0x00, 0x00, 0x18, 0xFE});
+    const struct {
+        bool interruptsOff;
+        WMessageBoxReturn answer;
+        bool asked, ran;
+    } runs[] = {{true, IDNO, true, false}, {true, IDNO, true, false},  {true, IDYES, true, true},
+                {true, IDNO, false, true}, {false, IDNO, false, true}, {true, IDYES, true, true}};
+    for (const auto& r : runs) {
+        ASSERT_FALSE(target->ReadRegisters());
+        target->registerImage[20] = r.interruptsOff ? 0x80 : 0x00;
+        ASSERT_FALSE(target->SetPC(0x1000));
+        boxes.clear();
+        answer = r.answer;
+        size_t goes = packets(0x33);
+        if (r.ran) {
+            ASSERT_TRUE(runToStop(0x1002));
+        } else {
+            target->Run(false, 0x1002, 0xFFFFFFFF);
+        }
+        EXPECT_EQ(sawBox("Processor interrupts are turned off."), r.asked);
+        EXPECT_EQ(packets(0x33) - goes, r.ran ? 1u : 0u);
+    }
+}
+
 TEST_F(Z180Serial, AProgramsCharactersReachThePrintfText) {
     connect();
     // 1000: ld l,'H' ; call 0100h ; ld l,'i' ; call 0100h ; jr $
