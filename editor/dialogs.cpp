@@ -1,5 +1,9 @@
 #include "editor/dialogs.h"
 
+#include "common/profile.h"
+#include "editor/editor_window.h"
+#include "editor/settings.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -121,16 +125,98 @@ bool EditorFind::Open(Editor* editor, bool replaceMode) {
                 return ReplaceAll(), true;
             });
             button(*this, 108)->AddEventHandler(WEventId::Click, [this](WEventData&) {
-                return Hide(), true;
+                return Close(), true;
+            });
+            // Start at top and Backwards exclude each other.
+            check(*this, 111)->AddEventHandler(WEventId::Click, [this](WEventData&) {
+                if (check(*this, 111)->GetCheck()) check(*this, 112)->SetCheck(false);
+                return false;
+            });
+            check(*this, 112)->AddEventHandler(WEventId::Click, [this](WEventData&) {
+                if (check(*this, 112)->GetCheck()) check(*this, 111)->SetCheck(false);
+                return false;
+            });
+            GetControl(102)->AddEventHandler(WEventId::Change, [this](WEventData&) {
+                button(*this, 105)->Enable(!GetControl(102)->GetText().empty());
+                return false;
             });
             return false;
         });
+        // Closing hides the dialog and keeps its choices in the settings.
+        AddEventHandler(WEventId::Close, [this](WEventData&) {
+            SaveSettings();
+            Hide();
+            return true;
+        });
         if (!Create(editor, t)) return false;
         dialog = this;
+        LoadSettings();
+    }
+    // In find mode the target's selected text is what is looked for.
+    if (!replaceMode && editor) {
+        std::string selected = Editor::GetActiveSelection();
+        if (!selected.empty()) GetControl(102)->SetText(selected);
     }
     SetMode(replaceMode);
     Show();
     return true;
+}
+
+namespace {
+const char* kFindSection = "Find Options";
+constexpr int kMruLimit = 20;
+
+void loadList(WComboBox* box, const char* countKey, const char* itemKey) {
+    WProfile& p = editorStore();
+    int n = p.GetInt(kFindSection, countKey, 0, "WIN.INI");
+    box->Clear();
+    for (int i = 0; i < n && i < 1000; ++i) {
+        std::string text = p.GetString(kFindSection, itemKey + std::to_string(i), "", "WIN.INI");
+        if (!text.empty()) box->Add(text);
+    }
+    if (box->GetCount() > 0) box->SetText(box->GetItemText(0));
+}
+
+void saveList(WComboBox* box, const char* countKey, const char* itemKey) {
+    WProfile& p = editorStore();
+    int n = std::min(box->GetCount(), kMruLimit);
+    p.SetInt(kFindSection, countKey, n, "WIN.INI");
+    for (int i = 0; i < n; ++i)
+        p.SetString(kFindSection, itemKey + std::to_string(i), box->GetItemText(i), "WIN.INI");
+}
+
+// The text goes to the top of the list; an equal entry further down goes away.
+void toTop(WComboBox* box, const std::string& text) {
+    int at = box->Find(text);
+    if (at == 0) return;
+    if (at > 0) box->Delete(at);
+    box->Insert(0, text);
+    box->SetText(text);
+}
+}  // namespace
+
+void EditorFind::LoadSettings() {
+    WProfile& p = editorStore();
+    options.caseSensitive = p.GetInt(kFindSection, "Case Sensitive", 0, "WIN.INI") != 0;
+    options.wholeWord = p.GetInt(kFindSection, "Whole Words", 0, "WIN.INI") != 0;
+    options.backwards = p.GetInt(kFindSection, "Backwards", 0, "WIN.INI") != 0;
+    options.startAtTop = false;
+    FDXInitializeControls();
+    auto* find = static_cast<WComboBox*>(GetControl(102));
+    auto* replace = static_cast<WComboBox*>(GetControl(103));
+    loadList(find, "Find MRU", "Find MRU ");
+    loadList(replace, "Repl MRU", "Repl MRU ");
+    button(*this, 105)->Enable(!find->GetText().empty());
+}
+
+void EditorFind::SaveSettings() {
+    FDXUpdateControls();
+    WProfile& p = editorStore();
+    p.SetInt(kFindSection, "Case Sensitive", options.caseSensitive ? 1 : 0, "WIN.INI");
+    p.SetInt(kFindSection, "Whole Words", options.wholeWord ? 1 : 0, "WIN.INI");
+    p.SetInt(kFindSection, "Backwards", options.backwards ? 1 : 0, "WIN.INI");
+    saveList(static_cast<WComboBox*>(GetControl(102)), "Find MRU", "Find MRU ");
+    saveList(static_cast<WComboBox*>(GetControl(103)), "Repl MRU", "Repl MRU ");
 }
 
 void EditorFind::SetMode(bool replaceMode) {
@@ -155,11 +241,8 @@ bool EditorFind::takeRequest() {
     }
     options.startAtTop = false;
     FDXInitializeControls();
-    auto* box = static_cast<WComboBox*>(GetControl(102));
-    int at = box->Find(find);
-    if (at > 0) box->Delete(at);
-    if (at != 0) box->Insert(0, find);
-    box->SetText(find);
+    toTop(static_cast<WComboBox*>(GetControl(102)), find);
+    if (!replace.empty()) toTop(static_cast<WComboBox*>(GetControl(103)), replace);
     return true;
 }
 

@@ -43,6 +43,10 @@ public:
     FindDialogOptions options;
     std::string lastMessage;
 
+    // The check boxes and the lists of search and replacement texts in the settings.
+    void LoadSettings();
+    void SaveSettings();
+
 private:
     bool takeRequest();
     bool replaceMode_ = false;

@@ -20,7 +20,7 @@ void breakpointMarkCallback(Bookmark* mark, int event) {
         bp->line = mark->line;
     } else if (event == kMarkRemoved || event == kMarkClosed) {
         bp->mark = nullptr;
-        if (event == kMarkRemoved && !bp->keep && editorDebugLink())
+        if (event == kMarkRemoved && !bp->deleting && editorDebugLink())
             editorDebugLink()->DeleteBreakpoint(bp);
     }
 }
@@ -70,9 +70,11 @@ void Editor::ClearSourceBP(EditorBreakpoint* bp) {
     Editor* e = FindEditor(bp->file);
     if (!e) return;
     if (Bookmark* m = e->engine_->FindBookmark(kBreakpointMark, bp->line)) {
-        bp->keep = true;  // the debugger is deleting it already
+        // The debugger is deleting it already: the mark's removal must not delete it again.
+        bool deleting = bp->deleting;
+        bp->deleting = true;
         e->engine_->RemoveBookmarkPtr(m);
-        bp->keep = false;
+        bp->deleting = deleting;
     }
     bp->mark = nullptr;
     e->engine_->Update(kUpdateAll, 1);
@@ -104,7 +106,7 @@ void Editor::ClearBreakpoints() {
     // Removing a mark whose breakpoint the debugger does not keep deletes that breakpoint.
     for (Bookmark* m : marks) {
         auto* bp = static_cast<EditorBreakpoint*>(m->data);
-        if (bp && !bp->keep) engine_->RemoveBookmarkPtr(m);
+        if (bp && !bp->deleting) engine_->RemoveBookmarkPtr(m);
     }
     engine_->Update(kUpdateAll, 1);
     afterCommand();

@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "common/profile.h"
+#include "editor/debugger_adapter.h"
 #include "editor/editor_window.h"
 #include "editor/settings.h"
 #include "platform/base/file_system.h"
@@ -39,6 +40,8 @@ bool allEditorsAct(int item) {
          {"CMDregisterChildWindow", "CMDopenFile", "CMDeditorOpen", "CMDeditorSave",
           "CMDlocateFind", "CMDisProjectSource", "CMDopenDebugWindow"})
         platform::registerWindowMessage(name);
+    // The editors follow the debugger library's debugger (a test may put its own link instead).
+    useDebuggerLibrary();
     return true;
 }();
 

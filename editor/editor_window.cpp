@@ -11,6 +11,7 @@
 #include "editor/key_bindings.h"
 #include "platform/ui/dialogs.h"
 #include "common/folders.h"
+#include "common/profile.h"
 #include "platform/base/file_system.h"
 #include "platform/base/registered_messages.h"
 #include "platform/base/text_store_files.h"
@@ -495,20 +496,40 @@ void Editor::DeleteSelection() {
 
 bool Editor::Print() {
     WPrintDialog* dialog = GetPrintDialog();
+    // The printer chosen last (our printers are files) comes from the settings.
+    std::vector<unsigned char> stored =
+        editorStore().GetBinary("Editor Options", "Printer default");
+    if (!stored.empty()) dialog->outputFile.assign(stored.begin(), stored.end());
     if (dialog->outputFile.empty()) {
         std::string base =
             filePath_ == "Untitled" ? platform::currentFolder() + "/Untitled" : filePath_;
         dialog->outputFile = base + ".pdf";
     }
-    if (!dialog->Execute(this, engine_->HasBlock())) return false;
-    WPageSetupDialog* page = GetPageDialog();
-    engine_->marginLeft = page->margins.left;
-    engine_->marginTop = page->margins.top;
-    engine_->marginRight = page->margins.right;
-    engine_->marginBottom = page->margins.bottom;
+    std::string name = fileNameOf(filePath_);
+    if (!dialog->Execute(this, engine_->HasBlock(), "Printing: " + name)) return false;
+    editorStore().SetBinary(
+        "Editor Options", "Printer default",
+        std::vector<unsigned char>(dialog->outputFile.begin(), dialog->outputFile.end()));
+    // Margins: the page dialog's, or the stored ones when they are whole.
+    WPageMargins margins = GetPageDialog()->margins;
+    std::vector<unsigned char> m = editorStore().GetBinary("Editor Options", "Print margins");
+    if (m.size() == 16) {
+        auto word = [&](int i) {
+            return int(unsigned(m[std::size_t(4 * i)]) | unsigned(m[std::size_t(4 * i + 1)]) << 8 |
+                       unsigned(m[std::size_t(4 * i + 2)]) << 16 |
+                       unsigned(m[std::size_t(4 * i + 3)]) << 24);
+        };
+        margins = WPageMargins{word(0), word(1), word(2), word(3)};
+    }
+    engine_->marginLeft = margins.left;
+    engine_->marginTop = margins.top;
+    engine_->marginRight = margins.right;
+    engine_->marginBottom = margins.bottom;
+    std::string header = name, time, date;
+    if (!GetFileTimeDateText(filePath_, time, date, nullptr)) header += "  " + date + "  " + time;
     WPrinter printer;
-    bool ok = printer.BeginPdf(dialog->outputFile, filePath_) &&
-              engine_->Print(printer, dialog->selectionOnly, filePath_);
+    bool ok = printer.BeginPdf(dialog->outputFile, "Printing: " + name) &&
+              engine_->Print(printer, dialog->selectionOnly, header);
     ok = printer.End() && ok;
     if (!ok)
         WMessageBox::Show(this, format("Error writing to %s", dialog->outputFile), "Editor Error",

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "debugger/core/breakpoints.h"
 #include "editor/painted_editor.h"
 #include "platform/ui/application.h"
 #include "platform/ui/controls.h"
@@ -48,14 +49,9 @@ enum EditorMI : int {
 // "Auto-save changes when switching programs": the IDE saves every editor when it is left.
 extern bool switchSaveEnabled;
 
-// What the editor keeps of a debugger breakpoint: its place and its mark (the debugger's own
-// record derives from it).
-struct EditorBreakpoint {
-    std::string file;
-    long line = 0;
-    Bookmark* mark = nullptr;
-    bool keep = false;  // the debugger deletes it itself
-};
+// The debugger's breakpoint: its place, its mark in the editor, and the flag by which the
+// debugger keeps the editor from deleting it.
+using EditorBreakpoint = Breakpoint;
 
 class Editor : public WMDIChild {
 public:

@@ -1,5 +1,8 @@
 #include "editor/painted_editor.h"
 
+#include "common/folders.h"
+#include "platform/base/text.h"
+
 #include <algorithm>
 #include <cstring>
 #include <ctime>
@@ -417,16 +420,30 @@ void WEditor::PrintPage(WPrinter& printer, int page) {
 
 // --- the debugger-aware control ---
 
-int TarnwickEditor::cTabSize = 4;
-int TarnwickEditor::asmTabSize = 8;
-
 TarnwickEditor::TarnwickEditor(int memoryKB, const char* fileName, int noLoad)
     : WEditor(memoryKB, fileName, noLoad) {}
 
+TarnwickEditor::ExtensionTab TarnwickEditor::extensionTabs[4] = {
+    {"c", 4}, {"h", 4}, {"", 4}, {"", 4}};
+
 bool TarnwickEditor::LoadFile(const char* path) {
-    int language = SHfile::LanguageOf(path);
-    if (language == 1) tabSize = std::uint16_t(cTabSize);
-    if (language == 2) tabSize = std::uint16_t(asmTabSize);
+    if (!path) return false;
+    // The first of the four extensions that matches (ignoring case) gives the tab size; without
+    // one the engine keeps its own.
+    std::string name = path;
+    std::size_t slash = name.rfind('/'), dot = name.rfind('.');
+    std::string extension = dot != std::string::npos && (slash == std::string::npos || dot > slash)
+                                ? name.substr(dot + 1)
+                                : std::string();
+    for (const ExtensionTab& e : extensionTabs) {
+        if (extension.empty() || e.extension.size() != extension.size()) continue;
+        bool same = true;
+        for (std::size_t i = 0; i < extension.size(); ++i)
+            same = same && platform::lower(extension[i]) == platform::lower(e.extension[i]);
+        if (!same) continue;
+        if (e.tab > 0 && e.tab < 100) tabSize = std::uint16_t(e.tab);
+        break;
+    }
     bool exists = platform::pathExists(path);
     Reload(1, 0);
     Load(path);
@@ -440,44 +457,66 @@ bool TarnwickEditor::IsWordChar(int c, int* state) {
 }
 
 void TarnwickEditor::PaintGutter(WCanvas& canvas, int height) {
+    const int half = gutterWidth / 2;
+    const int d = std::max(3, std::min(rowHeight - 4, half - 4));
+    const long rows = height / std::max(1, rowHeight) + 1;
+    // Lines with code in the loaded program: a dot in the right half.
+    EditorDebugLink* link = editorDebugLink();
+    const bool debugging = link && link->Debugging();
+    if (debugging && !store_->fileName.empty()) {
+        std::string relative = GetRelativeFolder(std::string(), store_->fileName);
+        for (long row = 0; row < rows; ++row) {
+            long line = firstLine + 1 + row;
+            if (line > lineCount_) break;
+            unsigned address = 0;
+            if (!link->LineAddress(relative, line, address)) continue;
+            int y = int(row) * rowHeight + rowHeight / 2;
+            canvas.FillRectangle(WRect{half + half / 2 - 2, y - 2, 4, 4}, WColor(0, 150, 0));
+        }
+    }
+    long lastLeft = -1;
     for (Bookmark* m : store_->marks()) {
         long row = m->line - firstLine - 1;
-        if (row < 0 || row * rowHeight >= height) continue;
+        if (row < 0 || row >= rows) continue;
         int y = int(row) * rowHeight;
-        int d = std::min(rowHeight - 2, gutterWidth / 2);
+        int top = y + (rowHeight - d) / 2;
         if (m->kind == kBreakpointMark) {
-            canvas.FillRectangle(WRect{4, y + (rowHeight - d) / 2, d, d}, WColor(220, 0, 0));
+            // Planted while a program is debugged; hollow when the debugger cannot plant it.
+            WRect r{half + (half - d) / 2, top, d, d};
+            if (debugging)
+                canvas.FillRectangle(r, WColor(220, 0, 0));
+            else
+                canvas.DrawRectangle(r, WColor(220, 0, 0));
         } else if (m->kind == kPcMark) {
+            int x = half + (half - d) / 2;
             for (int k = 0; k < d / 2 + 1; ++k)
-                canvas.DrawLine(WPoint{gutterWidth - 4 - d + k, y + rowHeight / 2 - (d / 2 - k)},
-                                WPoint{gutterWidth - 4 - d + k, y + rowHeight / 2 + (d / 2 - k)},
+                canvas.DrawLine(WPoint{x + d / 2 + k, y + rowHeight / 2 - (d / 2 - k)},
+                                WPoint{x + d / 2 + k, y + rowHeight / 2 + (d / 2 - k)},
                                 WColor(255, 200, 0));
-            canvas.FillRectangle(
-                WRect{gutterWidth - 4 - d - d / 2, y + rowHeight / 2 - 2, d / 2, 5},
-                WColor(255, 200, 0));
-        } else if (m->kind == kUserBookmark) {
-            canvas.FillRectangle(WRect{2, y + 2, 3, rowHeight - 4}, WColor(0, 0, 200));
-        } else {
-            // Build messages: errors red, warnings amber, others grey.
-            WColor c = m->kind == 2 || m->kind == 3 ? WColor(255, 80, 80)
-                       : m->kind == 4               ? WColor(255, 170, 0)
-                                                    : WColor(128, 128, 128);
-            canvas.DrawRectangle(WRect{2, y + 1, gutterWidth - 4, rowHeight - 2}, c);
+            canvas.FillRectangle(WRect{x, y + rowHeight / 2 - 2, d / 2 + 1, 5},
+                                 WColor(255, 200, 0));
+        } else if (m->line != lastLeft) {
+            // The left half shows one mark a line: a bookmark or a build message.
+            lastLeft = m->line;
+            WColor c = m->kind == kUserBookmark       ? WColor(0, 0, 200)
+                       : m->kind == 2 || m->kind == 3 ? WColor(255, 80, 80)
+                       : m->kind == 4                 ? WColor(255, 170, 0)
+                                                      : WColor(128, 128, 128);
+            canvas.FillRectangle(WRect{(half - d) / 2, top, d, d}, c);
         }
     }
 }
 
-bool TarnwickEditor::Print(WPrinter& printer, bool selectionOnly, const std::string& title) {
-    std::time_t now = std::time(nullptr);
-    char date[64];
-    std::strftime(date, sizeof date, "%Y-%m-%d %H:%M", std::localtime(&now));
-    headerText = title + "    " + date;
+bool TarnwickEditor::Print(WPrinter& printer, bool selectionOnly, const std::string& header) {
+    headerText = header;
     int pages = PreparePrint(printer, selectionOnly);
-    for (int p = 0; p < pages; ++p) {
-        if (p > 0) printer.NewPage();
-        footerText = "Page " + std::to_string(p + 1) + " of " + std::to_string(pages);
-        PrintPage(printer, p);
+    bool ok = true;
+    for (int p = 0; p < pages && ok; ++p) {
+        if (p > 0) ok = printer.NewPage();
+        footerText = "Page " + std::to_string(p + 1) + " of " + std::to_string(pages) +
+                     (selectionOnly ? " of selection" : "");
+        if (ok) PrintPage(printer, p);
     }
     EndPrint();
-    return pages > 0;
+    return ok && pages > 0;
 }

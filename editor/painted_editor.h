@@ -79,9 +79,13 @@ public:
     bool LoadFile(const char* path);
     void PaintGutter(WCanvas& canvas, int height) override;
     bool IsWordChar(int character, int* state) override;
-    // Prints the file (or the selection) with the file name and date in the header and page
-    // numbers in the footer.
-    bool Print(WPrinter& printer, bool selectionOnly, const std::string& title);
-    // Tab sizes by extension: C files and assembler files (the options set them).
-    static int cTabSize, asmTabSize;
+    // Prints the text (or the selection) with the header text on every page and "Page n of m"
+    // (" of selection") in the footer; false when a page could not be ended.
+    bool Print(WPrinter& printer, bool selectionOnly, const std::string& header);
+    // The four extensions of the settings with their tab sizes (the options set them).
+    struct ExtensionTab {
+        std::string extension;
+        int tab = 0;
+    };
+    static ExtensionTab extensionTabs[4];
 };

@@ -118,8 +118,10 @@ void ApplyEditorSettings() {
     reloadSetting = choice[s.reloadChoice()];
     Editor::syntaxHighlight = s.syntaxHighlight;
     switchSaveEnabled = s.switchSave();
-    TarnwickEditor::cTabSize = s.TabSizeFor("x.c");
-    TarnwickEditor::asmTabSize = s.TabSizeFor("x.asm");
+    engineDefaults().tabSize =
+        std::uint16_t(s.defaultTab > 0 && s.defaultTab < 100 ? s.defaultTab : 8);
+    for (int i = 0; i < 4; ++i)
+        TarnwickEditor::extensionTabs[i] = {s.extension[i], std::atoi(s.tab[i].c_str())};
     for (Editor* e : Editor::editorList) {
         TarnwickEditor* engine = e->engine();
         std::uint32_t runtime = engine->options & kReadOnly;

@@ -26,10 +26,10 @@ bool parseMargin(const std::string& text, int& value) {
 
 }  // namespace
 
-bool WPrintDialog::Execute(WWindow* parent, bool selectionAvailable) {
+bool WPrintDialog::Execute(WWindow* parent, bool selectionAvailable, const std::string& caption) {
     using K = WControlKind;
     WDialogTemplate t;
-    t.caption = "Print";
+    t.caption = caption;
     t.cx = 220;
     t.cy = 70;
     t.controls = {entry(K::Label, 101, "Print to &file:", 7, 8, 60, 9),
@@ -46,7 +46,7 @@ bool WPrintDialog::Execute(WWindow* parent, bool selectionAvailable) {
         selection->SetName("selection");
         selection->SetCheck(selectionAvailable && selectionOnly);
         selection->Enable(selectionAvailable);
-        d.GetControl(104)->AddEventHandler(WEventId::Click, [&](WEventData&) {
+        d.GetControl(104)->AddEventHandler(WEventId::Click, [&, selection](WEventData&) {
             if (d.GetControl(102)->GetText().empty()) return true;  // nowhere to print to
             outputFile = d.GetControl(102)->GetText();
             selectionOnly = selectionAvailable && selection->GetCheck();

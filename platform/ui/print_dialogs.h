@@ -10,7 +10,7 @@ class WWindow;
 class WPrintDialog {
 public:
     // Shows the dialog; true for OK. The fields hold the choice afterwards.
-    bool Execute(WWindow* parent, bool selectionAvailable);
+    bool Execute(WWindow* parent, bool selectionAvailable, const std::string& caption = "Print");
     std::string outputFile;
     bool selectionOnly = false;
 };

@@ -20,9 +20,7 @@ struct FakeDebugger : EditorDebugLink {
     std::vector<std::unique_ptr<EditorBreakpoint>> breakpoints;
     std::vector<std::pair<std::string, long>> runs;
     void SetSourceBP(const std::string& file, long line) override {
-        breakpoints.push_back(std::make_unique<EditorBreakpoint>());
-        breakpoints.back()->file = file;
-        breakpoints.back()->line = line;
+        breakpoints.push_back(std::make_unique<EditorBreakpoint>(file, line));
         Editor::SetSourceBP(breakpoints.back().get());
     }
     void ClearSourceBP(Bookmark* mark) override {
@@ -307,13 +305,13 @@ TEST_F(DebuggerSide, ClearingTheFilesBreakpointsAndAMissingFile) {
         e->Key(VK_F2, 0);
     }
     ASSERT_EQ(debugger.breakpoints.size(), 3u);
-    debugger.breakpoints[1]->keep = true;  // the debugger holds on to this one
+    debugger.breakpoints[1]->deleting = true;  // the debugger holds on to this one
     e->ClearBreakpoints();
     ASSERT_EQ(debugger.breakpoints.size(), 1u);
     EXPECT_EQ(debugger.breakpoints[0]->line, 3);
     EXPECT_NE(e->engine()->FindBookmark(kBreakpointMark, 3), nullptr);
     EXPECT_EQ(debugger.updates.back(), 1u);
-    debugger.breakpoints[0]->keep = false;
+    debugger.breakpoints[0]->deleting = false;
 
     // The debugger stops in a project file that is not on disk: an error, and the assembly view.
     frame.answers["CMDisProjectSource"] = 1;

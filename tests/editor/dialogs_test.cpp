@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "common/profile.h"
+#include "editor/settings.h"
 #include "editor/dialogs.h"
 #include "ide_frame.h"
 #include "platform/ui/messagebox.h"
@@ -162,6 +163,60 @@ TEST_F(Dialogs, OptionsPagesWriteAndApplyTheSettings) {
     EXPECT_EQ(p.GetInt("Editor Options", "Other", 0, "WIN.INI"), 1029 - 5 + 2 + 0x100);
     EXPECT_EQ(p.GetInt("Colors", "KeyWord", 0, "WIN.INI"), int(shRgb(0, 128, 0)));
     Editor::autoSaveMilliseconds = 0;
+}
+
+TEST_F(Dialogs, FindKeepsItsChoicesAndTextsInTheSettings) {
+    // In find mode the selection is the text looked for.
+    editor->engine()->SetBlock(4, 1, 9, 1);
+    editor->Key('F', FCONTROL);
+    EditorFind* f = EditorFind::dialog;
+    ASSERT_NE(f, nullptr);
+    auto* text = static_cast<WComboBox*>(f->GetControl(102));
+    EXPECT_EQ(text->GetText(), "total");
+    editor->engine()->Command(EditCommand::BlockHide, 0);
+    // Backwards and Start at top exclude each other.
+    auto* top = static_cast<WCheckBox*>(f->GetControl(111));
+    auto* back = static_cast<WCheckBox*>(f->GetControl(112));
+    wtesting::Click(*back, WPoint{6, 6});
+    wtesting::Click(*top, WPoint{6, 6});
+    EXPECT_TRUE(top->GetCheck());
+    EXPECT_FALSE(back->GetCheck());
+    wtesting::Click(*back, WPoint{6, 6});
+    EXPECT_FALSE(top->GetCheck());
+    // Twenty-one texts, then one of them again: it moves to the top, and twenty are kept.
+    for (int i = 0; i < 21; ++i) {
+        text->SetText("w" + std::to_string(i));
+        f->Find();
+    }
+    text->SetText("w3");
+    f->Find();
+    EXPECT_EQ(text->GetCount(), 21);
+    EXPECT_EQ(text->GetItemText(0), "w3");
+    EXPECT_EQ(text->GetItemText(1), "w20");
+    static_cast<WCheckBox*>(f->GetControl(109))->SetCheck(true);
+    static_cast<WCommandButton*>(f->GetControl(108))->Click();
+    EXPECT_FALSE(f->IsVisible());
+    WProfile& p = editorStore();
+    EXPECT_EQ(p.GetInt("Find Options", "Find MRU", -1, "WIN.INI"), 20);
+    EXPECT_EQ(p.GetString("Find Options", "Find MRU 0", "", "WIN.INI"), "w3");
+    EXPECT_EQ(p.GetString("Find Options", "Find MRU 19", "", "WIN.INI"), "w1");
+    EXPECT_EQ(p.GetString("Find Options", "Find MRU 20", "(none)", "WIN.INI"), "(none)");
+    EXPECT_EQ(p.GetInt("Find Options", "Case Sensitive", -1, "WIN.INI"), 1);
+    EXPECT_EQ(p.GetInt("Find Options", "Backwards", -1, "WIN.INI"), 1);
+
+    // A new dialog starts from them.
+    f->Destroy();
+    delete f;
+    EditorFind::dialog = nullptr;
+    editor->Key('F', FCONTROL);
+    f = EditorFind::dialog;
+    ASSERT_NE(f, nullptr);
+    text = static_cast<WComboBox*>(f->GetControl(102));
+    EXPECT_EQ(text->GetCount(), 20);
+    EXPECT_EQ(text->GetText(), "w3");
+    EXPECT_TRUE(static_cast<WCheckBox*>(f->GetControl(109))->GetCheck());
+    EXPECT_TRUE(static_cast<WCheckBox*>(f->GetControl(112))->GetCheck());
+    EXPECT_FALSE(static_cast<WCheckBox*>(f->GetControl(111))->GetCheck());
 }
 
 }  // namespace

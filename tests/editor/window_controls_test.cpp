@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "editor/editor_window.h"
+#include "common/profile.h"
 #include "editor/settings.h"
 #include "ide_frame.h"
 #include "platform/ui/application.h"
@@ -292,6 +293,58 @@ TEST(SharedStore, TwoViewsShowOneText) {
     a.reset();
     EXPECT_EQ(b->lineText(2), "Asecond");
     b->store()->modified = false;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WindowControls, TabSizesComeFromTheSettingsExtensions) {
+    EditorSettings& s = editorSettings();
+    EditorSettings saved = s;
+    ReadEditorSettings();
+    s.extension[1] = "asm";
+    s.tab[1] = "8";
+    s.tab[0] = "3";
+    s.defaultTab = 5;
+    ApplyEditorSettings();
+    struct {
+        const char* name;
+        int tab;
+    } cases[] = {{"a.c", 3}, {"b.asm", 8}, {"c.ASM", 8}, {"d.txt", 5}, {"noext", 5}};
+    for (const auto& c : cases)
+        EXPECT_EQ(open(source(c.name, "x\n"))->engine()->tabSize, c.tab) << c.name;
+    s = saved;
+    ApplyEditorSettings();
+}
+
+TEST_F(WindowControls, PrintingASelectionNamesItOnEveryPage) {
+    std::string text;
+    for (int i = 1; i <= 150; ++i) text += "printed line " + std::to_string(i) + "\n";
+    Editor* e = open(source("report.c", text));
+    e->engine()->SetBlock(0, 2, 0, 120);
+    std::string pdf = (dir / "report.pdf").string();
+    bool shown = false;
+    wtesting::OnNextModal([&](WDialog& d) {
+        shown = true;
+        EXPECT_EQ(d.GetText(), "Printing: report.c");
+        wtesting::FindByName(d, "file")->SetText(pdf);
+        auto* selection = dynamic_cast<WCheckBox*>(wtesting::FindByName(d, "selection"));
+        ASSERT_NE(selection, nullptr);
+        EXPECT_TRUE(selection->IsEnabled());
+        selection->SetCheck(true);
+        static_cast<WCommandButton*>(d.GetControl(104))->Click();
+    });
+    std::filesystem::remove(pdf);
+    ASSERT_TRUE(e->Print());
+    EXPECT_TRUE(shown);
+    EXPECT_GT(std::filesystem::file_size(pdf), 1000u);
+    EXPECT_EQ(e->engine()->footerText.substr(e->engine()->footerText.size() - 13), " of selection");
+    EXPECT_EQ(e->engine()->headerText.rfind("report.c  ", 0), 0u) << e->engine()->headerText;
+    // The printer (its output file) is remembered for the next print.
+    std::vector<unsigned char> stored =
+        editorStore().GetBinary("Editor Options", "Printer default");
+    EXPECT_EQ(std::string(stored.begin(), stored.end()), pdf);
 }
 
 }  // namespace

@@ -6,18 +6,10 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
-namespace {
+#include "tests/support/test_files.h"
 
-std::string contents(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-}  // namespace
+using test_support::readFile;
 
 TEST(ErrorFile, AppearsWithItsFirstMessageAndReplacesTheOldOne) {
     std::ofstream("x.err") << "old messages\n";
@@ -30,7 +22,7 @@ TEST(ErrorFile, AppearsWithItsFirstMessageAndReplacesTheOldOne) {
     EXPECT_TRUE(log.open());  // open already: nothing is emptied
     EXPECT_TRUE(log.write("x.c[2] - Error 400: second.\n"));
     EXPECT_TRUE(log.close());
-    EXPECT_EQ(contents("x.err"), "x.c[1] - Error 400: first.\nx.c[2] - Error 400: second.\n");
+    EXPECT_EQ(readFile("x.err"), "x.c[1] - Error 400: first.\nx.c[2] - Error 400: second.\n");
 
     // Forgetting an open file keeps what was written; the next source starts without one.
     log.start("y.err");
@@ -38,7 +30,7 @@ TEST(ErrorFile, AppearsWithItsFirstMessageAndReplacesTheOldOne) {
     log.write("kept\n");
     log.forget();
     EXPECT_FALSE(log.named());
-    EXPECT_EQ(contents("y.err"), "kept\n");
+    EXPECT_EQ(readFile("y.err"), "kept\n");
 
     log.start("missing/z.err");
     EXPECT_FALSE(log.open());

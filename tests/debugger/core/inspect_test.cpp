@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "debugger/core/bcd_real.h"
+#include "platform/ui/form.h"
 #include "tests/debugger/core/expression_fixture.h"
 
 namespace ravel_test {
@@ -283,6 +284,54 @@ TEST_F(Inspectors, WatchesColourChangesAndTakeFormats) {
     EXPECT_FALSE(watch.changed);
     watch.SetNotAvailable();
     EXPECT_EQ(watch.valueText, "Not available");
+}
+
+TEST_F(Inspectors, AnExpandedWatchLineUpdatesItsChildLines) {
+    WModelessDialog form;
+    WDialogTemplate t;
+    t.caption = "Watch";
+    t.cx = 200;
+    t.cy = 120;
+    t.controls = {{WControlKind::TreeView, 101, "", 0, 0, 200, 120,
+                   TVS_HASLINES | TVS_LINESATROOT | TVS_HASBUTTONS}};
+    ASSERT_TRUE(form.Create(nullptr, t));
+    WTreeViewMultiColumn tree;
+    ASSERT_TRUE(tree.Create(&form, 101));
+    tree.AddColumn("Name", -1, 100);
+    tree.AddColumn("Value", -1, 100);
+    auto add = [&](const std::string& label, WTreeViewItem parent) {
+        return tree.Add(label, parent, 0, -1, 0, TreeItemLast(), 0, 0, true);
+    };
+    WTreeViewItem line = add("rec", nullptr);
+    Watch watch("rec", true, &tree, line);
+    value v;
+    ASSERT_TRUE(evaluateWatch("rec", v));
+    watch.inspector = createInspector(v, watch.format, "rec", kStringsWithPointer);
+    watch.inspector->Read();
+    for (const auto& member : watch.inspector->children)
+        watch.children.push_back(
+            std::make_unique<Watch>(member->name, false, &tree, add(member->name, line)));
+    tree.Expand(line);
+    watch.Update();
+    EXPECT_EQ(tree.GetColumnText(line, 1), "{ 7, -70000L, \"abc\", &recs (02060), 1.25 }");
+    EXPECT_EQ(tree.GetColumnText(watch.children[1]->item, 1), "-70000L");
+    target->Put<int32_t>(kRec + 2, 12);
+    watch.inspector->Read();
+    watch.Update();
+    EXPECT_TRUE(watch.changed);
+    EXPECT_EQ(tree.GetColumnText(watch.children[1]->item, 1), "12L");
+    EXPECT_TRUE(watch.children[1]->changed);
+    EXPECT_FALSE(watch.children[0]->changed);
+    // A collapsed line leaves its children as they were.
+    tree.Expand(line, false);
+    target->Put<int16_t>(kRec, 8);
+    watch.inspector->Read();
+    watch.Update();
+    EXPECT_EQ(tree.GetColumnText(watch.children[0]->item, 1), "7");
+    watch.SetFormat(kFormatHex);
+    EXPECT_EQ(watch.children[0]->format, kFormatHex);
+    EXPECT_EQ(watch.inspector->children[0]->format, kFormatHex);
+    form.Destroy();
 }
 
 }  // namespace

@@ -1,0 +1,196 @@
+// An editor window as the debugger's source view over the simulated board, through the real
+// host code: a breakpoint toggled in the editor is planted by the debugger, a run stops on it and
+// the program-counter mark follows, run to cursor moves it on, and the breakpoint follows edits.
+#include <filesystem>
+#include <fstream>
+
+#include "editor/debugger_adapter.h"
+#include "editor/editor_window.h"
+#include "ide_frame.h"
+#include "debugger/core/debug_info.h"
+#include "tests/debugger/target/board_session_fixture.h"
+
+namespace {
+
+debug_line_group* group(uint16_t module, uint32_t low, uint32_t high,
+                        std::vector<debug_line> entries) {
+    auto* g = new debug_line_group;
+    g->module = module;
+    g->lowAddress = low;
+    g->highAddress = high;
+    g->entries = std::move(entries);
+    g->lowLine = 0xFFFF;
+    for (const debug_line& e : g->entries) {
+        g->lowLine = std::min(g->lowLine, e.line);
+        g->highLine = std::max(g->highLine, e.line);
+    }
+    return g;
+}
+
+debug_function* cFunction(const char* name, uint32_t entry, uint32_t last) {
+    auto* f = new debug_function;
+    f->name = name;
+    f->type = 1;
+    f->module = 0;
+    f->entry = entry;
+    f->last = last;
+    return f;
+}
+
+// main:  2000 LD HL,5 (line 3) | 2003 CALL f (4) | 2006 LD (3000h),HL (5) | 2009 JR $ (6)
+// f:     2100 INC HL (10) | 2101 INC HL (11) | 2102 RET (12)
+const std::vector<uint8_t> kMain = {0x21, 0x05, 0x00, 0xCD, 0x00, 0x21,
+                                    0x22, 0x00, 0x30, 0x18, 0xFE};
+const std::vector<uint8_t> kF = {0x23, 0x23, 0xC9};
+
+const char* kSource =
+    "/* blink */\n"
+    "void main(void)\n"
+    "{   hl = 5;\n"
+    "    f();\n"
+    "    total = hl;\n"
+    "    for (;;) ;\n"
+    "}\n"
+    "\n"
+    "void f(void)\n"
+    "{   hl++;\n"
+    "    hl++;\n"
+    "}\n";
+
+// The IDE's frame: it hands the debugger's breakpoint marks and source lines to the editors.
+class SourceViewFrame : public IdeFrame {
+public:
+    SourceViewFrame() {
+        AddEventHandler(
+            WEventId::Message,
+            [](WEventData& d) {
+                if (d.message == platform::registerWindowMessage("CMDsetClearSourceBP")) {
+                    auto* bp = reinterpret_cast<Breakpoint*>(d.wParam);
+                    if (d.lParam)
+                        Editor::SetSourceBP(bp);
+                    else
+                        Editor::ClearSourceBP(bp);
+                    return true;
+                }
+                if (d.message == platform::registerWindowMessage("CMDeditorFindReplace")) {
+                    Editor::FindReplaceEditor(reinterpret_cast<const char*>(d.wParam),
+                                              long(d.lParam));
+                    return true;
+                }
+                if (d.message == platform::registerWindowMessage("CMDgetTopEditorZOrder")) {
+                    Editor* top = Editor::GetTopEditor();
+                    d.result = top && top->GetFrame() ? top->GetFrame()->GetZIndex(top) + 1 : 0;
+                    return true;
+                }
+                return false;
+            },
+            true);
+    }
+};
+
+class EditorOnBoard : public ravel_test::BoardSession {
+protected:
+    void SetUp() override {
+        BoardSession::SetUp();
+        useDebuggerLibrary();
+        ASSERT_EQ(connectToRunningKernel(), kConnected);
+        board().writeMemory(0x2000, kMain);
+        board().writeMemory(0x2100, kF);
+        // The program's debug information as the loader leaves it in the model.
+        DebugInfo* info = debugger->debugInfo.get();
+        info->AddModule(0, "prog.c", nullptr);
+        info->lines.Add(
+            group(0, 0x2000, 0x200A, {{0x2000, 3}, {0x2003, 4}, {0x2006, 5}, {0x2009, 6}}));
+        info->lines.Add(group(0, 0x2100, 0x2102, {{0x2100, 10}, {0x2101, 11}, {0x2102, 12}}));
+        info->functions.Add(cFunction("_main", 0x2000, 0x2009));
+        info->functions.Add(cFunction("_f", 0x2100, 0x2102));
+        debugger->debugInfoLoaded = true;
+        ASSERT_TRUE(frame.Create("Orvane", 900, 600));
+        frame.Show();
+        debugger->mainWindow = &frame;
+        // The debugger knows the file by its path relative to the current folder.
+        std::ofstream("prog.c", std::ios::binary) << kSource;
+        std::string path = "prog.c";
+        ASSERT_EQ(Editor::OpenEditor(editor, &frame, path, 0, true), 1);
+        wtesting::ProcessEvents();
+    }
+    void TearDown() override {
+        wtesting::ProcessEvents();
+        for (Editor* e : std::vector<Editor*>(Editor::editorList)) {
+            e->engine()->store()->modified = false;
+            e->Destroy();
+            delete e;
+        }
+        BoardSession::TearDown();
+    }
+    void startAt(uint16_t pc) {
+        ASSERT_FALSE(target->ReadRegisters());
+        target->SetSP(0xDFF0);
+        ASSERT_FALSE(target->SetPC(pc));
+        debugger->Update(0x0FFF);
+    }
+    uint32_t stopped() {
+        bool done = waitFor(
+            [&] { return !debugger->running.load() && !debugger->monitorThread.IsActive(); }, 3000);
+        wtesting::ProcessEvents();
+        return done ? target->GetPCPhysical() : 0;
+    }
+    SourceViewFrame frame;
+    Editor* editor = nullptr;
+};
+
+TEST_F(EditorOnBoard, BreakpointAndProgramCounterMarksFollowTheDebugger) {
+    EXPECT_EQ(editor->debugPath(), "prog.c");
+    Editor::EnableDebugFunctions(true);
+    EXPECT_TRUE(editor->DebugSource());
+    EXPECT_TRUE(editor->ToolbarShown(true));
+
+    // F2 on line 10: the debugger plants it and the editor shows its mark.
+    editor->engine()->GotoLine(10, 1);
+    editor->Key(VK_F2, 0);
+    ASSERT_EQ(Breakpoint::Count(), 1u);
+    Breakpoint* bp = Breakpoint::List()[0];
+    EXPECT_TRUE(bp->resolved);
+    EXPECT_EQ(bp->address, 0x2100u);
+    Bookmark* mark = editor->engine()->FindBookmark(kBreakpointMark, 10);
+    ASSERT_NE(mark, nullptr);
+    EXPECT_EQ(bp->mark, mark);
+
+    // Run from main: the program stops on the breakpoint and the program-counter mark is there.
+    startAt(0x2000);
+    editor->ToolButton(true, 105)->Click();
+    ASSERT_EQ(stopped(), 0x2100u);
+    EXPECT_EQ(Editor::pcEditor, editor);
+    EXPECT_NE(editor->engine()->FindBookmark(kPcMark, 10), nullptr);
+    EXPECT_EQ(editor->StatusField(0), "Break at 02100 in f ( )");
+    editor->Invalidate();
+    EXPECT_TRUE(wtesting::SaveImage(
+        *editor, std::string(ORVANE_TEST_OUTPUT_DIR) + "/editor-board-breakpoint.png"));
+
+    // Run to the cursor on line 12: the mark moves there.
+    editor->engine()->GotoLine(12, 1);
+    editor->Key(VK_F4, 0);
+    ASSERT_EQ(stopped(), 0x2102u);
+    EXPECT_NE(editor->engine()->FindBookmark(kPcMark, 12), nullptr);
+    EXPECT_EQ(editor->engine()->FindBookmark(kPcMark, 10), nullptr);
+
+    // A line typed above the breakpoint moves its mark and the breakpoint's line with it.
+    editor->engine()->GotoLine(8, 1);
+    editor->Character('\r');
+    EXPECT_EQ(bp->line, 11);
+    EXPECT_NE(editor->engine()->FindBookmark(kBreakpointMark, 11), nullptr);
+
+    // F2 on the mark's line: the debugger deletes the breakpoint and the mark goes.
+    editor->engine()->GotoLine(11, 1);
+    editor->Key(VK_F2, 0);
+    EXPECT_EQ(Breakpoint::Count(), 0u);
+    EXPECT_EQ(editor->engine()->FindBookmark(kBreakpointMark, 11), nullptr);
+
+    // Disconnected: the program-counter mark and the debug toolbar go.
+    debugger->Disable(true);
+    Editor::EnableDebugFunctions(false);
+    EXPECT_EQ(Editor::pcEditor, nullptr);
+    EXPECT_FALSE(editor->ToolbarShown(true));
+}
+
+}  // namespace
