@@ -654,7 +654,9 @@ void CodeGen::branchOnCondition(bool jumpIfTrue, std::uint32_t c, int label) {
 
 void CodeGen::testValue(Operand& o) {
     if (o.condition > 1) return;
-    if (o.state != state::inRegister || o.reg <= 0) loadValue(o);
+    // A register that holds an element's address with its dereference still pending is not
+    // the value: an indexed element as a condition is read first.
+    if (o.state != state::inRegister || o.reg <= 0 || o.derefCount() > 0) loadValue(o);
     int s = o.reg;
     std::uint32_t k = kindOf(o.type);
     bool floating = k == tkind::floatType || k == tkind::doubleType || k == tkind::longDouble;

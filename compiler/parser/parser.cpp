@@ -297,10 +297,13 @@ void Parser::parseFile(TokenSource& source) {
     accepted_ = false;
     if (!source.readLine() || sink_.fatalSeen()) return;
     next_ = readFileTerminal(true);
+    nextLine_ = shiftedLine_ = source.lineNumber();
     while (!stopped_) {
         if (tryShift()) {
             if (stopped_ || sink_.fatalSeen()) break;
+            shiftedLine_ = nextLine_;
             next_ = readFileTerminal(true);
+            nextLine_ = source.lineNumber();
             continue;
         }
         if (tryReduce()) continue;

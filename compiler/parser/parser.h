@@ -99,6 +99,9 @@ public:
 
     // For the actions and the diagnostics formatter.
     bool actionsEnabled() const { return actionsEnabled_; }
+    // The line of the last token shifted: a statement's code is marked with the line it was
+    // written on, not with that of the token read after it.
+    std::uint32_t shiftedLine() const { return shiftedLine_; }
     std::uint32_t recoveryLine() const { return recoveryLine_; }
     bool hasPendingName() const { return hasPending_; }
     const std::string& pendingName() const { return pending_; }
@@ -176,6 +179,7 @@ private:
     std::vector<Queued> queue_;
     bool actionsEnabled_ = true;
     bool stopped_ = false;  // stack overflow, table fault or an unrecoverable error
+    std::uint32_t nextLine_ = 0, shiftedLine_ = 0;
     bool accepted_ = false;
 
     std::string pending_;

@@ -76,7 +76,7 @@ public:
         Parser* parser = &c.parser;
         debug.actionsEnabled = [parser] { return parser->actionsEnabled(); };
         cg::CodeGen& g = generator();
-        g.currentLine = [] { return static_cast<std::uint32_t>(pelcor::currentLine()); };
+        g.currentLine = [parser] { return parser->shiftedLine(); };
         g.defineMacro = [](const char* name, const char* text, bool) {
             if (auto define = compilerStages().defineMacro) define(name, text);
         };

@@ -38,7 +38,21 @@ int Debugger::LoadThread(WWindow* parent) {
     swBreakpoints.RestoreAll(*this);
     SendToMain("CMDupdateMenus", 2, 0);
 
-    bool ok = debugInfo->LoadFile(loadWhat, loadFile.c_str(), stopThreads);
+    bool ok;
+    if (flashDebug.load() && loadWhat != kLoadDebugInfo) {
+        // Debugging in flash: the program goes in through the flash programmer, then the debug
+        // information alone is read.
+        progress->Show(false);
+        if (Flash(loadFile, true)) {
+            debugInfo->progress = nullptr;
+            return 0;
+        }
+        progress->Show(true);
+        ok = loadWhat == kLoadProgram ||
+             debugInfo->LoadFile(kLoadDebugInfo, loadFile.c_str(), stopThreads);
+    } else {
+        ok = debugInfo->LoadFile(loadWhat, loadFile.c_str(), stopThreads);
+    }
     if (!ok) {
         if (connected.load() && kernelAlive.load()) SendToMain("CMDupdateMenus", 1, 0);
         debugInfo->progress = nullptr;

@@ -426,6 +426,30 @@ TEST_F(CompileAndAssemble, RestartTracesAssemble) {
     }
 }
 
+// With -S each statement's code follows the line record of the line it was written on: a
+// debugger breaks and steps on the statement's own line, not on the next one.
+TEST_F(CompileAndAssemble, LineRecordsNameTheStatementsOwnLines) {
+    std::ofstream(folder / "lines.c", std::ios::binary)
+        << "int g;\nint main(void) {\n  g = 11;\n  g = 22;\n  if (g)\n    g = 33;\n"
+           "  while (g < 44)\n    g++;\n  return g;\n}\n";
+    build("lines.c", "No warnings.", {"-S"});
+    std::string text = readFile(folder / "lines.asm");
+    std::erase(text, '\r');
+    // The record in force at each marker instruction.
+    const struct {
+        const char* code;
+        int line;
+    } cases[] = {{"\tld\thl,0xb\n", 3}, {"\tld\thl,0x16\n", 4}, {"\tld\thl,0x21\n", 6},
+                 {"\tinc\thl\n", 8}};
+    for (const auto& c : cases) {
+        size_t at = text.find(c.code);
+        ASSERT_NE(at, std::string::npos) << c.code << "\n" << text;
+        size_t record = text.rfind("\t.debug\t# ", at);
+        ASSERT_NE(record, std::string::npos) << text;
+        EXPECT_EQ(std::atoi(text.c_str() + record + 10), c.line) << c.code << "\n" << text;
+    }
+}
+
 // The rotations and the bit move have no code on this target: they are refused, never written
 // as a port access.
 TEST_F(CompileAndAssemble, RotationIntrinsicsAreRefused) {

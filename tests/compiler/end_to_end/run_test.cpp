@@ -426,6 +426,30 @@ const Case cases[] = {
      "0000"
      "0200"
      "0100"},
+    // An indexed element as a condition is the element, not the low byte of its address: in
+    // if, while, for, !, && and ?:, for bytes and words, arrays and pointers.
+    {"indexed_element_as_condition",
+     "const char word[] = \"flash\"; u8 bytes[4] = {1, 0, 2, 0};\n"
+     "i16 words[3] = {0x100, 0, 7}; struct s { u8 f[2]; } st = {{0, 3}};\n"
+     "i16 total;\n"
+     "int main(void) {\n"
+     "  i16 i, n; const char *p = word;\n"
+     "  for (i = 0; word[i]; i++) total += word[i];\n"
+     "  R16(total); R16(i);\n"
+     "  n = 0; i = 0; while (p[i]) { n++; i++; } R16(n);\n"
+     "  n = 0; for (i = 0; i < 4; i++) if (bytes[i]) n++; R16(n);\n"
+     "  n = 0; for (i = 0; i < 3; i++) if (!words[i]) n += 10; R16(n);\n"
+     "  i = 1; R16(st.f[i] && words[i - 1]); R16(bytes[i] ? 5 : 6);\n"
+     "  i = 0; R16(st.f[i] || bytes[i + 1]);\n"
+     "  return 0;\n}\n",
+     "0e02"
+     "0500"
+     "0500"
+     "0200"
+     "0a00"
+     "0100"
+     "0600"
+     "0000"},
     // A zero float dividend is not folded: the quotient's sign comes from the divisor, and a
     // zero or NaN divisor gives NaN.
     {"zero_float_dividend",

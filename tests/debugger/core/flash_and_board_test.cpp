@@ -18,7 +18,9 @@ TEST_F(FlashAndBoard, RunningTheProgramInFlashLeavesBootstrapModeAndDisconnects)
     EXPECT_FALSE(target->IsOpen());
     EXPECT_EQ(Breakpoint::Count(), 0u);
     EXPECT_EQ(debugger->swBreakpoints.Count(), 0u);
-    EXPECT_EQ(board().kernelRate(), 19200);  // the program in flash runs, with its kernel
+    // The program in flash runs, with its kernel, once the board has taken the last bytes off
+    // the line: the host does not wait for that.
+    EXPECT_TRUE(waitFor([&] { return board().kernelRate() == 19200; })) << board().kernelRate();
     ASSERT_FALSE(menuStates().empty());
     EXPECT_EQ(menuStates().back(), 0);
 }
