@@ -16,7 +16,7 @@ namespace op {
 constexpr int plus = 0x1, minus = 0x2, address = 0x3, indirect = 0x4, complement = 0x5, notOp = 0x6;
 constexpr int subscript = 0x7, member = 0x8, pointerMember = 0x9, call = 0xe, cast = 0xf,
               sizeofOp = 0x10;
-constexpr int postInc = 0x11, preDec = 0x14, comma = 0x15;
+constexpr int comma = 0x15;
 constexpr int asmNext = 0x16, asmEnd = 0x17, asmFirstRegister = 0x18, asmNextRegister = 0x19,
               asmRegisters = 0x1a;
 constexpr int assign = 0x1c, lastCompound = 0x26;

@@ -617,7 +617,6 @@ void Linker::resolve() {
             }
         }
     }
-    std::optional<Value> fallback;
     if (o_.ignoreUndefined && !o_.undefinedTarget.empty()) {
         auto it = publics_.find(key(o_.undefinedTarget));
         if (it == publics_.end())
