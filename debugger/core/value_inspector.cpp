@@ -1,4 +1,4 @@
-#include "debugger/core/inspect.h"
+#include "debugger/core/value_inspector.h"
 
 #include <algorithm>
 #include <cstdarg>
