@@ -14,7 +14,7 @@
 #include "debugger/core/expression.h"
 #include "debugger/core/expression_evaluator.h"
 #include "debugger/core/expression_values.h"
-#include "debugger/core/value_inspector.h"
+#include "debugger/core/watch_values.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "debugger/core/expression.h"
-#include "debugger/core/value_inspector.h"
+#include "debugger/core/watch_values.h"
 #include "tests/debugger/target/board_session_fixture.h"
 
 namespace ravel_test {

@@ -9,7 +9,7 @@
 #include "debugger/core/bcd_real.h"
 #include "debugger/core/expression_evaluator.h"
 #include "debugger/core/expression_values.h"
-#include "debugger/core/value_inspector.h"
+#include "debugger/core/watch_values.h"
 #include "tests/debugger/core/expression_fixture.h"
 
 namespace ravel_test {

@@ -1,6 +1,6 @@
 // Value inspectors over the memory target: the texts by type and format, children of pointers,
 // arrays, strings and structures, the length limit, changing values and the watch lines.
-#include "debugger/core/value_inspector.h"
+#include "debugger/core/watch_values.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "debugger/core/value_inspector.h"
+#include "debugger/core/watch_values.h"
 
 #include <algorithm>
 #include <cstdarg>
