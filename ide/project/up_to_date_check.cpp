@@ -128,6 +128,10 @@ void ProjectForm::UpdateStatus() {
     else
         statusText[1] = model ? "Model needs library built" : "Project needs library built";
     statusText[2] = modified ? "Modified" : "";
+    if (modified && projectName != "Untitled" && ideSettingInt("Autosave", 0) != 0) {
+        WriteProject();
+        statusText[2] = modified ? "Modified" : "";
+    }
     if (host) host->StatusChanged();
 }
 

@@ -2,6 +2,8 @@
 // and the oldest linker output.
 #include "ide/project/up_to_date.h"
 
+#include "common/profile.h"
+#include "ide/project/ide_settings.h"
 #include "ide/project/link_fdx.h"
 #include "ide/project/project.h"
 #include "objfile/object_file.h"
@@ -411,6 +413,20 @@ TEST_F(ProjectCheck, BackgroundCheckAndTheBoardOfTheProject) {
     check();
     expectCounts(0, 1, 0, 0, true, "Files to make: 1");
     project.SetHost(nullptr);
+}
+
+TEST_F(ProjectCheck, AutosaveWritesAModifiedNamedProject) {
+    project.modified = true;
+    project.UpdateStatus();
+    EXPECT_EQ(project.statusText[2], "Modified");
+    EXPECT_FALSE(fs::exists(dir / "demo.prj"));
+
+    ideSettings().SetInt("Settings", "Autosave", 1, "WIN.INI");
+    project.UpdateStatus();
+    EXPECT_TRUE(fs::exists(dir / "demo.prj"));
+    EXPECT_FALSE(project.modified);
+    EXPECT_EQ(project.statusText[2], "");
+    ideSettings().SetInt("Settings", "Autosave", 0, "WIN.INI");
 }
 
 }  // namespace
