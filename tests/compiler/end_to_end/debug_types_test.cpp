@@ -12,6 +12,7 @@
 
 #include "objfile/debug_records.h"
 #include "tests/support/corpus.h"
+#include "tests/support/case_folder.h"
 #include "tests/support/test_files.h"
 #include "tests/support/tool_host.h"
 
@@ -224,12 +225,7 @@ std::string tableFaults(const DebugTable& t) {
 
 class DebugTypes : public ::testing::Test {
 protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder = fs::current_path() / (std::string(info->test_suite_name()) + "." + info->name());
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-    }
+    void SetUp() override { folder = test_support::freshCaseFolder(); }
 
     // The assembler text of `file` compiled in the work folder with -Y and `options`.
     std::string compile(const std::string& file, std::vector<std::string> options) {
