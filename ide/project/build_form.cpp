@@ -114,7 +114,27 @@ void BuildFormModel::SetCurrentFile(const std::string& text, bool showPhase) {
         std::lock_guard lock(mutex_);
         state_.buildVisible = showPhase;
         state_.buildWhat = std::move(fitted);
+        state_.buildWhatVisible = true;
     }
+    changed();
+}
+
+void BuildFormModel::HideCurrentFile() {
+    {
+        std::lock_guard lock(mutex_);
+        state_.buildWhatVisible = false;
+    }
+    changed();
+}
+
+void BuildFormModel::Hide() {
+    BuildFormHost* host;
+    {
+        std::lock_guard lock(mutex_);
+        host = host_;
+        finished_ = true;
+    }
+    if (host) host->Hide();
     changed();
 }
 

@@ -25,6 +25,8 @@ public:
     virtual bool ProcessMessages() = 0;
     // The window closes (after the build).
     virtual void Close() = 0;
+    // The window is hidden (a link that found no linker).
+    virtual void Hide() {}
     // The state changed: repaint from State().
     virtual void Changed() = 0;
     // The path shortened to the width of the current-file line by an ellipsis in its middle;
@@ -51,6 +53,7 @@ struct BuildFormState {
     ProgressBarState modelProgress{100, 0, false};
     std::string button = "STOP";
     std::string buildWhat;  // current file
+    bool buildWhatVisible = true;
     std::string build;      // phase or result text
     bool buildVisible = true;
     bool buildAlert = false;  // the phase line in the alert colour
@@ -84,6 +87,10 @@ public:
     void Reset();
     void SetPhase(int index, int number = 0);
     void SetCurrentFile(const std::string& text, bool showPhase);
+    // A linker or librarian run ended: the current-file line goes.
+    void HideCurrentFile();
+    // Hides the window and marks it finished.
+    void Hide();
     void ShowCounts();
     void SetModelProgress(int count, int position);
     void EndModel(bool aborted);

@@ -228,6 +228,11 @@ public:
     // The debugger's board ID seen by the last check.
     static std::uint32_t rememberedBoardID;
 
+    // Link and librarian steps (build_link.cpp).
+    // Where the linker and librarian libraries are and whose Lib folder the linker searches;
+    // empty: the program folder.
+    std::string toolFolder;
+
     // Format version in force: set by every "@version" line read, kept from one read to the next.
     static int fileVersion;
 

@@ -4,6 +4,7 @@
 #include "ide/project/project.h"
 #include "ide/project/up_to_date.h"
 #include "platform/base/file_system.h"
+#include "platform/base/process.h"
 
 namespace project {
 
@@ -95,14 +96,18 @@ void ProjectForm::checkUpToDate(bool rebuild) {
             outputFile = (HasModel() ? OutputBase() : libOptions.outFilePath) + ".lib";
             if (!platform::isRegularFile(outputFile)) linkOptions.relink = true;
         }
-        const auto objectStep = [this](ProjectGroup&, ProjectItem& item) {
+        // The linker searches the program's own Lib folder after the project's folders; so does
+        // the comparison, or a project with the run-time library would always need linking.
+        std::vector<std::string> folders = linkOptions.search_lb;
+        folders.push_back((toolFolder.empty() ? platform::programFolder() : toolFolder) + "/Lib");
+        const auto objectStep = [this, &folders](ProjectGroup&, ProjectItem& item) {
             if (checkWaiting) return false;
             if (!item.record) return true;
             const FDX& record = *item.record;
             const std::string file = record.kind == kObjectFile || record.kind == kLibraryFile
                                          ? item.text
                                          : ObjectPath(record);
-            if (isNewer(file, outputFile, linkOptions.search_lb)) linkOptions.relink = true;
+            if (isNewer(file, outputFile, folders)) linkOptions.relink = true;
             return !linkOptions.relink;
         };
         for (ProjectGroup* group : Groups()) {

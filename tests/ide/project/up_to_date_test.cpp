@@ -298,6 +298,19 @@ TEST_F(ProjectCheck, ObjectsAndLibrariesNewerThanTheOutputNeedALink) {
     age((dir / "util.obj").string(), 10);
     check();
     expectCounts(0, 0, 0, 0, true, "Project needs linking");
+    age((dir / "util.obj").string(), 100);
+
+    // A library that only the program's own Lib folder holds, as the linker finds it.
+    project.toolFolder = (dir / "program").string();
+    fs::create_directories(dir / "program/Lib");
+    file("program/Lib/runtime.lib", "x", 150);
+    project.InsertItem("runtime.lib", std::make_shared<FDX>("runtime.lib", kLibraryFile,
+                                                            &project.asmDefaults, false));
+    check();
+    expectCounts(0, 0, 0, 0, false, "Project is up to date");
+    age((dir / "program/Lib/runtime.lib").string(), 10);
+    check();
+    expectCounts(0, 0, 0, 0, true, "Project needs linking");
 }
 
 TEST_F(ProjectCheck, AlwaysBuiltSourcesAndRebuild) {
