@@ -26,7 +26,8 @@ std::string withValue(const std::string& text, const std::string& value) {
 std::string withExtension(const std::string& path, const std::string& extension) {
     const auto slash = path.find_last_of('/');
     const auto dot = path.find_last_of('.');
-    const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    const bool hasExtension =
+        dot != std::string::npos && (slash == std::string::npos || dot > slash);
     return (hasExtension ? path.substr(0, dot) : path) + extension;
 }
 
@@ -168,9 +169,10 @@ bool ProjectForm::RunPhase(ProjectGroup& group,
     platform::WThread worker;
     worker.SetPriority(4);
     const bool started = worker.Start([this, &group, step] {
-        return WalkGroup(group, [this, step](ProjectGroup& g, ProjectItem& item) {
-                   return (this->*step)(g, item, false);
-               })
+        return WalkGroup(group,
+                         [this, step](ProjectGroup& g, ProjectItem& item) {
+                             return (this->*step)(g, item, false);
+                         })
                    ? 1
                    : 0;
     });
@@ -227,8 +229,9 @@ bool ProjectForm::EndItem() {
 
 // A tool that ran: the item's image and state, the count of what is left to build.
 static void noteResult(ProjectItem& item, FDX& record, int result, std::int32_t& toBuild) {
-    item.image = result != 0 ? kImageNeedsBuild : record.alwaysBuild ? kImageAlwaysBuilt
-                                                                      : kImageUpToDate;
+    item.image = result != 0          ? kImageNeedsBuild
+                 : record.alwaysBuild ? kImageAlwaysBuilt
+                                      : kImageUpToDate;
     record.needsBuild = result != 0;
     if (result == 0) --toBuild;
 }
@@ -253,8 +256,8 @@ bool ProjectForm::AssembleFile(ProjectGroup&, ProjectItem& item, bool force) {
     }
     if (currentModel >= 0) {
         ItemOutputPath(models, true, record, kAsmSource, currentModel, FolderCheck());
-        options += models[currentModel].GetCommandAdditions(modelFDX::kAssembler,
-                                                            record.ignoreModel);
+        options +=
+            models[currentModel].GetCommandAdditions(modelFDX::kAssembler, record.ignoreModel);
     }
     const int result = assembler.Run(source, options, " ", ToolMessageSink::Callback);
     noteResult(item, record, result, asmToBuild);
@@ -287,8 +290,8 @@ bool ProjectForm::CompileFile(ProjectGroup&, ProjectItem& item, bool force) {
         return EndItem();
     }
     if (currentModel >= 0)
-        options += models[currentModel].GetCommandAdditions(modelFDX::kCompiler,
-                                                            record.ignoreModel);
+        options +=
+            models[currentModel].GetCommandAdditions(modelFDX::kCompiler, record.ignoreModel);
     int result = 0;
     if (compiler.plain) {
         result = compiler.Run(source, options, "", ToolMessageSink::Callback);
@@ -332,7 +335,6 @@ void ProjectForm::AssembleCompilerOutput(const std::string& objectPath, int& res
     if (!(result == 0 && item.keepAsm)) platform::removeFile(file);
     if (!item.keepAsm) platform::removeFile(withExtension(objectPath, ".asm"));
 }
-
 
 bool ProjectForm::BuildFile() {
     WaitForCheckThread();
@@ -402,8 +404,7 @@ void ProjectForm::RunAllModels(bool rebuild, bool all) {
         if (!anyBuilt) {
             UpdateStatus();
             Message(ProjectHost::kInformation, "Information",
-                    withValue("All active models in project \"%s\" are up to date.",
-                              projectName));
+                    withValue("All active models in project \"%s\" are up to date.", projectName));
         } else {
             StartUpToDateCheck(true, false, false);
         }

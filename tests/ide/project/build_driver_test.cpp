@@ -67,7 +67,8 @@ protected:
         const bool c = path.ends_with(".c");
         const FDXKind kind = c ? kCSource : kAsmSource;
         return form.InsertItem(
-            path, std::make_shared<FDX>(path, kind, c ? &form.cDefaults : &form.asmDefaults, false));
+            path,
+            std::make_shared<FDX>(path, kind, c ? &form.cDefaults : &form.asmDefaults, false));
     }
     static std::string object(const ProjectItem& item) {
         return item.record->outPath + item.record->outName;
@@ -127,8 +128,8 @@ TEST_F(BuildDriver, BuildMakesTheObjectsThatTheToolProgramsMakeByHand) {
         std::string options = item->record->GetCommandLine(context, -1, failed);
         ASSERT_FALSE(failed);
         const bool c = item->record->kind == kCSource;
-        const std::string program = std::string(ORVANE_BIN_DIR) +
-                                    (c ? "/PelcorRabbit" : "/DunmarkRabbit");
+        const std::string program =
+            std::string(ORVANE_BIN_DIR) + (c ? "/PelcorRabbit" : "/DunmarkRabbit");
         const std::string line = quoteArgument(item->text) + (c ? "" : " ") + options;
         auto run = test_support::runProgramCaptured(program, {line}, fs::current_path().string());
         ASSERT_EQ(run.status, 0) << run.out << run.err;
@@ -263,16 +264,17 @@ TEST_F(BuildDriver, AMissingSourceAsksWhetherToCancel) {
         ProjectForm project;
         project.SetHost(&host);
         project.BindTools(true);
-        project.InsertItem("a.c", std::make_shared<FDX>("a.c", kCSource, &project.cDefaults, false));
+        project.InsertItem("a.c",
+                           std::make_shared<FDX>("a.c", kCSource, &project.cDefaults, false));
         write("b.c", kGoodC);
-        project.InsertItem("b.c", std::make_shared<FDX>("b.c", kCSource, &project.cDefaults, false));
+        project.InsertItem("b.c",
+                           std::make_shared<FDX>("b.c", kCSource, &project.cDefaults, false));
         host.shown.clear();
         host.answer = c.answer;
         project.Make(false);
         EXPECT_EQ(project.lastResult, c.result);
-        EXPECT_EQ(host.shown,
-                  (std::vector<std::string>{
-                      "Project file \"a.c\" not found.  Cancel project buliding?"}));
+        EXPECT_EQ(host.shown, (std::vector<std::string>{
+                                  "Project file \"a.c\" not found.  Cancel project buliding?"}));
         EXPECT_EQ(fs::exists("b.obj"), c.laterBuilt);
         // Skipping counts no error of its own, but the program is not linked without a.obj.
         EXPECT_EQ(ToolMessageSink::ErrorCount(), c.laterBuilt ? 1 : 0);
