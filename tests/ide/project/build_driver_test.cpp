@@ -101,6 +101,7 @@ TEST_F(BuildDriver, BuildMakesTheObjectsThatTheToolProgramsMakeByHand) {
         &add("it's util.c", kGoodC),
     };
     form.cGroup.items.front().record->keepAsm = true;  // "it's util.c" sorts first
+    items[1]->record->alwaysBuild = true;
 
     form.Build();
     EXPECT_EQ(form.lastResult, kBuilt);
@@ -108,7 +109,7 @@ TEST_F(BuildDriver, BuildMakesTheObjectsThatTheToolProgramsMakeByHand) {
     EXPECT_TRUE(host.shown.empty());
     for (ProjectItem* item : items) {
         SCOPED_TRACE(item->text);
-        EXPECT_EQ(item->image, kImageUpToDate);
+        EXPECT_EQ(item->image, item == items[1] ? kImageAlwaysBuilt : kImageUpToDate);
         EXPECT_FALSE(item->record->needsBuild);
         ASSERT_TRUE(fs::exists(object(*item)));
         fs::rename(object(*item), object(*item) + ".ide");
@@ -143,31 +144,36 @@ TEST_F(BuildDriver, ErrorsReachTheSinkWithFileAndLineAndTheBuildSaysSo) {
     ProjectItem& badAsm = add("wrong.asm", kBadAsm);
     ProjectItem& goodC = add("good.c", kGoodC);
     ProjectItem& badC = add("bad.c", kBadC);
+    // The compiler passes the block on; the assembler of its output refuses it.
+    ProjectItem& badBlock = add("block.c", "void f(void)\n{\n#asm\n\tbogus x\n#endasm\n}\n");
 
     form.Make(false);
     EXPECT_EQ(form.lastResult, kBuildErrors);
     EXPECT_EQ(messagesAbout("wrong.asm"), (std::vector<std::string>{"2:2"}));
     EXPECT_EQ(messagesAbout("bad.c"), (std::vector<std::string>{"2:3"}));
+    EXPECT_EQ(messagesAbout("block.$$$").size(), 1u);
     EXPECT_TRUE(messagesAbout("good.c").empty());
-    EXPECT_EQ(ToolMessageSink::ErrorCount(), 2);
-    EXPECT_EQ(form.buildWindow->State().errors, "2");
+    EXPECT_EQ(ToolMessageSink::ErrorCount(), 3);
+    EXPECT_EQ(form.buildWindow->State().errors, "3");
     EXPECT_EQ(form.asmToBuild, 1);
-    EXPECT_EQ(form.cToBuild, 1);
-    for (ProjectItem* item : {&badAsm, &badC}) {
+    EXPECT_EQ(form.cToBuild, 2);
+    for (ProjectItem* item : {&badAsm, &badC, &badBlock}) {
         SCOPED_TRACE(item->text);
         EXPECT_EQ(item->image, kImageNeedsBuild);
         EXPECT_TRUE(item->record->needsBuild);
         // No object that a later make could take as current.
         EXPECT_FALSE(fs::exists(object(*item)));
     }
+    // The compiler's output that failed to assemble stays for a look at it.
+    EXPECT_TRUE(fs::exists("block.$$$"));
     EXPECT_TRUE(fs::exists(object(goodAsm)));
     EXPECT_TRUE(fs::exists(object(goodC)));
 
-    // Make again with nothing mended: the same two fail, the others stay as they were.
+    // Make again with nothing mended: the same three fail, the others stay as they were.
     const auto stamp = fs::last_write_time(object(goodC));
     form.Make(false);
     EXPECT_EQ(form.lastResult, kBuildErrors);
-    EXPECT_EQ(ToolMessageSink::ErrorCount(), 2);
+    EXPECT_EQ(ToolMessageSink::ErrorCount(), 3);
     EXPECT_EQ(messagesAbout("bad.c").size(), 1u);  // the item's earlier messages were dropped
     EXPECT_EQ(fs::last_write_time(object(goodC)), stamp);
 }
@@ -293,6 +299,32 @@ TEST_F(BuildDriver, ACompilerThatDoesNotAnswerTheVersionQueryIsRefusedWithTheMes
     EXPECT_EQ(ToolMessageSink::ErrorCount(), 1);
     EXPECT_TRUE(item.record->needsBuild);
     EXPECT_FALSE(fs::exists("main.obj"));
+}
+
+TEST_F(BuildDriver, WithoutAnAssemblerNothingCountsAsBuilt) {
+    // A program folder with the compiler alone.
+    fs::create_directories("tools");
+    fs::create_symlink(std::string(ORVANE_BIN_DIR) + "/libPelcorRabbit.so",
+                       "tools/libPelcorRabbit.so");
+    form.BindTools(true, fs::absolute("tools").string());
+    const std::string message = "\"" + fs::absolute("tools").string() +
+                                "/libDunmark2000.so\" Assembler is required to execute assembler.";
+    ProjectItem& c = add("main.c", kGoodC);
+    form.Build();
+    EXPECT_EQ(form.lastResult, kBuildErrors);
+    EXPECT_EQ(host.shown, (std::vector<std::string>{message}));
+    EXPECT_TRUE(c.record->needsBuild);
+    EXPECT_FALSE(fs::exists("main.obj"));
+    EXPECT_FALSE(fs::exists("main.$$$"));
+
+    // An assembler source stops its phase; the C sources wait for the next build.
+    host.shown.clear();
+    ProjectItem& s = add("start.asm", kGoodAsm);
+    form.Build();
+    EXPECT_EQ(form.lastResult, kBuildErrors);
+    EXPECT_EQ(host.shown, (std::vector<std::string>{message}));
+    EXPECT_TRUE(s.record->needsBuild);
+    EXPECT_EQ(ToolMessageSink::ErrorCount(), 1);
 }
 
 TEST_F(BuildDriver, ModelsPutTheObjectsIntoTheirFolders) {
