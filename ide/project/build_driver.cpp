@@ -73,6 +73,10 @@ std::function<bool(const std::string&)> ProjectForm::FolderCheck() {
     };
 }
 
+int ProjectForm::SelectedModel() const {
+    return currentModel >= 0 && currentModel < models.size() ? currentModel : -1;
+}
+
 CommandContext ProjectForm::ToolContext() {
     CommandContext context = toolBinding().Context();
     context.checkFolder = FolderCheck();
@@ -106,7 +110,7 @@ BuildResult ProjectForm::StartBuild(bool rebuild, bool loadAfterLink, int modelO
         if (multiModel) return kBuildUpToDate;
         ShowBuildWindow(false, 0);
         const std::string text =
-            currentModel >= 0 && currentModel < models.size()
+            SelectedModel() >= 0
                 ? withValue("Model \"%s\" is up to date.", models[currentModel].name)
                 : withValue("Project \"%s\" is up to date.", projectName);
         buildWindow->SetCurrentFile(text, false);
@@ -119,7 +123,7 @@ BuildResult ProjectForm::StartBuild(bool rebuild, bool loadAfterLink, int modelO
 BuildResult ProjectForm::MakeModel(bool multiModel, int modelOrdinal, bool loadAfterLink) {
     ShowBuildWindow(multiModel, modelOrdinal);
     if (!linked) BuildLibraryList();
-    if (currentModel >= 0) buildWindow->StartModel(models[currentModel].name);
+    if (SelectedModel() >= 0) buildWindow->StartModel(models[currentModel].name);
     buildWindow->SetButtonText("STOP");
     buildWindow->SetProgressRange(asmToBuild + cToBuild + asmAlways + cAlways + 2);
     buildWindow->ShowCounts();
@@ -210,7 +214,7 @@ std::optional<bool> ProjectForm::BeginItem(ProjectItem& item, bool force) {
     if (!record || !(record->needsBuild || record->alwaysBuild || force)) return true;
     record->needsBuild = false;
     if (buildWindow) buildWindow->SetCurrentFile(path, true);
-    ToolMessageSink::SetCurrentItem(record, currentModel);
+    ToolMessageSink::SetCurrentItem(record, SelectedModel());
     return std::nullopt;
 }
 
@@ -239,6 +243,7 @@ static void noteResult(ProjectItem& item, FDX& record, int result, std::int32_t&
 bool ProjectForm::AssembleFile(ProjectGroup&, ProjectItem& item, bool force) {
     if (auto result = BeginItem(item, force)) return *result;
     FDX& record = *item.record;
+    const int model = SelectedModel();
     const std::string source = quoteArgument(item.text);
     const BoundTool& assembler = toolBinding().assembler;
     if (!assembler.Bound()) {
@@ -249,15 +254,14 @@ bool ProjectForm::AssembleFile(ProjectGroup&, ProjectItem& item, bool force) {
         return false;
     }
     bool failed = false;
-    std::string options = record.GetCommandLine(ToolContext(), currentModel, failed) + " -E*";
+    std::string options = record.GetCommandLine(ToolContext(), model, failed) + " -E*";
     if (failed) {
         FailItem(record);
         return EndItem();
     }
-    if (currentModel >= 0) {
-        ItemOutputPath(models, true, record, kAsmSource, currentModel, FolderCheck());
-        options +=
-            models[currentModel].GetCommandAdditions(modelFDX::kAssembler, record.ignoreModel);
+    if (model >= 0) {
+        ItemOutputPath(models, true, record, kAsmSource, model, FolderCheck());
+        options += models[model].GetCommandAdditions(modelFDX::kAssembler, record.ignoreModel);
     }
     const int result = assembler.Run(source, options, " ", ToolMessageSink::Callback);
     noteResult(item, record, result, asmToBuild);
@@ -270,6 +274,7 @@ bool ProjectForm::AssembleFile(ProjectGroup&, ProjectItem& item, bool force) {
 bool ProjectForm::CompileFile(ProjectGroup&, ProjectItem& item, bool force) {
     if (auto result = BeginItem(item, force)) return *result;
     FDX& record = *item.record;
+    const int model = SelectedModel();
     const std::string source = quoteArgument(item.text);
     const BoundTool& compiler = toolBinding().compiler;
     if (!compiler.Bound()) {
@@ -279,25 +284,25 @@ bool ProjectForm::CompileFile(ProjectGroup&, ProjectItem& item, bool force) {
                 withValue("\"%s\" is required to execute compiler.", compilerPath));
         return false;
     }
-    const std::string out =
-        ItemOutputPath(models, true, record, kCSource, currentModel, FolderCheck());
+    const std::string out = ItemOutputPath(models, true, record, kCSource, model, FolderCheck());
     for (const char* extension : {".asm", ".$$$", ".asmxopt"})
         platform::removeFile(withExtension(out, extension));
     bool failed = false;
-    std::string options = record.GetCommandLine(ToolContext(), currentModel, failed);
+    std::string options = record.GetCommandLine(ToolContext(), model, failed);
     if (failed) {
         FailItem(record);
         return EndItem();
     }
-    if (currentModel >= 0)
-        options +=
-            models[currentModel].GetCommandAdditions(modelFDX::kCompiler, record.ignoreModel);
+    if (model >= 0)
+        options += models[model].GetCommandAdditions(modelFDX::kCompiler, record.ignoreModel);
     int result = 0;
     if (compiler.plain) {
         result = compiler.Run(source, options, "", ToolMessageSink::Callback);
     } else {
         if (record.savePreOptimizedOutput) {
-            compiler.Run(source, options + " -ooa- -oj", "", ignoreMessage);
+            // The unoptimised text is written as ".asm" (-yk), whatever the item keeps.
+            compiler.Run(source, options + " -ooa- -oj" + (record.keepAsm ? "" : " -yk"), "",
+                         ignoreMessage);
             platform::renamePath(withExtension(out, ".asm"), withExtension(out, ".asmxopt"));
         }
         result = compiler.Run(source, options, "", ToolMessageSink::Callback);
@@ -445,7 +450,8 @@ bool ProjectForm::DeleteOutputs(ProjectGroup&, ProjectItem& item) {
     FDX* record = item.record.get();
     if (!record || (record->kind != kAsmSource && record->kind != kCSource)) return true;
     record->needsBuild = true;
-    const std::string object = ItemOutputPath(models, false, *record, record->kind, currentModel);
+    const std::string object =
+        ItemOutputPath(models, false, *record, record->kind, SelectedModel());
     platform::removeFile(object);
     platform::removeFile(withExtension(object, ".lst"));
     if (record->kind == kCSource) platform::removeFile(withExtension(object, ".asm"));

@@ -249,6 +249,8 @@ private:
     bool EndItem();
     std::function<bool(const std::string&)> FolderCheck();
     CommandContext ToolContext();
+    // The current model, or -1 when none (or no valid one) is selected.
+    int SelectedModel() const;
     // A step stopped its phase because a tool library is missing: an error, not an abort.
     bool toolMissing = false;
 

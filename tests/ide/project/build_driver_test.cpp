@@ -102,6 +102,7 @@ TEST_F(BuildDriver, BuildMakesTheObjectsThatTheToolProgramsMakeByHand) {
     };
     form.cGroup.items.front().record->keepAsm = true;  // "it's util.c" sorts first
     items[1]->record->alwaysBuild = true;
+    items[2]->record->savePreOptimizedOutput = true;
 
     form.Build();
     EXPECT_EQ(form.lastResult, kBuilt);
@@ -119,6 +120,7 @@ TEST_F(BuildDriver, BuildMakesTheObjectsThatTheToolProgramsMakeByHand) {
     // The compiler's output is kept as ".asm" only when asked; no temporary stays.
     EXPECT_TRUE(fs::exists("it's util.asm"));
     EXPECT_FALSE(fs::exists("main.asm"));
+    EXPECT_NE(read("main.asmxopt").find("twice"), std::string::npos);
     EXPECT_FALSE(fs::exists("main.$$$"));
 
     // The same command texts given to the programs: the same objects, byte for byte.
