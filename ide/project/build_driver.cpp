@@ -16,12 +16,6 @@ namespace project {
 
 namespace {
 
-// The text with its one "%s" replaced by the value.
-std::string withValue(const std::string& text, const std::string& value) {
-    const auto at = text.find("%s");
-    return at == std::string::npos ? text : text.substr(0, at) + value + text.substr(at + 2);
-}
-
 // The path with its extension (from the last '.' of the file name) replaced.
 std::string withExtension(const std::string& path, const std::string& extension) {
     const auto slash = path.find_last_of('/');
@@ -110,9 +104,8 @@ BuildResult ProjectForm::StartBuild(bool rebuild, bool loadAfterLink, int modelO
         if (multiModel) return kBuildUpToDate;
         ShowBuildWindow(false, 0);
         const std::string text =
-            SelectedModel() >= 0
-                ? withValue("Model \"%s\" is up to date.", models[currentModel].name)
-                : withValue("Project \"%s\" is up to date.", projectName);
+            SelectedModel() >= 0 ? Format("Model \"%s\" is up to date.", models[currentModel].name)
+                                 : Format("Project \"%s\" is up to date.", projectName);
         buildWindow->SetCurrentFile(text, false);
         buildWindow->Finish();
         return kBuildUpToDate;
@@ -207,7 +200,7 @@ std::optional<bool> ProjectForm::BeginItem(ProjectItem& item, bool force) {
     const std::string& path = item.text;
     if (!platform::isRegularFile(path)) {
         return Message(ProjectHost::kQuestion, "Warning",
-                       withValue("Project file \"%s\" not found.  Cancel project buliding?", path),
+                       Format("Project file \"%s\" not found.  Cancel project buliding?", path),
                        ProjectHost::kYesNo) != ProjectHost::kAnswerYes;
     }
     FDX* record = item.record.get();
@@ -250,7 +243,7 @@ bool ProjectForm::AssembleFile(ProjectGroup&, ProjectItem& item, bool force) {
         FailItem(record);
         toolMissing = true;
         Message(ProjectHost::kError, "Problem",
-                withValue("\"%s\" Assembler is required to execute assembler.", assemblerPath));
+                Format("\"%s\" Assembler is required to execute assembler.", assemblerPath));
         return false;
     }
     bool failed = false;
@@ -281,7 +274,7 @@ bool ProjectForm::CompileFile(ProjectGroup&, ProjectItem& item, bool force) {
         FailItem(record);
         toolMissing = true;
         Message(ProjectHost::kError, "Problem",
-                withValue("\"%s\" is required to execute compiler.", compilerPath));
+                Format("\"%s\" is required to execute compiler.", compilerPath));
         return false;
     }
     const std::string out = ItemOutputPath(models, true, record, kCSource, model, FolderCheck());
@@ -332,7 +325,7 @@ void ProjectForm::AssembleCompilerOutput(const std::string& objectPath, int& res
         // Without an assembler there is no object: the item is not built.
         ToolMessageSink::AddError();
         Message(ProjectHost::kError, "Problem",
-                withValue("\"%s\" Assembler is required to execute assembler.", assemblerPath));
+                Format("\"%s\" Assembler is required to execute assembler.", assemblerPath));
         result = 1;
     }
     // A failed assembly keeps its input for a look at it.
@@ -409,7 +402,7 @@ void ProjectForm::RunAllModels(bool rebuild, bool all) {
         if (!anyBuilt) {
             UpdateStatus();
             Message(ProjectHost::kInformation, "Information",
-                    withValue("All active models in project \"%s\" are up to date.", projectName));
+                    Format("All active models in project \"%s\" are up to date.", projectName));
         } else {
             StartUpToDateCheck(true, false, false);
         }

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <iosfwd>
 #include <list>
 #include <memory>
 #include <optional>
@@ -64,6 +65,8 @@ enum BuildResult : std::int32_t {
 
 // What the project needs of the windows and the debugger around it. Without a host, message
 // boxes answer their default button and nothing is shown.
+class ProjectForm;
+
 class ProjectHost {
 public:
     enum Level { kError, kWarning, kQuestion, kInformation };
@@ -73,7 +76,7 @@ public:
     virtual ~ProjectHost() = default;
     virtual Answer MessageBox(Level level, const std::string& caption, const std::string& text,
                               Buttons buttons) = 0;
-    // The Save as dialog; false when cancelled.
+    // The Save as dialog ("Save project as", filter "*.prj"); false when cancelled.
     virtual bool AskSavePath(const std::string& title, std::string& path) = 0;
 
     // What a build needs of the windows; by default nothing is shown or asked.
@@ -94,6 +97,33 @@ public:
     virtual void RefreshProperties(bool force) { (void)force; }
     // The skin of a new build window; none: the window's model runs alone.
     virtual BuildFormHost* CreateBuildWindow() { return nullptr; }
+
+    // The debugger's board configuration for a linked project that was read.
+    virtual void SetProjectBoardID(std::uint32_t /*id*/, const std::string& /*folder*/) {}
+    // A background up-to-date check after the project was read or saved under a new name.
+    virtual void StartBackgroundCheck(ProjectForm& /*project*/) {}
+
+    // An open editor as the session file keeps it.
+    struct EditorState {
+        std::string path;
+        std::uint32_t optionWord = 0;
+        int column = 0;  // from 0
+        long line = 1;
+        int firstColumn = 0;
+        long firstLine = 1;
+    };
+    // The open editors in stacking order, the bottom one first.
+    virtual std::vector<EditorState> OpenEditors() { return {}; }
+    // Opens the file in an editor and puts its options, scroll and cursor back; false when no
+    // editor opened.
+    virtual bool RestoreEditor(const EditorState& /*editor*/) { return false; }
+    // The debugger's sections of the session file, in their order, each with its "@end".
+    virtual void WriteSessionSections(std::ostream& /*out*/) {}
+    // Reads the section under this header up to, not including, its "@end"; false when nobody
+    // reads it (the file then skips it).
+    virtual bool ReadSessionSection(const std::string& /*header*/, std::istream& /*in*/) {
+        return false;
+    }
 };
 
 class ProjectForm {
@@ -234,6 +264,28 @@ public:
     // The build window, created by the first build and kept until the user closes it.
     std::shared_ptr<BuildFormModel> buildWindow;
 
+    // Project file. WriteProject and SaveAs: true on failure or cancel; the session file is
+    // written first. ReadProject: 0 read whole, 1 refused (readError says why; the file is then
+    // never written over except through Save as), -1 cancelled.
+    bool WriteProject();
+    bool SaveAs();
+    int ReadProject();
+    bool WriteFileItem(ProjectGroup& group, ProjectItem& item, std::ostream& out);
+    void WriteProjectTo(std::ostream& out);
+    bool readRefused = false;
+    std::string readError;
+
+    // Session file: projectPath with the extension "prs" (an old "prjs" is moved to it).
+    void WriteSession();
+    void ReadSession(const std::string& path);
+
+    // The project path with its last character replaced by '~'.
+    static std::string BackupPath(const std::string& path);
+    // The comment block that begins the project and session files.
+    static void WriteComment(std::ostream& out);
+    // A message text with its one "%s" replaced.
+    static std::string Format(const char* format, const std::string& argument);
+
 private:
     void RunSingleBuild(bool rebuild, bool loadAfterLink);
     void RunAllModels(bool rebuild, bool all);
@@ -253,7 +305,8 @@ private:
     int SelectedModel() const;
     // A step stopped its phase because a tool library is missing: an error, not an abort.
     bool toolMissing = false;
-
+    bool writeProjectFile();
+    int refuseRead(const std::string& reason);
     ProjectHost* host = nullptr;
 };
 
