@@ -81,8 +81,9 @@ protected:
         return found;
     }
 
-    ProjectForm form;
+    // The host outlives the project, whose background check may still use it.
     RecordingHost host;
+    ProjectForm form;
 };
 
 const char* const kGoodC = "int twice(int x) { return x + x; }\n";
@@ -270,7 +271,7 @@ TEST_F(BuildDriver, AMissingSourceAsksWhetherToCancel) {
         SCOPED_TRACE(c.answer);
         fs::remove("b.obj");
         ProjectForm project;
-        project.SetHost(&host);
+        project.SetHost(&host);  // the fixture's host outlives it
         project.BindTools(true);
         project.InsertItem("a.c",
                            std::make_shared<FDX>("a.c", kCSource, &project.cDefaults, false));
