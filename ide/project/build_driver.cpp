@@ -335,7 +335,7 @@ void ProjectForm::AssembleCompilerOutput(const std::string& objectPath, int& res
 }
 
 bool ProjectForm::BuildFile() {
-    WaitForCheckThread();
+    WaitForCheckThread("Thread error - BuildFile");
     if (!selectedItem || !selectedItem->record) return false;
     const FDXKind kind = selectedItem->record->kind;
     if (kind != kAsmSource && kind != kCSource) return false;

@@ -98,8 +98,6 @@ public:
     // Every editor reads its file again when it changed on disk.
     virtual void EditorResynch() {}
     virtual void UpdateEditors() {}
-    // "CMDupdateBuild" to the main window.
-    virtual void UpdateBuild(int wParam) { (void)wParam; }
     // A build step changed the item: make it visible in the tree and repaint it.
     virtual void ShowItem(ProjectItem& item) { (void)item; }
     // A missing output folder: asks whether to create it; true when it exists afterwards.
@@ -297,14 +295,16 @@ public:
     // 'folder' (empty: the program folder) and remembers their paths.
     void BindTools(bool load, const std::string& folder = "");
 
-    // Up-to-date check, link and librarian steps (h-20c's files).
-    bool StartUpToDateCheck(bool synchronous, bool clearCache, bool rebuild);
-    void WaitForCheckThread();
-    void UpdateStatus();
+    // Link and librarian steps (build_link.cpp). LinkModel and RunLibrarian: true unless STOP
+    // was pressed.
     bool LinkModel(bool showBuildWindow, bool loadAfterLink);
     bool RunLibrarian();
+    // Every module is located.
     bool LocateCheck();
+    // Fills librarianObjects from the tree.
     void BuildLibraryList();
+    // " +" and a quoted object or library path for each item.
+    std::string librarianObjects;
 
     BuildResult lastResult = kBuildUpToDate;
     // The build window, created by the first build and kept until the user closes it.

@@ -6,6 +6,7 @@
 #include "ide/project/tool_binding.h"
 #include "ide/project/tool_messages.h"
 
+#include "platform/base/settings_store.h"
 #include "platform/base/threads.h"
 #include "tests/support/test_files.h"
 #include "tests/support/tool_host.h"
@@ -55,6 +56,9 @@ protected:
         ToolMessageSink::Clear();
         ToolMessageSink::ResetCounts();
         form.SetHost(&host);
+        // These builds end before the link: its own setting skips it.
+        auto settings = platform::openSettingsRoot(platform::kIdeRegistryRoot);
+        ASSERT_TRUE(settings && settings->set("Settings", "RunOptions", "1"));
     }
     void TearDown() override {
         form.buildWindow.reset();
@@ -66,9 +70,11 @@ protected:
         write(path, text);
         const bool c = path.ends_with(".c");
         const FDXKind kind = c ? kCSource : kAsmSource;
-        return form.InsertItem(
-            path,
-            std::make_shared<FDX>(path, kind, c ? &form.cDefaults : &form.asmDefaults, false));
+        auto record =
+            std::make_shared<FDX>(path, kind, c ? &form.cDefaults : &form.asmDefaults, false);
+        // Located in the order added.
+        record->locationIndex = static_cast<int>(form.linkOptions.locateList.size());
+        return form.InsertItem(path, record);
     }
     static std::string object(const ProjectItem& item) {
         return item.record->outPath + item.record->outName;
@@ -289,6 +295,19 @@ TEST_F(BuildDriver, AMissingSourceAsksWhetherToCancel) {
         EXPECT_EQ(ToolMessageSink::ErrorCount(), c.laterBuilt ? 1 : 0);
         project.BindTools(false);
     }
+}
+
+TEST_F(BuildDriver, AModuleWithoutALocationRefusesTheLink) {
+    form.BindTools(true);
+    add("a.c", kGoodC);
+    add("b.asm", kGoodAsm).record->locationIndex = -1;
+    form.Build();
+    EXPECT_EQ(form.lastResult, kBuildErrors);
+    EXPECT_EQ(host.shown,
+              (std::vector<std::string>{"One or more modules need to be located before linking."}));
+    EXPECT_EQ(ToolMessageSink::ErrorCount(), 1);
+    EXPECT_TRUE(fs::exists("a.obj"));
+    EXPECT_TRUE(fs::exists("b.obj"));
 }
 
 TEST_F(BuildDriver, ACompilerThatDoesNotAnswerTheVersionQueryIsRefusedWithTheMessage) {
