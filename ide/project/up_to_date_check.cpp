@@ -38,7 +38,7 @@ bool ProjectForm::StartUpToDateCheck(bool synchronous, bool clearCache, bool reb
         boardID = board;
         modified = true;
     }
-    programFile = OutputBase() + ".tvx";
+    programFile = OutputBase() + ".TVX";
     if (clearCache) resetFileStamps();
     if (synchronous) {
         checkUpToDate(rebuild);
@@ -63,6 +63,9 @@ void ProjectForm::checkUpToDate(bool rebuild) {
 
     linkOptions.relink = false;
     asmToBuild = cToBuild = asmAlways = cAlways = 0;
+    // Every check looks at the disk afresh (a file may have changed outside the IDE); within the
+    // check a header shared by many sources is still stamped once.
+    resetFileStamps();
 
     WalkTree([this, rebuild](ProjectGroup&, ProjectItem& item) {
         if (checkWaiting) return false;
