@@ -250,7 +250,9 @@ bool EditorOptions::Create(WWindow* parent, EditorOptionsFDX* given) {
     t.controls = {WControlEntry{K::CommandButton, 101, "OK", 280, 176, 50, 14, BS_DEFPUSHBUTTON},
                   WControlEntry{K::CommandButton, 102, "Cancel", 336, 176, 50, 14, BS_CANCEL},
                   WControlEntry{K::TabControl, 103, "", 4, 4, 384, 166, 0}};
-    // The highlight colours as they are now, for Cancel, and the preview of the highlight page.
+    // The highlight colours as the settings hold them, kept for Cancel, and the preview of the
+    // highlight page.
+    LoadHighlightColors();
     std::memcpy(savedColors, highlightColors(), sizeof savedColors);
     preview = std::make_unique<TarnwickEditor>(32, nullptr, 1);
     preview->SetHighlighter(std::make_unique<SHfile>("c.c"));
