@@ -178,7 +178,8 @@ int accepts(const OperandPattern& s, const Operand& o) {
     switch (s.kind) {
     case S_NONE: return o.present ? 56 : 0;
     case S_PORT:
-    case S_LIT: return 56;  // Z80 family only
+    case S_LIT:
+    case S_TEXT: return 56;  // Z80 family and Rabbit 4000 only
     case S_R:
         if (r8Code(o.reg) >= 0) return 0;
         return isCondition(o.reg) ? 62 : 58;

@@ -1,5 +1,6 @@
 #include "isa/isa.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 
@@ -241,10 +242,23 @@ Pattern parsePattern(std::string s) {
         sp.kind = S_CC, sp.cls = 1;
     else if (s == "jc")
         sp.kind = S_JC, sp.cls = 1;
-    else {
+    else if (std::any_of(s.begin(), s.end(), [](char c) {
+                 return std::isupper(static_cast<unsigned char>(c)) || c == '(';
+             })) {
+        // Written as shown; a run of lower-case letters in it stands for the data.
+        static const char* const kConditions[] = {"NZ", "Z", "NC", "C", "GT", "GTU", "LT", "V"};
+        sp.kind = S_TEXT;
+        for (const char* c : kConditions) sp.condition = sp.condition || s == c;
+    } else {
         sp.kind = S_IMM;
         sp.cls = 5;
-        sp.imm = s == "nn" ? 'w' : s == "rst" ? 'r' : s == "ipn" ? 'i' : s[0];
+        sp.imm = s == "nn"     ? 'w'
+                 : s == "rst"  ? 'r'
+                 : s == "ipn"  ? 'i'
+                 : s == "ee"   ? 'E'  // a 16-bit relative branch
+                 : s == "far"  ? 'f'  // an address behind a 16-bit XPC
+                 : s == "long" ? 'l'
+                               : s[0];
     }
     return sp;
 }
@@ -262,12 +276,26 @@ std::vector<std::string> split(std::string_view s, char sep) {
 
 Cpu cpuOfColumn(const std::string& c) {
     if (c == "R3KA") return cpus::kRabbit3000AAndLater;
+    if (c == "R23") return cpus::kRabbit2000And3000A;
+    if (c == "R4K") return cpus::kRabbit4000AndLater;
     if (c == "Z80") return cpus::kZ80;
     if (c == "Z180") return cpus::kZ180;
     return cpus::kRabbit2000AndLater;
 }
 
 }  // namespace
+
+int dataSize(char kind) {
+    switch (kind) {
+    case 'w':
+    case 'r': return 2;
+    case 'p':
+    case 't': return 3;
+    case 'l':
+    case 'f': return 4;
+    default: return 1;
+    }
+}
 
 Form parseForm(std::string_view line) {
     std::vector<std::string> f = split(line, '|');
@@ -281,7 +309,8 @@ Form parseForm(std::string_view line) {
     if (f[4].find('A') != std::string::npos) form.prefixes |= 0x08;
     if (f[4].find('I') != std::string::npos) form.prefixes |= 0x30;
     form.key = f[0] + '|' + f[1] + '|' + f[2];
-    form.conditional = form.op[0].kind == S_CC || form.op[0].kind == S_JC || f[0] == "DJNZ";
+    form.conditional = form.op[0].kind == S_CC || form.op[0].kind == S_JC || form.op[0].condition ||
+                       f[0] == "DJNZ" || f[0] == "DWJNZ";
     for (const std::string& t : split(f[5], ' ')) {
         if (t.empty()) continue;
         ByteToken b;
@@ -291,7 +320,7 @@ Form parseForm(std::string_view line) {
             b.data = true;
             b.kind = t[0];
             b.operand = t[1] - '0';
-            b.size = b.kind == 'w' ? 2 : b.kind == 'p' ? 3 : 1;
+            b.size = dataSize(b.kind);
         } else {
             std::vector<std::string> parts = split(t, '+');
             b.literal = static_cast<uint8_t>(std::stoul(parts[0], nullptr, 16));
@@ -367,15 +396,28 @@ Encoding encode(const Form& f, const Operand ops[2], uint32_t end) {
             e.bytes.push_back(static_cast<uint8_t>(disp));
             break;
         }
-        case 'p': {
+        case 'r': {
+            int32_t disp = static_cast<int32_t>(v - end);
+            if (disp < -32768 || disp > 32767) e.outOfRange = true;
+            e.bytes.push_back(static_cast<uint8_t>(disp));
+            e.bytes.push_back(static_cast<uint8_t>(disp >> 8));
+            break;
+        }
+        case 'p':
+        case 'f': {
             // XPC = (A - 0xE000) >> 12, address = (A & 0x0FFF) | 0xE000.
             uint32_t addr = (v & 0x0FFF) | 0xE000;
             uint32_t xpc = (v - 0xE000) >> 12;
             e.bytes.push_back(static_cast<uint8_t>(addr));
             e.bytes.push_back(static_cast<uint8_t>(addr >> 8));
             e.bytes.push_back(static_cast<uint8_t>(xpc));
+            if (t.kind == 'f') e.bytes.push_back(static_cast<uint8_t>((xpc >> 8) & 0x0F));
             break;
         }
+        case 't':
+        case 'l':
+            for (int i = 0; i < t.size; ++i) e.bytes.push_back(static_cast<uint8_t>(v >> (8 * i)));
+            break;
         default: e.bytes.push_back(static_cast<uint8_t>(v)); break;
         }
     }
@@ -536,9 +578,23 @@ Decoded decode(const Description& d, const uint8_t* code, size_t n, Cpu cpu, uin
                         o.value = (end + static_cast<uint32_t>(static_cast<int8_t>(p[0]))) & 0xFFFF;
                         break;
                     case 'd': o.value = static_cast<uint32_t>(static_cast<int8_t>(p[0])); break;
+                    case 'r':
+                        o.value =
+                            (end + static_cast<uint32_t>(static_cast<int16_t>(p[0] | p[1] << 8))) &
+                            0xFFFF;
+                        break;
                     case 'p':
                         o.value = (static_cast<uint32_t>(p[2]) << 12) +
                                   static_cast<uint32_t>(p[0] | p[1] << 8);
+                        break;
+                    case 'f':
+                        o.value = (static_cast<uint32_t>(p[2] | p[3] << 8) << 12) +
+                                  static_cast<uint32_t>(p[0] | p[1] << 8);
+                        break;
+                    case 't':
+                    case 'l':
+                        o.value = 0;
+                        for (int i = t.size - 1; i >= 0; --i) o.value = o.value << 8 | p[i];
                         break;
                     default: o.value = p[0]; break;
                     }
@@ -570,7 +626,8 @@ std::string signedHex(uint32_t v) {
     return s < 0 ? "-" + hex(static_cast<uint32_t>(-s), 2) : "+" + hex(v & 0xFF, 2);
 }
 
-std::string operandText(const Pattern& p, const Operand& o) {
+// `kind` is the data token's kind of the operand, 0 for none.
+std::string operandText(const Pattern& p, const Operand& o, char kind) {
     switch (p.kind) {
     case S_NONE: return "";
     case S_R:
@@ -592,10 +649,27 @@ std::string operandText(const Pattern& p, const Operand& o) {
         case 'b':
         case 'i': return std::to_string(o.value);
         case 'w':
-        case 'e': return hex(o.value & 0xFFFF, 4);
+        case 'e':
+        case 'E': return hex(o.value & 0xFFFF, 4);
         case 'p': return hex(o.value & 0xFFFFF, 5);
+        case 'f': return hex(o.value & 0xFFFFFF, 6);
+        case 'l': return hex(o.value, 8);
         default: return hex(o.value & 0xFF, 2);
         }
+    case S_TEXT: {
+        size_t b = 0;
+        while (b < p.text.size() && !std::islower(static_cast<unsigned char>(p.text[b]))) ++b;
+        size_t e = b;
+        while (e < p.text.size() && std::islower(static_cast<unsigned char>(p.text[e]))) ++e;
+        if (b == e) return p.text;
+        std::string v = kind == 'd'   ? signedHex(o.value)
+                        : kind == 't' ? hex(o.value & 0xFFFFFF, 6)
+                        : kind == 'w' ? hex(o.value & 0xFFFF, 4)
+                                      : hex(o.value & 0xFF, 2);
+        // A displacement brings its own sign.
+        size_t from = kind == 'd' && b > 0 && p.text[b - 1] == '+' ? b - 1 : b;
+        return p.text.substr(0, from) + v + p.text.substr(e);
+    }
     }
     return "";
 }
@@ -612,7 +686,10 @@ std::string print(const Decoded& insn) {
     const char* sep = " ";
     for (int i = 0; i < 2; ++i) {
         if (insn.form->op[i].kind == S_NONE) continue;
-        s += sep + operandText(insn.form->op[i], insn.ops[i]);
+        char kind = 0;
+        for (const ByteToken& t : insn.form->bytes)
+            if (t.data && t.operand == i + 1) kind = t.kind;
+        s += sep + operandText(insn.form->op[i], insn.ops[i], kind);
         sep = ",";
     }
     return s;

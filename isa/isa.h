@@ -30,6 +30,7 @@ namespace cpus {
 constexpr Cpu kRabbit2000AndLater =
     Cpu::Rabbit2000 | Cpu::Rabbit3000A | Cpu::Rabbit4000 | Cpu::Rabbit5000;
 constexpr Cpu kRabbit3000AAndLater = Cpu::Rabbit3000A | Cpu::Rabbit4000 | Cpu::Rabbit5000;
+constexpr Cpu kRabbit4000AndLater = Cpu::Rabbit4000 | Cpu::Rabbit5000;
 // What the assembler selects: the Rabbit 2000, the Rabbit 3000A, or both (the default).
 constexpr Cpu kRabbit2000 = Cpu::Rabbit2000;
 constexpr Cpu kRabbit3000A = Cpu::Rabbit3000A;
@@ -120,6 +121,7 @@ enum PatternKind {
     S_JC,
     S_PORT,  // (n): a port byte
     S_LIT,   // a literal number (IM 0)
+    S_TEXT,  // literal operand text (the Rabbit 4000's registers and modes), a data field inside
 };
 
 struct Pattern {
@@ -129,7 +131,8 @@ struct Pattern {
     bool optional = false;
     char imm = 0;      // S_IMM: n w e b r(st) R(st of the Z80) i(pn) x p; S_CC: z with PO and PE
     int literal = 0;   // S_LIT
-    std::string text;  // as written in the form
+    bool condition = false;  // S_TEXT naming a condition
+    std::string text;        // as written in the form
 };
 
 // One byte of a form's template: a literal with register or value fields ORed in, or data.
@@ -141,9 +144,9 @@ struct ByteToken {
         int shift;
     };
     std::vector<Field> fields;
-    char kind = 0;    // data: n w d u e x p
+    char kind = 0;    // data: n w d u e x p, and t l f r of the Rabbit 4000
     int operand = 0;  // data: 1 or 2
-    int size = 1;     // data: bytes it fills (w 2, p 3)
+    int size = 1;     // data: bytes it fills (w 2, p 3, t 3, l 4, f 4, r 2)
 };
 
 struct Form {
@@ -241,5 +244,7 @@ int lineSize(const Description& d, std::string_view line);
 
 // Parses a form line of the table language (see rabbit_forms.def).
 Form parseForm(std::string_view line);
+// The bytes a data token of this kind fills.
+int dataSize(char kind);
 
 }  // namespace isa

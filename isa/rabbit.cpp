@@ -1,5 +1,7 @@
 #include "isa/rabbit.h"
 
+#include <algorithm>
+
 namespace isa {
 
 const char* const kRabbitMnemonics[] = {
@@ -22,6 +24,11 @@ const CycleRow kRabbitCycles[] = {
     {nullptr, 0, 0},
 };
 
+const char* const kRabbit4000Forms[] = {
+#include "isa/rabbit4k_forms.def"
+    nullptr,
+};
+
 const Description& rabbit() {
     static const Description d = [] {
         Description r;
@@ -34,6 +41,26 @@ const Description& rabbit() {
                 if (f.key == kRabbitCycles[i].form)
                     f.cycles =
                         (kRabbitCycles[i].count & 0xFF) | ((kRabbitCycles[i].second & 0xFF) << 8);
+        indexRows(r);
+        return r;
+    }();
+    return d;
+}
+
+const Description& rabbit4000() {
+    static const Description d = [] {
+        Description r;
+        r.name = "Rabbit 4000";
+        r.mnemonics = rabbit().mnemonics;
+        r.prefixMnemonics = rabbit().prefixMnemonics;
+        for (const Form& f : rabbit().forms)
+            if (any(f.cpu & Cpu::Rabbit4000)) r.forms.push_back(f);
+        for (int i = 0; kRabbit4000Forms[i]; ++i) {
+            r.forms.push_back(parseForm(kRabbit4000Forms[i]));
+            const std::string& m = r.forms.back().mnemonic;
+            if (std::find(r.mnemonics.begin(), r.mnemonics.end(), m) == r.mnemonics.end())
+                r.mnemonics.push_back(m);
+        }
         indexRows(r);
         return r;
     }();

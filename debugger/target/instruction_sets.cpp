@@ -85,6 +85,26 @@ int dataPosition(const isa::Form& f, int operand) {
     return -1;
 }
 
+char dataKind(const isa::Form& f, int operand) {
+    for (const isa::ByteToken& t : f.bytes)
+        if (t.data && t.operand == operand) return t.kind;
+    return 0;
+}
+
+// The placeholder of the operand templates that shows a data token of this kind.
+const char* placeholderOf(char kind) {
+    switch (kind) {
+    case 'w': return "*W";
+    case 'e': return "!W";
+    case 'r': return "!E";
+    case 'p': return "*S";
+    case 'f': return "*X";
+    case 't': return "*T";
+    case 'l': return "*L";
+    default: return "*B";
+    }
+}
+
 std::string patternText(const isa::Form& f, int k, const isa::Operand& o, int shift) {
     const isa::Pattern& p = f.op[k];
     std::string pos = std::to_string(dataPosition(f, k + 1) + shift);
@@ -105,10 +125,20 @@ std::string patternText(const isa::Form& f, int k, const isa::Operand& o, int sh
     case isa::S_HLD: return "(HL+*B" + pos + ")";
     case isa::S_SPN: return "(SP+*B" + pos + ")";
     case isa::S_LIT: return std::to_string(p.literal);
+    case isa::S_TEXT: {
+        size_t b = p.text.find_first_of("abcdefghijklmnopqrstuvwxyz");
+        if (b == std::string::npos) return p.text;
+        size_t e = p.text.find_first_not_of("abcdefghijklmnopqrstuvwxyz", b);
+        if (e == std::string::npos) e = p.text.size();
+        return p.text.substr(0, b) + placeholderOf(dataKind(f, k + 1)) + pos + p.text.substr(e);
+    }
     case isa::S_IMM:
         switch (p.imm) {
         case 'w': return "*W" + pos;
         case 'e': return "!W" + pos;
+        case 'E': return "!E" + pos;
+        case 'f': return "*X" + pos;
+        case 'l': return "*L" + pos;
         case 'p': return "*S" + pos;
         case 'b':
         case 'i': return std::to_string(o.value);
@@ -122,9 +152,19 @@ std::string patternText(const isa::Form& f, int k, const isa::Operand& o, int sh
 
 uint8_t flowOf(Family fam, const isa::Form& f, const isa::Operand ops[2]) {
     const std::string& m = f.mnemonic;
-    bool rabbit = fam == Family::Rabbit;
-    bool conditional = f.op[0].kind == isa::S_CC || f.op[0].kind == isa::S_JC;
+    bool rabbit = fam == Family::Rabbit || fam == Family::Rabbit4000;
+    bool conditional = f.op[0].kind == isa::S_CC || f.op[0].kind == isa::S_JC || f.op[0].condition;
+    if (m == "CALL" && f.op[0].kind == isa::S_IND) return CallHL;
+    if (m == "CALL" && f.op[0].kind == isa::S_IDX0)
+        return f.op[0].reg == isa::R_IX ? CallIX : CallIY;
     if (m == "CALL") return conditional ? Branch : Call;
+    if (m == "JRE") return conditional ? LongRelativeIf : LongRelative;
+    if (m == "LLJP") return conditional ? LongLongJumpIf : LongLongJump;
+    if (m == "LLCALL") return f.op[0].kind == isa::S_TEXT ? LongLongCallJKHL : LongLongCall;
+    if (m == "DWJNZ") return DecJumpNonZero;
+    if (m == "LLRET") return LongLongReturn;
+    if (m == "SYSRET") return SystemReturn;
+    if (m == "FSYSCALL") return SystemCall;
     if (m == "DJNZ") return Branch;
     if (m == "JR" || m == "JP") {
         if (f.op[0].kind == isa::S_IND) return JumpHL;
@@ -158,8 +198,8 @@ Draft draftOf(Family fam, const isa::Row& r) {
 }
 
 // The row with one operand primed behind the ALTD byte.
-Draft altdOf(const isa::Row& r, int primed) {
-    Draft d = draftOf(Family::Rabbit, r);
+Draft altdOf(Family fam, const isa::Row& r, int primed) {
+    Draft d = draftOf(fam, r);
     Draft a;
     a.length = d.length + 1;
     a.bytes[0] = isa::kAltdByte;
@@ -219,11 +259,14 @@ const char* shorthandOf(const std::string& key) {
 
 std::vector<Draft> drafts(Family fam) {
     std::vector<Draft> out;
-    const isa::Description& d = fam == Family::Rabbit ? isa::rabbit() : isa::z80();
-    isa::Cpu cpu = fam == Family::Rabbit ? isa::cpus::kRabbit2000And3000A
-                   : fam == Family::Z180 ? isa::Cpu::Z180
-                                         : isa::Cpu::Z80;
-    bool rabbit = fam == Family::Rabbit;
+    const isa::Description& d = fam == Family::Rabbit       ? isa::rabbit()
+                                : fam == Family::Rabbit4000 ? isa::rabbit4000()
+                                                            : isa::z80();
+    isa::Cpu cpu = fam == Family::Rabbit       ? isa::cpus::kRabbit2000And3000A
+                   : fam == Family::Rabbit4000 ? isa::Cpu::Rabbit4000
+                   : fam == Family::Z180       ? isa::Cpu::Z180
+                                               : isa::Cpu::Z80;
+    bool rabbit = fam == Family::Rabbit || fam == Family::Rabbit4000;
     std::vector<Draft> altdRows;
     if (rabbit) {
         out.push_back(literalRow({isa::kAltdByte}, "ALTD", "", ""));
@@ -234,7 +277,7 @@ std::vector<Draft> drafts(Family fam) {
         if (!isa::any(r.form->cpu & cpu)) continue;
         if (rabbit) {
             int primed = altdOperand(r);
-            if (primed >= 0) altdRows.push_back(altdOf(r, primed));
+            if (primed >= 0) altdRows.push_back(altdOf(fam, r, primed));
             if (rabbitLacks(r)) continue;
         }
         Draft base = draftOf(fam, r);
@@ -245,7 +288,7 @@ std::vector<Draft> drafts(Family fam) {
             shortForm.op2.clear();
             out.push_back(shortForm);
             if (!(rabbit && m == "XOR")) out.push_back(base);
-        } else if (m == "CPL" || m == "NEG") {
+        } else if ((m == "CPL" || m == "NEG") && r.form->count == 0) {
             out.push_back(base);
             base.op1 = "A";
             out.push_back(base);
@@ -263,6 +306,7 @@ std::vector<Draft> drafts(Family fam) {
         }
     }
     out.insert(out.end(), altdRows.begin(), altdRows.end());
+    if (fam == Family::Rabbit4000) return out;  // it has loads between the pairs of its own
     if (rabbit) {
         // LD between BC, DE and HL: two 8-bit loads, low register first.
         const isa::Reg pairs[3][3] = {{isa::R_BC, isa::R_B, isa::R_C},
@@ -293,97 +337,6 @@ std::vector<Draft> drafts(Family fam) {
     return out;
 }
 
-// A row of the Rabbit 4000's own, with its operand bytes open.
-Draft r4kRow(std::initializer_list<uint8_t> bytes, uint32_t mask, const char* mnemonic,
-             const char* op1, const char* op2, uint8_t flow) {
-    Draft d = literalRow(bytes, mnemonic, op1, op2);
-    d.mask = mask;
-    d.flow = flow;
-    return d;
-}
-
-// The Rabbit 4000 in its own instruction mode: the 8-bit register loads and the arithmetic on
-// registers and (HL) of 40h..BFh move behind the byte 7Fh (the loads with (HL) stay), which frees
-// those bytes for the processor's own instructions; the 32-bit registers, the 16-bit XPC and
-// the long relative and far transfers come in.
-std::vector<Draft> rabbit4kDrafts() {
-    std::vector<Draft> out;
-    for (Draft d : drafts(Family::Rabbit)) {
-        // The two 8-bit loads that stood for LD between register pairs: the Rabbit 4000 has
-        // its own.
-        if (d.length == 2 && d.mnemonic == "LD" && d.mask == 0 && d.op1.size() == 2 &&
-            d.op2.size() == 2 && d.bytes[0] >= 0x40 && d.bytes[0] < 0x80 && d.bytes[1] >= 0x40 &&
-            d.bytes[1] < 0x80)
-            continue;
-        uint32_t at = d.length > 1 && d.bytes[0] == isa::kAltdByte ? 1 : 0;
-        uint8_t op = d.bytes[at];
-        bool moved = d.length > at && op >= 0x40 && op < 0xC0 && op != isa::kAltdByte &&
-                     d.mnemonic != "IDET" &&
-                     !(op < 0x80 && ((op & 7) == 6 || (op & 0xF8) == 0x70)) &&
-                     !(d.length == 1 && (op == isa::kIoiByte || op == isa::kIoeByte));
-        if (moved && d.length < 6) {
-            std::memmove(d.bytes + at + 1, d.bytes + at, d.length - at);
-            d.bytes[at] = 0x7F;
-            uint32_t low = d.mask & ((1u << at) - 1);
-            d.mask = low | ((d.mask & ~((1u << at) - 1)) << 1);
-            ++d.length;
-        }
-        out.push_back(d);
-    }
-    const uint32_t b1 = 0x02, w1 = 0x06, e2 = 0x04, ee1 = 0x06, ee2 = 0x0C,
-                   x1 = 0x1E, x2 = 0x3C, l2 = 0x3C;
-    // Conditions of the long and the added relative forms, with their bytes.
-    const std::pair<const char*, uint8_t> jr[] = {{"GT", 0xA0}, {"GTU", 0xA8}, {"LT", 0xB0},
-                                                  {"V", 0xB8}};
-    for (auto [cc, b] : jr) {
-        out.push_back(r4kRow({b, 0}, b1, "JR", cc, "!W1", Branch));
-        out.push_back(r4kRow({static_cast<uint8_t>(b + 2), 0, 0}, w1, "JP", cc, "*W1", Branch));
-    }
-    const std::pair<const char*, uint8_t> far[] = {{"GT", 0xA2}, {"GTU", 0xAA}, {"LT", 0xB2},
-                                                   {"V", 0xBA},  {"NZ", 0xC2},  {"Z", 0xCA},
-                                                   {"NC", 0xD2}, {"C", 0xDA}};
-    for (auto [cc, b] : far) {
-        out.push_back(
-            r4kRow({0xED, b, 0, 0, 0, 0}, x2, "LLJP", cc, "*X2", LongLongJumpIf));
-        out.push_back(r4kRow({0xED, static_cast<uint8_t>(b + 1), 0, 0}, ee2, "JRE", cc, "!E2",
-                             LongRelativeIf));
-    }
-    out.push_back(r4kRow({0x87, 0, 0, 0, 0}, x1, "LLJP", "*X1", "", LongLongJump));
-    out.push_back(r4kRow({0x8F, 0, 0, 0, 0}, x1, "LLCALL", "*X1", "", LongLongCall));
-    out.push_back(r4kRow({0x98, 0, 0}, ee1, "JRE", "!E1", "", LongRelative));
-    out.push_back(r4kRow({0xED, 0x10, 0}, e2, "DWJNZ", "!W2", "", DecJumpNonZero));
-    out.push_back(r4kRow({0xED, 0x8B}, 0, "LLRET", "", "", LongLongReturn));
-    out.push_back(r4kRow({0xED, 0x83}, 0, "SYSRET", "", "", SystemReturn));
-    out.push_back(r4kRow({0xED, 0x55}, 0, "FSYSCALL", "", "", SystemCall));
-    out.push_back(r4kRow({0xED, 0xFA}, 0, "LLCALL", "(JKHL)", "", LongLongCallJKHL));
-    out.push_back(r4kRow({0xED, 0xEA}, 0, "CALL", "(HL)", "", CallHL));
-    out.push_back(r4kRow({0xDD, 0xEA}, 0, "CALL", "(IX)", "", CallIX));
-    out.push_back(r4kRow({0xFD, 0xEA}, 0, "CALL", "(IY)", "", CallIY));
-    out.push_back(r4kRow({0xED, 0x0C, 0, 0, 0, 0}, l2, "LD", "PW", "*L2", Sequential));
-    out.push_back(r4kRow({0xED, 0x1C, 0, 0, 0, 0}, l2, "LD", "PX", "*L2", Sequential));
-    out.push_back(r4kRow({0xED, 0x2C, 0, 0, 0, 0}, l2, "LD", "PY", "*L2", Sequential));
-    out.push_back(r4kRow({0xED, 0x3C, 0, 0, 0, 0}, l2, "LD", "PZ", "*L2", Sequential));
-    // Single bytes of the freed range.
-    const struct {
-        uint8_t b;
-        const char *m, *a, *c;
-    } own[] = {
-        {0x4C, "TEST", "HL", ""},     {0x4D, "NEG", "HL", ""},       {0xBF, "CLR", "HL", ""},
-        {0x81, "LD", "HL", "BC"},     {0x91, "LD", "BC", "HL"},      {0xA1, "LD", "HL", "DE"},
-        {0xB1, "LD", "DE", "HL"},     {0xB3, "EX", "BC", "HL"},      {0xB4, "EX", "BCDE", "JKHL"},
-        {0xB9, "EX", "HL", "JK"},     {0x97, "LD", "LXPC", "HL"},    {0x9F, "LD", "HL", "LXPC"},
-        {0xA7, "MULU", "", ""},       {0x45, "SUB", "HL", "JK"},     {0x55, "SUB", "HL", "DE"},
-        {0x65, "ADD", "HL", "JK"},    {0x54, "XOR", "HL", "DE"},     {0x50, "RLC", "DE", ""},
-        {0x51, "RRC", "DE", ""},      {0x60, "RLC", "BC", ""},       {0x61, "RRC", "BC", ""},
-        {0x62, "RL", "BC", ""},       {0x63, "RR", "BC", ""},        {0x42, "RL", "HL", ""},        {0x8B, "LD", "A", "(PW+HL)"},
-        {0x8C, "LD", "(PW+HL)", "A"}, {0x9B, "LD", "A", "(PX+HL)"},  {0x9C, "LD", "(PX+HL)", "A"},
-        {0xAB, "LD", "A", "(PY+HL)"}, {0xAC, "LD", "(PY+HL)", "A"},  {0xBB, "LD", "A", "(PZ+HL)"},
-        {0xBC, "LD", "(PZ+HL)", "A"},
-    };
-    for (const auto& r : own) out.push_back(r4kRow({r.b}, 0, r.m, r.a, r.c, Sequential));
-    return out;
-}
-
 uint32_t indexOf(std::vector<std::string>& list, const std::string& text) {
     if (text.empty()) return 0;
     for (size_t i = 1; i < list.size(); ++i)
@@ -399,24 +352,24 @@ InstructionSet build(Family fam) {
                : fam == Family::Rabbit ? "Rabbit 2000/3000"
                : fam == Family::Z180   ? "Z180"
                                        : "Z80";
-    set.prefixRule = set.fileStaticNames = fam == Family::Rabbit || r4k;
-    if (r4k) fam = Family::Rabbit;
+    bool rabbit = fam == Family::Rabbit || r4k;
+    set.prefixRule = set.fileStaticNames = rabbit;
     set.mnemonics.push_back("");
     set.patterns.push_back("");
-    const char* const* mnemonics = fam == Family::Rabbit ? kRabbitMnemonics : kZ180Mnemonics;
+    const char* const* mnemonics = rabbit ? kRabbitMnemonics : kZ180Mnemonics;
     for (int i = 0; mnemonics[i]; ++i) {
         bool z180Only = false;
         for (int j = 0; kZ180Only[j]; ++j)
             z180Only = z180Only || std::strcmp(kZ180Only[j], mnemonics[i]) == 0;
         if (fam != Family::Z80 || !z180Only) set.mnemonics.push_back(mnemonics[i]);
     }
-    const char* const* patterns = fam == Family::Rabbit ? kRabbitPatterns : kZ180Patterns;
+    const char* const* patterns = rabbit ? kRabbitPatterns : kZ180Patterns;
     for (int i = 0; patterns[i]; ++i) {
         bool z180Only =
             std::strcmp(patterns[i], "(*B2)") == 0 || std::strcmp(patterns[i], "*B2") == 0;
         if (fam != Family::Z80 || !z180Only) set.patterns.push_back(patterns[i]);
     }
-    std::vector<Draft> all = r4k ? rabbit4kDrafts() : drafts(fam);
+    std::vector<Draft> all = drafts(fam);
     // One row per spelling of an encoding.
     std::vector<Draft> rows;
     std::set<std::string> seen;

@@ -1,0 +1,236 @@
+#pragma once
+// The open project: its files in three groups, the default assembler and C options, the linker
+// or librarian options, the build models with the selected one, and the build state. The project
+// window is a skin over this object; the build, the up-to-date check, the project and session
+// files and the program loading work on it without a window.
+#include "ide/project/fdx.h"
+#include "ide/project/lib_fdx.h"
+#include "ide/project/link_fdx.h"
+#include "ide/project/model_fdx.h"
+
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
+#include <list>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace project {
+
+// Images of the project tree.
+enum ItemImage : int {
+    kImageUpToDate = 0,
+    kImageNeedsBuild = 1,
+    kImageGroupCollapsed = 2,
+    kImageGroupExpanded = 3,
+    kImageRoot = 4,
+    kImageAdded = 5,
+    kImageAlwaysBuilt = 6,
+    kImageProgramFile = 7,
+};
+
+// One file of the project (or, in a program window, one source of the loaded program).
+struct ProjectItem {
+    // The path as the project stores it: relative to the project's folder unless stored absolute.
+    std::string text;
+    // The item's options; shared with the linker's locate list. None for program files.
+    std::shared_ptr<FDX> record;
+    int image = kImageAdded;
+    // Columns "Modified" and "Size".
+    std::string modifiedText;
+    std::string sizeText;
+};
+
+struct ProjectGroup {
+    explicit ProjectGroup(std::string caption) : text(std::move(caption)) {}
+    std::string text;
+    // In sorted order (letter case ignored); a list, so that items keep their place in memory
+    // while others come and go.
+    std::list<ProjectItem> items;
+    int image = kImageGroupCollapsed;
+};
+
+// Result of one model's build.
+enum BuildResult : std::int32_t {
+    kBuilt = 0,
+    kBuildErrors = 1,
+    kBuildAborted = 2,
+    kBuildUpToDate = 3,
+};
+
+// What the project needs of the windows and the debugger around it. Without a host, message
+// boxes answer their default button and nothing is shown.
+class ProjectForm;
+
+class ProjectHost {
+public:
+    enum Level { kError, kWarning, kQuestion, kInformation };
+    enum Buttons { kOk, kYesNo, kYesNoCancel };
+    enum Answer { kAnswerOk, kAnswerYes, kAnswerNo, kAnswerCancel };
+
+    virtual ~ProjectHost() = default;
+    virtual Answer MessageBox(Level level, const std::string& caption, const std::string& text,
+                              Buttons buttons) = 0;
+    // The Save as dialog ("Save project as", filter "*.prj"); false when cancelled.
+    virtual bool AskSavePath(const std::string& title, std::string& path) = 0;
+
+    // The debugger's board configuration for a linked project that was read.
+    virtual void SetProjectBoardID(std::uint32_t /*id*/, const std::string& /*folder*/) {}
+    // A background up-to-date check after the project was read or saved under a new name.
+    virtual void StartBackgroundCheck(ProjectForm& /*project*/) {}
+
+    // An open editor as the session file keeps it.
+    struct EditorState {
+        std::string path;
+        std::uint32_t optionWord = 0;
+        int column = 0;  // from 0
+        long line = 1;
+        int firstColumn = 0;
+        long firstLine = 1;
+    };
+    // The open editors in stacking order, the bottom one first.
+    virtual std::vector<EditorState> OpenEditors() { return {}; }
+    // Opens the file in an editor and puts its options, scroll and cursor back; false when no
+    // editor opened.
+    virtual bool RestoreEditor(const EditorState& /*editor*/) { return false; }
+    // The debugger's sections of the session file, in their order, each with its "@end".
+    virtual void WriteSessionSections(std::ostream& /*out*/) {}
+    // Reads the section under this header up to, not including, its "@end"; false when nobody
+    // reads it (the file then skips it).
+    virtual bool ReadSessionSection(const std::string& /*header*/, std::istream& /*in*/) {
+        return false;
+    }
+};
+
+class ProjectForm {
+public:
+    ProjectForm();
+    ProjectForm(const ProjectForm&) = delete;
+    ProjectForm& operator=(const ProjectForm&) = delete;
+    virtual ~ProjectForm();
+
+    // The open project (null while none is open).
+    static ProjectForm* projectForm;
+
+    // Tree. The root's text is the project path without its extension.
+    std::string rootItem;
+    ProjectGroup asmGroup{"ASM files"};
+    ProjectGroup cGroup{"C files"};
+    ProjectGroup libGroup{"LIB & OBJ files"};
+    // "Program files" of a program window; it exists while programFiles is not empty.
+    ProjectGroup programGroup{"Program files"};
+    ProjectItem* selectedItem = nullptr;
+
+    // The group of a record's kind: assembler sources, C sources, or objects and libraries.
+    ProjectGroup& GroupOfKind(FDXKind kind);
+    // Adds the file in sorted position to the group of its record's kind and enters its record
+    // into the linker's locate list; the project is not marked modified.
+    ProjectItem& InsertItem(const std::string& text, std::shared_ptr<FDX> record);
+    // Takes the item out of its group and its record out of the locate list.
+    void DeleteItem(ProjectItem* item);
+    // The project's own groups in tree order.
+    std::vector<ProjectGroup*> Groups();
+    // Tree walk over the groups in order: the step returns false to end the walk, and so does
+    // the walk then.
+    using WalkStep = std::function<bool(ProjectGroup& group, ProjectItem& item)>;
+    bool WalkTree(const WalkStep& step);
+    static bool WalkGroup(ProjectGroup& group, const WalkStep& step);
+    // The item whose text names this path (both made full against the current folder).
+    ProjectItem* FindItem(const std::string& path);
+
+    // Flags of the window.
+    bool programOnly = false;
+    bool noSessionWrite = false;
+    bool modified = false;
+    bool closing = false;
+    bool mergeDuplicates = false;
+    bool markUpdatedItems = false;
+    bool absoluteNames = false;
+    bool autoLocate = true;
+
+    std::string projectName = "Untitled";
+    std::string projectPath;
+    std::string workFolder;
+    std::vector<std::string> sourceList;
+    std::vector<ProjectItem*> programFiles;
+
+    // The options that new items copy and that items without options of their own follow.
+    FDX asmDefaults;
+    FDX cDefaults;
+    linkFDX linkOptions;
+    libFDX libOptions;
+
+    // Build models and the selected one (-1: none, the project's own options apply).
+    ModelList models;
+    std::int32_t currentModel = -1;
+    // Board ID of the project ("@boardID").
+    std::uint32_t boardID = 0;
+
+    // Build state.
+    std::int32_t asmToBuild = 0;
+    std::int32_t cToBuild = 0;
+    std::int32_t asmAlways = 0;
+    std::int32_t cAlways = 0;
+    bool building = false;
+    bool checkWaiting = false;
+    bool checkRunning = false;
+    bool buildingSelectedModel = true;
+    bool linked = true;
+    std::string compilerPath;
+    std::string assemblerPath;
+    // Set by a caller that loads the linked program itself after a make: the link does not.
+    static bool suppressLoad;
+
+    // Format version in force: set by every "@version" line read, kept from one read to the next.
+    static int fileVersion;
+
+    void SetHost(ProjectHost* newHost) { host = newHost; }
+    ProjectHost* GetHost() const { return host; }
+    // A message box through the host; without one the answer for 'buttons' that changes least
+    // (OK, No, Cancel).
+    ProjectHost::Answer Message(ProjectHost::Level level, const std::string& caption,
+                                const std::string& text,
+                                ProjectHost::Buttons buttons = ProjectHost::kOk);
+
+    // Empties the model list, sets linked and, when asked, marks the project modified.
+    void ResetProject(bool linked, bool markModified);
+    bool IsProgramProject() const { return linked; }
+    std::string GetProjectPath() const { return projectPath; }
+    // all: every model; else only the active ones.
+    int CountModels(bool all) const;
+    // Takes a new project path: extension "prj", name, root text, the output paths of the linker
+    // and librarian records, the work folder and the process's current folder.
+    void UpdateTitle(const std::string& path);
+    // The window's own records, which the wizard changes in place.
+    void GetOptionRecords(FDX*& asmRecord, FDX*& cRecord, linkFDX*& linkRecord);
+
+    // Project file. WriteProject and SaveAs: true on failure or cancel; the session file is
+    // written first. ReadProject: 0 read whole, 1 refused (readError says why; the file is then
+    // never written over except through Save as), -1 cancelled.
+    bool WriteProject();
+    bool SaveAs();
+    int ReadProject();
+    bool WriteFileItem(ProjectGroup& group, ProjectItem& item, std::ostream& out);
+    void WriteProjectTo(std::ostream& out);
+    bool readRefused = false;
+    std::string readError;
+
+    // Session file: projectPath with the extension "prs" (an old "prjs" is moved to it).
+    void WriteSession();
+    void ReadSession(const std::string& path);
+
+    // The project path with its last character replaced by '~'.
+    static std::string BackupPath(const std::string& path);
+    // The comment block that begins the project and session files.
+    static void WriteComment(std::ostream& out);
+    // A message text with its one "%s" replaced.
+    static std::string Format(const char* format, const std::string& argument);
+
+private:
+    bool writeProjectFile();
+    int refuseRead(const std::string& reason);
+    ProjectHost* host = nullptr;
+};
+
+}  // namespace project
