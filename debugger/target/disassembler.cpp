@@ -373,6 +373,7 @@ int assembleLine(const InstructionSet& set, DisassemblyHost& host, const char* t
                                                    "OR",  "SBC", "SUB", "XOR"};
         bool accumulator = false;
         for (const char* m : kAccumulator) accumulator = accumulator || equalNoCase(mnemonic, m);
+        accumulator = accumulator && set.eitherAccumulatorSpelling;
         // An accumulator instruction written with or without its A ("sub b", "xor a,b"), where
         // the table spells each encoding one way.
         if (!chosen && count == 1 && accumulator) {
