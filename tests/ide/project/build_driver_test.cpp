@@ -143,7 +143,13 @@ TEST_F(BuildDriver, BuildMakesTheObjectsThatTheToolProgramsMakeByHand) {
         const std::string line = quoteArgument(item->text) + (c ? "" : " ") + options;
         auto run = test_support::runProgramCaptured(program, {line}, fs::current_path().string());
         ASSERT_EQ(run.status, 0) << run.out << run.err;
-        EXPECT_EQ(read(object(*item)), read(object(*item) + ".ide"));
+        const std::string byHand = read(object(*item)), built = read(object(*item) + ".ide");
+        EXPECT_EQ(byHand.size(), built.size());
+        for (std::size_t i = 0; i < std::min(byHand.size(), built.size()); ++i)
+            if (byHand[i] != built[i]) {
+                ADD_FAILURE() << "objects differ from byte " << i;
+                break;
+            }
     }
 }
 
