@@ -16,6 +16,7 @@
 #include <iosfwd>
 #include <list>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -248,8 +249,10 @@ public:
     std::string outputFile;
     // The linked program's debug-information file.
     std::string programFile;
-    // The status bar: model, state, "Modified".
+    // The status bar: model, state, "Modified". Written under statusMutex: a background check
+    // (the librarian starts one) and the user-interface thread both update it.
     std::string statusText[3];
+    std::mutex statusMutex;
     // The window's small progress bar beside the tree.
     ProgressBarState checkProgress{0, 0, false};
     platform::WThread checkThread;

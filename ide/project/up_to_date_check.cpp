@@ -57,7 +57,10 @@ void ProjectForm::checkUpToDate(bool rebuild) {
     if (programOnly) return;
     if (host) host->UpdateBuild(0);
     UpdateStatus();
-    statusText[1].clear();
+    {
+        std::lock_guard lock(statusMutex);
+        statusText[1].clear();
+    }
     checkProgress = ProgressBarState{static_cast<int>(linkOptions.locateList.size()), 0, true};
     if (host) host->StatusChanged();
 
@@ -126,6 +129,7 @@ void ProjectForm::checkUpToDate(bool rebuild) {
 
 void ProjectForm::UpdateStatus() {
     const bool model = HasModel();
+    std::unique_lock lock(statusMutex);
     statusText[0] = "Model: " + (model ? models[currentModel].name : std::string("None"));
     if (asmToBuild + cToBuild != 0)
         statusText[1] = "Files to make: " + std::to_string(asmToBuild + cToBuild);
@@ -136,9 +140,12 @@ void ProjectForm::UpdateStatus() {
     else
         statusText[1] = model ? "Model needs library built" : "Project needs library built";
     statusText[2] = modified ? "Modified" : "";
+    lock.unlock();
     if (modified && projectName != "Untitled" && ideSettingInt("Autosave", 0) != 0) {
         WriteProject();
+        lock.lock();
         statusText[2] = modified ? "Modified" : "";
+        lock.unlock();
     }
     if (host) host->StatusChanged();
 }
