@@ -139,21 +139,12 @@ protected:
     bool GetImage(bool loader, std::vector<uint8_t>& image);
     // The cold boot's setting of this family.
     int BootSetting(const char* key, int fallback);
-    // The wake-up of a kernel at the current rate: its answer byte (0xAA, or 0xA5 with a reply
-    // waiting), 0 when none came.
-    uint8_t WakeKernel();
-    // The kernel's identity after its answer; true when the exchange failed.
-    bool Identify(uint8_t answer);
     // Starts the program in flash, which brings its own kernel.
     void StartFlashProgram();
     // The loader's triplets up to its start triplet; true when the debugger closed meanwhile.
     bool SendLoader(const std::vector<uint8_t>& loader);
     // The kernel in 256-byte pages behind their count; false when the loader did not echo it.
     bool SendKernel(const std::vector<uint8_t>& kernel);
-    // Asks the kernel for the requested rate and follows it; the kernel may offer a lower one
-    // (message 105), which becomes the requested rate and the most the target takes.
-    enum RateChange { kRateAgreed, kRateNotAsked, kRateNotSet };
-    RateChange AgreeRate(int& requested, int portNumber);
     uint16_t Word(int offset) const;
     void PutWord(int offset, uint16_t value);
     // A segment register or XPC of the image.

@@ -9,6 +9,7 @@
 
 #include "debugger/core/debugger.h"
 #include "debugger/target/interface_rabbit4k.h"
+#include "debugger/target/kernel_commands.h"
 #include "debugger/target/strings.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/messagebox.h"
@@ -109,9 +110,9 @@ TdetectResult InterfaceRabbit4k::bootStrap(int portNumber, serialRate requested)
         for (int attempt = 0; attempt < 3 && !found; ++attempt) {
             if (Closing()) return abort();
             if (!port.SetRate(rates[attempt], true)) return commFailure();
-            if (uint8_t answer = WakeKernel()) {
+            if (uint8_t answer = kernelcmd::wakeKernel(*this)) {
                 if (Closing()) return abort();
-                if (Identify(answer)) {
+                if (kernelcmd::identify(*this, answer, replyRecord)) {
                     ResetByDTR(false);
                     return commFailure();
                 }
@@ -217,10 +218,10 @@ TdetectResult InterfaceRabbit4k::bootStrap(int portNumber, serialRate requested)
             WriteInternalIO(static_cast<uint16_t>(io.address), static_cast<uint8_t>(io.value));
         sleepMs(100);
         if (answeredRate != requested) {
-            switch (AgreeRate(requested, portNumber)) {
-            case kRateAgreed: break;
-            case kRateNotAsked: return commFailure();
-            case kRateNotSet: result = CommFailure(portNumber); return end();
+            switch (kernelcmd::agreeRate(*this, requested, portNumber, replyRecord, true)) {
+            case kernelcmd::kRateAgreed: break;
+            case kernelcmd::kRateNotAsked: return commFailure();
+            case kernelcmd::kRateNotSet: result = CommFailure(portNumber); return end();
             }
         }
         debugger->connected = true;

@@ -10,6 +10,7 @@
 #include "debugger/target/flash_edit_id.h"
 #include "debugger/target/id_block.h"
 #include "debugger/target/interface_rabbit.h"
+#include "debugger/target/kernel_commands.h"
 #include "debugger/target/strings.h"
 #include "platform/ui/application.h"
 #include "platform/ui/messagebox.h"
@@ -127,9 +128,9 @@ TdetectResult InterfaceRabbit::bootStrap(int portNumber, serialRate requested) {
                 markNotConnected();
                 return giveUp();
             }
-            if (uint8_t answer = WakeKernel()) {
+            if (uint8_t answer = kernelcmd::wakeKernel(*this)) {
                 if (Closing()) return abort();
-                if (Identify(answer)) {
+                if (kernelcmd::identify(*this, answer, replyRecord)) {
                     ResetByDTR(false);
                     Close();
                     return giveUp();
@@ -219,13 +220,13 @@ TdetectResult InterfaceRabbit::bootStrap(int portNumber, serialRate requested) {
         }
         if (Closing()) return abort();
         if (successfulRate != requested) {
-            switch (AgreeRate(requested, portNumber)) {
-            case kRateAgreed: break;
-            case kRateNotAsked:
+            switch (kernelcmd::agreeRate(*this, requested, portNumber, replyRecord, true)) {
+            case kernelcmd::kRateAgreed: break;
+            case kernelcmd::kRateNotAsked:
                 Close();
                 markNotConnected();
                 return giveUp();
-            case kRateNotSet: return giveUp();
+            case kernelcmd::kRateNotSet: return giveUp();
             }
         }
         debugger->connected = true;

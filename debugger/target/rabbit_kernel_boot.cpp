@@ -168,24 +168,6 @@ bool RabbitKernelInterface::AfterConnect() {
     return true;
 }
 
-uint8_t RabbitKernelInterface::WakeKernel() {
-    sleepMs(200);
-    PutByte(0x00);
-    sleepMs(50);
-    port.Purge();
-    PutByte(0x55);
-    uint8_t answer = 0;
-    bool none = GetByteWait(&answer, 250);
-    return !none && (answer == 0xAA || answer == 0xA5) ? answer : 0;
-}
-
-bool RabbitKernelInterface::Identify(uint8_t answer) {
-    bool failed = false;
-    if (answer == 0xA5) failed = ReceiveReply(&replyRecord) != 0;
-    if (!failed) failed = Query(0x18, &replyRecord, 50) != 0;
-    return failed;
-}
-
 void RabbitKernelInterface::StartFlashProgram() {
     port.SetRate(2400, true);
     ResetByDTR(false);
@@ -216,25 +198,4 @@ bool RabbitKernelInterface::SendKernel(const std::vector<uint8_t>& kernel) {
     if (!padding.empty()) Write(padding.data(), padding.size());
     sleepMs(200);
     return true;
-}
-
-RabbitKernelInterface::RateChange RabbitKernelInterface::AgreeRate(int& requested, int portNumber) {
-    sleepMs(250);
-    uint8_t request[2] = {static_cast<uint8_t>(requested / 100),
-                          static_cast<uint8_t>((requested / 100) >> 8)};
-    if (Transact(0x36, request, 2, &replyRecord, 50) != 0) return kRateNotAsked;
-    if (replyRecord.code == 'E') {
-        int offered = (replyRecord.data[0] | replyRecord.data[1] << 8) * 100;
-        WMessageBox::Show(debugger->mainWindow, ravel::formatString(105, requested, offered), "",
-                          MB_ICONHAND);
-        requested = offered;
-        maxTargetRate = offered;
-    }
-    if (!port.SetRate(requested, true)) {
-        WMessageBox::Show(debugger->mainWindow, ravel::formatString(101, requested, portNumber), "",
-                          MB_ICONHAND);
-        return kRateNotSet;
-    }
-    sleepMs(250);
-    return kRateAgreed;
 }

@@ -1,10 +1,6 @@
 // The Rabbit kernel targets' run control: the breakpoints the host keeps and plants around each
 // run, the instruction under a breakpoint carried out at the start of a run, and the step back.
-#include <algorithm>
 #include <atomic>
-#include <chrono>
-#include <cstring>
-#include <thread>
 
 #include "debugger/core/debugger.h"
 #include "debugger/target/interface_rabbit_kernel.h"
@@ -16,8 +12,6 @@ namespace {
 // Whether a run at interrupt priority 3 asks first; one for the whole library, set again by
 // every run below priority 3.
 std::atomic<bool> interruptQuestion{true};
-
-constexpr uint32_t kNone = 0xFFFFFFFF;
 
 }  // namespace
 
@@ -66,31 +60,12 @@ void RabbitKernelInterface::Push(uint16_t word) {
 }
 
 bool RabbitKernelInterface::Launch(uint16_t pc, uint32_t breakpoint1, uint32_t breakpoint2) {
-    bool host = debugger->softwareBreakpoints.load();
-    bool under = (host ? debugger->swBreakpoints.Contains(runStartAddress)
-                       : Breakpoint::FindAtAddress(runStartAddress)) ||
-                 debugger->tempBreakpoints.Contains(runStartAddress);
-    if (under) {
-        if (!host) {
-            ClearBreakpoint(runStartAddress);
-            startBreakpointLifted = true;
-        } else {
-            uint8_t code[8] = {};
-            auto window = static_cast<uint32_t>(std::min(targetAddressFormat.instructionWindow, 8));
-            if (ReadBlock(runStartAddress, code, window)) return false;
-            InstructionInfo info;
-            int length = Disassemble(code, nullptr, 0, pc, &info);
-            if (!CarryOut(pc, code, length, info)) return false;
-        }
-    }
-
-    if (breakpoint1 != kNone && SetExecBreakpoint(breakpoint1)) return false;
-    if (breakpoint2 != kNone && SetExecBreakpoint(breakpoint2)) {
-        if (breakpoint1 != kNone) ClearBreakpoint(breakpoint1);
-        return false;
-    }
-    if (host) InsertBreakpoints();
-    return true;
+    auto window = static_cast<uint32_t>(targetAddressFormat.instructionWindow);
+    return kernelcmd::launch(
+        *this, pc, breakpoint1, breakpoint2, window, pc,
+        [this](uint16_t at, const uint8_t* code, int length, const InstructionInfo& info) {
+            return CarryOut(at, code, length, info);
+        });
 }
 
 void RabbitKernelInterface::Run(bool stepping, uint32_t breakpoint1, uint32_t breakpoint2) {
@@ -108,36 +83,13 @@ void RabbitKernelInterface::Run(bool stepping, uint32_t breakpoint1, uint32_t br
         interruptQuestion = true;
     }
 
-    std::memcpy(ring_ + backStepHead * registerImageSize, currentImage_, registerImageSize);
-    backStepHead = (backStepHead + 1) & 31;
-    if (backStepCount < 32) ++backStepCount;
-    std::memcpy(previous_, currentImage_, registerImageSize);
+    kernelcmd::recordRun(*this, currentImage_, previous_, ring_, registerImageSize);
 
-    if (!Launch(pc, breakpoint1, breakpoint2)) return;
-
-    debugger->SetRunning(true);
-    debugger->SendToMain("CMDupdateMenus", stepping ? 3 : 4, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (SendCode(0x33) != 0) {
-        HandleStop(0x69, false);
-        return;
-    }
-    debugger->StartMonitor(true);
+    if (Launch(pc, breakpoint1, breakpoint2)) kernelcmd::go(*this, stepping);
 }
 
 int RabbitKernelInterface::BackStep() {
-    if (Running()) {
-        displayError(501, "back step");
-        return 0;
-    }
-    std::memcpy(previous_, currentImage_, registerImageSize);
-    if (backStepCount > 0) {
-        backStepHead = (backStepHead - 1) & 31;
-        --backStepCount;
-        std::memcpy(currentImage_, ring_ + backStepHead * registerImageSize, registerImageSize);
-        WriteRegisters();
-    }
-    return 0;
+    return kernelcmd::backStep(*this, currentImage_, previous_, ring_, registerImageSize);
 }
 
 bool RabbitKernelInterface::InsertBreakpoints() { return kernelcmd::insertBreakpoints(*this); }

@@ -5,23 +5,6 @@
 #include "debugger/target/interface_rabbit.h"
 #include "debugger/target/kernel_commands.h"
 
-namespace {
-
-bool condition(uint8_t f, int cc) {
-    switch (cc) {
-    case 0: return !(f & 0x40);  // NZ
-    case 1: return f & 0x40;     // Z
-    case 2: return !(f & 0x01);  // NC
-    case 3: return f & 0x01;     // C
-    case 4: return !(f & 0x04);  // NV (LZ)
-    case 5: return f & 0x04;     // V (LO)
-    case 6: return !(f & 0x80);  // P
-    default: return f & 0x80;    // M
-    }
-}
-
-}  // namespace
-
 bool InterfaceRabbit::CarryOut(uint16_t pc, const uint8_t* code, int length,
                                const InstructionInfo& info) {
     uint8_t op = code[0];
@@ -44,11 +27,11 @@ bool InterfaceRabbit::CarryOut(uint16_t pc, const uint8_t* code, int length,
             registerImage[29] = code[3];
             newPc = nn;
         } else if ((op & 0xC7) == 0xC2)
-            newPc = condition(f, (op >> 3) & 7) ? nn : static_cast<uint16_t>(pc + 3);
+            newPc = kernelcmd::conditionHolds(f, (op >> 3) & 7) ? nn : static_cast<uint16_t>(pc + 3);
         else if (op == 0x18)
             newPc = static_cast<uint16_t>(pc + 2 + e);
         else if (op == 0x20 || op == 0x28 || op == 0x30 || op == 0x38)
-            newPc = condition(f, (op >> 3) & 3) ? static_cast<uint16_t>(pc + 2 + e)
+            newPc = kernelcmd::conditionHolds(f, (op >> 3) & 3) ? static_cast<uint16_t>(pc + 2 + e)
                                                 : static_cast<uint16_t>(pc + 2);
         else if (op == 0x10) {
             uint8_t b = static_cast<uint8_t>(registerImage[17] - 1);
@@ -84,7 +67,7 @@ bool InterfaceRabbit::CarryOut(uint16_t pc, const uint8_t* code, int length,
     case Return:
     case ReturnAlways: {
         bool take = op == 0xC9 || (op == 0xED && code[1] == 0x4D);
-        if (op != 0xED && op != 0xC9 && (op & 0xC7) == 0xC0) take = condition(f, (op >> 3) & 7);
+        if (op != 0xED && op != 0xC9 && (op & 0xC7) == 0xC0) take = kernelcmd::conditionHolds(f, (op >> 3) & 7);
         if (op == 0xED && code[1] == 0x4D) {
             uint16_t sp = GetSP();
             registerImage[20] = ReadByte(LogicalToPhysical(sp));
