@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <thread>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "debugger/target/disassembler.h"
 #include "debugger/target/strings.h"
 #include "debugger/target/target_interface.h"
+#include "platform/base/process.h"
 #include "platform/ui/application.h"
 #include "platform/ui/messagebox.h"
 
@@ -417,6 +420,28 @@ uint32_t variableAddress(TargetInterface& target, const LocationRecord* location
 uint32_t farReturnAddress(uint32_t value) {
     uint32_t low = value & 0xFFFF;
     return low >= 0xE000 ? (((value & 0xFF0000) >> 4) + low) & 0xFFFFF : low;
+}
+
+bool loadImage(WWindow* main, bool builtIn, const std::string& resource, const std::string& name,
+               std::vector<uint8_t>& image) {
+    auto readFile = [&](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) return false;
+        image.assign(std::istreambuf_iterator<char>(in), {});
+        return !in.bad();
+    };
+    if (builtIn) {
+        if (readFile(platform::programFolder() + "/Resources/" + resource)) return true;
+        WMessageBox::Show(main, ravel::formatString(121, resource.c_str()), "Builtin error",
+                          MB_ICONEXCLAMATION);
+        return false;
+    }
+    std::string path =
+        name.empty() || name[0] == '/' ? name : platform::programFolder() + "/" + name;
+    if (!name.empty() && readFile(path)) return true;
+    WMessageBox::Show(main, ravel::formatString(109, name.c_str()), "Open error",
+                      MB_ICONEXCLAMATION);
+    return false;
 }
 
 const char* kernelRateText(int index) {

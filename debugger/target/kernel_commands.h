@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "debugger/target/instruction_info.h"
 
 class TargetInterface;
+class WWindow;
 struct DebugReply;
 struct InstructionSet;
 struct LocationRecord;
@@ -104,6 +106,11 @@ bool callFunction(TargetInterface& target, const uint8_t* arguments, int length,
 uint32_t variableAddress(TargetInterface& target, const LocationRecord* location);
 // A far return address read as a long: XPC in its third byte, the logical address below.
 uint32_t farReturnAddress(uint32_t value);
+
+// An image the host downloads: the program folder's built-in copy of the resource, or the named
+// file (a relative name from the program folder). False after message 121 or 109.
+bool loadImage(WWindow* main, bool builtIn, const std::string& resource, const std::string& name,
+               std::vector<uint8_t>& image);
 
 // The serial rates of the kernel targets, fastest first; null beyond the list.
 const char* kernelRateText(int index);

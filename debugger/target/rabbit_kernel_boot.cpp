@@ -3,14 +3,12 @@
 // change. Each family's connect puts them together.
 #include <chrono>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <thread>
 
 #include "debugger/core/debugger.h"
 #include "debugger/target/interface_rabbit_kernel.h"
+#include "debugger/target/kernel_commands.h"
 #include "debugger/target/strings.h"
-#include "platform/base/process.h"
 #include "platform/ui/messagebox.h"
 
 namespace {
@@ -22,12 +20,6 @@ const char kProfile[] = "WIN.INI";
 const uint8_t kStart[3] = {0x80, 0x24, 0x80};
 constexpr size_t kLargestKernel = 0x7EFF;
 
-bool readFile(const std::string& path, std::vector<uint8_t>& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), {});
-    return !in.bad();
-}
 
 bool isStartTriplet(const uint8_t* t) { return t[0] == 0x80 && t[1] == 0x24 && t[2] == 0x80; }
 
@@ -56,25 +48,12 @@ bool RabbitKernelInterface::GetImage(bool loader, std::vector<uint8_t>& image) {
     bool builtIn = BootSetting("BuiltIn", 0) != 0;
     std::string resource = std::string(loader ? "BOOTCODE" : "KERNELCODE") + rules_.imageSuffix;
     std::string name;
-    if (builtIn) {
-        if (!readFile(platform::programFolder() + "/Resources/" + resource, image)) {
-            WMessageBox::Show(main, ravel::formatString(121, resource.c_str()), "Builtin error",
-                              MB_ICONEXCLAMATION);
-            return false;
-        }
-    } else {
+    if (!builtIn)
         name = debugger->profile.GetString(
             kOptions,
             std::string(loader ? "BootStrapFile" : "DebugKernelFile") + rules_.settingSuffix, "",
             kProfile);
-        std::string path =
-            name.empty() || name[0] == '/' ? name : platform::programFolder() + "/" + name;
-        if (name.empty() || !readFile(path, image)) {
-            WMessageBox::Show(main, ravel::formatString(109, name.c_str()), "Open error",
-                              MB_ICONEXCLAMATION);
-            return false;
-        }
-    }
+    if (!kernelcmd::loadImage(main, builtIn, resource, name, image)) return false;
     if (loader && image.size() % 3 != 0) {
         WMessageBox::Show(main, ravel::formatString(110, builtIn ? resource.c_str() : name.c_str()),
                           "File error", MB_ICONEXCLAMATION);
