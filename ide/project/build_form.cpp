@@ -120,11 +120,7 @@ void BuildFormModel::SetCurrentFile(const std::string& text, bool showPhase) {
 }
 
 void BuildFormModel::HideCurrentFile() {
-    {
-        std::lock_guard lock(mutex_);
-        state_.buildWhatVisible = false;
-    }
-    changed();
+    update([&] { state_.buildWhatVisible = false; });
 }
 
 void BuildFormModel::Hide() {
@@ -155,16 +151,11 @@ void BuildFormModel::showCountsLocked() {
 }
 
 void BuildFormModel::ShowCounts() {
-    {
-        std::lock_guard lock(mutex_);
-        showCountsLocked();
-    }
-    changed();
+    update([&] { showCountsLocked(); });
 }
 
 void BuildFormModel::SetModelProgress(int count, int position) {
-    {
-        std::lock_guard lock(mutex_);
+    update([&] {
         if (count > 1) {
             state_.modelProgress.SetRange(count);
             state_.modelProgress.SetPosition(position);
@@ -172,13 +163,11 @@ void BuildFormModel::SetModelProgress(int count, int position) {
         } else {
             state_.modelProgress.visible = false;
         }
-    }
-    changed();
+    });
 }
 
 void BuildFormModel::EndModel(bool aborted) {
-    {
-        std::lock_guard lock(mutex_);
+    update([&] {
         if (aborted) {
             state_.buildAlert = true;
             state_.build = "ABORTED BY USER!";
@@ -187,8 +176,7 @@ void BuildFormModel::EndModel(bool aborted) {
             state_.modelProgress.Step();
         }
         finished_ = true;
-    }
-    changed();
+    });
 }
 
 void BuildFormModel::Finish() {
@@ -214,14 +202,12 @@ void BuildFormModel::Finish() {
 }
 
 void BuildFormModel::AllDone() {
-    {
-        std::lock_guard lock(mutex_);
+    update([&] {
         state_.button = "Close";
         state_.build = "Done!";
         state_.progress.ToMaximum();
         finished_ = true;
-    }
-    changed();
+    });
 }
 
 void BuildFormModel::MarkFinished() {
@@ -230,11 +216,7 @@ void BuildFormModel::MarkFinished() {
 }
 
 void BuildFormModel::SetButtonText(const std::string& text) {
-    {
-        std::lock_guard lock(mutex_);
-        state_.button = text;
-    }
-    changed();
+    update([&] { state_.button = text; });
 }
 
 bool BuildFormModel::CheckStop() {
@@ -249,27 +231,15 @@ bool BuildFormModel::CheckStop() {
 }
 
 void BuildFormModel::SetProgressRange(int maximum) {
-    {
-        std::lock_guard lock(mutex_);
-        state_.progress.SetRange(maximum);
-    }
-    changed();
+    update([&] { state_.progress.SetRange(maximum); });
 }
 
 void BuildFormModel::StepProgress() {
-    {
-        std::lock_guard lock(mutex_);
-        state_.progress.Step();
-    }
-    changed();
+    update([&] { state_.progress.Step(); });
 }
 
 void BuildFormModel::SetProgressToMaximum() {
-    {
-        std::lock_guard lock(mutex_);
-        state_.progress.ToMaximum();
-    }
-    changed();
+    update([&] { state_.progress.ToMaximum(); });
 }
 
 void BuildFormModel::OnButton() {
@@ -300,12 +270,10 @@ bool BuildFormModel::OnCloseRequest() {
 }
 
 void BuildFormModel::OnTimer() {
-    {
-        std::lock_guard lock(mutex_);
+    update([&] {
         if (!state_.timerRunning) return;
         state_.errorsAlert = !state_.errorsAlert;
-    }
-    changed();
+    });
 }
 
 void BuildFormModel::SetStopHandler(std::function<void()> handler) {

@@ -7,6 +7,7 @@
 #include "ide/project/tool_messages.h"
 #include "common/profile.h"
 #include "platform/base/process.h"
+#include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -19,12 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using test_support::readFile;
 
 // The build window's skin: every state it was asked to paint, and a user who presses STOP at
 // the n-th wait for messages.
@@ -32,11 +28,6 @@ struct WindowSkin : BuildFormHost {
     BuildFormModel* model = nullptr;
     std::vector<BuildFormState> painted;
     int hidden = 0, closed = 0, waits = 0, stopAtWait = -1;
-    void Show() override {}
-    bool IsActive() override { return true; }
-    void Activate() override {}
-    void BringToFront() override {}
-    void PlayExclamation() override {}
     bool ProcessMessages() override {
         if (++waits == stopAtWait && model) model->OnButton();
         return false;
@@ -46,7 +37,6 @@ struct WindowSkin : BuildFormHost {
     void Changed() override {
         if (model) painted.push_back(model->State());
     }
-    std::string FitPath(const std::string& path) override { return path; }
 };
 
 struct Box {

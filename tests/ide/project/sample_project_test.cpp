@@ -5,6 +5,7 @@
 #include "tests/ide/project/sample_build.h"
 
 #include "platform/base/process.h"
+#include "tests/support/board_link.h"
 #include "tests/support/test_files.h"
 #include "tests/support/tool_host.h"
 
@@ -83,30 +84,16 @@ TEST_F(SampleProject, TheDriverBuildsTheImageTheToolsGiveByHand) {
                                      "-D 'hand/util.lib' +'hand/util.obj' "
                                      "+'hand/rotate.obj'"),
               0);
-    ASSERT_EQ(platform::runProgram(bin + "/Brantel", {"-l" + bin + "/Lib",
-                                                      "-fhi",
-                                                      "-ohand/calc",
-                                                      "hand/cstart.obj",
-                                                      "hand/main.obj",
-                                                      "hand/table.obj",
-                                                      "hand/scale.obj",
-                                                      "hand/util.lib",
-                                                      "PelcorRabbit.lib",
-                                                      "(CODE,START=01100,CODE)",
-                                                      "(CONST,DATA)",
-                                                      "(DATA,DATA)",
-                                                      "(FARCODE,FARCODE,OVERLAP)",
-                                                      "(FARCONST,DATA,OVERLAP)",
-                                                      "(BSS,DATA,PRECEDE)",
-                                                      "(BSSZ,DATA,PRECEDE)",
-                                                      "(IDATA<DATA,DATA,PRECEDE)",
-                                                      "(STACK,START=0DFFF,STACK,ENDAT=1FFFF)",
-                                                      "(FARBSS,DATA)",
-                                                      "-r__format=__iformat",
-                                                      "-r$_format=$_iformat",
-                                                      "-r_fscan=_iscan",
-                                                      "-r$fscan=$iscan"}),
-              0);
+    // The segments of a new Rabbit project, the code from 1100h, above the board's kernel.
+    std::vector<std::string> link = {"-l" + bin + "/Lib", "-fhi", "-ohand/calc", "hand/cstart.obj",
+                                     "hand/main.obj", "hand/table.obj", "hand/scale.obj",
+                                     "hand/util.lib", "PelcorRabbit.lib"};
+    for (const std::string& clause : test_support::boardSegmentClauses())
+        link.push_back(clause.rfind("(CODE,", 0) == 0 ? "(CODE,START=01100,CODE)" : clause);
+    for (const char* rename :
+         {"-r__format=__iformat", "-r$_format=$_iformat", "-r_fscan=_iscan", "-r$fscan=$iscan"})
+        link.push_back(rename);
+    ASSERT_EQ(platform::runProgram(bin + "/Brantel", link), 0);
     const std::string image = test_support::readFile(folder / "debug/calc.hex");
     EXPECT_FALSE(image.empty());
     EXPECT_EQ(image, test_support::readFile(hand / "calc.hex"));
