@@ -169,7 +169,8 @@ bool ProjectForm::LinkModel(bool showBuildWindow, bool loadAfterLink) {
 }
 
 bool ProjectForm::RunLibrarian() {
-    ShowBuildWindow(false, 0);
+    // Shown, not reset: after the phases it still tells the build's progress.
+    if (!buildWindow) ShowBuildWindow(false, 0);
     const int model = HasModel() ? currentModel : -1;
     std::string command = libOptions.GetCommandLine(model);
     if (model >= 0) command += models[model].GetCommandAdditions(modelFDX::kLibrarian, false);
