@@ -16,6 +16,7 @@
 #include "debugger/target/disassembler.h"
 #include "debugger/target/glimmer.h"
 #include "debugger/target/interface_glimmer.h"
+#include "debugger/target/kernel_commands.h"
 #include "debugger/target/strings.h"
 #include "platform/ui/application.h"
 
@@ -31,32 +32,6 @@ void put24(std::vector<uint8_t>& out, uint32_t a) {
 }
 
 const char* const kRates[] = {"115200", "57600", "38400", "19200", "9600", "4800"};
-
-class GlimmerDisassemblyHost : public DisassemblyHost {
-public:
-    explicit GlimmerDisassemblyHost(TargetInterface& target) : target_(target) {
-        addressDigits = targetAddressFormat.addressDigits;
-        logicalMask = targetAddressFormat.logicalMask;
-        physicalMask = targetAddressFormat.physicalMask;
-    }
-    uint32_t LogicalToPhysical(uint32_t logical) override {
-        return target_.LogicalToPhysical(logical);
-    }
-    std::string SymbolAt(uint32_t physical, bool fileStatic) override {
-        if (fileStatic || !target_.debugger) return "";
-        const char* name = target_.debugger->GetSymbol(physical);
-        return name ? name : "";
-    }
-    bool ValueOf(const std::string& name, uint32_t& result) override {
-        value v{};
-        if (!target_.GetRegisterByName(name.c_str(), &v)) return false;
-        result = static_cast<uint32_t>(v.v);
-        return true;
-    }
-
-private:
-    TargetInterface& target_;
-};
 
 }  // namespace
 
@@ -86,16 +61,14 @@ bool z180PhysicalToLogical(const uint8_t* image, uint32_t physical, uint16_t* lo
 
 int glimmerDisassemble(TargetInterface& target, bool z180, const uint8_t* code, char* text,
                        size_t capacity, uint32_t address, InstructionInfo* info) {
-    GlimmerDisassemblyHost host(target);
-    return disassembleInstruction(z180 ? z180InstructionSet() : z80InstructionSet(), host, code,
+    return kernelcmd::disassemble(target, z180 ? z180InstructionSet() : z80InstructionSet(), code,
                                   text, capacity, address, info);
 }
 
 int glimmerAssemble(TargetInterface& target, bool z180, const char* text, uint8_t* out,
                     uint32_t address) {
-    GlimmerDisassemblyHost host(target);
-    return assembleLine(z180 ? z180InstructionSet() : z80InstructionSet(), host, text, out,
-                        address);
+    return kernelcmd::assemble(target, z180 ? z180InstructionSet() : z80InstructionSet(), text, out,
+                               address);
 }
 
 // ---- the emulator interface -------------------------------------------------------------

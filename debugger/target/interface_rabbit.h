@@ -2,13 +2,13 @@
 // The target interface of Rabbit 2000 and 3000 boards: cold boot through the programming port,
 // the debug kernel's memory, I/O and register commands with the MMU translation, and the run
 // control with breakpoints planted by the host.
-#include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
-#include "debugger/target/target_interface.h"
+#include "debugger/target/interface_rabbit_kernel.h"
 
-class InterfaceRabbit : public TargetInterface {
+class InterfaceRabbit : public RabbitKernelInterface {
 public:
     explicit InterfaceRabbit(Debugger* owner);
     ~InterfaceRabbit() override;
@@ -20,33 +20,10 @@ public:
 
     // Memory, I/O, registers.
     bool ResetTargetState() override;
-    uint8_t ReadByte(uint32_t address, bool* failed = nullptr) override;
-    bool WriteByte(uint32_t address, uint8_t value) override;
-    uint16_t ReadWord(uint32_t address) override;
-    bool WriteWord(uint32_t address, uint16_t value) override;
-    uint32_t ReadPointer(uint32_t address) override;
-    uint32_t LogicalToPhysical(uint32_t logical) override;
     bool PhysicalToLogical(uint32_t physical, uint16_t* logical) override;
-    uint32_t ReadLong(uint32_t address) override;
-    bool WriteLong(uint32_t address, uint32_t value) override;
-    bool ReadBlock(uint32_t address, uint8_t* buffer, uint32_t count) override;
-    bool WriteBlock(uint32_t address, const uint8_t* data, uint32_t count) override;
     bool FillMemory(uint32_t address, uint32_t count, uint8_t value) override;
     uint16_t ReadInternalIO(uint16_t port) override;
     bool WriteInternalIO(uint16_t port, uint8_t value) override;
-    uint16_t ReadExternalIO(uint16_t port) override;
-    bool WriteExternalIO(uint16_t port, uint8_t value) override;
-    bool ReadRegisters() override;
-    bool WriteRegisters() override;
-    uint32_t ReadReturnAddress(int offset, bool far) override;
-    uint32_t VariableAddress(const LocationRecord* location) override;
-    uint32_t GetPCPhysical() override;
-    uint16_t GetPC() override;
-    bool SetPC(uint16_t pc) override;
-    uint16_t GetSP() override;
-    uint32_t GetSPPhysical() override;
-    void SetSP(uint16_t sp) override;
-    uint32_t GetFramePhysical() override;
     uint16_t GetRegister(int index) override;
 
     // Run control and breakpoints.
@@ -63,40 +40,25 @@ public:
     bool RemoveBreakpoints() override;
 
     // Identity and the rest.
-    int Disassemble(const uint8_t* code, char* text, size_t capacity, uint32_t address,
-                    InstructionInfo* info) override;
-    int Assemble(const char* text, uint8_t* out, uint32_t address) override;
-    // The result buffer holds resultCapacity bytes (0: as many as a reply can carry, 1025).
-    bool CallFunction(const uint8_t* arguments, int length, uint8_t* result,
-                      size_t resultCapacity = 0) override;
     bool ResetTarget() override;
     std::string CpuName() override;
-    std::string TargetName() override { return CpuName(); }
-    std::string TargetSuffix() override;
-    const char* RateText(int index) override;
-    bool ShowBreakError() override;
-    bool CanProgramFlash() override { return true; }
 
     uint8_t registerImage[30] = {};
     uint8_t previousImage[30] = {};
     uint8_t backStepRing[32][30] = {};
-    uint32_t kernelEnd = 0;
-    std::atomic<uint8_t> cpuId{0xFF};
-    std::atomic<uint8_t> cpuRevision{0xFF};
     uint16_t boardId = 0;
 
+protected:
+    const InstructionSet& Instructions() const override;
+
 private:
-    bool KernelGuard(uint32_t address, uint32_t count, bool block);
     bool Closing() const;
-    bool Running() const;
     void FindIdBlock();
     bool Launch(uint16_t pc, uint32_t breakpoint1, uint32_t breakpoint2);
     bool CarryOut(uint16_t pc, const uint8_t* code, int length, const InstructionInfo& info);
     void Push(uint16_t word);
     uint16_t WordAt(uint16_t logical);
     uint8_t Flags() const { return registerImage[18]; }
-    void PutWord(int offset, uint16_t value);
-    uint16_t Word(int offset) const;
     bool GetImage(bool loader, std::vector<uint8_t>& image);
     void Status(const std::string& text);
     void UpdateMenus(int state);

@@ -366,16 +366,3 @@ uint32_t InterfaceRabbit::BranchTarget(const InstructionInfo* info) {
 }
 
 bool InterfaceRabbit::StepInFlash(bool) { return debugger && debugger->flashDebug.load(); }
-
-bool InterfaceRabbit::ShowBreakError() {
-    // Asked from whatever thread stops the target; dialogs belong to the user-interface thread.
-    int answer = 0;
-    WApplication::Invoke(
-        [&] {
-            BreakError dialog(ravel::stringText(164));
-            dialog.Create(debugger ? debugger->mainWindow : nullptr);
-            answer = dialog.GetReturnValue();
-        },
-        true);
-    return answer != 0;
-}

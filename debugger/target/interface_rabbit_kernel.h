@@ -1,0 +1,110 @@
+#pragma once
+// What the Rabbit target interfaces have in common: boards whose debug kernel the host downloads
+// and then talks to with the packet protocol. The kernel's memory, I/O and register commands, its
+// protected area, the segment MMU and the identity operations live here; each processor family
+// gives the layout of its register image, the rules its kernel keeps and its instruction set.
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "debugger/target/target_interface.h"
+
+struct InstructionSet;
+
+// Where a family's register image keeps what the shared operations use.
+struct RabbitImageLayout {
+    int size;
+    int ix, sp, pc;              // words
+    int segSize;                 // SEGSIZE
+    int stackSeg, dataSeg, xpc;  // the segment registers and XPC
+    bool wideSegments;           // the segment registers and XPC are words, not bytes
+    uint32_t physicalMask;       // 0: the process-wide mask
+};
+
+// Where the families' kernels differ in what they let the host do.
+struct RabbitKernelRules {
+    bool blockAtEndInKernel;    // a block write that starts at kernelEnd counts as one into it
+    bool unknownEndRefuses;     // a kernel end that reads 0 refuses every write below it
+    uint32_t writePiece;        // the largest block of one write command; 0: any
+    const char* registerWords;  // message 501's words for a register write while running
+    bool refusalAnswersBox;     // a refusal while running answers what the message box returned
+};
+
+class RabbitKernelInterface : public TargetInterface {
+public:
+    ~RabbitKernelInterface() override;
+
+    // Memory, I/O, registers.
+    uint8_t ReadByte(uint32_t address, bool* failed = nullptr) override;
+    bool WriteByte(uint32_t address, uint8_t value) override;
+    uint16_t ReadWord(uint32_t address) override;
+    bool WriteWord(uint32_t address, uint16_t value) override;
+    uint32_t ReadPointer(uint32_t address) override;
+    uint32_t LogicalToPhysical(uint32_t logical) override;
+    uint32_t ReadLong(uint32_t address) override;
+    bool WriteLong(uint32_t address, uint32_t value) override;
+    bool ReadBlock(uint32_t address, uint8_t* buffer, uint32_t count) override;
+    bool WriteBlock(uint32_t address, const uint8_t* data, uint32_t count) override;
+    uint16_t ReadInternalIO(uint16_t port) override;
+    bool WriteInternalIO(uint16_t port, uint8_t value) override;
+    uint16_t ReadExternalIO(uint16_t port) override;
+    bool WriteExternalIO(uint16_t port, uint8_t value) override;
+    bool ReadRegisters() override;
+    bool WriteRegisters() override;
+    uint32_t ReadReturnAddress(int offset, bool far) override;
+    uint32_t VariableAddress(const LocationRecord* location) override;
+    uint32_t GetPCPhysical() override;
+    uint16_t GetPC() override;
+    bool SetPC(uint16_t pc) override;
+    uint16_t GetSP() override;
+    uint32_t GetSPPhysical() override;
+    void SetSP(uint16_t sp) override;
+    uint32_t GetFramePhysical() override;
+
+    // Identity and the rest.
+    int Disassemble(const uint8_t* code, char* text, size_t capacity, uint32_t address,
+                    InstructionInfo* info) override;
+    int Assemble(const char* text, uint8_t* out, uint32_t address) override;
+    // The result buffer holds resultCapacity bytes (0: as many as a reply can carry, 1025).
+    bool CallFunction(const uint8_t* arguments, int length, uint8_t* result,
+                      size_t resultCapacity = 0) override;
+    std::string TargetName() override { return CpuName(); }
+    std::string TargetSuffix() override;
+    const char* RateText(int index) override;
+    bool ShowBreakError() override;
+    bool CanProgramFlash() override { return true; }
+
+    uint32_t kernelEnd = 0;
+    std::atomic<uint8_t> cpuId{0xFF};
+    std::atomic<uint8_t> cpuRevision{0xFF};
+
+protected:
+    RabbitKernelInterface(Debugger* owner, const RabbitImageLayout& layout,
+                          const RabbitKernelRules& rules);
+    // The family's images: the current one, the one before the last change and the back-step
+    // ring of 32.
+    void BindImages(uint8_t* image, uint8_t* previous, uint8_t* ring);
+
+    virtual const InstructionSet& Instructions() const = 0;
+    // The routine call's time-out; false refuses the call.
+    virtual bool CallTimeout(uint32_t* milliseconds);
+
+    bool Running() const;
+    uint16_t Word(int offset) const;
+    void PutWord(int offset, uint16_t value);
+    // A segment register or XPC of the image.
+    uint32_t Segment(int offset) const;
+    void ReadKernelEnd();
+    // Refuses (with message 526) a write into the kernel; true when refused. A refusal is a
+    // failure to the caller, so that it never believes the kernel's memory changed.
+    bool KernelGuard(uint32_t address, uint32_t count, bool block);
+    // The refusal of an operation while the program runs (message 501).
+    bool RefuseWhileRunning(const char* what);
+    // Writes the reset image and clears the peripheral ports; the last port write's result.
+    bool ResetIOPorts();
+
+    const RabbitImageLayout layout_;
+    const RabbitKernelRules rules_;
+    uint8_t* previous_ = nullptr;
+    uint8_t* ring_ = nullptr;
+};

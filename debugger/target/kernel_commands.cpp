@@ -1,0 +1,314 @@
+// The packet commands shared by the kernel-protocol target interfaces.
+#include "debugger/target/kernel_commands.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "debugger/core/debugger.h"
+#include "debugger/core/value.h"
+#include "debugger/target/comm_error.h"
+#include "debugger/target/disassembler.h"
+#include "debugger/target/strings.h"
+#include "debugger/target/target_interface.h"
+#include "platform/ui/application.h"
+
+namespace kernelcmd {
+
+namespace {
+
+using Locked = TargetInterface::Locked;
+
+const char* const kRates[] = {"460800", "403200", "384000", "345600", "230400",
+                              "115200", "57600",  "38400",  "19200"};
+
+void put24(std::vector<uint8_t>& out, uint32_t a) {
+    out.insert(out.end(), {static_cast<uint8_t>(a), static_cast<uint8_t>(a >> 8),
+                           static_cast<uint8_t>(a >> 16)});
+}
+
+// A read of the value at an address: the reply's data, or none on failure or a short reply.
+bool readValue(TargetInterface& target, uint8_t command, uint32_t address, uint16_t size,
+               DebugReply& reply) {
+    uint8_t request[4];
+    put32(request, address);
+    Locked lock(target);
+    return target.debugger && target.debugger->TransferPacket(command, request, 4, &reply) == 0 &&
+           reply.length >= size;
+}
+
+bool send(TargetInterface& target, uint8_t command, const uint8_t* request, int length) {
+    Locked lock(target);
+    return !target.debugger || target.debugger->SendPacket(command, request, length) != 0;
+}
+
+// What the disassembler asks of the target.
+class TargetDisassemblyHost : public DisassemblyHost {
+public:
+    explicit TargetDisassemblyHost(TargetInterface& target) : target_(target) {
+        addressDigits = targetAddressFormat.addressDigits;
+        logicalMask = targetAddressFormat.logicalMask;
+        physicalMask = targetAddressFormat.physicalMask;
+    }
+    uint32_t LogicalToPhysical(uint32_t logical) override {
+        return target_.LogicalToPhysical(logical);
+    }
+    std::string SymbolAt(uint32_t physical, bool fileStatic) override {
+        if (fileStatic || !target_.debugger) return "";
+        const char* name = target_.debugger->GetSymbol(physical);
+        return name ? name : "";
+    }
+    bool ValueOf(const std::string& name, uint32_t& result) override {
+        value v{};
+        if (!target_.GetRegisterByName(name.c_str(), &v)) return false;
+        result = static_cast<uint32_t>(v.v);
+        return true;
+    }
+
+private:
+    TargetInterface& target_;
+};
+
+}  // namespace
+
+uint8_t readByte(TargetInterface& target, uint32_t address, bool* failed) {
+    if (failed) *failed = false;
+    DebugReply reply;
+    if (!readValue(target, 0x37, address, 0, reply)) {
+        if (failed) *failed = true;
+        return 0;
+    }
+    return reply.code;
+}
+
+uint16_t readWord(TargetInterface& target, uint32_t address) {
+    DebugReply reply;
+    if (!readValue(target, 0x38, address, 2, reply)) return 0;
+    return static_cast<uint16_t>(reply.data[0] | reply.data[1] << 8);
+}
+
+uint32_t readLong(TargetInterface& target, uint32_t address) {
+    DebugReply reply;
+    if (!readValue(target, 0x39, address, 4, reply)) return 0;
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v |= uint32_t{reply.data[i]} << (8 * i);
+    return v;
+}
+
+uint32_t readPointer(TargetInterface& target, uint32_t address) {
+    DebugReply reply;
+    if (!readValue(target, 0x38, address, 2, reply)) return 0;
+    return target.LogicalToPhysical(static_cast<uint16_t>(reply.data[0] | reply.data[1] << 8));
+}
+
+bool writeByte(TargetInterface& target, uint32_t address, uint8_t value) {
+    uint8_t request[5];
+    put32(request, address);
+    request[4] = value;
+    return send(target, 0x3B, request, 5);
+}
+
+bool writeWord(TargetInterface& target, uint32_t address, uint16_t value) {
+    uint8_t request[6];
+    put32(request, address);
+    put16(request + 4, value);
+    return send(target, 0x3C, request, 6);
+}
+
+bool writeLong(TargetInterface& target, uint32_t address, uint32_t value) {
+    uint8_t request[8];
+    put32(request, address);
+    put32(request + 4, value);
+    return send(target, 0x3D, request, 8);
+}
+
+uint16_t readIO(TargetInterface& target, uint8_t command, uint16_t port, int width) {
+    uint8_t request[2];
+    put16(request, port);
+    DebugReply reply;
+    Locked lock(target);
+    if (!target.debugger || target.debugger->TransferPacket(command, request, 2, &reply) != 0 ||
+        reply.length < width)
+        return 0;
+    return width == 1 ? reply.data[0] : static_cast<uint16_t>(reply.data[0] | reply.data[1] << 8);
+}
+
+bool writeIO(TargetInterface& target, uint8_t command, uint16_t port, uint8_t value) {
+    uint8_t request[3];
+    put16(request, port);
+    request[2] = value;
+    return send(target, command, request, 3);
+}
+
+bool readBlock(TargetInterface& target, uint32_t address, uint8_t* buffer, uint32_t count,
+               uint32_t piece) {
+    Locked lock(target);
+    while (count > 0) {
+        uint32_t n = std::min(count, piece);
+        uint8_t request[10] = {};
+        put32(request, address);
+        put32(request + 4, n);
+        if (!target.debugger || target.debugger->ReadBlock(request, 10, buffer, n) != 0)
+            return true;
+        address += n;
+        buffer += n;
+        count -= n;
+    }
+    return false;
+}
+
+bool writeBlock(TargetInterface& target, uint32_t address, const uint8_t* data, uint32_t count) {
+    uint8_t request[11] = {};
+    put32(request, address);
+    put32(request + 4, count);
+    request[8] = 1;
+    Locked lock(target);
+    return !target.debugger || target.debugger->WriteBlock(request, data, count) != 0;
+}
+
+bool sendFill(TargetInterface& target, uint32_t address, uint32_t count, uint8_t value,
+              bool* noAnswer) {
+    uint8_t request[10];
+    put32(request, address);
+    put32(request + 4, count);
+    request[8] = 2;
+    request[9] = value;
+    Locked lock(target);
+    if (target.SendCommand(0x28, request, 10) != 0) return true;
+    uint8_t done = 0;
+    bool none = target.GetByteWait(&done, 10000);
+    if (noAnswer) *noAnswer = none;
+    return false;
+}
+
+bool insertBreakpoints(TargetInterface& target) {
+    Debugger* debugger = target.debugger;
+    if (!debugger) return false;
+    TSWBreakPointList& list = debugger->swBreakpoints;
+    if (list.Count() == 0) return false;
+    Locked lock(target);
+    for (size_t first = 0; first < list.Count(); first += 84) {
+        size_t n = std::min<size_t>(84, list.Count() - first);
+        std::vector<uint8_t> request = {static_cast<uint8_t>(n)};
+        for (size_t i = 0; i < n; ++i) put24(request, list[first + i].address);
+        DebugReply reply;
+        // A reply shorter than the packet would leave breakpoints without their saved byte:
+        // such a packet counts as not planted.
+        if (debugger->TransferPacket(0x2B, request.data(), static_cast<int>(request.size()),
+                                     &reply) != 0 ||
+            reply.length < n)
+            continue;
+        for (size_t i = 0; i < n; ++i) {
+            list[first + i].replaced = reply.data[i];
+            list[first + i].planted = true;
+        }
+    }
+    return false;
+}
+
+bool removeBreakpoints(TargetInterface& target, bool plantedOnly) {
+    Debugger* debugger = target.debugger;
+    if (!debugger) return false;
+    TSWBreakPointList& list = debugger->swBreakpoints;
+    if (list.Count() == 0) return false;
+    Locked lock(target);
+    // The saved byte of a breakpoint that never was planted is not the program's: writing it
+    // back would overwrite the program.
+    std::vector<size_t> sent;
+    for (size_t i = 0; i < list.Count(); ++i)
+        if (!plantedOnly || list[i].planted) sent.push_back(i);
+    for (size_t first = 0; first < sent.size(); first += 63) {
+        size_t n = std::min<size_t>(63, sent.size() - first);
+        std::vector<uint8_t> request = {static_cast<uint8_t>(n)};
+        for (size_t i = 0; i < n; ++i) {
+            const TSWBreakPoint& b = list[sent[first + i]];
+            put24(request, b.address);
+            request.push_back(b.replaced);
+        }
+        // Only a removal that reached the kernel clears the marks.
+        if (debugger->SendPacket(0x2E, request.data(), static_cast<int>(request.size())) != 0)
+            continue;
+        for (size_t i = 0; i < n; ++i) list[sent[first + i]].planted = false;
+    }
+    return false;
+}
+
+void endRun(TargetInterface& target, bool startLifted) {
+    Debugger* debugger = target.debugger;
+    Locked lock(target);
+    debugger->SetRunning(false);
+    if (debugger->softwareBreakpoints.load()) target.RemoveBreakpoints();
+    if (startLifted) target.SetExecBreakpoint(target.runStartAddress);
+    for (uint32_t b : target.runBreakpoints)
+        if (b != 0xFFFFFFFF && !Breakpoint::FindAtAddress(b)) target.ClearBreakpoint(b);
+}
+
+bool callFunction(TargetInterface& target, const uint8_t* arguments, int length, uint8_t* result,
+                  size_t capacity, uint32_t timeout) {
+    DebugReply& reply = target.replyRecord;
+    if (target.Transact(0x1A, arguments, static_cast<uint16_t>(length), &reply, timeout) != 0)
+        return true;
+    if (result) {
+        size_t room = capacity ? capacity : sizeof reply.data;
+        result[0] = 0;
+        std::memcpy(result, reply.data, std::min({size_t{reply.length}, room, sizeof reply.data}));
+    }
+    return false;
+}
+
+uint32_t variableAddress(TargetInterface& target, const LocationRecord* location) {
+    if (!location) return 0;
+    switch (location->storageClass) {
+    case 0: return location->value;
+    case 1:
+    case 2: {
+        Debugger* debugger = target.debugger;
+        int mode = debugger && debugger->debugInfo ? debugger->debugInfo->frameMode : 0;
+        if (mode == 0) return target.GetFramePhysical() + location->value;
+        if (mode == 1) return target.GetSPPhysical() + location->value;
+        return 0;
+    }
+    default: return 0;
+    }
+}
+
+uint32_t farReturnAddress(uint32_t value) {
+    uint32_t low = value & 0xFFFF;
+    return low >= 0xE000 ? (((value & 0xFF0000) >> 4) + low) & 0xFFFFF : low;
+}
+
+const char* kernelRateText(int index) {
+    if (index < 0 || index > 8) return nullptr;
+    return kRates[index];
+}
+
+std::string flashSuffix(const TargetInterface& target) {
+    return target.debugger && target.debugger->flashDebug.load() ? " (Flash)" : "";
+}
+
+bool showBreakError(TargetInterface& target) {
+    // Asked from whatever thread stops the target; dialogs belong to the user-interface thread.
+    int answer = 0;
+    WApplication::Invoke(
+        [&] {
+            BreakError dialog(ravel::stringText(164));
+            dialog.Create(target.debugger ? target.debugger->mainWindow : nullptr);
+            answer = dialog.GetReturnValue();
+        },
+        true);
+    return answer != 0;
+}
+
+int disassemble(TargetInterface& target, const InstructionSet& set, const uint8_t* code, char* text,
+                size_t capacity, uint32_t address, InstructionInfo* info) {
+    TargetDisassemblyHost host(target);
+    return disassembleInstruction(set, host, code, text, capacity, address, info);
+}
+
+int assemble(TargetInterface& target, const InstructionSet& set, const char* text, uint8_t* out,
+             uint32_t address) {
+    TargetDisassemblyHost host(target);
+    return assembleLine(set, host, text, out, address);
+}
+
+}  // namespace kernelcmd
