@@ -95,6 +95,13 @@ public:
         return d && d->interface && Live() && d->interface->SetPC(uint16_t(logical));
     }
     void ShowError(int id) override { displayError(id); }
+    void AddWatch(const std::string& expression) override {
+        if (Debugger* d = get()) d->AddWatch(expression);
+    }
+    bool Evaluate(std::string& text) override {
+        Debugger* d = get();
+        return d && d->EvalExpression(text, 510);
+    }
     std::string BreakText() override {
         Debugger* d = get();
         if (!d || !Debugging()) return std::string();

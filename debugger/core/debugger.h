@@ -159,6 +159,11 @@ public:
     // The source path of the module at that list position; null outside the list.
     std::string* GetSourceName(int index);
     bool SourceLineHasDebugInfo(const char* file, int line, unsigned* address);
+    // The editor's value tips and watches (watch_list.cpp). EvalExpression replaces the text with
+    // its value text (at most `limit` characters); false when it has none. AddWatch opens the
+    // watch view through the IDE and adds the expression to the session's watch list.
+    bool EvalExpression(std::string& text, int limit);
+    void AddWatch(const std::string& expression);
 
     // Sends a registered message to the IDE's main window (0 without one).
     intptr_t SendToMain(const char* message, intptr_t wParam, intptr_t lParam);

@@ -80,6 +80,20 @@ void Drag(WWindow& window, const std::vector<WPoint>& points) {
     send(QEvent::MouseButtonRelease, points.back(), Qt::LeftButton, Qt::NoButton);
 }
 
+void Hover(WWindow& window, WPoint point) {
+    QWidget* target = mouseTarget(window);
+    if (!target) return;
+    QPointF local(point.x, point.y);
+    QMouseEvent e(QEvent::MouseMove, local, target->mapToGlobal(local), Qt::NoButton,
+                  Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &e);
+}
+
+std::string ToolTipOf(WWindow& window) {
+    QWidget* w = window.GetWidget();
+    return w ? w->toolTip().toStdString() : std::string();
+}
+
 void ClickHeading(WWindow& tree, int column) {
     auto* view = qobject_cast<QTreeView*>(tree.GetWidget());
     if (!view || view->isHeaderHidden()) return;

@@ -27,6 +27,10 @@ void RightClick(WWindow& window, WPoint point);
 // Presses the left button at one point, moves with it held through the others, releases at the
 // last.
 void Drag(WWindow& window, const std::vector<WPoint>& points);
+// Moves the mouse over a point of the window with no button held.
+void Hover(WWindow& window, WPoint point);
+// The tool tip the window shows now (empty: none).
+std::string ToolTipOf(WWindow& window);
 // Turns the mouse wheel over a point of the window (120 per notch, positive away from the user).
 void Wheel(WWindow& window, WPoint point, int delta);
 // Clicks the title of a heading column of a tree view.

@@ -8,7 +8,9 @@
 #include "editor/editor_window.h"
 #include "ide_frame.h"
 #include "debugger/core/debug_info.h"
+#include "debugger/core/watch_list.h"
 #include "tests/debugger/target/board_session_fixture.h"
+#include "tests/debugger/target/debug_program.h"
 
 namespace {
 
@@ -57,7 +59,8 @@ const char* kSource =
     "    hl++;\n"
     "}\n";
 
-// The IDE's frame: it hands the debugger's breakpoint marks and source lines to the editors.
+// The IDE's frame: it hands the debugger's breakpoint marks, source lines and states to the
+// editors.
 class SourceViewFrame : public IdeFrame {
 public:
     SourceViewFrame() {
@@ -75,6 +78,12 @@ public:
                 if (d.message == platform::registerWindowMessage("CMDeditorFindReplace")) {
                     Editor::FindReplaceEditor(reinterpret_cast<const char*>(d.wParam),
                                               long(d.lParam));
+                    return true;
+                }
+                // A stop switches the editors' debug functions on again.
+                if (d.message == platform::registerWindowMessage("CMDupdateMenus") &&
+                    (d.wParam == 1 || d.wParam == 6)) {
+                    Editor::EnableDebugFunctions(true);
                     return true;
                 }
                 if (d.message == platform::registerWindowMessage("CMDgetTopEditorZOrder")) {
@@ -191,6 +200,125 @@ TEST_F(EditorOnBoard, BreakpointAndProgramCounterMarksFollowTheDebugger) {
     Editor::EnableDebugFunctions(false);
     EXPECT_EQ(Editor::pcEditor, nullptr);
     EXPECT_FALSE(editor->ToolbarShown(true));
+}
+
+// A program built for debugging, loaded and stopped at a breakpoint set in its editor: the value
+// tips show what the board holds, and a watch goes to the session's watch list.
+const char kTipsMain[] =
+    "int total;\n"                          // 1
+    "int counts[3];\n"                      // 2
+    "int main(void) {\n"                    // 3
+    "    int i;\n"                          // 4
+    "    for (i = 0; i < 3; i++)\n"         // 5
+    "        counts[i] = i * 2;\n"          // 6
+    "    total = counts[2] + 4;\n"          // 7
+    "    /* frame at SP+2, HL free */\n"    // 8
+    "    return total;\n"                   // 9
+    "}\n";                                  // 10
+
+class EditorOnBuiltProgram : public ravel_test::BoardSession {
+protected:
+    void SetUp() override {
+        BoardSession::SetUp();
+        useDebuggerLibrary();
+        static const std::string error =
+            ravel_test::buildDebugProgram("tips", {{"main.c", kTipsMain}}, "tips");
+        ASSERT_EQ(error, "");
+        ASSERT_EQ(connectToRunningKernel(), kConnected);
+        ASSERT_TRUE(frame.Create("Orvane", 900, 600));
+        frame.Show();
+        debugger->mainWindow = &frame;
+        debugger->Load((std::filesystem::current_path() / "tips/tips").string(), kLoadAll);
+        ASSERT_TRUE(waitFor([&] { return !debugger->Loading(); }, 30000));
+        ASSERT_TRUE(debugger->debugInfoLoaded.load()) << ::testing::PrintToString(boxTexts());
+        ASSERT_TRUE(stopped());
+        std::string path = "tips/main.c";
+        ASSERT_EQ(Editor::OpenEditor(editor, &frame, path, 0, true), 1);
+        Editor::EnableDebugFunctions(true);
+        wtesting::ProcessEvents();
+    }
+    void TearDown() override {
+        wtesting::ProcessEvents();
+        for (Editor* e : std::vector<Editor*>(Editor::editorList)) {
+            e->Destroy();
+            delete e;
+        }
+        WatchList::DeleteAll();
+        BoardSession::TearDown();
+    }
+    bool stopped() {
+        bool done = waitFor(
+            [&] { return !debugger->running.load() && !debugger->monitorThread.IsActive(); }, 5000);
+        wtesting::ProcessEvents();
+        return done;
+    }
+    // The tip that the mouse over a column of a line brings up.
+    std::string tipAt(long line, int column) {
+        TarnwickEditor* t = editor->engine();
+        WWindow* area = wtesting::FindByName(*editor, "_edit");
+        if (!area) return "no edit area";
+        // From outside the square of the last tip, which keeps its text while the mouse is in it.
+        WRect r = area->GetClientRectangle();
+        wtesting::Hover(*area, {r.w - 1, r.h - 1});
+        wtesting::Hover(*area, {t->gutterWidth + column * t->charWidth + t->charWidth / 2,
+                                int(line - t->firstLine - 1) * t->rowHeight + t->rowHeight / 2});
+        return wtesting::ToolTipOf(*area);
+    }
+    static std::string word(unsigned v) {
+        char text[40];
+        std::snprintf(text, sizeof text, "%u 0x%.4X", v & 0xFFFF, v & 0xFFFF);
+        return text;
+    }
+    SourceViewFrame frame;
+    Editor* editor = nullptr;
+};
+
+TEST_F(EditorOnBuiltProgram, ValueTipsAndWatchesAtABreakpoint) {
+    ASSERT_TRUE(editor->DebugSource());
+    editor->engine()->GotoLine(9, 1);
+    editor->Key(VK_F2, 0);
+    ASSERT_EQ(Breakpoint::Count(), 1u);
+    editor->ToolButton(true, 105)->Click();
+    ASSERT_TRUE(stopped());
+    ASSERT_NE(editor->engine()->FindBookmark(kPcMark, 9), nullptr);
+    unsigned sp = target->GetSP();
+
+    // The word under the mouse, in decimal and hexadecimal; a number or a name the program does
+    // not know has no tip.
+    EXPECT_EQ(tipAt(8, 16), "SP = " + word(sp));
+    EXPECT_EQ(tipAt(8, 19), "");
+    EXPECT_EQ(tipAt(2, 11), "");
+    EXPECT_EQ(tipAt(8, 8), "");
+    // Inside the selection, the selected expression.
+    editor->engine()->SetBlock(16, 8, 20, 8);
+    EXPECT_EQ(tipAt(8, 19), "SP+2 = " + word(sp + 2));
+    editor->Invalidate();
+    EXPECT_TRUE(wtesting::SaveImage(
+        *editor, std::string(ORVANE_TEST_OUTPUT_DIR) + "/editor-board-value-tip.png"));
+    editor->engine()->Command(EditCommand::BlockHide, 0);
+    // While the program runs nothing is read.
+    debugger->Run();
+    EXPECT_EQ(tipAt(8, 16), "");
+    debugger->Stop(true, true);
+    ASSERT_TRUE(stopped());
+
+    // A watch on the word at the cursor: the IDE is asked for the watch view and the session
+    // keeps the expression once; one that does not parse is refused.
+    for (int twice = 0; twice < 2; ++twice) {
+        editor->engine()->GotoPosition(23, 8, 0);
+        editor->PopupMenu()->FindItem(10004)->Click();
+    }
+    std::vector<intptr_t> views;
+    for (const auto& m : frame.messages)
+        if (m.name == "CMDopenDebugWindow") views.push_back(m.wParam);
+    EXPECT_EQ(views, (std::vector<intptr_t>{14, 14}));
+    ASSERT_EQ(WatchList::Watches().size(), 1u);
+    EXPECT_EQ(WatchList::Watches()[0]->expression, "HL");
+    EXPECT_EQ(WatchList::Watches()[0]->format, unsigned(kFormatDecimal));
+    EXPECT_TRUE(boxes.empty()) << "tips and watches of good names ask nothing";
+    debugger->AddWatch("SP+");
+    EXPECT_EQ(WatchList::Watches().size(), 1u);
+    EXPECT_TRUE(sawBox("Illegal C expression syntax"));
 }
 
 }  // namespace

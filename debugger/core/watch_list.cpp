@@ -1,0 +1,54 @@
+#include "debugger/core/watch_list.h"
+
+#include "debugger/core/debugger.h"
+#include "debugger/core/expression.h"
+
+std::vector<std::unique_ptr<Watch>>& WatchList::Watches() {
+    static std::vector<std::unique_ptr<Watch>> list;
+    return list;
+}
+
+Watch* WatchList::Find(const std::string& expression) {
+    for (const std::unique_ptr<Watch>& w : Watches())
+        if (w->expression == expression) return w.get();
+    return nullptr;
+}
+
+bool WatchList::Add(const std::string& expression) {
+    if (expression.empty() || Find(expression)) return false;
+    value parsed;
+    if (evaluateInput(expression.c_str(), parsed, true, true)) return false;
+    // The view makes the inspector when it shows the watch: the list keeps no pointers into the
+    // loaded debug information, which an unload replaces.
+    Watches().push_back(std::make_unique<Watch>(expression, true));
+    return true;
+}
+
+void WatchList::DeleteAll() { Watches().clear(); }
+
+bool WatchList::EvaluateExpression(std::string& text, int limit) {
+    value v;
+    if (!evaluateWatch(text.c_str(), v)) return false;
+    std::unique_ptr<Inspect> inspector(
+        createInspector(v, kFormatDecimal | kFormatHex, text, kStringsWithPointer));
+    if (!inspector) return false;
+    size_t saved = inspectTextLimit;
+    inspectTextLimit = limit > 0 ? size_t(limit) : saved;
+    // The evaluator has read a value of a base type already, and an operator's result lies at
+    // no address: read again, `table[2] + 1` would show the element.
+    if (v.type >= kTypeDerived) inspector->Read();
+    std::string shown = inspector->Text();
+    inspectTextLimit = saved;
+    if (limit > 0 && shown.size() > size_t(limit)) shown.resize(size_t(limit));
+    text = shown;
+    return true;
+}
+
+bool Debugger::EvalExpression(std::string& text, int limit) {
+    return WatchList::EvaluateExpression(text, limit);
+}
+
+void Debugger::AddWatch(const std::string& expression) {
+    SendToMain("CMDOpenDebugWindow", 14, 0);
+    WatchList::Add(expression);
+}
