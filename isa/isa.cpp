@@ -403,17 +403,18 @@ Encoding encode(const Form& f, const Operand ops[2], uint32_t end) {
             e.bytes.push_back(static_cast<uint8_t>(disp >> 8));
             break;
         }
-        case 'p':
-        case 'f': {
+        case 'p': {
             // XPC = (A - 0xE000) >> 12, address = (A & 0x0FFF) | 0xE000.
             uint32_t addr = (v & 0x0FFF) | 0xE000;
             uint32_t xpc = (v - 0xE000) >> 12;
             e.bytes.push_back(static_cast<uint8_t>(addr));
             e.bytes.push_back(static_cast<uint8_t>(addr >> 8));
             e.bytes.push_back(static_cast<uint8_t>(xpc));
-            if (t.kind == 'f') e.bytes.push_back(static_cast<uint8_t>((xpc >> 8) & 0x0F));
             break;
         }
+        case 'f':  // XPC << 16 | address, as written
+            for (int i : {0, 8, 16, 24}) e.bytes.push_back(static_cast<uint8_t>(v >> i));
+            break;
         case 't':
         case 'l':
             for (int i = 0; i < t.size; ++i) e.bytes.push_back(static_cast<uint8_t>(v >> (8 * i)));
@@ -587,12 +588,9 @@ Decoded decode(const Description& d, const uint8_t* code, size_t n, Cpu cpu, uin
                         o.value = (static_cast<uint32_t>(p[2]) << 12) +
                                   static_cast<uint32_t>(p[0] | p[1] << 8);
                         break;
-                    case 'f':
-                        o.value = (static_cast<uint32_t>(p[2] | p[3] << 8) << 12) +
-                                  static_cast<uint32_t>(p[0] | p[1] << 8);
-                        break;
                     case 't':
                     case 'l':
+                    case 'f':
                         o.value = 0;
                         for (int i = t.size - 1; i >= 0; --i) o.value = o.value << 8 | p[i];
                         break;
@@ -652,7 +650,7 @@ std::string operandText(const Pattern& p, const Operand& o, char kind) {
         case 'e':
         case 'E': return hex(o.value & 0xFFFF, 4);
         case 'p': return hex(o.value & 0xFFFFF, 5);
-        case 'f': return hex(o.value & 0xFFFFFF, 6);
+        case 'f': return hex(o.value >> 16, 4) + ":" + hex(o.value & 0xFFFF, 4);
         case 'l': return hex(o.value, 8);
         default: return hex(o.value & 0xFF, 2);
         }

@@ -334,29 +334,45 @@ int assembleLine(const InstructionSet& set, DisassemblyHost& host, const char* t
         }
         const OpcodeEntry* chosen = nullptr;
         uint8_t chosenBytes[8] = {};
-        for (const OpcodeEntry* e : candidates) {
-            int wanted = (e->operand1 ? 1 : 0) + (e->operand2 ? 1 : 0);
-            if (wanted != count) continue;
-            if (prefixes + static_cast<int>(e->length) > 8) continue;
-            uint8_t bytes[8];
-            std::memcpy(bytes, e->bytes, sizeof bytes);
-            const uint32_t next = address + static_cast<uint32_t>(prefixes) + e->length;
-            bool ok = true, valued = false;
-            for (int i = 0; i < count && ok; ++i) {
-                Match m = matchOperand(host, operands[i],
-                                       set.patterns[i ? e->operand2 : e->operand1], bytes, next);
-                ok = m.ok;
-                valued = valued || m.valued;
-            }
-            if (!ok) continue;
-            if (!valued) {
+        auto choose = [&] {
+            for (const OpcodeEntry* e : candidates) {
+                int wanted = (e->operand1 ? 1 : 0) + (e->operand2 ? 1 : 0);
+                if (wanted != count) continue;
+                if (prefixes + static_cast<int>(e->length) > 8) continue;
+                uint8_t bytes[8];
+                std::memcpy(bytes, e->bytes, sizeof bytes);
+                const uint32_t next = address + static_cast<uint32_t>(prefixes) + e->length;
+                bool ok = true, valued = false;
+                for (int i = 0; i < count && ok; ++i) {
+                    Match m =
+                        matchOperand(host, operands[i], set.patterns[i ? e->operand2 : e->operand1],
+                                     bytes, next);
+                    ok = m.ok;
+                    valued = valued || m.valued;
+                }
+                if (!ok) continue;
+                if (!valued) {
+                    chosen = e;
+                    std::memcpy(chosenBytes, bytes, sizeof bytes);
+                    return;
+                }
+                if (chosen) return;  // the first candidate that needed a value
                 chosen = e;
                 std::memcpy(chosenBytes, bytes, sizeof bytes);
-                break;
             }
-            if (chosen) break;  // the first candidate that needed a value
-            chosen = e;
-            std::memcpy(chosenBytes, bytes, sizeof bytes);
+        };
+        choose();
+        static const char* const kAccumulator[] = {"ADC", "ADD", "AND", "CP",
+                                                   "OR",  "SBC", "SUB", "XOR"};
+        bool accumulator = false;
+        for (const char* m : kAccumulator) accumulator = accumulator || equalNoCase(mnemonic, m);
+        if (!chosen && count == 1 && accumulator) {
+            // An accumulator instruction written without its A ("sub b"), where the table spells
+            // each encoding once, with the A.
+            operands[1] = operands[0];
+            operands[0] = "A";
+            count = 2;
+            choose();
         }
         if (!chosen) return 0;
         std::memcpy(out, prefixBytes, static_cast<size_t>(prefixes));

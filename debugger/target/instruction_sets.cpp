@@ -24,6 +24,13 @@ const char* const kRabbitMnemonics[] = {
     "SLA",   "SRA",   "SRL",   "SUB",    "SURES", "SYSCALL", "UMA",  "UMS",  "XOR",   nullptr,
 };
 
+// The Rabbit 4000's own, after the Rabbit's.
+const char* const kRabbit4000Mnemonics[] = {
+    "CBM",      "CLR",  "CONVC", "CONVD",   "COPY",    "COPYR",  "DWJNZ",  "EXP",   "FLAG",
+    "FSYSCALL", "IBOX", "JRE",   "LDF",     "LDL",     "LLCALL", "LLJP",   "LLRET", "MULU",
+    "RLB",      "RRB",  "SBOX",  "SETSYSP", "SETUSRP", "SLL",    "SYSRET", "TEST",  nullptr,
+};
+
 const char* const kZ180Mnemonics[] = {
     "ADC",  "ADD",  "AND",   "BIT",  "CALL",  "CCF",  "CPDR", "CPD",   "CPIR", "CPI",
     "CPL",  "CP",   "DAA",   "DEC",  "DI",    "DJNZ", "EI",   "EXX",   "EX",   "HALT",
@@ -49,6 +56,17 @@ const char* const kRabbitPatterns[] = {
     "(*W3)", "A'",   "(IX+*B3)", "(IY+*B3)", "*B2",      "B'",       "C'",       "D'",
     "E'",    "H'",   "L'",       "(HL+*B3)", "IP",       "SU",       "10H",      "18H",
     "20H",   "28H",  "38H",      nullptr,
+};
+
+const char* const kRabbit4000Patterns[] = {
+    "JK",       "JKHL",     "BCDE",     "PW",       "PX",       "PY",      "PZ",      "!W2",
+    "JK'",      "GT",       "LT",       "GTU",      "*X2",      "*X1",     "HTR",     "(IX+A)",
+    "(IY+A)",   "(PW+*B1)", "(PX+*B1)", "(PY+*B1)", "(PZ+*B1)", "(PW+HL)", "(PX+HL)", "(PY+HL)",
+    "(PZ+HL)",  "(PW+*B2)", "(PX+*B2)", "(PY+*B2)", "(PZ+*B2)", "(SP+HL)", "(PW+BC)", "(PX+BC)",
+    "(PY+BC)",  "(PZ+BC)",  "LXPC",     "*L2",      "PW+DE",    "PX+DE",   "PY+DE",   "PZ+DE",
+    "PW+HL",    "PX+HL",    "PY+HL",    "PZ+HL",    "PW+IX",    "PX+IX",   "PY+IX",   "PZ+IX",
+    "PW+IY",    "PX+IY",    "PY+IY",    "PZ+IY",    "PW+*B2",   "PX+*B2",  "PY+*B2",  "PZ+*B2",
+    "(HTR+HL)", "(*T1)",    "(*T2)",    "(JKHL)",   "8",        nullptr,
 };
 
 const char* const kZ180Patterns[] = {
@@ -239,10 +257,11 @@ int altdOperand(const isa::Row& r) {
     return 0;
 }
 
-bool rabbitLacks(const isa::Row& r) {
+bool rabbitLacks(Family fam, const isa::Row& r) {
     const std::string& key = r.form->key;
     if (key == "EX|af|af" || key == "LJP|x|nn" || key == "LCALL|x|nn") return true;
-    if (key == "LD|r|r" && r.ops[0].reg == isa::R_E && r.ops[1].reg == isa::R_E)
+    if (fam == Family::Rabbit && key == "LD|r|r" && r.ops[0].reg == isa::R_E &&
+        r.ops[1].reg == isa::R_E)
         return true;  // IDET
     // only the one-byte LD (nn),HL
     return key == "LD|(nn)|rr" && r.ops[1].reg == isa::R_HL;
@@ -278,15 +297,18 @@ std::vector<Draft> drafts(Family fam) {
         if (rabbit) {
             int primed = altdOperand(r);
             if (primed >= 0) altdRows.push_back(altdOf(fam, r, primed));
-            if (rabbitLacks(r)) continue;
+            if (rabbitLacks(fam, r)) continue;
         }
         Draft base = draftOf(fam, r);
         const std::string& m = r.form->mnemonic;
         if (r.form->op[0].optional) {
+            // The Rabbit 4000's table spells each encoding once (the line assembler supplies a
+            // left-out A).
             Draft shortForm = base;
             shortForm.op1 = base.op2;
             shortForm.op2.clear();
-            out.push_back(shortForm);
+            bool onlyLong = fam == Family::Rabbit4000 && m != "XOR";
+            if (!onlyLong) out.push_back(shortForm);
             if (!(rabbit && m == "XOR")) out.push_back(base);
         } else if ((m == "CPL" || m == "NEG") && r.form->count == 0) {
             out.push_back(base);
@@ -368,6 +390,11 @@ InstructionSet build(Family fam) {
         bool z180Only =
             std::strcmp(patterns[i], "(*B2)") == 0 || std::strcmp(patterns[i], "*B2") == 0;
         if (fam != Family::Z80 || !z180Only) set.patterns.push_back(patterns[i]);
+    }
+    if (r4k) {
+        for (int i = 0; kRabbit4000Mnemonics[i]; ++i)
+            set.mnemonics.push_back(kRabbit4000Mnemonics[i]);
+        for (int i = 0; kRabbit4000Patterns[i]; ++i) set.patterns.push_back(kRabbit4000Patterns[i]);
     }
     std::vector<Draft> all = drafts(fam);
     // One row per spelling of an encoding.

@@ -23,8 +23,8 @@ std::string mnemonicOf(const std::string& text) {
 }
 
 // Decodes the bytes instruction by instruction and encodes each again.
-std::string roundTrip(const Row& r, isa::Cpu cpu, int& instructions, std::string& firstMnemonic) {
-    const isa::Description& d = isa::rabbit();
+std::string roundTrip(const isa::Description& d, const Row& r, isa::Cpu cpu, int& instructions,
+                      std::string& firstMnemonic) {
     const uint32_t base = 0x4000;
     size_t at = 0;
     instructions = 0;
@@ -46,17 +46,16 @@ std::string roundTrip(const Row& r, isa::Cpu cpu, int& instructions, std::string
     return "";
 }
 
-void checkTable(const char* name, isa::Cpu cpu) {
+void checkTable(const char* name, isa::Cpu cpu, const isa::Description& d = isa::rabbit()) {
     std::string file = test_support::referenceTable(name);
     ORVANE_REQUIRE_REFERENCE(file, name);
     std::vector<Row> rows = test_support::readReferenceRows(file);
     ASSERT_GT(rows.size(), 8000u);
-    const isa::Description& d = isa::rabbit();
     int failures = 0, single = 0;
     for (const Row& r : rows) {
         int n = 0;
         std::string mn;
-        std::string why = roundTrip(r, cpu, n, mn);
+        std::string why = roundTrip(d, r, cpu, n, mn);
         if (why.empty() && n == 1) {
             ++single;
             // Aliases of the other assembler name instructions by other words.
@@ -66,7 +65,8 @@ void checkTable(const char* name, isa::Cpu cpu) {
             // Two names for one encoding: on the 3000A 5B is IDET (LD E,E on the 2000); RLC and
             // RRC without operands are the other assembler's spellings of RLCA and RRCA.
             bool synonym = (r.text == "ld e, e" && mn == "IDET") ||
-                           (r.text == "rlc" && mn == "RLCA") || (r.text == "rrc" && mn == "RRCA");
+                           (r.text == "rlc" && mn == "RLCA") || (r.text == "rrc" && mn == "RRCA") ||
+                           (want == "CLR" && mn == "LD");  // its CLR x is LD x,0
             if (known && want != mn && !synonym) why = "decodes as " + mn;
         }
         if (!why.empty() && ++failures <= 20) ADD_FAILURE() << r.text << ": " << why;
@@ -83,6 +83,48 @@ TEST(RabbitDescription, EveryRabbit3000ARowDecodesAndEncodesBack) {
 
 TEST(RabbitDescription, EveryRabbit2000ARowDecodesAndEncodesBack) {
     checkTable("r2ka.tsv", isa::Cpu::Rabbit2000);
+}
+
+TEST(RabbitDescription, EveryRabbit4000RowDecodesAndEncodesBack) {
+    checkTable("r4k.tsv", isa::Cpu::Rabbit4000, isa::rabbit4000());
+}
+
+// The Rabbit 4000 set: the shared forms it encodes differently are not in it, and its own
+// operands print in the assembler's syntax.
+TEST(RabbitDescription, TheRabbit4000HasItsOwnEncodingsAndOperands) {
+    const isa::Description& d = isa::rabbit4000();
+    struct Case {
+        std::vector<uint8_t> bytes;
+        const char* text;
+    } cases[] = {
+        {{0x7F, 0x41}, "LD B,C"},
+        {{0x78}, "LD A,B"},
+        {{0x7F, 0x86}, "ADD A,(HL)"},
+        {{0x42}, "RL HL"},
+        {{0x6D, 0x1A}, "LD PW,(PX+HL)"},
+        {{0x85, 0xFE}, "LD HL,(PW-02H)"},
+        {{0x6D, 0x4C, 0x05}, "LD PX,PW+05H"},
+        {{0xDD, 0x0E, 0x80}, "LD BCDE,(PW-80H)"},
+        {{0x9A, 0x56, 0x34, 0x12}, "LDF A,(123456H)"},
+        {{0xED, 0x0C, 0x78, 0x56, 0x34, 0x12}, "LD PW,12345678H"},
+        {{0x87, 0x00, 0xE1, 0xF2, 0x0F}, "LLJP 0FF2H:0E100H"},
+        {{0xED, 0xC3, 0xFC, 0xFF}, "JRE NZ,4000H"},
+        {{0xFD, 0x4F}, "RLC 8,JKHL"},
+        {{0xED, 0xA4}, "FLAG GT,HL"},
+    };
+    for (const Case& c : cases) {
+        isa::Decoded insn =
+            isa::decode(d, c.bytes.data(), c.bytes.size(), isa::Cpu::Rabbit4000, 0x4000);
+        EXPECT_EQ(isa::print(insn), c.text);
+        EXPECT_EQ(insn.length, static_cast<int>(c.bytes.size())) << c.text;
+    }
+    // The 2000's one-byte ADD A,B is the 4000's LD HL,BC; neither set has the other's form.
+    const uint8_t add[] = {0x81};
+    EXPECT_EQ(isa::print(isa::decode(d, add, 1, isa::Cpu::Rabbit4000, 0)), "LD HL,BC");
+    EXPECT_EQ(isa::print(isa::decode(isa::rabbit(), add, 1, isa::Cpu::Rabbit3000A, 0)), "ADD A,C");
+    for (const isa::Form& f : d.forms) EXPECT_TRUE(isa::any(f.cpu & isa::Cpu::Rabbit4000)) << f.key;
+    for (const isa::Form& f : isa::rabbit().forms)
+        EXPECT_TRUE(isa::any(f.cpu & isa::cpus::kRabbit2000And3000A)) << f.key;
 }
 
 // What a Rabbit 2000 lacks the description does not decode for it, and the prefixes stand only

@@ -21,6 +21,7 @@ struct Sizes {
 TEST(InstructionSets, HaveTheirRowCountsPerLength) {
     const Sizes sizes[] = {
         {&rabbitInstructionSet(), 918 + 2, {260 + 2, 445, 104, 106, 3}, 69, 75},
+        {&rabbit4kInstructionSet(), 1421, {138, 848, 273, 125, 25, 12}, 95, 138},
         {&z180InstructionSet(), 838, {267, 371, 124, 76}, 77, 59},
         {&z80InstructionSet(), 805, {267, 354, 108, 76}, 67, 57},
     };

@@ -2,8 +2,11 @@
 // run control acts on, and the round trip of the reference table's rows the table holds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <regex>
+#include <sstream>
 
 #include "debugger/target/disassembler.h"
 #include "tests/support/reference_tables.h"
@@ -99,6 +102,26 @@ TEST(Rabbit4kDisassembler, ListingLinesPrefixesAndKinds) {
          " 004000  ED0C78563412  LD              PW,12345678",
          0},
         {{0x06, 0xFF}, 0x4000, 2, " 004000  06FF          LD              B,FF", 0},
+        {{0x78}, 0x4000, 1, " 004000  78            LD              A,B", 0},
+        {{0x7F, 0x80}, 0x4000, 2, " 004000  7F80          ADD             A,B", 0},
+        {{0x8D, 0xFE}, 0x4000, 2, " 004000  8DFE          LD              A,(PW+FE)", 0},
+        {{0x6D, 0x44}, 0x4000, 2, " 004000  6D44          LD              PX,PW+IX", 0},
+        {{0x6D, 0x9C, 0x10}, 0x4000, 3, " 004000  6D9C10        LD              PY,PX+10", 0},
+        {{0xDD, 0xCF, 0x04}, 0x4000, 3, " 004000  DDCF04        LD              (IX+04),BCDE", 0},
+        {{0xED, 0x0B, 0x56, 0x34, 0x12},
+         0x4000,
+         5,
+         " 004000  ED0B563412    LDF             (123456),BC",
+         0},
+        {{0x9A, 0x00, 0x00, 0x08},
+         0x4000,
+         4,
+         " 004000  9A000008      LDF             A,(080000)",
+         0},
+        {{0xFD, 0x4F}, 0x4000, 2, " 004000  FD4F          RLC             8,JKHL", 0},
+        {{0xED, 0xB4}, 0x4000, 2, " 004000  EDB4          FLAG            LT,HL", 0},
+        {{0xED, 0x7C}, 0x4000, 2, " 004000  ED7C          EX              JK',HL", 0},
+        {{0xED, 0x80}, 0x4000, 2, " 004000  ED80          COPY            ", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -108,7 +131,7 @@ TEST(Rabbit4kDisassembler, ListingLinesPrefixesAndKinds) {
         EXPECT_EQ(s.info.kind, c.kind);
     }
     // A byte that no row takes shows as itself.
-    Shown unknown = show({0xED, 0x00}, 0x4000);
+    Shown unknown = show({0xED, 0x20}, 0x4000);
     EXPECT_EQ(unknown.length, 1);
     EXPECT_EQ(unknown.info.kind, 0);
 }
@@ -121,7 +144,17 @@ TEST(Rabbit4kDisassembler, LinesAssemble) {
     };
     const Case cases[] = {
         {"ld a, 5", 0x4000, {0x3E, 0x05}},
-        {"ALTD LD A,B", 0x4000, {0x76, 0x7F, 0x78}},
+        {"ALTD LD A,B", 0x4000, {0x76, 0x78}},
+        {"ALTD LD B,C", 0x4000, {0x76, 0x7F, 0x41}},
+        {"sub b", 0x4000, {0x7F, 0x90}},
+        {"sub a,b", 0x4000, {0x7F, 0x90}},
+        {"ld b", 0x4000, {}},
+        {"ldf (0x123456),hl", 0x4000, {0x82, 0x56, 0x34, 0x12}},
+        {"ld hl,(pw+0FEh)", 0x4000, {0x85, 0xFE}},
+        {"ld (pz+hl),bcde", 0x4000, {0xDD, 0x3D}},
+        {"ldl px,0x1234", 0x4000, {0xED, 0x1D, 0x34, 0x12}},
+        {"add jkhl,bcde", 0x4000, {0xED, 0xC6}},
+        {"push pw", 0x4000, {0xED, 0xC5}},
         {"JR NZ,0x3FF0", 0x4000, {0x20, 0xEE}},
         {"LD HL,(0x1234)", 0x4000, {0x2A, 0x34, 0x12}},
         {"LD HL,0x1234", 0x4000, {0x21, 0x34, 0x12}},
@@ -136,39 +169,72 @@ TEST(Rabbit4kDisassembler, LinesAssemble) {
     for (const Case& c : cases) EXPECT_EQ(assemble(c.line, c.address), c.bytes) << c.line;
 }
 
-// Every row of the reference table that the Rabbit 4000 table holds as one instruction of the
-// row's length disassembles to a line that assembles back to the row's bytes, under the same
-// mnemonic as the row's.
+// The reference table's rows against the table. A row the table holds (one instruction of the
+// row's length, named as the row names it) disassembles to a line that assembles back to the
+// row's bytes. Every other row is one of that assembler's conveniences: an alias, a form of its
+// own syntax, or an expansion into several instructions, which then disassemble one by one.
 TEST(Rabbit4kDisassembler, ReferenceRowsRoundTrip) {
     std::string path = test_support::referenceTable("r4k.tsv");
     ORVANE_REQUIRE_REFERENCE(path, "r4k.tsv");
     const InstructionSet& set = rabbit4kInstructionSet();
+    auto upper = [](std::string w) {
+        for (char& ch : w) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        return w;
+    };
+    auto known = [&](const std::string& m) {
+        return std::find(set.mnemonics.begin(), set.mnemonics.end(), m) != set.mnemonics.end();
+    };
+    // The instruction's mnemonic in a listing line, after the prefixes.
+    auto mnemonicOf = [](const std::string& text) {
+        std::istringstream in(text);
+        std::string w;
+        while (in >> w && (w == "ALTD" || w == "IOI" || w == "IOE")) {}
+        return w;
+    };
     size_t held = 0;
     std::vector<std::string> wrong;
     for (const test_support::ReferenceRow& row : test_support::readReferenceRows(path)) {
         if (row.text.find("ASMPC") != std::string::npos) continue;  // relative to the row
-        // That assembler's CLR of anything but HL is its alias of a load of 0.
-        if (row.text.rfind("clr ", 0) == 0 && row.text != "clr hl") continue;
-        // The processor has two encodings of JP V (BAh and EAh); a line names the first.
-        if (row.text.rfind("jp lo,", 0) == 0 || row.text.rfind("jp pe,", 0) == 0) continue;
+        std::string mnemonic = mnemonicOf(upper(row.text));
         Shown s = show(row.bytes, 0x4000);
-        if (s.length != static_cast<int>(row.bytes.size())) continue;
-        std::string mnemonic;
-        for (char ch : row.text.substr(0, row.text.find(' ')))
-            mnemonic += static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
         std::string text = instructionOf(s.line);
-        if (text.empty()) continue;  // a byte the table does not hold
-        bool known = false;
-        for (const std::string& m : set.mnemonics) known = known || m == mnemonic;
-        if (!known) continue;  // the reference table's own aliases
-        ++held;
-        // A prefix the reference table writes as a word of its own shows as a primed register.
-        bool prefix = mnemonic == "ALTD" || mnemonic == "IOI" || mnemonic == "IOE";
-        if ((!prefix && text.find(mnemonic) == std::string::npos) ||
-            assemble(text, 0x4000) != row.bytes)
-            wrong.push_back(row.text + " -> " + text);
+        bool whole = s.length == static_cast<int>(row.bytes.size()) && !text.empty();
+        // Its own syntax: (hl+) and the like, LDI and LDD with operands, CLR of a register
+        // (LD x,0), RLC and RRC for RLCA and RRCA, and the second encoding of JP V.
+        static const std::regex stepping(R"(\((hl|bc|de)[+-]\)|\(hl[id]\))");
+        static const std::regex jumpV(R"(^j(p|mp)? ?(lo|pe)\b|^j_(lo|pe))");
+        bool ownSyntax =
+            std::regex_search(row.text, stepping) ||
+            ((mnemonic == "LDI" || mnemonic == "LDD") && row.text.find(' ') != std::string::npos) ||
+            (mnemonic == "CLR" && row.text != "clr hl" && row.text != "clr hl'") ||
+            row.text == "rlc" || row.text == "rrc" || std::regex_search(row.text, jumpV);
+        // The loads between A and another register have a one-byte form besides the one behind
+        // 7Fh that the reference writes; the line assembler takes the one-byte form.
+        const uint8_t b = row.bytes.size() == 2 && row.bytes[0] == 0x7F ? row.bytes[1] : 0;
+        bool loadWithA = (b >= 0x78 && b <= 0x7D) || (b >= 0x47 && b <= 0x6F && (b & 7) == 7);
+        if (whole && !ownSyntax && (!known(mnemonic) || mnemonicOf(text) == mnemonic)) {
+            ++held;
+            std::vector<uint8_t> want = row.bytes;
+            if (loadWithA) want.erase(want.begin());
+            if (assemble(text, 0x4000) != want) wrong.push_back(row.text + " -> " + text);
+            continue;
+        }
+        if (ownSyntax || !known(mnemonic)) continue;
+        // An expansion: whole instructions of the table, one after the other.
+        size_t at = 0;
+        int instructions = 0;
+        while (at < row.bytes.size()) {
+            Shown part = show(
+                std::vector<uint8_t>(row.bytes.begin() + static_cast<long>(at), row.bytes.end()),
+                0x4000);
+            if (instructionOf(part.line).empty()) break;
+            at += static_cast<size_t>(part.length);
+            ++instructions;
+        }
+        if (at != row.bytes.size() || instructions < 2)
+            wrong.push_back(row.text + ": not held -> " + text);
     }
-    EXPECT_GT(held, 1000u);
+    EXPECT_GT(held, 9000u);
     EXPECT_TRUE(wrong.empty()) << wrong.size() << " rows, first: "
                                << ::testing::PrintToString(std::vector<std::string>(
                                       wrong.begin(),
