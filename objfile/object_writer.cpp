@@ -101,7 +101,6 @@ void ObjectWriter::stopOutput() {
     linesActive_ = false;
     openRange_.reset();
     ranges_.clear();
-    typeTableRemaining_ = 0;
 }
 
 void ObjectWriter::openModule() {
@@ -366,27 +365,34 @@ void ObjectWriter::debugRecord(BodyRecord record) {
     push(std::move(record));
 }
 
+// A pass that writes nothing still counts a table's bytes: its later lines are the table's,
+// never the start of another.
 void ObjectWriter::beginTypeTable(std::uint16_t count) {
-    if (!output_) return;
     finishTypeTable();
+    typeTableRemaining_ = typeTableLength_ = count;
+    if (!output_) return;
     push(TypeTable{});
     std::get<TypeTable>(current_.body.back()).bytes.reserve(count);
     typeTableIndex_ = current_.body.size() - 1;
-    typeTableRemaining_ = typeTableLength_ = count;
 }
 
 std::size_t ObjectWriter::addTypeTableBytes(std::span<const std::uint8_t> bytes) {
-    if (!output_ || typeTableRemaining_ == 0) return 0;
+    if (typeTableRemaining_ == 0) return 0;
     std::size_t n = std::min(bytes.size(), typeTableRemaining_);
+    typeTableRemaining_ -= n;
+    if (!output_) return n;
     // The table stays one record even when other records come between its lines.
     auto& table = std::get<TypeTable>(current_.body[typeTableIndex_]).bytes;
     table.insert(table.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n));
-    typeTableRemaining_ -= n;
     return n;
 }
 
 void ObjectWriter::finishTypeTable() {
     if (typeTableRemaining_ == 0) return;
+    if (!output_) {
+        typeTableRemaining_ = 0;
+        return;
+    }
     // A table whose lines stop short would leave its count wrong and the stream unreadable.
     auto& table = std::get<TypeTable>(current_.body[typeTableIndex_]).bytes;
     char text[96];

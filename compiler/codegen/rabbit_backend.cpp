@@ -286,8 +286,11 @@ void RabbitBackEnd::fileDependency(const std::string& fullName, std::uint32_t st
     debug_.includeBegin(fullName, stamp, true);
 }
 
+// Taken when the record is written: an array's size or a redeclaration may have changed the
+// symbol's type since it was first seen.
 int RabbitBackEnd::typeNumberOf(Symbol* symbol) {
-    if (!symbol) return 0;
+    if (!symbol || !symbol->type) return 0;
+    symbol->typeNumber = types_.debugNumber(symbol->type);
     return symbol->typeNumber;
 }
 

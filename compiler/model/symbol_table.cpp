@@ -175,6 +175,10 @@ bool TypeTable::sameType(const TypeNode* a, const TypeNode* b, bool withQualifie
         case tkind::unionType:
             if (a->tag != b->tag) return false;
             continue;
+        case tkind::typedefType:
+            // Each typedef name is a type record of its own, whatever it stands for.
+            if (a->tag != b->tag) return false;
+            break;
         default: break;
         }
         if (a->size != b->size) return false;
@@ -243,6 +247,12 @@ std::uint16_t TypeTable::typeNumber(const TypeNode* chain) {
         return number;
     }
     return found->number;
+}
+
+std::uint16_t TypeTable::debugNumber(TypeNode* chain) {
+    if (!chain) return 0;
+    internType(chain);
+    return typeNumber(chain);
 }
 
 TypeNode* TypeTable::nextNumberedType(std::uint16_t& number) const {

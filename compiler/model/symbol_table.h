@@ -224,6 +224,9 @@ public:
     void internType(TypeNode*& chain);
     static bool sameType(const TypeNode* a, const TypeNode* b, bool withQualifiers);
     std::uint16_t typeNumber(const TypeNode* chain);
+    // The number of a chain that may not be an entry yet (a symbol's, member's or parameter's
+    // own chain): it is interned first, so a debug record never meets "gti".
+    std::uint16_t debugNumber(TypeNode* chain);
     TypeNode* nextNumberedType(std::uint16_t& number) const;
     void copyType(TypeNode*& chain);
     std::uint16_t typedefTypeNumber(Symbol* typedefSymbol);

@@ -127,10 +127,7 @@ void DebugRecords::appendTypeBytes(const std::uint8_t* bytes, std::size_t count,
     record_.clear();
 }
 
-std::uint16_t DebugRecords::numberOf(const TypeNode* t) {
-    if (!t) return 0;
-    return types_.typeNumber(t);
-}
+std::uint16_t DebugRecords::numberOf(TypeNode* t) { return types_.debugNumber(t); }
 
 void DebugRecords::typeRecord(const TypeNode* t, std::uint16_t number) {
     auto header = [&](std::uint8_t kind, std::uint16_t size, std::uint16_t third) {

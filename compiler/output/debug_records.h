@@ -54,7 +54,7 @@ private:
     void write(const std::string& text);
     void record(const objfile::DebugRecordLine& line);
     void typeRecord(const TypeNode* t, std::uint16_t number);
-    std::uint16_t numberOf(const TypeNode* t);
+    std::uint16_t numberOf(TypeNode* t);
     void u8(std::uint8_t v) { appendTypeBytes(&v, 1, 1); }
     void u16(std::uint16_t v);
     void countedName(const std::string& name);

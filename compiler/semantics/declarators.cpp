@@ -306,7 +306,10 @@ int SemanticActions::useTypedefName(std::int32_t) {
         return 359;
     }
     d.typedefSymbol = t;
-    if (options_.debugInfo && t->typeNumber) types_.typedefTypeNumber(t);
+    // A file-scope typedef gets its own type record when first used; a block's typedefs leave
+    // with their block, before the records are written at the file's end.
+    if (options_.debugInfo && t->type && t->level <= 1 && !t->typeNumber)
+        t->typeNumber = types_.typedefTypeNumber(t);
     d.storage |= t->storage & ~storage::typedefName;
     if (t->type) {
         d.baseCode = t->type->kind;

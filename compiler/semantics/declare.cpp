@@ -635,6 +635,7 @@ int SemanticActions::beginFunctionBody(std::int32_t) {
     functionLevel_ = symbols_.scopeLevel();
 
     code_.beginFunction(s, (chain->qualifiers & qual::align4k) ? 4096 : 0);
+    code_.debugRecord(DebugRecord::global, s);
     SemValue& control = pushControl(stmt::function);
     control.qualifiers = static_cast<std::uint32_t>(code_.newLabel());
     control.pointerQualifiers = static_cast<std::uint32_t>(code_.newLabel());
@@ -782,6 +783,7 @@ void SemanticActions::checkSymbolAtScopeEnd(Symbol* s) {
             return;
         }
         code_.reserveStorage(s, s->terminal);
+        if (s->level <= 1) code_.debugRecord(DebugRecord::global, s);
         s->flags |= symflag::hasPlace;
         if ((s->terminal == segment::farBss || s->terminal == segment::farData) && s->type &&
             !isAggregate(s->type) && !isPointer(s->type))

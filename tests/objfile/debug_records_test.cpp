@@ -206,6 +206,25 @@ TEST(DebugRecordLines, TypeTableOverSeveralLinesIsOneRecord) {
     EXPECT_EQ(bytes[dirs[0].typeTableOffset + 1], 120);
 }
 
+// A pass whose output was stopped (another pass follows) still reads a table's later lines as
+// its continuation: a short last line is no table of its own.
+TEST(DebugRecordLines, TypeTableLinesOfAPassWithoutOutputStayOneTable) {
+    LinesRun r;
+    r.writer.startPass(true);
+    r.writer.stopOutput();
+    for (const char* l : {"T\t0300AABB", "T\tCC", "T\t0100DD"})
+        processDebugRecordLine(l, r.host, r.writer);
+    EXPECT_TRUE(r.host.reports.empty());
+    EXPECT_FALSE(r.writer.typeTableOpen());
+    r.host.first = false;
+    r.lines({"T\t0300AABB", "T\tCC", "T\t0100DD"});
+    EXPECT_TRUE(r.host.reports.empty());
+    ASSERT_EQ(r.records.size(), 2u);
+    EXPECT_EQ(std::get<TypeTable>(r.records[0]).bytes,
+              (std::vector<std::uint8_t>{0xAA, 0xBB, 0xCC}));
+    EXPECT_EQ(std::get<TypeTable>(r.records[1]).bytes, (std::vector<std::uint8_t>{0xDD}));
+}
+
 TEST(DebugRecordLines, DebugLevelEndsAutomaticLinePairs) {
     FakeHost host;
     ObjectWriter w;

@@ -1,6 +1,7 @@
 // Whole C files through the console compiler (-Y: assembler text only), then through the
 // assembler: the compiler must report nothing and the assembler must accept its text. The sample
 // program is built into a board's HEX image by the same steps as the README's main job and run.
+#include "tests/support/case_folder.h"
 #include "tests/support/test_files.h"
 #include <gtest/gtest.h>
 
@@ -77,12 +78,7 @@ using test_support::readFile;
 
 class CompileAndAssemble : public ::testing::Test {
 protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder = fs::current_path() / (std::string(info->test_suite_name()) + "." + info->name());
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-    }
+    void SetUp() override { folder = test_support::freshCaseFolder(); }
 
     // Compiles file (in the work folder) and assembles its output; failures say which tool.
     // Warnings expected of the file are named in `warnings` ("No warnings." otherwise).

@@ -1,5 +1,6 @@
 // The compiler as its users meet it: the library through dlopen and the console program as a
 // process.
+#include "tests/support/case_folder.h"
 #include "tests/support/test_files.h"
 #include "compiler/pelcor_entries.h"
 #include "platform/base/file_system.h"
@@ -27,12 +28,7 @@ using test_support::readFile;
 
 class LibraryTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder = fs::current_path() / (std::string(info->test_suite_name()) + "." + info->name());
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-    }
+    void SetUp() override { folder = test_support::freshCaseFolder().string(); }
     std::string file(const std::string& name) const { return folder + "/" + name; }
     void write(const std::string& name, const std::string& text) const {
         std::ofstream(file(name)) << text;

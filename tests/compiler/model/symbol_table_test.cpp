@@ -194,6 +194,13 @@ TEST_F(SymbolTableTest, TypedefGetsATypeElementOfItsOwn) {
     EXPECT_EQ(t->tag, td);
     EXPECT_EQ(t->next, td->type);
     EXPECT_EQ(t->size, 2u);
+    // Another name for the same type is a record of its own; the same name keeps its number.
+    Symbol* other = symbols.insertSymbol("count", symkind::ordinary);
+    other->storage = storage::typedefName;
+    other->type = td->type;
+    other->size = 2;
+    EXPECT_EQ(types.typedefTypeNumber(other), 33);
+    EXPECT_EQ(types.typedefTypeNumber(td), 32);
 }
 
 }  // namespace

@@ -201,10 +201,11 @@ TEST(DebugRecords, DeclarationsAndStatementsAskForTheirRecords) {
         "    return a + b + s;\n"
         "}\n");
     EXPECT_EQ(c.sink.text(), "");
-    EXPECT_EQ(c.code.debug, (std::vector<std::string>{
-                                "global total 0 0", "function f 2 4", "parameter a 0 0",
-                                "parameter b 0 0", "local x 0 0", "static s 0 0", "block 5 6",
-                                "local inner 0 0", "block-end 0 0", "function-end f 13 0"}));
+    EXPECT_EQ(c.code.debug,
+              (std::vector<std::string>{"global total 0 0", "global f 0 0", "function f 2 4",
+                                        "parameter a 0 0", "parameter b 0 0", "local x 0 0",
+                                        "static s 0 0", "block 5 6", "local inner 0 0",
+                                        "block-end 0 0", "function-end f 13 0"}));
     c.compile("void g(int n)\n{\n    while (n)\n        break;\n    return;\n}\n");
     EXPECT_EQ(c.code.debug[c.code.debug.size() - 3], "line 4 0");
     EXPECT_EQ(c.code.debug[c.code.debug.size() - 2], "line 5 0");
