@@ -146,10 +146,10 @@ TEST_F(ProjectFile, TheFrameFillsTheProjectInFileOrder) {
             segments.push_back(entry->segment + "@" + std::to_string(entry->locationIndex));
     EXPECT_EQ(segments, (std::vector<std::string>{"BSS@4", "CONST2@5"}));
     EXPECT_EQ(host.boards, (std::vector<std::string>{"47 " + folder.string()}));
-    // The background check has looked at the project: nothing of it is built.
+    // The background check has looked at the project in its selected model.
     project.WaitForCheckThread();
     EXPECT_EQ(project.programFile, "debug/blink.tvx");
-    EXPECT_EQ(project.statusText[1], "Files to make: 3");
+    EXPECT_EQ(project.statusText[0], "Model: Debug");
 
     ProjectForm library;
     ASSERT_EQ(open(library, "archive.prj", fixture("archive.prj")), 0);
