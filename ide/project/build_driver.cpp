@@ -217,6 +217,13 @@ void ProjectForm::FailItem(FDX& record) {
     ToolMessageSink::AddError();
 }
 
+bool ProjectForm::MissingTool(FDX& record, const std::string& message) {
+    FailItem(record);
+    toolMissing = true;
+    Message(ProjectHost::kError, "Problem", message);
+    return false;
+}
+
 bool ProjectForm::EndItem() {
     if (!buildWindow) return true;
     buildWindow->StepProgress();
@@ -224,13 +231,17 @@ bool ProjectForm::EndItem() {
     return !buildWindow->CheckStop();
 }
 
-// A tool that ran: the item's image and state, the count of what is left to build.
-static void noteResult(ProjectItem& item, FDX& record, int result, std::int32_t& toBuild) {
+bool ProjectForm::ItemBuilt(ProjectItem& item, int result, std::int32_t& toBuild) {
+    FDX& record = *item.record;
     item.image = result != 0          ? kImageNeedsBuild
                  : record.alwaysBuild ? kImageAlwaysBuilt
                                       : kImageUpToDate;
     record.needsBuild = result != 0;
     if (result == 0) --toBuild;
+    linkOptions.relink = true;
+    if (host) host->ShowItem(item);
+    UpdateStatus();
+    return EndItem();
 }
 
 bool ProjectForm::AssembleFile(ProjectGroup&, ProjectItem& item, bool force) {
@@ -239,13 +250,9 @@ bool ProjectForm::AssembleFile(ProjectGroup&, ProjectItem& item, bool force) {
     const int model = SelectedModel();
     const std::string source = quoteArgument(item.text);
     const BoundTool& assembler = toolBinding().assembler;
-    if (!assembler.Bound()) {
-        FailItem(record);
-        toolMissing = true;
-        Message(ProjectHost::kError, "Problem",
-                Format("\"%s\" Assembler is required to execute assembler.", assemblerPath));
-        return false;
-    }
+    if (!assembler.Bound())
+        return MissingTool(
+            record, Format("\"%s\" Assembler is required to execute assembler.", assemblerPath));
     bool failed = false;
     std::string options = record.GetCommandLine(ToolContext(), model, failed) + " -E*";
     if (failed) {
@@ -257,11 +264,7 @@ bool ProjectForm::AssembleFile(ProjectGroup&, ProjectItem& item, bool force) {
         options += models[model].GetCommandAdditions(modelFDX::kAssembler, record.ignoreModel);
     }
     const int result = assembler.Run(source, options, " ", ToolMessageSink::Callback);
-    noteResult(item, record, result, asmToBuild);
-    linkOptions.relink = true;
-    if (host) host->ShowItem(item);
-    UpdateStatus();
-    return EndItem();
+    return ItemBuilt(item, result, asmToBuild);
 }
 
 bool ProjectForm::CompileFile(ProjectGroup&, ProjectItem& item, bool force) {
@@ -270,13 +273,8 @@ bool ProjectForm::CompileFile(ProjectGroup&, ProjectItem& item, bool force) {
     const int model = SelectedModel();
     const std::string source = quoteArgument(item.text);
     const BoundTool& compiler = toolBinding().compiler;
-    if (!compiler.Bound()) {
-        FailItem(record);
-        toolMissing = true;
-        Message(ProjectHost::kError, "Problem",
-                Format("\"%s\" is required to execute compiler.", compilerPath));
-        return false;
-    }
+    if (!compiler.Bound())
+        return MissingTool(record, Format("\"%s\" is required to execute compiler.", compilerPath));
     const std::string out = ItemOutputPath(models, true, record, kCSource, model, FolderCheck());
     for (const char* extension : {".asm", ".$$$", ".asmxopt"})
         platform::removeFile(withExtension(out, extension));
@@ -301,11 +299,7 @@ bool ProjectForm::CompileFile(ProjectGroup&, ProjectItem& item, bool force) {
         result = compiler.Run(source, options, "", ToolMessageSink::Callback);
     }
     if (result == 0) AssembleCompilerOutput(out, result, record);
-    noteResult(item, record, result, cToBuild);
-    linkOptions.relink = true;
-    if (host) host->ShowItem(item);
-    UpdateStatus();
-    return EndItem();
+    return ItemBuilt(item, result, cToBuild);
 }
 
 void ProjectForm::AssembleCompilerOutput(const std::string& objectPath, int& result,

@@ -367,8 +367,12 @@ private:
     std::optional<bool> BeginItem(ProjectItem& item, bool force);
     // A step that cannot run the tool: the item stays marked and the error is counted.
     void FailItem(FDX& record);
+    // A step whose tool library is not bound: the item fails and the phase stops.
+    bool MissingTool(FDX& record, const std::string& message);
     // The last step of an item: false when STOP was pressed.
     bool EndItem();
+    // A tool ran over the item: its image and state, what is left to build, then EndItem.
+    bool ItemBuilt(ProjectItem& item, int result, std::int32_t& toBuild);
     std::function<bool(const std::string&)> FolderCheck();
     CommandContext ToolContext();
     // The current model, or -1 when none (or no valid one) is selected.
