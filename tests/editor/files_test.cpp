@@ -192,6 +192,28 @@ TEST_F(Files, FailedSavesLoseNothing) {
         EXPECT_EQ(read(p), "disk\n");
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
     }
+    for (bool backup : {false, true}) {
+        // The final move fails: the file became a folder meanwhile.
+        SCOPED_TRACE(backup);
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        write(p, "disk\n");
+        if (backup)
+            engineDefaults().options |= kKeepBackup;
+        else
+            engineDefaults().options &= ~kKeepBackup;
+        CVMEditor e(32, p.c_str(), 0);
+        e.InsertChar('3', 0);
+        std::filesystem::remove(p);
+        std::filesystem::create_directories(p + "/inside");
+        const int errors = script.count(kMsgWriteError);
+        EXPECT_EQ(e.SaveFile(nullptr), 0);
+        EXPECT_EQ(script.count(kMsgWriteError), errors + 1);
+        EXPECT_TRUE(e.isModified());
+        EXPECT_EQ(e.lineText(1), "3disk");
+        EXPECT_TRUE(std::filesystem::is_directory(p + "/inside"));
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
+    }
 }
 
 TEST_F(Files, ChangesOnDiskAreNoticedOnce) {
