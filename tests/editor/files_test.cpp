@@ -193,8 +193,9 @@ TEST_F(Files, FailedSavesLoseNothing) {
         ::waitpid(child, &status, 0);
         ASSERT_TRUE(WIFEXITED(status));
         // 100: this machine lets no process give up root; nothing was checked.
-        if (WEXITSTATUS(status) != 100)
+        if (WEXITSTATUS(status) != 100) {
             EXPECT_EQ(WEXITSTATUS(status), 0) << "the first failed check (1-5 file, 6-10 folder)";
+        }
     }
     {
         // Disk full: the process may write no more than a few bytes.
