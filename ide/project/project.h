@@ -103,7 +103,6 @@ public:
     // A missing output folder: asks whether to create it; true when it exists afterwards.
     // Without a window it is created.
     virtual bool CheckFolder(const std::string& folder);
-    virtual bool MainWindowHasFocus() { return false; }
     // The Properties window follows the selected item after a build.
     virtual void RefreshProperties(bool force) { (void)force; }
     // The skin of a new build window; none: the window's model runs alone.
