@@ -103,6 +103,7 @@ bool CVMEditor::scanFile(const std::string& path, ScanResult& result) {
         at += std::int64_t(used);
     }
     if (run.lines) runs.push_back(run);
+    source->startCopy();
     store_->insertFileRuns(std::move(source), runs);
     result.lines = lines;
     return true;
