@@ -51,6 +51,7 @@ bool splitLine(const char* p, const char* end, bool atEnd, LineSpan& line) {
 // their text in a snapshot of the file. False (nothing inserted) when the file should be read
 // the ordinary way.
 bool CVMEditor::scanFile(const std::string& path, ScanResult& result) {
+    if (platform::fileStamp(path).size < CVirtualMemory::nOnDemandBytes) return false;
     auto source = std::make_unique<platform::FileSnapshot>();
     // Without a copy a change of the file in place would change the text: read it all now.
     if (!source->open(path, "CVM") || !source->hasCopy() ||
