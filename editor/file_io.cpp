@@ -267,8 +267,24 @@ int CVMEditor::ReadBlock(const char* file) {
     return n;
 }
 
+// Lines that could not be read show empty: writing them would put blank lines over the file
+// (or into its recovery copy). The user saves nothing until the file is read again.
+bool CVMEditor::refuseLostLines(const std::string& name, bool recovery) {
+    if (!store_->linesLost()) return false;
+    if (!recovery) {
+        char text[600];
+        std::snprintf(text, sizeof text,
+                      "%.260s changed on disk before all of it was read: some lines show empty "
+                      "and the text is not saved. Copy what you need, then reload the file.",
+                      store_->fileName.empty() ? name.c_str() : store_->fileName.c_str());
+        editorMessage(kMsgText, text);
+    }
+    return true;
+}
+
 int CVMEditor::writeText(long first, long last, const std::string& name, bool whole,
                          bool recordTime, bool backup, bool recovery) {
+    if (refuseLostLines(name, recovery)) return 0;
     std::string target = platform::resolvedPath(name);
     platform::SafeFileWriter writer;
     if (!writer.begin(target)) {
@@ -316,6 +332,11 @@ int CVMEditor::writeText(long first, long last, const std::string& name, bool wh
         }
     }
     total += (long long)out.size();
+    // Lines may have become unreadable while they were being written.
+    if (refuseLostLines(name, recovery)) {
+        writer.abandon();
+        return 0;
+    }
     if (!writer.write(out.data(), out.size())) {
         writer.abandon();
         editorMessage(kMsgWriteError, name.c_str());
