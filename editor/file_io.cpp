@@ -286,6 +286,12 @@ int CVMEditor::writeText(long first, long last, const std::string& name, bool wh
                          bool recordTime, bool backup, bool recovery) {
     if (refuseLostLines(name, recovery)) return 0;
     std::string target = platform::resolvedPath(name);
+    // Renaming over a file needs only the folder's permission: a file this user may not write is
+    // still not replaced.
+    if (platform::isReadOnlyFile(target)) {
+        editorMessage(kMsgWriteError, name.c_str());
+        return 0;
+    }
     platform::SafeFileWriter writer;
     if (!writer.begin(target)) {
         editorMessage(kMsgCreateError, name.c_str());
