@@ -210,8 +210,17 @@ bool Editor::Create(WMDIParent* parent) {
         PaintInto(*d.canvas, r.w, r.h);
         return true;
     });
+    edit_->AddEventHandler(WEventId::KeyFilter, [this](WEventData& d) {
+        return TakesKey(int(d.wParam), d.modifiers);
+    });
     edit_->AddEventHandler(WEventId::KeyDown,
                            [this](WEventData& d) { return Key(int(d.wParam), d.modifiers); });
+    // Accelerator commands (the popup's keys while the focus is elsewhere in the window, and
+    // commands sent as accelerators); none while a prefix or literal is pending.
+    AddEventHandler(WEventId::Command, [this](WEventData& d) {
+        if ((d.wParam >> 16) != 1 || prefixState_ != 0) return false;
+        return RunCommand(int(d.wParam & 0xFFFF), WApplication::KeyboardModifiers() & FSHIFT);
+    });
     edit_->AddEventHandler(WEventId::Character, [this](WEventData& d) {
         Character(int(d.wParam));
         return true;
@@ -565,14 +574,33 @@ void Editor::afterCommand() {
     if (edit_) edit_->Invalidate();
 }
 
+namespace {
+int keyTableModifiers(unsigned modifiers) {
+    return ((modifiers & FSHIFT) ? kModShift : 0) | ((modifiers & FCONTROL) ? kModCtrl : 0) |
+           ((modifiers & FALT) ? kModAlt : 0);
+}
+}  // namespace
+
+const WAcceleratorEntry* Editor::accelerator(int vk, unsigned modifiers) const {
+    for (const WAcceleratorEntry& a : GetAcceleratorTable().GetEntries())
+        if (a.key == vk && a.modifiers == (modifiers & (FSHIFT | FCONTROL | FALT))) return &a;
+    return nullptr;
+}
+
+bool Editor::TakesKey(int vk, unsigned modifiers) const {
+    // A pending literal or prefix owns the next key; the key table comes before every
+    // accelerator, and this window's accelerators before the frame's.
+    return prefixState_ == 306 || (prefixState_ == 1 && EditorCommands::Pending()) ||
+           EditorCommands::global().Binds(keyTableModifiers(modifiers), vk) ||
+           accelerator(vk, modifiers);
+}
+
 bool Editor::Key(int vk, unsigned modifiers) {
     namespace C = EditCommand;
     if (prefixState_ == 306) return false;  // the next key arrives as a character
-    int mods = ((modifiers & FSHIFT) ? kModShift : 0) | ((modifiers & FCONTROL) ? kModCtrl : 0) |
-               ((modifiers & FALT) ? kModAlt : 0);
     bool shift = modifiers & FSHIFT;
     bool pending = EditorCommands::Pending();
-    int command = EditorCommands::global().Lookup(mods, vk);
+    int command = EditorCommands::global().Lookup(keyTableModifiers(modifiers), vk);
     if (pending && prefixState_ == 1) {
         clearPrefix();
         if (!command) {
@@ -580,43 +608,37 @@ bool Editor::Key(int vk, unsigned modifiers) {
             return false;
         }
     }
-    if (!command) {
-        if (vk == 0x10 || vk == 0x11 || vk == 0x12) return true;
-        struct Nav {
-            int vk, plain, ctrl;
-        } nav[] = {{VK_TAB, C::Tab, C::BackTab},
-                   {VK_PRIOR, C::PageUp, C::WindowTop},
-                   {VK_NEXT, C::PageDown, C::WindowBottom},
-                   {VK_END, C::LineEnd, C::TextEnd},
-                   {VK_HOME, C::LineStart, C::TextStart},
-                   {VK_LEFT, C::CursorLeft, C::WordLeft},
-                   {VK_UP, C::LineUp, C::ScrollUp},
-                   {VK_RIGHT, C::CursorRight, C::WordRight},
-                   {VK_DOWN, C::LineDown, C::ScrollDown}};
-        for (const Nav& n : nav)
-            if (n.vk == vk) {
-                int c = vk == VK_TAB ? (shift ? n.ctrl : n.plain)
-                                     : ((modifiers & FCONTROL) ? n.ctrl : n.plain);
-                engine_->Command(c, vk == VK_TAB ? 0 : shift);
-                afterCommand();
-                return true;
-            }
-        if (vk == VK_INSERT && !modifiers) {
-            engine_->Command(C::ToggleInsert, 0);
-            afterCommand();
-            return true;
-        }
-        if ((vk == VK_F2 || vk == VK_F4) && !modifiers) {
-            vk == VK_F2 ? ToggleBreakpoint() : RunToCursor();
-            afterCommand();
-            return true;
-        }
-        if ((vk == 'F' || vk == 'R') && modifiers == FCONTROL) {
-            OpenFind(vk == 'R');
-            return true;
-        }
-        return false;
+    if (command) return RunCommand(command, shift);
+    if (const WAcceleratorEntry* a = accelerator(vk, modifiers)) {
+        popupCommand(a->command);
+        return true;
     }
+    if (vk == 0x10 || vk == 0x11 || vk == 0x12) return true;
+    struct Nav {
+        int vk, plain, ctrl;
+    } nav[] = {{VK_TAB, C::Tab, C::BackTab},         {VK_PRIOR, C::PageUp, C::WindowTop},
+               {VK_NEXT, C::PageDown, C::WindowBottom}, {VK_END, C::LineEnd, C::TextEnd},
+               {VK_HOME, C::LineStart, C::TextStart},   {VK_LEFT, C::CursorLeft, C::WordLeft},
+               {VK_UP, C::LineUp, C::ScrollUp},         {VK_RIGHT, C::CursorRight, C::WordRight},
+               {VK_DOWN, C::LineDown, C::ScrollDown}};
+    for (const Nav& n : nav)
+        if (n.vk == vk) {
+            int c = vk == VK_TAB ? (shift ? n.ctrl : n.plain)
+                                 : ((modifiers & FCONTROL) ? n.ctrl : n.plain);
+            engine_->Command(c, vk == VK_TAB ? 0 : shift);
+            afterCommand();
+            return true;
+        }
+    if (vk == VK_INSERT && !modifiers) {
+        engine_->Command(C::ToggleInsert, 0);
+        afterCommand();
+        return true;
+    }
+    return false;
+}
+
+bool Editor::RunCommand(int command, bool shift) {
+    namespace C = EditCommand;
     if (command >= C::PrefixQuick && command <= C::PrefixQuick + 9) {
         savedStatus_ = StatusField(0);
         prefixState_ = 1;
@@ -629,24 +651,17 @@ bool Editor::Key(int vk, unsigned modifiers) {
         setStatus(0, "Literal");
         return true;
     }
-    switch (command) {
-    case 10006: engine_->Command(C::Undo, 0); break;
-    case 10007: engine_->Command(C::Redo, 0); break;
-    case 10009: Copy(); break;
-    case 10010: Cut(); break;
-    case 10011: Paste(); break;
-    case 10012: DeleteSelection(); break;
-    case 10013: engine_->Command(C::SelectAll, 0); break;
-    case 10018: Save(); break;
-    case 10000: ToggleBreakpoint(); break;
-    case 10001: RunToCursor(); break;
-    case C::FindNext:
+    if (command >= 10000 && command <= 10038) {
+        popupCommand(command);
+        return true;
+    }
+    if (command == C::FindNext) {
         if (EditorFind::searchedBefore)
             engine_->FindNext();
         else
             OpenFind(false);
-        break;
-    default: engine_->Command(command, shift); break;
+    } else {
+        engine_->Command(command, shift);
     }
     afterCommand();
     return true;

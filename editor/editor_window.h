@@ -125,8 +125,15 @@ public:
     // Some editor shows a modified text (drives "Save all").
     static bool someModified;
     std::string StatusField(int field) const;
-    // Runs one key as the key table, the prefixes and the window's own keys decide.
+    // Runs one key as the window takes it: the key table (with the prefixes and the literal),
+    // then the window's accelerators (the popup's keys), then its own keys.
     bool Key(int vk, unsigned modifiers);
+    // Whether the window keeps a key from the accelerators of the frame: the key table binds it,
+    // a prefix or a literal waits for it, or it is one of the window's accelerators.
+    bool TakesKey(int vk, unsigned modifiers) const;
+    // A key-table or accelerator command: prefixes, the literal, the popup's commands, find next
+    // and the engine's commands.
+    bool RunCommand(int command, bool shift);
     void Character(int c);
     // Paints the window's text area into a canvas of its size (images in tests).
     void PaintInto(WCanvas& canvas, int width, int height);
@@ -183,6 +190,7 @@ private:
     void buildControls();
     std::string wordAtCursor();
     void popupCommand(int id);
+    const WAcceleratorEntry* accelerator(int vk, unsigned modifiers) const;
     void toolCommand(bool debugBar, int id);
     void syncScrollBars();
     void keepCursorInView(int width, int height);

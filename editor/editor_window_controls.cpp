@@ -171,6 +171,17 @@ void Editor::buildControls() {
             });
         }
     }
+    // The popup's keys are the window's accelerators, Del among them.
+    WAcceleratorTable keys;
+    const WAcceleratorEntry popupKeys[] = {
+        {VK_F2, 0, 10000},        {VK_F4, 0, 10001},        {'H', FCONTROL, 10002},
+        {'W', FCONTROL, 10004},   {'Z', FCONTROL, 10006},   {'Y', FCONTROL, 10007},
+        {'C', FCONTROL, 10009},   {'X', FCONTROL, 10010},   {'V', FCONTROL, 10011},
+        {VK_DELETE, 0, 10012},    {'A', FCONTROL, 10013},   {'F', FCONTROL, 10015},
+        {'R', FCONTROL, 10016},   {'S', FCONTROL, 10018},   {'G', FCONTROL, 10031},
+        {'B', FCONTROL, 10032}};
+    for (const WAcceleratorEntry& k : popupKeys) keys.Add(k);
+    SetAcceleratorTable(keys);
     const char* hints[] = {"Toggle breakpoint here", "Execute program to here",
                            "Go to location of PC in source", "Set PC to this source line",
                            "Watch word at cursor or selected text"};

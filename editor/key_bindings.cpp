@@ -31,6 +31,13 @@ int EditorCommands::Lookup(int modifiers, int key) {
     return 0;
 }
 
+bool EditorCommands::Binds(int modifiers, int key) const {
+    const EditorCommands* table = pendingTable ? pendingTable : this;
+    for (const keyCommand& e : table->entries_)
+        if (e.key == key && (pendingTable || e.modifiers == modifiers)) return true;
+    return false;
+}
+
 EditorCommands& EditorCommands::global() {
     static EditorCommands table;
     return table;

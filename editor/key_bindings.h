@@ -46,6 +46,8 @@ public:
     // The command of the key (0 when none). After a key that opens a second-level table, the
     // next lookup (in any window) searches that table and ignores the modifiers.
     int Lookup(int modifiers, int key);
+    // Whether Lookup would find a command for the key, without its effect on the pending table.
+    bool Binds(int modifiers, int key) const;
     bool built = false;
     std::size_t size() const { return entries_.size(); }
 

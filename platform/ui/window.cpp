@@ -155,6 +155,17 @@ bool WWindowEventFilter::Translate(QWidget* widget, QEvent* e) {
         }
         return false;
     }
+    case QEvent::ShortcutOverride: {
+        if (!w->HasEventHandler(WEventId::KeyFilter)) return false;
+        auto* k = static_cast<QKeyEvent*>(e);
+        WEventData d;
+        d.wParam = wqt::virtualKey(k->key());
+        d.modifiers = wqt::modifiers(k->modifiers());
+        if (d.wParam == 0 || !w->CallEventHandler(WEventId::KeyFilter, d)) return false;
+        // Accepted, the key reaches the widget as a key press instead of the shortcut.
+        e->accept();
+        return true;
+    }
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:

@@ -56,6 +56,9 @@ enum class WEventId : int {
     MouseMove,
     LeftButtonUp,
     RightButtonDown,
+    // A key that an accelerator of a form or a menu would take (wParam the WKey, modifiers):
+    // a handler that answers true keeps it for the window, which then gets it as KeyDown.
+    KeyFilter,
 };
 
 class WEventGenerator;

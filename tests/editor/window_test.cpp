@@ -7,6 +7,7 @@
 #include <fstream>
 #include <thread>
 
+#include "editor/dialogs.h"
 #include "editor/editor_window.h"
 #include "ide_frame.h"
 #include "platform/ui/messagebox.h"
@@ -101,6 +102,55 @@ TEST_F(EditorWindow, TypesThroughTheKeyTableAndSaves) {
     e->Invalidate();
     wtesting::ProcessEvents();
     ASSERT_TRUE(wtesting::SaveImage(*e, outputFile("editor-window.png")));
+}
+
+TEST_F(EditorWindow, KeysReachTheTextBeforeTheFramesAccelerators) {
+    std::vector<int> frameCommands;
+    frame.AddEventHandler(WEventId::Command, [&](WEventData& d) {
+        frameCommands.push_back(int(d.wParam & 0xFFFF));
+        return true;
+    });
+    // The IDE's menus use keys that the editor binds too.
+    WAcceleratorTable keys;
+    for (const WAcceleratorEntry& k : {WAcceleratorEntry{'Y', FCONTROL | FSHIFT, 801},
+                                       WAcceleratorEntry{'Q', FCONTROL, 802},
+                                       WAcceleratorEntry{'C', 0, 803},
+                                       WAcceleratorEntry{'P', FCONTROL, 804},
+                                       WAcceleratorEntry{'F', FCONTROL, 805},
+                                       WAcceleratorEntry{VK_F12, 0, 806}})
+        keys.Add(k);
+    frame.SetAcceleratorTable(keys);
+    Editor* e = open(source("keys.c", "one\ntwo\nthree\n"));
+    ASSERT_NE(e, nullptr);
+    WWindow* edit = wtesting::FindByName(*e, "_edit");
+    ASSERT_NE(edit, nullptr);
+    edit->SetFocus();
+    wtesting::ProcessEvents();
+
+    // The key table's Shift+Ctrl+Y deletes the line; Ctrl+Q C goes to the end of the text.
+    wtesting::PressKey(*edit, 'Y', FCONTROL | FSHIFT);
+    EXPECT_EQ(e->engine()->lineText(1), "two");
+    wtesting::PressKey(*edit, 'Q', FCONTROL);
+    EXPECT_EQ(e->StatusField(0), " Ctrl+Q");
+    wtesting::PressKey(*edit, 'C');
+    EXPECT_EQ(e->engine()->cursorLine(), e->engine()->lineCount());
+    EXPECT_EQ(e->StatusField(0), "");
+    // After Ctrl+P the next key is the literal's, whatever binds it.
+    long lines = e->engine()->lineCount();
+    wtesting::PressKey(*edit, 'P', FCONTROL);
+    EXPECT_EQ(e->StatusField(0), "Literal");
+    wtesting::PressKey(*edit, 'Y', FCONTROL | FSHIFT);
+    EXPECT_EQ(e->StatusField(0), "");
+    EXPECT_EQ(e->engine()->lineCount(), lines);
+    // A key of the window's own accelerators (the popup's Ctrl+F) before the frame's.
+    wtesting::PressKey(*edit, 'F', FCONTROL);
+    ASSERT_NE(EditorFind::dialog, nullptr);
+    EXPECT_TRUE(EditorFind::dialog->IsVisible());
+    EditorFind::dialog->Hide();
+    // A key the editor does not bind goes on to the frame.
+    edit->SetFocus();
+    wtesting::PressKey(*edit, VK_F12);
+    EXPECT_EQ(frameCommands, (std::vector<int>{806}));
 }
 
 TEST_F(EditorWindow, AutoSaveWritesTheRecoveryCopyAndNoRemovesIt) {
