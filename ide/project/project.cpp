@@ -36,6 +36,9 @@ ProjectForm::ProjectForm() : asmDefaults("", kAsmSource), cDefaults("", kCSource
 }
 
 ProjectForm::~ProjectForm() {
+    // The background check walks this object's tree.
+    checkWaiting = true;
+    checkThread.Wait();
     if (projectForm == this) projectForm = nullptr;
 }
 

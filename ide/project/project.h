@@ -3,11 +3,14 @@
 // or librarian options, the build models with the selected one, and the build state. The project
 // window is a skin over this object; the build, the up-to-date check, the project and session
 // files and the program loading work on it without a window.
+#include "ide/project/build_form.h"
 #include "ide/project/fdx.h"
 #include "ide/project/lib_fdx.h"
 #include "ide/project/link_fdx.h"
 #include "ide/project/model_fdx.h"
+#include "platform/base/threads.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
@@ -70,6 +73,16 @@ public:
     enum Answer { kAnswerOk, kAnswerYes, kAnswerNo, kAnswerCancel };
 
     virtual ~ProjectHost() = default;
+    // What the up-to-date check needs; by default there is no debugger and nothing to repaint.
+    // The debugger's board ID (0 without a board).
+    virtual std::uint32_t DebuggerBoardID() { return 0; }
+    // The date, time and size columns of one item (the check refreshes them for every item).
+    virtual void UpdateItemColumns(ProjectItem& /*item*/) {}
+    // The status bar, the item images or the check's progress bar changed (maybe on the check
+    // thread).
+    virtual void StatusChanged() {}
+    // "CMDupdateBuild" to the main window.
+    virtual void UpdateBuild(int wParam) { (void)wParam; }
     virtual Answer MessageBox(Level level, const std::string& caption, const std::string& text,
                               Buttons buttons) = 0;
     // The Save as dialog ("Save project as", filter "*.prj"); false when cancelled.
@@ -173,14 +186,47 @@ public:
     std::int32_t asmAlways = 0;
     std::int32_t cAlways = 0;
     bool building = false;
-    bool checkWaiting = false;
-    bool checkRunning = false;
+    // Read by the background check at every item, so set from other threads.
+    std::atomic<bool> checkWaiting{false};
+    std::atomic<bool> checkRunning{false};
     bool buildingSelectedModel = true;
     bool linked = true;
     std::string compilerPath;
     std::string assemblerPath;
     // Set by a caller that loads the linked program itself after a make: the link does not.
     static bool suppressLoad;
+
+    // Up-to-date check (up_to_date_check.cpp). True only when a wait for the background check was
+    // already in progress: the caller then does nothing.
+    bool StartUpToDateCheck(bool synchronous, bool clearCache, bool rebuild);
+    // Asks the background check to stop and waits for it, reporting every 10 s that it has not
+    // ended under the caption given.
+    void WaitForCheckThread(const std::string& caption = "Thread error - checkUpToDate");
+    // The check itself, on the calling thread.
+    void checkUpToDate(bool rebuild);
+    // Status bar and automatic save.
+    void UpdateStatus();
+    void SelectModel(int model, bool synchronous);
+    bool ClearNeedsBuild(ProjectGroup& group, ProjectItem& item);
+    // The model dialog's list: needsMake of every model; true when none needs making.
+    bool CheckModelsInCombo();
+    // The object file of a source item for the current model (no folder is made).
+    std::string ObjectPath(const FDX& record) const;
+    // The current model's output base: its output file, or the linker record's output path.
+    std::string OutputBase() const;
+    bool HasModel() const { return currentModel >= 0 && currentModel < models.size(); }
+
+    // What the objects are compared with: the oldest linked output, or the library.
+    std::string outputFile;
+    // The linked program's debug-information file.
+    std::string programFile;
+    // The status bar: model, state, "Modified".
+    std::string statusText[3];
+    // The window's small progress bar beside the tree.
+    ProgressBarState checkProgress{0, 0, false};
+    platform::WThread checkThread;
+    // The debugger's board ID seen by the last check.
+    static std::uint32_t rememberedBoardID;
 
     // Format version in force: set by every "@version" line read, kept from one read to the next.
     static int fileVersion;

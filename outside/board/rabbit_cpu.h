@@ -30,7 +30,8 @@ public:
     // The Rabbit 4000 (and 5000) address 16 MB through 12-bit segment registers and XPC. It
     // decodes 40h..BFh as the Rabbit 3000A does (the compatibility mode the processor starts
     // in, which the compiler's code needs) and takes the Rabbit 4000's far returns and calls of
-    // the ED page.
+    // the ED page and its 32-bit loads, stores and arithmetic of the ED, DD and FD pages (BCDE,
+    // JKHL, the pointer registers PW..PZ, LDF and LDL).
     enum class Model { Rabbit2000, Rabbit3000A, Rabbit4000 };
 
     RabbitCpu();
@@ -108,7 +109,24 @@ private:
     bool executeIndexed(uint8_t prefix);
     bool executeEd();
     bool executeEd3000A(uint8_t op);
-    bool executeEd4000(uint8_t op);  // rabbit_cpu_4k.cpp
+    // rabbit_cpu_4k.cpp: the Rabbit 4000's own instructions of the ED, DD and FD pages (those of
+    // 40h..BFh belong to the processor's own mode, which the board does not run in).
+    bool executeEd4000(uint8_t op);
+    bool executeIndexed4000(uint8_t op);
+    uint32_t bcde() const;
+    uint32_t jkhl() const;
+    void setBcde(uint32_t value);  // the alternates after ALTD, as for all destinations
+    void setJkhl(uint32_t value);
+    void setPointer(int index, uint32_t value);
+    uint32_t pointerAddress(uint32_t pointer) const;  // physical; FFFFh above: logical
+    uint32_t readPhysical(uint32_t address, int bytes) const;
+    void writePhysical(uint32_t address, uint32_t value, int bytes);
+    uint32_t read32(uint16_t address);
+    void write32(uint16_t address, uint32_t value);
+    uint32_t fetch24();
+    uint32_t fetch32();
+    uint32_t arith32(uint32_t a, uint32_t b, bool subtract);
+    void logicFlags32(uint32_t value);
     void blockCopy(int sourceStep, int destinationStep, bool ioOnSource, bool repeat);
     bool executeCb(bool indexed, uint16_t address);
 

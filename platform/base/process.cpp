@@ -1,10 +1,13 @@
 #include "platform/base/process.h"
 
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
 
 extern char** environ;
 
@@ -21,27 +24,107 @@ std::string programFolder() {
     return buffer.substr(0, slash);
 }
 
-int runProgram(const std::string& path, const std::vector<std::string>& arguments) {
+namespace {
+
+bool spawn(const std::string& path, const std::vector<std::string>& arguments, bool ownGroup,
+           pid_t& pid) {
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(path.c_str()));
     for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    pid_t pid;
-    if (::posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return -1;
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) return -1;
+    posix_spawnattr_t attributes;
+    ::posix_spawnattr_init(&attributes);
+    if (ownGroup) {
+        ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        ::posix_spawnattr_setpgroup(&attributes, 0);
     }
-    if (WIFEXITED(status)) {
-        // The child's exec failed after the fork: the program could not be started.
-        return WEXITSTATUS(status) == 127 && ::access(path.c_str(), X_OK) != 0
-                   ? -1
-                   : WEXITSTATUS(status);
-    }
+    const int error = ::posix_spawn(&pid, path.c_str(), nullptr, &attributes, argv.data(), environ);
+    ::posix_spawnattr_destroy(&attributes);
+    return error == 0;
+}
+
+int exitStatus(int status) {
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
     if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
     return -1;
 }
 
+}  // namespace
+
+int runProgram(const std::string& path, const std::vector<std::string>& arguments) {
+    pid_t pid;
+    if (!spawn(path, arguments, false, pid)) return -1;
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) return -1;
+    }
+    // The child's exec failed after the fork: the program could not be started.
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 127 && ::access(path.c_str(), X_OK) != 0)
+        return -1;
+    return exitStatus(status);
+}
+
 int runShellCommand(const std::string& command) { return runProgram("/bin/sh", {"-c", command}); }
+
+std::string shellQuote(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) {
+        if (c == '\'')
+            quoted += "'\\''";
+        else
+            quoted += c;
+    }
+    return quoted + "'";
+}
+
+ChildProcess::~ChildProcess() {
+    if (!Running()) return;
+    Terminate();
+    Wait(0xFFFFFFFF);
+}
+
+bool ChildProcess::Start(const std::string& path, const std::vector<std::string>& arguments) {
+    if (Running()) return false;
+    ended_ = false;
+    exitCode_ = -1;
+    pid_ = -1;
+    pid_t pid;
+    if (::access(path.c_str(), X_OK) != 0 || !spawn(path, arguments, true, pid)) return false;
+    pid_ = pid;
+    return true;
+}
+
+bool ChildProcess::StartShell(const std::string& command) {
+    return Start("/bin/sh", {"-c", command});
+}
+
+bool ChildProcess::Wait(std::uint32_t milliseconds) {
+    if (pid_ <= 0) return true;
+    if (ended_) return true;
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    auto pause = std::chrono::microseconds(200);
+    for (;;) {
+        int status = 0;
+        const pid_t done = ::waitpid(pid_, &status, WNOHANG);
+        if (done == pid_) {
+            ended_ = true;
+            exitCode_ = exitStatus(status);
+            return true;
+        }
+        if (done < 0 && errno != EINTR) {
+            ended_ = true;
+            return true;
+        }
+        if (milliseconds != 0xFFFFFFFF && std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(pause);
+        if (pause < std::chrono::milliseconds(20)) pause *= 2;
+    }
+}
+
+void ChildProcess::Terminate() {
+    if (Running()) ::kill(-pid_, SIGKILL);
+}
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #pragma once
 // Programs the tools start: by full path with an argument vector, or a command line through the
 // command interpreter where running the command is the feature.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -15,5 +16,37 @@ int runProgram(const std::string& path, const std::vector<std::string>& argument
 
 // Runs the command through /bin/sh -c and waits; the status as runProgram gives it.
 int runShellCommand(const std::string& command);
+
+// The text as one word of a /bin/sh command: in single quotes, each single quote inside closed,
+// escaped and reopened, so that no character of it means anything to the shell.
+std::string shellQuote(const std::string& text);
+
+// A program that runs beside the caller, in a process group of its own, so that ending it ends
+// what it started too.
+class ChildProcess {
+public:
+    ChildProcess() = default;
+    // Ends a program still running and collects it.
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    // By full path with the arguments, as runProgram; false when it could not be started.
+    bool Start(const std::string& path, const std::vector<std::string>& arguments);
+    // Through /bin/sh -c.
+    bool StartShell(const std::string& command);
+    // True when the program has ended (within the milliseconds; 0xFFFFFFFF waits without limit).
+    bool Wait(std::uint32_t milliseconds);
+    // Kills the program's process group; Wait then collects it.
+    void Terminate();
+    bool Running() const { return pid_ > 0 && !ended_; }
+    // The exit status as runProgram gives it; -1 while it runs or when nothing was started.
+    int ExitCode() const { return exitCode_; }
+
+private:
+    int pid_ = -1;
+    bool ended_ = false;
+    int exitCode_ = -1;
+};
 
 }  // namespace platform

@@ -286,6 +286,192 @@ TEST_F(Rabbit4kRun, EveryInstructionUnderABreakpointIsCarriedOutAndTheRunGoesOn)
     }
 }
 
+// Small programs of the 32-bit instructions run on the board; results and flags as the
+// instruction set defines them. BCDE, JKHL and the pointer registers are little-endian in the
+// register image (BCDE at 18, JKHL at 14, BCDE' at 8, PW..PZ at 40, PW'..PZ' at 24).
+TEST_F(Rabbit4kRun, ThirtyTwoBitLoadsStoresAndArithmeticRunOnTheBoard) {
+    using I = InterfaceRabbit4k;
+    constexpr int kBCDE = 18, kJKHL = 14, kBCDEAlt = 8, kPW = 40, kPWAlt = 24, kFAlt = 12;
+    auto set32 = [&](int at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) t->registerImage[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    auto get32 = [&](int at) {
+        uint32_t v = 0;
+        for (int i = 3; i >= 0; --i) v = v << 8 | t->registerImage[at + i];
+        return v;
+    };
+    auto mem32 = [&](uint32_t physical) {
+        auto b = board().readMemory(physical, 4);
+        return uint32_t{b[0]} | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16 | uint32_t{b[3]} << 24;
+    };
+    struct Reg {
+        int at;
+        uint32_t value;
+    };
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> code;  // at logical and physical 4000h
+        std::vector<Reg> before;    // 32-bit registers by image offset
+        std::vector<Reg> after;
+        int flags;  // F afterwards, -1 when the program leaves it alone
+        std::function<void(Rabbit4kRun&)> check;
+    };
+    auto none = [](Rabbit4kRun&) {};
+    const Case cases[] = {
+        {"LD PW,klmn; LD BCDE,PW; LD PX,BCDE",
+         {0xED, 0x0C, 0x78, 0x56, 0x34, 0x12, 0xDD, 0xCD, 0xDD, 0x9D},
+         {},
+         {{kPW, 0x12345678}, {kBCDE, 0x12345678}, {kPW + 4, 0x12345678}},
+         -1,
+         none},
+        {"ADD JKHL,BCDE overflows into the sign",
+         {0xED, 0xC6},
+         {{kJKHL, 0x7FFFFFFF}, {kBCDE, 1}},
+         {{kJKHL, 0x80000000}, {kBCDE, 1}},
+         S | V,
+         none},
+        {"ADD JKHL,BCDE carries out to zero",
+         {0xED, 0xC6},
+         {{kJKHL, 0xFFFFFFFF}, {kBCDE, 1}},
+         {{kJKHL, 0}},
+         Z | C,
+         none},
+        {"SUB JKHL,BCDE borrows",
+         {0xED, 0xD6},
+         {{kJKHL, 0}, {kBCDE, 1}},
+         {{kJKHL, 0xFFFFFFFF}},
+         S | C,
+         none},
+        {"SUB JKHL,BCDE overflows",
+         {0xED, 0xD6},
+         {{kJKHL, 0x80000000}, {kBCDE, 1}},
+         {{kJKHL, 0x7FFFFFFF}},
+         V,
+         none},
+        {"CP JKHL,BCDE equal keeps JKHL",
+         {0xED, 0x58},
+         {{kJKHL, 0x12345678}, {kBCDE, 0x12345678}},
+         {{kJKHL, 0x12345678}},
+         Z,
+         none},
+        {"CP JKHL,BCDE below",
+         {0xED, 0x58},
+         {{kJKHL, 0x00010000}, {kBCDE, 0x00010001}},
+         {{kJKHL, 0x00010000}},
+         S | C,
+         none},
+        {"AND JKHL,BCDE",
+         {0xED, 0xE6},
+         {{kJKHL, 0xF0F0F0F0}, {kBCDE, 0x0FF00FF0}},
+         {{kJKHL, 0x00F000F0}},
+         0,
+         none},
+        {"OR JKHL,BCDE",
+         {0xED, 0xF6},
+         {{kJKHL, 0xF0F0F0F0}, {kBCDE, 0x0FF00FF0}},
+         {{kJKHL, 0xFFF0FFF0}},
+         S | V,
+         none},
+        {"XOR JKHL,BCDE with itself",
+         {0xED, 0xEE},
+         {{kJKHL, 0x89ABCDEF}, {kBCDE, 0x89ABCDEF}},
+         {{kJKHL, 0}},
+         Z,
+         none},
+        {"NEG BCDE", {0xDD, 0x4D}, {{kBCDE, 1}}, {{kBCDE, 0xFFFFFFFF}}, S | C, none},
+        {"LD JKHL,(IX+d) and LD (IX+d),BCDE",
+         {0xFD, 0xCE, 0x02, 0xDD, 0xCF, 0xFE},
+         {{kBCDE, 0xCAFEF00D}},
+         {{kJKHL, 0x66554433}},
+         -1,
+         [&](Rabbit4kRun&) { EXPECT_EQ(mem32(0x5FFE), 0xCAFEF00Du); }},
+        {"LDF stores above 1 MB and loads back",
+         {0xED, 0x0B, 0x56, 0x34, 0x12,   // ldf (123456h),bc
+          0xED, 0x1B, 0x58, 0x34, 0x12,   // ldf (123458h),de
+          0xDD, 0x0A, 0x56, 0x34, 0x12,   // ldf bcde,(123456h)
+          0xED, 0x09, 0x00, 0x00, 0x20,   // ldf (200000h),pw
+          0xED, 0x18, 0x00, 0x00, 0x20},  // ldf px,(200000h)
+         {{kBCDE, 0xBEEF1234}, {kPW, 0x01020304}},
+         {{kBCDE, 0x1234BEEF}, {kPW + 4, 0x01020304}},
+         -1,
+         [&](Rabbit4kRun& r) {
+             EXPECT_EQ(r.memWord(0x123456), 0xBEEF);
+             EXPECT_EQ(mem32(0x200000), 0x01020304u);
+         }},
+        {"LDL PW,HL makes a logical pointer; (PW+d) reads through the MMU",
+         {0xFD, 0x8F, 0xDD, 0x0E, 0x04},
+         {},
+         {{kPW, 0xFFFF6000}, {kBCDE, 0x88776655}},
+         -1,
+         none},
+        {"A physical pointer: LD (PX+d),JKHL and LD HL,(PX+BC)",
+         {0xFD, 0x1F, 0x06, 0xED, 0x16},
+         {{kPW + 4, 0x00123450}, {kJKHL, 0xA1B2C3D4}},
+         {{kJKHL, 0xA1B2C3D4}},
+         -1,
+         [&](Rabbit4kRun&) { EXPECT_EQ(mem32(0x123456), 0xA1B2C3D4u); }},
+        {"LDL PY,mn and LDL PZ,(SP+n)",
+         {0xED, 0x2D, 0x34, 0x12, 0xED, 0x33, 0x02},
+         {},
+         {{kPW + 8, 0xFFFF1234}, {kPW + 12, 0xFFFF00E0}},
+         -1,
+         none},
+        {"PUSH PW, POP PX and PUSH JKHL, POP BCDE",
+         {0xED, 0xC5, 0xED, 0xD1, 0xFD, 0xF5, 0xDD, 0xF1},
+         {{kPW, 0x11223344}, {kJKHL, 0x55667788}},
+         {{kPW + 4, 0x11223344}, {kBCDE, 0x55667788}},
+         -1,
+         [&](Rabbit4kRun& r) {
+             EXPECT_EQ(r.word(I::kSP), 0xDFF0);
+             EXPECT_EQ(mem32(0xDFEC), 0x55667788u);
+         }},
+        {"LD (SP+n),PW and LD PY,(SP+n)",
+         {0xED, 0x05, 0x04, 0xED, 0x24, 0x04},
+         {{kPW, 0x0BADC0DE}},
+         {{kPW + 8, 0x0BADC0DE}},
+         -1,
+         [&](Rabbit4kRun&) { EXPECT_EQ(mem32(0xDFF4), 0x0BADC0DEu); }},
+        {"ALTD names the alternates",
+         {0x76, 0xED, 0x0C, 0x01, 0x00, 0x00, 0x80, 0x76, 0xDD, 0xCD, 0x76, 0xED, 0xC6},
+         {{kPW, 0x5}, {kJKHL, 1}, {kBCDE, 1}},
+         {{kPWAlt, 0x80000001}, {kPW, 0x5}, {kBCDEAlt, 0x5}, {kBCDE, 1}, {kJKHL, 1}},
+         -1,
+         [&](Rabbit4kRun& r) {
+             EXPECT_EQ(r.t->registerImage[kFAlt] & (S | Z | V | C), 0);
+             EXPECT_EQ(r.word(4), 2);  // HL' and JK': JKHL + BCDE
+             EXPECT_EQ(r.word(6), 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(t->ReadRegisters());
+        board().writeMemory(0x4000, c.code);
+        board().writeMemory(0x6000, {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88});
+        board().writeMemory(0xDFF0, {0x00, 0x00, 0xE0, 0x00});
+        t->SetSP(0xDFF0);
+        word(I::kIX, 0x6000);
+        word(I::kHL, 0x6000);
+        word(I::kBC, 0x0006);
+        t->registerImage[I::kF] = 0xFF;
+        for (const Reg& reg : c.before) set32(reg.at, reg.value);
+        ASSERT_FALSE(t->SetPC(0x4000));
+        debugger->swBreakpoints.Clear();
+        const uint32_t end = 0x4000 + static_cast<uint32_t>(c.code.size());
+        ASSERT_FALSE(t->SetExecBreakpoint(end));
+        ASSERT_TRUE(runToStop());
+        EXPECT_EQ(t->GetPCPhysical(), end);
+        for (const Reg& reg : c.after)
+            EXPECT_EQ(get32(reg.at), reg.value) << "image offset " << reg.at;
+        const uint8_t f = t->registerImage[I::kF];
+        if (c.flags >= 0)
+            EXPECT_EQ(f & (S | Z | V | C), c.flags);
+        else
+            EXPECT_EQ(f, 0xFF);
+        c.check(*this);
+        EXPECT_TRUE(boxes.empty()) << ::testing::PrintToString(boxTexts());
+    }
+}
+
 TEST_F(Rabbit4kRun, AHundredBreakpointsGoInTwoPacketsEachWay) {
     board().writeMemory(0x4000, {0x18, 0xFE});  // JR $
     for (uint32_t i = 0; i < 100; ++i) ASSERT_FALSE(t->SetExecBreakpoint(0x20000 + 2 * i));

@@ -2,7 +2,10 @@
 // and the oldest linker output.
 #include "ide/project/up_to_date.h"
 
+#include "common/profile.h"
+#include "ide/project/ide_settings.h"
 #include "ide/project/link_fdx.h"
+#include "ide/project/project.h"
 #include "objfile/object_file.h"
 #include "platform/base/file_system.h"
 
@@ -11,6 +14,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 using namespace project;
 namespace fs = std::filesystem;
@@ -195,6 +199,234 @@ TEST_F(UpToDate, NewerAlongSearchFolders) {
     EXPECT_TRUE(isNewer("old", (dir / "no.hex").string(), folders));
     EXPECT_EQ(findAlongFolders("util", {(dir / "lib").string()}), (dir / "lib/util.lib").string());
     EXPECT_EQ(findAlongFolders("gone", folders), "gone");
+}
+
+// The check over a project: a program of two assembler sources, a C source that includes a
+// header and a library, each object current and the outputs newer than every object.
+class ProjectCheck : public UpToDate {
+protected:
+    void SetUp() override {
+        UpToDate::SetUp();
+        project.UpdateTitle((dir / "demo.prj").string());
+        project.linkOptions.HEX_cb = true;  // with the debug information: two outputs
+        header = file("defs.h", "x", 200);
+        add("main.asm", kAsmSource, {});
+        add("util.asm", kAsmSource, {});
+        add("calc.c", kCSource, {header});
+        file("extra.lib", "x", 150);
+        project.InsertItem("extra.lib", std::make_shared<FDX>("extra.lib", kLibraryFile,
+                                                              &project.asmDefaults, false));
+        file("demo.tvx", "x", 50);
+        file("demo.hex", "x", 40);
+    }
+    void TearDown() override {
+        std::error_code error;
+        fs::current_path(fs::temp_directory_path(), error);
+        UpToDate::TearDown();
+    }
+    // A source with its current object.
+    void add(const std::string& name, FDXKind kind, const std::vector<std::string>& includes,
+             const std::string& objectFolder = "") {
+        const std::string source = file(name, "x", 200);
+        const FDX& defaults = kind == kAsmSource ? project.asmDefaults : project.cDefaults;
+        auto record = std::make_shared<FDX>(name, kind, &defaults, false);
+        fs::create_directories(dir / (objectFolder.empty() ? "." : objectFolder));
+        const std::string obj = object(objectFolder + record->outName, source, includes);
+        age(obj, 100);
+        project.InsertItem(name, record);
+    }
+    ProjectItem& item(const std::string& name) { return *project.FindItem(name); }
+    void check(bool rebuild = false) {
+        EXPECT_FALSE(project.StartUpToDateCheck(true, true, rebuild));
+    }
+    void expectCounts(int asmCount, int cCount, int asmAlways, int cAlways, bool relink,
+                      const std::string& status) {
+        EXPECT_EQ(project.asmToBuild, asmCount);
+        EXPECT_EQ(project.cToBuild, cCount);
+        EXPECT_EQ(project.asmAlways, asmAlways);
+        EXPECT_EQ(project.cAlways, cAlways);
+        EXPECT_EQ(project.linkOptions.relink, relink);
+        EXPECT_EQ(project.statusText[1], status);
+    }
+
+    ProjectForm project;
+    std::string header;
+};
+
+TEST_F(ProjectCheck, CurrentProjectThenAMissingOutputThenATouchedHeader) {
+    check();
+    expectCounts(0, 0, 0, 0, false, "Project is up to date");
+    EXPECT_EQ(project.statusText[0], "Model: None");
+    EXPECT_EQ(project.outputFile, "demo.tvx");  // the older of the two outputs
+    EXPECT_EQ(project.programFile, "demo.tvx");
+    for (const char* name : {"main.asm", "util.asm", "calc.c"})
+        EXPECT_EQ(item(name).image, kImageUpToDate) << name;
+    EXPECT_FALSE(project.checkProgress.visible);
+    EXPECT_EQ(project.checkProgress.position, 4);  // every entry of the item list
+
+    fs::remove(dir / "demo.hex");
+    check();
+    expectCounts(0, 0, 0, 0, true, "Project needs linking");
+
+    file("demo.hex", "x", 40);
+    age(header, 0);  // the header the C object's records name changed
+    check();
+    expectCounts(0, 1, 0, 0, true, "Files to make: 1");
+    EXPECT_EQ(item("calc.c").image, kImageNeedsBuild);
+    EXPECT_TRUE(item("calc.c").record->needsBuild);
+    EXPECT_EQ(item("main.asm").image, kImageUpToDate);
+
+    // A marked item stays out of date until it is built, whatever the disk says.
+    age(header, 200);
+    check();
+    expectCounts(0, 1, 0, 0, true, "Files to make: 1");
+    project.WalkTree(
+        [this](ProjectGroup& g, ProjectItem& i) { return project.ClearNeedsBuild(g, i); });
+    check();
+    expectCounts(0, 0, 0, 0, false, "Project is up to date");
+}
+
+TEST_F(ProjectCheck, ObjectsAndLibrariesNewerThanTheOutputNeedALink) {
+    age((dir / "extra.lib").string(), 10);
+    check();
+    expectCounts(0, 0, 0, 0, true, "Project needs linking");
+    age((dir / "extra.lib").string(), 150);
+    age((dir / "util.obj").string(), 10);
+    check();
+    expectCounts(0, 0, 0, 0, true, "Project needs linking");
+}
+
+TEST_F(ProjectCheck, AlwaysBuiltSourcesAndRebuild) {
+    item("util.asm").record->alwaysBuild = true;
+    item("calc.c").record->alwaysBuild = true;
+    check();
+    expectCounts(0, 0, 1, 1, false, "Project is up to date");
+    EXPECT_EQ(item("util.asm").image, kImageAlwaysBuilt);
+    EXPECT_EQ(item("main.asm").image, kImageUpToDate);
+
+    check(true);
+    expectCounts(2, 1, 0, 0, true, "Files to make: 3");
+    for (const char* name : {"main.asm", "util.asm", "calc.c"})
+        EXPECT_EQ(item(name).image, kImageNeedsBuild) << name;
+}
+
+TEST_F(ProjectCheck, LibraryProjectWithAndWithoutItsLibrary) {
+    project.linked = false;
+    project.libOptions.outFilePath = "demo";
+    check();
+    expectCounts(0, 0, 0, 0, true, "Project needs library built");
+    file("demo.lib", "x", 10);
+    check();
+    expectCounts(0, 0, 0, 0, false, "Project is up to date");
+    EXPECT_EQ(project.outputFile, "demo.lib");
+}
+
+TEST_F(ProjectCheck, ModelsKeepTheirOwnObjectsAndOutputs) {
+    modelFDX debug;
+    debug.name = "Debug";
+    debug.asmOutPath = debug.cOutPath = "debug/";
+    debug.linkOutput = "debug/demo";
+    modelFDX release = debug;
+    release.name = "Release";
+    release.asmOutPath = release.cOutPath = "release/";
+    release.linkOutput = "release/demo";
+    project.models.Append(debug);
+    project.models.Append(release);
+    // Debug is built; Release has only the assembler objects.
+    fs::create_directories(dir / "debug");
+    fs::create_directories(dir / "release");
+    for (const char* name : {"main", "util"}) {
+        const std::string source = (dir / (std::string(name) + ".asm")).string();
+        age(object(std::string("debug/") + name + ".obj", source, {}), 100);
+        age(object(std::string("release/") + name + ".obj", source, {}), 100);
+    }
+    age(object("debug/calc.obj", (dir / "calc.c").string(), {header}), 100);
+    file("debug/demo.tvx", "x", 50);
+    file("debug/demo.hex", "x", 40);
+
+    project.SelectModel(0, true);
+    expectCounts(0, 0, 0, 0, false, "Model is up to date");
+    EXPECT_EQ(project.statusText[0], "Model: Debug");
+    EXPECT_EQ(project.programFile, "debug/demo.tvx");
+    project.SelectModel(1, true);
+    expectCounts(0, 1, 0, 0, true, "Files to make: 1");
+    project.SelectModel(5, true);  // no such model: nothing changes
+    EXPECT_EQ(project.currentModel, 1);
+
+    // The model dialog's list: Release needs making, Debug does not; Release stays current.
+    EXPECT_FALSE(project.CheckModelsInCombo());
+    EXPECT_FALSE(project.models[0].needsMake);
+    EXPECT_TRUE(project.models[1].needsMake);
+    EXPECT_EQ(project.currentModel, 1);
+    EXPECT_EQ(project.statusText[1], "Files to make: 1");
+
+    project.SelectModel(0, true);
+    EXPECT_TRUE(project.CheckModelsInCombo() == false);  // the other model still needs making
+    project.linked = false;
+    file("debug/demo.lib", "x", 10);
+    project.SelectModel(0, true);
+    expectCounts(0, 0, 0, 0, false, "Model is up to date");
+    fs::remove(dir / "debug/demo.lib");
+    project.SelectModel(0, true);
+    expectCounts(0, 0, 0, 0, true, "Model needs library built");
+}
+
+struct CheckHost : ProjectHost {
+    Answer MessageBox(Level, const std::string&, const std::string&, Buttons) override {
+        return kAnswerOk;
+    }
+    bool AskSavePath(const std::string&, std::string&) override { return false; }
+    std::uint32_t DebuggerBoardID() override { return board; }
+    void UpdateBuild(int wParam) override { updates.push_back(wParam); }
+    void UpdateItemColumns(ProjectItem&) override { ++columns; }
+    std::uint32_t board = 0;
+    std::vector<int> updates;
+    std::atomic<int> columns{0};
+};
+
+TEST_F(ProjectCheck, BackgroundCheckAndTheBoardOfTheProject) {
+    CheckHost host;
+    project.SetHost(&host);
+    host.board = 0x2C00;
+    EXPECT_FALSE(project.StartUpToDateCheck(false, true, false));
+    ASSERT_TRUE(project.checkThread.Wait(60000));  // to its end: a waiter would stop it early
+    EXPECT_FALSE(project.checkRunning);
+    expectCounts(0, 0, 0, 0, false, "Project is up to date");
+    EXPECT_EQ(host.updates, (std::vector<int>{0, 1}));
+    EXPECT_EQ(host.columns, 4);
+    // A new board marks the project modified, so that its file records the board.
+    EXPECT_TRUE(project.modified);
+    EXPECT_EQ(project.boardID, 0x2C00u);
+    EXPECT_EQ(project.statusText[2], "Modified");
+    project.modified = false;
+    check();
+    EXPECT_FALSE(project.modified);  // the same board again
+
+    // A caller that already waits for the check makes a new start do nothing.
+    project.checkWaiting = true;
+    EXPECT_TRUE(project.StartUpToDateCheck(true, false, false));
+    project.checkWaiting = false;
+
+    // A synchronous check waits for a background one first; both give the same result.
+    age(header, 0);
+    EXPECT_FALSE(project.StartUpToDateCheck(false, true, false));
+    check();
+    expectCounts(0, 1, 0, 0, true, "Files to make: 1");
+    project.SetHost(nullptr);
+}
+
+TEST_F(ProjectCheck, AutosaveWritesAModifiedNamedProject) {
+    project.modified = true;
+    project.UpdateStatus();
+    EXPECT_EQ(project.statusText[2], "Modified");
+    EXPECT_FALSE(fs::exists(dir / "demo.prj"));
+
+    ideSettings().SetInt("Settings", "Autosave", 1, "WIN.INI");
+    project.UpdateStatus();
+    EXPECT_TRUE(fs::exists(dir / "demo.prj"));
+    EXPECT_FALSE(project.modified);
+    EXPECT_EQ(project.statusText[2], "");
+    ideSettings().SetInt("Settings", "Autosave", 0, "WIN.INI");
 }
 
 }  // namespace

@@ -32,3 +32,39 @@ TEST(Process, ShellCommandsRunThroughTheCommandInterpreter) {
     platform::unsetEnvironment("ORVANE_CHILD_SEES");
     EXPECT_FALSE(platform::getEnvironment("ORVANE_CHILD_SEES").has_value());
 }
+
+TEST(Process, QuotedWordsMeanNothingToTheShell) {
+    for (const std::string text : {"", "plain", "a b", "it's", "''", "$HOME `id` $(id)", "a;b|c&d",
+                                   "\"q\" \\ * ? ~ # %n", "line\nbreak"}) {
+        EXPECT_EQ(platform::runProgram(
+                      "/bin/sh", {"-c", "test \"$1\" = " + platform::shellQuote(text), "sh", text}),
+                  0)
+            << text;
+    }
+}
+
+TEST(Process, AChildRunsBesideTheCallerAndCanBeEnded) {
+    platform::ChildProcess quick;
+    ASSERT_TRUE(quick.StartShell("exit 4"));
+    EXPECT_TRUE(quick.Wait(0xFFFFFFFF));
+    EXPECT_FALSE(quick.Running());
+    EXPECT_EQ(quick.ExitCode(), 4);
+
+    // A hanging command: the time runs out, then ending it ends what it started too.
+    platform::ChildProcess hang;
+    ASSERT_TRUE(hang.StartShell("(sleep 1; touch late.txt) & sleep 30"));
+    EXPECT_FALSE(hang.Wait(50));
+    EXPECT_TRUE(hang.Running());
+    hang.Terminate();
+    EXPECT_TRUE(hang.Wait(0xFFFFFFFF));
+    EXPECT_EQ(hang.ExitCode(), 128 + 9);
+    platform::ChildProcess later;
+    ASSERT_TRUE(later.StartShell("sleep 1.5"));
+    later.Wait(0xFFFFFFFF);
+    EXPECT_FALSE(platform::isRegularFile("late.txt"));
+
+    platform::ChildProcess missing;
+    EXPECT_FALSE(missing.Start("/no/such/program", {}));
+    EXPECT_FALSE(missing.Running());
+    EXPECT_EQ(missing.ExitCode(), -1);
+}
