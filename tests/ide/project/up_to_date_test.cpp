@@ -30,17 +30,20 @@ protected:
         fs::remove_all(dir);
         fs::create_directories(dir);
         resetFileStamps();
+        now = fs::file_time_type::clock::now();
     }
     void TearDown() override { fs::remove_all(dir); }
 
     std::string file(const std::string& name, const std::string& text = "x", int ageSeconds = 100) {
         std::string p = (dir / name).string();
         std::ofstream(p, std::ios::binary) << text;
-        fs::last_write_time(p, fs::file_time_type::clock::now() - std::chrono::seconds(ageSeconds));
+        age(p, ageSeconds);
         return p;
     }
+    // Ages count from one moment of the test, so that the same age gives the same stamp however
+    // long the test has run.
     void age(const std::string& p, int seconds) {
-        fs::last_write_time(p, fs::file_time_type::clock::now() - std::chrono::seconds(seconds));
+        fs::last_write_time(p, now - std::chrono::seconds(seconds));
     }
     static std::uint32_t stamp(const std::string& p) { return *platform::fileDosStamp(p); }
 
@@ -65,6 +68,7 @@ protected:
         return p;
     }
     fs::path dir;
+    fs::file_time_type now;
 };
 
 TEST_F(UpToDate, ObjectAgainstSourceAndDependencies) {
