@@ -1,10 +1,11 @@
 #pragma once
 // The editor's dialogs: go to line or address, find and replace, find in files, and the editor
-// options with their pages (the highlight colours with a live preview among them).
+// options (editor_options.h).
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "editor/editor_options.h"
 #include "editor/editor_window.h"
 #include "editor/find_in_files.h"
 #include "editor/find_request.h"
@@ -68,36 +69,4 @@ private:
     std::vector<std::string> projectFiles_;
     std::size_t shown_ = 0;
     WTimer poll_;
-};
-
-struct EditorOptionsFDX {
-    bool autoIndent = false, keepSelection = false, readOnlyFiles = false;
-    std::string backupExtension;
-    bool backup = false;
-    std::string ext[4], tab[4];
-    std::string defaultTab;
-    bool realTabs = false, convertTabs = false, keepTrailing = false, lfOnly = false;
-    bool autoSave = false;
-    std::string autoSaveMinutes;
-    bool switchSave = false, saveOnClose = false;
-    std::uint32_t reloadChoice = 1;
-    bool pair[6] = {};
-    std::string tryList;
-    bool syntaxHighlight = true;
-};
-
-class EditorOptions : public WDialog {
-public:
-    EditorOptions();
-    // Runs the dialog; on OK writes and applies the settings. The pages are built before the
-    // dialog shows (tests look at them from the modal callback).
-    bool Run(WWindow* parent);
-    static void Fill(EditorOptionsFDX& r);
-    static void Store(const EditorOptionsFDX& r);
-    EditorOptionsFDX record;
-    std::vector<std::unique_ptr<WModelessDialog>> pages;
-    // Paints the preview of the colour page.
-    void PaintPreview(WCanvas& canvas, int width, int height);
-    std::unique_ptr<TarnwickEditor> preview;
-    SHrgb savedColors[kHighlightColors];
 };

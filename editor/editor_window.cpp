@@ -549,18 +549,19 @@ bool Editor::Print() {
 void Editor::ChooseFont() {
     std::optional<WFont> font = WCommonDialogs::ChooseFont(this, "Select font", engine_->GetFont());
     if (!font || font->GetFamily().empty()) return;
-    std::string description = std::to_string(font->GetPointSize() > 0 ? font->GetPointSize() : 10) +
-                              "." + font->GetFamily();
-    if (font->IsBold()) description += ".Bold";
-    if (font->IsItalic()) description += ".Italic";
-    EditorSettings& s = editorSettings();
-    s.font = description;
-    engine_->SetFontAndColors(*font, WColor(s.textColor), WColor(s.backColor),
-                              WColor(s.selectTextColor), WColor(s.selectBackColor));
-    measured_ = false;
+    editorSettings().font = fontDescription(*font);
+    ApplyFontAndColors();
     engine_->Update(kUpdateAll, 1);
     afterCommand();
     WriteEditorSettings();
+}
+
+void Editor::ApplyFontAndColors() {
+    const EditorSettings& s = editorSettings();
+    engine_->SetFontAndColors(WFont::FromDescription(s.font), WColor(s.textColor),
+                              WColor(s.backColor), WColor(s.selectTextColor),
+                              WColor(s.selectBackColor));
+    measured_ = false;
 }
 
 void Editor::clearPrefix() {

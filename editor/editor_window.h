@@ -125,6 +125,8 @@ public:
     // Some editor shows a modified text (drives "Save all").
     static bool someModified;
     std::string StatusField(int field) const;
+    // The editor font and colours of the settings, measured again at the next paint.
+    void ApplyFontAndColors();
     // Runs one key as the window takes it: the key table (with the prefixes and the literal),
     // then the window's accelerators (the popup's keys), then its own keys.
     bool Key(int vk, unsigned modifiers);

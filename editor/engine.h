@@ -134,7 +134,7 @@ struct EngineDefaults {
     std::uint16_t rightMargin = 72;
     std::uint16_t findOptions = 4;
     char blockPattern[10] = "*";
-    char backupExtension[10] = "bak";
+    char backupExtension[11] = "bak";
     int insertMode = 1;
     char opening[7] = "([{'\"<";
     char closing[7] = ")]}'\">";

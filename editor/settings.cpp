@@ -73,6 +73,14 @@ void ReadEditorSettings(bool force) {
     ApplyEditorSettings();
 }
 
+std::string fontDescription(const WFont& font) {
+    std::string d =
+        std::to_string(font.GetPointSize() > 0 ? font.GetPointSize() : 10) + "." + font.GetFamily();
+    if (font.IsBold()) d += ".Bold";
+    if (font.IsItalic()) d += ".Italic";
+    return d;
+}
+
 void WriteEditorSettings() {
     WProfile& p = store();
     EditorSettings& s = editorSettings();
@@ -92,8 +100,6 @@ void WriteEditorSettings() {
         p.SetString(kOptions, "Ext" + std::to_string(i + 1), s.extension[i], kIni);
         p.SetString(kOptions, "Tab" + std::to_string(i + 1), s.tab[i], kIni);
     }
-    p.SetInt(kOptions, "Syntax Highlight", s.syntaxHighlight ? 1 : 0, kIni);
-    SaveHighlightColors();
 }
 
 void LoadHighlightColors() {
@@ -116,6 +122,7 @@ void ApplyEditorSettings() {
     // The store's choice 0 always asks, 1 asks for a modified text, 2 never asks.
     const int choice[4] = {2, 1, 0, 2};
     reloadSetting = choice[s.reloadChoice()];
+    s.syntaxHighlight = store().GetInt(kOptions, "Syntax Highlight", 0, kIni) != 0;
     Editor::syntaxHighlight = s.syntaxHighlight;
     switchSaveEnabled = s.switchSave();
     engineDefaults().tabSize =
@@ -128,6 +135,7 @@ void ApplyEditorSettings() {
         engine->options = (engineDefaults().options & ~kReadOnly) | runtime;
         engine->matching = engineDefaults().matching;
         engine->tabSize = std::uint16_t(s.TabSizeFor(e->filePath()));
+        e->ApplyFontAndColors();
         engine->Update(kUpdateAll, 1);
         e->RefreshStatus();
         e->Invalidate();

@@ -35,6 +35,8 @@ WProfile& editorStore();
 // Reads the settings on the first call of the process (later calls return at once); with
 // force, reads them again.
 void ReadEditorSettings(bool force = false);
+// The settings' text of a font: "10.Terminal", "12.Courier New.Bold".
+std::string fontDescription(const WFont& font);
 void WriteEditorSettings();
 // The highlight colours of section "Colors" (missing ones take their defaults).
 void LoadHighlightColors();

@@ -608,8 +608,9 @@ bool WTabControl::SetWindow(int index, WWindow* page) {
     t->removeTab(index);
     if (placeholder && !WWindow::FromWidget(placeholder)) placeholder->deleteLater();
     t->insertTab(index, page->GetWidget(), caption);
-    page->GetWidget()->show();
     if (current) t->setCurrentIndex(index);
+    // Only the current page shows; a page shown behind it would paint over it.
+    page->GetWidget()->setVisible(t->currentWidget() == page->GetWidget());
     return true;
 }
 

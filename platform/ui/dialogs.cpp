@@ -104,13 +104,14 @@ std::optional<std::string> WCommonDialogs::BrowseFolder(WWindow* owner, const st
     return wqt::str(dialog.selectedFiles().front());
 }
 
-std::optional<WColor> WCommonDialogs::ChooseColor(WWindow* owner, WColor start) {
-    WCommonDialogRequest r{WCommonDialogKind::Color, owner, {}, {}, {}, {}, start, false, {}};
+std::optional<WColor> WCommonDialogs::ChooseColor(WWindow* owner, WColor start,
+                                                  const std::string& title) {
+    WCommonDialogRequest r{WCommonDialogKind::Color, owner, title, {}, {}, {}, start, false, {}};
     if (auto a = answerWithoutDialog(r)) {
         if (!a->accepted) return std::nullopt;
         return a->color;
     }
-    QColor c = QColorDialog::getColor(wqt::color(start), ownerWidget(owner));
+    QColor c = QColorDialog::getColor(wqt::color(start), ownerWidget(owner), wqt::str(title));
     if (!c.isValid()) return std::nullopt;
     return wqt::color(c);
 }

@@ -53,7 +53,8 @@ public:
     static std::optional<std::string> BrowseFolder(WWindow* owner, const std::string& title,
                                                    const std::string& start = {},
                                                    const std::string& root = {});
-    static std::optional<WColor> ChooseColor(WWindow* owner, WColor start);
+    static std::optional<WColor> ChooseColor(WWindow* owner, WColor start,
+                                             const std::string& title = {});
     static std::optional<WFont> ChooseFont(WWindow* owner, const std::string& title,
                                            const WFont& start);
 };

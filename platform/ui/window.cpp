@@ -336,6 +336,21 @@ void WWindow::SetFont(const WFont& font) {
     if (impl_->widget) impl_->widget->setFont(wqt::font(font));
 }
 
+void WWindow::SetColors(WColor text, WColor background) {
+    QWidget* w = impl_->widget;
+    if (!w) return;
+    QPalette p = w->palette();
+    for (QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+        p.setColor(role, wqt::color(text));
+    for (QPalette::ColorRole role : {QPalette::Base, QPalette::Window})
+        p.setColor(role, wqt::color(background));
+    w->setPalette(p);
+    w->setAutoFillBackground(true);
+    // A style sheet above the window (a tab control's, say) would hide the palette's colours.
+    w->setStyleSheet(QStringLiteral("color: %1; background-color: %2;")
+                         .arg(wqt::color(text).name(), wqt::color(background).name()));
+}
+
 void WWindow::SetToolTip(const std::string& text) {
     if (impl_->widget) impl_->widget->setToolTip(wqt::str(text));
 }

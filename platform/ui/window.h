@@ -27,6 +27,7 @@ enum class WEventId : int {
     RightButtonUp = 38,
     Select = 41,
     OK = 64,
+    Cancel = 65,
     DeleteItem = 79,
     User = 83,
     Close = 84,
@@ -133,6 +134,8 @@ public:
     virtual void SetText(const std::string& text);
     virtual WFont GetFont() const;
     virtual void SetFont(const WFont& font);
+    // The colours of the window's text and of the background behind it.
+    void SetColors(WColor text, WColor background);
     void SetHelpID(int id) { helpId_ = id; }
     int GetHelpID() const { return helpId_; }
     void SetToolTip(const std::string& text);

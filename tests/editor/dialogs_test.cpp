@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -11,6 +12,7 @@
 #include "editor/settings.h"
 #include "editor/dialogs.h"
 #include "ide_frame.h"
+#include "platform/ui/dialogs.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/testing.h"
 
@@ -116,23 +118,32 @@ TEST_F(Dialogs, FindInFilesListsHits) {
     EXPECT_TRUE(wtesting::SaveImage(w, outputFile("editor-find-in-files.png")));
 }
 
+// The options dialog's controls by page and id.
+WCheckBox* box(EditorOptions& o, EditorOptions::Tab tab, int id) {
+    return dynamic_cast<WCheckBox*>(o.Page(tab).GetControl(id));
+}
+void press(WForm& form, int id) { static_cast<WCommandButton*>(form.GetControl(id))->Click(); }
+
 TEST_F(Dialogs, OptionsPagesWriteAndApplyTheSettings) {
+    // Bits that no page edits stay as they are.
+    const std::uint32_t untouched = kWordWrap | 0x40u | 0x1000u | 0x40000u;
+    engineDefaults().options |= untouched;
     bool shown = false;
     wtesting::OnNextModal([&](WDialog& d) {
         shown = true;
         auto& o = static_cast<EditorOptions&>(d);
-        ASSERT_EQ(o.pages.size(), 4u);
-        auto* tabs = static_cast<WTabControl*>(d.GetControl(101));
-        const char* names[4] = {"options", "tabs", "saving", "colors"};
-        for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(d.GetText(), "Tarnwick Orvane Editor Options");
+        ASSERT_EQ(o.pages.size(), 6u);
+        auto* tabs = static_cast<WTabControl*>(d.GetControl(103));
+        const char* names[6] = {"options", "saving", "tabs", "matching", "hilite", "colors"};
+        for (int i = 0; i < 6; ++i) {
             tabs->SetSelected(i);
             wtesting::ProcessEvents();
             EXPECT_TRUE(wtesting::SaveImage(
                 d, outputFile(std::string("editor-options-") + names[i] + ".png")));
         }
         // The preview paints the sample in the highlight colours.
-        WWindow* preview = wtesting::FindByName(*o.pages[3], "preview");
-        ASSERT_NE(preview, nullptr);
+        ASSERT_NE(wtesting::FindByName(o.Page(EditorOptions::kHilite), "_edit"), nullptr);
         WCanvas canvas(300, 150);
         o.PaintPreview(canvas, 300, 150);
         int comment = 0;
@@ -146,23 +157,135 @@ TEST_F(Dialogs, OptionsPagesWriteAndApplyTheSettings) {
                     ++comment;
             }
         EXPECT_GT(comment, 5);
-        static_cast<WCheckBox*>(o.pages[0]->GetControl(101))->SetCheck(false);  // auto indent off
-        static_cast<WCheckBox*>(o.pages[2]->GetControl(105))->SetCheck(true);   // auto-save on
-        o.pages[2]->GetControl(106)->SetText("2");
-        static_cast<WCommandButton*>(d.GetControl(102))->Click();
+        // The backup extension and the minutes follow their check boxes.
+        WForm& saving = o.Page(EditorOptions::kSaving);
+        EXPECT_TRUE(saving.GetControl(101)->IsEnabled());
+        EXPECT_FALSE(saving.GetControl(105)->IsEnabled());
+        wtesting::Click(*saving.GetControl(103), WPoint{6, 6});
+        EXPECT_TRUE(saving.GetControl(105)->IsEnabled());
+        EXPECT_TRUE(saving.GetControl(104)->IsEnabled());
+        saving.GetControl(105)->SetText("2");
+        box(o, EditorOptions::kOptions, 101)->SetCheck(false);  // auto indent off
+        box(o, EditorOptions::kOptions, 102)->SetCheck(true);   // selection persistent
+        static_cast<WComboBox*>(o.Page(EditorOptions::kOptions).GetControl(108))->SetSelected(2);
+        box(o, EditorOptions::kSaving, 107)->SetCheck(true);    // save when switching
+        box(o, EditorOptions::kMatching, 102)->SetCheck(true);  // { }
+        box(o, EditorOptions::kMatching, 107)->SetCheck(true);  // ' '
+        o.Page(EditorOptions::kTabs).GetControl(114)->SetText("asm");
+        o.Page(EditorOptions::kTabs).GetControl(115)->SetText("8");
+        press(d, 101);
     });
     EditorOptions dialog;
-    EXPECT_TRUE(dialog.Run(&frame));
+    ASSERT_TRUE(dialog.Create(&frame));
     EXPECT_TRUE(shown);
-    EXPECT_FALSE(engineDefaults().options & kAutoIndent);
+    EXPECT_EQ(dialog.GetReturnValue(), 1);
+    const std::uint32_t o = engineDefaults().options;
+    EXPECT_EQ(o & untouched, untouched);
+    EXPECT_FALSE(o & kAutoIndent);
+    EXPECT_FALSE(o & (kNonPersistentBlock | kTypingDeletesBlock));
     EXPECT_FALSE(editor->engine()->options & kAutoIndent);
+    EXPECT_EQ(engineDefaults().matching, 0x4 | 0x8);
+    EXPECT_EQ(editor->engine()->matching, 0x4 | 0x8);
     EXPECT_EQ(Editor::autoSaveMilliseconds, 2 * 60000);
+    EXPECT_TRUE(switchSaveEnabled);
     WProfile p;
     p.SetRegistryKey(kEditorRegistryRoot, false);
-    EXPECT_EQ(p.GetInt("Editor Options", "Options", 0, "WIN.INI") & 1, 0);
-    EXPECT_EQ(p.GetInt("Editor Options", "Other", 0, "WIN.INI"), 1029 - 5 + 2 + 0x100);
+    EXPECT_EQ(p.GetInt("Editor Options", "Options", 0, "WIN.INI") & 0x181, 0);
+    EXPECT_EQ(p.GetInt("Editor Options", "Other", 0, "WIN.INI"), 2 + 0x100 + 0x200 + (2 << 10));
+    EXPECT_EQ(p.GetInt("Editor Options", "Matching", 0, "WIN.INI"), 0xC);
+    EXPECT_EQ(p.GetString("Editor Options", "Ext3", "", "WIN.INI"), "asm");
+    EXPECT_EQ(p.GetString("Editor Options", "Tab3", "", "WIN.INI"), "8");
     EXPECT_EQ(p.GetInt("Colors", "KeyWord", 0, "WIN.INI"), int(shRgb(0, 128, 0)));
     Editor::autoSaveMilliseconds = 0;
+    engineDefaults() = EngineDefaults{};
+}
+
+TEST_F(Dialogs, OptionsCancelKeepsTheColoursAndOkRefusesUnreadableText) {
+    struct {
+        std::uint32_t text, background;
+        bool unreadable;
+    } contrast[] = {{shRgb(0, 0, 0), shRgb(128, 0, 0), false},
+                    {shRgb(0, 0, 0), shRgb(127, 0, 0), true},
+                    {shRgb(100, 100, 100), shRgb(140, 140, 140), true},
+                    {shRgb(255, 255, 0), shRgb(0, 0, 208), false}};
+    for (const auto& c : contrast)
+        EXPECT_EQ(EditorOptions::Unreadable(c.text, c.background), c.unreadable) << c.background;
+
+    // Every colour dialog answers dark red.
+    std::vector<std::string> titles;
+    WCommonDialogs::SetResponder([&](const WCommonDialogRequest& r) {
+        titles.push_back(r.title);
+        WCommonDialogAnswer a;
+        a.accepted = true;
+        a.color = WColor(127, 0, 0);
+        return a;
+    });
+    SHrgb before[kHighlightColors];
+    std::memcpy(before, highlightColors(), sizeof before);
+    const EditorSettings settings = editorSettings();
+    wtesting::OnNextModal([&](WDialog& d) {
+        auto& o = static_cast<EditorOptions&>(d);
+        WForm& hl = o.Page(EditorOptions::kHilite);
+        press(hl, 105);  // keywords
+        EXPECT_EQ(highlightColors()[shKeyWord], shRgb(127, 0, 0));
+        press(hl, 113);  // all defaults
+        EXPECT_EQ(highlightColors()[shKeyWord], kHighlightDefaults[shKeyWord]);
+        press(hl, 108);  // line comments
+        // The switch is written at once.
+        wtesting::Click(*hl.GetControl(101), WPoint{6, 6});
+        press(o.Page(EditorOptions::kColors), 106);  // text colour on the background
+        press(d, 102);
+    });
+    EditorOptions cancelled;
+    ASSERT_TRUE(cancelled.Create(&frame));
+    EXPECT_EQ(cancelled.GetReturnValue(), 0);
+    EXPECT_EQ(titles, (std::vector<std::string>{"Language Keywords", "Program Line Comments",
+                                                "Text color"}));
+    EXPECT_EQ(std::memcmp(before, highlightColors(), sizeof before), 0);
+    EXPECT_EQ(editorSettings().textColor, settings.textColor);
+    WProfile& store = editorStore();
+    EXPECT_EQ(store.GetInt("Colors", "LineComment", int(before[shLineComment]), "WIN.INI"),
+              int(before[shLineComment]));
+    int highlight = store.GetInt("Editor Options", "Syntax Highlight", -1, "WIN.INI");
+    EXPECT_EQ(highlight, 0) << "Cancel does not take the switch back";
+
+    // Dark red text on a dark red background cannot be read: OK stays on the page.
+    wtesting::OnNextModal([&](WDialog& d) {
+        auto& o = static_cast<EditorOptions&>(d);
+        WForm& fc = o.Page(EditorOptions::kColors);
+        press(fc, 106);
+        press(fc, 107);
+        boxes.clear();
+        press(d, 101);
+        EXPECT_TRUE(d.IsRunning());
+        EXPECT_EQ(static_cast<WTabControl*>(d.GetControl(103))->GetSelected(),
+                  int(EditorOptions::kColors));
+        EXPECT_EQ(boxes, (std::vector<std::string>{"It is likely that you cannot read the text "
+                                                   "with this setting.  Please try again."}));
+        // The defaults can be read.
+        press(fc, 102);
+        press(d, 101);
+    });
+    EditorOptions refused;
+    ASSERT_TRUE(refused.Create(&frame));
+    EXPECT_EQ(refused.GetReturnValue(), 1);
+    EXPECT_EQ(editorSettings().textColor, shRgb(255, 255, 0));
+    EXPECT_EQ(editorSettings().backColor, shRgb(0, 0, 208));
+    WCommonDialogs::SetResponder({});
+}
+
+TEST(EditorSettingsStore, TheFirstReadWritesOnlyTheOptionWord) {
+    wtesting::EnsureApplication();
+    ReadEditorSettings(true);
+    WProfile& p = editorStore();
+    EXPECT_EQ(p.GetString("Editor Options", "Options", "", "WIN.INI"), "144865");
+    for (const char* key : {"Matching", "Def tab", "Other", "Ext1", "Tab1"})
+        EXPECT_EQ(p.GetString("Editor Options", key, "(none)", "WIN.INI"), "(none)") << key;
+    EXPECT_EQ(engineDefaults().matching, 0);
+    // Five minutes, auto-save on, reload without asking, save when switching programs.
+    editorSettings().other = 5 | 0x100 | 0x200 | 2 << 10;
+    WriteEditorSettings();
+    EXPECT_EQ(p.GetInt("Editor Options", "Other", 0, "WIN.INI"), 2821);
 }
 
 TEST_F(Dialogs, FindKeepsItsChoicesAndTextsInTheSettings) {
