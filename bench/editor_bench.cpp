@@ -1,5 +1,6 @@
 // The editor on a very large source file: open, go to the last line, insert a character, undo,
-// search for a word that is not there, save. Prints each time and the peak resident memory.
+// search for a word that is not there, save. Prints each time, when the snapshot of a file read
+// on demand is copied, and the peak resident memory.
 //
 //     editor_bench [--size MB] [--file PATH]
 //
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "editor/engine.h"
 #include "platform/base/text_store_files.h"
@@ -67,7 +69,8 @@ int main(int argc, char** argv) {
     std::printf("file %s, %lld MB\n", file.c_str(),
                 (long long)(platform::fileStamp(file).size >> 20));
 
-    auto t = std::chrono::steady_clock::now();
+    const auto opened = std::chrono::steady_clock::now();
+    auto t = opened;
     CVMEditor e(32, file.c_str(), 0);
     double open = since(t);
     t = std::chrono::steady_clock::now();
@@ -100,6 +103,17 @@ int main(int argc, char** argv) {
     std::printf("save                 %8.3f s  (%s)\n", since(t), saved ? "saved" : "FAILED");
     std::printf("swap                 %c, %zu page writes\n", e.store()->swapState(),
                 e.store()->swapWrites());
+    // Lines read on demand come from a snapshot whose copy is made in the background.
+    if (platform::FileSnapshot* s = e.store()->snapshot()) {
+        while (s->copied() < s->size() && since(opened) < 120)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (s->copied() < s->size())
+            std::printf("snapshot             copy incomplete after 120 s\n");
+        else
+            std::printf("snapshot copied      %8.3f s after the open began\n", since(opened));
+    } else {
+        std::printf("snapshot             none (the file was read into pages)\n");
+    }
     std::printf("peak memory          %8ld KB\n", peakKb());
     return 0;
 }

@@ -500,8 +500,9 @@ int CVMEditor::FindNext() {
         }
         return true;
     };
+    std::string t;
     for (long l = line; back ? l >= endLine : l <= endLine; l += back ? -1 : 1) {
-        std::string t = lineText(l);
+        lineText(l, t);
         int n = int(t.size());
         const char* hit = nullptr;
         if (!back) {

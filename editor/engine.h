@@ -277,6 +277,25 @@ void editorBeep();
 // kEndSoft marks a line that was split at the length limit when read: it continues the next
 // line in the file and is written back without a line end.
 enum LineEnd : int { kEndNone = 0, kEndLf = 1, kEndCrLf = 2, kEndCr = 3, kEndSoft = 4 };
+// One line at the start of a text file's bytes [p, end): its length, its line end (LF, CR LF or
+// a lone CR; a soft end after 1023 bytes without one; none for a last line without an end) and
+// where the next line starts. False when there is no line, or when `atEnd` is clear and the
+// bytes stop before the line's end is known.
+struct LineSpan {
+    int length;
+    int end;
+    const char* next;
+};
+bool splitLine(const char* p, const char* end, bool atEnd, LineSpan& line);
+
+// Whole lines of a file that the store reads on demand: `lines` lines in `bytes` bytes from
+// `offset`.
+struct FileRun {
+    std::uint64_t offset;
+    std::uint32_t bytes;
+    std::uint32_t lines;
+};
+
 // The backup name of a file: its extension (when the final name part has one of at most three
 // characters) replaced by the backup extension, else the backup extension appended.
 std::string backupNameFor(const std::string& file, const char* extension);
@@ -284,6 +303,11 @@ std::string backupNameFor(const std::string& file, const char* extension);
 class CVirtualMemory {
 public:
     static int nMaxAllocatedPages;
+    // Files of at least this many bytes are read on demand: their lines stay in a snapshot of
+    // the file until one of them changes.
+    static long long nOnDemandBytes;
+    // Lines of a file run at most, and its bytes at most (unless one line is longer).
+    static constexpr std::uint32_t kRunLines = 4096, kRunBytes = 65536;
 
     CVirtualMemory(CVMEditor* first, int budgetKB);
     ~CVirtualMemory();
@@ -302,6 +326,11 @@ public:
     void reset();
     // Changes the line end of a line just stored (its replace record keeps the old one).
     void setLineEnd(long line, int end);
+    // Puts the runs of a file in front of line 1; the store reads their lines from `source`.
+    void insertFileRuns(std::unique_ptr<platform::FileSnapshot> source,
+                        const std::vector<FileRun>& runs);
+    // The snapshot lines are read from, or null.
+    platform::FileSnapshot* snapshot() const { return source_.get(); }
     int attachView(CVMEditor* engine);
     int detachView(CVMEditor* engine);
     CVMEditor* activeEngine() const { return active_; }
@@ -339,9 +368,19 @@ private:
         std::uint32_t type, group, line;
         Entry entry;
     };
+    // A page of index entries, or a run of lines still in the file (page kFileRun).
     struct IndexPage {
         std::uint32_t page;
         std::uint32_t count;
+        std::uint64_t offset = 0;
+        std::uint32_t bytes = 0;
+        bool run() const { return page == kFileRun; }
+    };
+    static constexpr std::uint32_t kFileRun = 0xFFFFFFFF;
+    struct RunLine {
+        std::uint32_t start;
+        std::uint16_t length;
+        std::uint16_t end;
     };
     static constexpr std::int32_t kFreePage = INT32_MIN;
     static constexpr std::uint32_t kPinned = 0x7FFFFFFF;
@@ -359,13 +398,19 @@ private:
     bool readSlot(long slot, char* data);
     void markDirty(int frame);
     void locate(long line, std::size_t& dir, int& index);
+    // As locate, with the line's run (if any) brought into pages first.
+    void locateInPages(long line, std::size_t& dir, int& index);
+    bool decodeRun(const IndexPage& run);
+    const char* runLine(const IndexPage& run, int index, int& length, int& end);
+    void materialize(std::size_t dir);
     Entry entryAt(long line);
     void setEntry(long line, Entry e);
     void insertEntry(long line, Entry e);
     void removeEntries(long first, long count);
     Entry storeText(const char* text, int length, int end);
+    Entry appendText(const char* text, int length, int end);
     bool reuseSpace(int size, Entry& where);
-    void insertBookkeeping(long line, bool logging);
+    void insertBookkeeping(long line, long count, bool logging);
     void removeMarksOn(long first, long count);
     Record readRecord(std::uint32_t pageNo, int index);
     void writeRecord(std::uint32_t pageNo, int index, const Record& r);
@@ -406,6 +451,10 @@ private:
     CVMEditor* active_ = nullptr;
     std::vector<Bookmark*> marks_;
     char lineCopy_[1025];
+    std::unique_ptr<platform::FileSnapshot> source_;
+    std::uint64_t decodedRun_ = ~std::uint64_t(0);
+    std::vector<char> runBytes_;
+    std::vector<RunLine> runLines_;
     friend class CVMEditor;
 };
 
@@ -517,6 +566,7 @@ public:
     void CommitLine();
     // The text of a line as it stands (the line buffer for the cursor line).
     std::string lineText(long line);
+    void lineText(long line, std::string& text);
     // The whole text as it would be saved.
     std::string wholeText();
     std::uint32_t options = 0;
@@ -553,7 +603,16 @@ protected:
     void deleteWordLeft();
     void deleteWordRight();
     void joinNext();
+    struct ScanResult {
+        long lines = 0;
+        int firstEnd = -1;
+        int lastEnd = kEndNone;
+        bool split = false, failed = false;
+    };
     int readFile(const char* path, long after, bool whole);
+    bool scanFile(const std::string& path, ScanResult& result);
+    int finishRead(const std::string& name, long after, long read, bool whole, const ScanResult& r,
+                   bool recovered);
     int writeText(long first, long last, const std::string& name, bool whole, bool recordTime,
                   bool backup, bool recovery);
     void gotoLineCommand();

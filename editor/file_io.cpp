@@ -19,7 +19,94 @@ std::string backupNameFor(const std::string& file, const char* extension) {
 namespace {
 const char* const kEnds[] = {"", "\n", "\r\n", "\r", ""};
 constexpr int kIoBuffer = 61440;
+constexpr std::size_t kScanBuffer = 1 << 20;
 }  // namespace
+
+bool splitLine(const char* p, const char* end, bool atEnd, LineSpan& line) {
+    if (p >= end) return false;
+    const long limit = std::min<long>(end - p, CVMEditor::kMaxLine);
+    const char* lf = static_cast<const char*>(std::memchr(p, '\n', std::size_t(limit)));
+    const char* stop = lf ? lf : p + limit;
+    const char* cr = static_cast<const char*>(std::memchr(p, '\r', std::size_t(stop - p)));
+    if (cr) {
+        if (cr + 1 == end && !atEnd) return false;
+        bool crlf = cr + 1 < end && cr[1] == '\n';
+        line = LineSpan{int(cr - p), crlf ? kEndCrLf : kEndCr, cr + (crlf ? 2 : 1)};
+        return true;
+    }
+    if (lf) {
+        line = LineSpan{int(lf - p), kEndLf, lf + 1};
+        return true;
+    }
+    if (limit == CVMEditor::kMaxLine) {
+        line = LineSpan{CVMEditor::kMaxLine, kEndSoft, p + limit};
+        return true;
+    }
+    if (!atEnd) return false;
+    line = LineSpan{int(limit), kEndNone, end};
+    return true;
+}
+
+// Reads a whole file on demand: finds where its lines are, in runs of whole lines, and leaves
+// their text in a snapshot of the file. False (nothing inserted) when the file should be read
+// the ordinary way.
+bool CVMEditor::scanFile(const std::string& path, ScanResult& result) {
+    auto source = std::make_unique<platform::FileSnapshot>();
+    // Without a copy a change of the file in place would change the text: read it all now.
+    if (!source->open(path, "CVM") || !source->hasCopy() ||
+        source->size() < CVirtualMemory::nOnDemandBytes)
+        return false;
+    std::vector<char> buffer;
+    std::vector<FileRun> runs;
+    try {
+        buffer.resize(kScanBuffer);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    const std::int64_t size = source->size();
+    std::int64_t at = 0;  // file offset of buffer[0]
+    std::size_t filled = 0;
+    FileRun run{0, 0, 0};
+    long lines = 0;
+    for (;;) {
+        std::size_t want = std::size_t(std::min<std::int64_t>(std::int64_t(buffer.size() - filled),
+                                                              size - at - std::int64_t(filled)));
+        if (want > 0 && !source->readAt(std::uint64_t(at) + filled, buffer.data() + filled, want)) {
+            result.failed = true;
+            break;
+        }
+        filled += want;
+        const bool atEnd = at + std::int64_t(filled) >= size;
+        const char* begin = buffer.data();
+        const char* p = begin;
+        const char* end = begin + filled;
+        LineSpan l;
+        while (splitLine(p, end, atEnd, l)) {
+            std::uint32_t bytes = std::uint32_t(l.next - p);
+            if (run.lines == CVirtualMemory::kRunLines ||
+                (run.lines > 0 && run.bytes + bytes > CVirtualMemory::kRunBytes)) {
+                runs.push_back(run);
+                run = FileRun{run.offset + run.bytes, 0, 0};
+            }
+            run.bytes += bytes;
+            ++run.lines;
+            ++lines;
+            if (l.end == kEndSoft) result.split = true;
+            if (result.firstEnd < 0 && l.end != kEndSoft) result.firstEnd = l.end;
+            result.lastEnd = l.end;
+            p = l.next;
+        }
+        if (atEnd) break;
+        std::size_t used = std::size_t(p - begin);
+        std::memmove(buffer.data(), p, filled - used);
+        filled -= used;
+        at += std::int64_t(used);
+    }
+    if (run.lines) runs.push_back(run);
+    store_->insertFileRuns(std::move(source), runs);
+    result.lines = lines;
+    return true;
+}
 
 int CVMEditor::readFile(const char* path, long after, bool whole) {
     if (!path || !*path) return 0;
@@ -39,6 +126,12 @@ int CVMEditor::readFile(const char* path, long after, bool whole) {
         }
     }
     store_->attachView(this);
+    const bool tabsToBlanks = engineDefaults().options & kTabsToBlanks;
+    ScanResult scan;
+    if (whole && after == 0 && !tabsToBlanks && !store_->snapshot() && scanFile(source, scan)) {
+        store_->advanceGroup();
+        return finishRead(name, after, scan.lines, true, scan, recovered);
+    }
     platform::InputFile file;
     if (!file.open(source)) return 0;
     std::vector<char> buffer;
@@ -53,21 +146,19 @@ int CVMEditor::readFile(const char* path, long after, bool whole) {
     char line[1100];
     int length = 0;
     long at = after;
-    bool split = false, sawCr = false, failed = false;
-    int firstEnd = -1;
-    int lastEnd = kEndNone;
+    bool sawCr = false;
+    ScanResult r;
     auto emit = [&](int end) {
-        if (firstEnd < 0 && end != kEndSoft) firstEnd = end;
+        if (r.firstEnd < 0 && end != kEndSoft) r.firstEnd = end;
         store_->insertLine(at, line, length, end);
         ++at;
         length = 0;
-        lastEnd = end;
+        r.lastEnd = end;
     };
-    const bool tabsToBlanks = engineDefaults().options & kTabsToBlanks;
     for (;;) {
         long n = file.read(buffer.data(), buffer.size());
         if (n < 0) {
-            failed = true;
+            r.failed = true;
             break;
         }
         if (n == 0) break;
@@ -107,7 +198,7 @@ int CVMEditor::readFile(const char* path, long after, bool whole) {
                 i = j - 1;
             }
             if (length >= kMaxLine) {
-                split = true;
+                r.split = true;
                 emit(kEndSoft);
             }
         }
@@ -117,21 +208,26 @@ int CVMEditor::readFile(const char* path, long after, bool whole) {
     else if (length > 0)
         emit(kEndNone);
     file.close();
-    long read = at - after;
+    return finishRead(name, after, at - after, whole, r, recovered);
+}
+
+int CVMEditor::finishRead(const std::string& name, long after, long read, bool whole,
+                          const ScanResult& r, bool recovered) {
+    const long at = after + read;
     if (whole) {
-        if (firstEnd > 0) store_->defaultEnd = firstEnd;
+        if (r.firstEnd > 0) store_->defaultEnd = r.firstEnd;
         // The text ends like the file: without a line end the last line read is the last line.
-        if (read > 0 && lastEnd == kEndNone && at + 1 == lineCount_) {
+        if (read > 0 && r.lastEnd == kEndNone && at + 1 == lineCount_) {
             bool wasModified = store_->modified;
             store_->deleteLines(at + 1, 1, 0);
             store_->modified = wasModified;
         }
         loggingSuspended_ = false;
-    } else if (read > 0 && (lastEnd == kEndNone || lastEnd == kEndSoft)) {
+    } else if (read > 0 && (r.lastEnd == kEndNone || r.lastEnd == kEndSoft)) {
         setEnd(at, store_->defaultEnd);
     }
-    if (failed) editorMessage(kMsgReadError, name.c_str());
-    if (split) editorMessage(kMsgLongLines);
+    if (r.failed) editorMessage(kMsgReadError, name.c_str());
+    if (r.split) editorMessage(kMsgLongLines);
     store_->loadLineBuffer(std::clamp(cursorLine_, 1L, lineCount_));
     if (recovered) store_->modified = true;
     Update(kUpdateAll, 1);
@@ -181,8 +277,8 @@ int CVMEditor::writeText(long first, long last, const std::string& name, bool wh
     out.reserve(kIoBuffer);
     long long total = 0;
     bool blockColumns = !whole && HasBlock() && blockStartLine == first && blockEndLine == last;
+    std::string text;
     for (long l = first; l <= last; ++l) {
-        std::string text;
         if (l == cursorLine_ && lineModified_) {
             int n = lineLength_;
             if (!(options & kKeepTrailing))

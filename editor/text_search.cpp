@@ -19,11 +19,22 @@ static bool sameAt(const char* at, const char* pattern, int n, bool ignoreCase) 
 const char* findForward(const char* text, int length, const char* pattern, int patternLength,
                         bool ignoreCase) {
     if (patternLength <= 0 || length < patternLength) return nullptr;
+    // Candidates are the places of the pattern's first byte (in either case when folding).
     unsigned char first = fold(pattern[0], ignoreCase);
-    for (int i = 0; i + patternLength <= length; ++i)
-        if (fold(text[i], ignoreCase) == first &&
-            sameAt(text + i, pattern, patternLength, ignoreCase))
-            return text + i;
+    bool twoCases = ignoreCase && first >= 'A' && first <= 'Z';
+    const char* last = text + (length - patternLength);
+    for (const char* p = text; p <= last;) {
+        std::size_t span = std::size_t(last - p) + 1;
+        const char* hit = static_cast<const char*>(std::memchr(p, first, span));
+        if (twoCases) {
+            const char* lower = static_cast<const char*>(
+                std::memchr(p, first + 32, hit ? std::size_t(hit - p) : span));
+            if (lower) hit = lower;
+        }
+        if (!hit) return nullptr;
+        if (sameAt(hit, pattern, patternLength, ignoreCase)) return hit;
+        p = hit + 1;
+    }
     return nullptr;
 }
 

@@ -1,6 +1,8 @@
 // The paged line store: line texts and the line index live in fixed-size pages; only a few page
 // frames stay in ordinary memory, the rest go to a memory block of bounded size and then to an
-// unnamed swap file, so the memory used does not grow with the size of the text.
+// unnamed swap file, so the memory used does not grow with the size of the text. A large file
+// is not copied into pages when it is read: its lines stay in runs of whole lines in a snapshot
+// of the file, and a run comes into pages only when one of its lines changes.
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -8,6 +10,7 @@
 #include "editor/engine.h"
 
 int CVirtualMemory::nMaxAllocatedPages = 256;
+long long CVirtualMemory::nOnDemandBytes = 32LL << 20;
 
 namespace {
 constexpr long kBlockSize = 65536;
@@ -85,6 +88,8 @@ void CVirtualMemory::releaseSwap() {
 
 void CVirtualMemory::reset() {
     releaseSwap();
+    source_.reset();
+    decodedRun_ = ~std::uint64_t(0);
     build();
 }
 
@@ -284,10 +289,18 @@ void CVirtualMemory::locate(long line, std::size_t& d, int& index) {
     index = int(line - first);
 }
 
+void CVirtualMemory::locateInPages(long line, std::size_t& d, int& index) {
+    locate(line, d, index);
+    if (index_[d].run()) {
+        materialize(d);
+        locate(line, d, index);
+    }
+}
+
 CVirtualMemory::Entry CVirtualMemory::entryAt(long line) {
     std::size_t d;
     int i;
-    locate(line, d, i);
+    locateInPages(line, d, i);
     Entry e;
     std::memcpy(&e, page(index_[d].page, false) + i * sizeof(Entry), sizeof e);
     return e;
@@ -296,14 +309,14 @@ CVirtualMemory::Entry CVirtualMemory::entryAt(long line) {
 void CVirtualMemory::setEntry(long line, Entry e) {
     std::size_t d;
     int i;
-    locate(line, d, i);
+    locateInPages(line, d, i);
     std::memcpy(page(index_[d].page, true) + i * sizeof(Entry), &e, sizeof e);
 }
 
 void CVirtualMemory::insertEntry(long line, Entry e) {
     std::size_t d;
     int i;
-    locate(line, d, i);
+    locateInPages(line, d, i);
     const int epp = entriesPerPage_;
     if (int(index_[d].count) >= epp) {
         if (i == epp) {
@@ -316,7 +329,8 @@ void CVirtualMemory::insertEntry(long line, Entry e) {
         }
         std::vector<Entry> moved;
         int keep;
-        bool intoNext = d + 1 < index_.size() && int(index_[d + 1].count) < epp;
+        bool intoNext =
+            d + 1 < index_.size() && !index_[d + 1].run() && int(index_[d + 1].count) < epp;
         if (intoNext) {
             int k = std::min(epp - int(index_[d + 1].count), epp - i);
             keep = epp - k;
@@ -356,6 +370,12 @@ void CVirtualMemory::removeEntries(long first, long count) {
     if (count <= 0) return;
     std::size_t d;
     int i;
+    // Runs the range covers only in part come into pages; whole ones just go. The end first:
+    // bringing it in leaves the directory in front of it as it was.
+    locate(first + count - 1, d, i);
+    if (index_[d].run() && i + 1 < int(index_[d].count)) materialize(d);
+    locate(first, d, i);
+    if (index_[d].run() && (i > 0 || count < long(index_[d].count))) materialize(d);
     locate(first, d, i);
     long remaining = count;
     std::size_t dropFrom = index_.size(), dropTo = 0;
@@ -366,10 +386,12 @@ void CVirtualMemory::removeEntries(long first, long count) {
     // The first page loses entries from i on.
     {
         long n = std::min<long>(remaining, long(index_[d].count) - i);
-        if (n > 0) {
+        if (n > 0 && !index_[d].run()) {
             char* p = page(index_[d].page, true);
             std::memmove(p + i * sizeof(Entry), p + (i + n) * sizeof(Entry),
                          (index_[d].count - i - n) * sizeof(Entry));
+        }
+        if (n > 0) {
             index_[d].count -= std::uint32_t(n);
             remaining -= n;
         }
@@ -390,9 +412,11 @@ void CVirtualMemory::removeEntries(long first, long count) {
     }
     if (dropFrom < dropTo) {
         // One empty index page always stays.
-        if (dropTo - dropFrom == index_.size()) ++dropFrom;
-        for (std::size_t k = dropFrom; k < dropTo; ++k) freePage(index_[k].page);
+        if (dropTo - dropFrom == index_.size() && !index_[dropFrom].run()) ++dropFrom;
+        for (std::size_t k = dropFrom; k < dropTo; ++k)
+            if (!index_[k].run()) freePage(index_[k].page);
         index_.erase(index_.begin() + dropFrom, index_.begin() + dropTo);
+        if (index_.empty()) index_.push_back(IndexPage{newPage(false), 0});
     }
     curDir_ = 0;
     curFirst_ = 1;
@@ -408,6 +432,12 @@ CVirtualMemory::Entry CVirtualMemory::storeText(const char* text, int length, in
         e.lengthEnd = std::uint16_t(length | end << 12);
         return e;
     }
+    return appendText(text, length, end);
+}
+
+CVirtualMemory::Entry CVirtualMemory::appendText(const char* text, int length, int end) {
+    Entry e{textPage_, 0, std::uint16_t(length | end << 12)};
+    if (length == 0) return e;
     if (fill_ + length > pageSize_) {
         std::int32_t f = pageTable_[textPage_];
         if (f >= 0) stamp_[f] = ++clock_;
@@ -425,9 +455,20 @@ const char* CVirtualMemory::getLine(long line, int* length) {
     lineCopy_[0] = 0;
     if (length) *length = 0;
     if (!active_ || line <= 0 || line > active_->lineCount_) return lineCopy_;
-    Entry e = entryAt(line);
-    int n = e.length();
-    if (n) std::memcpy(lineCopy_, page(e.page, false) + e.offset, n);
+    std::size_t d;
+    int i;
+    locate(line, d, i);
+    int n;
+    if (index_[d].run()) {
+        int end;
+        const char* text = runLine(index_[d], i, n, end);
+        std::memcpy(lineCopy_, text, n);
+    } else {
+        Entry e;
+        std::memcpy(&e, page(index_[d].page, false) + i * sizeof(Entry), sizeof e);
+        n = e.length();
+        if (n) std::memcpy(lineCopy_, page(e.page, false) + e.offset, n);
+    }
     lineCopy_[n] = 0;
     if (length) *length = n;
     return lineCopy_;
@@ -435,6 +476,14 @@ const char* CVirtualMemory::getLine(long line, int* length) {
 
 int CVirtualMemory::getLineEnd(long line) {
     if (!active_ || line <= 0 || line > active_->lineCount_) return kEndNone;
+    std::size_t d;
+    int i;
+    locate(line, d, i);
+    if (index_[d].run()) {
+        int length, end;
+        runLine(index_[d], i, length, end);
+        return end;
+    }
     return entryAt(line).end();
 }
 
@@ -492,25 +541,110 @@ void CVirtualMemory::insertLine(long after, const char* text, int length, int en
     if (logging) logChange(after + 1, after + 1, 0);
     insertEntry(after + 1, storeText(text, length, end));
     e->lastChangedLine = after + 1;
-    insertBookkeeping(after + 1, logging);
+    insertBookkeeping(after + 1, 1, logging);
 }
 
-void CVirtualMemory::insertBookkeeping(long line, bool logging) {
+void CVirtualMemory::insertBookkeeping(long line, long count, bool logging) {
     bool moved = false;
     for (std::size_t i = 0; i < marks_.size(); ++i)
         if (marks_[i]->line >= line) {
-            active_->MoveBookmarkAt(int(i), 1);
+            active_->MoveBookmarkAt(int(i), count);
             moved = true;
         }
     if (moved) active_->BookmarksChanged();
     for (CVMEditor* v : engines_) {
-        ++v->lineCount_;
-        if (logging && v->cursorLine_ > line) ++v->cursorLine_;
-        if (v->previousLine >= line) ++v->previousLine;
-        if (v->blockStartLine >= line) ++v->blockStartLine;
-        if (v->blockEndLine >= line) ++v->blockEndLine;
+        v->lineCount_ += count;
+        if (logging && v->cursorLine_ > line) v->cursorLine_ += count;
+        if (v->previousLine >= line) v->previousLine += count;
+        if (v->blockStartLine >= line) v->blockStartLine += count;
+        if (v->blockEndLine >= line) v->blockEndLine += count;
         v->Update(kUpdateAll, 1);
     }
+}
+
+// --- lines read on demand from a file ---
+
+void CVirtualMemory::insertFileRuns(std::unique_ptr<platform::FileSnapshot> source,
+                                    const std::vector<FileRun>& runs) {
+    if (!active_ || runs.empty()) return;
+    long lines = 0;
+    index_.insert(index_.begin(), runs.size(), IndexPage{kFileRun, 0});
+    for (std::size_t k = 0; k < runs.size(); ++k) {
+        index_[k] = IndexPage{kFileRun, runs[k].lines, runs[k].offset, runs[k].bytes};
+        lines += runs[k].lines;
+    }
+    curDir_ = 0;
+    curFirst_ = 1;
+    source_ = std::move(source);
+    decodedRun_ = ~std::uint64_t(0);
+    active_->lastChangedLine = 1;
+    insertBookkeeping(1, lines, false);
+}
+
+// Splits a run's bytes into its lines; a run that cannot be read (the file changed in place
+// before its copy was made, or a read error) says so once and shows empty lines, as many as it
+// had, so that the lines behind it keep their numbers.
+bool CVirtualMemory::decodeRun(const IndexPage& run) {
+    if (decodedRun_ == run.offset && runLines_.size() == run.count) return true;
+    decodedRun_ = run.offset;
+    runLines_.clear();
+    bool ok = false;
+    try {
+        runBytes_.resize(run.bytes);
+        ok = source_ && source_->readAt(run.offset, runBytes_.data(), run.bytes);
+        runLines_.reserve(run.count);
+    } catch (const std::bad_alloc&) {
+        ok = false;
+    }
+    if (ok) {
+        const char* begin = runBytes_.data();
+        const char* p = begin;
+        const char* end = p + runBytes_.size();
+        LineSpan l;
+        while (runLines_.size() < run.count && splitLine(p, end, true, l)) {
+            runLines_.push_back(
+                RunLine{std::uint32_t(p - begin), std::uint16_t(l.length), std::uint16_t(l.end)});
+            p = l.next;
+        }
+        ok = runLines_.size() == run.count && p == end;
+    }
+    if (!ok) {
+        runLines_.assign(run.count, RunLine{0, 0, kEndNone});
+        editorMessage(kMsgReadError, fileName.c_str());
+    }
+    return ok;
+}
+
+const char* CVirtualMemory::runLine(const IndexPage& run, int index, int& length, int& end) {
+    decodeRun(run);
+    const RunLine& l = runLines_[std::size_t(index)];
+    length = l.length;
+    end = l.end;
+    return runBytes_.data() + l.start;
+}
+
+// The lines of a run go into text pages and index pages of their own, in its place.
+void CVirtualMemory::materialize(std::size_t d) {
+    IndexPage run = index_[d];
+    long first = curFirst_;
+    decodeRun(run);
+    std::vector<IndexPage> pages;
+    for (std::uint32_t done = 0; done < run.count;) {
+        std::uint32_t n = std::min<std::uint32_t>(run.count - done, std::uint32_t(entriesPerPage_));
+        std::uint32_t np = newPage(false);
+        for (std::uint32_t k = 0; k < n; ++k) {
+            const RunLine& l = runLines_[done + k];
+            Entry e = appendText(runBytes_.data() + l.start, l.length, l.end);
+            std::memcpy(page(np, true) + k * sizeof(Entry), &e, sizeof e);
+        }
+        pages.push_back(IndexPage{np, n});
+        done += n;
+    }
+    index_.erase(index_.begin() + d);
+    index_.insert(index_.begin() + d, pages.begin(), pages.end());
+    curDir_ = d;
+    curFirst_ = first;
+    decodedRun_ = ~std::uint64_t(0);
 }
 
 void CVirtualMemory::removeMarksOn(long first, long count) {
@@ -713,7 +847,7 @@ void CVirtualMemory::applyRecord(Record& r) {
     } else if (r.type == 2) {
         insertEntry(line, r.entry);
         active_->lastChangedLine = line;
-        insertBookkeeping(line, true);
+        insertBookkeeping(line, 1, true);
         r.type = 0;
     }
 }

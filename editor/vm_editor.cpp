@@ -200,10 +200,19 @@ void CVMEditor::setLine(const char* text, int length) {
 }
 
 std::string CVMEditor::lineText(long line) {
-    if (line == cursorLine_ && lineModified_) return std::string(lineBuffer_, lineLength_);
+    std::string text;
+    lineText(line, text);
+    return text;
+}
+
+void CVMEditor::lineText(long line, std::string& text) {
+    if (line == cursorLine_ && lineModified_) {
+        text.assign(lineBuffer_, lineLength_);
+        return;
+    }
     int n;
     const char* t = store_->getLine(line, &n);
-    return std::string(t, n);
+    text.assign(t, n);
 }
 
 std::string CVMEditor::wholeText() {

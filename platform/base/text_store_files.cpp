@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
 #include <vector>
 
 namespace platform {
@@ -146,50 +147,145 @@ void SafeFileWriter::abandon() {
     temp_.clear();
 }
 
-SwapFile::~SwapFile() { close(); }
-
-bool SwapFile::open(const char* prefix) {
-    close();
+// An unnamed file in the temporary folder: made, then removed from the folder at once.
+static int openUnnamedTemporary(const char* prefix) {
     const char* folder = std::getenv("TMPDIR");
     if (!folder || !*folder) folder = "/tmp";
     std::string pattern = std::string(folder) + "/" + prefix + "XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
-    fd_ = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd_ < 0) return false;
-    ::unlink(name.data());
+    int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd >= 0) ::unlink(name.data());
+    return fd;
+}
+
+// Exactly `size` bytes at `offset`, in as many calls as it takes.
+static bool transferAt(int fd, bool write, std::uint64_t offset, void* data, std::size_t size) {
+    char* p = static_cast<char*>(data);
+    while (size > 0) {
+        ssize_t n =
+            write ? ::pwrite(fd, p, size, off_t(offset)) : ::pread(fd, p, size, off_t(offset));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        offset += std::uint64_t(n);
+        size -= std::size_t(n);
+    }
     return true;
+}
+
+SwapFile::~SwapFile() { close(); }
+
+bool SwapFile::open(const char* prefix) {
+    close();
+    fd_ = openUnnamedTemporary(prefix);
+    return fd_ >= 0;
 }
 
 bool SwapFile::readAt(std::uint64_t offset, void* data, std::size_t size) {
-    char* p = static_cast<char*>(data);
-    while (size > 0) {
-        ssize_t n = ::pread(fd_, p, size, off_t(offset));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        p += n;
-        offset += std::uint64_t(n);
-        size -= std::size_t(n);
-    }
-    return true;
+    return transferAt(fd_, false, offset, data, size);
 }
 
 bool SwapFile::writeAt(std::uint64_t offset, const void* data, std::size_t size) {
-    const char* p = static_cast<const char*>(data);
-    while (size > 0) {
-        ssize_t n = ::pwrite(fd_, p, size, off_t(offset));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        p += n;
-        offset += std::uint64_t(n);
-        size -= std::size_t(n);
-    }
-    return true;
+    return transferAt(fd_, true, offset, const_cast<void*>(data), size);
 }
 
 void SwapFile::close() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
+}
+
+static std::int64_t modifiedNsOf(const struct stat& st) {
+    return std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+FileSnapshot::~FileSnapshot() { close(); }
+
+bool FileSnapshot::open(const std::string& path, const char* prefix) {
+    close();
+    source_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (source_ < 0) return false;
+    struct stat st {};
+    if (::fstat(source_, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close();
+        return false;
+    }
+    size_ = st.st_size;
+    modifiedNs_ = modifiedNsOf(st);
+    ::posix_fadvise(source_, 0, 0, POSIX_FADV_SEQUENTIAL);
+    copy_ = openUnnamedTemporary(prefix);
+    if (copy_ >= 0) {
+        try {
+            copier_ = std::thread([this] { copyAll(); });
+        } catch (const std::system_error&) {
+            ::close(copy_);
+            copy_ = -1;
+        }
+    }
+    return true;
+}
+
+bool FileSnapshot::sourceUnchanged() const {
+    struct stat st {};
+    return !changed_.load() && ::fstat(source_, &st) == 0 && st.st_size == size_ &&
+           modifiedNsOf(st) == modifiedNs_;
+}
+
+// Copies a piece in the kernel when it can, else through a buffer.
+static bool copyPiece(int from, int to, std::int64_t at, std::size_t size,
+                      std::vector<char>& buffer, bool& inKernel) {
+    while (inKernel && size > 0) {
+        off_t in = off_t(at), out = off_t(at);
+        ssize_t n = ::copy_file_range(from, &in, to, &out, size, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            inKernel = false;
+            break;
+        }
+        at += n;
+        size -= std::size_t(n);
+    }
+    if (size == 0) return true;
+    if (buffer.size() < size) buffer.resize(size);
+    return transferAt(from, false, std::uint64_t(at), buffer.data(), size) &&
+           transferAt(to, true, std::uint64_t(at), buffer.data(), size);
+}
+
+void FileSnapshot::copyAll() {
+    constexpr std::int64_t kPiece = 1 << 20;
+    std::vector<char> buffer;
+    bool inKernel = true;
+    std::int64_t at = 0;
+    while (at < size_ && !stop_.load()) {
+        std::size_t n = std::size_t(std::min(size_ - at, kPiece));
+        if (!copyPiece(source_, copy_, at, n, buffer, inKernel)) break;
+        // A change in place while copying may already be in these bytes: they are not taken.
+        if (!sourceUnchanged()) {
+            changed_.store(true);
+            break;
+        }
+        at += std::int64_t(n);
+        copied_.store(at);
+    }
+}
+
+bool FileSnapshot::readAt(std::uint64_t offset, void* data, std::size_t size) {
+    if (source_ < 0 || offset + size > std::uint64_t(size_)) return false;
+    if (std::int64_t(offset + size) <= copied_.load())
+        return transferAt(copy_, false, offset, data, size);
+    return transferAt(source_, false, offset, data, size) && sourceUnchanged();
+}
+
+void FileSnapshot::close() {
+    stop_.store(true);
+    if (copier_.joinable()) copier_.join();
+    stop_.store(false);
+    changed_.store(false);
+    copied_.store(0);
+    if (copy_ >= 0) ::close(copy_);
+    if (source_ >= 0) ::close(source_);
+    copy_ = source_ = -1;
+    size_ = 0;
 }
 
 }  // namespace platform

@@ -1,9 +1,11 @@
 #pragma once
 // File services of the source editor: reading a text, replacing a file safely, its stamp for
 // the changed-on-disk check, and the anonymous swap file of the paged line store.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/base/file_io.h"
@@ -76,6 +78,44 @@ public:
 
 private:
     int fd_ = -1;
+};
+
+// The bytes of a file as they were when it was opened, read at any offset. The file stays open,
+// so a new version renamed over it (every safe save does that) changes nothing read here; and a
+// thread copies it into an unnamed temporary file at once, so that once the copy is made a
+// program rewriting the file in place changes nothing either. Until then reads come from the
+// file, and a read fails when the file no longer has the stamp it had when it was opened.
+class FileSnapshot {
+public:
+    FileSnapshot() = default;
+    ~FileSnapshot();
+    FileSnapshot(const FileSnapshot&) = delete;
+    FileSnapshot& operator=(const FileSnapshot&) = delete;
+
+    // False when the file cannot be opened or is no regular file. Without a copy (no temporary
+    // file could be made) reads stay on the file.
+    bool open(const std::string& path, const char* prefix);
+    bool isOpen() const { return source_ >= 0; }
+    bool hasCopy() const { return copy_ >= 0; }
+    std::int64_t size() const { return size_; }
+    // Exactly `size` bytes from `offset`; false on a read error, a read past the end, or a
+    // file changed in place before its copy held these bytes.
+    bool readAt(std::uint64_t offset, void* data, std::size_t size);
+    // Bytes copied so far (the whole size once the copy is complete).
+    std::int64_t copied() const { return copied_.load(); }
+    void close();
+
+private:
+    void copyAll();
+    bool sourceUnchanged() const;
+    int source_ = -1;
+    int copy_ = -1;
+    std::int64_t size_ = 0;
+    std::int64_t modifiedNs_ = 0;
+    std::atomic<std::int64_t> copied_{0};
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> changed_{false};
+    std::thread copier_;
 };
 
 }  // namespace platform

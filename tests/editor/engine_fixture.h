@@ -46,6 +46,16 @@ inline int scriptedHook(int code, const void* argument, long number, void* outpu
     return it == s->answers.end() ? 2 : it->second;
 }
 
+// Files from this size on are read on demand, for one scope.
+struct OnDemandFrom {
+    explicit OnDemandFrom(long long bytes) : saved(CVirtualMemory::nOnDemandBytes) {
+        CVirtualMemory::nOnDemandBytes = bytes;
+    }
+    ~OnDemandFrom() { CVirtualMemory::nOnDemandBytes = saved; }
+    long long saved;
+};
+constexpr long long kNeverOnDemand = 1LL << 62;
+
 class EngineTest : public ::testing::Test {
 protected:
     void SetUp() override {

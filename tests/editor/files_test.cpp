@@ -32,19 +32,23 @@ TEST_F(Files, BytesRoundTripThroughLoadAndSave) {
         {"line of exactly the limit", std::string(1023, 'w') + "\n"},
         {"empty lines", "\n\n\n"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::string p = path("round.txt");
-        write(p, c.bytes);
-        CVMEditor e(32, p.c_str(), 0);
-        // An edit elsewhere and back, so the save really writes.
-        e.Command(C::TextEnd, 0);
-        e.InsertChar('Z', 0);
-        e.Command(C::Backspace, 0);
-        e.store()->modified = true;
-        ASSERT_EQ(e.SaveFile(nullptr), 1);
-        EXPECT_EQ(read(p), c.bytes);
-    }
+    // Read the ordinary way, and read on demand from a snapshot of the file.
+    for (long long onDemand : {kNeverOnDemand, 1LL})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name + std::string(onDemand == 1 ? " on demand" : ""));
+            OnDemandFrom mode(onDemand);
+            std::string p = path("round.txt");
+            write(p, c.bytes);
+            CVMEditor e(32, p.c_str(), 0);
+            EXPECT_EQ(e.store()->snapshot() != nullptr, onDemand == 1);
+            // An edit elsewhere and back, so the save really writes.
+            e.Command(C::TextEnd, 0);
+            e.InsertChar('Z', 0);
+            e.Command(C::Backspace, 0);
+            e.store()->modified = true;
+            ASSERT_EQ(e.SaveFile(nullptr), 1);
+            EXPECT_EQ(read(p), c.bytes);
+        }
 }
 
 // A text loaded into a store that was cleared first (as a window loads its file) has nothing to

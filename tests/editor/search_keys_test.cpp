@@ -27,6 +27,26 @@ TEST(TextSearch, ForwardAndBackward) {
     // Texts with NUL bytes are searched by length.
     const char withNul[] = {'a', '\0', 'b', 'c'};
     EXPECT_EQ(findForward(withNul, 4, "bc", 2, false), withNul + 2);
+    // The first byte's places in either case, the earlier one first, and false starts.
+    struct Case {
+        const char* text;
+        const char* pattern;
+        bool ignoreCase;
+        int at;  // -1 none
+    } cases[] = {
+        {"xaBcAbc", "abc", true, 1},
+        {"xaBcAbc", "Abc", false, 4},
+        {"AxaXabc", "ABC", true, 4},
+        {"a-b a-b", "-B", true, 1},
+        {"abcab", "abc", true, 0},
+        {"xxab", "abc", true, -1},
+        {"\xe9\xe9t\xe9te", "\xe9te", true, 3},
+        {"AAAAb", "aab", true, 2},
+    };
+    for (const Case& c : cases) {
+        const char* hit = findForward(c.text, c.pattern, c.ignoreCase);
+        EXPECT_EQ(hit ? int(hit - c.text) : -1, c.at) << c.text << " " << c.pattern;
+    }
 }
 
 class Search : public EngineTest {};
