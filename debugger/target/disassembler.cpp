@@ -40,14 +40,20 @@ std::string hexDigits(uint32_t value, int digits) {
 
 const char* prefixName(uint8_t b) { return b == 0xD3 ? "IOI" : b == 0xDB ? "IOE" : "ALTD"; }
 
-// An address operand: its symbol, or the address in the set's digits.
-std::string addressText(const InstructionSet& set, DisassemblyHost& host, uint32_t physical) {
+// The symbol that starts at a non-zero address, or `otherwise`.
+std::string symbolOr(const InstructionSet& set, DisassemblyHost& host, uint32_t physical,
+                     const std::string& otherwise) {
     if (physical) {
         std::string name = host.SymbolAt(physical, false);
         if (name.empty() && set.fileStaticNames) name = host.SymbolAt(physical, true);
         if (!name.empty()) return name;
     }
-    return hexDigits(physical, host.addressDigits);
+    return otherwise;
+}
+
+// An address operand: its symbol, or the address in the set's digits.
+std::string addressText(const InstructionSet& set, DisassemblyHost& host, uint32_t physical) {
+    return symbolOr(set, host, physical, hexDigits(physical, host.addressDigits));
 }
 
 std::string operandText(const InstructionSet& set, DisassemblyHost& host,
@@ -71,8 +77,9 @@ std::string operandText(const InstructionSet& set, DisassemblyHost& host,
     } else if (letter == 'L' || letter == 'T') {
         uint32_t v = code[n] | uint32_t{code[n + 1]} << 8 | uint32_t{code[n + 2]} << 16;
         if (letter == 'L') v |= uint32_t{code[n + 3]} << 24;
-        value = host.LogicalToPhysical(v);
-        out += hexDigits(v, letter == 'L' ? 8 : 6);
+        // A 24-bit address is physical already: the MMU would move one below 10000h.
+        value = letter == 'T' ? v & host.physicalMask : host.LogicalToPhysical(v);
+        out += symbolOr(set, host, value, hexDigits(v, letter == 'L' ? 8 : 6));
     } else if (letter == 'X') {
         // A far address with a 16-bit XPC, written XPC:address so that it assembles back.
         uint16_t xpc = static_cast<uint16_t>(code[n + 2] | code[n + 3] << 8);
@@ -80,7 +87,7 @@ std::string operandText(const InstructionSet& set, DisassemblyHost& host,
             value = ((static_cast<uint32_t>(xpc) << 12) + word) & host.physicalMask;
         else
             value = host.LogicalToPhysical(word) & host.physicalMask;
-        out += hexDigits(xpc, 4) + ":" + hexDigits(word, 4);
+        out += symbolOr(set, host, value, hexDigits(xpc, 4) + ":" + hexDigits(word, 4));
     } else if (letter == 'B') {
         value = code[n];
         out += hexDigits(code[n], 2);
@@ -103,7 +110,7 @@ std::string operandText(const InstructionSet& set, DisassemblyHost& host,
         if (word >= 0xE000 && word < 0xF000)
             out += addressText(set, host, value);
         else
-            out += hexDigits(xpc, 2) + ":" + hexDigits(word, 4);
+            out += symbolOr(set, host, value, hexDigits(xpc, 2) + ":" + hexDigits(word, 4));
     }
     return out + pattern.substr(field + 3);
 }
@@ -366,12 +373,17 @@ int assembleLine(const InstructionSet& set, DisassemblyHost& host, const char* t
                                                    "OR",  "SBC", "SUB", "XOR"};
         bool accumulator = false;
         for (const char* m : kAccumulator) accumulator = accumulator || equalNoCase(mnemonic, m);
+        accumulator = accumulator && set.eitherAccumulatorSpelling;
+        // An accumulator instruction written with or without its A ("sub b", "xor a,b"), where
+        // the table spells each encoding one way.
         if (!chosen && count == 1 && accumulator) {
-            // An accumulator instruction written without its A ("sub b"), where the table spells
-            // each encoding once, with the A.
             operands[1] = operands[0];
             operands[0] = "A";
             count = 2;
+            choose();
+        } else if (!chosen && count == 2 && accumulator && equalNoCase(operands[0], "A")) {
+            operands[0] = operands[1];
+            count = 1;
             choose();
         }
         if (!chosen) return 0;

@@ -30,6 +30,9 @@ struct InstructionSet {
     std::vector<std::string> patterns;   // index 0: no operand
     bool prefixRule = false;             // IOI, IOE and ALTD are prefixes (Rabbit)
     bool fileStaticNames = false;        // addresses also named by file-static symbols (Rabbit)
+    // Accumulator instructions take a line with or without their A, which the table spells one
+    // way (Rabbit 4000).
+    bool eitherAccumulatorSpelling = false;
     uint32_t maxLength() const { return static_cast<uint32_t>(groups.size()) - 1; }
 };
 

@@ -376,6 +376,7 @@ InstructionSet build(Family fam) {
                                        : "Z80";
     bool rabbit = fam == Family::Rabbit || r4k;
     set.prefixRule = set.fileStaticNames = rabbit;
+    set.eitherAccumulatorSpelling = r4k;
     set.mnemonics.push_back("");
     set.patterns.push_back("");
     const char* const* mnemonics = rabbit ? kRabbitMnemonics : kZ180Mnemonics;

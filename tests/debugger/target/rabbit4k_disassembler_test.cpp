@@ -136,6 +136,44 @@ TEST(Rabbit4kDisassembler, ListingLinesPrefixesAndKinds) {
     EXPECT_EQ(unknown.info.kind, 0);
 }
 
+// Far and physical operands name the symbol that starts at their target; a 24-bit address is
+// physical, so the MMU leaves one below 10000h alone.
+TEST(Rabbit4kDisassembler, FarAndPhysicalOperandsNameTheirSymbols) {
+    class Named : public Flat {
+    public:
+        uint32_t LogicalToPhysical(uint32_t logical) override {
+            return logical > 0xFFFF ? logical : logical + 0x10000;
+        }
+        std::string SymbolAt(uint32_t physical, bool fileStatic) override {
+            if (fileStatic) return physical == 0x123456 ? "table" : "";
+            return physical == 0x00F000 ? "low" : physical == 0x153200 ? "far" : "";
+        }
+    };
+    struct Case {
+        std::vector<uint8_t> bytes;
+        const char* text;
+        uint32_t target;
+    };
+    const Case cases[] = {
+        {{0x9A, 0x56, 0x34, 0x12}, "LDF             A,(table)", 0x123456},
+        {{0x8A, 0x00, 0xF0, 0x00}, "LDF             (low),A", 0x00F000},
+        {{0x9A, 0x00, 0xF1, 0x00}, "LDF             A,(00F100)", 0x00F100},
+        {{0x87, 0x00, 0xE2, 0x45, 0x01}, "LLJP            far", 0x153200},
+        {{0x87, 0x00, 0xE3, 0x45, 0x01}, "LLJP            0145:E300", 0x153300},
+    };
+    for (const Case& c : cases) {
+        Named host;
+        std::vector<uint8_t> code = c.bytes;
+        code.resize(code.size() + 8, 0);
+        char text[132];
+        InstructionInfo info;
+        disassembleInstruction(rabbit4kInstructionSet(), host, code.data(), text, sizeof text,
+                               0x4000, &info);
+        EXPECT_EQ(instructionOf(text), c.text);
+        EXPECT_EQ(info.value, c.target) << c.text;
+    }
+}
+
 TEST(Rabbit4kDisassembler, LinesAssemble) {
     struct Case {
         const char* line;
@@ -148,6 +186,8 @@ TEST(Rabbit4kDisassembler, LinesAssemble) {
         {"ALTD LD B,C", 0x4000, {0x76, 0x7F, 0x41}},
         {"sub b", 0x4000, {0x7F, 0x90}},
         {"sub a,b", 0x4000, {0x7F, 0x90}},
+        {"xor a,(ix+3)", 0x4000, {0xDD, 0xAE, 0x03}},
+        {"xor c", 0x4000, {0x7F, 0xA9}},
         {"ld b", 0x4000, {}},
         {"ldf (0x123456),hl", 0x4000, {0x82, 0x56, 0x34, 0x12}},
         {"ld hl,(pw+0FEh)", 0x4000, {0x85, 0xFE}},
