@@ -7,7 +7,7 @@
 
 #include "editor/editor_options.h"
 #include "editor/editor_window.h"
-#include "editor/find_in_files.h"
+#include "editor/find_files_window.h"
 #include "editor/find_request.h"
 #include "editor/settings.h"
 #include "platform/ui/form.h"
@@ -51,22 +51,4 @@ public:
 private:
     bool takeRequest();
     bool replaceMode_ = false;
-};
-
-class EditorFindFiles : public WModelessDialog {
-public:
-    bool Open(WWindow* parent);
-    void SetFiles(const std::vector<std::string>& files) { projectFiles_ = files; }
-    void SetFindText(const std::string& text);
-    bool StartSearch();
-    // Brings the rows and the status up to date with the worker (the window's timer calls it).
-    void Poll();
-    FindInFilesSearch& search() { return search_; }
-    int RowCount() const;
-
-private:
-    FindInFilesSearch search_;
-    std::vector<std::string> projectFiles_;
-    std::size_t shown_ = 0;
-    WTimer poll_;
 };

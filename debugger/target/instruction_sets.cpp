@@ -1,7 +1,7 @@
 // The disassembler's tables, made from the instruction-set descriptions: every concrete encoding
 // of a form becomes a row, with the spellings the debugger shows and accepts added (the short and
-// the long form of the accumulator instructions, the Rabbit's alternate destinations and
-// zero-displacement shorthands).
+// the long form of the accumulator instructions, only one of them on the Rabbit 4000, the
+// Rabbit's alternate destinations and zero-displacement shorthands).
 #include <algorithm>
 #include <cstdio>
 #include <cstring>

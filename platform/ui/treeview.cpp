@@ -372,6 +372,11 @@ void WTreeView::ShowCellText(WTreeViewItem item, int column, const std::string& 
     q(item)->setTextAlignment(column, alignmentOf(alignment));
 }
 
+std::string WTreeView::GetCellText(WTreeViewItem item, int column) const {
+    if (!item || column < 0) return std::string();
+    return q(item)->text(column).toStdString();
+}
+
 void WTreeView::SetItemFont(WTreeViewItem item, const WFont& font) {
     if (!item) return;
     // A null font leaves the item on the tree's font, also after the tree's font changes.

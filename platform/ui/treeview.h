@@ -86,6 +86,7 @@ public:
     int GetHeadingHeight() const;
     // The text of a further column of an item as shown (alignment 1 right, 2 centred, else left).
     void ShowCellText(WTreeViewItem item, int column, const std::string& text, int alignment);
+    std::string GetCellText(WTreeViewItem item, int column) const;
     void SetItemFont(WTreeViewItem item, const WFont& font);
     // The heading's sort mark: column -1 shows none.
     void SetSortMark(int column, bool ascending);

@@ -351,6 +351,10 @@ void WWindow::SetColors(WColor text, WColor background) {
                          .arg(wqt::color(text).name(), wqt::color(background).name()));
 }
 
+void WWindow::SetMinimumTrackingSize(int width, int height) {
+    if (impl_->widget) impl_->widget->setMinimumSize(width, height);
+}
+
 void WWindow::SetToolTip(const std::string& text) {
     if (impl_->widget) impl_->widget->setToolTip(wqt::str(text));
 }

@@ -136,6 +136,8 @@ public:
     virtual void SetFont(const WFont& font);
     // The colours of the window's text and of the background behind it.
     void SetColors(WColor text, WColor background);
+    // The user cannot make the window smaller than this (pixels).
+    void SetMinimumTrackingSize(int width, int height);
     void SetHelpID(int id) { helpId_ = id; }
     int GetHelpID() const { return helpId_; }
     void SetToolTip(const std::string& text);

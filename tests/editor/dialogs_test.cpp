@@ -12,6 +12,7 @@
 #include "editor/settings.h"
 #include "editor/dialogs.h"
 #include "ide_frame.h"
+#include "platform/base/registered_messages.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/testing.h"
@@ -101,21 +102,188 @@ TEST_F(Dialogs, FindAndReplaceWithTheirLimits) {
     EXPECT_GE(editor->engine()->cursorLine(), line);
 }
 
-TEST_F(Dialogs, FindInFilesListsHits) {
-    std::ofstream((dir / "io.c").string()) << "extern int total;\n";
-    EditorFindFiles w;
-    ASSERT_TRUE(w.Open(&frame));
-    w.SetFiles({editor->filePath(), (dir / "io.c").string()});
-    w.SetFindText("total");
-    static_cast<WCheckBox*>(w.GetControl(109))->SetCheck(true);
-    ASSERT_TRUE(w.StartSearch());
-    ASSERT_TRUE(w.search().Wait(20000));
-    w.Poll();
-    EXPECT_EQ(w.RowCount(), 3);
-    EXPECT_EQ(w.GetControl(112)->GetText(), "3 matches found");
-    w.Show();
+// A find window as the IDE makes it, over the frame as its target; the hits it opens are
+// recorded.
+class FindInFilesWindow : public Dialogs {
+protected:
+    void SetUp() override {
+        Dialogs::SetUp();
+        frame.AddEventHandler(WEventId::Message, [this](WEventData& d) {
+            if (d.message != platform::registerWindowMessage("CMDopenFile")) return false;
+            opened.push_back({reinterpret_cast<const char*>(d.wParam), long(d.lParam)});
+            d.result = reinterpret_cast<intptr_t>(editor);
+            return true;
+        });
+    }
+    void TearDown() override {
+        if (EditorFindFiles* w = EditorFindFiles::GetFindFilesWindow()) {
+            w->Destroy();
+            delete w;
+        }
+        Dialogs::TearDown();
+    }
+    EditorFindFiles* make() {
+        auto* w = new EditorFindFiles();
+        w->target = &frame;
+        EXPECT_TRUE(w->Create(w->HiddenOwner()));
+        w->Show();
+        return w;
+    }
+    WCheckBox* box(EditorFindFiles* w, const char* name) {
+        return dynamic_cast<WCheckBox*>(wtesting::FindByName(*w, name));
+    }
+    std::string row(EditorFindFiles* w, int r) {
+        return w->RowText(r, 0) + "|" + w->RowText(r, 1) + "|" + w->RowText(r, 2);
+    }
+    std::vector<std::pair<std::string, long>> opened;
+};
+
+TEST_F(FindInFilesWindow, ListsTheHitsOfProjectAndPatternFilesAndOpensThem) {
+    std::filesystem::create_directories(dir / "my dir");
+    std::string io = (dir / "io.c").string(), board = (dir / "my dir" / "board.h").string();
+    std::ofstream(io) << "extern\tint total;\n";
+    std::ofstream(board) << "#define TOTAL 3\n/* total */ int total2;\n";
+    EditorFindFiles* w = make();
+    EXPECT_EQ(EditorFindFiles::GetFindFilesWindow(), w);
+    EXPECT_EQ(w->GetText(), "Find in files");
+    EXPECT_TRUE(box(w, "findPrj")->GetCheck()) << "files in the project by default";
+    EXPECT_FALSE(wtesting::FindByName(*w, "find")->IsEnabled()) << "nothing to find yet";
+    w->SetFiles({editor->filePath(), io});
+    w->SetFindText("total");
+    EXPECT_TRUE(wtesting::FindByName(*w, "find")->IsEnabled());
+    box(w, "findMult")->SetCheck(true);
+    // io.c is named twice: it is searched twice.
+    wtesting::FindByName(*w, "where")->SetText("'" + (dir / "my dir").string() + "/*.h' " + io);
+    ASSERT_TRUE(w->Find());
+    EXPECT_EQ(wtesting::FindByName(*w, "find")->GetText(), "&Stop");
+    EXPECT_FALSE(wtesting::FindByName(*w, "CloseButton")->IsEnabled());
+    ASSERT_TRUE(w->search().Wait(20000));
+    w->Poll();
+    const std::string main = editor->filePath();
+    std::vector<std::string> rows;
+    for (int r = 0; r < w->RowCount(); ++r) rows.push_back(row(w, r));
+    EXPECT_EQ(rows, (std::vector<std::string>{
+                        main + "|1|int total;", main + "|4|    total = total + n;",
+                        io + "|1|extern int total;", board + "|1|#define TOTAL 3",
+                        board + "|2|/* total */ int total2;", io + "|1|extern int total;"}));
+    EXPECT_EQ(wtesting::FindByName(*w, "prog")->GetText(), "6 matches found");
+    EXPECT_EQ(wtesting::FindByName(*w, "find")->GetText(), "&Find");
+    EXPECT_TRUE(wtesting::FindByName(*w, "CloseButton")->IsEnabled());
+    EXPECT_EQ(static_cast<WProgressBar*>(wtesting::FindByName(*w, "progBar"))->GetPosition(), 4);
     wtesting::ProcessEvents();
-    EXPECT_TRUE(wtesting::SaveImage(w, outputFile("editor-find-in-files.png")));
+    EXPECT_TRUE(wtesting::SaveImage(*w, outputFile("editor-find-in-files.png")));
+    // The results grow with the window; Close stays at the corner.
+    WWindow* results = wtesting::FindByName(*w, "findView");
+    WWindow* closeButton = wtesting::FindByName(*w, "CloseButton");
+    WRect list = results->GetRectangle(), close = closeButton->GetRectangle();
+    WRect outer = w->GetRectangle();
+    w->SetRectangle({outer.x, outer.y, outer.w + 100, outer.h + 50});
+    wtesting::ProcessEvents();
+    EXPECT_EQ(results->GetRectangle().w, list.w + 100);
+    EXPECT_EQ(results->GetRectangle().h, list.h + 50);
+    EXPECT_EQ(closeButton->GetRectangle().x, close.x + 100);
+
+    // Whole words only (in any case), one row per file.
+    box(w, "wordCB")->SetCheck(true);
+    box(w, "findMult")->SetCheck(false);
+    box(w, "findPrj")->SetCheck(false);
+    ASSERT_TRUE(w->Find());
+    ASSERT_TRUE(w->search().Wait(20000));
+    w->Poll();
+    EXPECT_EQ(w->RowCount(), 2);
+    EXPECT_EQ(row(w, 0), board + "|1|#define TOTAL 3");
+    EXPECT_EQ(row(w, 1), io + "|1|extern int total;");
+
+    // A hit goes to the IDE, whose answer gets the focus.
+    w->OpenHit(0);
+    EXPECT_EQ(opened, (std::vector<std::pair<std::string, long>>{{board, 1}}));
+
+    // Close: the choices and the recent texts are kept, and the IDE is told to delete it.
+    wtesting::FindByName(*w, "find")->Enable(true);
+    static_cast<WCommandButton*>(wtesting::FindByName(*w, "CloseButton"))->Click();
+    EXPECT_EQ(EditorFindFiles::GetFindFilesWindow(), nullptr);
+    wtesting::ProcessEvents();
+    EXPECT_EQ(frame.deleted, (std::vector<WWindow*>{w}));
+    WProfile& p = editorStore();
+    EXPECT_EQ(p.GetInt("Find Options", "FiF Word", -1, "WIN.INI"), 1);
+    EXPECT_EQ(p.GetInt("Find Options", "FiF Project", -1, "WIN.INI"), 0);
+    EXPECT_EQ(p.GetString("Find Options", "Find MRU 0", "", "WIN.INI"), "total");
+    EXPECT_NE(p.GetString("Find Options", "FindAlt MRU 0", "", "WIN.INI").find("my dir"),
+              std::string::npos);
+    EXPECT_GT(p.GetInt("Find Options", "FindInFileCol2", 0, "WIN.INI"), 0);
+
+    // The next window starts from them.
+    p.SetString("Find Options", "FiF Where", "old", "WIN.INI");
+    EditorFindFiles* again = make();
+    EXPECT_TRUE(box(again, "wordCB")->GetCheck());
+    EXPECT_FALSE(box(again, "findPrj")->GetCheck());
+    EXPECT_EQ(wtesting::FindByName(*again, "findText")->GetText(), "total");
+    EXPECT_EQ(p.GetString("Find Options", "FiF Where", "(gone)", "WIN.INI"), "(gone)");
+}
+
+TEST_F(FindInFilesWindow, TheFindButtonAndTheSystemCloseStopASearch) {
+    std::vector<std::string> files;
+    for (int k = 0; k < 60; ++k) {
+        files.push_back((dir / ("s" + std::to_string(k) + ".c")).string());
+        std::ofstream(files.back()) << std::string(40000, 'x') << "\nfind me\n";
+    }
+    EditorFindFiles* w = make();
+    w->SetFiles(files);
+    w->SetFindText("find");
+    ASSERT_TRUE(w->Find());
+    // The system Close only stops it; the window stays.
+    EXPECT_FALSE(w->Close());
+    EXPECT_TRUE(w->IsValid());
+    ASSERT_TRUE(w->search().Wait(20000));
+    w->Poll();
+    int found = w->RowCount();
+    EXPECT_LT(found, 60);
+    EXPECT_EQ(wtesting::FindByName(*w, "prog")->GetText(),
+              std::to_string(found) + " matches found");
+    // Find again searches anew; Find while it runs stops it.
+    ASSERT_TRUE(w->Find());
+    EXPECT_FALSE(w->Find());
+    ASSERT_TRUE(w->search().Wait(20000));
+    w->Poll();
+    EXPECT_LT(w->RowCount(), 60);
+    EXPECT_EQ(EditorFindFiles::GetFindFilesWindow(), w);
+    // A text longer than the search takes is refused with a message.
+    w->SetFindText(std::string(100, 'q'));
+    boxes.clear();
+    EXPECT_FALSE(w->Find());
+    EXPECT_EQ(boxes.size(), 1u);
+}
+
+TEST_F(Dialogs, RecentEntriesOfAComboBoxKeepTwentyAndNeverAnEmptyFirst) {
+    WDialogTemplate t;
+    t.caption = "MRU";
+    t.cx = 100;
+    t.cy = 40;
+    t.controls = {{WControlKind::ComboBox, 101, "", 4, 4, 90, 60, 0}};
+    WModelessDialog form;
+    ASSERT_TRUE(form.Create(&frame, t));
+    form.CreateControls();
+    auto* combo = static_cast<WComboBox*>(form.GetControl(101));
+    WProfile& p = editorStore();
+    ComboBoxMRU mru;
+    for (int i = 0; i < 22; ++i) {
+        combo->SetText("e" + std::to_string(i));
+        mru.SaveMRU(combo, &p, "MRU test", "Item %d");
+    }
+    combo->SetText("e5");
+    mru.SaveMRU(combo, &p, "MRU test", "Item %d");
+    combo->SetText("");
+    mru.SaveMRU(combo, &p, "MRU test", "Item %d");
+    combo->Clear();
+    mru.LoadMRU(combo, &p, "", "Item %d");  // no section: untouched
+    EXPECT_EQ(combo->GetCount(), 0);
+    mru.LoadMRU(combo, &p, "MRU test", "Item %d");
+    ASSERT_EQ(combo->GetCount(), 20);
+    EXPECT_EQ(combo->GetItemText(0), "e5");
+    EXPECT_EQ(combo->GetItemText(1), "e21");
+    EXPECT_EQ(combo->GetItemText(19), "e2");
+    EXPECT_EQ(combo->GetText(), "e5");
+    form.Destroy();
 }
 
 // The options dialog's controls by page and id.
