@@ -5,6 +5,7 @@
 
 #include "editor/dialogs.h"
 #include "editor/editor_window.h"
+#include "editor/key_bindings.h"
 #include "platform/ui/application.h"
 
 namespace {
@@ -257,6 +258,8 @@ void Editor::buildControls() {
     AddEventHandler(WEventId::Deactivate, [this](WEventData&) {
         // The line being edited goes back to the store, and a pending prefix is given up.
         engine_->CommitLine();
+        // The second key of a prefix would otherwise be looked up in its table in any window.
+        if (prefixState_ == 1) EditorCommands::ClearPending();
         clearPrefix();
         dragging_ = false;
         return false;

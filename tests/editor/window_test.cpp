@@ -135,6 +135,15 @@ TEST_F(EditorWindow, KeysReachTheTextBeforeTheFramesAccelerators) {
     wtesting::PressKey(*edit, 'C');
     EXPECT_EQ(e->engine()->cursorLine(), e->engine()->lineCount());
     EXPECT_EQ(e->StatusField(0), "");
+    // A prefix is given up when the window loses activation: the next key types.
+    wtesting::PressKey(*edit, 'Q', FCONTROL);
+    e->CallEventHandler(WEventId::Deactivate);
+    EXPECT_EQ(e->StatusField(0), "");
+    long line = e->engine()->cursorLine();
+    e->engine()->GotoLine(1, 1);
+    wtesting::TypeText(*edit, "d");
+    EXPECT_EQ(e->engine()->lineText(1), "dtwo");
+    e->engine()->GotoLine(line, 1);
     // After Ctrl+P the next key is the literal's, whatever binds it.
     long lines = e->engine()->lineCount();
     wtesting::PressKey(*edit, 'P', FCONTROL);
