@@ -2,14 +2,13 @@
 // post-connect set-up, the options and the clock.
 #include <chrono>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <thread>
 #include <vector>
 
 #include "debugger/core/debugger.h"
 #include "debugger/target/glimmer.h"
 #include "debugger/target/interface_glimmer.h"
+#include "debugger/target/kernel_commands.h"
 #include "debugger/target/strings.h"
 #include "platform/base/process.h"
 #include "platform/ui/messagebox.h"
@@ -22,13 +21,6 @@ const char kRoot[] = "Software\\Tarnwick Inc\\Glimmer";
 constexpr uint8_t kScramble = 0x5C;  // the built-in driver images are stored with it
 
 void sleepMs(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
-bool readFile(const std::string& path, std::vector<uint8_t>& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), {});
-    return !in.bad();
-}
 
 }  // namespace
 
@@ -210,22 +202,8 @@ bool InterfaceGlimmer::DownloadDriver(int) {
     std::vector<uint8_t> image;
     std::string resource = processorType == 1 ? "Z180ICE" : "Z80ICE";
     std::string name = options.driverFile;
-    if (options.builtinDriver) {
-        if (!readFile(platform::programFolder() + "/Resources/" + resource, image)) {
-            WMessageBox::Show(main, ravel::formatString(121, resource.c_str()), "Builtin error",
-                              MB_ICONEXCLAMATION);
-            return false;
-        }
-        name = resource;
-    } else {
-        std::string path =
-            name.empty() || name[0] == '/' ? name : platform::programFolder() + "/" + name;
-        if (name.empty() || !readFile(path, image)) {
-            WMessageBox::Show(main, ravel::formatString(109, name.c_str()), "Open error",
-                              MB_ICONEXCLAMATION);
-            return false;
-        }
-    }
+    if (!kernelcmd::loadImage(main, options.builtinDriver, resource, name, image)) return false;
+    if (options.builtinDriver) name = resource;
     if ((processorType == 1 && image.size() >= 4096) || image.size() < 15 ||
         std::memcmp(image.data() + 4, "TARNWICK", 8) != 0) {
         WMessageBox::Show(main, ravel::stringText(120), "Load error", MB_ICONEXCLAMATION);

@@ -22,10 +22,6 @@
 
 namespace {
 
-void put32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
 void put24(std::vector<uint8_t>& out, uint32_t a) {
     out.insert(out.end(), {static_cast<uint8_t>(a), static_cast<uint8_t>(a >> 8),
                            static_cast<uint8_t>(a >> 16)});
@@ -86,53 +82,23 @@ void InterfaceGlimmer::PutWord(int offset, uint16_t value) {
 }
 
 uint8_t InterfaceGlimmer::ReadByte(uint32_t address, bool* failed) {
-    if (failed) *failed = false;
-    uint8_t request[4];
-    put32(request, address);
-    DebugReply reply;
-    Locked lock(*this);
-    if (!debugger || debugger->TransferPacket(0x37, request, 4, &reply) != 0) {
-        if (failed) *failed = true;
-        return 0;
-    }
-    return reply.code;
+    return kernelcmd::readByte(*this, address, failed);
 }
 
 bool InterfaceGlimmer::WriteByte(uint32_t address, uint8_t value) {
-    uint8_t request[5];
-    put32(request, address);
-    request[4] = value;
-    Locked lock(*this);
-    return !debugger || debugger->SendPacket(0x3B, request, 5) != 0;
+    return kernelcmd::writeByte(*this, address, value);
 }
 
 uint16_t InterfaceGlimmer::ReadWord(uint32_t address) {
-    uint8_t request[4];
-    put32(request, address);
-    DebugReply reply;
-    Locked lock(*this);
-    if (!debugger || debugger->TransferPacket(0x38, request, 4, &reply) != 0 || reply.length < 2)
-        return 0;
-    return static_cast<uint16_t>(reply.data[0] | reply.data[1] << 8);
+    return kernelcmd::readWord(*this, address);
 }
 
 bool InterfaceGlimmer::WriteWord(uint32_t address, uint16_t value) {
-    uint8_t request[6];
-    put32(request, address);
-    request[4] = static_cast<uint8_t>(value);
-    request[5] = static_cast<uint8_t>(value >> 8);
-    Locked lock(*this);
-    return !debugger || debugger->SendPacket(0x3C, request, 6) != 0;
+    return kernelcmd::writeWord(*this, address, value);
 }
 
 uint32_t InterfaceGlimmer::ReadPointer(uint32_t address) {
-    Locked lock(*this);
-    uint8_t request[4];
-    put32(request, address);
-    DebugReply reply;
-    if (!debugger || debugger->TransferPacket(0x38, request, 4, &reply) != 0 || reply.length < 2)
-        return 0;
-    return LogicalToPhysical(static_cast<uint16_t>(reply.data[0] | reply.data[1] << 8));
+    return kernelcmd::readPointer(*this, address);
 }
 
 uint32_t InterfaceGlimmer::LogicalToPhysical(uint32_t logical) {
@@ -158,36 +124,16 @@ bool InterfaceGlimmer::PhysicalToLogical(uint32_t physical, uint16_t* logical) {
 }
 
 uint32_t InterfaceGlimmer::ReadLong(uint32_t address) {
-    uint8_t request[4];
-    put32(request, address);
-    DebugReply reply;
-    Locked lock(*this);
-    if (!debugger || debugger->TransferPacket(0x39, request, 4, &reply) != 0 || reply.length < 4)
-        return 0;
-    return static_cast<uint32_t>(reply.data[0] | reply.data[1] << 8 | reply.data[2] << 16 |
-                                 static_cast<uint32_t>(reply.data[3]) << 24);
+    return kernelcmd::readLong(*this, address);
 }
 
 bool InterfaceGlimmer::WriteLong(uint32_t address, uint32_t value) {
-    uint8_t request[8];
-    put32(request, address);
-    put32(request + 4, value);
-    Locked lock(*this);
-    return !debugger || debugger->SendPacket(0x3D, request, 8) != 0;
+    return kernelcmd::writeLong(*this, address, value);
 }
 
 bool InterfaceGlimmer::ReadBlock(uint32_t address, uint8_t* buffer, uint32_t count) {
     if (!debugger) return true;
-    Locked lock(*this);
-    while (count > 0) {
-        uint32_t n = std::min<uint32_t>(count, 4090);
-        uint8_t request[10] = {};
-        put32(request, address);
-        put32(request + 4, n);
-        if (debugger->ReadBlock(request, 10, buffer, n) != 0) return true;
-        address += n, buffer += n, count -= n;
-    }
-    return false;
+    return kernelcmd::readBlock(*this, address, buffer, count, 4090);
 }
 
 bool InterfaceGlimmer::WriteBlock(uint32_t address, const uint8_t* data, uint32_t count) {
@@ -196,11 +142,7 @@ bool InterfaceGlimmer::WriteBlock(uint32_t address, const uint8_t* data, uint32_
     Locked lock(*this);
     while (count > 0) {
         uint32_t n = std::min<uint32_t>(count, 512);
-        uint8_t request[11] = {};
-        put32(request, address);
-        put32(request + 4, n);
-        request[8] = 1;
-        if (debugger->WriteBlock(request, data, n) != 0) return true;
+        if (kernelcmd::writeBlock(*this, address, data, n)) return true;
         address += n, data += n, count -= n;
     }
     return false;
@@ -213,8 +155,8 @@ bool InterfaceGlimmer::FillMemory(uint32_t address, uint32_t count, uint8_t valu
     }
     if (count == 0) return false;
     uint8_t request[10];
-    put32(request, address);
-    put32(request + 4, count);
+    kernelcmd::put32(request, address);
+    kernelcmd::put32(request + 4, count);
     request[8] = 2;
     request[9] = value;
     Locked lock(*this);
@@ -228,12 +170,7 @@ static int mmuOffset(uint16_t port) {
 }
 
 uint16_t InterfaceGlimmer::ReadInternalIO(uint16_t port) {
-    uint8_t request[2] = {static_cast<uint8_t>(port), static_cast<uint8_t>(port >> 8)};
-    DebugReply reply;
-    Locked lock(*this);
-    if (!debugger || debugger->TransferPacket(0x3A, request, 2, &reply) != 0 || reply.length < 2)
-        return 0;
-    return static_cast<uint16_t>(reply.data[0] | reply.data[1] << 8);
+    return kernelcmd::readIO(*this, 0x3A, port, 2);
 }
 
 bool InterfaceGlimmer::WriteInternalIO(uint16_t port, uint8_t value) {
@@ -368,10 +305,8 @@ void InterfaceGlimmer::Run(bool stepping, uint32_t breakpoint1, uint32_t breakpo
     runBreakpoints[0] = breakpoint1;
     runBreakpoints[1] = breakpoint2;
     runStartAddress = GetPCPhysical();
-    if (backStepCount < 32) ++backStepCount;
-    std::memcpy(backStepRing[backStepHead], registerImage, sizeof registerImage);
-    backStepHead = (backStepHead + 1) % 32;
-    std::memcpy(previousImage, registerImage, sizeof registerImage);
+    kernelcmd::recordRun(*this, registerImage, previousImage, &backStepRing[0][0],
+                         sizeof registerImage);
     if (breakpoint1 != 0xFFFFFFFF) SetExecBreakpoint(breakpoint1);
     if (breakpoint2 != 0xFFFFFFFF) SetExecBreakpoint(breakpoint2);
     startBreakpointLifted = false;
@@ -381,14 +316,7 @@ void InterfaceGlimmer::Run(bool stepping, uint32_t breakpoint1, uint32_t breakpo
         ClearBreakpoint(runStartAddress);
         startBreakpointLifted = true;
     }
-    debugger->SetRunning(true);
-    debugger->SendToMain("CMDupdateMenus", stepping ? 3 : 4, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (SendCode(0x33) != 0) {
-        HandleStop(105, false);
-        return;
-    }
-    debugger->StartMonitor(true);
+    kernelcmd::go(*this, stepping);
 }
 
 int InterfaceGlimmer::HandleStop(int code, bool notify) {
@@ -407,18 +335,8 @@ int InterfaceGlimmer::HandleStop(int code, bool notify) {
 }
 
 int InterfaceGlimmer::BackStep() {
-    if (Running()) {
-        displayError(501, "back step");
-        return 0;
-    }
-    std::memcpy(previousImage, registerImage, sizeof registerImage);
-    if (backStepCount > 0) {
-        backStepHead = (backStepHead + 31) % 32;
-        --backStepCount;
-        std::memcpy(registerImage, backStepRing[backStepHead], sizeof registerImage);
-        WriteRegisters();
-    }
-    return 0;
+    return kernelcmd::backStep(*this, registerImage, previousImage, &backStepRing[0][0],
+                               sizeof registerImage);
 }
 
 // The physical address of `logical` with the bank register (Z180 BBR, Z80 the current bank)
@@ -506,14 +424,5 @@ const char* InterfaceGlimmer::RateText(int index) {
     return index >= 0 && index < 6 ? kRates[index] : nullptr;
 }
 
-bool InterfaceGlimmer::ShowBreakError() {
-    int answer = 0;
-    WApplication::Invoke(
-        [&] {
-            BreakError dialog(ravel::stringText(165));
-            dialog.Create(debugger ? debugger->mainWindow : nullptr);
-            answer = dialog.GetReturnValue();
-        },
-        true);
-    return answer != 0;
+bool InterfaceGlimmer::ShowBreakError() { return kernelcmd::showBreakError(*this, 165);
 }

@@ -6,8 +6,6 @@
 
 const InstructionSet& InterfaceRabbit::Instructions() const { return rabbitInstructionSet(); }
 
-bool InterfaceRabbit::ResetTarget() { return ResetByDTR(true); }
-
 std::string InterfaceRabbit::CpuName() {
     uint8_t id = cpuId.load();
     if (id == 0xFF) return "Rabbit";

@@ -15,8 +15,6 @@ public:
 
     // Connect and reset.
     TdetectResult bootStrap(int port, serialRate rate) override;
-    bool ResetByDTR(bool quiet);
-    bool AfterConnect() override;
 
     // Memory, I/O, registers.
     bool ResetTargetState() override;
@@ -26,21 +24,11 @@ public:
     bool WriteInternalIO(uint16_t port, uint8_t value) override;
     uint16_t GetRegister(int index) override;
 
-    // Run control and breakpoints.
-    void ClearAllBreakpoints() override;
-    bool ClearBreakpoint(uint32_t address) override;
-    bool SetBreakpoint(uint32_t address, int kind) override;
-    bool SetExecBreakpoint(uint32_t address) override;
-    void Run(bool stepping, uint32_t breakpoint1, uint32_t breakpoint2) override;
+    // Run control.
     int HandleStop(int code, bool notify) override;
-    int BackStep() override;
     uint32_t BranchTarget(const InstructionInfo* info) override;
-    bool StepInFlash(bool stepInto) override;
-    bool InsertBreakpoints() override;
-    bool RemoveBreakpoints() override;
 
     // Identity and the rest.
-    bool ResetTarget() override;
     std::string CpuName() override;
 
     uint8_t registerImage[30] = {};
@@ -50,16 +38,10 @@ public:
 
 protected:
     const InstructionSet& Instructions() const override;
+    bool CarryOut(uint16_t pc, const uint8_t* code, int length,
+                  const InstructionInfo& info) override;
 
 private:
-    bool Closing() const;
     void FindIdBlock();
-    bool Launch(uint16_t pc, uint32_t breakpoint1, uint32_t breakpoint2);
-    bool CarryOut(uint16_t pc, const uint8_t* code, int length, const InstructionInfo& info);
-    void Push(uint16_t word);
-    uint16_t WordAt(uint16_t logical);
     uint8_t Flags() const { return registerImage[18]; }
-    bool GetImage(bool loader, std::vector<uint8_t>& image);
-    void Status(const std::string& text);
-    void UpdateMenus(int state);
 };

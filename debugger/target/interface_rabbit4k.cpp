@@ -16,8 +16,6 @@ bool InterfaceRabbit4k::CallTimeout(uint32_t* milliseconds) {
     return true;
 }
 
-bool InterfaceRabbit4k::ResetTarget() { return ResetByDTR(true); }
-
 std::string InterfaceRabbit4k::CpuName() {
     switch (cpuId.load()) {
     case 3: return "Rabbit 5000";

@@ -21,8 +21,6 @@ public:
 
     // Connect and reset.
     TdetectResult bootStrap(int port, serialRate rate) override;
-    bool ResetByDTR(bool quiet);
-    bool AfterConnect() override;
     void SetBoardID(uint32_t id, const std::string& includeFile);
     void AddBoardMenu(WMenu* menu);
     bool IsRabbit5000() const { return cpuId.load() == 3; }
@@ -33,21 +31,11 @@ public:
     bool FillMemory(uint32_t address, uint32_t count, uint8_t value) override;
     uint16_t GetRegister(int) override { return 0; }
 
-    // Run control and breakpoints.
-    void ClearAllBreakpoints() override;
-    bool ClearBreakpoint(uint32_t address) override;
-    bool SetBreakpoint(uint32_t address, int kind) override;
-    bool SetExecBreakpoint(uint32_t address) override;
-    void Run(bool stepping, uint32_t breakpoint1, uint32_t breakpoint2) override;
+    // Run control.
     int HandleStop(int code, bool notify) override;
-    int BackStep() override;
     uint32_t BranchTarget(const InstructionInfo* info) override;
-    bool StepInFlash(bool stepInto) override;
-    bool InsertBreakpoints() override;
-    bool RemoveBreakpoints() override;
 
     // Identity and the rest.
-    bool ResetTarget() override;
     std::string CpuName() override;
 
     uint8_t registerImage[kImageSize] = {};
@@ -80,16 +68,12 @@ public:
 
 protected:
     const InstructionSet& Instructions() const override;
+    bool CarryOut(uint16_t pc, const uint8_t* code, int length,
+                  const InstructionInfo& info) override;
     // The routine call waits as long as the flash setting says.
     bool CallTimeout(uint32_t* milliseconds) override;
+    void PrepareConnectImage() override;
 
 private:
-    bool Closing() const;
-    bool CarryOut(uint16_t pc, const uint8_t* code, int length, const InstructionInfo& info);
-    void Push(uint16_t word);
-    uint16_t WordAt(uint16_t logical);
     uint32_t Long(int offset) const;
-    bool GetImage(bool loader, std::vector<uint8_t>& image);
-    void Status(const std::string& text);
-    void UpdateMenus(int state);
 };

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "debugger/target/target_interface.h"
 
@@ -15,6 +16,7 @@ struct InstructionSet;
 struct RabbitImageLayout {
     int size;
     int ix, sp, pc;              // words
+    int ip;                      // the interrupt priority stack
     int segSize;                 // SEGSIZE
     int stackSeg, dataSeg, xpc;  // the segment registers and XPC
     bool wideSegments;           // the segment registers and XPC are words, not bytes
@@ -28,11 +30,25 @@ struct RabbitKernelRules {
     uint32_t writePiece;        // the largest block of one write command; 0: any
     const char* registerWords;  // message 501's words for a register write while running
     bool refusalAnswersBox;     // a refusal while running answers what the message box returned
+    // The cold boot's settings keys end in this ("BootStrap4k"), its built-in images in that
+    // ("BOOTCODE_4K").
+    const char* settingSuffix;
+    const char* imageSuffix;
+    uint32_t statusWait;   // ms between a status-line toggle and the DSR wait of the DTR reset
+    bool dtrMarkNumeric;   // the reset's leftover DTR mark counts only as a non-zero number
+    bool cancelIsClosing;  // a cancelled connect stops the boot as closing the debugger does
 };
 
 class RabbitKernelInterface : public TargetInterface {
 public:
     ~RabbitKernelInterface() override;
+
+    // Connect and reset.
+    // Resets the board into its bootstrap mode by DTR and finds it by its status line; true when
+    // it failed. Quiet asks nothing when no board answers.
+    bool ResetByDTR(bool quiet);
+    bool AfterConnect() override;
+    bool ResetTarget() override;
 
     // Memory, I/O, registers.
     uint8_t ReadByte(uint32_t address, bool* failed = nullptr) override;
@@ -60,6 +76,17 @@ public:
     uint32_t GetSPPhysical() override;
     void SetSP(uint16_t sp) override;
     uint32_t GetFramePhysical() override;
+
+    // Run control and the breakpoints the host plants around each run.
+    void ClearAllBreakpoints() override;
+    bool ClearBreakpoint(uint32_t address) override;
+    bool SetBreakpoint(uint32_t address, int kind) override;
+    bool SetExecBreakpoint(uint32_t address) override;
+    void Run(bool stepping, uint32_t breakpoint1, uint32_t breakpoint2) override;
+    int BackStep() override;
+    bool StepInFlash(bool stepInto) override;
+    bool InsertBreakpoints() override;
+    bool RemoveBreakpoints() override;
 
     // Identity and the rest.
     int Disassemble(const uint8_t* code, char* text, size_t capacity, uint32_t address,
@@ -89,7 +116,35 @@ protected:
     // The routine call's time-out; false refuses the call.
     virtual bool CallTimeout(uint32_t* milliseconds);
 
+    // Readies a run from the program counter: the instruction under a breakpoint is carried out
+    // first, the run's temporary breakpoints and the host's breakpoints are planted. False when
+    // the run must not start.
+    bool Launch(uint16_t pc, uint32_t breakpoint1, uint32_t breakpoint2);
+    // Carries out the instruction under a breakpoint at the start of a run; false when the run
+    // must not start.
+    virtual bool CarryOut(uint16_t pc, const uint8_t* code, int length,
+                          const InstructionInfo& info) = 0;
+    void Push(uint16_t word);
+    uint16_t WordAt(uint16_t logical);
+
+    // What the family does to the registers it read after a connect.
+    virtual void PrepareConnectImage() {}
+
     bool Running() const;
+    bool Closing() const;
+    void Status(const std::string& text);
+    void UpdateMenus(int state);
+    // The loader or the kernel image, from the program folder's built-in copies or from the
+    // configured file. False after its message box.
+    bool GetImage(bool loader, std::vector<uint8_t>& image);
+    // The cold boot's setting of this family.
+    int BootSetting(const char* key, int fallback);
+    // Starts the program in flash, which brings its own kernel.
+    void StartFlashProgram();
+    // The loader's triplets up to its start triplet; true when the debugger closed meanwhile.
+    bool SendLoader(const std::vector<uint8_t>& loader);
+    // The kernel in 256-byte pages behind their count; false when the loader did not echo it.
+    bool SendKernel(const std::vector<uint8_t>& kernel);
     uint16_t Word(int offset) const;
     void PutWord(int offset, uint16_t value);
     // A segment register or XPC of the image.

@@ -5,14 +5,13 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 #include "debugger/core/debugger.h"
 #include "debugger/target/comm_error.h"
 #include "debugger/target/glimmer_target.h"
+#include "debugger/target/kernel_commands.h"
 #include "debugger/target/strings.h"
 #include "platform/ui/application.h"
 #include "platform/ui/messagebox.h"
@@ -33,38 +32,8 @@ const FlagEntry kFlags[] = {
     {"V'", 10, 2, 1}, {"N'", 10, 1, 1}, {"C'", 10, 0, 1},
 };
 
-const char* const kRates[] = {"460800", "403200", "384000", "345600", "230400",
-                              "115200", "57600",  "38400",  "19200"};
-
-// The kernel variables a block may be written to: start and the largest count.
-struct KernelArea {
-    uint32_t start;
-    uint32_t largest;
-};
-const KernelArea kKernelAreas[] = {{0x0000, 3}, {0x000E, 2},  {0x0010, 8}, {0x0018, 32},
-                                   {0x0038, 8}, {0x0050, 16}, {0x0060, 46}};
-
 // Whether a run with interrupts off may ask again; set by every run with interrupts on.
 std::atomic<bool> askAboutInterrupts{true};
-
-void sleepMs(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
-void put32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-bool condition(uint8_t f, int cc) {
-    switch (cc) {
-    case 0: return !(f & 0x40);
-    case 1: return f & 0x40;
-    case 2: return !(f & 0x01);
-    case 3: return f & 0x01;
-    case 4: return !(f & 0x04);
-    case 5: return f & 0x04;
-    case 6: return !(f & 0x80);
-    default: return f & 0x80;
-    }
-}
 
 // The image offsets of the MMU registers by their I/O ports (CBR, BBR, CBAR).
 int mmuOffset(uint16_t port) {
@@ -118,26 +87,9 @@ bool InterfaceSerial::ResetTargetState() {
 // failure to the caller: answering success would let it believe the kernel's memory changed.
 bool InterfaceSerial::KernelGuard(uint32_t address, uint32_t count) {
     if (address >= kKernelEnd) return false;
-    bool allowed = false;
-    for (const KernelArea& area : kKernelAreas)
-        if (address == area.start && (area.start == 0 ? count == 3 : count <= area.largest))
-            allowed = true;
-    if (address >= 0xC0 && address <= 0xCF && count <= 16) allowed = true;
+    bool allowed = kernelcmd::kernelBlockAllowed(address, count);
     if (!allowed) displayError(526);
     return !allowed;
-}
-
-uint8_t InterfaceSerial::ReadByte(uint32_t address, bool* failed) {
-    if (failed) *failed = false;
-    uint8_t request[4];
-    put32(request, address);
-    DebugReply reply;
-    Locked lock(*this);
-    if (!debugger || debugger->TransferPacket(0x37, request, 4, &reply) != 0) {
-        if (failed) *failed = true;
-        return 0;
-    }
-    return reply.code;
 }
 
 bool InterfaceSerial::WriteByte(uint32_t address, uint8_t value) {
@@ -145,21 +97,7 @@ bool InterfaceSerial::WriteByte(uint32_t address, uint8_t value) {
         displayError(526);
         return true;
     }
-    uint8_t request[5];
-    put32(request, address);
-    request[4] = value;
-    Locked lock(*this);
-    return !debugger || debugger->SendPacket(0x3B, request, 5) != 0;
-}
-
-uint16_t InterfaceSerial::ReadWord(uint32_t address) {
-    uint8_t request[4];
-    put32(request, address);
-    DebugReply reply;
-    Locked lock(*this);
-    if (!debugger || debugger->TransferPacket(0x38, request, 4, &reply) != 0 || reply.length < 2)
-        return 0;
-    return static_cast<uint16_t>(reply.data[0] | reply.data[1] << 8);
+    return InterfaceGlimmer::WriteByte(address, value);
 }
 
 bool InterfaceSerial::WriteWord(uint32_t address, uint16_t value) {
@@ -167,22 +105,7 @@ bool InterfaceSerial::WriteWord(uint32_t address, uint16_t value) {
         displayError(526);
         return true;
     }
-    uint8_t request[6];
-    put32(request, address);
-    request[4] = static_cast<uint8_t>(value);
-    request[5] = static_cast<uint8_t>(value >> 8);
-    Locked lock(*this);
-    return !debugger || debugger->SendPacket(0x3C, request, 6) != 0;
-}
-
-uint32_t InterfaceSerial::ReadPointer(uint32_t address) {
-    Locked lock(*this);
-    uint8_t request[4];
-    put32(request, address);
-    DebugReply reply;
-    if (!debugger || debugger->TransferPacket(0x38, request, 4, &reply) != 0 || reply.length < 2)
-        return 0;
-    return LogicalToPhysical(static_cast<uint16_t>(reply.data[0] | reply.data[1] << 8));
+    return InterfaceGlimmer::WriteWord(address, value);
 }
 
 uint32_t InterfaceSerial::LogicalToPhysical(uint32_t logical) {
@@ -193,56 +116,25 @@ bool InterfaceSerial::PhysicalToLogical(uint32_t physical, uint16_t* logical) {
     return z180PhysicalToLogical(registerImage, physical, logical);
 }
 
-uint32_t InterfaceSerial::ReadLong(uint32_t address) {
-    uint8_t request[4];
-    put32(request, address);
-    DebugReply reply;
-    Locked lock(*this);
-    if (!debugger || debugger->TransferPacket(0x39, request, 4, &reply) != 0 || reply.length < 4)
-        return 0;
-    return static_cast<uint32_t>(reply.data[0] | reply.data[1] << 8 | reply.data[2] << 16 |
-                                 static_cast<uint32_t>(reply.data[3]) << 24);
-}
-
 bool InterfaceSerial::WriteLong(uint32_t address, uint32_t value) {
     if (address < kKernelEnd) {
         displayError(526);
         return true;
     }
-    uint8_t request[8];
-    put32(request, address);
-    put32(request + 4, value);
-    Locked lock(*this);
-    return !debugger || debugger->SendPacket(0x3D, request, 8) != 0;
+    return InterfaceGlimmer::WriteLong(address, value);
 }
 
 bool InterfaceSerial::ReadBlock(uint32_t address, uint8_t* buffer, uint32_t count) {
     if (!debugger) return true;
-    Locked lock(*this);
-    uint32_t piece = std::max<uint32_t>(16, port.GetQueueSize()) - 16;
-    while (count > 0) {
-        uint32_t n = std::min(count, piece);
-        uint8_t request[10] = {};
-        put32(request, address);
-        put32(request + 4, n);
-        if (debugger->ReadBlock(request, 10, buffer, n) != 0) return true;
-        address += n;
-        buffer += n;
-        count -= n;
-    }
-    return false;
+    return kernelcmd::readBlock(*this, address, buffer, count,
+                                std::max<uint32_t>(16, port.GetQueueSize()) - 16);
 }
 
 bool InterfaceSerial::WriteBlock(uint32_t address, const uint8_t* data, uint32_t count) {
     if (KernelGuard(address, count)) return true;
     if (count == 0) return false;
     if (!debugger) return true;
-    uint8_t request[11] = {};
-    put32(request, address);
-    put32(request + 4, count);
-    request[8] = 1;
-    Locked lock(*this);
-    return debugger->WriteBlock(request, data, count) != 0;
+    return kernelcmd::writeBlock(*this, address, data, count);
 }
 
 bool InterfaceSerial::FillMemory(uint32_t address, uint32_t count, uint8_t value) {
@@ -257,26 +149,14 @@ bool InterfaceSerial::FillMemory(uint32_t address, uint32_t count, uint8_t value
     if (count == 0) return false;
     if (address >= 0x100000) return true;
     count = std::min<uint32_t>(count, 0x100000 - address);
-    uint8_t request[10];
-    put32(request, address);
-    put32(request + 4, count);
-    request[8] = 2;
-    request[9] = value;
-    Locked lock(*this);
-    if (SendCommand(0x28, request, 10) != 0) return true;
-    uint8_t extra = 0;
-    return GetByteWait(&extra, 10000);
+    bool noAnswer = false;
+    return kernelcmd::sendFill(*this, address, count, value, &noAnswer) || noAnswer;
 }
 
 uint16_t InterfaceSerial::ReadInternalIO(uint16_t port) {
     // The MMU registers of the stopped program are those of its register image, not the kernel's.
     if (int offset = mmuOffset(port); offset >= 0) return registerImage[offset];
-    uint8_t request[2] = {static_cast<uint8_t>(port), static_cast<uint8_t>(port >> 8)};
-    DebugReply reply;
-    Locked lock(*this);
-    if (!debugger || debugger->TransferPacket(0x3A, request, 2, &reply) != 0 || reply.length < 2)
-        return 0;
-    return static_cast<uint16_t>(reply.data[0] | reply.data[1] << 8);
+    return kernelcmd::readIO(*this, 0x3A, port, 2);
 }
 
 bool InterfaceSerial::WriteInternalIO(uint16_t port, uint8_t value) {
@@ -287,23 +167,15 @@ bool InterfaceSerial::WriteInternalIO(uint16_t port, uint8_t value) {
         if (debugger) debugger->Update(2);
         return false;
     }
-    uint8_t request[3] = {static_cast<uint8_t>(port), static_cast<uint8_t>(port >> 8), value};
-    return !debugger || debugger->SendPacket(0x3E, request, 3) != 0;
+    return kernelcmd::writeIO(*this, 0x3E, port, value);
 }
 
 uint16_t InterfaceSerial::ReadExternalIO(uint16_t port) {
-    uint8_t request[2] = {static_cast<uint8_t>(port), static_cast<uint8_t>(port >> 8)};
-    DebugReply reply;
-    Locked lock(*this);
-    if (!debugger || debugger->TransferPacket(0x2F, request, 2, &reply) != 0 || reply.length < 2)
-        return 0;
-    return static_cast<uint16_t>(reply.data[0] | reply.data[1] << 8);
+    return kernelcmd::readIO(*this, 0x2F, port, 2);
 }
 
 bool InterfaceSerial::WriteExternalIO(uint16_t port, uint8_t value) {
-    uint8_t request[3] = {static_cast<uint8_t>(port), static_cast<uint8_t>(port >> 8), value};
-    Locked lock(*this);
-    return !debugger || debugger->SendPacket(0x30, request, 3) != 0;
+    return kernelcmd::writeIO(*this, 0x30, port, value);
 }
 
 bool InterfaceSerial::ReadRegisters() {
@@ -380,14 +252,14 @@ bool InterfaceSerial::CarryOut(uint16_t pc, const uint8_t* code, int length,
         } else if (op == 0x18) {
             newPc = static_cast<uint16_t>(pc + 2 + e);
         } else if (op == 0x20 || op == 0x28 || op == 0x30 || op == 0x38) {
-            newPc = static_cast<uint16_t>(condition(f, (op >> 3) & 3) ? pc + 2 + e : pc + 2);
+            newPc = static_cast<uint16_t>(kernelcmd::conditionHolds(f, (op >> 3) & 3) ? pc + 2 + e : pc + 2);
         } else if (op == 0xC3) {
             newPc = nn;
         } else if ((op & 0xC7) == 0xC2) {
-            newPc = condition(f, (op >> 3) & 7) ? nn : static_cast<uint16_t>(pc + 3);
+            newPc = kernelcmd::conditionHolds(f, (op >> 3) & 7) ? nn : static_cast<uint16_t>(pc + 3);
         } else if ((op & 0xC7) == 0xC4) {
             // CALL cc: taken it is a call, else the instruction after it.
-            if (condition(f, (op >> 3) & 7)) {
+            if (kernelcmd::conditionHolds(f, (op >> 3) & 7)) {
                 Push(static_cast<uint16_t>(pc + 3));
                 newPc = nn;
             } else {
@@ -398,7 +270,7 @@ bool InterfaceSerial::CarryOut(uint16_t pc, const uint8_t* code, int length,
         }
         break;
     case Return: {
-        bool take = op == 0xC9 || op == 0xED || condition(f, (op >> 3) & 7);
+        bool take = op == 0xC9 || op == 0xED || kernelcmd::conditionHolds(f, (op >> 3) & 7);
         if (take) {
             uint16_t sp = GetSP();
             newPc = ReadWord(LogicalToPhysical(sp));
@@ -431,7 +303,7 @@ void InterfaceSerial::Run(bool stepping, uint32_t breakpoint1, uint32_t breakpoi
     runBreakpoints[1] = breakpoint2;
     runStartAddress = GetPCPhysical();
     uint16_t pc = GetPC();
-    runStartLifted_ = false;
+    startBreakpointLifted = false;
 
     if (!(registerImage[20] & 0x80)) {
         askAboutInterrupts = true;
@@ -440,84 +312,31 @@ void InterfaceSerial::Run(bool stepping, uint32_t breakpoint1, uint32_t breakpoi
         askAboutInterrupts = false;
     }
 
-    if (backStepCount < 32) ++backStepCount;
-    std::memcpy(backStepRing[backStepHead], registerImage, sizeof registerImage);
-    backStepHead = (backStepHead + 1) % 32;
-    std::memcpy(previousImage, registerImage, sizeof registerImage);
-
-    bool host = debugger->softwareBreakpoints.load();
-    bool under = (host ? debugger->swBreakpoints.Contains(runStartAddress)
-                       : Breakpoint::FindAtAddress(runStartAddress)) ||
-                 debugger->tempBreakpoints.Contains(runStartAddress);
-    if (under) {
-        if (!host) {
-            ClearBreakpoint(runStartAddress);
-            runStartLifted_ = true;
-        } else {
-            uint8_t code[8] = {};
-            if (ReadBlock(runStartAddress, code, 6)) return;
-            InstructionInfo info;
-            int length = Disassemble(code, nullptr, 0, runStartAddress, &info);
-            if (!CarryOut(pc, code, length, info)) return;
-        }
-    }
-
-    if (breakpoint1 != 0xFFFFFFFF && SetExecBreakpoint(breakpoint1)) return;
-    if (breakpoint2 != 0xFFFFFFFF && SetExecBreakpoint(breakpoint2)) {
-        if (breakpoint1 != 0xFFFFFFFF) ClearBreakpoint(breakpoint1);
-        return;
-    }
-    if (host) InsertBreakpoints();
-
-    debugger->SetRunning(true);
-    debugger->SendToMain("CMDupdateMenus", stepping ? 3 : 4, 0);
-    sleepMs(10);
-    if (SendCode(0x33) != 0) {
-        HandleStop(0x69, false);
-        return;
-    }
-    debugger->StartMonitor(true);
+    kernelcmd::recordRun(*this, registerImage, previousImage, &backStepRing[0][0],
+                         sizeof registerImage);
+    bool launched =
+        kernelcmd::launch(*this, pc, breakpoint1, breakpoint2, 6, runStartAddress,
+                          [this](uint16_t at, const uint8_t* code, int length,
+                                 const InstructionInfo& info) {
+                              return CarryOut(at, code, length, info);
+                          });
+    if (launched) kernelcmd::go(*this, stepping);
 }
 
 int InterfaceSerial::HandleStop(int code, bool notify) {
     if (code == 0x68) return SendCode(0x33) == 0 ? 0 : 0x69;
     if (!debugger) return 0;
     ++debugger->runNesting;
-    {
-        Locked lock(*this);
-        debugger->SetRunning(false);
-        if (debugger->softwareBreakpoints.load()) RemoveBreakpoints();
-        if (runStartLifted_) SetExecBreakpoint(runStartAddress);
-        for (uint32_t b : runBreakpoints)
-            if (b != 0xFFFFFFFF && !Breakpoint::FindAtAddress(b)) ClearBreakpoint(b);
-    }
+    kernelcmd::endRun(*this, startBreakpointLifted);
     --debugger->runNesting;
     if (debugger->paused.load() == 0 && notify) debugger->SendToMain("CMDupdateMenus", 6, 0);
-    return 0;
-}
-
-int InterfaceSerial::BackStep() {
-    if (Running()) {
-        displayError(501, "back step");
-        return 0;
-    }
-    std::memcpy(previousImage, registerImage, sizeof registerImage);
-    if (backStepCount > 0) {
-        backStepHead = (backStepHead + 31) % 32;
-        --backStepCount;
-        std::memcpy(registerImage, backStepRing[backStepHead], sizeof registerImage);
-        WriteRegisters();
-    }
     return 0;
 }
 
 uint32_t InterfaceSerial::ReadReturnAddress(int offset, bool far) {
     uint32_t at = GetSPPhysical() + static_cast<uint32_t>(offset);
     if (!far) return ReadPointer(at);
-    uint32_t value = ReadLong(at);
-    uint32_t address = value & 0xFFFF;
-    if (address >= 0xE000) return (((value & 0xFF0000) >> 4) + address) & 0xFFFFF;
-    return address;
+    return kernelcmd::farReturnAddress(ReadLong(at));
 }
 
 uint32_t InterfaceSerial::BranchTarget(const InstructionInfo* info) {
@@ -536,18 +355,7 @@ uint32_t InterfaceSerial::BranchTarget(const InstructionInfo* info) {
 }
 
 uint32_t InterfaceSerial::VariableAddress(const LocationRecord* location) {
-    if (!location) return 0;
-    switch (location->storageClass) {
-    case 0: return location->value;
-    case 1:
-    case 2: {
-        int mode = debugger && debugger->debugInfo ? debugger->debugInfo->frameMode : 0;
-        if (mode == 0) return GetFramePhysical() + location->value;
-        if (mode == 1) return GetSPPhysical() + location->value;
-        return 0;
-    }
-    default: return 0;
-    }
+    return kernelcmd::variableAddress(*this, location);
 }
 
 int InterfaceSerial::Disassemble(const uint8_t* code, char* text, size_t capacity, uint32_t address,
@@ -564,36 +372,14 @@ bool InterfaceSerial::CallFunction(const uint8_t* arguments, int length, uint8_t
                                    size_t resultCapacity) {
     if (length < 0 || length > 255) return true;
     Locked lock(*this);
-    if (Transact(0x1A, arguments, static_cast<uint16_t>(length), &replyRecord, 5000) != 0)
-        return true;
-    if (result) {
-        // No more than arrived, and never more than the caller's buffer holds.
-        size_t room = resultCapacity ? resultCapacity : sizeof replyRecord.data;
-        result[0] = 0;
-        std::memcpy(result, replyRecord.data, std::min<size_t>(replyRecord.length, room));
-    }
-    return false;
+    return kernelcmd::callFunction(*this, arguments, length, result, resultCapacity, 5000);
 }
 
-std::string InterfaceSerial::TargetSuffix() {
-    return debugger && debugger->flashDebug.load() ? " (Flash)" : "";
-}
+std::string InterfaceSerial::TargetSuffix() { return kernelcmd::flashSuffix(*this); }
 
-const char* InterfaceSerial::RateText(int index) {
-    return index >= 0 && index < 9 ? kRates[index] : nullptr;
-}
+const char* InterfaceSerial::RateText(int index) { return kernelcmd::kernelRateText(index); }
 
-bool InterfaceSerial::ShowBreakError() {
-    int answer = 0;
-    WApplication::Invoke(
-        [&] {
-            BreakError dialog(ravel::stringText(164));
-            dialog.Create(debugger ? debugger->mainWindow : nullptr);
-            answer = dialog.GetReturnValue();
-        },
-        true);
-    return answer != 0;
-}
+bool InterfaceSerial::ShowBreakError() { return kernelcmd::showBreakError(*this); }
 
 bool InterfaceSerial::StepInFlash(bool) {
     if (!debugger || !debugger->flashDebug.load()) return false;
@@ -602,52 +388,10 @@ bool InterfaceSerial::StepInFlash(bool) {
     return true;
 }
 
-bool InterfaceSerial::InsertBreakpoints() {
-    if (!debugger) return false;
-    TSWBreakPointList& list = debugger->swBreakpoints;
-    if (list.Count() == 0) return false;
-    Locked lock(*this);
-    for (size_t first = 0; first < list.Count(); first += 84) {
-        size_t n = std::min<size_t>(84, list.Count() - first);
-        std::vector<uint8_t> request = {static_cast<uint8_t>(n)};
-        for (size_t i = 0; i < n; ++i) {
-            uint32_t a = list[first + i].address;
-            request.insert(request.end(), {static_cast<uint8_t>(a), static_cast<uint8_t>(a >> 8),
-                                           static_cast<uint8_t>(a >> 16)});
-        }
-        DebugReply reply;
-        // A reply shorter than the batch would leave breakpoints without their saved bytes.
-        if (debugger->TransferPacket(0x2B, request.data(), static_cast<int>(request.size()),
-                                     &reply) != 0 ||
-            reply.length < n)
-            continue;
-        for (size_t i = 0; i < n; ++i) {
-            list[first + i].replaced = reply.data[i];
-            list[first + i].planted = true;
-        }
-    }
-    return false;
-}
+bool InterfaceSerial::InsertBreakpoints() { return kernelcmd::insertBreakpoints(*this); }
 
-bool InterfaceSerial::RemoveBreakpoints() {
-    if (!debugger) return false;
-    TSWBreakPointList& list = debugger->swBreakpoints;
-    if (list.Count() == 0) return false;
-    Locked lock(*this);
-    for (size_t first = 0; first < list.Count(); first += 63) {
-        size_t n = std::min<size_t>(63, list.Count() - first);
-        std::vector<uint8_t> request = {static_cast<uint8_t>(n)};
-        for (size_t i = 0; i < n; ++i) {
-            const TSWBreakPoint& b = list[first + i];
-            request.insert(request.end(),
-                           {static_cast<uint8_t>(b.address), static_cast<uint8_t>(b.address >> 8),
-                            static_cast<uint8_t>(b.address >> 16), b.replaced});
-        }
-        if (debugger->SendPacket(0x2E, request.data(), static_cast<int>(request.size())) == 0)
-            for (size_t i = 0; i < n; ++i) list[first + i].planted = false;
-    }
-    return false;
-}
+// Every breakpoint of the list goes back, planted or not.
+bool InterfaceSerial::RemoveBreakpoints() { return kernelcmd::removeBreakpoints(*this, false); }
 
 TdetectResult InterfaceSerial::bootStrap(int portNumber, serialRate requested) {
     if (portNumber == -1) return kConnectAborted;
@@ -694,14 +438,9 @@ TdetectResult InterfaceSerial::bootStrap(int portNumber, serialRate requested) {
             debugger->connected = false;
             return end();
         }
-        sleepMs(200);
-        PutByte(0x00);
-        sleepMs(50);
-        port.Purge();
-        PutByte(0x55);
-        uint8_t answer = 0;
-        if (GetByteWait(&answer, 250) || (answer != 0xAA && answer != 0xA5)) continue;
-        if ((answer == 0xA5 && ReceiveReply(&reply) != 0) || Query(0x18, &reply, 50) != 0) {
+        uint8_t answer = kernelcmd::wakeKernel(*this);
+        if (!answer) continue;
+        if (kernelcmd::identify(*this, answer, reply)) {
             CommFailure(portNumber);
             Close();
             result = kNotConnected;
@@ -718,25 +457,9 @@ TdetectResult InterfaceSerial::bootStrap(int portNumber, serialRate requested) {
         Close();
         return end();
     }
-    if (answeredAt != requested) {
-        sleepMs(250);
-        uint8_t request[2] = {static_cast<uint8_t>(requested / 100),
-                              static_cast<uint8_t>((requested / 100) >> 8)};
-        if (Transact(0x36, request, 2, &reply, 50) != 0) return giveUp();
-        if (reply.code == 'E') {
-            int offered = (reply.data[0] | reply.data[1] << 8) * 100;
-            WMessageBox::Show(debugger->mainWindow, ravel::formatString(105, requested, offered),
-                              "", MB_ICONHAND);
-            requested = offered;
-            maxTargetRate = offered;
-        }
-        if (!port.SetRate(requested, false)) {
-            WMessageBox::Show(debugger->mainWindow, ravel::formatString(101, requested, portNumber),
-                              "", MB_ICONHAND);
-            return giveUp();
-        }
-        sleepMs(250);
-    }
+    if (answeredAt != requested &&
+        kernelcmd::agreeRate(*this, requested, portNumber, reply, false) != kernelcmd::kRateAgreed)
+        return giveUp();
     result = kConnected;
     debugger->connected = true;
     debugger->SetRunning(false);

@@ -15,14 +15,10 @@ public:
     bool AfterConnect() override;
     void ClearAllBreakpoints() override;
     bool ResetTargetState() override;
-    uint8_t ReadByte(uint32_t address, bool* failed = nullptr) override;
     bool WriteByte(uint32_t address, uint8_t value) override;
-    uint16_t ReadWord(uint32_t address) override;
     bool WriteWord(uint32_t address, uint16_t value) override;
-    uint32_t ReadPointer(uint32_t address) override;
     uint32_t LogicalToPhysical(uint32_t logical) override;
     bool PhysicalToLogical(uint32_t physical, uint16_t* logical) override;
-    uint32_t ReadLong(uint32_t address) override;
     bool WriteLong(uint32_t address, uint32_t value) override;
     bool ReadBlock(uint32_t address, uint8_t* buffer, uint32_t count) override;
     bool WriteBlock(uint32_t address, const uint8_t* data, uint32_t count) override;
@@ -38,7 +34,6 @@ public:
     bool SetExecBreakpoint(uint32_t address) override;
     void Run(bool stepping, uint32_t breakpoint1, uint32_t breakpoint2) override;
     int HandleStop(int code, bool notify) override;
-    int BackStep() override;
     uint32_t ReadReturnAddress(int offset, bool far) override;
     uint32_t BranchTarget(const InstructionInfo* info) override;
     uint32_t VariableAddress(const LocationRecord* location) override;
@@ -67,5 +62,4 @@ private:
     // must not start.
     bool CarryOut(uint16_t pc, const uint8_t* code, int length, const InstructionInfo& info);
     void Push(uint16_t word);
-    bool runStartLifted_ = false;
 };

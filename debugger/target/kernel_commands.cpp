@@ -2,7 +2,11 @@
 #include "debugger/target/kernel_commands.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <thread>
 #include <vector>
 
 #include "debugger/core/debugger.h"
@@ -11,7 +15,9 @@
 #include "debugger/target/disassembler.h"
 #include "debugger/target/strings.h"
 #include "debugger/target/target_interface.h"
+#include "platform/base/process.h"
 #include "platform/ui/application.h"
+#include "platform/ui/messagebox.h"
 
 namespace kernelcmd {
 
@@ -21,6 +27,17 @@ using Locked = TargetInterface::Locked;
 
 const char* const kRates[] = {"460800", "403200", "384000", "345600", "230400",
                               "115200", "57600",  "38400",  "19200"};
+
+// The kernel variables below the kernel's end that a block may be written to: start and the
+// largest count (the first exactly).
+struct KernelArea {
+    uint32_t start;
+    uint32_t largest;
+};
+const KernelArea kKernelAreas[] = {{0x0000, 3}, {0x000E, 2},  {0x0010, 8}, {0x0018, 32},
+                                   {0x0038, 8}, {0x0050, 16}, {0x0060, 46}};
+
+void sleepMs(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 void put24(std::vector<uint8_t>& out, uint32_t a) {
     out.insert(out.end(), {static_cast<uint8_t>(a), static_cast<uint8_t>(a >> 8),
@@ -140,6 +157,14 @@ bool writeIO(TargetInterface& target, uint8_t command, uint16_t port, uint8_t va
     return send(target, command, request, 3);
 }
 
+bool kernelBlockAllowed(uint32_t address, uint32_t count) {
+    for (const KernelArea& area : kKernelAreas)
+        if (address == area.start &&
+            (area.start == 0 ? count == area.largest : count <= area.largest))
+            return true;
+    return address >= 0xC0 && address <= 0xCF && count <= 16;
+}
+
 bool readBlock(TargetInterface& target, uint32_t address, uint8_t* buffer, uint32_t count,
                uint32_t piece) {
     Locked lock(target);
@@ -243,6 +268,126 @@ void endRun(TargetInterface& target, bool startLifted) {
         if (b != 0xFFFFFFFF && !Breakpoint::FindAtAddress(b)) target.ClearBreakpoint(b);
 }
 
+void recordRun(TargetInterface& target, const uint8_t* image, uint8_t* previous, uint8_t* ring,
+               size_t size) {
+    std::memcpy(ring + target.backStepHead * size, image, size);
+    target.backStepHead = (target.backStepHead + 1) & 31;
+    if (target.backStepCount < 32) ++target.backStepCount;
+    std::memcpy(previous, image, size);
+}
+
+int backStep(TargetInterface& target, uint8_t* image, uint8_t* previous, const uint8_t* ring,
+             size_t size) {
+    if (target.debugger && target.debugger->running.load()) {
+        displayError(501, "back step");
+        return 0;
+    }
+    std::memcpy(previous, image, size);
+    if (target.backStepCount > 0) {
+        target.backStepHead = (target.backStepHead - 1) & 31;
+        --target.backStepCount;
+        std::memcpy(image, ring + target.backStepHead * size, size);
+        target.WriteRegisters();
+    }
+    return 0;
+}
+
+uint8_t wakeKernel(TargetInterface& target) {
+    sleepMs(200);
+    target.PutByte(0x00);
+    sleepMs(50);
+    target.port.Purge();
+    target.PutByte(0x55);
+    uint8_t answer = 0;
+    bool none = target.GetByteWait(&answer, 250);
+    return !none && (answer == 0xAA || answer == 0xA5) ? answer : 0;
+}
+
+bool identify(TargetInterface& target, uint8_t answer, DebugReply& reply) {
+    bool failed = false;
+    if (answer == 0xA5) failed = target.ReceiveReply(&reply) != 0;
+    if (!failed) failed = target.Query(0x18, &reply, 50) != 0;
+    return failed;
+}
+
+RateChange agreeRate(TargetInterface& target, int& requested, int portNumber, DebugReply& reply,
+                     bool rtsHandshake) {
+    WWindow* main = target.debugger ? target.debugger->mainWindow : nullptr;
+    sleepMs(250);
+    uint8_t request[2] = {static_cast<uint8_t>(requested / 100),
+                          static_cast<uint8_t>((requested / 100) >> 8)};
+    if (target.Transact(0x36, request, 2, &reply, 50) != 0) return kRateNotAsked;
+    if (reply.code == 'E') {
+        int offered = (reply.data[0] | reply.data[1] << 8) * 100;
+        WMessageBox::Show(main, ravel::formatString(105, requested, offered), "", MB_ICONHAND);
+        requested = offered;
+        target.maxTargetRate = offered;
+    }
+    if (!target.port.SetRate(requested, rtsHandshake)) {
+        WMessageBox::Show(main, ravel::formatString(101, requested, portNumber), "", MB_ICONHAND);
+        return kRateNotSet;
+    }
+    sleepMs(250);
+    return kRateAgreed;
+}
+
+bool launch(TargetInterface& target, uint16_t pc, uint32_t breakpoint1, uint32_t breakpoint2,
+            uint32_t window, uint32_t decodeAddress, const CarryOut& carryOut) {
+    constexpr uint32_t kNone = 0xFFFFFFFF;
+    Debugger* debugger = target.debugger;
+    uint32_t start = target.runStartAddress;
+    bool host = debugger->softwareBreakpoints.load();
+    bool under =
+        (host ? debugger->swBreakpoints.Contains(start) : Breakpoint::FindAtAddress(start)) ||
+        debugger->tempBreakpoints.Contains(start);
+    if (under) {
+        if (!host) {
+            target.ClearBreakpoint(start);
+            target.startBreakpointLifted = true;
+        } else {
+            uint8_t code[8] = {};
+            if (target.ReadBlock(start, code, std::min<uint32_t>(window, sizeof code)))
+                return false;
+            InstructionInfo info;
+            int length = target.Disassemble(code, nullptr, 0, decodeAddress, &info);
+            if (!carryOut(pc, code, length, info)) return false;
+        }
+    }
+
+    if (breakpoint1 != kNone && target.SetExecBreakpoint(breakpoint1)) return false;
+    if (breakpoint2 != kNone && target.SetExecBreakpoint(breakpoint2)) {
+        if (breakpoint1 != kNone) target.ClearBreakpoint(breakpoint1);
+        return false;
+    }
+    if (host) target.InsertBreakpoints();
+    return true;
+}
+
+void go(TargetInterface& target, bool stepping) {
+    Debugger* debugger = target.debugger;
+    debugger->SetRunning(true);
+    debugger->SendToMain("CMDupdateMenus", stepping ? 3 : 4, 0);
+    sleepMs(10);
+    if (target.SendCode(0x33) != 0) {
+        target.HandleStop(0x69, false);
+        return;
+    }
+    debugger->StartMonitor(true);
+}
+
+bool conditionHolds(uint8_t f, int cc) {
+    switch (cc) {
+    case 0: return !(f & 0x40);  // NZ
+    case 1: return f & 0x40;     // Z
+    case 2: return !(f & 0x01);  // NC
+    case 3: return f & 0x01;     // C
+    case 4: return !(f & 0x04);  // NV (LZ)
+    case 5: return f & 0x04;     // V (LO)
+    case 6: return !(f & 0x80);  // P
+    default: return f & 0x80;    // M
+    }
+}
+
 bool callFunction(TargetInterface& target, const uint8_t* arguments, int length, uint8_t* result,
                   size_t capacity, uint32_t timeout) {
     DebugReply& reply = target.replyRecord;
@@ -277,6 +422,28 @@ uint32_t farReturnAddress(uint32_t value) {
     return low >= 0xE000 ? (((value & 0xFF0000) >> 4) + low) & 0xFFFFF : low;
 }
 
+bool loadImage(WWindow* main, bool builtIn, const std::string& resource, const std::string& name,
+               std::vector<uint8_t>& image) {
+    auto readFile = [&](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) return false;
+        image.assign(std::istreambuf_iterator<char>(in), {});
+        return !in.bad();
+    };
+    if (builtIn) {
+        if (readFile(platform::programFolder() + "/Resources/" + resource)) return true;
+        WMessageBox::Show(main, ravel::formatString(121, resource.c_str()), "Builtin error",
+                          MB_ICONEXCLAMATION);
+        return false;
+    }
+    std::string path =
+        name.empty() || name[0] == '/' ? name : platform::programFolder() + "/" + name;
+    if (!name.empty() && readFile(path)) return true;
+    WMessageBox::Show(main, ravel::formatString(109, name.c_str()), "Open error",
+                      MB_ICONEXCLAMATION);
+    return false;
+}
+
 const char* kernelRateText(int index) {
     if (index < 0 || index > 8) return nullptr;
     return kRates[index];
@@ -286,12 +453,12 @@ std::string flashSuffix(const TargetInterface& target) {
     return target.debugger && target.debugger->flashDebug.load() ? " (Flash)" : "";
 }
 
-bool showBreakError(TargetInterface& target) {
+bool showBreakError(TargetInterface& target, int textId) {
     // Asked from whatever thread stops the target; dialogs belong to the user-interface thread.
     int answer = 0;
     WApplication::Invoke(
         [&] {
-            BreakError dialog(ravel::stringText(164));
+            BreakError dialog(ravel::stringText(textId));
             dialog.Create(target.debugger ? target.debugger->mainWindow : nullptr);
             answer = dialog.GetReturnValue();
         },

@@ -4,14 +4,13 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <thread>
 #include <vector>
 
 #include "debugger/core/debugger.h"
 #include "debugger/target/interface_rabbit4k.h"
+#include "debugger/target/kernel_commands.h"
 #include "debugger/target/strings.h"
-#include "platform/base/process.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/messagebox.h"
 
@@ -19,145 +18,14 @@ namespace {
 
 void sleepMs(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-const char kOptions[] = "Options";
-const char kProfile[] = "WIN.INI";
-const uint8_t kStart[3] = {0x80, 0x24, 0x80};
-constexpr size_t kLargestKernel = 0x7EFF;
-
-bool readFile(const std::string& path, std::vector<uint8_t>& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), {});
-    return !in.bad();
-}
-
-bool isStartTriplet(const uint8_t* t) { return t[0] == 0x80 && t[1] == 0x24 && t[2] == 0x80; }
-
 }  // namespace
 
-bool InterfaceRabbit4k::Closing() const {
-    return debugger && (debugger->bootCancel.load() || debugger->closing.load());
-}
-
-void InterfaceRabbit4k::Status(const std::string& text) {
-    if (debugger) debugger->TimedStatus(text, 0);
-}
-
-void InterfaceRabbit4k::UpdateMenus(int state) {
-    if (debugger) debugger->SendToMain("CMDupdateMenus", state, 0);
-}
-
-// The loader or the kernel image, from the program folder's built-in copies or from the
-// configured file. False after its message box.
-bool InterfaceRabbit4k::GetImage(bool loader, std::vector<uint8_t>& image) {
-    WWindow* main = debugger->mainWindow;
-    bool builtIn = debugger->profile.GetInt(kOptions, "BuiltIn4k", 0, kProfile) != 0;
-    std::string resource = loader ? "BOOTCODE_4K" : "KERNELCODE_4K";
-    std::string name;
-    if (builtIn) {
-        if (!readFile(platform::programFolder() + "/Resources/" + resource, image)) {
-            WMessageBox::Show(main, ravel::formatString(121, resource.c_str()), "Builtin error",
-                              MB_ICONEXCLAMATION);
-            return false;
-        }
-    } else {
-        name = debugger->profile.GetString(
-            kOptions, loader ? "BootStrapFile4k" : "DebugKernelFile4k", "", kProfile);
-        std::string path =
-            name.empty() || name[0] == '/' ? name : platform::programFolder() + "/" + name;
-        if (name.empty() || !readFile(path, image)) {
-            WMessageBox::Show(main, ravel::formatString(109, name.c_str()), "Open error",
-                              MB_ICONEXCLAMATION);
-            return false;
-        }
-    }
-    if (loader && image.size() % 3 != 0) {
-        WMessageBox::Show(main, ravel::formatString(110, builtIn ? resource.c_str() : name.c_str()),
-                          "File error", MB_ICONEXCLAMATION);
-        return false;
-    }
-    if (!loader && image.size() > kLargestKernel) {
-        WMessageBox::Show(main, ravel::stringText(120), "Load error", MB_ICONEXCLAMATION);
-        return false;
-    }
-    return true;
-}
-
-bool InterfaceRabbit4k::ResetByDTR(bool quiet) {
-    if (!debugger) return true;
-    WWindow* main = debugger->mainWindow;
-    bool ignoreStatus = debugger->profile.GetInt(kOptions, "ignoreStatusCheck4k", 0, kProfile) != 0;
-    if (Closing()) return true;
-    if (debugger->profile.GetInt(kOptions, "BootstrapSettingDTR", 0, kProfile) != 0) {
-        debugger->profile.DeleteValue(kOptions, "BootstrapSettingDTR");
-        if (WMessageBox::Show(main, ravel::stringText(167), "DTR Error",
-                              MB_YESNO | MB_ICONEXCLAMATION) == IDNO)
-            return true;
-    }
-    port.SetRate(2400, true);
-    static const uint8_t kStatusOff[3] = {0x80, 0x0E, 0x30}, kStatusOn[3] = {0x80, 0x0E, 0x20};
-    while (true) {
-        if (!port.CanToggleDTR()) {
-            WMessageBox::Show(main, ravel::formatString(168, port.GetPortNumber()),
-                              "DTR not supported", MB_ICONEXCLAMATION);
-        } else {
-            debugger->profile.SetInt(kOptions, "BootstrapSettingDTR", 1, kProfile);
-            port.SetDTR(true);
-            sleepMs(250);
-            port.SetDTR(false);
-            debugger->profile.DeleteValue(kOptions, "BootstrapSettingDTR");
-        }
-        if (Write(kStatusOff, 3)) return true;
-        sleepMs(20);
-        if (ignoreStatus) {
-            sleepMs(350);
-            return false;
-        }
-        uint32_t wait = 250;
-        bool found = false;
-        while (true) {
-            if (Closing()) return true;
-            if (Write(kStatusOn, 3)) return true;
-            sleepMs(200);
-            bool set = WaitModemStatus(platform::kModemDsr, true, wait);
-            if (Closing()) return true;
-            if (Write(kStatusOff, 3)) return true;
-            sleepMs(200);
-            bool clear = WaitModemStatus(platform::kModemDsr, false, wait);
-            if (set && clear) {
-                found = true;
-                break;
-            }
-            if (wait >= 1050) break;
-            wait += 100;
-        }
-        if (found) {
-            if (Closing()) return true;
-            return Write(kStatusOn, 3);
-        }
-        if (quiet) return true;
-        if (WMessageBox::Show(main, ravel::formatString(111, port.GetPortNumber()), "Not found",
-                              MB_YESNO | MB_ICONEXCLAMATION) == IDNO)
-            return true;
-    }
-}
-
-bool InterfaceRabbit4k::AfterConnect() {
-    backStepHead = backStepCount = 0;
-    kernelEnd = 0;
-    kernelEnd = ReadWord(8);
-    ReadRegisters();
+// The kernel starts a board with its segments as the boot left them.
+void InterfaceRabbit4k::PrepareConnectImage() {
     registerImage[kSegSize] = 0xFF;
     PutWord(kXPC, 0x0FF2);
     PutWord(kSP, 0xE000);
     WriteRegisters();
-    std::memcpy(previousImage, registerImage, sizeof registerImage);
-    if (debugger) debugger->softwareBreakpoints = true;
-    if (cpuId.load() == 0xFF) {
-        cpuId = static_cast<uint8_t>(ReadInternalIO(0x2E) & 0x1F);
-        cpuRevision = static_cast<uint8_t>(ReadInternalIO(0x2F) & 0x1F);
-    }
-    return true;
 }
 
 void InterfaceRabbit4k::SetBoardID(uint32_t id, const std::string& includeFile) {
@@ -242,19 +110,9 @@ TdetectResult InterfaceRabbit4k::bootStrap(int portNumber, serialRate requested)
         for (int attempt = 0; attempt < 3 && !found; ++attempt) {
             if (Closing()) return abort();
             if (!port.SetRate(rates[attempt], true)) return commFailure();
-            sleepMs(200);
-            PutByte(0x00);
-            sleepMs(50);
-            port.Purge();
-            PutByte(0x55);
-            uint8_t answer = 0;
-            bool none = GetByteWait(&answer, 250);
-            if (!none && (answer == 0xAA || answer == 0xA5)) {
+            if (uint8_t answer = kernelcmd::wakeKernel(*this)) {
                 if (Closing()) return abort();
-                bool failed = false;
-                if (answer == 0xA5) failed = ReceiveReply(&replyRecord) != 0;
-                if (!failed) failed = Query(0x18, &replyRecord, 50) != 0;
-                if (failed) {
+                if (kernelcmd::identify(*this, answer, replyRecord)) {
                     ResetByDTR(false);
                     return commFailure();
                 }
@@ -265,10 +123,7 @@ TdetectResult InterfaceRabbit4k::bootStrap(int portNumber, serialRate requested)
                 continue;
             }
             if (attempt == 0 && debugger->flashDebug.load()) {
-                // The program in flash brings its own kernel: start it.
-                port.SetRate(2400, true);
-                ResetByDTR(false);
-                Write(kStart, 3);
+                StartFlashProgram();
                 sleepMs(250);
                 rates[1] = rates[2] = 19200;
             }
@@ -284,7 +139,7 @@ TdetectResult InterfaceRabbit4k::bootStrap(int portNumber, serialRate requested)
             uint32_t afterTriplets = 1500, afterRate = 500;
             bool giveUp = false;
             for (int attempt = 0;; ++attempt) {
-                if (debugger->profile.GetInt(kOptions, "BootStrap4k", 0, kProfile) == 0) {
+                if (BootSetting("BootStrap", 0) == 0) {
                     giveUp = true;
                     break;
                 }
@@ -299,16 +154,7 @@ TdetectResult InterfaceRabbit4k::bootStrap(int portNumber, serialRate requested)
                     break;
                 }
                 Status(ravel::stringText(113));
-                bool cancelled = false;
-                for (size_t i = 0; i + 3 <= loader.size(); i += 3) {
-                    if (Closing()) {
-                        cancelled = true;
-                        break;
-                    }
-                    Write(&loader[i], 3);
-                    if (isStartTriplet(&loader[i])) break;
-                }
-                if (cancelled) break;
+                if (SendLoader(loader)) break;
                 sleepMs(afterTriplets);
                 port.SetRate(19200, true);
                 sleepMs(afterRate);
@@ -324,9 +170,7 @@ TdetectResult InterfaceRabbit4k::bootStrap(int portNumber, serialRate requested)
                                       MB_ICONEXCLAMATION);
                     debugger->flashDebug = false;
                 } else if (debugger->flashDebug.load()) {
-                    port.SetRate(2400, true);
-                    ResetByDTR(false);
-                    Write(kStart, 3);
+                    StartFlashProgram();
                     port.SetRate(19200, true);
                     break;
                 }
@@ -338,21 +182,7 @@ TdetectResult InterfaceRabbit4k::bootStrap(int portNumber, serialRate requested)
                     break;
                 }
                 if (Closing()) break;
-                size_t pages = (kernel.size() + 255) / 256;
-                auto count = static_cast<uint8_t>(pages);
-                PutByte(count);
-                uint8_t echo = 0;
-                if (!GetByteWait(&echo, 750) && echo == static_cast<uint8_t>(count ^ 0xFF)) {
-                    Write(kernel.data(), kernel.size());
-                    // The last page is filled with the start of the image (repeated for a
-                    // kernel shorter than the padding).
-                    std::vector<uint8_t> padding(pages * 256 - kernel.size());
-                    for (size_t i = 0; i < padding.size() && !kernel.empty(); ++i)
-                        padding[i] = kernel[i % kernel.size()];
-                    if (!padding.empty()) Write(padding.data(), padding.size());
-                    sleepMs(200);
-                    break;
-                }
+                if (SendKernel(kernel)) break;
                 afterTriplets += 100;
                 afterRate += 100;
                 if (attempt == 2) {
@@ -388,24 +218,11 @@ TdetectResult InterfaceRabbit4k::bootStrap(int portNumber, serialRate requested)
             WriteInternalIO(static_cast<uint16_t>(io.address), static_cast<uint8_t>(io.value));
         sleepMs(100);
         if (answeredRate != requested) {
-            sleepMs(250);
-            uint8_t request[2] = {static_cast<uint8_t>(requested / 100),
-                                  static_cast<uint8_t>((requested / 100) >> 8)};
-            if (Transact(0x36, request, 2, &replyRecord, 50) != 0) return commFailure();
-            if (replyRecord.code == 'E') {
-                int offered = (replyRecord.data[0] | replyRecord.data[1] << 8) * 100;
-                WMessageBox::Show(debugger->mainWindow,
-                                  ravel::formatString(105, requested, offered), "", MB_ICONHAND);
-                requested = offered;
-                maxTargetRate = offered;
+            switch (kernelcmd::agreeRate(*this, requested, portNumber, replyRecord, true)) {
+            case kernelcmd::kRateAgreed: break;
+            case kernelcmd::kRateNotAsked: return commFailure();
+            case kernelcmd::kRateNotSet: result = CommFailure(portNumber); return end();
             }
-            if (!port.SetRate(requested, true)) {
-                WMessageBox::Show(debugger->mainWindow,
-                                  ravel::formatString(101, requested, portNumber), "", MB_ICONHAND);
-                result = CommFailure(portNumber);
-                return end();
-            }
-            sleepMs(250);
         }
         debugger->connected = true;
         debugger->SetRunning(false);

@@ -37,6 +37,7 @@ const RabbitImageLayout kLayout = {
     .ix = I::kIX,
     .sp = I::kSP,
     .pc = I::kPC,
+    .ip = I::kIP,
     .segSize = I::kSegSize,
     .stackSeg = I::kStackSeg,
     .dataSeg = I::kDataSeg,
@@ -52,6 +53,11 @@ const RabbitKernelRules kRules = {
     .writePiece = 0x8000,
     .registerWords = "change registers",
     .refusalAnswersBox = true,
+    .settingSuffix = "4k",
+    .imageSuffix = "_4K",
+    .statusWait = 200,
+    .dtrMarkNumeric = true,
+    .cancelIsClosing = true,
 };
 
 }  // namespace

@@ -1,23 +1,15 @@
 // The Rabbit 4000 interface: run control, the breakpoints the host plants around each run, the
 // step back and the destinations of control transfers. A run that starts on a planted address
 // carries that one instruction out itself, on the host or by the kernel out of place.
-#include <atomic>
-#include <chrono>
-#include <cstring>
-#include <thread>
 #include <vector>
 
 #include "debugger/core/debugger.h"
 #include "debugger/target/interface_rabbit4k.h"
-#include "platform/ui/messagebox.h"
+#include "debugger/target/kernel_commands.h"
 
 namespace {
 
-// Whether a run at interrupt priority 3 may ask again; set by every run below priority 3.
-std::atomic<bool> interruptQuestion{true};
-
 constexpr uint8_t kS = 0x80, kZ = 0x40, kV = 0x04, kC = 0x01;
-constexpr uint32_t kNone = 0xFFFFFFFF;
 
 enum Cond { NZ, Z, NC, C, NV, V, P, M, GT, GTU, LT };
 
@@ -56,50 +48,6 @@ bool isPrefix(uint8_t b) { return b == 0x76 || b == 0xD3 || b == 0xDB; }
 
 }  // namespace
 
-void InterfaceRabbit4k::ClearAllBreakpoints() {
-    if (debugger) debugger->swBreakpoints.Clear();
-}
-
-bool InterfaceRabbit4k::ClearBreakpoint(uint32_t address) {
-    if (!debugger) return true;
-    if (debugger->softwareBreakpoints.load()) {
-        debugger->swBreakpoints.Remove(address);
-        return false;
-    }
-    uint8_t request[3] = {static_cast<uint8_t>(address), static_cast<uint8_t>(address >> 8),
-                          static_cast<uint8_t>(address >> 16)};
-    Locked lock(*this);
-    return debugger->SendPacket(0x32, request, 3) != 0;
-}
-
-bool InterfaceRabbit4k::SetBreakpoint(uint32_t address, int) { return SetExecBreakpoint(address); }
-
-bool InterfaceRabbit4k::SetExecBreakpoint(uint32_t address) {
-    if (!debugger) return true;
-    ReadKernelEnd();
-    // A kernel end that cannot be read leaves the kernel unprotected: no breakpoint then.
-    if (kernelEnd == 0) return true;
-    if (address < kernelEnd) {
-        displayError(526);
-        ClearBreakpoint(address);
-        return true;
-    }
-    if (!debugger->swBreakpoints.Contains(address)) debugger->swBreakpoints.Add(address);
-    return false;
-}
-
-uint16_t InterfaceRabbit4k::WordAt(uint16_t logical) {
-    return ReadWord(LogicalToPhysical(logical));
-}
-
-void InterfaceRabbit4k::Push(uint16_t word) {
-    uint16_t sp = static_cast<uint16_t>(GetSP() - 2);
-    WriteWord(LogicalToPhysical(sp), word);
-    SetSP(sp);
-}
-
-// Carries out the instruction under a breakpoint at the start of a run; false when the run must
-// not start.
 bool InterfaceRabbit4k::CarryOut(uint16_t pc, const uint8_t* all, int length,
                                  const InstructionInfo& info) {
     // Control transfers are carried out without their prefixes.
@@ -246,144 +194,14 @@ bool InterfaceRabbit4k::CarryOut(uint16_t pc, const uint8_t* all, int length,
     return !SetPC(next);
 }
 
-void InterfaceRabbit4k::Run(bool stepping, uint32_t breakpoint1, uint32_t breakpoint2) {
-    if (!debugger || Running()) return;
-    runBreakpoints[0] = breakpoint1;
-    runBreakpoints[1] = breakpoint2;
-    runStartAddress = GetPCPhysical();
-    uint16_t pc = GetPC();
-    startBreakpointLifted = false;
-
-    if ((registerImage[kIP] & 3) == 3) {
-        if (interruptQuestion.load() && displayError(594) == IDNO) return;
-        interruptQuestion = false;
-    } else {
-        interruptQuestion = true;
-    }
-
-    std::memcpy(backStepRing[backStepHead], registerImage, sizeof registerImage);
-    backStepHead = (backStepHead + 1) & 31;
-    if (backStepCount < 32) ++backStepCount;
-    std::memcpy(previousImage, registerImage, sizeof registerImage);
-
-    bool host = debugger->softwareBreakpoints.load();
-    bool under = (host ? debugger->swBreakpoints.Contains(runStartAddress)
-                       : Breakpoint::FindAtAddress(runStartAddress)) ||
-                 debugger->tempBreakpoints.Contains(runStartAddress);
-    if (under) {
-        if (!host) {
-            ClearBreakpoint(runStartAddress);
-            startBreakpointLifted = true;
-        } else {
-            uint8_t code[8] = {};
-            if (ReadBlock(runStartAddress, code, 8)) return;
-            InstructionInfo info;
-            int length = Disassemble(code, nullptr, 0, pc, &info);
-            if (!CarryOut(pc, code, length, info)) return;
-        }
-    }
-
-    if (breakpoint1 != kNone && SetExecBreakpoint(breakpoint1)) return;
-    if (breakpoint2 != kNone && SetExecBreakpoint(breakpoint2)) {
-        if (breakpoint1 != kNone) ClearBreakpoint(breakpoint1);
-        return;
-    }
-    if (host) InsertBreakpoints();
-
-    debugger->SetRunning(true);
-    debugger->SendToMain("CMDupdateMenus", stepping ? 3 : 4, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (SendCode(0x33) != 0) {
-        HandleStop(0x69, false);
-        return;
-    }
-    debugger->StartMonitor(true);
-}
-
 int InterfaceRabbit4k::HandleStop(int code, bool notify) {
     if (code == 0x68) return SendCode(0x33) == 0 ? 0 : 0x69;
     if (!debugger) return 0;
     ++debugger->runNesting;
-    {
-        Locked lock(*this);
-        debugger->SetRunning(false);
-        if (debugger->softwareBreakpoints.load()) RemoveBreakpoints();
-        if (startBreakpointLifted) SetExecBreakpoint(runStartAddress);
-        for (uint32_t b : runBreakpoints)
-            if (b != kNone && !Breakpoint::FindAtAddress(b)) ClearBreakpoint(b);
-    }
+    kernelcmd::endRun(*this, startBreakpointLifted);
     --debugger->runNesting;
     if (notify && debugger->paused.load() == 0) debugger->SendToMain("CMDupdateMenus", 6, 0);
     return 0;
-}
-
-int InterfaceRabbit4k::BackStep() {
-    if (Running()) {
-        displayError(501, "back step");
-        return 0;
-    }
-    std::memcpy(previousImage, registerImage, sizeof registerImage);
-    if (backStepCount > 0) {
-        backStepHead = (backStepHead - 1) & 31;
-        --backStepCount;
-        std::memcpy(registerImage, backStepRing[backStepHead], sizeof registerImage);
-        WriteRegisters();
-    }
-    return 0;
-}
-
-bool InterfaceRabbit4k::InsertBreakpoints() {
-    if (!debugger) return false;
-    TSWBreakPointList& list = debugger->swBreakpoints;
-    if (list.Count() == 0) return false;
-    Locked lock(*this);
-    for (size_t first = 0; first < list.Count(); first += 84) {
-        size_t n = std::min<size_t>(84, list.Count() - first);
-        std::vector<uint8_t> request = {static_cast<uint8_t>(n)};
-        for (size_t i = 0; i < n; ++i) {
-            uint32_t a = list[first + i].address;
-            request.insert(request.end(), {static_cast<uint8_t>(a), static_cast<uint8_t>(a >> 8),
-                                           static_cast<uint8_t>(a >> 16)});
-        }
-        DebugReply reply;
-        // A reply shorter than the packet would leave breakpoints without their replaced byte:
-        // such a packet counts as not planted.
-        if (debugger->TransferPacket(0x2B, request.data(), static_cast<int>(request.size()),
-                                     &reply) != 0 ||
-            reply.length < n)
-            continue;
-        for (size_t i = 0; i < n; ++i) {
-            list[first + i].replaced = reply.data[i];
-            list[first + i].planted = true;
-        }
-    }
-    return false;
-}
-
-bool InterfaceRabbit4k::RemoveBreakpoints() {
-    if (!debugger) return false;
-    TSWBreakPointList& list = debugger->swBreakpoints;
-    if (list.Count() == 0) return false;
-    Locked lock(*this);
-    // Only planted breakpoints go back: the saved byte of one that never was planted is not the
-    // program's, and writing it would overwrite the program.
-    std::vector<size_t> planted;
-    for (size_t i = 0; i < list.Count(); ++i)
-        if (list[i].planted) planted.push_back(i);
-    for (size_t first = 0; first < planted.size(); first += 63) {
-        size_t n = std::min<size_t>(63, planted.size() - first);
-        std::vector<uint8_t> request = {static_cast<uint8_t>(n)};
-        for (size_t i = 0; i < n; ++i) {
-            const TSWBreakPoint& b = list[planted[first + i]];
-            request.insert(request.end(),
-                           {static_cast<uint8_t>(b.address), static_cast<uint8_t>(b.address >> 8),
-                            static_cast<uint8_t>(b.address >> 16), b.replaced});
-        }
-        if (debugger->SendPacket(0x2E, request.data(), static_cast<int>(request.size())) != 0)
-            continue;
-        for (size_t i = 0; i < n; ++i) list[planted[first + i]].planted = false;
-    }
-    return false;
 }
 
 uint32_t InterfaceRabbit4k::BranchTarget(const InstructionInfo* info) {
@@ -428,5 +246,3 @@ uint32_t InterfaceRabbit4k::BranchTarget(const InstructionInfo* info) {
     default: return 0;
     }
 }
-
-bool InterfaceRabbit4k::StepInFlash(bool) { return debugger && debugger->flashDebug.load(); }

@@ -3,8 +3,6 @@
 // and the board ID block.
 #include <chrono>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <thread>
 #include <vector>
 
@@ -12,8 +10,8 @@
 #include "debugger/target/flash_edit_id.h"
 #include "debugger/target/id_block.h"
 #include "debugger/target/interface_rabbit.h"
+#include "debugger/target/kernel_commands.h"
 #include "debugger/target/strings.h"
-#include "platform/base/process.h"
 #include "platform/ui/application.h"
 #include "platform/ui/messagebox.h"
 
@@ -21,136 +19,7 @@ namespace {
 
 void sleepMs(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-const char kOptions[] = "Options";
-const char kProfile[] = "WIN.INI";
-
-bool readFile(const std::string& path, std::vector<uint8_t>& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), {});
-    return !in.bad();
-}
-
 }  // namespace
-
-bool InterfaceRabbit::Closing() const { return debugger && debugger->closing.load(); }
-
-void InterfaceRabbit::Status(const std::string& text) {
-    if (debugger) debugger->TimedStatus(text, 0);
-}
-
-void InterfaceRabbit::UpdateMenus(int state) {
-    if (debugger) debugger->SendToMain("CMDupdateMenus", state, 0);
-}
-
-// The loader or the kernel image, from the library's resources or from the configured file.
-// False after its message box.
-bool InterfaceRabbit::GetImage(bool loader, std::vector<uint8_t>& image) {
-    WWindow* main = debugger ? debugger->mainWindow : nullptr;
-    bool builtIn = debugger->profile.GetInt(kOptions, "BuiltIn", 0, kProfile) != 0;
-    std::string resource = loader ? "BOOTCODE" : "KERNELCODE";
-    std::string name;
-    if (builtIn) {
-        if (!readFile(platform::programFolder() + "/Resources/" + resource, image)) {
-            WMessageBox::Show(main, ravel::formatString(121, resource.c_str()), "Builtin error",
-                              MB_ICONEXCLAMATION);
-            return false;
-        }
-    } else {
-        name = debugger->profile.GetString(kOptions, loader ? "BootStrapFile" : "DebugKernelFile",
-                                           "", kProfile);
-        std::string path =
-            name.empty() || name[0] == '/' ? name : platform::programFolder() + "/" + name;
-        if (name.empty() || !readFile(path, image)) {
-            WMessageBox::Show(main, ravel::formatString(109, name.c_str()), "Open error",
-                              MB_ICONEXCLAMATION);
-            return false;
-        }
-    }
-    if (loader && image.size() % 3 != 0) {
-        WMessageBox::Show(main, ravel::formatString(110, builtIn ? resource.c_str() : name.c_str()),
-                          "File error", MB_ICONEXCLAMATION);
-        return false;
-    }
-    if (!loader && image.size() >= 0x7F00) {
-        WMessageBox::Show(main, ravel::stringText(120), "Load error", MB_ICONEXCLAMATION);
-        return false;
-    }
-    return true;
-}
-
-bool InterfaceRabbit::ResetByDTR(bool quiet) {
-    if (!debugger) return true;
-    WWindow* main = debugger->mainWindow;
-    bool ignoreStatus = debugger->profile.GetInt(kOptions, "ignoreStatusCheck", 0, kProfile) != 0;
-    if (Closing()) return true;
-    if (debugger->profile.GetString(kOptions, "BootstrapSettingDTR", "", kProfile) != "") {
-        debugger->profile.DeleteValue(kOptions, "BootstrapSettingDTR");
-        if (WMessageBox::Show(main, ravel::stringText(167), "DTR Error",
-                              MB_YESNO | MB_ICONEXCLAMATION) == IDNO)
-            return true;
-    }
-    port.SetRate(2400, true);
-    static const uint8_t kStatusOff[3] = {0x80, 0x0E, 0x30}, kStatusOn[3] = {0x80, 0x0E, 0x20};
-    while (true) {
-        if (!port.CanToggleDTR()) {
-            WMessageBox::Show(main, ravel::formatString(168, port.GetPortNumber()),
-                              "DTR not supported", MB_ICONEXCLAMATION);
-        } else {
-            debugger->profile.SetInt(kOptions, "BootstrapSettingDTR", 1, kProfile);
-            port.SetDTR(true);
-            sleepMs(250);
-            port.SetDTR(false);
-            debugger->profile.DeleteValue(kOptions, "BootstrapSettingDTR");
-        }
-        if (Write(kStatusOff, 3)) return true;
-        sleepMs(20);
-        if (ignoreStatus) {
-            sleepMs(350);
-            return false;
-        }
-        uint32_t wait = 250;
-        bool found = false;
-        while (true) {
-            if (Closing()) return true;
-            if (Write(kStatusOn, 3)) return true;
-            sleepMs(20);
-            bool set = WaitModemStatus(platform::kModemDsr, true, wait);
-            if (Closing()) return true;
-            if (Write(kStatusOff, 3)) return true;
-            sleepMs(20);
-            bool clear = WaitModemStatus(platform::kModemDsr, false, wait);
-            if (set && clear) {
-                found = true;
-                break;
-            }
-            if (wait >= 1050) break;
-            wait += 100;
-        }
-        if (found) {
-            if (Closing()) return true;
-            return Write(kStatusOn, 3);
-        }
-        if (quiet) return true;
-        if (WMessageBox::Show(main, ravel::formatString(111, port.GetPortNumber()), "Not found",
-                              MB_YESNO | MB_ICONEXCLAMATION) == IDNO)
-            return true;
-    }
-}
-
-bool InterfaceRabbit::AfterConnect() {
-    backStepHead = backStepCount = 0;
-    kernelEnd = 0;
-    kernelEnd = ReadWord(8);
-    ReadRegisters();
-    std::memcpy(previousImage, registerImage, sizeof registerImage);
-    if (debugger) debugger->softwareBreakpoints = true;
-    if (cpuId.load() == 0xFF) {
-        cpuId = static_cast<uint8_t>(ReadInternalIO(0x2E) & 0x1F);
-        cpuRevision = static_cast<uint8_t>(ReadInternalIO(0x2F) & 0x1F);
-    }
-    return true;
-}
 
 void InterfaceRabbit::FindIdBlock() {
     boardId = 0;
@@ -259,19 +128,9 @@ TdetectResult InterfaceRabbit::bootStrap(int portNumber, serialRate requested) {
                 markNotConnected();
                 return giveUp();
             }
-            sleepMs(200);
-            PutByte(0x00);
-            sleepMs(50);
-            port.Purge();
-            PutByte(0x55);
-            uint8_t answer = 0;
-            bool none = GetByteWait(&answer, 250);
-            if (!none && (answer == 0xAA || answer == 0xA5)) {
+            if (uint8_t answer = kernelcmd::wakeKernel(*this)) {
                 if (Closing()) return abort();
-                bool failed = false;
-                if (answer == 0xA5) failed = ReceiveReply(&replyRecord) != 0;
-                if (!failed) failed = Query(0x18, &replyRecord, 50) != 0;
-                if (failed) {
+                if (kernelcmd::identify(*this, answer, replyRecord)) {
                     ResetByDTR(false);
                     Close();
                     return giveUp();
@@ -284,18 +143,14 @@ TdetectResult InterfaceRabbit::bootStrap(int portNumber, serialRate requested) {
                 continue;
             }
             if (attempt == 0 && debugger->flashDebug.load()) {
-                // Start the program in flash, which brings its own kernel.
-                port.SetRate(2400, true);
-                ResetByDTR(false);
-                static const uint8_t kStart[3] = {0x80, 0x24, 0x80};
-                Write(kStart, 3);
+                StartFlashProgram();
                 sleepMs(250);
                 rates[1] = rates[2] = 19200;
             }
         }
 
         if (!found) {
-            if (coldBooted || debugger->profile.GetInt(kOptions, "BootStrap", 0, kProfile) == 0) {
+            if (coldBooted || BootSetting("BootStrap", 0) == 0) {
                 if (Closing()) return end();
                 return giveUp();
             }
@@ -305,7 +160,7 @@ TdetectResult InterfaceRabbit::bootStrap(int portNumber, serialRate requested) {
             int tries = 0;
             bool restart = false;
             while (!restart) {
-                if (debugger->profile.GetInt(kOptions, "BootStrap", 0, kProfile) == 0) {
+                if (BootSetting("BootStrap", 0) == 0) {
                     if (Closing()) return end();
                     return giveUp();
                 }
@@ -317,16 +172,7 @@ TdetectResult InterfaceRabbit::bootStrap(int portNumber, serialRate requested) {
                 Status(ravel::stringText(112));
                 if (ResetByDTR(false)) return giveUp();
                 Status(ravel::stringText(113));
-                bool toTop = false;
-                for (size_t i = 0; i + 3 <= loader.size(); i += 3) {
-                    if (Closing()) {
-                        toTop = true;
-                        break;
-                    }
-                    Write(&loader[i], 3);
-                    if (loader[i] == 0x80 && loader[i + 1] == 0x24 && loader[i + 2] == 0x80) break;
-                }
-                if (toTop) break;
+                if (SendLoader(loader)) break;
                 sleepMs(loaderWait);
                 port.SetRate(19200, true);
                 sleepMs(settleWait);
@@ -343,10 +189,7 @@ TdetectResult InterfaceRabbit::bootStrap(int portNumber, serialRate requested) {
                     debugger->flashDebug = false;
                 }
                 if (flashKernel && debugger->flashDebug.load()) {
-                    static const uint8_t kStart[3] = {0x80, 0x24, 0x80};
-                    port.SetRate(2400, true);
-                    ResetByDTR(false);
-                    Write(kStart, 3);
+                    StartFlashProgram();
                     port.SetRate(19200, true);
                     break;
                 }
@@ -355,20 +198,7 @@ TdetectResult InterfaceRabbit::bootStrap(int portNumber, serialRate requested) {
                 std::vector<uint8_t> kernel;
                 if (!GetImage(false, kernel)) return giveUp();
                 if (Closing()) break;
-                size_t pages = (kernel.size() + 255) / 256;
-                auto count = static_cast<uint8_t>(pages);
-                PutByte(count);
-                uint8_t echo = 0;
-                if (!GetByteWait(&echo, 750) && echo == static_cast<uint8_t>(~count)) {
-                    Write(kernel.data(), kernel.size());
-                    // The padding repeats the start of the image.
-                    std::vector<uint8_t> padding(pages * 256 - kernel.size());
-                    for (size_t i = 0; i < padding.size(); ++i)
-                        padding[i] = kernel[i % kernel.size()];
-                    if (!padding.empty()) Write(padding.data(), padding.size());
-                    sleepMs(200);
-                    break;
-                }
+                if (SendKernel(kernel)) break;
                 loaderWait += 100;
                 settleWait += 100;
                 if (++tries == 3) {
@@ -390,27 +220,14 @@ TdetectResult InterfaceRabbit::bootStrap(int portNumber, serialRate requested) {
         }
         if (Closing()) return abort();
         if (successfulRate != requested) {
-            sleepMs(250);
-            uint8_t request[2] = {static_cast<uint8_t>(requested / 100),
-                                  static_cast<uint8_t>((requested / 100) >> 8)};
-            if (Transact(0x36, request, 2, &replyRecord, 50) != 0) {
+            switch (kernelcmd::agreeRate(*this, requested, portNumber, replyRecord, true)) {
+            case kernelcmd::kRateAgreed: break;
+            case kernelcmd::kRateNotAsked:
                 Close();
                 markNotConnected();
                 return giveUp();
+            case kernelcmd::kRateNotSet: return giveUp();
             }
-            if (replyRecord.code == 'E') {
-                int offered = (replyRecord.data[0] | replyRecord.data[1] << 8) * 100;
-                WMessageBox::Show(debugger->mainWindow,
-                                  ravel::formatString(105, requested, offered), "", MB_ICONHAND);
-                requested = offered;
-                maxTargetRate = offered;
-            }
-            if (!port.SetRate(requested, true)) {
-                WMessageBox::Show(debugger->mainWindow,
-                                  ravel::formatString(101, requested, portNumber), "", MB_ICONHAND);
-                return giveUp();
-            }
-            sleepMs(250);
         }
         debugger->connected = true;
         debugger->SetRunning(false);

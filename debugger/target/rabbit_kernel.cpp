@@ -15,15 +15,6 @@ const uint8_t kResetIOPorts[] = {
     0xA2, 0xA3, 0xA4, 0xAB, 0xAD, 0xAF, 0xB0, 0xB1, 0xB2, 0xB3, 0xB4, 0xB5, 0xD4, 0xE4, 0xF4};
 static_assert(sizeof(kResetIOPorts) == 47);
 
-// The kernel variables below the kernel's end that a block may be written to: start and the
-// largest count (the first exactly).
-struct KernelArea {
-    uint32_t start;
-    uint32_t largest;
-};
-const KernelArea kKernelAreas[] = {{0x0000, 3}, {0x000E, 2},  {0x0010, 8}, {0x0018, 32},
-                                   {0x0038, 8}, {0x0050, 16}, {0x0060, 46}};
-
 }  // namespace
 
 RabbitKernelInterface::RabbitKernelInterface(Debugger* owner, const RabbitImageLayout& layout,
@@ -70,13 +61,7 @@ bool RabbitKernelInterface::KernelGuard(uint32_t address, uint32_t count, bool b
     if (kernelEnd == 0 && rules_.unknownEndRefuses) return true;
     uint32_t end = block && rules_.blockAtEndInKernel ? kernelEnd + 1 : kernelEnd;
     if (address >= end) return false;
-    if (block) {
-        for (const KernelArea& area : kKernelAreas)
-            if (address == area.start &&
-                (area.start == 0 ? count == area.largest : count <= area.largest))
-                return false;
-        if (address >= 0xC0 && address <= 0xCF && count <= 16) return false;
-    }
+    if (block && kernelcmd::kernelBlockAllowed(address, count)) return false;
     displayError(526);
     return true;
 }

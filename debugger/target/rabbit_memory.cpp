@@ -26,6 +26,7 @@ const RabbitImageLayout kLayout = {
     .ix = 2,
     .sp = 21,
     .pc = 23,
+    .ip = 20,
     .segSize = 28,
     .stackSeg = 26,
     .dataSeg = 27,
@@ -40,6 +41,11 @@ const RabbitKernelRules kRules = {
     .writePiece = 0,
     .registerWords = "change registerBytes",
     .refusalAnswersBox = false,
+    .settingSuffix = "",
+    .imageSuffix = "",
+    .statusWait = 20,
+    .dtrMarkNumeric = false,
+    .cancelIsClosing = false,
 };
 
 }  // namespace

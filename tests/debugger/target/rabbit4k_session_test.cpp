@@ -1,7 +1,9 @@
 // Sessions with the simulated Rabbit 4000 and 5000 boards through the real host code: connect
 // and board selection, 24-bit memory, the kernel's area, fills, registers, I/O, the MMU both
 // ways, routine calls.
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 
 #include "debugger/core/value.h"
 #include "debugger/target/interface_rabbit4k.h"
@@ -94,6 +96,44 @@ TEST_F(Rabbit4kSession, ABoardWithoutAKernelIsBootedColdWithTheBuiltInImages) {
     EXPECT_EQ(board().kernelRate(), 115200);
     EXPECT_EQ(r4k()->currentBoardID, board::kBoardId4000);
     EXPECT_EQ(debugger->profile.GetInt("Options", "BootstrapSettingDTR", 0, "WIN.INI"), 0);
+}
+
+TEST_F(Rabbit4kSession, ImageFilesComeFromTheFamilysOwnKeysAndAreCheckedBeforeUse) {
+    // The Rabbit 2000/3000 keys name good images: the 4000 must not take them.
+    auto write = [](const std::string& name, size_t size, const board::Bytes& start) {
+        board::Bytes bytes(size, 0);
+        std::copy_n(start.begin(), std::min(size, start.size()), bytes.begin());
+        std::string path = std::filesystem::absolute(name).string();
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+        return path;
+    };
+    board::Bytes loader = board::loaderImage(), kernel = board::kernelImage();
+    setOption("BootStrap4k", "1");
+    setOption("BuiltIn4k", "0");
+    setOption("BootStrapFile", write("loader3k.bin", loader.size(), loader));
+    setOption("DebugKernelFile", write("kernel3k.bin", kernel.size(), kernel));
+    struct Case {
+        size_t loaderSize, kernelSize;
+        const char* caption;
+        board::SimBoard::Mode mode;
+    } cases[] = {
+        {10, kernel.size(), "File error", board::SimBoard::Mode::Off},        // never reset
+        {loader.size(), 32512, "Load error", board::SimBoard::Mode::Loader},  // no kernel sent
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption);
+        board().powerOff();
+        boxes.clear();
+        setOption("BootStrapFile4k", write("loader.bin", c.loaderSize, loader));
+        setOption("DebugKernelFile4k", write("kernel.bin", c.kernelSize, kernel));
+        wtesting::OnNextModal([](WDialog& d) { d.Dismiss(1); });  // the communication error
+        EXPECT_EQ(debugger->Connect(1, 115200), kNotConnected);
+        ASSERT_FALSE(boxes.empty());
+        EXPECT_EQ(boxes.back().caption, c.caption);
+        EXPECT_EQ(board().mode(), c.mode);
+    }
 }
 
 TEST_F(Rabbit4kSession, WithoutTheColdBootSettingABoardWithoutAKernelIsNotBooted) {
