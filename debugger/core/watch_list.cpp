@@ -1,5 +1,9 @@
 #include "debugger/core/watch_list.h"
 
+#include <cstdlib>
+#include <istream>
+#include <ostream>
+
 #include "debugger/core/debugger.h"
 #include "debugger/core/expression.h"
 
@@ -25,6 +29,43 @@ bool WatchList::Add(const std::string& expression) {
 }
 
 void WatchList::DeleteAll() { Watches().clear(); }
+
+void WatchList::Save(std::ostream& out) {
+    if (Watches().empty()) return;
+    out << "@begin watches\r\n" << Watches().size() << "\r\n";
+    for (const std::unique_ptr<Watch>& w : Watches())
+        out << w->format << ' ' << w->expression << "\r\n";
+    out << "@end\r\n";
+}
+
+void WatchList::Load(std::istream& in) {
+    auto next = [&in](std::string& line) {
+        if (!std::getline(in, line)) return false;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        return true;
+    };
+    std::string line;
+    if (!next(line)) return;
+    long count = std::strtol(line.c_str(), nullptr, 10);
+    DeleteAll();
+    for (long i = 0; i < count; ++i) {
+        std::streampos at = in.tellg();
+        if (!next(line)) break;
+        if (line == "@end") {
+            // A short block: its end belongs to the caller.
+            in.seekg(at);
+            break;
+        }
+        std::size_t blank = line.find(' ');
+        std::string expression =
+            blank == std::string::npos ? std::string() : line.substr(blank + 1);
+        if (expression.empty()) continue;
+        auto w = std::make_unique<Watch>(expression, true);
+        w->format = unsigned(std::strtoul(line.c_str(), nullptr, 10));
+        if (!w->format) w->format = kFormatDecimal;
+        Watches().push_back(std::move(w));
+    }
+}
 
 bool WatchList::EvaluateExpression(std::string& text, int limit) {
     value v;

@@ -90,8 +90,6 @@ public:
 
     // The debugger's board configuration for a linked project that was read.
     virtual void SetProjectBoardID(std::uint32_t /*id*/, const std::string& /*folder*/) {}
-    // A background up-to-date check after the project was read or saved under a new name.
-    virtual void StartBackgroundCheck(ProjectForm& /*project*/) {}
 
     // An open editor as the session file keeps it.
     struct EditorState {

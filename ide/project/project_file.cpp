@@ -130,7 +130,7 @@ bool ProjectForm::SaveAs() {
     UpdateTitle(chosen.string());
     // A path the user chose names the file to write, a refused one included.
     readRefused = false;
-    if (host != nullptr) host->StartBackgroundCheck(*this);
+    StartUpToDateCheck(false, false, false);
     return writeProjectFile();
 }
 
@@ -304,10 +304,8 @@ int ProjectForm::ReadProject() {
     } else if (currentModel < 0 || currentModel >= models.size()) {
         currentModel = 0;
     }
-    if (host != nullptr) {
-        if (linked) host->SetProjectBoardID(boardID, workFolder);
-        host->StartBackgroundCheck(*this);
-    }
+    if (linked && host != nullptr) host->SetProjectBoardID(boardID, workFolder);
+    StartUpToDateCheck(false, false, false);
 
     // A start-up module of another generation crashes the debug kernel.
     if (!startupFile.empty() && platform::isRegularFile(startupFile)) {

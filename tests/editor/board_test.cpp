@@ -303,11 +303,14 @@ TEST_F(EditorOnBuiltProgram, ValueTipsAndWatchesAtABreakpoint) {
     ASSERT_TRUE(stopped());
 
     // A watch on the word at the cursor: the IDE is asked for the watch view and the session
-    // keeps the expression once; one that does not parse is refused.
-    for (int twice = 0; twice < 2; ++twice) {
-        editor->engine()->GotoPosition(23, 8, 0);
-        editor->PopupMenu()->FindItem(10004)->Click();
-    }
+    // keeps the expression once; one that does not parse is refused. The watch is added
+    // once through the popup, once through its key.
+    editor->engine()->GotoPosition(23, 8, 0);
+    editor->PopupMenu()->FindItem(10004)->Click();
+    WWindow* area = wtesting::FindByName(*editor, "_edit");
+    ASSERT_NE(area, nullptr);
+    area->SetFocus();
+    wtesting::PressKey(*area, 'W', FCONTROL);
     std::vector<intptr_t> views;
     for (const auto& m : frame.messages)
         if (m.name == "CMDopenDebugWindow") views.push_back(m.wParam);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "platform/base/registered_messages.h"
 #include "platform/ui/form.h"
 #include "tests/debugger/core/expression_fixture.h"
@@ -64,6 +66,35 @@ TEST_F(WatchListTest, AWatchIsKeptOnceAndOnlyWhenItParses) {
     EXPECT_NE(log.Take().find("Illegal C expression syntax."), std::string::npos);
     debugger->mainWindow = nullptr;
     ide.Destroy();
+}
+
+TEST_F(WatchListTest, TheSessionFileKeepsTheWatchesWithTheirModes) {
+    std::ostringstream none;
+    WatchList::Save(none);
+    EXPECT_EQ(none.str(), "") << "an empty list writes no block";
+    debugger->AddWatch("counter");
+    debugger->AddWatch("rec.name");
+    WatchList::Watches()[1]->format = kFormatHex | kFormatCharacter;
+    std::ostringstream out;
+    WatchList::Save(out);
+    EXPECT_EQ(out.str(), "@begin watches\r\n2\r\n1 counter\r\n6 rec.name\r\n@end\r\n");
+    // Read back after the "@begin" line, which the session reader takes; "@end" is left to it.
+    std::istringstream in(out.str().substr(out.str().find('\n') + 1) + "next\r\n");
+    WatchList::DeleteAll();
+    WatchList::Load(in);
+    ASSERT_EQ(WatchList::Watches().size(), 2u);
+    EXPECT_EQ(WatchList::Watches()[1]->expression, "rec.name");
+    EXPECT_EQ(WatchList::Watches()[1]->format, kFormatHex | kFormatCharacter);
+    std::string rest;
+    std::getline(in, rest);
+    EXPECT_EQ(rest, "@end\r");
+    // A count larger than the block: the watches there are, and the end stays the caller's.
+    std::istringstream shortBlock("3\r\n1 a b\r\n@end\r\n");
+    WatchList::Load(shortBlock);
+    ASSERT_EQ(WatchList::Watches().size(), 1u);
+    EXPECT_EQ(WatchList::Watches()[0]->expression, "a b");
+    std::getline(shortBlock, rest);
+    EXPECT_EQ(rest, "@end\r");
 }
 
 }  // namespace

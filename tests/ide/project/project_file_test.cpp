@@ -57,12 +57,10 @@ public:
     void SetProjectBoardID(std::uint32_t id, const std::string& folder) override {
         boards.push_back(std::to_string(id) + " " + folder);
     }
-    void StartBackgroundCheck(ProjectForm&) override { ++checks; }
     std::vector<std::string> messages;
     std::vector<std::string> asked;
     std::vector<std::string> boards;
     std::string savePath;
-    int checks = 0;
 };
 
 class ProjectFile : public ::testing::Test {
@@ -148,7 +146,10 @@ TEST_F(ProjectFile, TheFrameFillsTheProjectInFileOrder) {
             segments.push_back(entry->segment + "@" + std::to_string(entry->locationIndex));
     EXPECT_EQ(segments, (std::vector<std::string>{"BSS@4", "CONST2@5"}));
     EXPECT_EQ(host.boards, (std::vector<std::string>{"47 " + folder.string()}));
-    EXPECT_EQ(host.checks, 1);
+    // The background check has looked at the project in its selected model.
+    project.WaitForCheckThread();
+    EXPECT_EQ(project.programFile, "debug/blink.tvx");
+    EXPECT_EQ(project.statusText[0], "Model: Debug");
 
     ProjectForm library;
     ASSERT_EQ(open(library, "archive.prj", fixture("archive.prj")), 0);

@@ -1,0 +1,107 @@
+#include "ide/project/binding/ide_project_host.h"
+
+#include "debugger/core/debugger.h"
+#include "debugger/target/glimmer.h"
+#include "debugger/target/interface_glimmer.h"
+#include "editor/editor_window.h"
+#include "platform/base/registered_messages.h"
+#include "platform/ui/messagebox.h"
+#include "platform/ui/window.h"
+
+#include <istream>
+#include <ostream>
+
+namespace project {
+
+namespace {
+
+Glimmer* emulator() {
+    Debugger* debugger = Debugger::GetDebugger();
+    if (debugger == nullptr) return nullptr;
+    auto* target = dynamic_cast<InterfaceGlimmer*>(debugger->interface);
+    return target != nullptr ? target->glimmer.get() : nullptr;
+}
+
+}  // namespace
+
+ProjectHost::Answer IdeProjectHost::MessageBox(Level level, const std::string& caption,
+                                               const std::string& text, Buttons buttons) {
+    unsigned style = buttons == kYesNo         ? MB_YESNO
+                     : buttons == kYesNoCancel ? MB_YESNOCANCEL
+                                               : MB_OK;
+    switch (level) {
+    case kError: style |= MB_ICONERROR; break;
+    case kWarning: style |= MB_ICONWARNING; break;
+    case kQuestion: style |= MB_ICONQUESTION; break;
+    case kInformation: style |= MB_ICONINFORMATION; break;
+    }
+    switch (WMessageBox::Show(mainWindow_, text, caption, style)) {
+    case IDYES: return kAnswerYes;
+    case IDNO: return kAnswerNo;
+    case IDCANCEL: return kAnswerCancel;
+    default: return kAnswerOk;
+    }
+}
+
+bool IdeProjectHost::AskSavePath(const std::string&, std::string&) { return false; }
+
+void IdeProjectHost::SetProjectBoardID(std::uint32_t id, const std::string& folder) {
+    if (Debugger* debugger = Debugger::GetDebugger()) debugger->SetProjectBoardID(id, folder);
+}
+
+std::vector<ProjectHost::EditorState> IdeProjectHost::OpenEditors() {
+    std::vector<EditorState> editors;
+    Editor::Sort();
+    for (int i = 0; Editor* editor = Editor::GetEditor(i); ++i) {
+        const TarnwickEditor* engine = editor->engine();
+        if (engine == nullptr) continue;
+        EditorState state;
+        state.path = editor->filePath();
+        state.optionWord = engine->options;
+        state.column = engine->displayColumn();
+        state.line = engine->cursorLine();
+        state.firstColumn = engine->firstColumn;
+        state.firstLine = engine->firstLine;
+        editors.push_back(state);
+    }
+    return editors;
+}
+
+bool IdeProjectHost::RestoreEditor(const EditorState& state) {
+    if (mainWindow_ == nullptr) return false;
+    auto* editor = reinterpret_cast<Editor*>(
+        mainWindow_->SendMessage(platform::registerWindowMessage("CMDopenFileOrvane"),
+                                 reinterpret_cast<intptr_t>(state.path.c_str()), 0));
+    if (editor == nullptr || editor->engine() == nullptr) return false;
+    TarnwickEditor& engine = *editor->engine();
+    engine.options = state.optionWord;
+    engine.firstColumn = state.firstColumn;
+    engine.firstLine = state.firstLine;
+    editor->JumpToLine(static_cast<unsigned long>(state.line), state.column + 1);
+    return true;
+}
+
+void IdeProjectHost::WriteSessionSections(std::ostream& out) {
+    Debugger* debugger = Debugger::GetDebugger();
+    if (debugger == nullptr) return;
+    debugger->SaveBPs(out);
+    if (Glimmer* glimmer = emulator()) glimmer->SaveMapRam(out);
+}
+
+bool IdeProjectHost::ReadSessionSection(const std::string& header, std::istream& in) {
+    Debugger* debugger = Debugger::GetDebugger();
+    if (debugger == nullptr) return false;
+    if (header == "@begin Breakpoints") {
+        debugger->LoadBPs(in);
+        return true;
+    }
+    if (header == "@begin Glimmer Mapping") {
+        Glimmer* glimmer = emulator();
+        if (glimmer == nullptr) return false;
+        glimmer->ReadMapRam(in);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace project

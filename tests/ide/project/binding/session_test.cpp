@@ -1,0 +1,154 @@
+// The session file through the IDE's editors and the debugger library: the editors come back in
+// their stacking order with their cursors, the breakpoints with them, and the file written again
+// is the file that was read.
+#include "ide/project/binding/ide_project_host.h"
+
+#include "debugger/core/breakpoints.h"
+#include "editor/editor_window.h"
+#include "platform/base/file_io.h"
+#include "tests/debugger/target/board_session_fixture.h"
+#include "tests/editor/ide_frame.h"
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+using project::IdeProjectHost;
+using project::ProjectForm;
+
+std::string contents(const std::string& path) {
+    std::string data;
+    platform::readWholeFile(path, data);
+    return data;
+}
+
+// The main window's side of "CMDopenFileOrvane": the file opens in the IDE's own editor.
+class MainFrame : public IdeFrame {
+public:
+    MainFrame() {
+        AddEventHandler(WEventId::Message, [this](WEventData& d) {
+            if (d.message != platform::registerWindowMessage("CMDopenFileOrvane")) return false;
+            std::string path = reinterpret_cast<const char*>(d.wParam);
+            Editor* editor = nullptr;
+            Editor::OpenEditor(editor, this, path, 0, true);
+            d.result = reinterpret_cast<intptr_t>(editor);
+            return true;
+        });
+    }
+};
+
+class IdeSession : public ravel_test::BoardSession {
+protected:
+    void SetUp() override {
+        BoardSession::SetUp();
+        ASSERT_TRUE(frame.Create("Orvane", 900, 600));
+        frame.Show();
+        folder = fs::current_path() / "blink";
+        fs::create_directories(folder);
+        for (const char* name : {"a.c", "b.c", "c.c"}) {
+            std::ofstream source(folder / name);
+            for (int i = 1; i <= 40; ++i) source << "int line" << i << ";\n";
+        }
+    }
+    void TearDown() override {
+        closeEditors();
+        frame.Destroy();
+        BoardSession::TearDown();
+    }
+    void closeEditors() {
+        while (!Editor::editorList.empty()) {
+            Editor* e = Editor::editorList.back();
+            e->Destroy();
+            delete e;
+        }
+        wtesting::ProcessEvents();
+    }
+    Editor* open(const char* name) {
+        Editor* editor = nullptr;
+        std::string path = (folder / name).string();
+        EXPECT_EQ(Editor::OpenEditor(editor, &frame, path, 0, true), 1);
+        return editor;
+    }
+    void project(ProjectForm& p, IdeProjectHost& host) {
+        p.SetHost(&host);
+        p.UpdateTitle((folder / "blink.prj").string());
+        for (const char* name : {"a.c", "b.c", "c.c"})
+            p.InsertItem(name, std::make_shared<project::FDX>("", project::kCSource));
+        project::modelFDX model;
+        p.models.Append(model);
+        p.models.Append(model);
+    }
+    MainFrame frame;
+    fs::path folder;
+};
+
+TEST_F(IdeSession, EditorsAndBreakpointsComeBackWithTheProject) {
+    IdeProjectHost host(&frame);
+    ProjectForm before;
+    project(before, host);
+    before.currentModel = 1;
+    Editor* a = open("a.c");
+    Editor* b = open("b.c");
+    Editor* c = open("c.c");
+    ASSERT_TRUE(a && b && c);
+    a->JumpToLine(10, 1);
+    b->JumpToLine(25, 4);
+    // Stacked a (top), b, c.
+    c->Activate();
+    b->Activate();
+    a->Activate();
+    wtesting::ProcessEvents();
+    const std::string aPath = (folder / "a.c").string();
+    debugger->SetSourceBP(aPath, 12);
+    debugger->SetSourceBP((folder / "c.c").string(), 3);
+    before.WriteSession();
+    const std::string session = contents((folder / "blink.prs").string());
+    const auto at = [&](const std::string& name) {
+        return session.find("@open\r\n" + (folder / name).string() + "\r\n");
+    };
+    EXPECT_LT(at("c.c"), at("b.c"));
+    EXPECT_LT(at("b.c"), at("a.c"));
+    EXPECT_NE(session.find("@model\r\n1\r\n"), std::string::npos);
+    // Column 0 of line 10 is written as "1" and "10".
+    EXPECT_NE(
+        session.find(aPath + "\r\n" + std::to_string(a->engine()->options) + "\r\n1\r\n10\r\n"),
+        std::string::npos)
+        << session;
+    EXPECT_NE(session.find("@begin Breakpoints"), std::string::npos);
+
+    closeEditors();
+    Breakpoint::DeleteAll();
+    ASSERT_EQ(Breakpoint::Count(), 0u);
+
+    ProjectForm after;
+    project(after, host);
+    after.ReadSession(after.projectPath);
+    EXPECT_EQ(after.currentModel, 1);
+    ASSERT_EQ(Editor::editorList.size(), 3u);
+    Editor* top = Editor::GetTopEditor();
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(top->filePath(), aPath);
+    EXPECT_EQ(top->engine()->cursorLine(), 10);
+    EXPECT_EQ(top->engine()->displayColumn(), 0);
+    Editor* again = Editor::FindEditor((folder / "b.c").string());
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->engine()->cursorLine(), 25);
+    EXPECT_EQ(again->engine()->displayColumn(), 3);
+    ASSERT_EQ(Breakpoint::Count(), 2u);
+    std::vector<std::string> places;
+    for (Breakpoint* bp : Breakpoint::List())
+        places.push_back(bp->file + ":" + std::to_string(bp->line));
+    EXPECT_EQ(places, (std::vector<std::string>{aPath + ":12", (folder / "c.c").string() + ":3"}));
+    ASSERT_NE(after.selectedItem, nullptr);
+    EXPECT_EQ(after.selectedItem->text, "a.c");
+
+    EXPECT_TRUE(wtesting::SaveImage(
+        frame, std::string(ORVANE_TEST_OUTPUT_DIR) + "/project-session-editors-restored.png"));
+
+    after.WriteSession();
+    EXPECT_EQ(contents((folder / "blink.prs").string()), session);
+}
+
+}  // namespace
