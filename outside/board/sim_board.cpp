@@ -18,28 +18,6 @@ constexpr char kLoaderMark[] = "ORVSIMLD";
 constexpr char kKernelMark[] = "ORVSIMKN";
 constexpr uint16_t kScratch = 0x0600;     // logical address of the kernel's out-of-line buffer
 constexpr uint16_t kReturnTrap = 0x0680;  // where a called function returns to
-constexpr size_t kTransmitQueue = 4096;
-
-uint16_t checksum(const uint8_t* bytes, size_t count, uint16_t c = 0) {
-    for (size_t i = 0; i < count; ++i) {
-        uint32_t t = 2u * c;
-        uint16_t next = static_cast<uint16_t>((t & 0xFF00) | ((t + bytes[i]) & 0x00FF));
-        if (c & 0x8000) next ^= 0xA097;
-        c = next;
-    }
-    return c;
-}
-
-uint32_t u32(const Bytes& d, size_t at) {
-    uint32_t v = 0;
-    for (size_t i = 0; i < 4 && at + i < d.size(); ++i) v |= uint32_t{d[at + i]} << (8 * i);
-    return v;
-}
-uint32_t u24(const Bytes& d, size_t at) { return u32(d, at) & 0xFFFFFF; }
-uint16_t u16(const Bytes& d, size_t at) {
-    return static_cast<uint16_t>((at < d.size() ? d[at] : 0) |
-                                 (at + 1 < d.size() ? d[at + 1] << 8 : 0));
-}
 
 bool allowedKernelByte(uint32_t a) {
     return a < 3 || (a >= 0x0E && a < 0x40) || (a >= 0x50 && a < 0x8E) || (a >= 0xC0 && a < 0xE0);
@@ -75,53 +53,6 @@ Bytes kernelImage() {
     image[kPutCharEntry] = 0xC9;
     return image;
 }
-
-// ---- the host's end ---------------------------------------------------------------------
-
-class SimPort final : public platform::SerialDevice {
-public:
-    explicit SimPort(std::shared_ptr<SimBoard> board) : board_(std::move(board)) {}
-    ~SimPort() override { board_->hostClose(); }
-
-    bool setLine(int rate, bool) override {
-        if (rate < 50 || rate > 921600 || board_->hostRefusesRate(rate))
-            return fail(EINVAL, "The rate " + std::to_string(rate) + " is not supported");
-        board_->hostSetRate(rate);
-        rate_ = rate;
-        return true;
-    }
-    int rate() const override { return rate_; }
-    void setTimeouts(const platform::SerialTimeouts& t) override { timeouts_ = t; }
-    platform::SerialTimeouts timeouts() const override { return timeouts_; }
-    int read(void* buffer, size_t count) override {
-        return board_->hostRead(static_cast<uint8_t*>(buffer), count, timeouts_);
-    }
-    bool write(const void* data, size_t count) override {
-        board_->hostWrite(static_cast<const uint8_t*>(data), count);
-        return true;
-    }
-    bool purge(bool input, bool) override {
-        if (input) board_->hostPurge();
-        return true;
-    }
-    bool setDtr(bool on) override {
-        board_->hostSetDtr(on);
-        return true;
-    }
-    bool setRts(bool) override { return true; }
-    bool modemStatus(uint32_t& status) override {
-        status = board_->hostModemStatus();
-        return true;
-    }
-    bool sendBreak(int) override { return true; }
-    bool hasModemLines() const override { return true; }
-    uint32_t queueSize() const override { return 4096; }
-
-private:
-    std::shared_ptr<SimBoard> board_;
-    platform::SerialTimeouts timeouts_;
-    int rate_ = 0;
-};
 
 std::shared_ptr<SimBoard> SimBoard::named(const std::string& name) {
     std::string lower;
@@ -167,7 +98,7 @@ std::unique_ptr<platform::SerialDevice> SimBoard::openPort(const std::string& de
         if (error) *error = "The simulated board " + name + " is in use";
         return nullptr;
     }
-    return std::make_unique<SimPort>(board);
+    return std::make_unique<SimLinePort>(board);
 }
 
 void SimBoard::install() {
@@ -176,11 +107,7 @@ void SimBoard::install() {
     });
 }
 
-SimBoard::SimBoard(Cpu cpu) : cpu_(cpu) {
-    if (auto text = platform::getEnvironment("ORVANE_SIM_SPEEDUP")) {
-        double f = std::atof(text->c_str());
-        if (f >= 1) speedup_ = f;
-    }
+SimBoard::SimBoard(Cpu cpu) : SimLine(0), cpu_(cpu) {
     cpuState_.model = cpu == Cpu::Rabbit2000  ? RabbitCpu::Model::Rabbit2000
                       : rabbit4k()            ? RabbitCpu::Model::Rabbit4000
                                               : RabbitCpu::Model::Rabbit3000A;
@@ -197,26 +124,14 @@ SimBoard::SimBoard(Cpu cpu) : cpu_(cpu) {
     b[5] = static_cast<uint8_t>(sum);
     b[6] = static_cast<uint8_t>(sum >> 8);
     std::copy(b.begin(), b.end(), cpuState_.memory().begin() + 0x80060);
-    thread_ = std::thread([this] { run(); });
+    startBoard();
 }
 
-SimBoard::~SimBoard() {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        quit_ = true;
-    }
-    changed_.notify_all();
-    thread_.join();
-}
+SimBoard::~SimBoard() { stopBoard(); }
 
 SimBoard::Mode SimBoard::mode() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return mode_;
-}
-
-void SimBoard::setSpeedup(double factor) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    speedup_ = std::max(1.0, factor);
 }
 
 void SimBoard::setMaxRate(int rate) {
@@ -311,163 +226,14 @@ std::string SimBoard::programOutput() const {
     return output_;
 }
 
-void SimBoard::dropToHost(size_t index) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    hostFaults_[sentToHost_ + index] = 0;
-}
-
-void SimBoard::corruptToHost(size_t index, uint8_t xorMask) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    hostFaults_[sentToHost_ + index] = xorMask;
-}
-
-void SimBoard::dropToBoard(size_t index) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    boardDrops_.insert(sentToBoard_ + index);
-}
-
-void SimBoard::delayToHost(uint32_t ms) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    hostDelayMs_ = ms;
-}
-
 void SimBoard::nakNextPacket() {
     std::lock_guard<std::mutex> lock(mutex_);
     nakNext_ = true;
 }
 
-void SimBoard::truncateNextReply(size_t length) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    truncateReply_ = length;
-}
-
-void SimBoard::setDead(bool dead) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    dead_ = dead;
-    if (!dead) deadAfter_ = UINT64_MAX;
-}
-
-void SimBoard::stopAnsweringAfter(size_t bytes) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    deadAfter_ = sentToHost_ + bytes;
-}
-
-uint64_t SimBoard::bytesToHost() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return sentToHost_;
-}
-
-uint64_t SimBoard::bytesToBoard() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return sentToBoard_;
-}
-
-// ---- line -------------------------------------------------------------------------------
-
-double SimBoard::byteMicros(int rate) const {
-    if (rate <= 0) return 0;
-    return 10e6 / rate / speedup_;
-}
-
-bool SimBoard::hostOpen() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (hostOpen_) return false;
-    hostOpen_ = true;
-    hostRate_ = 9600;
-    return true;
-}
-
-void SimBoard::hostClose() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    hostOpen_ = false;
-    toHost_.clear();
-    if (dtr_) {
-        // Closing the port drops DTR.
-        dtr_ = false;
-        if (mode_ == Mode::Reset) enterMode(Mode::Bootstrap, 2400);
-    }
-}
-
 void SimBoard::setEmulator(bool on) {
     std::lock_guard<std::mutex> lock(mutex_);
     emulator_ = on;
-}
-
-void SimBoard::setHostRefusedRates(const std::set<int>& rates) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    hostRefusedRates_ = rates;
-}
-
-bool SimBoard::hostRefusesRate(int rate) const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return hostRefusedRates_.count(rate) != 0;
-}
-
-void SimBoard::hostSetRate(int rate) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    hostRate_ = rate;
-}
-
-void SimBoard::hostWrite(const uint8_t* data, size_t count) {
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        for (size_t i = 0; i < count; ++i) {
-            // The driver holds 4 KB on its way out; a longer write waits for the line, as a real
-            // port's does.
-            while (toBoard_.size() >= kTransmitQueue && !quit_) {
-                auto due = toBoard_.front().due;
-                if (due > Clock::now())
-                    changed_.wait_until(lock, due);
-                else
-                    changed_.wait_for(lock, std::chrono::milliseconds(1));
-            }
-            auto now = Clock::now();
-            uint64_t index = sentToBoard_++;
-            if (dead_ || boardDrops_.erase(index)) continue;
-            auto start = std::max(now, toBoardFree_);
-            auto due = start +
-                       std::chrono::nanoseconds(static_cast<int64_t>(1000 * byteMicros(hostRate_)));
-            toBoardFree_ = due;
-            toBoard_.push_back({data[i], due, hostRate_});
-        }
-    }
-    changed_.notify_all();
-}
-
-int SimBoard::hostRead(uint8_t* out, size_t count, const platform::SerialTimeouts& timeouts) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    auto origin = Clock::now();
-    auto ms = [&](Clock::time_point t) {
-        return static_cast<uint64_t>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(t - origin).count());
-    };
-    platform::SerialReadTimer timer(timeouts, count, 0);
-    size_t got = 0;
-    while (true) {
-        auto now = Clock::now();
-        while (got < count && !toHost_.empty() && toHost_.front().due <= now) {
-            InFlight f = toHost_.front();
-            toHost_.pop_front();
-            if (f.rate != hostRate_) continue;  // garbled at the wrong rate
-            out[got++] = f.byte;
-            timer.byteArrived(ms(now));
-        }
-        int64_t wait = timer.remaining(got, ms(now));
-        if (wait == 0) break;
-        auto until = wait < 0 ? Clock::time_point::max() : now + std::chrono::milliseconds(wait);
-        if (!toHost_.empty()) until = std::min(until, toHost_.front().due);
-        if (until == Clock::time_point::max())
-            changed_.wait(lock);
-        else
-            changed_.wait_until(lock, until);
-    }
-    return static_cast<int>(got);
-}
-
-void SimBoard::hostPurge() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    auto now = Clock::now();
-    while (!toHost_.empty() && toHost_.front().due <= now) toHost_.pop_front();
 }
 
 void SimBoard::hostSetDtr(bool on) {
@@ -489,28 +255,6 @@ uint32_t SimBoard::hostModemStatus() const {
 }
 
 // ---- board ------------------------------------------------------------------------------
-
-void SimBoard::sendLocked(const Bytes& bytes) {
-    auto now = Clock::now();
-    for (uint8_t byte : bytes) {
-        uint64_t index = sentToHost_++;
-        if (index >= deadAfter_) dead_ = true;
-        if (dead_) continue;
-        auto fault = hostFaults_.find(index);
-        if (fault != hostFaults_.end()) {
-            uint8_t mask = fault->second;
-            hostFaults_.erase(fault);
-            if (mask == 0) continue;
-            byte ^= mask;
-        }
-        auto start = std::max(now + std::chrono::milliseconds(hostDelayMs_), toHostFree_);
-        auto due =
-            start + std::chrono::nanoseconds(static_cast<int64_t>(1000 * byteMicros(boardRate_)));
-        toHostFree_ = due;
-        toHost_.push_back({byte, due, boardRate_});
-    }
-    changed_.notify_all();
-}
 
 void SimBoard::enterMode(Mode mode, int rate) {
     mode_ = mode;
@@ -541,43 +285,27 @@ void SimBoard::enterMode(Mode mode, int rate) {
     }
 }
 
-void SimBoard::run() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    while (!quit_) {
-        auto now = Clock::now();
-        bool took = false;
-        while (!toBoard_.empty() && toBoard_.front().due <= now) {
-            InFlight f = toBoard_.front();
-            toBoard_.pop_front();
-            took = true;
-            if (f.rate != boardRate_) continue;
-            onByte(f.byte);
-            lastByte_ = now;
-        }
-        if (took) changed_.notify_all();
-        // A packet or a block that stopped half-way is dropped; the host sends it again.
-        auto gap = std::chrono::milliseconds(400) + std::chrono::microseconds(static_cast<int64_t>(
-                                                        8 * byteMicros(std::max(boardRate_, 1))));
-        bool partial = !frame_.empty() || rawWrite_ || !bootTriplet_.empty() ||
-                       (mode_ == Mode::LoaderPages && !kernelBytes_.empty());
-        if (partial && now - lastByte_ > gap) {
-            frame_.clear();
-            bootTriplet_.clear();
-            if (rawWrite_) rawWrite_ = false;
-            if (mode_ == Mode::LoaderPages) mode_ = Mode::Loader, kernelBytes_.clear();
-        }
-        if (mode_ == Mode::Running || mode_ == Mode::Foreign) {
-            runSlice();
-            lock.unlock();
-            std::this_thread::yield();
-            lock.lock();
-            continue;
-        }
-        auto until = now + std::chrono::milliseconds(100);
-        if (!toBoard_.empty()) until = std::min(until, toBoard_.front().due);
-        changed_.wait_until(lock, until);
+void SimBoard::hostClosed() {
+    if (dtr_) {
+        // Closing the port drops DTR.
+        dtr_ = false;
+        if (mode_ == Mode::Reset) enterMode(Mode::Bootstrap, 2400);
     }
 }
+
+bool SimBoard::partialInput() const {
+    return !frame_.empty() || rawWrite_ || !bootTriplet_.empty() ||
+           (mode_ == Mode::LoaderPages && !kernelBytes_.empty());
+}
+
+void SimBoard::dropPartialInput() {
+    frame_.clear();
+    bootTriplet_.clear();
+    if (rawWrite_) rawWrite_ = false;
+    if (mode_ == Mode::LoaderPages) mode_ = Mode::Loader, kernelBytes_.clear();
+}
+
+bool SimBoard::programRuns() const { return mode_ == Mode::Running || mode_ == Mode::Foreign; }
 
 void SimBoard::onByte(uint8_t byte) {
     switch (mode_) {
@@ -682,7 +410,7 @@ void SimBoard::kernelByte(uint8_t byte) {
     Bytes f;
     f.swap(frame_);
     uint16_t got = static_cast<uint16_t>(f[f.size() - 2] | f[f.size() - 1] << 8);
-    if (checksum(f.data(), f.size() - 2) != got || nakNext_) {
+    if (packetChecksum(f.data(), f.size() - 2) != got || nakNext_) {
         nakNext_ = false;
         sendLocked({0x15});
         return;
@@ -694,7 +422,7 @@ void SimBoard::kernelByte(uint8_t byte) {
 void SimBoard::sendFrame(uint8_t code, const Bytes& data) {
     Bytes f{code, static_cast<uint8_t>(data.size())};
     f.insert(f.end(), data.begin(), data.end());
-    uint16_t c = checksum(f.data(), f.size());
+    uint16_t c = packetChecksum(f.data(), f.size());
     f.push_back(static_cast<uint8_t>(c));
     f.push_back(static_cast<uint8_t>(c >> 8));
     sendLocked(f);
@@ -747,16 +475,16 @@ void SimBoard::setRegisterImage(const Bytes& b) {
     if (rabbit4k()) return setRegisterImage4k(b);
     if (b.size() < 30) return;
     RabbitCpu& c = cpuState_;
-    c.iy = u16(b, 0);
-    c.ix = u16(b, 2);
+    c.iy = le16(b, 0);
+    c.ix = le16(b, 2);
     c.alt.l = b[4], c.alt.h = b[5], c.alt.e = b[6], c.alt.d = b[7], c.alt.c = b[8], c.alt.b = b[9];
     c.alt.f = b[10], c.alt.a = b[11];
     c.main.l = b[12], c.main.h = b[13], c.main.e = b[14], c.main.d = b[15], c.main.c = b[16],
     c.main.b = b[17];
     c.main.f = b[18], c.main.a = b[19];
     c.ip = b[20];
-    c.sp = u16(b, 21);
-    c.pc = u16(b, 23);
+    c.sp = le16(b, 21);
+    c.pc = le16(b, 23);
     c.iir = b[25];
     c.writeInternalIo(0x11, b[26]);
     c.writeInternalIo(0x12, b[27]);
@@ -777,12 +505,12 @@ void SimBoard::packet(uint8_t code, const Bytes& d) {
             break;
         }
         RabbitCpu saved = c;
-        c.main.h = static_cast<uint8_t>(u16(d, 2) >> 8), c.main.l = static_cast<uint8_t>(u16(d, 2));
+        c.main.h = static_cast<uint8_t>(le16(d, 2) >> 8), c.main.l = static_cast<uint8_t>(le16(d, 2));
         c.sp = static_cast<uint16_t>(c.sp - 2);
         c.memory()[c.physical(c.sp)] = static_cast<uint8_t>(kReturnTrap);
         c.memory()[c.physical(static_cast<uint16_t>(c.sp + 1))] =
             static_cast<uint8_t>(kReturnTrap >> 8);
-        c.pc = u16(d, 0);
+        c.pc = le16(d, 0);
         for (int i = 0; i < 1'000'000 && c.pc != kReturnTrap; ++i)
             if (!c.step()) break;
         uint16_t hl = c.hl();
@@ -793,12 +521,12 @@ void SimBoard::packet(uint8_t code, const Bytes& d) {
         break;
     }
     case 0x28: {
-        uint32_t address = u32(d, 0), count = u32(d, 4);
+        uint32_t address = le32(d, 0), count = le32(d, 4);
         uint8_t op = d.size() > 8 ? d[8] : 0xFF;
         if (op == 0) {
             Bytes block;
             for (uint32_t i = 0; i < count && i < 0x10000; ++i) block.push_back(mem(address + i));
-            uint16_t check = checksum(block.data(), block.size());
+            uint16_t check = packetChecksum(block.data(), block.size());
             block.push_back(static_cast<uint8_t>(check));
             block.push_back(static_cast<uint8_t>(check >> 8));
             sendLocked(block);
@@ -806,7 +534,7 @@ void SimBoard::packet(uint8_t code, const Bytes& d) {
             rawWrite_ = true;
             rawAddress_ = address;
             rawCount_ = std::min<uint32_t>(count, 0x10000);
-            rawCheck_ = u16(d, 9);
+            rawCheck_ = le16(d, 9);
             rawData_.clear();
         } else if (op == 2) {
             uint8_t value = d.size() > 9 ? d[9] : 0;
@@ -822,7 +550,7 @@ void SimBoard::packet(uint8_t code, const Bytes& d) {
         Bytes replaced;
         size_t n = d.empty() ? 0 : d[0];
         for (size_t i = 0; i < n && 1 + 3 * i + 2 < d.size(); ++i) {
-            uint32_t a = u24(d, 1 + 3 * i) & addressMask();
+            uint32_t a = le24(d, 1 + 3 * i) & addressMask();
             replaced.push_back(mem(a));
             if (a >= kKernelEnd) {
                 c.memory()[a] = kBreakpointOpcode;
@@ -834,7 +562,7 @@ void SimBoard::packet(uint8_t code, const Bytes& d) {
     }
     case 0x2C: {
         // One instruction out of line, then on at the given address.
-        uint16_t next = u16(d, 0);
+        uint16_t next = le16(d, 0);
         for (size_t i = 2; i < d.size() && i < 8; ++i) c.memory()[kScratch + i - 2] = d[i];
         uint16_t end = static_cast<uint16_t>(kScratch + d.size() - 2);
         c.pc = kScratch;
@@ -846,17 +574,17 @@ void SimBoard::packet(uint8_t code, const Bytes& d) {
     case 0x2E: {
         size_t n = d.empty() ? 0 : d[0];
         for (size_t i = 0; i < n && 1 + 4 * i + 3 < d.size(); ++i) {
-            uint32_t a = u24(d, 1 + 4 * i) & addressMask();
+            uint32_t a = le24(d, 1 + 4 * i) & addressMask();
             if (planted_.erase(a)) c.memory()[a] = d[1 + 4 * i + 3];
         }
         break;
     }
-    case 0x2F: reply(0x2F, {c.externalIo[u16(d, 0)], 0}); break;
-    case 0x30: c.externalIo[u16(d, 0)] = d.size() > 2 ? d[2] : 0; break;
-    case 0x32: planted_.erase(u24(d, 0) & addressMask()); break;
+    case 0x2F: reply(0x2F, {c.externalIo[le16(d, 0)], 0}); break;
+    case 0x30: c.externalIo[le16(d, 0)] = d.size() > 2 ? d[2] : 0; break;
+    case 0x32: planted_.erase(le24(d, 0) & addressMask()); break;
     case 0x33: mode_ = Mode::Running; break;
     case 0x36: {
-        int rate = u16(d, 0) * 100;
+        int rate = le16(d, 0) * 100;
         if (rate > maxRate_ || rate < 2400) {
             // Refused: the kernel offers its highest rate and moves there.
             int offer = maxRate_ / 100;
@@ -868,31 +596,31 @@ void SimBoard::packet(uint8_t code, const Bytes& d) {
         }
         break;
     }
-    case 0x37: reply(mem(u32(d, 0)), {}); break;
-    case 0x38: reply(0x38, {mem(u32(d, 0)), mem(u32(d, 0) + 1)}); break;
+    case 0x37: reply(mem(le32(d, 0)), {}); break;
+    case 0x38: reply(0x38, {mem(le32(d, 0)), mem(le32(d, 0) + 1)}); break;
     case 0x39: {
-        uint32_t a = u32(d, 0);
+        uint32_t a = le32(d, 0);
         reply(0x39, {mem(a), mem(a + 1), mem(a + 2), mem(a + 3)});
         break;
     }
-    case 0x3A: reply(0x3A, {c.readInternalIo(u16(d, 0)), 0}); break;
-    case 0x3B: guardedWrite(u32(d, 0), d.size() > 4 ? d[4] : 0); break;
+    case 0x3A: reply(0x3A, {c.readInternalIo(le16(d, 0)), 0}); break;
+    case 0x3B: guardedWrite(le32(d, 0), d.size() > 4 ? d[4] : 0); break;
     case 0x3C:
         for (uint32_t i = 0; i < 2; ++i)
-            guardedWrite(u32(d, 0) + i, 4 + i < d.size() ? d[4 + i] : 0);
+            guardedWrite(le32(d, 0) + i, 4 + i < d.size() ? d[4 + i] : 0);
         break;
     case 0x3D:
         for (uint32_t i = 0; i < 4; ++i)
-            guardedWrite(u32(d, 0) + i, 4 + i < d.size() ? d[4 + i] : 0);
+            guardedWrite(le32(d, 0) + i, 4 + i < d.size() ? d[4 + i] : 0);
         break;
-    case 0x3E: c.writeInternalIo(u16(d, 0), d.size() > 2 ? d[2] : 0); break;
+    case 0x3E: c.writeInternalIo(le16(d, 0), d.size() > 2 ? d[2] : 0); break;
     default: break;
     }
 }
 
 void SimBoard::finishRawWrite() {
     rawWrite_ = false;
-    if (checksum(rawData_.data(), rawData_.size()) != rawCheck_) {
+    if (packetChecksum(rawData_.data(), rawData_.size()) != rawCheck_) {
         sendLocked({0x15});
         return;
     }

@@ -35,6 +35,7 @@
 
 #include "outside/board/flash_writer.h"
 #include "outside/board/rabbit_cpu.h"
+#include "outside/board/sim_line.h"
 #include "platform/base/serial_port.h"
 
 namespace board {
@@ -54,7 +55,7 @@ inline constexpr uint8_t kBreakpointOpcode = 0xEF;
 // BoardConfig.ide lists them).
 inline constexpr uint16_t kBoardId4000 = 0x0B40, kBoardId5000 = 0x0B50;
 
-class SimBoard {
+class SimBoard : public SimLine {
 public:
     enum class Cpu { Rabbit2000, Rabbit3000A, Rabbit4000, Rabbit5000 };
     enum class Mode { Off, Reset, Bootstrap, Loader, LoaderPages, Kernel, Running, Foreign };
@@ -72,15 +73,13 @@ public:
     static void install();
 
     explicit SimBoard(Cpu cpu);
-    ~SimBoard();
+    ~SimBoard() override;
     SimBoard(const SimBoard&) = delete;
     SimBoard& operator=(const SimBoard&) = delete;
 
     Cpu cpu() const { return cpu_; }
     Mode mode() const;
 
-    // Line time divided by this factor (1 real time); ORVANE_SIM_SPEEDUP sets the default.
-    void setSpeedup(double factor);
     // The highest rate the kernel accepts (default 460800).
     void setMaxRate(int rate);
     // The flash holds a program with its own kernel: the loader then answers 0xAA.
@@ -93,9 +92,6 @@ public:
 
     // An emulator, not a kernel, answers on the line: the probe is answered 'O'.
     void setEmulator(bool on);
-    // Rates the host's port cannot take (an adapter without them).
-    void setHostRefusedRates(const std::set<int>& rates);
-    bool hostRefusesRate(int rate) const;
 
     // Puts the kernel in place as the loader would and runs it at the rate, stopped.
     void startKernel(int rate = 115200);
@@ -126,45 +122,21 @@ public:
     bool runsFromFlash() const;
     int blocksProgrammed() const;
 
-    // Faults. Counts are of bytes from now on in that direction.
-    void dropToHost(size_t index);                      // the byte is lost
-    void corruptToHost(size_t index, uint8_t xorMask);  // the byte arrives with bits flipped
-    void dropToBoard(size_t index);
-    void delayToHost(uint32_t ms);  // every byte to the host from now on comes this much later
-    void nakNextPacket();           // the next good packet is answered with NAK
-    void truncateNextReply(size_t length);  // the next reply carries at most this many data bytes
-    void setDead(bool dead);                // the line carries nothing either way
-    void stopAnsweringAfter(size_t bytes);  // goes dead after sending this many more bytes
-    // Counts of what the line carried.
-    uint64_t bytesToHost() const;
-    uint64_t bytesToBoard() const;
+    // Faults beyond the line's: the next good packet is answered with NAK.
+    void nakNextPacket();
 
-    // The host's end (used by the port).
-    struct HostEnd;
+    // DTR resets the processor and starts its bootstrap mode; DSR carries the STATUS pin.
+    void hostSetDtr(bool on) override;
+    uint32_t hostModemStatus() const override;
 
 private:
-    friend class SimPort;
-    using Clock = std::chrono::steady_clock;
-    struct InFlight {
-        uint8_t byte;
-        Clock::time_point due;
-        int rate;
-    };
-
-    // Line, called by the port with mutex_ not held.
-    bool hostOpen();
-    void hostClose();
-    void hostSetRate(int rate);
-    void hostWrite(const uint8_t* data, size_t count);
-    int hostRead(uint8_t* out, size_t count, const platform::SerialTimeouts& timeouts);
-    void hostPurge();
-    void hostSetDtr(bool on);
-    uint32_t hostModemStatus() const;
-
     // Board side, mutex_ held.
-    void run();
-    void sendLocked(const Bytes& bytes);
-    void onByte(uint8_t byte);
+    void onByte(uint8_t byte) override;
+    bool partialInput() const override;
+    void dropPartialInput() override;
+    bool programRuns() const override;
+    void runSlice() override;
+    void hostClosed() override;
     void enterMode(Mode mode, int rate);
     void bootstrapByte(uint8_t byte);
     void loaderByte(uint8_t byte);
@@ -173,7 +145,6 @@ private:
     void reply(uint8_t code, const Bytes& data);
     void sendFrame(uint8_t code, const Bytes& data);
     void finishRawWrite();
-    void runSlice();
     void stop(uint8_t code);
     bool guardedWrite(uint32_t address, uint8_t value);
     uint32_t addressMask() const { return cpuState_.addressMask(); }
@@ -183,7 +154,6 @@ private:
     // The Rabbit 4000's 71-byte image (sim_board_rabbit4k.cpp).
     Bytes registerImage4k() const;
     void setRegisterImage4k(const Bytes& image);
-    double byteMicros(int rate) const;
     bool flashWriterCall(const Bytes& data);
     uint32_t flashBase() const;
     bool inFlash(uint32_t physical) const;
@@ -191,40 +161,19 @@ private:
     int defaultProcessorId() const;
 
     const Cpu cpu_;
-    mutable std::mutex mutex_;
-    std::condition_variable changed_;
-    std::thread thread_;
-    bool quit_ = false;
-
     RabbitCpu cpuState_;
     Mode mode_ = Mode::Off;
-    int boardRate_ = 0;
-    int hostRate_ = 0;
-    bool hostOpen_ = false;
     bool dtr_ = false;
     bool statusPin_ = false;  // DSR as the host sees it
-    double speedup_ = 1;
     int maxRate_ = 460800;
     bool flashKernel_ = false;
     int processorId_ = -1, processorRevision_ = 1;
     uint16_t boardId_ = 0;
     bool emulator_ = false;
-    std::set<int> hostRefusedRates_;
-
-    std::deque<InFlight> toBoard_, toHost_;
-    Clock::time_point toBoardFree_{}, toHostFree_{};
-    uint64_t sentToHost_ = 0, sentToBoard_ = 0;
-    std::map<uint64_t, uint8_t> hostFaults_;  // index -> xor (0: drop)
-    std::set<uint64_t> boardDrops_;
-    uint32_t hostDelayMs_ = 0;
     bool nakNext_ = false;
-    size_t truncateReply_ = SIZE_MAX;
-    bool dead_ = false;
-    uint64_t deadAfter_ = UINT64_MAX;
 
     // Receiving.
     Bytes frame_;  // bytes of the packet being received
-    Clock::time_point lastByte_{};
     Bytes bootTriplet_;
     size_t loaderPages_ = 0;
     Bytes kernelBytes_;

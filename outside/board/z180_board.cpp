@@ -16,28 +16,6 @@ using Bytes = std::vector<uint8_t>;
 
 constexpr uint16_t kScratch = 0x0700;     // the kernel's out-of-line buffer (logical)
 constexpr uint16_t kReturnTrap = 0x0780;  // where a called function returns to
-constexpr size_t kTransmitQueue = 4096;
-
-uint16_t checksum(const uint8_t* bytes, size_t count, uint16_t c = 0) {
-    for (size_t i = 0; i < count; ++i) {
-        uint32_t t = 2u * c;
-        uint16_t next = static_cast<uint16_t>((t & 0xFF00) | ((t + bytes[i]) & 0x00FF));
-        if (c & 0x8000) next ^= 0xA097;
-        c = next;
-    }
-    return c;
-}
-
-uint32_t u32(const Bytes& d, size_t at) {
-    uint32_t v = 0;
-    for (size_t i = 0; i < 4 && at + i < d.size(); ++i) v |= uint32_t{d[at + i]} << (8 * i);
-    return v;
-}
-uint32_t u24(const Bytes& d, size_t at) { return u32(d, at) & 0xFFFFFF; }
-uint16_t u16(const Bytes& d, size_t at) {
-    return static_cast<uint16_t>((at < d.size() ? d[at] : 0) |
-                                 (at + 1 < d.size() ? d[at + 1] << 8 : 0));
-}
 
 // The kernel variables a host may write (start, largest count), as bytes.
 bool kernelVariable(uint32_t a) {
@@ -73,53 +51,6 @@ Bytes iceDriverImage(bool z180, uint8_t version, size_t bodyLength) {
     image[14] = static_cast<uint8_t>(version ^ kIceScramble);
     return image;
 }
-
-// ---- the host's end ---------------------------------------------------------------------
-
-class Z180Port final : public platform::SerialDevice {
-public:
-    explicit Z180Port(std::shared_ptr<Z180Board> board) : board_(std::move(board)) {}
-    ~Z180Port() override { board_->hostClose(); }
-
-    bool setLine(int rate, bool) override {
-        if (rate < 50 || rate > 921600 || board_->hostRefusesRate(rate))
-            return fail(EINVAL, "The rate " + std::to_string(rate) + " is not supported");
-        board_->hostSetRate(rate);
-        rate_ = rate;
-        return true;
-    }
-    int rate() const override { return rate_; }
-    void setTimeouts(const platform::SerialTimeouts& t) override { timeouts_ = t; }
-    platform::SerialTimeouts timeouts() const override { return timeouts_; }
-    int read(void* buffer, size_t count) override {
-        return board_->hostRead(static_cast<uint8_t*>(buffer), count, timeouts_);
-    }
-    bool write(const void* data, size_t count) override {
-        board_->hostWrite(static_cast<const uint8_t*>(data), count);
-        return true;
-    }
-    bool purge(bool input, bool) override {
-        if (input) board_->hostPurge();
-        return true;
-    }
-    bool setDtr(bool) override { return true; }
-    bool setRts(bool) override { return true; }
-    bool modemStatus(uint32_t& status) override {
-        status = board_->hostModemStatus();
-        return true;
-    }
-    bool sendBreak(int) override {
-        board_->hostBreak();
-        return true;
-    }
-    bool hasModemLines() const override { return true; }
-    uint32_t queueSize() const override { return 4096; }
-
-private:
-    std::shared_ptr<Z180Board> board_;
-    platform::SerialTimeouts timeouts_;
-    int rate_ = 0;
-};
 
 std::shared_ptr<Z180Board> Z180Board::named(const std::string& deviceName) {
     std::string name = boardName(deviceName);
@@ -160,18 +91,15 @@ std::unique_ptr<platform::SerialDevice> Z180Board::openPort(const std::string& d
         if (error) *error = "The simulated board " + boardName(deviceName) + " is in use";
         return nullptr;
     }
-    return std::make_unique<Z180Port>(board);
+    return std::make_unique<SimLinePort>(board);
 }
 
 Z180Board::Z180Board(Kind kind)
-    : kind_(kind), cpu_(kind == Kind::IceZ80 ? Z180Cpu::Model::Z80 : Z180Cpu::Model::Z180) {
-    if (auto text = platform::getEnvironment("ORVANE_SIM_SPEEDUP")) {
-        double f = std::atof(text->c_str());
-        if (f >= 1) speedup_ = f;
-    }
+    : SimLine(19200),
+      kind_(kind),
+      cpu_(kind == Kind::IceZ80 ? Z180Cpu::Model::Z80 : Z180Cpu::Model::Z180) {
     cpu_.reset(0x00);
     cpu_.sp = 0xFF00;
-    boardRate_ = 19200;
     if (kind == Kind::Kernel) {
         // The kernel's own code: its output routine and its restart vectors return at once (the
         // board plays the kernel).
@@ -194,36 +122,14 @@ Z180Board::Z180Board(Kind kind)
             stopPending_ = true;
         }
     };
-    thread_ = std::thread([this] { run(); });
+    startBoard();
 }
 
-Z180Board::~Z180Board() {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        quit_ = true;
-    }
-    changed_.notify_all();
-    thread_.join();
-}
-
-void Z180Board::setSpeedup(double factor) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    speedup_ = std::max(1.0, factor);
-}
+Z180Board::~Z180Board() { stopBoard(); }
 
 void Z180Board::setMaxRate(int rate) {
     std::lock_guard<std::mutex> lock(mutex_);
     maxRate_ = rate;
-}
-
-void Z180Board::setHostRefusedRates(const std::set<int>& rates) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    hostRefusedRates_ = rates;
-}
-
-bool Z180Board::hostRefusesRate(int rate) const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return hostRefusedRates_.count(rate) != 0;
 }
 
 void Z180Board::setDriverRunning(bool on) {
@@ -347,100 +253,6 @@ std::vector<uint8_t> Z180Board::packetsSeen() const {
     return packets_;
 }
 
-void Z180Board::truncateNextReply(size_t length) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    truncateReply_ = length;
-}
-
-void Z180Board::setDead(bool dead) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    dead_ = dead;
-}
-
-// ---- line -------------------------------------------------------------------------------
-
-double Z180Board::byteMicros(int rate) const {
-    if (rate <= 0) return 0;
-    return 10e6 / rate / speedup_;
-}
-
-bool Z180Board::hostOpen() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (hostOpen_) return false;
-    hostOpen_ = true;
-    hostRate_ = 9600;
-    return true;
-}
-
-void Z180Board::hostClose() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    hostOpen_ = false;
-    toHost_.clear();
-}
-
-void Z180Board::hostSetRate(int rate) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    hostRate_ = rate;
-}
-
-void Z180Board::hostWrite(const uint8_t* data, size_t count) {
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        for (size_t i = 0; i < count; ++i) {
-            while (toBoard_.size() >= kTransmitQueue && !quit_) {
-                auto due = toBoard_.front().due;
-                if (due > Clock::now())
-                    changed_.wait_until(lock, due);
-                else
-                    changed_.wait_for(lock, std::chrono::milliseconds(1));
-            }
-            if (dead_) continue;
-            auto start = std::max(Clock::now(), toBoardFree_);
-            auto due = start +
-                       std::chrono::nanoseconds(static_cast<int64_t>(1000 * byteMicros(hostRate_)));
-            toBoardFree_ = due;
-            toBoard_.push_back({data[i], due, hostRate_});
-        }
-    }
-    changed_.notify_all();
-}
-
-int Z180Board::hostRead(uint8_t* out, size_t count, const platform::SerialTimeouts& timeouts) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    auto origin = Clock::now();
-    auto ms = [&](Clock::time_point t) {
-        return static_cast<uint64_t>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(t - origin).count());
-    };
-    platform::SerialReadTimer timer(timeouts, count, 0);
-    size_t got = 0;
-    while (true) {
-        auto now = Clock::now();
-        while (got < count && !toHost_.empty() && toHost_.front().due <= now) {
-            InFlight f = toHost_.front();
-            toHost_.pop_front();
-            if (f.rate != hostRate_) continue;
-            out[got++] = f.byte;
-            timer.byteArrived(ms(now));
-        }
-        int64_t wait = timer.remaining(got, ms(now));
-        if (wait == 0) break;
-        auto until = wait < 0 ? Clock::time_point::max() : now + std::chrono::milliseconds(wait);
-        if (!toHost_.empty()) until = std::min(until, toHost_.front().due);
-        if (until == Clock::time_point::max())
-            changed_.wait(lock);
-        else
-            changed_.wait_until(lock, until);
-    }
-    return static_cast<int>(got);
-}
-
-void Z180Board::hostPurge() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    auto now = Clock::now();
-    while (!toHost_.empty() && toHost_.front().due <= now) toHost_.pop_front();
-}
-
 void Z180Board::hostBreak() {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!ice()) return;
@@ -470,52 +282,17 @@ uint32_t Z180Board::hostModemStatus() const {
 
 // ---- board ------------------------------------------------------------------------------
 
-void Z180Board::sendLocked(const Bytes& bytes) {
-    auto now = Clock::now();
-    for (uint8_t byte : bytes) {
-        if (dead_) continue;
-        auto start = std::max(now, toHostFree_);
-        auto due =
-            start + std::chrono::nanoseconds(static_cast<int64_t>(1000 * byteMicros(boardRate_)));
-        toHostFree_ = due;
-        toHost_.push_back({byte, due, boardRate_});
-    }
-    changed_.notify_all();
+bool Z180Board::partialInput() const {
+    return !frame_.empty() || rawWrite_ || mode_ == Mode::Download;
 }
 
-void Z180Board::run() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    while (!quit_) {
-        auto now = Clock::now();
-        bool took = false;
-        while (!toBoard_.empty() && toBoard_.front().due <= now) {
-            InFlight f = toBoard_.front();
-            toBoard_.pop_front();
-            took = true;
-            if (f.rate != boardRate_) continue;
-            onByte(f.byte);
-            lastByte_ = now;
-        }
-        if (took) changed_.notify_all();
-        auto gap = std::chrono::milliseconds(400) + std::chrono::microseconds(static_cast<int64_t>(
-                                                        8 * byteMicros(std::max(boardRate_, 1))));
-        if ((!frame_.empty() || rawWrite_ || mode_ == Mode::Download) && now - lastByte_ > gap) {
-            frame_.clear();
-            rawWrite_ = false;
-            if (mode_ == Mode::Download) mode_ = Mode::Stopped;
-        }
-        if (mode_ == Mode::Running && !executing_) {
-            runSlice();
-            lock.unlock();
-            std::this_thread::yield();
-            lock.lock();
-            continue;
-        }
-        auto until = now + std::chrono::milliseconds(100);
-        if (!toBoard_.empty()) until = std::min(until, toBoard_.front().due);
-        changed_.wait_until(lock, until);
-    }
+void Z180Board::dropPartialInput() {
+    frame_.clear();
+    rawWrite_ = false;
+    if (mode_ == Mode::Download) mode_ = Mode::Stopped;
 }
+
+bool Z180Board::programRuns() const { return mode_ == Mode::Running && !executing_; }
 
 void Z180Board::onByte(uint8_t byte) {
     if (mode_ == Mode::Download) {
@@ -567,7 +344,7 @@ void Z180Board::frameByte(uint8_t byte) {
     Bytes f;
     f.swap(frame_);
     uint16_t got = static_cast<uint16_t>(f[f.size() - 2] | f[f.size() - 1] << 8);
-    if (checksum(f.data(), f.size() - 2) != got) {
+    if (packetChecksum(f.data(), f.size() - 2) != got) {
         sendLocked({0x15});
         return;
     }
@@ -582,7 +359,7 @@ void Z180Board::reply(uint8_t code, const Bytes& data) {
     truncateReply_ = SIZE_MAX;
     Bytes f{code, static_cast<uint8_t>(body.size())};
     f.insert(f.end(), body.begin(), body.end());
-    uint16_t c = checksum(f.data(), f.size());
+    uint16_t c = packetChecksum(f.data(), f.size());
     f.push_back(static_cast<uint8_t>(c));
     f.push_back(static_cast<uint8_t>(c >> 8));
     sendLocked(f);
@@ -624,8 +401,8 @@ Bytes Z180Board::registerImage() const {
 void Z180Board::setRegisterImage(const Bytes& b) {
     if (b.size() < 34) return;
     Z180Cpu& c = cpu_;
-    c.iy = u16(b, 0);
-    c.ix = u16(b, 2);
+    c.iy = le16(b, 0);
+    c.ix = le16(b, 2);
     c.alt.l = b[4], c.alt.h = b[5], c.alt.e = b[6], c.alt.d = b[7], c.alt.c = b[8], c.alt.b = b[9];
     c.alt.f = b[10], c.alt.a = b[11];
     c.main.l = b[12], c.main.h = b[13], c.main.e = b[14], c.main.d = b[15], c.main.c = b[16],
@@ -633,8 +410,8 @@ void Z180Board::setRegisterImage(const Bytes& b) {
     c.main.f = b[18], c.main.a = b[19];
     bool on = ice() ? (b[20] & 0x80) != 0 : (b[20] & 0x80) == 0;
     c.iff1 = c.iff2 = on;
-    c.sp = u16(b, 22);
-    c.pc = u16(b, 24);
+    c.sp = le16(b, 22);
+    c.pc = le16(b, 24);
     if (c.model == Z180Cpu::Model::Z180) c.cbar = b[30], c.cbr = b[31], c.bbr = b[32];
     c.halted = false;
 }
@@ -644,12 +421,12 @@ Bytes Z180Board::callFunction(const Bytes& d) {
     // HL, DE and BC; the program's registers are kept.
     Z180Cpu& c = cpu_;
     Z180Cpu saved = c;
-    c.main.h = static_cast<uint8_t>(u16(d, 2) >> 8), c.main.l = static_cast<uint8_t>(u16(d, 2));
+    c.main.h = static_cast<uint8_t>(le16(d, 2) >> 8), c.main.l = static_cast<uint8_t>(le16(d, 2));
     c.sp = static_cast<uint16_t>(c.sp - 2);
     c.memory()[c.physical(c.sp)] = static_cast<uint8_t>(kReturnTrap);
     c.memory()[c.physical(static_cast<uint16_t>(c.sp + 1))] =
         static_cast<uint8_t>(kReturnTrap >> 8);
-    c.pc = u16(d, 0);
+    c.pc = le16(d, 0);
     for (int i = 0; i < 1'000'000 && c.pc != kReturnTrap && !c.halted; ++i)
         if (!c.step()) break;
     Bytes answer = {c.main.l, c.main.h, c.main.e, c.main.d, c.main.c, c.main.b};
@@ -674,12 +451,12 @@ bool Z180Board::commonPacket(uint8_t code, const Bytes& d) {
     Z180Cpu& c = cpu_;
     switch (code) {
     case 0x28: {
-        uint32_t address = u32(d, 0), count = u32(d, 4);
+        uint32_t address = le32(d, 0), count = le32(d, 4);
         uint8_t op = d.size() > 8 ? d[8] : 0xFF;
         if (op == 0) {
             Bytes block;
             for (uint32_t i = 0; i < count && i < 0x10000; ++i) block.push_back(mem(address + i));
-            uint16_t check = checksum(block.data(), block.size());
+            uint16_t check = packetChecksum(block.data(), block.size());
             block.push_back(static_cast<uint8_t>(check));
             block.push_back(static_cast<uint8_t>(check >> 8));
             sendLocked(block);
@@ -687,7 +464,7 @@ bool Z180Board::commonPacket(uint8_t code, const Bytes& d) {
             rawWrite_ = true;
             rawAddress_ = address;
             rawCount_ = std::min<uint32_t>(count, 0x10000);
-            rawCheck_ = u16(d, 9);
+            rawCheck_ = le16(d, 9);
             rawData_.clear();
         } else if (op == 2) {
             uint8_t value = d.size() > 9 ? d[9] : 0;
@@ -708,24 +485,24 @@ bool Z180Board::commonPacket(uint8_t code, const Bytes& d) {
         mode_ = Mode::Running;
         stopPending_ = unseenStop_ = false;
         return true;
-    case 0x37: reply(mem(u32(d, 0)), {}); return true;
-    case 0x38: reply(0x38, {mem(u32(d, 0)), mem(u32(d, 0) + 1)}); return true;
+    case 0x37: reply(mem(le32(d, 0)), {}); return true;
+    case 0x38: reply(0x38, {mem(le32(d, 0)), mem(le32(d, 0) + 1)}); return true;
     case 0x39: {
-        uint32_t a = u32(d, 0);
+        uint32_t a = le32(d, 0);
         reply(0x39, {mem(a), mem(a + 1), mem(a + 2), mem(a + 3)});
         return true;
     }
-    case 0x3A: reply(0x3A, {c.in(u16(d, 0) & 0xFF), 0}); return true;
-    case 0x3B: kernelWrite(u32(d, 0), d.size() > 4 ? d[4] : 0); return true;
+    case 0x3A: reply(0x3A, {c.in(le16(d, 0) & 0xFF), 0}); return true;
+    case 0x3B: kernelWrite(le32(d, 0), d.size() > 4 ? d[4] : 0); return true;
     case 0x3C:
         for (uint32_t i = 0; i < 2; ++i)
-            kernelWrite(u32(d, 0) + i, 4 + i < d.size() ? d[4 + i] : 0);
+            kernelWrite(le32(d, 0) + i, 4 + i < d.size() ? d[4 + i] : 0);
         return true;
     case 0x3D:
         for (uint32_t i = 0; i < 4; ++i)
-            kernelWrite(u32(d, 0) + i, 4 + i < d.size() ? d[4 + i] : 0);
+            kernelWrite(le32(d, 0) + i, 4 + i < d.size() ? d[4 + i] : 0);
         return true;
-    case 0x3E: c.out(u16(d, 0) & 0xFF, d.size() > 2 ? d[2] : 0); return true;
+    case 0x3E: c.out(le16(d, 0) & 0xFF, d.size() > 2 ? d[2] : 0); return true;
     default: return false;
     }
 }
@@ -739,7 +516,7 @@ void Z180Board::kernelPacket(uint8_t code, const Bytes& d) {
         Bytes replaced;
         size_t n = d.empty() ? 0 : d[0];
         for (size_t i = 0; i < n && 1 + 3 * i + 2 < d.size(); ++i) {
-            uint32_t a = u24(d, 1 + 3 * i) & 0xFFFFF;
+            uint32_t a = le24(d, 1 + 3 * i) & 0xFFFFF;
             replaced.push_back(mem(a));
             if (a >= kZ180KernelEnd && !planted_.count(a)) {
                 planted_[a] = mem(a);
@@ -751,7 +528,7 @@ void Z180Board::kernelPacket(uint8_t code, const Bytes& d) {
     }
     case 0x2C: {
         // One instruction out of line, then on at the given address.
-        uint16_t next = u16(d, 0);
+        uint16_t next = le16(d, 0);
         for (size_t i = 2; i < d.size() && i < 8; ++i) c.memory()[kScratch + i - 2] = d[i];
         auto end = static_cast<uint16_t>(kScratch + d.size() - 2);
         uint16_t pc = c.pc;
@@ -763,7 +540,7 @@ void Z180Board::kernelPacket(uint8_t code, const Bytes& d) {
     case 0x2E: {
         size_t n = d.empty() ? 0 : d[0];
         for (size_t i = 0; i < n && 1 + 4 * i + 3 < d.size(); ++i) {
-            uint32_t a = u24(d, 1 + 4 * i) & 0xFFFFF;
+            uint32_t a = le24(d, 1 + 4 * i) & 0xFFFFF;
             auto it = planted_.find(a);
             if (it != planted_.end()) {
                 c.memory()[a] = d[1 + 4 * i + 3];
@@ -772,15 +549,15 @@ void Z180Board::kernelPacket(uint8_t code, const Bytes& d) {
         }
         break;
     }
-    case 0x2F: reply(0x2F, {c.in(u16(d, 0)), 0}); break;
-    case 0x30: c.out(u16(d, 0), d.size() > 2 ? d[2] : 0); break;
+    case 0x2F: reply(0x2F, {c.in(le16(d, 0)), 0}); break;
+    case 0x30: c.out(le16(d, 0), d.size() > 2 ? d[2] : 0); break;
     case 0x32: {
-        auto it = planted_.find(u24(d, 0) & 0xFFFFF);
+        auto it = planted_.find(le24(d, 0) & 0xFFFFF);
         if (it != planted_.end()) c.memory()[it->first] = it->second, planted_.erase(it);
         break;
     }
     case 0x36: {
-        int rate = u16(d, 0) * 100;
+        int rate = le16(d, 0) * 100;
         if (rate > maxRate_ || rate < 2400) {
             int offer = maxRate_ / 100;
             reply('E', {static_cast<uint8_t>(offer), static_cast<uint8_t>(offer >> 8)});
@@ -801,7 +578,7 @@ void Z180Board::icePacket(uint8_t code, const Bytes& d) {
     case 0x18: reply(driverRunning_ ? 'O' : (z180 ? '1' : 'Z'), {}); break;
     case 0x03: reply(driverRunning_ ? (z180 ? 0x01 : 0x1A) : (z180 ? 0x31 : 0x5A), {}); break;
     case 0x0C:
-        downloadLength_ = u16(d, 0);
+        downloadLength_ = le16(d, 0);
         download_.clear();
         driverAccepted_ = false;
         mode_ = downloadLength_ ? Mode::Download : Mode::Stopped;
@@ -822,7 +599,7 @@ void Z180Board::icePacket(uint8_t code, const Bytes& d) {
     case 0x30: {
         size_t n = d.empty() ? 0 : d[0];
         for (size_t i = 0; i < n && 1 + 3 * i + 2 < d.size(); ++i) {
-            uint32_t a = u24(d, 1 + 3 * i) & 0xFFFFF;
+            uint32_t a = le24(d, 1 + 3 * i) & 0xFFFFF;
             if (code == 0x2F)
                 iceBreakpoints_.insert(a);
             else
@@ -830,8 +607,8 @@ void Z180Board::icePacket(uint8_t code, const Bytes& d) {
         }
         break;
     }
-    case 0x31: iceBreakpoints_.insert(u24(d, 0) & 0xFFFFF); break;
-    case 0x32: iceBreakpoints_.erase(u24(d, 0) & 0xFFFFF); break;
+    case 0x31: iceBreakpoints_.insert(le24(d, 0) & 0xFFFFF); break;
+    case 0x32: iceBreakpoints_.erase(le24(d, 0) & 0xFFFFF); break;
     case 0x34: {
         uint8_t ask = d.empty() ? 0xFF : d[0];
         if (ask != 0xFF) clockByte_ = ask & 3;
@@ -854,7 +631,7 @@ void Z180Board::icePacket(uint8_t code, const Bytes& d) {
     case 0x40:
     case 0x41: {
         static const uint8_t bits[3] = {0x20, 0x40, 0x80};
-        uint32_t a = u24(d, 0) & (code == 0x41 ? 0xFFFF : 0xFFFFF);
+        uint32_t a = le24(d, 0) & (code == 0x41 ? 0xFFFF : 0xFFFFF);
         hardware_[a] |= bits[code - 0x3F];
         break;
     }
@@ -886,7 +663,7 @@ void Z180Board::finishDownload() {
 
 void Z180Board::finishRawWrite() {
     rawWrite_ = false;
-    if (checksum(rawData_.data(), rawData_.size()) != rawCheck_) {
+    if (packetChecksum(rawData_.data(), rawData_.size()) != rawCheck_) {
         sendLocked({0x15});
         return;
     }

@@ -33,6 +33,7 @@
 #include <thread>
 #include <vector>
 
+#include "outside/board/sim_line.h"
 #include "outside/board/z180_cpu.h"
 #include "platform/base/serial_port.h"
 
@@ -52,7 +53,7 @@ inline constexpr uint16_t kIcePages = 256;
 // its byte 14 (of the image) the firmware version.
 std::vector<uint8_t> iceDriverImage(bool z180, uint8_t version, size_t bodyLength = 0x200);
 
-class Z180Board {
+class Z180Board : public SimLine {
 public:
     enum class Kind { Kernel, IceZ180, IceZ80 };
 
@@ -65,16 +66,12 @@ public:
                                                             std::string* error);
 
     explicit Z180Board(Kind kind);
-    ~Z180Board();
+    ~Z180Board() override;
     Z180Board(const Z180Board&) = delete;
     Z180Board& operator=(const Z180Board&) = delete;
 
     Kind kind() const { return kind_; }
-    void setSpeedup(double factor);
     void setMaxRate(int rate);
-    // Rates the host's port cannot take.
-    void setHostRefusedRates(const std::set<int>& rates);
-    bool hostRefusesRate(int rate) const;
     // The emulator's driver already runs (as after an earlier session).
     void setDriverRunning(bool on);
     // The emulator runs a program when the host comes (CTS on, DSR off).
@@ -107,31 +104,17 @@ public:
     // Every packet code the board took, in order.
     std::vector<uint8_t> packetsSeen() const;
 
-    void truncateNextReply(size_t length);
-    void setDead(bool dead);
+    // A break on the line stops the emulator and is answered; CTS and DSR carry its state.
+    void hostBreak() override;
+    uint32_t hostModemStatus() const override;
 
 private:
-    friend class Z180Port;
-    using Clock = std::chrono::steady_clock;
-    struct InFlight {
-        uint8_t byte;
-        Clock::time_point due;
-        int rate;
-    };
     enum class Mode { Stopped, Running, Download };
 
-    bool hostOpen();
-    void hostClose();
-    void hostSetRate(int rate);
-    void hostWrite(const uint8_t* data, size_t count);
-    int hostRead(uint8_t* out, size_t count, const platform::SerialTimeouts& timeouts);
-    void hostPurge();
-    void hostBreak();
-    uint32_t hostModemStatus() const;
-
-    void run();
-    void sendLocked(const std::vector<uint8_t>& bytes);
-    void onByte(uint8_t byte);
+    void onByte(uint8_t byte) override;
+    bool partialInput() const override;
+    void dropPartialInput() override;
+    bool programRuns() const override;
     void frameByte(uint8_t byte);
     void packet(uint8_t code, const std::vector<uint8_t>& data);
     void kernelPacket(uint8_t code, const std::vector<uint8_t>& data);
@@ -140,40 +123,24 @@ private:
     void reply(uint8_t code, const std::vector<uint8_t>& data);
     void finishRawWrite();
     void finishDownload();
-    void runSlice();
+    void runSlice() override;
     void stop(uint8_t code);
     bool kernelWrite(uint32_t address, uint8_t value);
     uint8_t mem(uint32_t address) const { return cpu_.memory()[address & 0xFFFFF]; }
     std::vector<uint8_t> registerImage() const;
     void setRegisterImage(const std::vector<uint8_t>& image);
     std::vector<uint8_t> callFunction(const std::vector<uint8_t>& data);
-    double byteMicros(int rate) const;
     bool ice() const { return kind_ != Kind::Kernel; }
 
     const Kind kind_;
-    mutable std::mutex mutex_;
-    std::condition_variable changed_;
-    std::thread thread_;
-    bool quit_ = false;
-
     Z180Cpu cpu_;
     Mode mode_ = Mode::Stopped;
-    int boardRate_ = 115200;
-    int hostRate_ = 0;
-    bool hostOpen_ = false;
-    double speedup_ = 1;
     int maxRate_ = 460800;
-    std::set<int> hostRefusedRates_;
     bool emulatorOnLine_ = false;
-    bool dead_ = false;
-    size_t truncateReply_ = SIZE_MAX;
     bool stopPending_ = false;  // a hardware breakpoint was hit by the instruction running
     bool unseenStop_ = false;   // the program stopped while no host listened
     uint8_t lastStopCode_ = 0;
 
-    std::deque<InFlight> toBoard_, toHost_;
-    Clock::time_point toBoardFree_{}, toHostFree_{};
-    Clock::time_point lastByte_{};
     std::vector<uint8_t> frame_;
     std::vector<uint8_t> lastReply_;
     int pendingRate_ = 0;

@@ -2,6 +2,7 @@
 // (probe, identify, rate change and its refusal), memory with the kernel's area guarded, I/O,
 // registers, the MMU both ways, breakpoints planted by the kernel and passed by the host for every
 // kind of instruction, run, stop, back step and function calls.
+#include <functional>
 #include <sstream>
 
 #include "tests/debugger/target/z180_session_fixture.h"
@@ -113,6 +114,29 @@ TEST_F(Z180Serial, MemoryAndIoReachTheBoardAndTheKernelIsGuarded) {
     EXPECT_EQ(board().cpuState().externalIo[0x80], 0x5C);
     EXPECT_FALSE(target->WriteInternalIO(0x20, 0x77));
     EXPECT_EQ(target->ReadInternalIO(0x20), 0x77);
+}
+
+TEST_F(Z180Serial, LostCorruptedAndDelayedBytesAreRecoveredByTheRetries) {
+    connect();
+    load(0x4000, {0x34, 0x12});
+    struct Case {
+        const char* what;
+        std::function<void(board::Z180Board&)> inject;
+    };
+    const Case cases[] = {
+        {"a lost byte of a reply", [](board::Z180Board& b) { b.dropToHost(3); }},
+        {"a corrupted check byte", [](board::Z180Board& b) { b.corruptToHost(4, 0x01); }},
+        {"a corrupted data byte", [](board::Z180Board& b) { b.corruptToHost(2, 0x80); }},
+        {"a slow board", [](board::Z180Board& b) { b.delayToHost(20); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.inject(board());
+        EXPECT_EQ(target->ReadWord(0x4000), 0x1234);
+        board().delayToHost(0);
+    }
+    EXPECT_TRUE(debugger->connected.load());
+    EXPECT_EQ(target->receiveErrors.load() + target->transmitErrors.load(), 0u);
 }
 
 TEST_F(Z180Serial, TheMmuRegistersAreThoseOfTheProgramsImage) {

@@ -1,0 +1,302 @@
+#include "outside/board/sim_line.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+#include "platform/base/environment.h"
+
+namespace board {
+
+namespace {
+
+constexpr size_t kTransmitQueue = 4096;
+
+}  // namespace
+
+uint16_t packetChecksum(const uint8_t* bytes, size_t count, uint16_t c) {
+    for (size_t i = 0; i < count; ++i) {
+        uint32_t t = 2u * c;
+        uint16_t next = static_cast<uint16_t>((t & 0xFF00) | ((t + bytes[i]) & 0x00FF));
+        if (c & 0x8000) next ^= 0xA097;
+        c = next;
+    }
+    return c;
+}
+
+uint32_t le32(const std::vector<uint8_t>& d, size_t at) {
+    uint32_t v = 0;
+    for (size_t i = 0; i < 4 && at + i < d.size(); ++i) v |= uint32_t{d[at + i]} << (8 * i);
+    return v;
+}
+
+uint16_t le16(const std::vector<uint8_t>& d, size_t at) {
+    return static_cast<uint16_t>((at < d.size() ? d[at] : 0) |
+                                 (at + 1 < d.size() ? d[at + 1] << 8 : 0));
+}
+
+// ---- the host's end ---------------------------------------------------------------------
+
+bool SimLinePort::setLine(int rate, bool) {
+    if (rate < 50 || rate > 921600 || line_->hostRefusesRate(rate))
+        return fail(EINVAL, "The rate " + std::to_string(rate) + " is not supported");
+    line_->hostSetRate(rate);
+    rate_ = rate;
+    return true;
+}
+
+int SimLinePort::read(void* buffer, size_t count) {
+    return line_->hostRead(static_cast<uint8_t*>(buffer), count, timeouts_);
+}
+
+bool SimLinePort::write(const void* data, size_t count) {
+    line_->hostWrite(static_cast<const uint8_t*>(data), count);
+    return true;
+}
+
+bool SimLinePort::purge(bool input, bool) {
+    if (input) line_->hostPurge();
+    return true;
+}
+
+bool SimLinePort::setDtr(bool on) {
+    line_->hostSetDtr(on);
+    return true;
+}
+
+bool SimLinePort::modemStatus(uint32_t& status) {
+    status = line_->hostModemStatus();
+    return true;
+}
+
+bool SimLinePort::sendBreak(int) {
+    line_->hostBreak();
+    return true;
+}
+
+// ---- the line ---------------------------------------------------------------------------
+
+SimLine::SimLine(int boardRate) : boardRate_(boardRate) {
+    if (auto text = platform::getEnvironment("ORVANE_SIM_SPEEDUP")) {
+        double f = std::atof(text->c_str());
+        if (f >= 1) speedup_ = f;
+    }
+}
+
+SimLine::~SimLine() = default;
+
+void SimLine::startBoard() {
+    thread_ = std::thread([this] { run(); });
+}
+
+void SimLine::stopBoard() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        quit_ = true;
+    }
+    changed_.notify_all();
+    if (thread_.joinable()) thread_.join();
+}
+
+void SimLine::setSpeedup(double factor) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    speedup_ = std::max(1.0, factor);
+}
+
+void SimLine::setHostRefusedRates(const std::set<int>& rates) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    hostRefusedRates_ = rates;
+}
+
+bool SimLine::hostRefusesRate(int rate) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return hostRefusedRates_.count(rate) != 0;
+}
+
+void SimLine::dropToHost(size_t index) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    hostFaults_[sentToHost_ + index] = 0;
+}
+
+void SimLine::corruptToHost(size_t index, uint8_t xorMask) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    hostFaults_[sentToHost_ + index] = xorMask;
+}
+
+void SimLine::dropToBoard(size_t index) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    boardDrops_.insert(sentToBoard_ + index);
+}
+
+void SimLine::delayToHost(uint32_t ms) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    hostDelayMs_ = ms;
+}
+
+void SimLine::truncateNextReply(size_t length) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    truncateReply_ = length;
+}
+
+void SimLine::setDead(bool dead) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    dead_ = dead;
+    if (!dead) deadAfter_ = UINT64_MAX;
+}
+
+void SimLine::stopAnsweringAfter(size_t bytes) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    deadAfter_ = sentToHost_ + bytes;
+}
+
+uint64_t SimLine::bytesToHost() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return sentToHost_;
+}
+
+uint64_t SimLine::bytesToBoard() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return sentToBoard_;
+}
+
+double SimLine::byteMicros(int rate) const {
+    if (rate <= 0) return 0;
+    return 10e6 / rate / speedup_;
+}
+
+bool SimLine::hostOpen() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (hostOpen_) return false;
+    hostOpen_ = true;
+    hostRate_ = 9600;
+    return true;
+}
+
+void SimLine::hostClose() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    hostOpen_ = false;
+    toHost_.clear();
+    hostClosed();
+}
+
+void SimLine::hostSetRate(int rate) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    hostRate_ = rate;
+}
+
+void SimLine::hostWrite(const uint8_t* data, size_t count) {
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (size_t i = 0; i < count; ++i) {
+            // The driver holds 4 KB on its way out; a longer write waits for the line, as a real
+            // port's does.
+            while (toBoard_.size() >= kTransmitQueue && !quit_) {
+                auto due = toBoard_.front().due;
+                if (due > Clock::now())
+                    changed_.wait_until(lock, due);
+                else
+                    changed_.wait_for(lock, std::chrono::milliseconds(1));
+            }
+            auto now = Clock::now();
+            uint64_t index = sentToBoard_++;
+            if (dead_ || boardDrops_.erase(index)) continue;
+            auto start = std::max(now, toBoardFree_);
+            auto due = start +
+                       std::chrono::nanoseconds(static_cast<int64_t>(1000 * byteMicros(hostRate_)));
+            toBoardFree_ = due;
+            toBoard_.push_back({data[i], due, hostRate_});
+        }
+    }
+    changed_.notify_all();
+}
+
+int SimLine::hostRead(uint8_t* out, size_t count, const platform::SerialTimeouts& timeouts) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    auto origin = Clock::now();
+    auto ms = [&](Clock::time_point t) {
+        return static_cast<uint64_t>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(t - origin).count());
+    };
+    platform::SerialReadTimer timer(timeouts, count, 0);
+    size_t got = 0;
+    while (true) {
+        auto now = Clock::now();
+        while (got < count && !toHost_.empty() && toHost_.front().due <= now) {
+            InFlight f = toHost_.front();
+            toHost_.pop_front();
+            if (f.rate != hostRate_) continue;  // garbled at the wrong rate
+            out[got++] = f.byte;
+            timer.byteArrived(ms(now));
+        }
+        int64_t wait = timer.remaining(got, ms(now));
+        if (wait == 0) break;
+        auto until = wait < 0 ? Clock::time_point::max() : now + std::chrono::milliseconds(wait);
+        if (!toHost_.empty()) until = std::min(until, toHost_.front().due);
+        if (until == Clock::time_point::max())
+            changed_.wait(lock);
+        else
+            changed_.wait_until(lock, until);
+    }
+    return static_cast<int>(got);
+}
+
+void SimLine::hostPurge() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto now = Clock::now();
+    while (!toHost_.empty() && toHost_.front().due <= now) toHost_.pop_front();
+}
+
+void SimLine::sendLocked(const Bytes& bytes) {
+    auto now = Clock::now();
+    for (uint8_t byte : bytes) {
+        uint64_t index = sentToHost_++;
+        if (index >= deadAfter_) dead_ = true;
+        if (dead_) continue;
+        auto fault = hostFaults_.find(index);
+        if (fault != hostFaults_.end()) {
+            uint8_t mask = fault->second;
+            hostFaults_.erase(fault);
+            if (mask == 0) continue;
+            byte ^= mask;
+        }
+        auto start = std::max(now + std::chrono::milliseconds(hostDelayMs_), toHostFree_);
+        auto due =
+            start + std::chrono::nanoseconds(static_cast<int64_t>(1000 * byteMicros(boardRate_)));
+        toHostFree_ = due;
+        toHost_.push_back({byte, due, boardRate_});
+    }
+    changed_.notify_all();
+}
+
+void SimLine::run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!quit_) {
+        auto now = Clock::now();
+        bool took = false;
+        while (!toBoard_.empty() && toBoard_.front().due <= now) {
+            InFlight f = toBoard_.front();
+            toBoard_.pop_front();
+            took = true;
+            if (f.rate != boardRate_) continue;
+            onByte(f.byte);
+            lastByte_ = now;
+        }
+        if (took) changed_.notify_all();
+        auto gap = std::chrono::milliseconds(400) + std::chrono::microseconds(static_cast<int64_t>(
+                                                        8 * byteMicros(std::max(boardRate_, 1))));
+        if (partialInput() && now - lastByte_ > gap) dropPartialInput();
+        if (programRuns()) {
+            runSlice();
+            lock.unlock();
+            std::this_thread::yield();
+            lock.lock();
+            continue;
+        }
+        auto until = now + std::chrono::milliseconds(100);
+        if (!toBoard_.empty()) until = std::min(until, toBoard_.front().due);
+        changed_.wait_until(lock, until);
+    }
+}
+
+}  // namespace board

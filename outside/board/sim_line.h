@@ -1,0 +1,145 @@
+#pragma once
+// The serial line of a simulated board, shared by the Rabbit and the Z180 boards: bytes that
+// take the time of 10 bits at the line rate (divided by the speed-up), a byte sent at another
+// rate than the receiver's lost, a transmit queue of 4 KB on the host's side, injected faults,
+// and the board's thread that takes the bytes due and runs the program between them. The host
+// reaches a board through SimLinePort, the serial device of "sim:" names.
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "platform/base/serial_port.h"
+
+namespace board {
+
+// The debug kernel's packet check and the little-endian fields of its requests (a field past the
+// end reads 0).
+uint16_t packetChecksum(const uint8_t* bytes, size_t count, uint16_t c = 0);
+uint32_t le32(const std::vector<uint8_t>& d, size_t at);
+inline uint32_t le24(const std::vector<uint8_t>& d, size_t at) { return le32(d, at) & 0xFFFFFF; }
+uint16_t le16(const std::vector<uint8_t>& d, size_t at);
+
+class SimLine {
+public:
+    SimLine(const SimLine&) = delete;
+    SimLine& operator=(const SimLine&) = delete;
+
+    // Line time divided by this factor (1 real time); ORVANE_SIM_SPEEDUP sets the default.
+    void setSpeedup(double factor);
+    // Rates the host's port cannot take (an adapter without them).
+    void setHostRefusedRates(const std::set<int>& rates);
+    bool hostRefusesRate(int rate) const;
+
+    // Faults. Counts are of bytes from now on in that direction.
+    void dropToHost(size_t index);                      // the byte is lost
+    void corruptToHost(size_t index, uint8_t xorMask);  // the byte arrives with bits flipped
+    void dropToBoard(size_t index);
+    void delayToHost(uint32_t ms);  // every byte to the host from now on comes this much later
+    void truncateNextReply(size_t length);  // the next reply carries at most this many data bytes
+    void setDead(bool dead);                // the line carries nothing either way
+    void stopAnsweringAfter(size_t bytes);  // goes dead after sending this many more bytes
+    // Counts of what the line carried.
+    uint64_t bytesToHost() const;
+    uint64_t bytesToBoard() const;
+
+    // The host's end, called by the port with mutex_ not held.
+    bool hostOpen();
+    void hostClose();
+    void hostSetRate(int rate);
+    void hostWrite(const uint8_t* data, size_t count);
+    int hostRead(uint8_t* out, size_t count, const platform::SerialTimeouts& timeouts);
+    void hostPurge();
+    virtual void hostSetDtr(bool) {}
+    virtual void hostBreak() {}
+    virtual uint32_t hostModemStatus() const = 0;
+
+protected:
+    using Clock = std::chrono::steady_clock;
+    using Bytes = std::vector<uint8_t>;
+
+    // The board's line starts at this rate.
+    explicit SimLine(int boardRate);
+    virtual ~SimLine();
+    // The board's thread, started once the board is set up and ended before it goes.
+    void startBoard();
+    void stopBoard();
+
+    // Board side, mutex_ held.
+    void sendLocked(const Bytes& bytes);
+    double byteMicros(int rate) const;
+    // What the board does with a byte from the host.
+    virtual void onByte(uint8_t byte) = 0;
+    // Input that stopped half-way (a packet, a block) is dropped after a silence of 400 ms and
+    // 8 bytes' time: the host sends it again.
+    virtual bool partialInput() const = 0;
+    virtual void dropPartialInput() = 0;
+    // While the program runs, the thread runs it in slices between the bytes.
+    virtual bool programRuns() const = 0;
+    virtual void runSlice() = 0;
+    // The host closed the port.
+    virtual void hostClosed() {}
+
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    bool quit_ = false;
+    double speedup_ = 1;
+    int boardRate_;
+    int hostRate_ = 0;
+    bool hostOpen_ = false;
+    bool dead_ = false;
+    size_t truncateReply_ = SIZE_MAX;
+    Clock::time_point lastByte_{};
+
+private:
+    struct InFlight {
+        uint8_t byte;
+        Clock::time_point due;
+        int rate;
+    };
+    void run();
+
+    std::thread thread_;
+    std::set<int> hostRefusedRates_;
+    std::deque<InFlight> toBoard_, toHost_;
+    Clock::time_point toBoardFree_{}, toHostFree_{};
+    uint64_t sentToHost_ = 0, sentToBoard_ = 0;
+    std::map<uint64_t, uint8_t> hostFaults_;  // index -> xor (0: drop)
+    std::set<uint64_t> boardDrops_;
+    uint32_t hostDelayMs_ = 0;
+    uint64_t deadAfter_ = UINT64_MAX;
+};
+
+// The host's end of a board's line, as a serial device.
+class SimLinePort final : public platform::SerialDevice {
+public:
+    explicit SimLinePort(std::shared_ptr<SimLine> line) : line_(std::move(line)) {}
+    ~SimLinePort() override { line_->hostClose(); }
+
+    bool setLine(int rate, bool) override;
+    int rate() const override { return rate_; }
+    void setTimeouts(const platform::SerialTimeouts& t) override { timeouts_ = t; }
+    platform::SerialTimeouts timeouts() const override { return timeouts_; }
+    int read(void* buffer, size_t count) override;
+    bool write(const void* data, size_t count) override;
+    bool purge(bool input, bool) override;
+    bool setDtr(bool on) override;
+    bool setRts(bool) override { return true; }
+    bool modemStatus(uint32_t& status) override;
+    bool sendBreak(int) override;
+    bool hasModemLines() const override { return true; }
+    uint32_t queueSize() const override { return 4096; }
+
+private:
+    std::shared_ptr<SimLine> line_;
+    platform::SerialTimeouts timeouts_;
+    int rate_ = 0;
+};
+
+}  // namespace board
