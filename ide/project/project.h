@@ -16,10 +16,14 @@
 #include <iosfwd>
 #include <list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace project {
+
+class BuildFormHost;
+class BuildFormModel;
 
 // Images of the project tree.
 enum ItemImage : int {
@@ -87,6 +91,23 @@ public:
                               Buttons buttons) = 0;
     // The Save as dialog ("Save project as", filter "*.prj"); false when cancelled.
     virtual bool AskSavePath(const std::string& title, std::string& path) = 0;
+
+    // What a build needs of the windows; by default nothing is shown or asked.
+    // Saves every modified editor; true when one was saved.
+    virtual bool SaveAllEditors() { return false; }
+    // Every editor reads its file again when it changed on disk.
+    virtual void EditorResynch() {}
+    virtual void UpdateEditors() {}
+    // A build step changed the item: make it visible in the tree and repaint it.
+    virtual void ShowItem(ProjectItem& item) { (void)item; }
+    // A missing output folder: asks whether to create it; true when it exists afterwards.
+    // Without a window it is created.
+    virtual bool CheckFolder(const std::string& folder);
+    virtual bool MainWindowHasFocus() { return false; }
+    // The Properties window follows the selected item after a build.
+    virtual void RefreshProperties(bool force) { (void)force; }
+    // The skin of a new build window; none: the window's model runs alone.
+    virtual BuildFormHost* CreateBuildWindow() { return nullptr; }
 
     // The debugger's board configuration for a linked project that was read.
     virtual void SetProjectBoardID(std::uint32_t /*id*/, const std::string& /*folder*/) {}
@@ -249,6 +270,44 @@ public:
     // The window's own records, which the wizard changes in place.
     void GetOptionRecords(FDX*& asmRecord, FDX*& cRecord, linkFDX*& linkRecord);
 
+    // Build driver (build_driver.cpp). Make, Build and the all-models commands leave their
+    // result in lastResult; all: with Shift, inactive models too.
+    void Make(bool loadAfterLink);
+    void Build();
+    void MakeAllModels(bool all = false);
+    void BuildAllModels(bool all = false);
+    // The Compile command on the selected item, whatever its state.
+    bool BuildFile();
+    BuildResult StartBuild(bool rebuild, bool loadAfterLink, int modelOrdinal, bool multiModel);
+    BuildResult MakeModel(bool multiModel, int modelOrdinal, bool loadAfterLink);
+    void ShowBuildWindow(bool multiModel, int modelOrdinal);
+    // The user closed the build window.
+    void CloseBuildWindow();
+    void CleanAll(bool allModels);
+    bool DeleteOutputs(ProjectGroup& group, ProjectItem& item);
+    // The per-item steps: false stops the phase.
+    bool AssembleFile(ProjectGroup& group, ProjectItem& item, bool force);
+    bool CompileFile(ProjectGroup& group, ProjectItem& item, bool force);
+    void AssembleCompilerOutput(const std::string& objectPath, int& result, const FDX& item);
+    // Takes (load) or releases a reference to the compiler and assembler libraries of
+    // 'folder' (empty: the program folder) and remembers their paths.
+    void BindTools(bool load, const std::string& folder = "");
+
+    // Link and librarian steps (build_link.cpp). LinkModel and RunLibrarian: true unless STOP
+    // was pressed.
+    bool LinkModel(bool showBuildWindow, bool loadAfterLink);
+    bool RunLibrarian();
+    // Every module is located.
+    bool LocateCheck();
+    // Fills librarianObjects from the tree.
+    void BuildLibraryList();
+    // " +" and a quoted object or library path for each item.
+    std::string librarianObjects;
+
+    BuildResult lastResult = kBuildUpToDate;
+    // The build window, created by the first build and kept until the user closes it.
+    std::shared_ptr<BuildFormModel> buildWindow;
+
     // Project file. WriteProject and SaveAs: true on failure or cancel; the session file is
     // written first. ReadProject: 0 read whole, 1 refused (readError says why; the file is then
     // never written over except through Save as), -1 cancelled.
@@ -272,6 +331,28 @@ public:
     static std::string Format(const char* format, const std::string& argument);
 
 private:
+    void RunSingleBuild(bool rebuild, bool loadAfterLink);
+    void RunAllModels(bool rebuild, bool all);
+    // One phase: the group's items on a worker while this thread keeps the build window
+    // answering; false when a step asked to stop.
+    bool RunPhase(ProjectGroup& group,
+                  bool (ProjectForm::*step)(ProjectGroup&, ProjectItem&, bool));
+    // The first steps of an item: the step's result when nothing more is to be done for it.
+    std::optional<bool> BeginItem(ProjectItem& item, bool force);
+    // A step that cannot run the tool: the item stays marked and the error is counted.
+    void FailItem(FDX& record);
+    // A step whose tool library is not bound: the item fails and the phase stops.
+    bool MissingTool(FDX& record, const std::string& message);
+    // The last step of an item: false when STOP was pressed.
+    bool EndItem();
+    // A tool ran over the item: its image and state, what is left to build, then EndItem.
+    bool ItemBuilt(ProjectItem& item, int result, std::int32_t& toBuild);
+    std::function<bool(const std::string&)> FolderCheck();
+    CommandContext ToolContext();
+    // The current model, or -1 when none (or no valid one) is selected.
+    int SelectedModel() const;
+    // A step stopped its phase because a tool library is missing: an error, not an abort.
+    bool toolMissing = false;
     bool writeProjectFile();
     int refuseRead(const std::string& reason);
     ProjectHost* host = nullptr;

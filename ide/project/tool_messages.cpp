@@ -170,6 +170,8 @@ void ToolMessageSink::ResetCounts() {
     state().warnings = 0;
 }
 
+void ToolMessageSink::AddError() { ++state().errors; }
+
 void ToolMessageSink::RemoveBySeverity(bool texts) {
     const std::uint32_t severity = texts ? SeverityText : SeverityWarning;
     for (auto& message : state().messages) {

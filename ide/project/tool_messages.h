@@ -65,6 +65,8 @@ public:
     static void Clear();
     static void SetCurrentItem(const FDX* item, int model);
     static void ResetCounts();
+    // A failure that no tool reports (a missing tool, bad switches, a refused link).
+    static void AddError();
     static void RemoveBySeverity(bool texts);
     static void AttachEditor(CVMEditor* editor);
     static void OnBookmark(Bookmark* bookmark, int event);
