@@ -370,7 +370,10 @@ void Editor::setSomeModified(bool on) {
 void Editor::RefreshStatus() {
     bool modified = engine_->isModified();
     bool readOnly = engine_->options & kReadOnly;
-    if (!statusForce_ && modified && autoSaveMilliseconds > 0 && filePath_ != "Untitled")
+    // The countdown runs from the first change not yet in a copy: restarting it at every key
+    // would put the copy off for as long as the user keeps typing.
+    if (!statusForce_ && modified && autoSaveMilliseconds > 0 && filePath_ != "Untitled" &&
+        !autoSave_.IsRunning())
         autoSave_.Start(autoSaveMilliseconds, 1);
     int canUndo = 0, canRedo = 0;
     if (engine_->store()) engine_->store()->getUndoState(&canUndo, &canRedo);

@@ -188,6 +188,32 @@ TEST_F(EditorWindow, AutoSaveWritesTheRecoveryCopyAndNoRemovesIt) {
     Editor::autoSaveMilliseconds = 5 * 60000;
 }
 
+// Someone who types without a pause for longer than the interval still gets a copy: the
+// countdown runs from the first unsaved change, not from the last key.
+TEST_F(EditorWindow, AutoSaveKeepsItsIntervalWhileTyping) {
+    std::string p = source("busy.c", "start\n");
+    Editor* e = open(p);
+    ASSERT_NE(e, nullptr);
+    Editor::autoSaveMilliseconds = 150;
+    const auto begin = std::chrono::steady_clock::now();
+    int typed = 0;
+    // Keys come much faster than the interval, for several intervals.
+    while (std::chrono::steady_clock::now() - begin < std::chrono::milliseconds(900)) {
+        e->Character('k');
+        ++typed;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        wtesting::ProcessEvents();
+    }
+    Editor::autoSaveMilliseconds = 5 * 60000;
+    ASSERT_TRUE(std::filesystem::exists(p + "~~"));
+    std::string copy = slurp(p + "~~");
+    // Some of the text typed so far, as it was at a tick.
+    EXPECT_GT(copy.size(), std::string("start\n").size());
+    EXPECT_LE(copy.size(), std::string("start\n").size() + std::size_t(typed));
+    EXPECT_EQ(copy, std::string(copy.size() - 6, 'k') + "start\n");
+    EXPECT_EQ(slurp(p), "start\n");
+}
+
 TEST_F(EditorWindow, ReopeningOffersTheRecoveredText) {
     std::string p = source("again.c", "disk\n");
     source("again.c~~", "typed before the crash\ndisk\n");
