@@ -113,11 +113,6 @@ void IdeProjectHost::FlashProgram(const std::string& program) {
     if (Debugger* debugger = Debugger::GetDebugger()) debugger->Flash(program, false);
 }
 
-bool IdeProjectHost::DebuggerKernelAnswers() {
-    Debugger* debugger = Debugger::GetDebugger();
-    return debugger != nullptr && debugger->connected.load();
-}
-
 std::uint32_t IdeProjectHost::DebuggerBoardID() {
     Debugger* debugger = Debugger::GetDebugger();
     return debugger != nullptr ? debugger->boardID : 0;

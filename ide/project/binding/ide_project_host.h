@@ -30,7 +30,6 @@ public:
     // The program through the debugger library: Debugger::Load and Debugger::Flash.
     void LoadProgram(const std::string& program, int kind) override;
     void FlashProgram(const std::string& program) override;
-    bool DebuggerKernelAnswers() override;
     std::uint32_t DebuggerBoardID() override;
     void Beep() override;
 

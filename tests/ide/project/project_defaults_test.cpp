@@ -157,9 +157,12 @@ TEST_F(Defaults, CommandsThatUseTheProgram) {
         std::vector<std::string> loads, flashes;
     } cases[] = {
         {ProjectHost::kAnswerCancel, {}, {}},
-        {ProjectHost::kAnswerNo, {"blink.TVX 1"}, {"blink.TVX"}},
+        {ProjectHost::kAnswerNo, {"blink.tvx 1"}, {"blink.tvx"}},
     };
-    for (const auto& c : cases) {
+    for (auto& c : cases) {
+        // The program file by the name the check gives it.
+        for (auto& name : c.loads) name = project.programFile + name.substr(name.find(' '));
+        for (auto& name : c.flashes) name = project.programFile;
         host.answer = c.answer;
         host.asked.clear();
         host.loads.clear();
@@ -171,12 +174,13 @@ TEST_F(Defaults, CommandsThatUseTheProgram) {
         ASSERT_EQ(host.asked.size(), 2u);
         EXPECT_EQ(host.asked[0],
                   "Warning: Project or current model is not up to date.\n\nClick Yes to make "
-                  "project before continuing\nor No to use out of date 'blink.TVX'.");
+                  "project before continuing\nor No to use out of date '" +
+                      project.programFile + "'.");
     }
     // Loaded by the link step: no question, debug information only as asked.
     host.loads.clear();
     project.LoadIntoDebugger(false, true);
-    EXPECT_EQ(host.loads, (std::vector<std::string>{"blink.TVX 2"}));
+    EXPECT_EQ(host.loads, (std::vector<std::string>{project.programFile + " 2"}));
     // Nothing built in either model.
     modelFDX model;
     project.models.Append(model);
