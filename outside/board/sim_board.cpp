@@ -108,6 +108,7 @@ void SimBoard::install() {
 }
 
 SimBoard::SimBoard(Cpu cpu) : SimLine(0), cpu_(cpu) {
+    maxResends_ = 3;
     cpuState_.model = cpu == Cpu::Rabbit2000  ? RabbitCpu::Model::Rabbit2000
                       : rabbit4k()            ? RabbitCpu::Model::Rabbit4000
                                               : RabbitCpu::Model::Rabbit3000A;
@@ -381,64 +382,15 @@ void SimBoard::loaderByte(uint8_t byte) {
 }
 
 void SimBoard::kernelByte(uint8_t byte) {
-    if (rawWrite_) {
-        rawData_.push_back(byte);
-        if (rawData_.size() >= rawCount_) finishRawWrite();
-        return;
-    }
+    if (rawByte(byte)) return;
     if (frame_.empty()) {
-        if (!lastReply_.empty()) {
-            if (byte == 0x06) {
-                lastReply_.clear();
-                if (pendingRate_) boardRate_ = pendingRate_, pendingRate_ = 0;
-                return;
-            }
-            if (byte == 0x15) {
-                if (++replyResends_ <= 3) sendLocked(lastReply_);
-                return;
-            }
-            lastReply_.clear();
-        }
-        if (byte == 0x00 || byte == 0x06 || byte == 0x15) return;
+        if (answerByte(byte)) return;
         if (byte == 0x55) {
             sendLocked({0xAA});
             return;
         }
     }
-    frame_.push_back(byte);
-    if (frame_.size() < 2 || frame_.size() < size_t{frame_[1]} + 4u) return;
-    Bytes f;
-    f.swap(frame_);
-    uint16_t got = static_cast<uint16_t>(f[f.size() - 2] | f[f.size() - 1] << 8);
-    if (packetChecksum(f.data(), f.size() - 2) != got || nakNext_) {
-        nakNext_ = false;
-        sendLocked({0x15});
-        return;
-    }
-    sendLocked({0x06});
-    packet(f[0], Bytes(f.begin() + 2, f.end() - 2));
-}
-
-void SimBoard::sendFrame(uint8_t code, const Bytes& data) {
-    Bytes f{code, static_cast<uint8_t>(data.size())};
-    f.insert(f.end(), data.begin(), data.end());
-    uint16_t c = packetChecksum(f.data(), f.size());
-    f.push_back(static_cast<uint8_t>(c));
-    f.push_back(static_cast<uint8_t>(c >> 8));
-    sendLocked(f);
-    lastReply_ = f;
-    replyResends_ = 0;
-}
-
-void SimBoard::reply(uint8_t code, const Bytes& data) {
-    if (truncateReply_ < data.size()) {
-        Bytes shorter(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(truncateReply_));
-        truncateReply_ = SIZE_MAX;
-        sendFrame(code, shorter);
-        return;
-    }
-    truncateReply_ = SIZE_MAX;
-    sendFrame(code, data);
+    frameByte(byte);
 }
 
 bool SimBoard::guardedWrite(uint32_t address, uint8_t value) {
@@ -531,11 +483,7 @@ void SimBoard::packet(uint8_t code, const Bytes& d) {
             block.push_back(static_cast<uint8_t>(check >> 8));
             sendLocked(block);
         } else if (op == 1 && count > 0) {
-            rawWrite_ = true;
-            rawAddress_ = address;
-            rawCount_ = std::min<uint32_t>(count, 0x10000);
-            rawCheck_ = le16(d, 9);
-            rawData_.clear();
+            startRawWrite(address, std::min<uint32_t>(count, 0x10000), le16(d, 9));
         } else if (op == 2) {
             uint8_t value = d.size() > 9 ? d[9] : 0;
             for (uint32_t i = 0; i < count && address + i <= addressMask(); ++i)
@@ -616,17 +564,6 @@ void SimBoard::packet(uint8_t code, const Bytes& d) {
     case 0x3E: c.writeInternalIo(le16(d, 0), d.size() > 2 ? d[2] : 0); break;
     default: break;
     }
-}
-
-void SimBoard::finishRawWrite() {
-    rawWrite_ = false;
-    if (packetChecksum(rawData_.data(), rawData_.size()) != rawCheck_) {
-        sendLocked({0x15});
-        return;
-    }
-    for (size_t i = 0; i < rawData_.size(); ++i)
-        guardedWrite(rawAddress_ + static_cast<uint32_t>(i), rawData_[i]);
-    sendLocked({0x06});
 }
 
 void SimBoard::runSlice() {

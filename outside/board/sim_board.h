@@ -141,10 +141,8 @@ private:
     void bootstrapByte(uint8_t byte);
     void loaderByte(uint8_t byte);
     void kernelByte(uint8_t byte);
-    void packet(uint8_t code, const Bytes& data);
-    void reply(uint8_t code, const Bytes& data);
-    void sendFrame(uint8_t code, const Bytes& data);
-    void finishRawWrite();
+    void packet(uint8_t code, const Bytes& data) override;
+    bool storeByte(uint32_t address, uint8_t value) override { return guardedWrite(address, value); }
     void stop(uint8_t code);
     bool guardedWrite(uint32_t address, uint8_t value);
     uint32_t addressMask() const { return cpuState_.addressMask(); }
@@ -170,23 +168,11 @@ private:
     int processorId_ = -1, processorRevision_ = 1;
     uint16_t boardId_ = 0;
     bool emulator_ = false;
-    bool nakNext_ = false;
 
     // Receiving.
-    Bytes frame_;  // bytes of the packet being received
     Bytes bootTriplet_;
     size_t loaderPages_ = 0;
     Bytes kernelBytes_;
-    // A reply waiting for the host's ACK.
-    Bytes lastReply_;
-    int replyResends_ = 0;
-    // A raw block write in progress.
-    bool rawWrite_ = false;
-    uint32_t rawAddress_ = 0;
-    size_t rawCount_ = 0;
-    uint16_t rawCheck_ = 0;
-    Bytes rawData_;
-    int pendingRate_ = 0;  // switched to once the host acknowledges the rate reply
 
     std::set<uint32_t> planted_;
     int guarded_ = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -267,6 +268,81 @@ void SimLine::sendLocked(const Bytes& bytes) {
         toHost_.push_back({byte, due, boardRate_});
     }
     changed_.notify_all();
+}
+
+bool SimLine::answerByte(uint8_t byte) {
+    if (!lastReply_.empty()) {
+        if (byte == 0x06) {
+            lastReply_.clear();
+            if (pendingRate_) boardRate_ = pendingRate_, pendingRate_ = 0;
+            return true;
+        }
+        if (byte == 0x15) {
+            if (++replyResends_ <= maxResends_) sendLocked(lastReply_);
+            return true;
+        }
+        lastReply_.clear();
+    }
+    return byte == 0x00 || byte == 0x06 || byte == 0x15;
+}
+
+void SimLine::frameByte(uint8_t byte) {
+    frame_.push_back(byte);
+    if (frame_.size() < 2 || frame_.size() < size_t{frame_[1]} + 4u) return;
+    Bytes f;
+    f.swap(frame_);
+    uint16_t got = static_cast<uint16_t>(f[f.size() - 2] | f[f.size() - 1] << 8);
+    if (packetChecksum(f.data(), f.size() - 2) != got || nakNext_) {
+        nakNext_ = false;
+        sendLocked({0x15});
+        return;
+    }
+    sendLocked({0x06});
+    packet(f[0], Bytes(f.begin() + 2, f.end() - 2));
+}
+
+void SimLine::sendFrame(uint8_t code, const Bytes& data) {
+    Bytes f{code, static_cast<uint8_t>(data.size())};
+    f.insert(f.end(), data.begin(), data.end());
+    uint16_t c = packetChecksum(f.data(), f.size());
+    f.push_back(static_cast<uint8_t>(c));
+    f.push_back(static_cast<uint8_t>(c >> 8));
+    sendLocked(f);
+    lastReply_ = f;
+    replyResends_ = 0;
+}
+
+void SimLine::reply(uint8_t code, const Bytes& data) {
+    Bytes body = data;
+    if (truncateReply_ < body.size()) body.resize(truncateReply_);
+    truncateReply_ = SIZE_MAX;
+    sendFrame(code, body);
+}
+
+void SimLine::startRawWrite(uint32_t address, size_t count, uint16_t check) {
+    rawWrite_ = true;
+    rawAddress_ = address;
+    rawCount_ = count;
+    rawCheck_ = check;
+    rawData_.clear();
+}
+
+bool SimLine::rawByte(uint8_t byte) {
+    if (!rawWrite_) return false;
+    rawData_.push_back(byte);
+    if (rawData_.size() >= rawCount_) finishRawWrite();
+    return true;
+}
+
+void SimLine::finishRawWrite() {
+    rawWrite_ = false;
+    if (packetChecksum(rawData_.data(), rawData_.size()) != rawCheck_) {
+        sendLocked({0x15});
+        return;
+    }
+    for (size_t i = 0; i < rawData_.size(); ++i)
+        storeByte(rawAddress_ + static_cast<uint32_t>(i), rawData_[i]);
+    sendLocked({0x06});
 }
 
 void SimLine::run() {

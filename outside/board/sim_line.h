@@ -86,6 +86,23 @@ protected:
     // The host closed the port.
     virtual void hostClosed() {}
 
+    // The debug kernel's framing, mutex_ held. A byte between packets: the host's ACK of the
+    // last reply (which moves to a rate agreed on), its NAK (the reply again, at most
+    // `maxResends_` times) or a stray 0x00, ACK or NAK; true when taken.
+    bool answerByte(uint8_t byte);
+    // A byte of the packet being received; a whole one is acknowledged and goes to packet(), a
+    // bad one (or the one after nakNext_) is answered NAK.
+    void frameByte(uint8_t byte);
+    virtual void packet(uint8_t code, const Bytes& data) = 0;
+    // A reply (cut by truncateNextReply) and a frame as it stands; the host's ACK ends it.
+    void reply(uint8_t code, const Bytes& data);
+    void sendFrame(uint8_t code, const Bytes& data);
+    // The raw data of a block write: its bytes go to storeByte once all came with the right
+    // check; true when the byte was one of them.
+    void startRawWrite(uint32_t address, size_t count, uint16_t check);
+    bool rawByte(uint8_t byte);
+    virtual bool storeByte(uint32_t address, uint8_t value) = 0;
+
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     bool quit_ = false;
@@ -96,8 +113,17 @@ protected:
     bool dead_ = false;
     size_t truncateReply_ = SIZE_MAX;
     Clock::time_point lastByte_{};
+    Bytes frame_;      // the packet being received
+    Bytes lastReply_;  // waiting for the host's ACK
+    int replyResends_ = 0;
+    int maxResends_ = INT32_MAX;
+    int pendingRate_ = 0;  // switched to once the host acknowledges the rate reply
+    bool nakNext_ = false;
+    bool rawWrite_ = false;
 
 private:
+    void finishRawWrite();
+
     struct InFlight {
         uint8_t byte;
         Clock::time_point due;
@@ -114,6 +140,10 @@ private:
     std::set<uint64_t> boardDrops_;
     uint32_t hostDelayMs_ = 0;
     uint64_t deadAfter_ = UINT64_MAX;
+    uint32_t rawAddress_ = 0;
+    size_t rawCount_ = 0;
+    uint16_t rawCheck_ = 0;
+    Bytes rawData_;
 };
 
 // The host's end of a board's line, as a serial device.

@@ -304,25 +304,9 @@ void Z180Board::onByte(uint8_t byte) {
         if (byte == 0x00) stop(0);
         return;
     }
-    if (rawWrite_) {
-        rawData_.push_back(byte);
-        if (rawData_.size() >= rawCount_) finishRawWrite();
-        return;
-    }
+    if (rawByte(byte)) return;
     if (frame_.empty()) {
-        if (!lastReply_.empty()) {
-            if (byte == 0x06) {
-                lastReply_.clear();
-                if (pendingRate_) boardRate_ = pendingRate_, pendingRate_ = 0;
-                return;
-            }
-            if (byte == 0x15) {
-                sendLocked(lastReply_);
-                return;
-            }
-            lastReply_.clear();
-        }
-        if (byte == 0x00 || byte == 0x06 || byte == 0x15) return;
+        if (answerByte(byte)) return;
         if (byte == 0x55 && !ice()) {
             if (unseenStop_) {
                 unseenStop_ = false;
@@ -336,34 +320,6 @@ void Z180Board::onByte(uint8_t byte) {
         }
     }
     frameByte(byte);
-}
-
-void Z180Board::frameByte(uint8_t byte) {
-    frame_.push_back(byte);
-    if (frame_.size() < 2 || frame_.size() < size_t{frame_[1]} + 4u) return;
-    Bytes f;
-    f.swap(frame_);
-    uint16_t got = static_cast<uint16_t>(f[f.size() - 2] | f[f.size() - 1] << 8);
-    if (packetChecksum(f.data(), f.size() - 2) != got) {
-        sendLocked({0x15});
-        return;
-    }
-    sendLocked({0x06});
-    packets_.push_back(f[0]);
-    packet(f[0], Bytes(f.begin() + 2, f.end() - 2));
-}
-
-void Z180Board::reply(uint8_t code, const Bytes& data) {
-    Bytes body = data;
-    if (truncateReply_ < body.size()) body.resize(truncateReply_);
-    truncateReply_ = SIZE_MAX;
-    Bytes f{code, static_cast<uint8_t>(body.size())};
-    f.insert(f.end(), body.begin(), body.end());
-    uint16_t c = packetChecksum(f.data(), f.size());
-    f.push_back(static_cast<uint8_t>(c));
-    f.push_back(static_cast<uint8_t>(c >> 8));
-    sendLocked(f);
-    lastReply_ = f;
 }
 
 bool Z180Board::kernelWrite(uint32_t address, uint8_t value) {
@@ -439,6 +395,7 @@ Bytes Z180Board::callFunction(const Bytes& d) {
 }
 
 void Z180Board::packet(uint8_t code, const Bytes& d) {
+    packets_.push_back(code);
     if (commonPacket(code, d)) return;
     if (ice())
         icePacket(code, d);
@@ -461,11 +418,7 @@ bool Z180Board::commonPacket(uint8_t code, const Bytes& d) {
             block.push_back(static_cast<uint8_t>(check >> 8));
             sendLocked(block);
         } else if (op == 1 && count > 0) {
-            rawWrite_ = true;
-            rawAddress_ = address;
-            rawCount_ = std::min<uint32_t>(count, 0x10000);
-            rawCheck_ = le16(d, 9);
-            rawData_.clear();
+            startRawWrite(address, std::min<uint32_t>(count, 0x10000), le16(d, 9));
         } else if (op == 2) {
             uint8_t value = d.size() > 9 ? d[9] : 0;
             for (uint32_t i = 0; i < count && address + i < 0x100000; ++i)
@@ -659,17 +612,6 @@ void Z180Board::finishDownload() {
                       download_[10] == wanted;
     reply('O', {});
     lastReply_.clear();
-}
-
-void Z180Board::finishRawWrite() {
-    rawWrite_ = false;
-    if (packetChecksum(rawData_.data(), rawData_.size()) != rawCheck_) {
-        sendLocked({0x15});
-        return;
-    }
-    for (size_t i = 0; i < rawData_.size(); ++i)
-        kernelWrite(rawAddress_ + static_cast<uint32_t>(i), rawData_[i]);
-    sendLocked({0x06});
 }
 
 void Z180Board::runSlice() {

@@ -115,13 +115,11 @@ private:
     bool partialInput() const override;
     void dropPartialInput() override;
     bool programRuns() const override;
-    void frameByte(uint8_t byte);
-    void packet(uint8_t code, const std::vector<uint8_t>& data);
+    void packet(uint8_t code, const std::vector<uint8_t>& data) override;
+    bool storeByte(uint32_t address, uint8_t value) override { return kernelWrite(address, value); }
     void kernelPacket(uint8_t code, const std::vector<uint8_t>& data);
     void icePacket(uint8_t code, const std::vector<uint8_t>& data);
     bool commonPacket(uint8_t code, const std::vector<uint8_t>& data);
-    void reply(uint8_t code, const std::vector<uint8_t>& data);
-    void finishRawWrite();
     void finishDownload();
     void runSlice() override;
     void stop(uint8_t code);
@@ -141,14 +139,6 @@ private:
     bool unseenStop_ = false;   // the program stopped while no host listened
     uint8_t lastStopCode_ = 0;
 
-    std::vector<uint8_t> frame_;
-    std::vector<uint8_t> lastReply_;
-    int pendingRate_ = 0;
-    bool rawWrite_ = false;
-    uint32_t rawAddress_ = 0;
-    size_t rawCount_ = 0;
-    uint16_t rawCheck_ = 0;
-    std::vector<uint8_t> rawData_;
 
     // The kernel's planted breakpoints (physical address -> replaced byte).
     std::map<uint32_t, uint8_t> planted_;
