@@ -141,6 +141,9 @@ struct EngineDefaults {
     unsigned char paragraphEnd = 0xFF;
 };
 EngineDefaults& engineDefaults();
+// Gives the calling thread defaults of its own (null: the library's again): a worker thread
+// reads a copy while the user-interface thread may change the library's.
+void setThreadEngineDefaults(EngineDefaults* defaults);
 
 // Find options word bits and the find record exchanged with the find dialog.
 enum FindOption : std::uint32_t {

@@ -4,10 +4,17 @@
 
 #include "editor/engine.h"
 
+namespace {
+thread_local EngineDefaults* threadDefaults = nullptr;
+}  // namespace
+
 EngineDefaults& engineDefaults() {
+    if (threadDefaults) return *threadDefaults;
     static EngineDefaults defaults;
     return defaults;
 }
+
+void setThreadEngineDefaults(EngineDefaults* defaults) { threadDefaults = defaults; }
 
 int editorInsertMode() { return engineDefaults().insertMode; }
 

@@ -268,6 +268,12 @@ int CVMEditor::ReadBlock(const char* file) {
 int CVMEditor::writeText(long first, long last, const std::string& name, bool whole,
                          bool recordTime, bool backup, bool recovery) {
     std::string target = platform::resolvedPath(name);
+    // Renaming over a file needs only the folder's permission: a file this user may not write is
+    // still not replaced.
+    if (platform::isReadOnlyFile(target)) {
+        editorMessage(kMsgWriteError, name.c_str());
+        return 0;
+    }
     platform::SafeFileWriter writer;
     if (!writer.begin(target)) {
         editorMessage(kMsgCreateError, name.c_str());

@@ -43,6 +43,7 @@ bool FindInFilesSearch::Start(const std::string& text, bool caseSensitive, bool 
     if (text.empty() || !setFindField(r.findText, text)) return false;
     r.options = (caseSensitive ? int(kFindMatchCase) : 0) | (wholeWord ? int(kFindWholeWords) : 0);
     record_ = r;
+    defaults_ = engineDefaults();
     multiple_ = multiple;
     files_ = projectFiles;
     for (std::string& f : ExpandWhere(where)) files_.push_back(std::move(f));
@@ -56,6 +57,7 @@ bool FindInFilesSearch::Start(const std::string& text, bool caseSensitive, bool 
     total_ = int(files_.size());
     return thread_.Start([this] {
         setThreadMessagesSilent(true);
+        setThreadEngineDefaults(&defaults_);
         int sum = 0;
         for (const std::string& f : files_) {
             if (stop_) break;

@@ -1,7 +1,8 @@
 #pragma once
 // The search behind the find-in-files window: a worker thread reads each file into a temporary
 // engine and lists the hits. The worker has search settings of its own, so the editors' find
-// on the user-interface thread never sees or changes them; results and progress are guarded.
+// on the user-interface thread never sees or changes them, and a copy of the engine defaults;
+// results and progress are guarded.
 #include <atomic>
 #include <mutex>
 #include <string>
@@ -38,6 +39,7 @@ public:
 private:
     int searchFile(const std::string& path);
     FindRecord record_{};
+    EngineDefaults defaults_;
     bool multiple_ = false;
     std::vector<std::string> files_;
     platform::WThread thread_;

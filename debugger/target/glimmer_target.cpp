@@ -268,7 +268,9 @@ bool InterfaceGlimmer::SetHardwareBreakpoints(uint32_t address, uint16_t mask) {
     return false;
 }
 
-bool InterfaceGlimmer::InsertBreakpoints() {
+// The emulator keeps software breakpoints itself: the debugger's list goes to it (0x2F sets, 0x30
+// clears) in packets of 84 addresses, and is emptied.
+bool InterfaceGlimmer::SendBreakpointList(uint8_t command) {
     if (!debugger) return false;
     TSWBreakPointList& list = debugger->swBreakpoints;
     if (list.Count() == 0) return false;
@@ -277,28 +279,16 @@ bool InterfaceGlimmer::InsertBreakpoints() {
         size_t n = std::min<size_t>(84, list.Count() - first);
         std::vector<uint8_t> request = {static_cast<uint8_t>(n)};
         for (size_t i = 0; i < n; ++i) put24(request, list[first + i].address);
-        if (debugger->SendPacket(0x2F, request.data(), static_cast<int>(request.size())) != 0)
+        if (debugger->SendPacket(command, request.data(), static_cast<int>(request.size())) != 0)
             break;
     }
     list.Clear();
     return false;
 }
 
-bool InterfaceGlimmer::RemoveBreakpoints() {
-    if (!debugger) return false;
-    TSWBreakPointList& list = debugger->swBreakpoints;
-    if (list.Count() == 0) return false;
-    Locked lock(*this);
-    for (size_t first = 0; first < list.Count(); first += 84) {
-        size_t n = std::min<size_t>(84, list.Count() - first);
-        std::vector<uint8_t> request = {static_cast<uint8_t>(n)};
-        for (size_t i = 0; i < n; ++i) put24(request, list[first + i].address);
-        if (debugger->SendPacket(0x30, request.data(), static_cast<int>(request.size())) != 0)
-            break;
-    }
-    list.Clear();
-    return false;
-}
+bool InterfaceGlimmer::InsertBreakpoints() { return SendBreakpointList(0x2F); }
+
+bool InterfaceGlimmer::RemoveBreakpoints() { return SendBreakpointList(0x30); }
 
 void InterfaceGlimmer::Run(bool stepping, uint32_t breakpoint1, uint32_t breakpoint2) {
     if (!debugger || Running()) return;

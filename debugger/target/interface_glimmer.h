@@ -111,4 +111,5 @@ protected:
 
 private:
     bool DownloadDriver(int portNumber);
+    bool SendBreakpointList(uint8_t command);
 };

@@ -139,6 +139,13 @@ protected:
     bool GetImage(bool loader, std::vector<uint8_t>& image);
     // The cold boot's setting of this family.
     int BootSetting(const char* key, int fallback);
+    // The connect's ends: a failed one forgets the processor and tells the menus and the status
+    // line; the debugger's connection state is cleared.
+    TdetectResult EndConnect(TdetectResult result);
+    void MarkNotConnected();
+    // Opens the port for the probe at its rate (the fallback rate written back) and sets it to
+    // the requested rate, or 115200 where the port cannot take that; false when it cannot open.
+    bool OpenForProbe(int portNumber, int& probeRate, int& requested);
     // Starts the program in flash, which brings its own kernel.
     void StartFlashProgram();
     // The loader's triplets up to its start triplet; true when the debugger closed meanwhile.

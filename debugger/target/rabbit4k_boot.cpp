@@ -65,23 +65,11 @@ TdetectResult InterfaceRabbit4k::bootStrap(int portNumber, serialRate requested)
     if (portNumber == -1) return kConnectAborted;
     if (!debugger) return kNotConnected;
     TdetectResult result = kNotConnected;
-    auto end = [&]() {
-        cpuId = 0xFF;
-        UpdateMenus(0);
-        Status(ravel::formatString(117, CpuName().c_str()));
-        SetLinkUp(false);
-        return result;
-    };
-    auto markNotConnected = [&]() {
-        debugger->connected = false;
-        debugger->SetRunning(false);
-        debugger->kernelAlive = false;
-        debugger->connectedEvent.Reset();
-    };
+    auto end = [&]() { return EndConnect(result); };
     auto commFailure = [&]() {
         result = CommFailure(portNumber);
         Close();
-        markNotConnected();
+        MarkNotConnected();
         return end();
     };
     auto abort = [&]() {
@@ -92,17 +80,12 @@ TdetectResult InterfaceRabbit4k::bootStrap(int portNumber, serialRate requested)
     int probeRate = port.GetRate() ? port.GetRate() : requested;
     if (maxTargetRate && maxTargetRate < probeRate) probeRate = maxTargetRate;
     if (port.IsOpen() && port.GetPortNumber() != portNumber) Close();
-    markNotConnected();
+    MarkNotConnected();
 
     bool coldBooted = false;
     while (true) {
         if (Closing()) return abort();
-        Status(ravel::formatString(115, CpuName().c_str(), portNumber, requested));
-        int openRate = probeRate;
-        if (!Open(portNumber, openRate)) return end();
-        probeRate = openRate;
-        SetLinkUp(true);
-        if (!port.SetRate(requested, true)) requested = 115200;
+        if (!OpenForProbe(portNumber, probeRate, requested)) return end();
 
         bool found = false;
         int answeredRate = 0;

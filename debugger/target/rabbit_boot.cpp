@@ -80,13 +80,7 @@ TdetectResult InterfaceRabbit::bootStrap(int portNumber, serialRate requested) {
     if (portNumber == -1) return kConnectAborted;
     if (!debugger) return kNotConnected;
     TdetectResult result = kNotConnected;
-    auto end = [&]() {
-        cpuId = 0xFF;
-        UpdateMenus(0);
-        Status(ravel::formatString(117, CpuName().c_str()));
-        SetLinkUp(false);
-        return result;
-    };
+    auto end = [&]() { return EndConnect(result); };
     auto giveUp = [&]() {
         result = CommFailure(portNumber);
         return end();
@@ -95,28 +89,17 @@ TdetectResult InterfaceRabbit::bootStrap(int portNumber, serialRate requested) {
         SetLinkUp(false);
         return kConnectAborted;
     };
-    auto markNotConnected = [&]() {
-        debugger->connected = false;
-        debugger->SetRunning(false);
-        debugger->kernelAlive = false;
-        debugger->connectedEvent.Reset();
-    };
 
     int probeRate = port.GetRate() ? port.GetRate() : requested;
     if (maxTargetRate && maxTargetRate < probeRate) probeRate = maxTargetRate;
     if (port.IsOpen() && port.GetPortNumber() != portNumber) Close();
-    markNotConnected();
+    MarkNotConnected();
 
     bool coldBooted = false;
     while (true) {
         // Top.
         if (Closing()) return abort();
-        Status(ravel::formatString(115, CpuName().c_str(), portNumber, requested));
-        int openRate = probeRate;
-        if (!Open(portNumber, openRate)) return end();
-        probeRate = openRate;
-        SetLinkUp(true);
-        if (!port.SetRate(requested, true)) requested = 115200;
+        if (!OpenForProbe(portNumber, probeRate, requested)) return end();
 
         bool found = false;
         int successfulRate = 0;
@@ -125,7 +108,7 @@ TdetectResult InterfaceRabbit::bootStrap(int portNumber, serialRate requested) {
             if (Closing()) return abort();
             if (!port.SetRate(rates[attempt], true)) {
                 Close();
-                markNotConnected();
+                MarkNotConnected();
                 return giveUp();
             }
             if (uint8_t answer = kernelcmd::wakeKernel(*this)) {
@@ -224,7 +207,7 @@ TdetectResult InterfaceRabbit::bootStrap(int portNumber, serialRate requested) {
             case kernelcmd::kRateAgreed: break;
             case kernelcmd::kRateNotAsked:
                 Close();
-                markNotConnected();
+                MarkNotConnected();
                 return giveUp();
             case kernelcmd::kRateNotSet: return giveUp();
             }
@@ -239,7 +222,7 @@ TdetectResult InterfaceRabbit::bootStrap(int portNumber, serialRate requested) {
         AfterConnect();
         if (!LinkUp()) {
             Close();
-            markNotConnected();
+            MarkNotConnected();
             return giveUp();
         }
         Status(ravel::formatString(116, CpuName().c_str(), portNumber, requested,
@@ -248,7 +231,7 @@ TdetectResult InterfaceRabbit::bootStrap(int portNumber, serialRate requested) {
         debugger->Update(0xFFF);
         if (!debugger->connected.load() || !debugger->kernelAlive.load()) {
             Close();
-            markNotConnected();
+            MarkNotConnected();
             return giveUp();
         }
         UpdateMenus(1);

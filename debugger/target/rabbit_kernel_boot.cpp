@@ -147,6 +147,31 @@ bool RabbitKernelInterface::AfterConnect() {
     return true;
 }
 
+TdetectResult RabbitKernelInterface::EndConnect(TdetectResult result) {
+    cpuId = 0xFF;
+    UpdateMenus(0);
+    Status(ravel::formatString(117, CpuName().c_str()));
+    SetLinkUp(false);
+    return result;
+}
+
+void RabbitKernelInterface::MarkNotConnected() {
+    debugger->connected = false;
+    debugger->SetRunning(false);
+    debugger->kernelAlive = false;
+    debugger->connectedEvent.Reset();
+}
+
+bool RabbitKernelInterface::OpenForProbe(int portNumber, int& probeRate, int& requested) {
+    Status(ravel::formatString(115, CpuName().c_str(), portNumber, requested));
+    int openRate = probeRate;
+    if (!Open(portNumber, openRate)) return false;
+    probeRate = openRate;
+    SetLinkUp(true);
+    if (!port.SetRate(requested, true)) requested = 115200;
+    return true;
+}
+
 void RabbitKernelInterface::StartFlashProgram() {
     port.SetRate(2400, true);
     ResetByDTR(false);

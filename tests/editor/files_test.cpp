@@ -156,18 +156,46 @@ TEST_F(Files, FailedSavesLoseNothing) {
         EXPECT_EQ(e.lineText(1), "1disk");
         EXPECT_GE(script.count(kMsgCreateError), 1);
     }
-    if (::geteuid() != 0) {
-        // No permission to write in the folder.
-        std::filesystem::create_directories(folder);
-        write(p, "disk\n");
-        CVMEditor e(32, p.c_str(), 0);
-        e.InsertChar('2', 0);
-        ::chmod(folder.c_str(), 0555);
-        EXPECT_EQ(e.SaveFile(nullptr), 0);
-        ::chmod(folder.c_str(), 0755);
-        EXPECT_EQ(read(p), "disk\n");
-        EXPECT_TRUE(e.isModified());
-        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
+    {
+        // No permission: a file this user may not write (in a folder it may write in), and a
+        // folder it may not write in. Root may write anything, so a child runs the checks as an
+        // unprivileged user, in a folder of its own.
+        pid_t child = ::fork();
+        if (child == 0) {
+            if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) _exit(100);
+            char own[] = "/tmp/orvane-permissions-XXXXXX";
+            if (!::mkdtemp(own)) _exit(101);
+            const std::string f = std::string(own) + "/a.c";
+            int failed = 0;  // the first failed check: 1 + its index, + 5 for the folder
+            for (int lockFolder = 0; lockFolder < 2 && !failed; ++lockFolder) {
+                ::chmod(own, 0755);
+                write(f, "disk\n");
+                ::chmod(f.c_str(), 0644);
+                CVMEditor e(32, f.c_str(), 0);
+                e.InsertChar('2', 0);
+                ::chmod(lockFolder ? own : f.c_str(), lockFolder ? 0555 : 0444);
+                const int said = script.count(kMsgWriteError) + script.count(kMsgCreateError);
+                const bool checks[] = {
+                    e.SaveFile(nullptr) == 0,
+                    script.count(kMsgWriteError) + script.count(kMsgCreateError) == said + 1,
+                    e.isModified() && e.lineText(1) == "2disk",
+                    read(f) == "disk\n",
+                    std::distance(std::filesystem::directory_iterator(own), {}) == 1,
+                };
+                for (std::size_t k = 0; k < std::size(checks) && !failed; ++k)
+                    if (!checks[k]) failed = int(k) + 1 + 5 * lockFolder;
+            }
+            ::chmod(own, 0755);
+            std::filesystem::remove_all(own);
+            _exit(failed);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        // 100: this machine lets no process give up root; nothing was checked.
+        if (WEXITSTATUS(status) != 100) {
+            EXPECT_EQ(WEXITSTATUS(status), 0) << "the first failed check (1-5 file, 6-10 folder)";
+        }
     }
     {
         // Disk full: the process may write no more than a few bytes.
@@ -190,6 +218,28 @@ TEST_F(Files, FailedSavesLoseNothing) {
         ::waitpid(child, &status, 0);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
         EXPECT_EQ(read(p), "disk\n");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
+    }
+    for (bool backup : {false, true}) {
+        // The final move fails: the file became a folder meanwhile.
+        SCOPED_TRACE(backup);
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        write(p, "disk\n");
+        if (backup)
+            engineDefaults().options |= kKeepBackup;
+        else
+            engineDefaults().options &= ~kKeepBackup;
+        CVMEditor e(32, p.c_str(), 0);
+        e.InsertChar('3', 0);
+        std::filesystem::remove(p);
+        std::filesystem::create_directories(p + "/inside");
+        const int errors = script.count(kMsgWriteError);
+        EXPECT_EQ(e.SaveFile(nullptr), 0);
+        EXPECT_EQ(script.count(kMsgWriteError), errors + 1);
+        EXPECT_TRUE(e.isModified());
+        EXPECT_EQ(e.lineText(1), "3disk");
+        EXPECT_TRUE(std::filesystem::is_directory(p + "/inside"));
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
     }
 }

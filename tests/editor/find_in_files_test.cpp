@@ -1,4 +1,5 @@
 // Find in files on its worker thread, and the find dialog's request.
+#include <algorithm>
 #include <thread>
 
 #include "editor/find_in_files.h"
@@ -35,7 +36,7 @@ TEST_F(FindInFiles, ListsHitsOfProjectAndPatternFiles) {
 
 TEST_F(FindInFiles, WorkerKeepsItsOwnSearchSettings) {
     std::string text;
-    for (int i = 0; i < 3000; ++i) text += "line " + std::to_string(i) + " needle\n";
+    for (int i = 0; i < 3000; ++i) text += "line " + std::to_string(i) + "\tneedle\n";
     std::vector<std::string> files;
     for (int k = 0; k < 6; ++k) {
         files.push_back(path("f" + std::to_string(k) + ".c"));
@@ -43,7 +44,10 @@ TEST_F(FindInFiles, WorkerKeepsItsOwnSearchSettings) {
     }
     FindInFilesSearch search;
     ASSERT_TRUE(search.Start("needle", true, false, true, files, ""));
-    // Meanwhile the editors' own find changes the library's settings.
+    // Meanwhile the options page changes how files are read, and the editors' own find changes
+    // the library's settings.
+    engineDefaults().options |= kTabsToBlanks;
+    engineDefaults().tabSize = 2;
     auto e = engineWith("haystack\nneedle");
     for (int i = 0; i < 200 && search.Searching(); ++i) {
         setFindField(findSettings().findText, i % 2 ? "hay" : "zzz");
@@ -52,7 +56,13 @@ TEST_F(FindInFiles, WorkerKeepsItsOwnSearchSettings) {
         e->FindNext();
     }
     ASSERT_TRUE(search.Wait(60000));
-    EXPECT_EQ(search.Hits().size(), 6u * 3000u);
+    const std::vector<FindInFilesHit> hits = search.Hits();
+    EXPECT_EQ(hits.size(), 6u * 3000u);
+    // Every file was read as the options were when the search started.
+    EXPECT_EQ(std::count_if(
+                  hits.begin(), hits.end(),
+                  [](const FindInFilesHit& h) { return h.text.find('\t') == std::string::npos; }),
+              0);
 }
 
 TEST_F(FindInFiles, StopEndsTheSearchEarly) {

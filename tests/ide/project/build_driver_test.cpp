@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -124,6 +125,9 @@ TEST_F(BuildDriver, BuildMakesTheObjectsThatTheToolProgramsMakeByHand) {
     }
     EXPECT_EQ(form.asmToBuild, 0);
     EXPECT_EQ(form.cToBuild, 0);
+    // Build counts every source in the progress range, and the two steps after the phases.
+    EXPECT_EQ(form.buildWindow->State().progress.maximum, 6);
+    EXPECT_EQ(form.buildWindow->State().build, "Done!");
     // The compiler's output is kept as ".asm" only when asked; no temporary stays.
     EXPECT_TRUE(fs::exists("it's util.asm"));
     EXPECT_FALSE(fs::exists("main.asm"));
@@ -388,6 +392,74 @@ TEST_F(BuildDriver, ModelsPutTheObjectsIntoTheirFolders) {
     form.CleanAll(true);
     EXPECT_FALSE(fs::exists("debug/c/main.obj"));
     EXPECT_FALSE(fs::exists("debug/asm/start.obj"));
+}
+
+TEST_F(BuildDriver, AllModelsStopAtAFailingModelOrGoOnAsTheCommandSays) {
+    form.BindTools(true);
+    // The models' linked output: a HEX file, which these builds do not link.
+    form.linkOptions.TVX_cb = false;
+    form.linkOptions.HEX_cb = true;
+    add("main.c", "#ifdef BROKEN\nint x = ;\n#endif\nint f(void) { return 1; }\n");
+    for (const char* name : {"a", "b", "c"}) {
+        modelFDX model;
+        model.name = name;
+        model.asmOutPath = model.cOutPath = std::string(name) + "/";
+        model.linkOutput = std::string(name) + "/prog";
+        if (model.name == "b") model.cDefine_lb = {"BROKEN"};
+        form.models.Append(model);
+    }
+    auto built = [] {
+        std::string models;
+        for (const char* name : {"a", "b", "c"})
+            if (fs::exists(std::string(name) + "/main.obj")) models += name;
+        return models;
+    };
+    struct Case {
+        const char* name;
+        bool rebuild;
+        bool withShift;
+        bool bInactive;
+        BuildResult result;
+        int currentAfter;  // the command starts with model c current
+        const char* built;
+    };
+    const Case cases[] = {
+        {"make stops at the failing model", false, false, false, kBuildErrors, 1, "a"},
+        {"build goes on past it", true, false, false, kBuildErrors, 2, "ac"},
+        {"an inactive model is left out", false, false, true, kBuilt, 2, "ac"},
+        {"shift takes inactive models too", false, true, true, kBuildErrors, 1, "a"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* name : {"a", "b", "c"}) fs::remove_all(name);
+        form.models[1].inactive = c.bInactive;
+        form.currentModel = 2;
+        if (c.rebuild)
+            form.BuildAllModels(c.withShift);
+        else
+            form.MakeAllModels(c.withShift);
+        EXPECT_EQ(form.lastResult, c.result);
+        EXPECT_EQ(form.currentModel, c.currentAfter);
+        EXPECT_EQ(built(), c.built);
+        EXPECT_FALSE(form.building);
+    }
+
+    // Once every active model is built, Make all models says so and builds nothing.
+    form.SelectModel(2, true);
+    form.MakeAllModels();
+    EXPECT_EQ(form.lastResult, kBuilt);
+    EXPECT_EQ(built(), "ac");
+    EXPECT_TRUE(host.shown.empty());
+    for (const char* name : {"a", "c"}) {
+        const std::string hex = std::string(name) + "/prog.hex";
+        write(hex, ":00000001FF\n");
+        fs::last_write_time(hex, fs::file_time_type::clock::now() + std::chrono::seconds(10));
+    }
+    form.MakeAllModels();
+    EXPECT_EQ(form.lastResult, kBuildUpToDate);
+    EXPECT_EQ(
+        host.shown,
+        (std::vector<std::string>{"All active models in project \"Untitled\" are up to date."}));
 }
 
 TEST_F(BuildDriver, CompileBuildsTheSelectedItemWhateverItsState) {
