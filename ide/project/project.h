@@ -92,7 +92,9 @@ public:
     // The Save as dialog ("Save project as", filter "*.prj"); false when cancelled.
     virtual bool AskSavePath(const std::string& title, std::string& path) = 0;
 
-    // What a build needs of the windows; by default nothing is shown or asked.
+    // What a build needs of the windows; by default nothing is shown or asked. The item steps
+    // call MessageBox, ShowItem and CheckFolder from the phase worker thread, while the
+    // user-interface thread waits in the build window's CheckStop.
     // Saves every modified editor; true when one was saved.
     virtual bool SaveAllEditors() { return false; }
     // Every editor reads its file again when it changed on disk.
@@ -103,7 +105,6 @@ public:
     // A missing output folder: asks whether to create it; true when it exists afterwards.
     // Without a window it is created.
     virtual bool CheckFolder(const std::string& folder);
-    virtual bool MainWindowHasFocus() { return false; }
     // The Properties window follows the selected item after a build.
     virtual void RefreshProperties(bool force) { (void)force; }
     // The skin of a new build window; none: the window's model runs alone.
