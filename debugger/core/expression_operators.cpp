@@ -524,7 +524,12 @@ bool ExpressionEvaluator::RunOperator(ExpressionAction action, const std::string
             default: ok = comparison(action, left, right); break;
             }
         }
-        if (ok) cutToWidth(left);
+        if (ok) {
+            cutToWidth(left);
+            // A computed value lives nowhere: an inspector that reads it again must not fetch the
+            // left operand from its storage.
+            if (action != kActIndex && !isDerived(left)) left.storage = kValueConstant;
+        }
         return ok;
     }
 
@@ -603,6 +608,10 @@ bool ExpressionEvaluator::RunOperator(ExpressionAction action, const std::string
     case kActPointedMember: ok = dereference(v) && member(v, name, 552); break;
     default: ok = false;
     }
-    if (ok) cutToWidth(v);
+    if (ok) {
+        cutToWidth(v);
+        bool computed = action == kActNegate || action == kActComplement || action == kActNot;
+        if (computed && !isDerived(v)) v.storage = kValueConstant;
+    }
     return ok;
 }

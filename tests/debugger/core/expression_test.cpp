@@ -571,6 +571,26 @@ TEST_F(ExpressionLanguage, RandomTextsNeverCrashAndFailCleanly) {
     log.Take();
 }
 
+// Watches read their values again at every stop: a computed value must read back as itself, not
+// as the operand it was computed from.
+TEST_F(ExpressionLanguage, ComputedValuesReadBackAsThemselves) {
+    const char* texts[] = {"counter + 1", "table[2] + 1", "counter * 2",    "ucount - 1",
+                           "big << 1",    "-counter",     "~ucount",        "counter == -5",
+                           "fl * 2",      "rec.x + rec.x", "table[1] % 7", "big / 3"};
+    for (const char* text : texts) {
+        value v;
+        ASSERT_TRUE(Eval(text, v)) << text << ": " << log.Take();
+        std::unique_ptr<Inspect> in(createInspector(v, kFormatDecimal, text, 2));
+        ASSERT_TRUE(in) << text;
+        in->Read();
+        EXPECT_EQ(in->val.type, v.type) << text;
+        if (isBinaryFloatType(v.type))
+            EXPECT_EQ(in->val.f, v.f) << text;
+        else
+            EXPECT_EQ(in->val.v, v.v) << text;
+    }
+}
+
 TEST_F(ExpressionLanguage, BcdFloats) {
     basicTypeMap[kBasicFloat] = kBasicBcd;
     unsigned char bytes[8];
