@@ -283,9 +283,10 @@ TEST_F(EditorOnBuiltProgram, ValueTipsAndWatchesAtABreakpoint) {
     ASSERT_NE(editor->engine()->FindBookmark(kPcMark, 9), nullptr);
     unsigned sp = target->GetSP();
 
-    // The word under the mouse, in decimal and hexadecimal; a number or a name the program does
-    // not know has no tip.
+    // The word under the mouse, a register or a variable, in decimal and hexadecimal; a number
+    // or a name the program does not know has no tip.
     EXPECT_EQ(tipAt(8, 16), "SP = " + word(sp));
+    EXPECT_EQ(tipAt(6, 20), "i = 3 0x0003") << "a local by its type";
     EXPECT_EQ(tipAt(8, 19), "");
     EXPECT_EQ(tipAt(2, 11), "");
     EXPECT_EQ(tipAt(8, 8), "");

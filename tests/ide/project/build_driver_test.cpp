@@ -320,6 +320,20 @@ TEST_F(BuildDriver, AModuleWithoutALocationRefusesTheLink) {
     EXPECT_TRUE(fs::exists("b.obj"));
 }
 
+TEST_F(BuildDriver, AnOutputFolderThatCannotBeMadeFailsItsItemAndTheBuildGoesOn) {
+    form.BindTools(true);
+    write("blocker", "a file where the folder would be");
+    ProjectItem& blocked = add("x.c", kGoodC);
+    blocked.record->outPath = "blocker/";
+    ProjectItem& fine = add("y.c", kGoodC);
+    form.Build();
+    EXPECT_EQ(form.lastResult, kBuildErrors);
+    EXPECT_EQ(ToolMessageSink::ErrorCount(), 1);
+    EXPECT_TRUE(blocked.record->needsBuild);
+    EXPECT_TRUE(fs::exists(object(fine)));
+    EXPECT_EQ(form.cToBuild, 1);
+}
+
 TEST_F(BuildDriver, ACompilerThatDoesNotAnswerTheVersionQueryIsRefusedWithTheMessage) {
     form.BindTools(true, kRefused);
     ProjectItem& item = add("main.c", kGoodC);
