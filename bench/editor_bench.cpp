@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -54,6 +56,22 @@ double since(std::chrono::steady_clock::time_point t) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
 }
 
+// CPU seconds (user and system) of the calling thread, to 10 ms: on a busy machine the wall time
+// of a step also holds the time it waited for a processor or the disk.
+double threadCpu() {
+    std::ifstream stat("/proc/thread-self/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::size_t close = text.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::istringstream fields(text.substr(close + 1));
+    std::string field;
+    long long ticks = 0;
+    // After the name: state (field 3) .. utime (14), stime (15), in units of 1/100 s.
+    for (int k = 3; k <= 15 && fields >> field; ++k)
+        if (k >= 14) ticks += std::atoll(field.c_str());
+    return double(ticks) / 100;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -71,15 +89,17 @@ int main(int argc, char** argv) {
 
     const auto opened = std::chrono::steady_clock::now();
     auto t = opened;
+    double cpu = threadCpu();
     CVMEditor e(32, file.c_str(), 0);
     double open = since(t);
     t = std::chrono::steady_clock::now();
     e.Command(EditCommand::TextEnd, 0);
     e.Command(EditCommand::LineUp, 0);
     double end = since(t);
+    cpu = threadCpu() - cpu;
     std::printf("open                 %8.3f s  (%ld lines)\n", open, e.lineCount());
     std::printf("go to last line      %8.3f s\n", end);
-    std::printf("open and go to end   %8.3f s\n", open + end);
+    std::printf("open and go to end   %8.3f s  (CPU %.3f s)\n", open + end, cpu);
 
     t = std::chrono::steady_clock::now();
     e.InsertChar('x', 0);
@@ -94,8 +114,10 @@ int main(int argc, char** argv) {
     f.options = 0;
     f.fromStart = 1;
     t = std::chrono::steady_clock::now();
+    cpu = threadCpu();
     int found = e.FindNext();
-    std::printf("search (absent word) %8.3f s  (%s)\n", since(t), found ? "found!" : "not found");
+    std::printf("search (absent word) %8.3f s  (%s, CPU %.3f s)\n", since(t),
+                found ? "found!" : "not found", threadCpu() - cpu);
 
     e.InsertChar('y', 0);
     t = std::chrono::steady_clock::now();

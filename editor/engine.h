@@ -334,6 +334,9 @@ public:
                         const std::vector<FileRun>& runs);
     // The snapshot lines are read from, or null.
     platform::FileSnapshot* snapshot() const { return source_.get(); }
+    // Lines of the snapshot could not be read (the file changed in place before its copy was
+    // made): they show empty, and the text may not be written until it is read again.
+    bool linesLost() const { return linesLost_; }
     int attachView(CVMEditor* engine);
     int detachView(CVMEditor* engine);
     CVMEditor* activeEngine() const { return active_; }
@@ -455,6 +458,7 @@ private:
     std::vector<Bookmark*> marks_;
     char lineCopy_[1025];
     std::unique_ptr<platform::FileSnapshot> source_;
+    bool linesLost_ = false;
     std::uint64_t decodedRun_ = ~std::uint64_t(0);
     std::vector<char> runBytes_;
     std::vector<RunLine> runLines_;
@@ -618,6 +622,7 @@ protected:
                    bool recovered);
     int writeText(long first, long last, const std::string& name, bool whole, bool recordTime,
                   bool backup, bool recovery);
+    bool refuseLostLines(const std::string& name, bool recovery);
     void gotoLineCommand();
     bool isParagraphEnd(const char* text, int length) const;
     bool markerOn() const { return matching & 0x1000; }

@@ -51,6 +51,7 @@ bool splitLine(const char* p, const char* end, bool atEnd, LineSpan& line) {
 // their text in a snapshot of the file. False (nothing inserted) when the file should be read
 // the ordinary way.
 bool CVMEditor::scanFile(const std::string& path, ScanResult& result) {
+    if (platform::fileStamp(path).size < CVirtualMemory::nOnDemandBytes) return false;
     auto source = std::make_unique<platform::FileSnapshot>();
     // Without a copy a change of the file in place would change the text: read it all now.
     if (!source->open(path, "CVM") || !source->hasCopy() ||
@@ -103,6 +104,7 @@ bool CVMEditor::scanFile(const std::string& path, ScanResult& result) {
         at += std::int64_t(used);
     }
     if (run.lines) runs.push_back(run);
+    source->startCopy();
     store_->insertFileRuns(std::move(source), runs);
     result.lines = lines;
     return true;
@@ -265,8 +267,24 @@ int CVMEditor::ReadBlock(const char* file) {
     return n;
 }
 
+// Lines that could not be read show empty: writing them would put blank lines over the file
+// (or into its recovery copy). The user saves nothing until the file is read again.
+bool CVMEditor::refuseLostLines(const std::string& name, bool recovery) {
+    if (!store_->linesLost()) return false;
+    if (!recovery) {
+        char text[600];
+        std::snprintf(text, sizeof text,
+                      "%.260s changed on disk before all of it was read: some lines show empty "
+                      "and the text is not saved. Copy what you need, then reload the file.",
+                      store_->fileName.empty() ? name.c_str() : store_->fileName.c_str());
+        editorMessage(kMsgText, text);
+    }
+    return true;
+}
+
 int CVMEditor::writeText(long first, long last, const std::string& name, bool whole,
                          bool recordTime, bool backup, bool recovery) {
+    if (refuseLostLines(name, recovery)) return 0;
     std::string target = platform::resolvedPath(name);
     // Renaming over a file needs only the folder's permission: a file this user may not write is
     // still not replaced.
@@ -320,6 +338,11 @@ int CVMEditor::writeText(long first, long last, const std::string& name, bool wh
         }
     }
     total += (long long)out.size();
+    // Lines may have become unreadable while they were being written.
+    if (refuseLostLines(name, recovery)) {
+        writer.abandon();
+        return 0;
+    }
     if (!writer.write(out.data(), out.size())) {
         writer.abandon();
         editorMessage(kMsgWriteError, name.c_str());

@@ -89,6 +89,7 @@ void CVirtualMemory::releaseSwap() {
 void CVirtualMemory::reset() {
     releaseSwap();
     source_.reset();
+    linesLost_ = false;
     decodedRun_ = ~std::uint64_t(0);
     build();
 }
@@ -582,8 +583,8 @@ void CVirtualMemory::insertFileRuns(std::unique_ptr<platform::FileSnapshot> sour
 }
 
 // Splits a run's bytes into its lines; a run that cannot be read (the file changed in place
-// before its copy was made, or a read error) says so once and shows empty lines, as many as it
-// had, so that the lines behind it keep their numbers.
+// before its copy was made, or a read error) says so and shows empty lines, as many as it had,
+// so that the lines behind it keep their numbers; nothing is written from the text after that.
 bool CVirtualMemory::decodeRun(const IndexPage& run) {
     if (decodedRun_ == run.offset && runLines_.size() == run.count) return true;
     decodedRun_ = run.offset;
@@ -610,6 +611,7 @@ bool CVirtualMemory::decodeRun(const IndexPage& run) {
     }
     if (!ok) {
         runLines_.assign(run.count, RunLine{0, 0, kEndNone});
+        linesLost_ = true;
         editorMessage(kMsgReadError, fileName.c_str());
     }
     return ok;

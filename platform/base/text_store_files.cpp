@@ -214,15 +214,17 @@ bool FileSnapshot::open(const std::string& path, const char* prefix) {
     modifiedNs_ = modifiedNsOf(st);
     ::posix_fadvise(source_, 0, 0, POSIX_FADV_SEQUENTIAL);
     copy_ = openUnnamedTemporary(prefix);
-    if (copy_ >= 0) {
-        try {
-            copier_ = std::thread([this] { copyAll(); });
-        } catch (const std::system_error&) {
-            ::close(copy_);
-            copy_ = -1;
-        }
-    }
     return true;
+}
+
+void FileSnapshot::startCopy() {
+    if (copy_ < 0 || copier_.joinable()) return;
+    try {
+        copier_ = std::thread([this] { copyAll(); });
+    } catch (const std::system_error&) {
+        ::close(copy_);
+        copy_ = -1;
+    }
 }
 
 bool FileSnapshot::sourceUnchanged() const {

@@ -82,9 +82,9 @@ private:
 
 // The bytes of a file as they were when it was opened, read at any offset. The file stays open,
 // so a new version renamed over it (every safe save does that) changes nothing read here; and a
-// thread copies it into an unnamed temporary file at once, so that once the copy is made a
-// program rewriting the file in place changes nothing either. Until then reads come from the
-// file, and a read fails when the file no longer has the stamp it had when it was opened.
+// thread copies it into an unnamed temporary file, so that once the copy is made a program
+// rewriting the file in place changes nothing either. Until then reads come from the file, and
+// a read fails when the file no longer has the stamp it had when it was opened.
 class FileSnapshot {
 public:
     FileSnapshot() = default;
@@ -97,6 +97,8 @@ public:
     bool open(const std::string& path, const char* prefix);
     bool isOpen() const { return source_ >= 0; }
     bool hasCopy() const { return copy_ >= 0; }
+    // Starts the copy (a reader going through the whole file first has it to itself).
+    void startCopy();
     std::int64_t size() const { return size_; }
     // Exactly `size` bytes from `offset`; false on a read error, a read past the end, or a
     // file changed in place before its copy held these bytes.

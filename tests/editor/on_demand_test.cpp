@@ -2,8 +2,12 @@
 // them changes. Reading, editing, undoing and saving must give what the ordinary read gives, byte
 // for byte, and the text must not change when the file does.
 #include <chrono>
+#include <csignal>
 #include <random>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 #include "tests/editor/engine_fixture.h"
 
@@ -242,6 +246,56 @@ TEST_F(OnDemand, TheTextDoesNotChangeWithTheFile) {
         ::setenv("TMPDIR", saved.c_str(), 1);
     EXPECT_EQ(without.store()->snapshot(), nullptr);
     expectSameLines(*reference, without);
+}
+
+// A file rewritten in place before the snapshot's copy held it (here the copy cannot grow: the
+// process may write only small files) leaves lines unreadable. They show empty with a read
+// error, and nothing is written from the text: not the file, not its recovery copy, not a block.
+TEST_F(OnDemand, UnreadableLinesAreNeverWritten) {
+    std::string p = path("changed.c");
+    std::string original = mixedText(600000, 5);
+    write(p, original);
+    const std::string rewritten = "int other;\n";
+    pid_t child = ::fork();
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit {
+            4096, 4096
+        };
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        int failures = 0, step = 0;
+        auto check = [&](bool ok) {
+            ++step;
+            if (!ok) ++failures, std::fprintf(stderr, "check %d failed\n", step);
+        };
+        OnDemandFrom mode(1);
+        CVMEditor e(32, p.c_str(), 0);
+        long lines = e.lineCount();
+        check(e.store()->snapshot() != nullptr && !e.store()->linesLost());
+        write(p, rewritten);
+        e.GotoLine(lines - 1, 1);
+        check(e.lineText(lines - 1).empty() && e.lineCount() == lines);
+        check(e.store()->linesLost() && script.count(kMsgReadError) >= 1);
+        e.InsertChar('x', 0);
+        check(e.SaveFile(nullptr) == 0 && e.isModified());
+        check(script.count(kMsgText) == 1);
+        check(e.Save(nullptr, 0) == 0 && !platform::pathExists(p + "~~"));
+        check(e.WriteLines(1, 2, path("block.c").c_str(), 0) == 0);
+        check(!platform::pathExists(path("block.c")));
+        check(e.SaveFile(path("elsewhere.c").c_str()) == 0);
+        check(!platform::pathExists(path("elsewhere.c")) && read(p) == rewritten);
+        e.store()->fileName = p;
+        // Reading the file again gives a text that saves.
+        e.Reload(1, 1);
+        check(!e.store()->linesLost() && e.lineText(1) == "int other;");
+        e.InsertChar('/', 0);
+        check(e.SaveFile(nullptr) == 1 && read(p) == "/" + rewritten);
+        _exit(failures);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "checks that failed in the child";
 }
 
 }  // namespace

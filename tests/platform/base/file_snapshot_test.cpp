@@ -37,6 +37,7 @@ TEST(FileSnapshot, ReadsTheFileAsItWasWhenOpened) {
 
     platform::FileSnapshot renamed;
     ASSERT_TRUE(renamed.open(file, "CVM"));
+    renamed.startCopy();
     EXPECT_EQ(renamed.size(), std::int64_t(original.size()));
     // A new version renamed over the file at once, before any copy could be made.
     writeFile(folder + "/new.c", "something else entirely");
@@ -49,6 +50,10 @@ TEST(FileSnapshot, ReadsTheFileAsItWasWhenOpened) {
     writeFile(file, original);
     platform::FileSnapshot rewritten;
     ASSERT_TRUE(rewritten.open(file, "CVM"));
+    // Read before the copy, the bytes come from the file itself.
+    EXPECT_EQ(rewritten.copied(), 0);
+    EXPECT_EQ(bytesOf(rewritten, 5, 10), original.substr(5, 10));
+    rewritten.startCopy();
     ASSERT_TRUE(copyCompletes(rewritten));
     // Rewritten in place: same inode, other bytes, other size.
     writeFile(file, std::string(100, 'x'));
