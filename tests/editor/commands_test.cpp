@@ -281,8 +281,10 @@ TEST_F(CommandSet, RandomCommandsUndoToTheOriginal) {
     for (int i = 0; i < 60; ++i) {
         std::string line;
         int n = int(rng() % 50);
-        for (int k = 0; k < n; ++k) line += " \tab(){}xyz_0'\""[rng() % 16];
-        original += (i ? "\n" : "") + line;
+        for (int k = 0; k < n; ++k) line += std::string(" \tab(){}xyz_0'\"\xe9\0", 18)[rng() % 18];
+        // Every kind of line end, and none after the last line: undo must give them back too.
+        const char* ends[] = {"\n", "\r\n", "\r"};
+        original += line + (i < 59 ? ends[rng() % 3] : "");
     }
     const int commands[] = {C::CursorLeft,
                             C::CursorRight,
