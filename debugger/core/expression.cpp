@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -185,6 +186,15 @@ const ParserTables& parserTables() {
     return tables;
 }
 
+// The debug information knows the compiler's globals and file-statics by their assembler names:
+// '_' before the C name of a near one, '$' before a far one's. The name as typed comes first, so
+// an assembler label of that very name still wins.
+bool findByCName(const std::string& name, const std::function<bool(const char*)>& find) {
+    for (const char* prefix : {"", "_", "$"})
+        if (find((prefix + name).c_str())) return true;
+    return false;
+}
+
 }  // namespace
 
 ExpressionEvaluator& expressionEvaluator() {
@@ -315,8 +325,9 @@ bool ExpressionEvaluator::Reduce(int rule, const std::vector<const ShiftedToken*
         int module = symbols[0]->module;
         DebugInfo* info = Info();
         value v;
-        if (module < 0 || !info ||
-            !info->fileStatics.FindInModule(name.c_str(), static_cast<unsigned>(module), v)) {
+        if (module < 0 || !info || !findByCName(name, [&](const char* n) {
+                return info->fileStatics.FindInModule(n, static_cast<unsigned>(module), v);
+            })) {
             v.invalid = true;
             invalidSeen = true;
             if (messages) displayError(546, name.c_str());
@@ -380,12 +391,13 @@ bool ExpressionEvaluator::LookUpIdentifier(const std::string& name) {
         }
         v.storage = v.symbol && v.symbol->storageClass == kStorageRegister ? kValueInRegister
                                                                            : kValueInMemory;
-    } else if (info && d && d->trackedModule >= 0 &&
-               info->fileStatics.FindInModule(name.c_str(), static_cast<unsigned>(d->trackedModule),
-                                              v)) {
+    } else if (info && d && d->trackedModule >= 0 && findByCName(name, [&](const char* n) {
+                   return info->fileStatics.FindInModule(n, static_cast<unsigned>(d->trackedModule),
+                                                         v);
+               })) {
         found = true;
         v.storage = kValueInMemory;
-    } else if (info && info->globals.Find(name.c_str(), v)) {
+    } else if (info && findByCName(name, [&](const char* n) { return info->globals.Find(n, v); })) {
         found = true;
         v.storage = kValueInMemory;
     }

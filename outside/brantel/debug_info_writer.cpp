@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <variant>
 
 namespace linker {
@@ -285,6 +286,7 @@ std::vector<std::uint8_t> debugInfoFile(const DebugLinkInput& in) {
         if (fresh) moduleFiles.push_back(file);
         return it->second;
     };
+    std::set<std::uint16_t> sourceModules;  // the objects' own sources, not their includes
     std::vector<std::vector<std::uint8_t>> types;
     std::vector<Symbol> globals, statics, locals;
     std::vector<Function> functions;
@@ -309,6 +311,7 @@ std::vector<std::uint8_t> debugInfoFile(const DebugLinkInput& in) {
         if (!debug) continue;
         std::uint16_t main = moduleNumber(mod.header.sourceName);
         mainModule[mi] = main;
+        sourceModules.insert(main);
         auto& typeMap = typeMaps[mi];
         for (const auto& r : mod.body)
             if (auto* t = std::get_if<objfile::TypeTable>(&r); t && t->bytes.size() >= 3) {
@@ -490,7 +493,13 @@ std::vector<std::uint8_t> debugInfoFile(const DebugLinkInput& in) {
         for (const auto& [start, size] : in.ranges)
             if (start < in.image->size() && size <= in.image->size() - start)
                 w.program(start, in.image->data() + start, size);
-    for (const std::string& file : moduleFiles) w.module(file);
+    // The debugger names a module by its file's name without the extension: an include file
+    // keeps its extension, so that "items" is items.c's module and items.h's is "items.h".
+    for (std::uint16_t m = 0; m < moduleFiles.size(); ++m) {
+        const std::string& file = moduleFiles[m];
+        if (!sourceModules.count(m)) w.moduleName(file.substr(file.find_last_of("/\\") + 1));
+        w.module(file);
+    }
     for (const auto& d : types) w.type(d);
     for (const auto& [number, value] : basicTypes) w.basicType(number, value);
 

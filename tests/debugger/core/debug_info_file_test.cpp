@@ -357,6 +357,8 @@ TEST_F(TvxFile, TheLinkersOutputCarriesEachModulesTypesUnderProgramWideNumbers) 
     b.header.sourceName = "src/b.c";
     a.body = {objfile::TypeTable{structType("alpha", kBasicInt)},
               objfile::TypeTable{{0, 33, 0, 2, 0, 32, 0}},  // struct alpha *
+              objfile::IncludeBegin{"src/a.h"},
+              objfile::IncludeEnd{},
               objfile::SelectSegment{1},
               objfile::FunctionBegin{{1, 0x10, 7}, {0, 0x10, 7}, {1, 0x20, 7}, 0, "_fa"},
               objfile::LineRecord{0x10, 7, {0x0401, 0x0108}},  // 0x10:7, 0x11:11, 0x19:12
@@ -422,6 +424,16 @@ TEST_F(TvxFile, TheLinkersOutputCarriesEachModulesTypesUnderProgramWideNumbers) 
     EXPECT_EQ(info->lines.LineOfAddress(0x2000, module, line), 2);
     info->modules.GetSourcePath(static_cast<uint32_t>(module), text);
     EXPECT_EQ(text, "src/b.c");
+    // A module is named by its source; an include file keeps its extension, so that it never
+    // takes the name of the source beside it.
+    for (auto [name, path] : {std::pair<const char*, const char*>{"a", "src/a.c"},
+                              {"a.h", "src/a.h"},
+                              {"b", "src/b.c"}}) {
+        int number = info->modules.FindByName(name);
+        ASSERT_GE(number, 0) << name;
+        info->modules.GetSourcePath(static_cast<uint32_t>(number), text);
+        EXPECT_EQ(text, path) << name;
+    }
 
     std::vector<std::string> visible;
     int cursor = 0;

@@ -407,6 +407,34 @@ TEST_F(ExpressionLanguage, IdentifiersResolveInOrder) {
     EXPECT_EQ(v.v, 0xBEEFu);
     EXPECT_EQ(v.storage, kValueInRegister);
     EXPECT_EQ(log.Take(), "");
+
+    // The compiler's globals and file-statics are known by their assembler names, '_' or '$'
+    // before the C name; a name as typed comes first, and a file-static before a global.
+    Global("_near_one", kBasicInt, kCounter);
+    Global("$far_one", kBasicLong, kBig);
+    Global("_counter", kBasicLong, kBig);
+    Global("_shared", kBasicInt, kCounter);
+    info->globals.Sort();
+    FileStatic("_shared", kBasicUInt, kUCount, 1);
+    FileStatic("_hidden", kBasicInt, kMainLimit, 2);
+    info->fileStatics.Sort();
+    const struct {
+        const char* text;
+        int type;
+        uint32_t address;
+    } cNames[] = {
+        {"near_one", kTypeInt, kCounter},       {"far_one", kTypeLong, kBig},
+        {"counter", kTypeInt, kCounter},        {"shared", kTypeUInt, kUCount},
+        {"main::hidden", kTypeInt, kMainLimit},
+    };
+    debugger->trackedModule = 1;
+    for (const auto& c : cNames) {
+        ASSERT_FALSE(evaluateInput(c.text, v, true, false)) << c.text << log.Take();
+        EXPECT_EQ(v.type, c.type) << c.text;
+        EXPECT_EQ(v.address, c.address) << c.text;
+    }
+    EXPECT_FALSE(Eval("hidden", v));  // another module's
+    EXPECT_EQ(log.Take(), "Undefined identifier 'hidden'.");
 }
 
 TEST_F(ExpressionLanguage, WatchesShowNothingButLineAddressesAlwaysTell) {

@@ -2,12 +2,12 @@
 // debug-information file and loaded into the simulated board: a breakpoint on a source line,
 // steps into, over and out by source line and by instruction, run to cursor, to a function's end
 // and to the caller, locals and globals read through the evaluator, and a stop.
-#include <cstdlib>
 #include <filesystem>
 
 #include "debugger/core/expression.h"
 #include "debugger/core/value.h"
 #include "tests/debugger/target/board_session_fixture.h"
+#include "tests/debugger/target/debug_program.h"
 
 namespace ravel_test {
 namespace {
@@ -48,40 +48,13 @@ const char kArea[] =
     "    return a;\n"                // 4
     "}\n";                           // 5
 
-const char* const kSegments =
-    "'(CODE,START=01100,CODE)' "
-    "'(CONST,DATA)' '(DATA,DATA)' '(FARCODE,FARCODE,OVERLAP)' '(FARCONST,DATA,OVERLAP)' "
-    "'(BSS,DATA,PRECEDE)' '(BSSZ,DATA,PRECEDE)' '(IDATA<DATA,DATA,PRECEDE)' "
-    "'(STACK,START=0DFFF,STACK,ENDAT=1FFFF)' '(FARBSS,DATA)'";
-
 // Builds the program once per test process; the folder, or an error text.
 const std::string& built(std::string& error) {
-    static std::string folder, failure;
-    static bool done = false;
-    if (!done) {
-        done = true;
-        std::string bin = ORVANE_BIN_DIR;
-        folder = (std::filesystem::current_path() / "shapes").string();
-        std::filesystem::create_directories(folder);
-        std::ofstream(folder + "/shapes.h") << kShapes;
-        std::ofstream(folder + "/main.c") << kMain;
-        std::ofstream(folder + "/square.c") << kSquare;
-        std::ofstream(folder + "/area.c") << kArea;
-        std::string cc = "'" + bin + "/PelcorRabbit' -S ";
-        std::string cmd = "cd '" + folder + "' && " + cc + "main.c >log 2>&1 && " + cc +
-                          "square.c >>log 2>&1 && " + cc + "area.c >>log 2>&1 && '" + bin +
-                          "/DunmarkRabbit' -h$PWD/CStart.obj '" + bin +
-                          "/CStart/CStart.asm' >>log 2>&1 && '" + bin + "/Brantel' '-l" + bin +
-                          "/Lib' -fhi32d -mdan+ -oshapes CStart.obj main.obj square.obj area.obj "
-                          "PelcorRabbit.lib " +
-                          kSegments + " >>log 2>&1";
-        if (std::system(cmd.c_str()) != 0) {
-            std::ifstream log(folder + "/log");
-            std::stringstream s;
-            s << log.rdbuf();
-            failure = s.str();
-        }
-    }
+    static const std::string folder = (std::filesystem::current_path() / "shapes").string();
+    static const std::string failure = buildDebugProgram(
+        folder,
+        {{"shapes.h", kShapes}, {"main.c", kMain}, {"square.c", kSquare}, {"area.c", kArea}},
+        "shapes");
     error = failure;
     return folder;
 }
@@ -120,15 +93,13 @@ protected:
         std::string name = debugger->currentFunction->name;
         return name.substr(name.find_first_not_of("_$"));
     }
-    // A variable's word as the board holds it: a local of the current scope, else a global.
-    // (Read from memory: the compiler gives the debug information no types yet.)
-    int16_t wordOf(const char* name) {
+    // An int expression's value through the evaluator, by the types of the debug information:
+    // a local of the current scope, else a global.
+    int16_t wordOf(const char* expression) {
         value v;
-        DebugInfo* info = debugger->debugInfo.get();
-        bool found = info->locals.Find(name, v) || info->globals.Find(name, v) ||
-                     info->globals.Find(("_" + std::string(name)).c_str(), v);
-        EXPECT_TRUE(found) << name;
-        return found ? static_cast<int16_t>(target->ReadWord(v.v)) : 0;
+        EXPECT_TRUE(evaluateWatch(expression, v)) << expression;
+        EXPECT_EQ(v.type, kTypeInt) << expression;
+        return static_cast<int16_t>(v.v);
     }
     // The line starts of a source file that the model holds, in line order.
     std::vector<int> linesOf(const char* file) {
@@ -242,8 +213,8 @@ TEST_F(SourceDebugging, RunsToCursorFunctionEndAndStepsByInstruction) {
     ASSERT_TRUE(stopped());
     EXPECT_EQ(where(), Place("area.c", areaLines[1]));
     EXPECT_EQ(function(), "area");
-    uint16_t point = static_cast<uint16_t>(wordOf("p"));
-    EXPECT_EQ(target->ReadWord(target->LogicalToPhysical(point)), 3);
+    EXPECT_EQ(wordOf("p->x"), 3);
+    EXPECT_EQ(wordOf("p->y * 10 + p->x"), 43);
 
     debugger->RunToFuncEnd();
     ASSERT_TRUE(stopped());

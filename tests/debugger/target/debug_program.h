@@ -1,7 +1,8 @@
 #pragma once
 // Builds a C program as the IDE's build does for debugging: every file compiled with full debug
-// information (-S), the start-up code assembled, all linked above the simulated board's kernel
-// into a HEX image and its debug-information file (.TVX).
+// information (-S) against the program folder's headers, the start-up code assembled, all linked
+// with the C library above the simulated board's kernel into a HEX image and its
+// debug-information file (.TVX).
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -23,15 +24,16 @@ inline std::string buildDebugProgram(const std::string& folder,
     for (const auto& [file, text] : files) {
         std::ofstream(folder + "/" + file, std::ios::binary) << text;
         if (file.size() < 2 || file.substr(file.size() - 2) != ".c") continue;
-        cmd += " && '" + bin + "/PelcorRabbit' -S '" + file + "' >>log 2>&1";
+        cmd +=
+            " && '" + bin + "/PelcorRabbit' -S '-I" + bin + "/Include/' '" + file + "' >>log 2>&1";
         objects += " '" + file.substr(0, file.size() - 2) + ".obj'";
     }
     cmd += " && '" + bin + "/DunmarkRabbit' -h$PWD/CStart.obj '" + bin +
            "/CStart/CStart.asm' >>log 2>&1 && '" + bin + "/Brantel' '-l" + bin +
            "/Lib' -fhi32d -mdan+ '-o" + name + "' " + objects +
-           " PelcorRabbit.lib '(CODE,START=01100,CODE)' '(CONST,DATA)' '(DATA,DATA)' "
-           "'(FARCODE,FARCODE,OVERLAP)' '(FARCONST,DATA,OVERLAP)' '(BSS,DATA,PRECEDE)' "
-           "'(BSSZ,DATA,PRECEDE)' '(IDATA<DATA,DATA,PRECEDE)' "
+           " PelcorLIB.lib PelcorRabbit.lib '(CODE,START=01100,CODE)' '(CONST,DATA)' "
+           "'(DATA,DATA)' '(FARCODE,FARCODE,OVERLAP)' '(FARCONST,DATA,OVERLAP)' "
+           "'(BSS,DATA,PRECEDE)' '(BSSZ,DATA,PRECEDE)' '(IDATA<DATA,DATA,PRECEDE)' "
            "'(STACK,START=0DFFF,STACK,ENDAT=1FFFF)' '(FARBSS,DATA)' >>log 2>&1";
     std::filesystem::remove(folder + "/log");
     if (std::system(cmd.c_str()) == 0) return std::string();
