@@ -134,6 +134,20 @@ public:
     virtual bool ReadSessionSection(const std::string& /*header*/, std::istream& /*in*/) {
         return false;
     }
+
+    // The default options and the program's use. The assembler or C options dialog over a
+    // record (defaults: the project's default record); true for OK.
+    virtual bool EditSourceOptions(FDX& /*record*/, bool /*defaults*/) { return false; }
+    // "Local options": of the items with options of their own, the user leaves in the list those
+    // that take the defaults too; false for Cancel.
+    virtual bool SelectLocalOptionItems(std::vector<ProjectItem*>& /*items*/) { return false; }
+    // Debugger::Load with kind 1 (program and debug information) or 2 (debug information only).
+    virtual void LoadProgram(const std::string& /*program*/, int /*kind*/) {}
+    // Debugger::Flash: the program's binary image into the target's flash.
+    virtual void FlashProgram(const std::string& /*program*/) {}
+    // Whether the popup item "&Compile" is enabled for the selection.
+    virtual bool CompileItemEnabled() { return false; }
+    virtual void Beep() {}
 };
 
 class ProjectForm {
@@ -320,6 +334,22 @@ public:
     bool readRefused = false;
     std::string readError;
 
+    // Defaults and program loading (project_defaults.cpp). EditAsmOptions and EditCOptions: the
+    // default record's dialog, pushed to the items with updateItems when its updateAll is set.
+    void EditAsmOptions(bool updateItems);
+    void EditCOptions(bool updateItems);
+    bool CollectOwnOptionItems(ProjectGroup& group, ProjectItem& item,
+                               std::vector<ProjectItem*>& list);
+    bool ApplyDefaults(ProjectGroup& group, ProjectItem& item, const FDX& defaults);
+    // True when the caller must not go on (cancelled, the make failed, or the make's link
+    // loaded the program already when makeLoads).
+    bool EnsureUpToDate(bool makeLoads, bool loadAfterMake);
+    void LoadIntoDebugger(bool checkFirst, bool debugInfoOnly);
+    void FlashBinary();
+    // True when nothing is left to build in any model.
+    bool CheckAllModels();
+    void BeepIfDisabled();
+
     // Session file: projectPath with the extension "prs" (an old "prjs" is moved to it).
     void WriteSession();
     void ReadSession(const std::string& path);
@@ -354,6 +384,7 @@ private:
     int SelectedModel() const;
     // A step stopped its phase because a tool library is missing: an error, not an abort.
     bool toolMissing = false;
+    void EditDefaults(FDX& defaults, ProjectGroup& group, const char* word, bool updateItems);
     bool writeProjectFile();
     int refuseRead(const std::string& reason);
     ProjectHost* host = nullptr;

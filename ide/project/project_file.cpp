@@ -2,6 +2,9 @@
 // refuses a file it cannot take whole.
 #include "ide/project/project.h"
 
+#include "common/profile.h"
+#include "ide/project/ide_settings.h"
+
 #include "platform/base/file_io.h"
 #include "platform/base/file_system.h"
 #include "platform/base/settings_store.h"
@@ -150,8 +153,8 @@ int ProjectForm::ReadProject() {
     modified = false;
 
     // The link step reads it: a missing key becomes 0.
-    if (platform::getProfileString("Settings", "RunOptions", "2", "WIN.INI") == "2")
-        platform::writeProfileString("Settings", "RunOptions", "0", "WIN.INI");
+    if (ideSettingInt("RunOptions", 2) == 2)
+        ideSettings().SetInt("Settings", "RunOptions", 0, "WIN.INI");
 
     currentModel = -1;
     boardID = 0;

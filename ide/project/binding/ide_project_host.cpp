@@ -104,4 +104,20 @@ bool IdeProjectHost::ReadSessionSection(const std::string& header, std::istream&
     return false;
 }
 
+void IdeProjectHost::LoadProgram(const std::string& program, int kind) {
+    if (Debugger* debugger = Debugger::GetDebugger())
+        debugger->Load(program, kind == 2 ? kLoadDebugInfo : kLoadAll);
+}
+
+void IdeProjectHost::FlashProgram(const std::string& program) {
+    if (Debugger* debugger = Debugger::GetDebugger()) debugger->Flash(program, false);
+}
+
+std::uint32_t IdeProjectHost::DebuggerBoardID() {
+    Debugger* debugger = Debugger::GetDebugger();
+    return debugger != nullptr ? debugger->boardID : 0;
+}
+
+void IdeProjectHost::Beep() { WMessageBeep(MB_OK); }
+
 }  // namespace project

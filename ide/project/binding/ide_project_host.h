@@ -27,6 +27,12 @@ public:
     void WriteSessionSections(std::ostream& out) override;
     bool ReadSessionSection(const std::string& header, std::istream& in) override;
 
+    // The program through the debugger library: Debugger::Load and Debugger::Flash.
+    void LoadProgram(const std::string& program, int kind) override;
+    void FlashProgram(const std::string& program) override;
+    std::uint32_t DebuggerBoardID() override;
+    void Beep() override;
+
 private:
     WWindow* mainWindow_;
 };

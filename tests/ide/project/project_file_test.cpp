@@ -3,6 +3,7 @@
 #include "ide/project/project.h"
 
 #include "platform/base/file_io.h"
+#include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -20,12 +21,6 @@ std::string fixture(const std::string& name) {
     EXPECT_EQ(platform::readWholeFile(std::string(ORVANE_FIXTURES_DIR) + "/project/" + name, data),
               platform::ReadResult::Ok)
         << name;
-    return data;
-}
-
-std::string contents(const std::string& path) {
-    std::string data;
-    platform::readWholeFile(path, data);
     return data;
 }
 
@@ -104,8 +99,8 @@ TEST_F(ProjectFile, ProjectsReadAndWriteBackByteForByte) {
         // Through the file, with the session written first and the previous file as backup.
         put((folder / name).string(), "previous");
         EXPECT_FALSE(project.WriteProject());
-        EXPECT_EQ(contents(project.projectPath), text);
-        EXPECT_EQ(contents(ProjectForm::BackupPath(project.projectPath)), "previous");
+        EXPECT_EQ(test_support::readFile(project.projectPath), text);
+        EXPECT_EQ(test_support::readFile(ProjectForm::BackupPath(project.projectPath)), "previous");
         EXPECT_TRUE(fs::exists(fs::path(project.projectPath).replace_extension("prs")));
     }
 }
@@ -304,8 +299,8 @@ TEST_F(ProjectFile, FilesThatCannotBeReadWholeAreRefusedAndKept) {
         EXPECT_TRUE(project.WriteProject());
         EXPECT_EQ(host.asked, (std::vector<std::string>{"Save project as"}));
         project.WriteSession();
-        EXPECT_EQ(contents(project.projectPath), c.text);
-        EXPECT_EQ(contents(session), "the user's session");
+        EXPECT_EQ(test_support::readFile(project.projectPath), c.text);
+        EXPECT_EQ(test_support::readFile(session), "the user's session");
         EXPECT_FALSE(fs::exists(ProjectForm::BackupPath(project.projectPath)));
     }
 
@@ -331,7 +326,7 @@ TEST_F(ProjectFile, SavingKeepsThePreviousFileUntilTheNewOneIsWhole) {
     EXPECT_FALSE(untitled.WriteProject());
     EXPECT_FALSE(untitled.modified);
     EXPECT_EQ(untitled.projectPath, (folder / "fresh.prj").string());
-    const std::string text = contents(untitled.projectPath);
+    const std::string text = test_support::readFile(untitled.projectPath);
     EXPECT_EQ(text.substr(0, text.find("@begin")),
               ";\r\n; Tarnwick Orvane project file.\r\n; Created by the Tarnwick Orvane.\r\n"
               "; DO NOT MODIFY THIS FILE!\r\n;\r\n");

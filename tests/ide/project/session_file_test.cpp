@@ -3,6 +3,7 @@
 #include "ide/project/project.h"
 
 #include "platform/base/file_io.h"
+#include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -15,12 +16,6 @@ using namespace project;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string contents(const std::string& path) {
-    std::string data;
-    platform::readWholeFile(path, data);
-    return data;
-}
 
 // Editors and a debugger of its own: the editors it was given, and one section it reads.
 class SessionHost : public ProjectHost {
@@ -90,7 +85,7 @@ TEST_F(Session, EditorsModelAndSectionsComeBackAndWriteTheSameFile) {
     host.editors = {{c, 0x21, 4, 7, 0, 1}, {b, 0, 0, 1, 0, 1}, {a, 0x8001, 0, 10, 2, 3}};
     host.breakpoints = {"1 " + a, "0 0 10"};
     project.WriteSession();
-    const std::string text = contents(sessionPath());
+    const std::string text = test_support::readFile(sessionPath());
     EXPECT_EQ(text,
               ";\r\n; Tarnwick Orvane project file.\r\n; Created by the Tarnwick Orvane.\r\n"
               "; DO NOT MODIFY THIS FILE!\r\n;\r\n@begin\r\n@model\r\n1\r\n"
@@ -129,7 +124,7 @@ TEST_F(Session, EditorsModelAndSectionsComeBackAndWriteTheSameFile) {
 
     second.editors = second.restored;
     reopened.WriteSession();
-    EXPECT_EQ(contents(sessionPath()), text);
+    EXPECT_EQ(test_support::readFile(sessionPath()), text);
 }
 
 TEST_F(Session, OldNamesMissingFilesAndSectionsNobodyReads) {
@@ -165,14 +160,14 @@ TEST_F(Session, AProjectOpenedWithoutItsSessionNeitherReadsNorWritesIt) {
     project.modified = true;
     project.projectName = "demo";
     ASSERT_FALSE(project.WriteProject());
-    const std::string session = contents(sessionPath());
+    const std::string session = test_support::readFile(sessionPath());
     EXPECT_EQ(session.find("@open"), std::string::npos);
 
     // Read with the session: the editor comes back; without: nothing, and the file stays.
     std::ofstream(sessionPath(), std::ios::binary)
         << ";\r\n@begin\r\n@model\r\n-1\r\n@open\r\n"
         << (folder / "a.c").string() << "\r\n0\r\n1\r\n1\r\n0\r\n1\r\n@end\r\n";
-    const std::string before = contents(sessionPath());
+    const std::string before = test_support::readFile(sessionPath());
     for (bool noSession : {true, false}) {
         SCOPED_TRACE(noSession);
         SessionHost other;
@@ -182,7 +177,7 @@ TEST_F(Session, AProjectOpenedWithoutItsSessionNeitherReadsNorWritesIt) {
         reopened.UpdateTitle(project.projectPath);
         ASSERT_EQ(reopened.ReadProject(), 0) << reopened.readError;
         EXPECT_EQ(other.restored.size(), noSession ? 0u : 1u);
-        EXPECT_EQ(contents(sessionPath()), before);
+        EXPECT_EQ(test_support::readFile(sessionPath()), before);
     }
 
     // A session that cannot be written is told, and the project is written all the same.

@@ -6,6 +6,7 @@
 #include "debugger/core/breakpoints.h"
 #include "editor/editor_window.h"
 #include "platform/base/file_io.h"
+#include "tests/support/test_files.h"
 #include "tests/debugger/target/board_session_fixture.h"
 #include "tests/editor/ide_frame.h"
 
@@ -17,12 +18,6 @@ namespace {
 namespace fs = std::filesystem;
 using project::IdeProjectHost;
 using project::ProjectForm;
-
-std::string contents(const std::string& path) {
-    std::string data;
-    platform::readWholeFile(path, data);
-    return data;
-}
 
 // The main window's side of "CMDopenFileOrvane": the file opens in the IDE's own editor.
 class MainFrame : public IdeFrame {
@@ -104,7 +99,7 @@ TEST_F(IdeSession, EditorsAndBreakpointsComeBackWithTheProject) {
     debugger->SetSourceBP(aPath, 12);
     debugger->SetSourceBP((folder / "c.c").string(), 3);
     before.WriteSession();
-    const std::string session = contents((folder / "blink.prs").string());
+    const std::string session = test_support::readFile((folder / "blink.prs").string());
     const auto at = [&](const std::string& name) {
         return session.find("@open\r\n" + (folder / name).string() + "\r\n");
     };
@@ -148,7 +143,7 @@ TEST_F(IdeSession, EditorsAndBreakpointsComeBackWithTheProject) {
         frame, std::string(ORVANE_TEST_OUTPUT_DIR) + "/project-session-editors-restored.png"));
 
     after.WriteSession();
-    EXPECT_EQ(contents((folder / "blink.prs").string()), session);
+    EXPECT_EQ(test_support::readFile((folder / "blink.prs").string()), session);
 }
 
 }  // namespace
