@@ -293,7 +293,7 @@ int CVMEditor::writeText(long first, long last, const std::string& name, bool wh
         return 0;
     }
     platform::SafeFileWriter writer;
-    if (!writer.begin(target)) {
+    if (!writer.begin(target, recovery ? platform::resolvedPath(store_->fileName) : std::string())) {
         editorMessage(kMsgCreateError, name.c_str());
         return 0;
     }

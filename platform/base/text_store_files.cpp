@@ -89,7 +89,7 @@ bool copyFileContents(const std::string& from, const std::string& to) {
 
 SafeFileWriter::~SafeFileWriter() { abandon(); }
 
-bool SafeFileWriter::begin(const std::string& target) {
+bool SafeFileWriter::begin(const std::string& target, const std::string& modeFrom) {
     abandon();
     target_ = target;
     failed_ = false;
@@ -101,7 +101,8 @@ bool SafeFileWriter::begin(const std::string& target) {
     temp_ = name.data();
     struct stat st {};
     mode_t mode = 0666;
-    if (::stat(target.c_str(), &st) == 0) {
+    if (::stat(target.c_str(), &st) == 0 ||
+        (!modeFrom.empty() && ::stat(modeFrom.c_str(), &st) == 0)) {
         mode = st.st_mode & 07777;
     } else {
         mode_t mask = ::umask(0);

@@ -44,8 +44,10 @@ public:
     SafeFileWriter(const SafeFileWriter&) = delete;
     SafeFileWriter& operator=(const SafeFileWriter&) = delete;
 
-    // False when the temporary file cannot be made (folder missing or not writable).
-    bool begin(const std::string& target);
+    // False when the temporary file cannot be made (folder missing or not writable). A new
+    // target takes the permissions of modeFrom when that file exists (a copy of a private file
+    // stays private), else the default ones.
+    bool begin(const std::string& target, const std::string& modeFrom = std::string());
     // False on a failed or short write (disk full); the writer is then abandoned.
     bool write(const char* data, std::size_t size);
     // Flushes, and renames the temporary file over the target. With a backup name the previous

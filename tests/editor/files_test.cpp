@@ -302,6 +302,20 @@ TEST_F(Files, RecoveryCopyIsKeptUntilRefused) {
     EXPECT_FALSE(std::filesystem::exists(p + "~~"));
 }
 
+// The recovery copy holds the file's text: it must not be readable by more people than the file.
+TEST_F(Files, RecoveryCopyTakesTheFilesPermissions) {
+    std::string p = path("private.c");
+    write(p, "secret\n");
+    std::filesystem::permissions(p, std::filesystem::perms::owner_read |
+                                        std::filesystem::perms::owner_write);
+    CVMEditor e(32, p.c_str(), 0);
+    type(e, "more ");
+    ASSERT_EQ(e.Save(nullptr, 0), 1);
+    EXPECT_EQ(read(p + "~~"), "more secret\n");
+    EXPECT_EQ(std::filesystem::status(p + "~~").permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
 TEST_F(Files, SavingRemovesTheRecoveryCopy) {
     std::string p = path("w.c");
     write(p, "x\n");
