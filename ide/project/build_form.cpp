@@ -114,7 +114,23 @@ void BuildFormModel::SetCurrentFile(const std::string& text, bool showPhase) {
         std::lock_guard lock(mutex_);
         state_.buildVisible = showPhase;
         state_.buildWhat = std::move(fitted);
+        state_.buildWhatVisible = true;
     }
+    changed();
+}
+
+void BuildFormModel::HideCurrentFile() {
+    update([&] { state_.buildWhatVisible = false; });
+}
+
+void BuildFormModel::Hide() {
+    BuildFormHost* host;
+    {
+        std::lock_guard lock(mutex_);
+        host = host_;
+        finished_ = true;
+    }
+    if (host) host->Hide();
     changed();
 }
 
@@ -135,16 +151,11 @@ void BuildFormModel::showCountsLocked() {
 }
 
 void BuildFormModel::ShowCounts() {
-    {
-        std::lock_guard lock(mutex_);
-        showCountsLocked();
-    }
-    changed();
+    update([&] { showCountsLocked(); });
 }
 
 void BuildFormModel::SetModelProgress(int count, int position) {
-    {
-        std::lock_guard lock(mutex_);
+    update([&] {
         if (count > 1) {
             state_.modelProgress.SetRange(count);
             state_.modelProgress.SetPosition(position);
@@ -152,13 +163,11 @@ void BuildFormModel::SetModelProgress(int count, int position) {
         } else {
             state_.modelProgress.visible = false;
         }
-    }
-    changed();
+    });
 }
 
 void BuildFormModel::EndModel(bool aborted) {
-    {
-        std::lock_guard lock(mutex_);
+    update([&] {
         if (aborted) {
             state_.buildAlert = true;
             state_.build = "ABORTED BY USER!";
@@ -167,8 +176,7 @@ void BuildFormModel::EndModel(bool aborted) {
             state_.modelProgress.Step();
         }
         finished_ = true;
-    }
-    changed();
+    });
 }
 
 void BuildFormModel::Finish() {
@@ -194,14 +202,12 @@ void BuildFormModel::Finish() {
 }
 
 void BuildFormModel::AllDone() {
-    {
-        std::lock_guard lock(mutex_);
+    update([&] {
         state_.button = "Close";
         state_.build = "Done!";
         state_.progress.ToMaximum();
         finished_ = true;
-    }
-    changed();
+    });
 }
 
 void BuildFormModel::MarkFinished() {
@@ -210,11 +216,7 @@ void BuildFormModel::MarkFinished() {
 }
 
 void BuildFormModel::SetButtonText(const std::string& text) {
-    {
-        std::lock_guard lock(mutex_);
-        state_.button = text;
-    }
-    changed();
+    update([&] { state_.button = text; });
 }
 
 bool BuildFormModel::CheckStop() {
@@ -229,27 +231,15 @@ bool BuildFormModel::CheckStop() {
 }
 
 void BuildFormModel::SetProgressRange(int maximum) {
-    {
-        std::lock_guard lock(mutex_);
-        state_.progress.SetRange(maximum);
-    }
-    changed();
+    update([&] { state_.progress.SetRange(maximum); });
 }
 
 void BuildFormModel::StepProgress() {
-    {
-        std::lock_guard lock(mutex_);
-        state_.progress.Step();
-    }
-    changed();
+    update([&] { state_.progress.Step(); });
 }
 
 void BuildFormModel::SetProgressToMaximum() {
-    {
-        std::lock_guard lock(mutex_);
-        state_.progress.ToMaximum();
-    }
-    changed();
+    update([&] { state_.progress.ToMaximum(); });
 }
 
 void BuildFormModel::OnButton() {
@@ -280,12 +270,10 @@ bool BuildFormModel::OnCloseRequest() {
 }
 
 void BuildFormModel::OnTimer() {
-    {
-        std::lock_guard lock(mutex_);
+    update([&] {
         if (!state_.timerRunning) return;
         state_.errorsAlert = !state_.errorsAlert;
-    }
-    changed();
+    });
 }
 
 void BuildFormModel::SetStopHandler(std::function<void()> handler) {

@@ -9,27 +9,30 @@
 
 namespace project {
 
-// What only a window can do; without a host the model keeps its state alone.
+// What only a window can do; without a host the model keeps its state alone. Each operation
+// does nothing by default, so a skin (or a test's) takes only what it shows.
 class BuildFormHost {
 public:
     virtual ~BuildFormHost() = default;
-    virtual void Show() = 0;
-    virtual bool IsActive() = 0;
-    virtual void Activate() = 0;
+    virtual void Show() {}
+    virtual bool IsActive() { return true; }
+    virtual void Activate() {}
     // Brings the window to the front when the program has the focus.
-    virtual void BringToFront() = 0;
-    virtual void PlayExclamation() = 0;
+    virtual void BringToFront() {}
+    virtual void PlayExclamation() {}
     // Runs the waiting window messages of the user-interface thread; true when a system close
     // command was among them (the host posts it back to the window). Called from another thread
     // it does nothing and returns false.
-    virtual bool ProcessMessages() = 0;
+    virtual bool ProcessMessages() { return false; }
     // The window closes (after the build).
-    virtual void Close() = 0;
+    virtual void Close() {}
+    // The window is hidden (a link that found no linker).
+    virtual void Hide() {}
     // The state changed: repaint from State().
-    virtual void Changed() = 0;
+    virtual void Changed() {}
     // The path shortened to the width of the current-file line by an ellipsis in its middle;
     // the host measures it.
-    virtual std::string FitPath(const std::string& path) = 0;
+    virtual std::string FitPath(const std::string& path) { return path; }
 };
 
 struct ProgressBarState {
@@ -51,7 +54,8 @@ struct BuildFormState {
     ProgressBarState modelProgress{100, 0, false};
     std::string button = "STOP";
     std::string buildWhat;  // current file
-    std::string build;      // phase or result text
+    bool buildWhatVisible = true;
+    std::string build;  // phase or result text
     bool buildVisible = true;
     bool buildAlert = false;  // the phase line in the alert colour
     std::string label_1 = "No errors or warnings!";
@@ -84,6 +88,10 @@ public:
     void Reset();
     void SetPhase(int index, int number = 0);
     void SetCurrentFile(const std::string& text, bool showPhase);
+    // A linker or librarian run ended: the current-file line goes.
+    void HideCurrentFile();
+    // Hides the window and marks it finished.
+    void Hide();
     void ShowCounts();
     void SetModelProgress(int count, int position);
     void EndModel(bool aborted);
@@ -120,6 +128,15 @@ private:
     void showCountsLocked();
     // The host's repaint, called without the lock: a host may hand it to another thread and wait.
     void changed();
+    // Applies the change under the lock, then repaints.
+    template <typename Change>
+    void update(Change change) {
+        {
+            std::lock_guard lock(mutex_);
+            change();
+        }
+        changed();
+    }
 
     mutable std::mutex mutex_;
     BuildFormHost* host_ = nullptr;

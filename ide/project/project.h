@@ -16,6 +16,7 @@
 #include <iosfwd>
 #include <list>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -87,6 +88,13 @@ public:
     virtual void StatusChanged() {}
     // "CMDupdateBuild" to the main window.
     virtual void UpdateBuild(int wParam) { (void)wParam; }
+    // What the link step needs of the debugger and the project window. The debugger is connected
+    // and its kernel answers.
+    virtual bool DebuggerKernelAnswers() { return false; }
+    // Whether a module of the program uses RST 28h.
+    virtual void SetDebuggerRst28(bool /*used*/) {}
+    // The project window takes the focus (while a post-link process is waited for).
+    virtual void FocusProjectWindow() {}
     virtual Answer MessageBox(Level level, const std::string& caption, const std::string& text,
                               Buttons buttons) = 0;
     // The Save as dialog ("Save project as", filter "*.prj"); false when cancelled.
@@ -254,13 +262,20 @@ public:
     std::string outputFile;
     // The linked program's debug-information file.
     std::string programFile;
-    // The status bar: model, state, "Modified".
+    // The status bar: model, state, "Modified". Written under statusMutex: a background check
+    // (the librarian starts one) and the user-interface thread both update it.
     std::string statusText[3];
+    std::mutex statusMutex;
     // The window's small progress bar beside the tree.
     ProgressBarState checkProgress{0, 0, false};
     platform::WThread checkThread;
     // The debugger's board ID seen by the last check.
     static std::uint32_t rememberedBoardID;
+
+    // Link and librarian steps (build_link.cpp).
+    // Where the linker and librarian libraries are and whose Lib folder the linker searches;
+    // empty: the program folder.
+    std::string toolFolder;
 
     // Format version in force: set by every "@version" line read, kept from one read to the next.
     static int fileVersion;
@@ -312,12 +327,23 @@ public:
     // was pressed.
     bool LinkModel(bool showBuildWindow, bool loadAfterLink);
     bool RunLibrarian();
-    // Every module is located.
+    // Run linker and Run Librarian.
+    void LinkOnly(bool skipCheck);
+    // Every module is located; tells the debugger whether any module uses RST 28h.
     bool LocateCheck();
-    // Fills librarianObjects from the tree.
+    // Fills librarianObjects from the tree; the step adds one item.
     void BuildLibraryList();
+    bool BuildLibraryList(ProjectGroup& group, ProjectItem& item);
+    void RunPostLinkProcesses();
+    // A post-link process's command with "%n" (the output) and "%m" (the model) as shell words.
+    std::string ProcessCommandLine(const std::string& command) const;
+    std::string GetMapFileName() const;
+    // The progress callback of the linker and librarian libraries: non-zero stops them.
+    static std::int32_t ToolProgressSink(std::int32_t code, const char* text);
     // " +" and a quoted object or library path for each item.
     std::string librarianObjects;
+    // The linker library has answered the version query once.
+    bool linkerVerified = false;
 
     BuildResult lastResult = kBuildUpToDate;
     // The build window, created by the first build and kept until the user closes it.

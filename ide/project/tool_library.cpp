@@ -21,7 +21,8 @@ bool getModuleVersion(const std::string& folder, const std::string& baseName,
     return true;
 }
 
-bool ToolLibrary::Bind(const std::string& folder, const std::string& baseName) {
+bool ToolLibrary::Bind(const std::string& folder, const std::string& baseName,
+                       bool requireVersion) {
     Unbind();
     baseName_ = baseName;
     path_ = toolLibraryPath(folder, baseName);
@@ -30,7 +31,7 @@ bool ToolLibrary::Bind(const std::string& folder, const std::string& baseName) {
         return false;
     }
     version_ = VersionRecord{};
-    if (!getModuleVersion(folder, baseName, &version_)) {
+    if (requireVersion && !getModuleVersion(folder, baseName, &version_)) {
         error_ = "The library \"" + path_ + "\" does not answer the version query";
         module_.Unload();
         return false;

@@ -21,8 +21,9 @@ class ToolLibrary {
 public:
     // Loads the library and reads its version record; false (with ErrorText) when it does not
     // load or does not answer the version query, and then nothing stays loaded. Path() names
-    // the file either way, for the messages about a missing tool.
-    bool Bind(const std::string& folder, const std::string& baseName);
+    // the file either way, for the messages about a missing tool. Without requireVersion (the
+    // librarian) the version is not asked for.
+    bool Bind(const std::string& folder, const std::string& baseName, bool requireVersion = true);
     void Unbind();
     bool IsBound() const { return module_.IsLoaded(); }
 

@@ -137,7 +137,8 @@ std::string findLinkOutputs(linkFDX& link, const std::string& basePath) {
         bool wanted;
         const char* extension;
     } outputs[] = {
-        {link.TVX_cb, "tvx"},
+        // The debug information's name as the linker writes it and the debugger reads it.
+        {link.TVX_cb, "TVX"},
         {link.SLD_cb, "sld"},
         {link.UBROF_cb, link.UBROF_D01_cb ? "d01" : "ubr"},
         {link.BIN_cb, link.Halvekenabled ? "halvek" : "bin"},

@@ -4,6 +4,7 @@
 #include "ide/project/project.h"
 #include "ide/project/up_to_date.h"
 #include "platform/base/file_system.h"
+#include "platform/base/process.h"
 
 namespace project {
 
@@ -37,7 +38,7 @@ bool ProjectForm::StartUpToDateCheck(bool synchronous, bool clearCache, bool reb
         boardID = board;
         modified = true;
     }
-    programFile = OutputBase() + ".tvx";
+    programFile = OutputBase() + ".TVX";
     if (clearCache) resetFileStamps();
     if (synchronous) {
         checkUpToDate(rebuild);
@@ -56,12 +57,18 @@ void ProjectForm::checkUpToDate(bool rebuild) {
     if (programOnly) return;
     if (host) host->UpdateBuild(0);
     UpdateStatus();
-    statusText[1].clear();
+    {
+        std::lock_guard lock(statusMutex);
+        statusText[1].clear();
+    }
     checkProgress = ProgressBarState{static_cast<int>(linkOptions.locateList.size()), 0, true};
     if (host) host->StatusChanged();
 
     linkOptions.relink = false;
     asmToBuild = cToBuild = asmAlways = cAlways = 0;
+    // Every check looks at the disk afresh (a file may have changed outside the IDE); within the
+    // check a header shared by many sources is still stamped once.
+    resetFileStamps();
 
     WalkTree([this, rebuild](ProjectGroup&, ProjectItem& item) {
         if (checkWaiting) return false;
@@ -95,14 +102,18 @@ void ProjectForm::checkUpToDate(bool rebuild) {
             outputFile = (HasModel() ? OutputBase() : libOptions.outFilePath) + ".lib";
             if (!platform::isRegularFile(outputFile)) linkOptions.relink = true;
         }
-        const auto objectStep = [this](ProjectGroup&, ProjectItem& item) {
+        // The linker searches the program's own Lib folder after the project's folders; so does
+        // the comparison, or a project with the run-time library would always need linking.
+        std::vector<std::string> folders = linkOptions.search_lb;
+        folders.push_back((toolFolder.empty() ? platform::programFolder() : toolFolder) + "/Lib");
+        const auto objectStep = [this, &folders](ProjectGroup&, ProjectItem& item) {
             if (checkWaiting) return false;
             if (!item.record) return true;
             const FDX& record = *item.record;
             const std::string file = record.kind == kObjectFile || record.kind == kLibraryFile
                                          ? item.text
                                          : ObjectPath(record);
-            if (isNewer(file, outputFile, linkOptions.search_lb)) linkOptions.relink = true;
+            if (isNewer(file, outputFile, folders)) linkOptions.relink = true;
             return !linkOptions.relink;
         };
         for (ProjectGroup* group : Groups()) {
@@ -118,6 +129,7 @@ void ProjectForm::checkUpToDate(bool rebuild) {
 
 void ProjectForm::UpdateStatus() {
     const bool model = HasModel();
+    std::unique_lock lock(statusMutex);
     statusText[0] = "Model: " + (model ? models[currentModel].name : std::string("None"));
     if (asmToBuild + cToBuild != 0)
         statusText[1] = "Files to make: " + std::to_string(asmToBuild + cToBuild);
@@ -128,9 +140,12 @@ void ProjectForm::UpdateStatus() {
     else
         statusText[1] = model ? "Model needs library built" : "Project needs library built";
     statusText[2] = modified ? "Modified" : "";
+    lock.unlock();
     if (modified && projectName != "Untitled" && ideSettingInt("Autosave", 0) != 0) {
         WriteProject();
+        lock.lock();
         statusText[2] = modified ? "Modified" : "";
+        lock.unlock();
     }
     if (host) host->StatusChanged();
 }

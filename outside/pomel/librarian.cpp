@@ -90,6 +90,8 @@ int archive(const char* commandLine, ToolProgressCallback progress, ToolMessageC
         }
     }
     if (output.empty()) r.error(msg::kNoOutput, "No library file named");
+    // A name without extension is the library's base name, as the IDE passes a project's.
+    if (!output.empty() && !tool::hasExtension(output)) output += ".lib";
     if (inputs.empty()) r.error(msg::kNoModules, "No object or library files to archive");
     // No output may replace an input, nor the list file the library it belongs to.
     if (!output.empty()) {

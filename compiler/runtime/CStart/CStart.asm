@@ -1,5 +1,5 @@
-; C program start-up: maps RAM, sets up the stack, clears the uninitialised data (FARBSS, the
-; far uninitialised data, too), gives the initialised data its values and runs main. Assemble
+; C program start-up 1.70: maps RAM, sets up the stack, clears the uninitialised data (FARBSS,
+; the far uninitialised data, too), gives the initialised data its values and runs main. Assemble
 ; with STACK_SIZE defined (bytes; 512 when not given) and HEAP_SIZE (the bytes that malloc
 ; allocates from; 2048 when not given, 0 for no heap).
 ;

@@ -143,7 +143,7 @@ TEST_F(ProjectFile, TheFrameFillsTheProjectInFileOrder) {
     EXPECT_EQ(host.boards, (std::vector<std::string>{"47 " + folder.string()}));
     // The background check has looked at the project in its selected model.
     project.WaitForCheckThread();
-    EXPECT_EQ(project.programFile, "debug/blink.tvx");
+    EXPECT_EQ(project.programFile, "debug/blink.TVX");
     EXPECT_EQ(project.statusText[0], "Model: Debug");
 
     ProjectForm library;

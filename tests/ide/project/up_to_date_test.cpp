@@ -161,9 +161,9 @@ TEST_F(UpToDate, OldestRequestedLinkOutput) {
          false},
         {"nothing_exists", {}, [](linkFDX& l) { l.TVX_cb = l.ELF_cb = true; }, "", true},
         {"unrequested_file_ignored",
-         {{"mot", 90}, {"tvx", 5}},
+         {{"mot", 90}, {"TVX", 5}},
          [](linkFDX& l) { l.TVX_cb = true; },
-         "tvx",
+         "TVX",
          false},
     };
     for (const auto& c : cases) {
@@ -220,7 +220,7 @@ protected:
         file("extra.lib", "x", 150);
         project.InsertItem("extra.lib", std::make_shared<FDX>("extra.lib", kLibraryFile,
                                                               &project.asmDefaults, false));
-        file("demo.tvx", "x", 50);
+        file("demo.TVX", "x", 50);
         file("demo.hex", "x", 40);
     }
     void TearDown() override {
@@ -261,8 +261,8 @@ TEST_F(ProjectCheck, CurrentProjectThenAMissingOutputThenATouchedHeader) {
     check();
     expectCounts(0, 0, 0, 0, false, "Project is up to date");
     EXPECT_EQ(project.statusText[0], "Model: None");
-    EXPECT_EQ(project.outputFile, "demo.tvx");  // the older of the two outputs
-    EXPECT_EQ(project.programFile, "demo.tvx");
+    EXPECT_EQ(project.outputFile, "demo.TVX");  // the older of the two outputs
+    EXPECT_EQ(project.programFile, "demo.TVX");
     for (const char* name : {"main.asm", "util.asm", "calc.c"})
         EXPECT_EQ(item(name).image, kImageUpToDate) << name;
     EXPECT_FALSE(project.checkProgress.visible);
@@ -296,6 +296,19 @@ TEST_F(ProjectCheck, ObjectsAndLibrariesNewerThanTheOutputNeedALink) {
     expectCounts(0, 0, 0, 0, true, "Project needs linking");
     age((dir / "extra.lib").string(), 150);
     age((dir / "util.obj").string(), 10);
+    check();
+    expectCounts(0, 0, 0, 0, true, "Project needs linking");
+    age((dir / "util.obj").string(), 100);
+
+    // A library that only the program's own Lib folder holds, as the linker finds it.
+    project.toolFolder = (dir / "program").string();
+    fs::create_directories(dir / "program/Lib");
+    file("program/Lib/runtime.lib", "x", 150);
+    project.InsertItem("runtime.lib", std::make_shared<FDX>("runtime.lib", kLibraryFile,
+                                                            &project.asmDefaults, false));
+    check();
+    expectCounts(0, 0, 0, 0, false, "Project is up to date");
+    age((dir / "program/Lib/runtime.lib").string(), 10);
     check();
     expectCounts(0, 0, 0, 0, true, "Project needs linking");
 }
@@ -345,13 +358,13 @@ TEST_F(ProjectCheck, ModelsKeepTheirOwnObjectsAndOutputs) {
         age(object(std::string("release/") + name + ".obj", source, {}), 100);
     }
     age(object("debug/calc.obj", (dir / "calc.c").string(), {header}), 100);
-    file("debug/demo.tvx", "x", 50);
+    file("debug/demo.TVX", "x", 50);
     file("debug/demo.hex", "x", 40);
 
     project.SelectModel(0, true);
     expectCounts(0, 0, 0, 0, false, "Model is up to date");
     EXPECT_EQ(project.statusText[0], "Model: Debug");
-    EXPECT_EQ(project.programFile, "debug/demo.tvx");
+    EXPECT_EQ(project.programFile, "debug/demo.TVX");
     project.SelectModel(1, true);
     expectCounts(0, 1, 0, 0, true, "Files to make: 1");
     project.SelectModel(5, true);  // no such model: nothing changes

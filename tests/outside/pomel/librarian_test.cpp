@@ -38,6 +38,10 @@ TEST_F(Librarian, ArchivesModulesThatTheLinkerSearches) {
     EXPECT_NE(list.find("public  fb2"), std::string::npos);
     for (const auto& m : rec_.messages) EXPECT_EQ(m.tool, ToolLibrarian);
     EXPECT_EQ(rec_.progressCodes, (std::vector<int>{3, 3, 0}));
+    // A library named without extension gets ".lib".
+    ASSERT_EQ(archive("-D 'base' +'a.obj'"), 0) << rec_.dump();
+    ASSERT_TRUE(objfile::loadObjectFile("base.lib", lib, err)) << err.text();
+    EXPECT_EQ(lib.modules.size(), 1u);
 
     // The linker takes only the module that resolves the call.
     {
