@@ -26,7 +26,6 @@ struct RabbitImageLayout {
 // Where the families' kernels differ in what they let the host do.
 struct RabbitKernelRules {
     bool blockAtEndInKernel;    // a block write that starts at kernelEnd counts as one into it
-    bool unknownEndRefuses;     // a kernel end that reads 0 refuses every write below it
     uint32_t writePiece;        // the largest block of one write command; 0: any
     const char* registerWords;  // message 501's words for a register write while running
     bool refusalAnswersBox;     // a refusal while running answers what the message box returned

@@ -48,7 +48,6 @@ const RabbitImageLayout kLayout = {
 
 const RabbitKernelRules kRules = {
     .blockAtEndInKernel = false,
-    .unknownEndRefuses = true,
     // A block command carries a 16-bit count.
     .writePiece = 0x8000,
     .registerWords = "change registers",

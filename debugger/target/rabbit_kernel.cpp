@@ -58,7 +58,7 @@ bool RabbitKernelInterface::KernelGuard(uint32_t address, uint32_t count, bool b
     ReadKernelEnd();
     // A kernel end that cannot be read leaves nothing to compare with, for the kernel may lie
     // anywhere below.
-    if (kernelEnd == 0 && rules_.unknownEndRefuses) return true;
+    if (kernelEnd == 0) return true;
     uint32_t end = block && rules_.blockAtEndInKernel ? kernelEnd + 1 : kernelEnd;
     if (address >= end) return false;
     if (block && kernelcmd::kernelBlockAllowed(address, count)) return false;

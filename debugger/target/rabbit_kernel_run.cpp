@@ -39,7 +39,7 @@ bool RabbitKernelInterface::SetExecBreakpoint(uint32_t address) {
     if (!debugger) return true;
     ReadKernelEnd();
     // A kernel end that cannot be read leaves the kernel unprotected: no breakpoint then.
-    if (kernelEnd == 0 && rules_.unknownEndRefuses) return true;
+    if (kernelEnd == 0) return true;
     if (address < kernelEnd) {
         displayError(526);
         ClearBreakpoint(address);

@@ -7,6 +7,8 @@
 
 namespace {
 
+constexpr uint32_t kMemorySize = 0x100000;
+
 const RegisterEntry kRegisters[] = {
     {"A", 1, 19},  {"BC ", 2, 16}, {"DE", 2, 14},  {"HL", 2, 12},  {"A'", 1, 11},   {"BC'", 2, 8},
     {"DE'", 2, 6}, {"HL'", 2, 4},  {"IX", 2, 2},   {"IY", 2, 0},   {"SP", 2, 21},   {"XPC", 1, 29},
@@ -37,7 +39,6 @@ const RabbitImageLayout kLayout = {
 
 const RabbitKernelRules kRules = {
     .blockAtEndInKernel = true,
-    .unknownEndRefuses = false,
     .writePiece = 0,
     .registerWords = "change registerBytes",
     .refusalAnswersBox = false,
@@ -65,13 +66,12 @@ InterfaceRabbit::~InterfaceRabbit() = default;
 bool InterfaceRabbit::FillMemory(uint32_t address, uint32_t count, uint8_t value) {
     if (Running()) return RefuseWhileRunning("fill memory");
     Locked lock(*this);
-    ReadKernelEnd();
-    if (address < kernelEnd || address + count < kernelEnd) {
-        displayError(526);
-        return true;
-    }
+    if (KernelGuard(address, 1, false)) return true;
     if (count == 0) return false;
-    if (address + count >= 0x100000) count = 0x100000 - address;
+    // The area ends at the top of the 20-bit space; a fill that starts beyond it has nothing to
+    // fill and is refused.
+    if (address >= kMemorySize) return true;
+    if (uint64_t{address} + count > kMemorySize) count = kMemorySize - address;
     return kernelcmd::sendFill(*this, address, count, value, nullptr);
 }
 

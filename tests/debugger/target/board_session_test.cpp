@@ -116,6 +116,46 @@ TEST_F(BoardSession, WritesIntoTheKernelAreRefusedAndReportedAsFailures) {
     EXPECT_EQ(board().guardedWrites(), 0);
 }
 
+TEST_F(BoardSession, AKernelEndThatCannotBeReadLeavesNoWayIntoTheKernel) {
+    ASSERT_EQ(connectToRunningKernel(), kConnected);
+    target->kernelEnd = 0;
+    board().setDead(true);  // the word at 8 cannot be read
+    uint8_t bytes[4] = {};
+    EXPECT_TRUE(target->WriteByte(0x0010, 0x12));
+    EXPECT_TRUE(target->WriteBlock(0x0200, bytes, 4));
+    EXPECT_TRUE(target->FillMemory(0x0400, 0x10, 0));
+    EXPECT_TRUE(target->SetExecBreakpoint(0x0200));
+    EXPECT_EQ(debugger->swBreakpoints.Count(), 0u);
+    board().setDead(false);
+    EXPECT_EQ(board().guardedWrites(), 0);
+}
+
+TEST_F(BoardSession, FillsStopAtTheTopOf1MbAndStayOutOfTheKernel) {
+    ASSERT_EQ(connectToRunningKernel(), kConnected);
+    board().writeMemory(0x00000, {0xC3});
+    // Counts that pass the top, however far (one whose end wraps round too), are cut there.
+    for (uint32_t count : {0x200u, 0xFFFFFFFFu}) {
+        board().writeMemory(0xFFF00, std::vector<uint8_t>(0x100, 0));
+        EXPECT_FALSE(target->FillMemory(0xFFF00, count, 0x5A)) << count;
+        EXPECT_EQ(board().readMemory(0xFFF00, 0x100), std::vector<uint8_t>(0x100, 0x5A));
+        EXPECT_EQ(board().readMemory(0x00000, 1), (std::vector<uint8_t>{0xC3}));
+    }
+    EXPECT_TRUE(boxes.empty()) << ::testing::PrintToString(boxTexts());
+    // At or past the top there is nothing to fill: a failure, and nothing is sent.
+    uint64_t before = board().bytesToBoard();
+    EXPECT_TRUE(target->FillMemory(0x100000, 0x10, 0));
+    EXPECT_TRUE(target->FillMemory(0xFFFFFFF0, 0x20, 0));
+    EXPECT_EQ(board().bytesToBoard(), before);
+    // Below the kernel's end, whatever the count.
+    for (uint32_t count : {0x10u, 0xFFFFFFFFu}) {
+        boxes.clear();
+        EXPECT_TRUE(target->FillMemory(0x0400, count, 0));
+        EXPECT_EQ(boxes.size(), 1u);
+    }
+    EXPECT_EQ(board().bytesToBoard(), before);
+    EXPECT_EQ(board().guardedWrites(), 0);
+}
+
 TEST_F(BoardSession, AColdBootResetsTheBoardLoadsTheKernelAndConnectsAtTheRate) {
     setOption("BootStrap", "1");
     setOption("BuiltIn", "1");

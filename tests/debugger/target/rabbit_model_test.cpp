@@ -9,6 +9,7 @@
 #include "debugger/target/flash_edit_id.h"
 #include "debugger/target/id_block.h"
 #include "debugger/target/interface_rabbit.h"
+#include "debugger/target/interface_rabbit4k.h"
 #include "platform/ui/testing.h"
 
 namespace {
@@ -89,6 +90,19 @@ TEST_F(RabbitModel, NamesRatesAndTheMmuRegistersFromTheImage) {
     EXPECT_EQ(target.registerImageSize, 30);
     EXPECT_EQ(target.registerCount, 16);
     EXPECT_TRUE(target.CanProgramFlash());
+}
+
+TEST(RabbitAddressFormat, A2000Or3000AfterA4000NarrowsTheAddressesAgain) {
+    wtesting::EnsureApplication();
+    { InterfaceRabbit4k wide(nullptr); }
+    ASSERT_EQ(targetAddressFormat.physicalMask, 0xFFFFFFu);
+    InterfaceRabbit narrow(nullptr);
+    EXPECT_EQ(targetAddressFormat.instructionWindow, 6);
+    EXPECT_EQ(targetAddressFormat.addressDigits, 5);
+    EXPECT_STREQ(targetAddressFormat.addressFormat, "%5.5X");
+    EXPECT_EQ(targetAddressFormat.logicalMask, 0xFFFFu);
+    EXPECT_EQ(targetAddressFormat.physicalMask, 0xFFFFFu);
+    EXPECT_EQ(targetAddressFormat.physicalSize, 0x100000u);
 }
 
 TEST_F(RabbitModel, InstructionLengthsAndFlowKindsForTheRunControl) {
