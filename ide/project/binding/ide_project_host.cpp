@@ -5,6 +5,7 @@
 #include "debugger/target/interface_glimmer.h"
 #include "editor/editor_window.h"
 #include "platform/base/registered_messages.h"
+#include "platform/ui/application.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/window.h"
 
@@ -116,6 +117,16 @@ void IdeProjectHost::FlashProgram(const std::string& program) {
 std::uint32_t IdeProjectHost::DebuggerBoardID() {
     Debugger* debugger = Debugger::GetDebugger();
     return debugger != nullptr ? debugger->boardID : 0;
+}
+
+bool IdeProjectHost::EventPump::ProcessMessages() {
+    if (std::this_thread::get_id() == uiThread_) WApplication::ProcessEvents();
+    return false;
+}
+
+bool IdeProjectHost::DebuggerKernelAnswers() {
+    Debugger* debugger = Debugger::GetDebugger();
+    return debugger != nullptr && debugger->connected && debugger->kernelAlive;
 }
 
 void IdeProjectHost::Beep() { WMessageBeep(MB_OK); }

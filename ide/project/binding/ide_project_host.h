@@ -2,7 +2,10 @@
 // The project's host inside the IDE: its questions go to message boxes over the main window, the
 // session file reaches the open editors and the debugger's own session sections, and a project
 // that was read gives the debugger its board.
+#include "ide/project/build_form.h"
 #include "ide/project/project.h"
+
+#include <thread>
 
 class WWindow;
 
@@ -13,6 +16,11 @@ public:
     // mainWindow: the IDE's main window, which answers "CMDopenFileOrvane" with the editor it
     // opened.
     explicit IdeProjectHost(WWindow* mainWindow) : mainWindow_(mainWindow) {}
+
+    // Until the IDE gives the build its window, this one only keeps the user-interface thread
+    // handling events while the build's worker runs, so that a question the worker asks (a
+    // missing tool, a label value) is shown and answered instead of waiting for ever.
+    BuildFormHost* CreateBuildWindow() override { return &eventPump_; }
 
     Answer MessageBox(Level level, const std::string& caption, const std::string& text,
                       Buttons buttons) override;
@@ -31,10 +39,19 @@ public:
     void LoadProgram(const std::string& program, int kind) override;
     void FlashProgram(const std::string& program) override;
     std::uint32_t DebuggerBoardID() override;
+    bool DebuggerKernelAnswers() override;
     void Beep() override;
 
 private:
+    class EventPump : public BuildFormHost {
+    public:
+        bool ProcessMessages() override;
+
+    private:
+        std::thread::id uiThread_ = std::this_thread::get_id();
+    };
     WWindow* mainWindow_;
+    EventPump eventPump_;
 };
 
 }  // namespace project
