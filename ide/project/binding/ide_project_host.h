@@ -30,7 +30,7 @@ public:
 
     std::vector<EditorState> OpenEditors() override;
     bool RestoreEditor(const EditorState& editor) override;
-    // Breakpoints, then the emulator's mapping when the debugger reaches its target through
+    // Breakpoints, watches, then the emulator's mapping when the debugger reaches its target through
     // the emulator interface.
     void WriteSessionSections(std::ostream& out) override;
     bool ReadSessionSection(const std::string& header, std::istream& in) override;
