@@ -137,4 +137,11 @@ bool IdeProjectHost::DebuggerKernelAnswers() {
 
 void IdeProjectHost::Beep() { WMessageBeep(MB_OK); }
 
+void IdeProjectHost::ProjectClosing() {
+    Debugger* debugger = Debugger::GetDebugger();
+    if (debugger == nullptr) return;
+    debugger->ClearAllBPs(false);
+    debugger->Unload(false);
+}
+
 }  // namespace project

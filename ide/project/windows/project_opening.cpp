@@ -204,4 +204,14 @@ ProjectWindow* OpenProject(ProjectOpening& opening, std::string path, bool creat
     return window;
 }
 
+ProjectWindow* OpenRecentProject(ProjectOpening& opening, const std::string& entry) {
+    std::string path = platform::fullPath(entry);
+    if (ProjectWindow* open = ProjectWindow::current) {
+        if (!open->Project().QuerySave() || !open->Close()) return nullptr;
+    }
+    // The list keeps projects without their extension: a dot in the name stays.
+    if (!isProgramFile(path)) path += ".prj";
+    return OpenProject(opening, path, false, true, kLoadAll, false);
+}
+
 }  // namespace project

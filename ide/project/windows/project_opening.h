@@ -86,4 +86,8 @@ struct ProjectOpening {
 ProjectWindow* OpenProject(ProjectOpening& opening, std::string path, bool create, bool linked,
                            TloadWhat loadWhat, bool noSessionWrite);
 
+// A project list entry was chosen: the open project closes first when it may (else nothing
+// happens), then the entry opens.
+ProjectWindow* OpenRecentProject(ProjectOpening& opening, const std::string& entry);
+
 }  // namespace project

@@ -5,12 +5,14 @@
 #include "ide/project/tool_messages.h"
 #include "ide/project/up_to_date.h"
 #include "ide/project/windows/build_window.h"
+#include "ide/project/windows/project_dialogs.h"
 #include "ide/project/windows/project_images.h"
 
 #include "common/folders.h"
 #include "common/profile.h"
 #include "debugger/core/debugger.h"
 #include "editor/editor_window.h"
+#include "editor/find_files_window.h"
 #include "platform/base/file_system.h"
 #include "platform/base/process.h"
 #include "platform/base/registered_messages.h"
@@ -18,6 +20,7 @@
 #include "platform/ui/dialogs.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 
@@ -238,6 +241,12 @@ public:
         Debugger* debugger = Debugger::GetDebugger();
         return debugger != nullptr && debugger->Loading();
     }
+    bool ChooseModel(ModelChoice& choice) override {
+        return w_.chooseModel && w_.chooseModel(choice);
+    }
+    void UpdateProject() override {
+        if (main_) main_->SendMessage(message("CMDupdateProject"), 0, 0);
+    }
     void CloseProjectWindow() override {
         w_.later([w = &w_] { w->Close(); });
     }
@@ -247,10 +256,22 @@ private:
     WWindow* main_;
 };
 
-ProjectWindow::ProjectWindow() = default;
+ProjectWindow::ProjectWindow() {
+    askDuplicate = [this](bool& merge, bool& addAnyway) {
+        return AskDuplicateDialog(this, merge, addAnyway);
+    };
+    askDeleteOptions = [this](const std::string& title, int& option) {
+        return AskDeleteOptionsDialog(this, title, option);
+    };
+    askRenameOption = [this](const std::string& a, const std::string& b, bool exists) {
+        return AskRenameOptionDialog(this, a, b, exists);
+    };
+    askExport = [this](ProjectHost::ExportChoice& choice) { return AskExportDialog(this, choice); };
+}
 
 ProjectWindow::~ProjectWindow() {
     *alive_ = false;
+    if (current == this) current = nullptr;
     if (!closed_) {
         project_.checkWaiting = true;
         project_.WaitForCheckThread();
@@ -287,8 +308,11 @@ bool ProjectWindow::Create(WMDIParent* frame, bool programOnly) {
     return true;
 }
 
+ProjectWindow* ProjectWindow::current = nullptr;
+
 void ProjectWindow::setUp() {
     ProjectForm::projectForm = &project_;
+    current = this;
     WTreeViewMultiColumn* tree = Tree();
 
     popup_ = std::make_unique<WPopupMenuAccel>("ID_ProjectForm_popup", WResourceModule::Program(),
@@ -582,6 +606,7 @@ void ProjectWindow::RunCommand(int command) {
     case P::kPopupCompile: project_.BuildFile(); break;
     case P::kPopupLocate: project_.EditLinkLocate(); break;
     case P::kPopupMarkRemake: project_.MarkToRemake(); break;
+    case P::kPopupModel: project_.ChooseModel(); break;
     case P::kPopupOptions: project_.EditItemOptions(); break;
     case P::kPopupToObj: project_.ChangeItemKind(kObjectFile); break;
     case P::kPopupToC: project_.ChangeItemKind(kCSource); break;
@@ -599,6 +624,30 @@ void ProjectWindow::RunCommand(int command) {
     default: RefreshItems(); break;
     }
     updatePopupItems();
+}
+
+void ProjectWindow::FindInFiles() {
+    EditorFindFiles* find = EditorFindFiles::GetFindFilesWindow();
+    Editor::SaveAllTitled();
+    const std::vector<std::string> files = project_.CollectSourceFiles();
+    if (find == nullptr) {
+        find = new EditorFindFiles();
+        find->target = GetFrame();
+        if (!find->Create(find->HiddenOwner())) {
+            delete find;
+            return;
+        }
+        if (registerFindWindow) registerFindWindow(find);
+    } else if (find->GetWindowState() == WWindowState::Minimized) {
+        find->SetWindowState(WWindowState::Normal);
+    }
+    find->Show();
+    find->SetFocus();
+    find->SetFiles(files);
+    // The top editor's selection, when short enough for the search text.
+    if (const char* selection = Editor::GetActiveSelection();
+        selection != nullptr && *selection != 0 && std::strlen(selection) <= 64)
+        find->SetFindText(selection);
 }
 
 BuildForm* ProjectWindow::openBuildWindow() {
@@ -625,10 +674,7 @@ void ProjectWindow::onClose() {
     project_.checkWaiting = true;
     project_.WaitForCheckThread();
     if (!project_.noSessionWrite) project_.WriteSession();
-    if (Debugger* debugger = Debugger::GetDebugger()) {
-        debugger->ClearAllBPs(false);
-        debugger->Unload(false);
-    }
+    host_->ProjectClosing();
     WTreeViewMultiColumn* tree = Tree();
     for (int column = 0; column < 3; ++column)
         ideSettings().SetInt("Settings", "PrjCol" + std::to_string(column),
@@ -642,6 +688,7 @@ void ProjectWindow::onClose() {
     ToolMessageSink::Clear();
     ToolMessageSink::ResetCounts();
     if (ProjectForm::projectForm == &project_) ProjectForm::projectForm = nullptr;
+    if (current == this) current = nullptr;
     while (Editor* editor = Editor::GetEditor(0))
         if (!editor->Close()) break;
     closed_ = true;

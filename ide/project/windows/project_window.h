@@ -30,6 +30,9 @@ public:
     // program window with the reduced popup.
     bool Create(WMDIParent* frame, bool programOnly = false);
 
+    // The open project's window, or none.
+    static ProjectWindow* current;
+
     ProjectForm& Project() { return project_; }
     WTreeViewMultiColumn* Tree() const;
     WPopupMenuAccel* Popup() const { return programOnly_ ? programPopup_.get() : popup_.get(); }
@@ -46,6 +49,10 @@ public:
     WTreeViewItem RootItem() const { return root_; }
     // Runs a popup command (as its item's click).
     void RunCommand(int command);
+    // The find-in-files window over the project's sources (the main menu's command).
+    void FindInFiles();
+    // A new find-in-files window is registered with the window layout (kind 8).
+    std::function<void(WWindow* window)> registerFindWindow;
 
     // The dialogs other parts provide; each answers as the dialog would (false: Cancel). Unset,
     // a question is cancelled.
@@ -59,6 +66,7 @@ public:
     std::function<bool(linkFDX& record, bool hasModels, bool allowSLD)> editLinkOptions;
     std::function<bool(libFDX& record, bool hasModels)> editLibOptions;
     std::function<bool(linkFDX& record)> editLinkLocate;
+    std::function<bool(ProjectHost::ModelChoice& choice)> chooseModel;
 
     BuildForm* BuildWindow() const { return buildWindow_; }
 

@@ -4,6 +4,7 @@
 #include "ide/project/windows/build_window.h"
 #include "ide/project/windows/message_host.h"
 #include "ide/project/windows/message_window.h"
+#include "ide/project/windows/project_dialogs.h"
 #include "ide/project/windows/project_opening.h"
 #include "ide/project/windows/project_window.h"
 
@@ -13,6 +14,7 @@
 
 #include "common/profile.h"
 #include "editor/engine.h"
+#include "editor/find_files_window.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/messagebox.h"
@@ -356,6 +358,104 @@ TEST_F(ProjectWindows, ProjectsThatCannotBeReadOpenNoWindow) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0], "Cannot load program '" + (folder / "calc.tvx").string() +
                             "' without a connection to a target system.");
+}
+
+TEST_F(ProjectWindows, ARecentProjectReplacesTheOpenOneWhenItMayClose) {
+    ASSERT_NE(open(), nullptr);
+    ProjectWindow* first = window;
+    first->Project().modified = true;
+    // Cancel keeps the open project.
+    WMessageBox::SetResponder([this](const WMessageBoxRequest& r) {
+        boxes.push_back(r.text);
+        return IDCANCEL;
+    });
+    EXPECT_EQ(OpenRecentProject(opening, (folder / "util/util").string()), nullptr);
+    EXPECT_EQ(ProjectWindow::current, first);
+    // No closes it unsaved, and the entry opens.
+    WMessageBox::SetResponder([this](const WMessageBoxRequest& r) {
+        boxes.push_back(r.text);
+        return IDNO;
+    });
+    window = OpenRecentProject(opening, (folder / "util/util").string());
+    ASSERT_NE(window, nullptr);
+    window->Project().WaitForCheckThread();
+    EXPECT_EQ(ProjectWindow::current, window);
+    EXPECT_EQ(window->Project().projectName, "util");
+    EXPECT_FALSE(window->Project().linked);
+    EXPECT_EQ(lists.projects, (std::vector<std::string>{(folder / "util/util").string(),
+                                                        (folder / "calc").string()}));
+}
+
+TEST_F(ProjectWindows, FindInFilesSearchesTheProjectSources) {
+    ASSERT_NE(open(), nullptr);
+    window->FindInFiles();
+    EditorFindFiles* find = EditorFindFiles::GetFindFilesWindow();
+    ASSERT_NE(find, nullptr);
+    EXPECT_EQ(window->Project().sourceList,
+              (std::vector<std::string>{"cstart.asm", "scale.asm", "main.c", "table.c"}));
+    find->Close();
+    wtesting::ProcessEvents();
+}
+
+TEST(ProjectDialogs, TheQuestionsOfTheTreeCommandsAnswerAsChosen) {
+    wtesting::EnsureApplication();
+    auto click = [](WDialog& d, int id) {
+        static_cast<WCommandButton*>(d.GetControl(id))->Click();
+    };
+    auto option = [](WDialog& d, int id) { return static_cast<WOptionButton*>(d.GetControl(id)); };
+
+    // A file that cannot leave the disk: neither choice can be made, and OK keeps the file.
+    int choice = 3;
+    wtesting::OnNextModal([&](WDialog& d) {
+        EXPECT_EQ(d.GetText(), "Delete file?");
+        EXPECT_FALSE(d.GetControl(102)->IsEnabled());
+        EXPECT_FALSE(d.GetControl(103)->IsEnabled());
+        EXPECT_TRUE(wtesting::SaveImage(d, output("project-delete-dialog.png")));
+        click(d, 1);
+    });
+    EXPECT_TRUE(AskDeleteOptionsDialog(nullptr, " Delete 'a.obj'", choice));
+    EXPECT_EQ(choice, 0);
+    choice = 0;
+    wtesting::OnNextModal([&](WDialog& d) {
+        option(d, 103)->SetCheck(true);
+        click(d, 1);
+    });
+    EXPECT_TRUE(AskDeleteOptionsDialog(nullptr, " Delete 'a.c'", choice));
+    EXPECT_EQ(choice, 1);
+    wtesting::OnNextModal([&](WDialog& d) { click(d, 2); });
+    EXPECT_FALSE(AskDeleteOptionsDialog(nullptr, " Delete 'a.c'", choice));
+
+    wtesting::OnNextModal([&](WDialog& d) {
+        EXPECT_EQ(d.GetText(), "Rename options");
+        EXPECT_TRUE(option(d, 105)->GetCheck()) << "a new name that does not exist: move";
+        option(d, 106)->SetCheck(true);
+        EXPECT_TRUE(wtesting::SaveImage(d, output("project-rename-dialog.png")));
+        click(d, 1);
+    });
+    EXPECT_EQ(AskRenameOptionDialog(nullptr, "a.c", "b.c", false), 4);
+    wtesting::OnNextModal([&](WDialog& d) { click(d, 2); });
+    EXPECT_EQ(AskRenameOptionDialog(nullptr, "a.c", "b.c", true), 0);
+
+    bool merge = true, anyway = true;
+    wtesting::OnNextModal([&](WDialog& d) {
+        EXPECT_FALSE(static_cast<WCheckBox*>(d.GetControl(101))->GetCheck());
+        static_cast<WCheckBox*>(d.GetControl(102))->SetCheck(true);
+        click(d, 1);
+    });
+    EXPECT_TRUE(AskDuplicateDialog(nullptr, merge, anyway));
+    EXPECT_FALSE(merge);
+    EXPECT_TRUE(anyway);
+
+    ProjectHost::ExportChoice exported;
+    exported.path = "calc.exp";
+    wtesting::OnNextModal([&](WDialog& d) {
+        EXPECT_EQ(d.GetControl(102)->GetText(), "calc.exp");
+        static_cast<WCheckBox*>(d.GetControl(105))->SetCheck(false);
+        click(d, 1);
+    });
+    EXPECT_TRUE(AskExportDialog(nullptr, exported));
+    EXPECT_FALSE(exported.asmFiles);
+    EXPECT_TRUE(exported.cFiles);
 }
 
 // The recently used lists and their settings.
