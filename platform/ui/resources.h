@@ -23,6 +23,7 @@ enum class WControlKind {
     ColumnHeading,
     ScrollBar,
     Custom,  // a window of the form's own making (a canvas, a heading), placed by the table
+    ListView,
 };
 
 // Style bits of the control table entries.
@@ -38,7 +39,7 @@ enum WControlStyle : unsigned {
     ES_UPPERCASE = 0x800,
     CBS_DROPDOWNLIST = 0x1000,  // combo box without an edit field
     LBS_SORT = 0x2000,
-    LBS_EXTENDEDSEL = 0x4000,
+    LBS_EXTENDEDSEL = 0x4000,  // list boxes and list views: several entries selectable
     TVS_HASLINES = 0x10000,
     TVS_LINESATROOT = 0x20000,
     TVS_HASBUTTONS = 0x40000,
