@@ -6,6 +6,7 @@
 #include "debugger/core/program_files.h"
 #include "debugger/core/progress.h"
 #include "debugger/target/strings.h"
+#include "debugger/views/program_output.h"
 #include "platform/ui/messagebox.h"
 
 namespace {
@@ -68,6 +69,7 @@ int Debugger::LoadThread(WWindow* parent) {
         Breakpoint::DeleteFixedExecBreakpoints();
     Breakpoint::ResolveAll();
     if (!(loadWhat == kLoadAll && runToMain)) SendToMain("CMDupdateMenus", 1, 0);
+    programLoaded(*this);
     if (loadWhat == kLoadAll) ResetProgram(runToMain);
     SendToMain("CMDupdateMenus", 7, reinterpret_cast<intptr_t>(loadedFile.c_str()));
     return 0;

@@ -85,6 +85,7 @@ void IdeProjectHost::WriteSessionSections(std::ostream& out) {
     Debugger* debugger = Debugger::GetDebugger();
     if (debugger == nullptr) return;
     debugger->SaveBPs(out);
+    if (debugger->ioWatchList) debugger->ioWatchList->Save(out);
     if (Glimmer* glimmer = emulator()) glimmer->SaveMapRam(out);
 }
 
@@ -93,6 +94,11 @@ bool IdeProjectHost::ReadSessionSection(const std::string& header, std::istream&
     if (debugger == nullptr) return false;
     if (header == "@begin Breakpoints") {
         debugger->LoadBPs(in);
+        return true;
+    }
+    if (header == "@begin IO") {
+        if (!debugger->ioWatchList) return false;
+        debugger->ioWatchList->Load(in);
         return true;
     }
     if (header == "@begin Glimmer Mapping") {
