@@ -74,7 +74,9 @@ TEST(IOWatchList, ReadingOddBlocks) {
         data.items.push_back(std::make_unique<RabbitIOItem>(RabbitIOItem{7, false, "old"}));
         std::string next = loadBlock(data, c.afterBegin);
         EXPECT_EQ(saved(data), c.savedAgain);
-        if (!c.nextLine.empty()) EXPECT_EQ(next, c.nextLine);
+        if (!c.nextLine.empty()) {
+            EXPECT_EQ(next, c.nextLine);
+        }
     }
 }
 
