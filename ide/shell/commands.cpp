@@ -5,6 +5,7 @@
 
 #include "common/folders.h"
 #include "debugger/core/debugger.h"
+#include "debugger/views/debug_window.h"
 #include "editor/editor_window.h"
 #include "ide/project/ide_settings.h"
 #include "ide/project/project.h"
@@ -129,15 +130,15 @@ void linkButton(TarnwickOrvane& f) {
 
 // A view of the debugger: opened through its opener, then kept and registered by the frame.
 // Views that need the target do nothing at all while it is not connected.
-template <void* (Debugger::*open)(), int kind, bool needsConnection>
+template <DebugWindow* (Debugger::*open)(), int kind, bool needsConnection>
 void openView(TarnwickOrvane& f) {
     if (!f.debugger || (needsConnection && !f.Connected())) return;
-    f.AddOpenedWindow(static_cast<WWindow*>((f.debugger->*open)()), kind);
+    f.AddOpenedWindow((f.debugger->*open)(), kind);
 }
-template <void* (Debugger::*open)(FILE*), int kind>
+template <DebugWindow* (Debugger::*open)(FILE*), int kind>
 void openLayoutView(TarnwickOrvane& f) {
     if (!f.debugger || !f.Connected()) return;
-    f.AddOpenedWindow(static_cast<WWindow*>((f.debugger->*open)(nullptr)), kind);
+    f.AddOpenedWindow((f.debugger->*open)(nullptr), kind);
 }
 
 template <void (Debugger::*command)()>

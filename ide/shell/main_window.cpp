@@ -72,6 +72,7 @@ TarnwickOrvane::TarnwickOrvane() {
 }
 
 TarnwickOrvane::~TarnwickOrvane() {
+    *alive_ = false;
     if (mainWindow == this) mainWindow = nullptr;
     sourceReader_.reset();
 }
@@ -229,6 +230,15 @@ void TarnwickOrvane::RunCommand(int id) {
     if (it != table.end() && it->second) it->second(*this);
 }
 
+void TarnwickOrvane::OnUiThread(std::function<void()> fn) {
+    std::shared_ptr<std::atomic<bool>> alive = alive_;
+    WApplication::Invoke(
+        [alive, fn = std::move(fn)] {
+            if (*alive) fn();
+        },
+        false);
+}
+
 // ---- facts and rules ----
 
 project::ProjectForm* TarnwickOrvane::Project() const { return project::ProjectForm::projectForm; }
@@ -254,6 +264,7 @@ shell::FrameFacts TarnwickOrvane::Facts() const {
         if (Hooks().messageWindowSelection)
             Hooks().messageWindowSelection(f.messageRows, f.messageSelected);
     }
+    f.dataViewOpen = debugger && debugger->IsDataOpen();
     if (Hooks().projectListSize)
         f.projectListSize = Hooks().projectListSize(const_cast<TarnwickOrvane&>(*this));
     return f;
@@ -574,8 +585,17 @@ bool TarnwickOrvane::StartUp() {
     if (settings().GetInt(kSettings, "Autosave", 0, kWinIni) != 0) menus.Check(1140, true);
     if (Hooks().applyExternalEditor) Hooks().applyExternalEditor(*this);
 
-    if (statusBar_) statusBar_->SetPanes({300, 600, 750, -1});
-    statusBar_->SetSimple(false);
+    if (statusBar_) {
+        statusBar_->SetPanes({300, 600, 750, -1});
+        statusBar_->SetSimple(false);
+        if (debugger)
+            debugger->statusBar = [this](int pane, const std::string& text) {
+                // The debugger's threads write here too: the bar is the user-interface thread's.
+                OnUiThread([this, pane, text] {
+                    if (statusBar_) statusBar_->SetPaneText(pane, text);
+                });
+            };
+    }
 
     // The editor library drives its items before any editor exists.
     int handed = shell::debuggerAvailable ? EditorMI_Count : kEditorItemsWithoutDebugger;
@@ -649,6 +669,7 @@ bool TarnwickOrvane::OnClose() {
     }
     if (debugger) {
         debugger->mainWindow = nullptr;
+        debugger->statusBar = nullptr;
         debugger->Delete();
         debugger = nullptr;
     }

@@ -252,6 +252,10 @@ public:
     // The project engine's host while the frame opens projects itself.
     std::unique_ptr<project::IdeProjectHost> projectHost;
 
+    // Runs the function on the user-interface thread, later when called from another thread; not
+    // at all once the frame is gone.
+    void OnUiThread(std::function<void()> fn);
+
 private:
     void buildMenus();
     void buildToolbar();
@@ -279,6 +283,7 @@ private:
     std::unique_ptr<CVMEditor> sourceReader_;
     std::string sourceReaderFile_;
     std::string sourceLine_;
+    std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
 };
 
 // Makes the frame and keeps the pointer; deletes it.

@@ -35,17 +35,15 @@ void TarnwickOrvane::OnReconnect() {
 }
 
 void TarnwickOrvane::SetConnectItemsFromThread(int connect, int disconnect, int options) {
-    WApplication::Invoke(
-        [this, connect, disconnect, options] {
-            if (connect >= 0) {
-                menus.EnableButton(116, connect != 0);
-                menus.Enable(1117, connect != 0);
-            }
-            if (disconnect >= 0) menus.Enable(1118, disconnect != 0);
-            if (options >= 0) menus.Enable(1134, options != 0);
-            SyncMenus();
-        },
-        false);
+    OnUiThread([this, connect, disconnect, options] {
+        if (connect >= 0) {
+            menus.EnableButton(116, connect != 0);
+            menus.Enable(1117, connect != 0);
+        }
+        if (disconnect >= 0) menus.Enable(1118, disconnect != 0);
+        if (options >= 0) menus.Enable(1134, options != 0);
+        SyncMenus();
+    });
 }
 
 bool TarnwickOrvane::ConnectTarget() {
