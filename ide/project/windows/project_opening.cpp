@@ -116,8 +116,14 @@ std::string WindowTitle::Compose(const std::string& currentText, const std::stri
     return prefix_ + suffix;
 }
 
-// Linux program files carry no version resource.
-std::string getVersion() { return ""; }
+// Linux program files carry no version resource: the build gives the product version.
+std::string getVersion() {
+#ifdef ORVANE_PRODUCT_VERSION
+    return ORVANE_PRODUCT_VERSION;
+#else
+    return "";
+#endif
+}
 
 ProjectWindow* OpenProject(ProjectOpening& opening, std::string path, bool create, bool linked,
                            TloadWhat loadWhat, bool noSessionWrite) {

@@ -60,7 +60,7 @@ private:
     std::string prefix_;
 };
 
-// The product version text of the program file; "" when it has none.
+// The product version text of the program ("2.20.2"); "" when it has none.
 std::string getVersion();
 
 // What opening a project needs of the main window.

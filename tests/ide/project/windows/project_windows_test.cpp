@@ -545,15 +545,18 @@ TEST_F(RecentListsTest, MenusShowTheEntriesAndClearingRemovesThemWithTheirKeys) 
 }
 
 TEST(WindowTitleTest, TheCaptionAndVersionComeFirstAndTheTargetFollows) {
+    const std::string version = getVersion();
+    EXPECT_FALSE(version.empty()) << "the build names the product version";
+    const std::string head = "Tarnwick Orvane - " + version;
     WindowTitle title;
     const struct {
-        const char* current;
-        const char* suffix;
-        const char* expected;
+        std::string current;
+        std::string suffix;
+        std::string expected;
     } cases[] = {
-        {"Tarnwick Orvane", "", "Tarnwick Orvane - "},
-        {"Tarnwick Orvane - ", " == sim:rabbit3000", "Tarnwick Orvane -  == sim:rabbit3000"},
-        {"Tarnwick Orvane -  == sim:rabbit3000", "", "Tarnwick Orvane - "},
+        {"Tarnwick Orvane", "", head},
+        {head, " == sim:rabbit3000", head + " == sim:rabbit3000"},
+        {head + " == sim:rabbit3000", "", head},
     };
     for (const auto& c : cases) EXPECT_EQ(title.Compose(c.current, c.suffix), c.expected);
 }
