@@ -79,6 +79,8 @@ project::ProjectOpening opening(TarnwickOrvane& frame) {
 
 bool openProject(TarnwickOrvane& frame, const std::string& path, bool create, bool linked,
                  int loadWhat, bool noSessionWrite) {
+    // One project window at a time: the callers close the open one first.
+    if (ProjectWindow::current != nullptr) return false;
     messageHost(frame);
     project::ProjectOpening o = opening(frame);
     return project::OpenProject(o, path, create, linked, TloadWhat(loadWhat), noSessionWrite) !=

@@ -175,6 +175,8 @@ ProjectWindow* OpenProject(ProjectOpening& opening, std::string path, bool creat
                                              path, true);
                 break;
             }
+            // A project that was not read has no session to keep: its file stays as it is.
+            project.noSessionWrite = true;
             if (result == -1) {
                 window->Close();
                 return nullptr;
@@ -189,6 +191,7 @@ ProjectWindow* OpenProject(ProjectOpening& opening, std::string path, bool creat
                 std::error_code failed;
                 std::filesystem::remove(path, failed);
                 std::filesystem::rename(backup, path, failed);
+                project.noSessionWrite = noSessionWrite;
                 continue;
             }
             window->Close();

@@ -317,6 +317,7 @@ TEST_F(ProjectWindows, ProjectsThatCannotBeReadOpenNoWindow) {
     std::ofstream(folder / "bad.prj") << "not a project\n";
     fs::copy_file(folder / "calc.prj", folder / "bad.pr~");
     std::ofstream(folder / "worse.prj") << "not a project\n";
+    std::ofstream(folder / "worse.prs") << "the session of a project that will not read\n";
     const struct {
         const char* name;
         WMessageBoxReturn answer;
@@ -346,6 +347,8 @@ TEST_F(ProjectWindows, ProjectsThatCannotBeReadOpenNoWindow) {
         }
         EXPECT_EQ(cancelled, std::string(c.message).find("cannot be opened") != std::string::npos);
     }
+    EXPECT_EQ(test_support::readFile(folder / "worse.prs"),
+              "the session of a project that will not read\n");
     // The backup took the damaged file's place.
     EXPECT_EQ(test_support::readFile(folder / "bad.prj"),
               test_support::readFile(folder / "calc.prj"));
