@@ -13,7 +13,7 @@ using K = WControlKind;
 // Ten check boxes in a column under a group box's title.
 ControlSpec box(int id, const char* name, const char* text, int row, int help,
                 const char* tip = nullptr) {
-    return {K::CheckBox, id, name, text, 16, 20 + 13 * row, 200, 10, help, 0, 0, tip};
+    return {K::CheckBox, id, name, text, 16, 18 + 12 * row, 200, 10, help, 0, 0, tip};
 }
 
 COptions* dialogOf(const WWindow* page) { return dynamic_cast<COptions*>(page->GetParent()); }
@@ -57,7 +57,7 @@ const FormSpec& cCompileOptions::Form() const {
         "Compiler",
         300,
         180,
-        {{K::GroupBox, 101, "groupb_1", "Compile Options", 8, 6, 220, 168},
+        {{K::GroupBox, 101, "groupb_1", "Compile Options", 8, 6, 220, 160},
          box(102, "signedChars", "Default plain chars signed", 0, 10640),
          box(103, "intTrunc", "Short, int, long trunc warn", 1, 10639),
          box(104, "stackCheck", "Runtime stack checking", 2, 10642),
@@ -412,12 +412,12 @@ const FormSpec& COptions::Form() const {
         "COptions",
         "C Compiler Options",
         312,
-        216,
-        {{K::TabControl, 101, "tabctrl_1", "", 4, 4, 304, 186},
-         {K::CheckBox, 102, "updateAll", "Apply to all C files in project", 6, 198, 180, 10, 10604,
+        232,
+        {{K::TabControl, 101, "tabctrl_1", "", 4, 4, 304, 202},
+         {K::CheckBox, 102, "updateAll", "Apply to all C files in project", 6, 214, 180, 10, 10604,
           WS_HIDDEN},
-         {K::CommandButton, 103, "OkButton", "OK", 196, 196, 52, 14, kHelpOk, BS_DEFPUSHBUTTON},
-         {K::CommandButton, 104, "CancelButton", "Cancel", 254, 196, 52, 14, kHelpCancel,
+         {K::CommandButton, 103, "OkButton", "OK", 196, 212, 52, 14, kHelpOk, BS_DEFPUSHBUTTON},
+         {K::CommandButton, 104, "CancelButton", "Cancel", 254, 212, 52, 14, kHelpCancel,
           BS_CANCEL}}};
     return spec;
 }

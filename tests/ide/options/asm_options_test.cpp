@@ -5,6 +5,7 @@
 
 #include "common/profile.h"
 #include "dialog_test.h"
+#include "platform/ui/dialogs.h"
 #include "ide/project/ide_settings.h"
 #include "sample_project.h"
 
@@ -375,6 +376,43 @@ TEST_F(AsmDialog, ListEditing) {
               (std::vector<std::string>{"Y=3", "A=B=C", "X=2", "_x=1", ".L1=1", "@tmp=1", "$v=1"}));
     EXPECT_EQ(record.warning_lb, (std::vector<std::string>{"175", "190", "199"}));
     EXPECT_TRUE(record.include_lb.empty());
+}
+
+TEST_F(AsmDialog, FoldersAreKeptRelativeToTheProject) {
+    dialog.family = TargetFamily::Rabbit;
+    const std::string project = sample.Folder().string();
+    std::filesystem::create_directories(sample.Folder() / "inc");
+    std::filesystem::create_directories(sample.Folder() / "obj");
+    std::vector<std::string> starts;
+    std::string answer;
+    WCommonDialogs::SetResponder([&](const WCommonDialogRequest& r) {
+        starts.push_back(r.start);
+        WCommonDialogAnswer a;
+        a.accepted = r.kind == WCommonDialogKind::Folder;
+        a.path = answer;
+        return a;
+    });
+    FDX record = sample.Item("scale.asm");
+    int result = Edit(record, [&](AsmOptions& d) {
+        // Browse fills the input, relative to the project; Add lists it.
+        answer = project + "/inc";
+        Press(d, AsmOptions::kInclude, "browse");
+        EXPECT_EQ(At<WTextBox>(d, AsmOptions::kInclude, "includeName")->GetText(), "inc/");
+        EXPECT_EQ(At<WListBox>(d, AsmOptions::kInclude, "include_lb")->GetCount(), 0);
+        Press(d, AsmOptions::kInclude, "AddButton");
+        answer = project + "/obj";
+        Press(d, AsmOptions::kOutput, "browse");
+        EXPECT_EQ(At<WTextBox>(d, AsmOptions::kOutput, "outPath")->GetText(), "obj/");
+        // A folder typed in full is kept relative to the project.
+        Type(d, AsmOptions::kOutput, "outPath", project + "/lst");
+    });
+    WCommonDialogs::SetResponder({});
+    EXPECT_EQ(result, 1);
+    ASSERT_EQ(starts.size(), 2u);
+    EXPECT_EQ(starts[0], project);  // the project's folder and the empty input
+    EXPECT_EQ(record.include_lb, std::vector<std::string>{"inc/"});
+    EXPECT_EQ(record.outPath, "lst/");
+    EXPECT_TRUE(std::filesystem::is_directory(sample.Folder() / "lst"));  // created on Yes
 }
 
 TEST_F(AsmDialog, ListingPage) {
