@@ -5,7 +5,10 @@
 #include "ide/project/tool_messages.h"
 #include "ide/project/up_to_date.h"
 #include "ide/project/windows/build_window.h"
-#include "ide/project/windows/project_dialogs.h"
+#include "ide/options/source_options.h"
+#include "ide/project/dialogs/project_dialogs.h"
+#include "ide/project/tool_binding.h"
+#include "ide/project/windows/duplicate_dialog.h"
 #include "ide/project/windows/project_images.h"
 
 #include "common/folders.h"
@@ -210,6 +213,9 @@ public:
         return true;
     }
     bool AskExport(ExportChoice& choice) override { return w_.askExport && w_.askExport(choice); }
+    bool SelectLocalOptionItems(std::vector<ProjectItem*>& items) override {
+        return project::SelectLocalOptionItems(&w_, items);
+    }
     void RequestFile(FileRequest request, const std::string& path, long line) override {
         if (main_ == nullptr) return;
         static const char* const kNames[] = {"CMDopenFileOpt", "CMDopenFileOrvane",
@@ -261,12 +267,15 @@ ProjectWindow::ProjectWindow() {
         return AskDuplicateDialog(this, merge, addAnyway);
     };
     askDeleteOptions = [this](const std::string& title, int& option) {
-        return AskDeleteOptionsDialog(this, title, option);
+        return AskDeleteOptions(this, title, option);
     };
     askRenameOption = [this](const std::string& a, const std::string& b, bool exists) {
-        return AskRenameOptionDialog(this, a, b, exists);
+        return AskRenameOption(this, a, b, exists);
     };
-    askExport = [this](ProjectHost::ExportChoice& choice) { return AskExportDialog(this, choice); };
+    askExport = [this](ProjectHost::ExportChoice& choice) { return AskExport(this, choice); };
+    editSourceOptions = [this](FDX& record, bool defaults) {
+        return sourceDialogs_ && sourceDialogs_->Edit(this, record, defaults);
+    };
 }
 
 ProjectWindow::~ProjectWindow() {
@@ -296,6 +305,8 @@ bool ProjectWindow::Create(WMDIParent* frame, bool programOnly) {
     project_.programOnly = programOnly;
     host_ = std::make_unique<Host>(*this, frame);
     project_.SetHost(host_.get());
+    sourceDialogs_ = std::make_unique<options::SourceOptionDialogs>(toolBinding().Context().family);
+    sourceDialogs_->SetProjectDefaults(project_);
     AddEventHandler(WEventId::Create, [this](WEventData&) {
         // The tree with columns is the form's own control.
         Own(std::make_unique<WTreeViewMultiColumn>())->Create(this, kTree);

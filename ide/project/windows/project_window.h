@@ -16,6 +16,10 @@
 #include <memory>
 #include <thread>
 
+namespace options {
+class SourceOptionDialogs;
+}
+
 namespace project {
 
 class BuildForm;
@@ -86,6 +90,8 @@ private:
 
     ProjectForm project_;
     std::unique_ptr<Host> host_;
+    // The assembler and C options dialogs, kept for the window's life.
+    std::unique_ptr<options::SourceOptionDialogs> sourceDialogs_;
     std::unique_ptr<WPopupMenuAccel> popup_;
     std::unique_ptr<WPopupMenuAccel> programPopup_;
     bool programOnly_ = false;

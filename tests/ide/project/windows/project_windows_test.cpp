@@ -4,7 +4,7 @@
 #include "ide/project/windows/build_window.h"
 #include "ide/project/windows/message_host.h"
 #include "ide/project/windows/message_window.h"
-#include "ide/project/windows/project_dialogs.h"
+#include "ide/project/windows/duplicate_dialog.h"
 #include "ide/project/windows/project_opening.h"
 #include "ide/project/windows/project_window.h"
 
@@ -15,6 +15,7 @@
 #include "common/profile.h"
 #include "editor/engine.h"
 #include "editor/find_files_window.h"
+#include "platform/ui/application.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/messagebox.h"
@@ -32,6 +33,13 @@ using namespace project;
 namespace fs = std::filesystem;
 
 namespace {
+
+// Lets the background check end on its own (WaitForCheckThread would stop it) and shows its
+// results.
+void settle(ProjectForm& project) {
+    WApplication::WaitWhileHandlingEvents([&] { return !project.checkThread.IsActive(); });
+    wtesting::ProcessEvents();
+}
 
 std::string output(const std::string& name) {
     return std::string(ORVANE_TEST_OUTPUT_DIR) + "/" + name;
@@ -112,8 +120,7 @@ protected:
     }
     ProjectWindow* open(const std::string& name = "calc.prj") {
         window = OpenProject(opening, (folder / name).string(), false, true, kLoadAll, false);
-        if (window) window->Project().WaitForCheckThread();
-        wtesting::ProcessEvents();
+        if (window) settle(window->Project());
         return window;
     }
     std::vector<std::string> groupTexts(WTreeViewItem group) {
@@ -196,8 +203,7 @@ TEST_F(ProjectWindows, ABuildFromTheWindowFillsTheMessageWindowAndAMessageJumpsT
 
     ProjectForm& project = window->Project();
     project.Make(false);
-    project.WaitForCheckThread();
-    wtesting::ProcessEvents();
+    settle(project);
     EXPECT_EQ(project.lastResult, kBuildErrors);
     ASSERT_NE(window->BuildWindow(), nullptr);
     BuildForm& build = *window->BuildWindow();
@@ -381,7 +387,7 @@ TEST_F(ProjectWindows, ARecentProjectReplacesTheOpenOneWhenItMayClose) {
     });
     window = OpenRecentProject(opening, (folder / "util/util").string());
     ASSERT_NE(window, nullptr);
-    window->Project().WaitForCheckThread();
+    settle(window->Project());
     EXPECT_EQ(ProjectWindow::current, window);
     EXPECT_EQ(window->Project().projectName, "util");
     EXPECT_FALSE(window->Project().linked);
@@ -400,65 +406,22 @@ TEST_F(ProjectWindows, FindInFilesSearchesTheProjectSources) {
     wtesting::ProcessEvents();
 }
 
-TEST(ProjectDialogs, TheQuestionsOfTheTreeCommandsAnswerAsChosen) {
+TEST(DuplicateDialog, TheBoxesAnswerAsChecked) {
     wtesting::EnsureApplication();
-    auto click = [](WDialog& d, int id) {
-        static_cast<WCommandButton*>(d.GetControl(id))->Click();
-    };
-    auto option = [](WDialog& d, int id) { return static_cast<WOptionButton*>(d.GetControl(id)); };
-
-    // A file that cannot leave the disk: neither choice can be made, and OK keeps the file.
-    int choice = 3;
-    wtesting::OnNextModal([&](WDialog& d) {
-        EXPECT_EQ(d.GetText(), "Delete file?");
-        EXPECT_FALSE(d.GetControl(102)->IsEnabled());
-        EXPECT_FALSE(d.GetControl(103)->IsEnabled());
-        EXPECT_TRUE(wtesting::SaveImage(d, output("project-delete-dialog.png")));
-        click(d, 1);
-    });
-    EXPECT_TRUE(AskDeleteOptionsDialog(nullptr, " Delete 'a.obj'", choice));
-    EXPECT_EQ(choice, 0);
-    choice = 0;
-    wtesting::OnNextModal([&](WDialog& d) {
-        option(d, 103)->SetCheck(true);
-        click(d, 1);
-    });
-    EXPECT_TRUE(AskDeleteOptionsDialog(nullptr, " Delete 'a.c'", choice));
-    EXPECT_EQ(choice, 1);
-    wtesting::OnNextModal([&](WDialog& d) { click(d, 2); });
-    EXPECT_FALSE(AskDeleteOptionsDialog(nullptr, " Delete 'a.c'", choice));
-
-    wtesting::OnNextModal([&](WDialog& d) {
-        EXPECT_EQ(d.GetText(), "Rename options");
-        EXPECT_TRUE(option(d, 105)->GetCheck()) << "a new name that does not exist: move";
-        option(d, 106)->SetCheck(true);
-        EXPECT_TRUE(wtesting::SaveImage(d, output("project-rename-dialog.png")));
-        click(d, 1);
-    });
-    EXPECT_EQ(AskRenameOptionDialog(nullptr, "a.c", "b.c", false), 4);
-    wtesting::OnNextModal([&](WDialog& d) { click(d, 2); });
-    EXPECT_EQ(AskRenameOptionDialog(nullptr, "a.c", "b.c", true), 0);
-
     bool merge = true, anyway = true;
     wtesting::OnNextModal([&](WDialog& d) {
+        EXPECT_EQ(d.GetText(), "Add Duplicate");
         EXPECT_FALSE(static_cast<WCheckBox*>(d.GetControl(101))->GetCheck());
         static_cast<WCheckBox*>(d.GetControl(102))->SetCheck(true);
-        click(d, 1);
+        EXPECT_TRUE(wtesting::SaveImage(d, output("project-duplicate-dialog.png")));
+        static_cast<WCommandButton*>(d.GetControl(1))->Click();
     });
     EXPECT_TRUE(AskDuplicateDialog(nullptr, merge, anyway));
     EXPECT_FALSE(merge);
     EXPECT_TRUE(anyway);
-
-    ProjectHost::ExportChoice exported;
-    exported.path = "calc.exp";
-    wtesting::OnNextModal([&](WDialog& d) {
-        EXPECT_EQ(d.GetControl(102)->GetText(), "calc.exp");
-        static_cast<WCheckBox*>(d.GetControl(105))->SetCheck(false);
-        click(d, 1);
-    });
-    EXPECT_TRUE(AskExportDialog(nullptr, exported));
-    EXPECT_FALSE(exported.asmFiles);
-    EXPECT_TRUE(exported.cFiles);
+    wtesting::OnNextModal(
+        [&](WDialog& d) { static_cast<WCommandButton*>(d.GetControl(2))->Click(); });
+    EXPECT_FALSE(AskDuplicateDialog(nullptr, merge, anyway));
 }
 
 // The recently used lists and their settings.
