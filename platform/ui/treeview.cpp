@@ -388,6 +388,34 @@ void WTreeView::SetItemFont(WTreeViewItem item, const WFont& font) {
     }
 }
 
+void WTreeView::SetItemTextColor(WTreeViewItem item, WColor color) {
+    if (!item) return;
+    for (int c = 0; c < std::max(1, int(titles_.size())); ++c)
+        q(item)->setForeground(c, QBrush(QColor(color.Red(), color.Green(), color.Blue())));
+}
+
+bool WTreeView::GetItemTextColor(WTreeViewItem item, WColor& color) const {
+    if (!item) return false;
+    QVariant v = q(item)->data(0, Qt::ForegroundRole);
+    if (!v.isValid()) return false;
+    QColor c = v.value<QBrush>().color();
+    color = WColor(c.red(), c.green(), c.blue());
+    return true;
+}
+
+void WTreeView::SetChildIndicator(WTreeViewItem item, bool show) {
+    if (!item) return;
+    q(item)->setChildIndicatorPolicy(show ? QTreeWidgetItem::ShowIndicator
+                                          : QTreeWidgetItem::DontShowIndicator);
+}
+
+bool WTreeView::HasChildIndicator(WTreeViewItem item) const {
+    if (!item) return false;
+    auto policy = q(item)->childIndicatorPolicy();
+    return policy == QTreeWidgetItem::ShowIndicator ||
+           (policy == QTreeWidgetItem::DontShowIndicatorWhenChildless && q(item)->childCount() > 0);
+}
+
 void WTreeView::SetSortMark(int column, bool ascending) {
     QTreeWidget* t = treeOf(this);
     if (!t) return;
