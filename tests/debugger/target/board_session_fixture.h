@@ -15,6 +15,7 @@
 
 #include "debugger/core/debugger.h"
 #include "debugger/target/interface_rabbit.h"
+#include "debugger/views/debug_window.h"
 #include "outside/board/sim_board.h"
 #include "platform/base/registered_messages.h"
 #include "platform/ui/application.h"
@@ -47,13 +48,30 @@ protected:
         t.caption = "IDE";
         t.cx = 100;
         t.cy = 40;
-        ASSERT_TRUE(main_.Create(nullptr, t));
+        WWindow* host = &main_;
+        if (mdiFrame) {
+            // As the IDE's frame: the debugger's views live in it, and a view that closed is
+            // posted to it to be deleted.
+            ASSERT_TRUE(frame_.Create(nullptr, t));
+            frame_.SetSize(1000, 700);
+            frame_.Show();
+            frame_.AddEventHandler(WEventId::User, [](WEventData& d) {
+                if (auto* w = reinterpret_cast<WWindow*>(d.wParam)) {
+                    w->Destroy();
+                    delete w;
+                }
+                return false;
+            });
+            host = &frame_;
+        } else {
+            ASSERT_TRUE(main_.Create(nullptr, t));
+        }
         for (const char* name :
              {"CMDupdateMenus", "CMDnotifyTarget", "CMDtimedStatus", "CMDreconnect",
               "CMDsetClearSourceBP", "CMDeditorFindReplace", "CMDOpenDebugWindow",
               "CMDeditUnloadDebug", "CMDgetTopEditorZOrder"})
             names_[platform::registerWindowMessage(name)] = name;
-        main_.AddEventHandler(WEventId::Message, [this](WEventData& d) {
+        host->AddEventHandler(WEventId::Message, [this](WEventData& d) {
             auto it = names_.find(d.message);
             if (it == names_.end()) return false;
             SentMessage m{it->second, d.wParam, {}};
@@ -67,11 +85,15 @@ protected:
         });
         ASSERT_TRUE(Debugger::CreateDebugger(kRabbitSerial, true, rabbit4000));
         debugger = Debugger::GetDebugger();
-        debugger->mainWindow = &main_;
+        debugger->mainWindow = host;
         if (!rabbit4000) target = static_cast<InterfaceRabbit*>(debugger->interface);
     }
 
     void TearDown() override {
+        if (mdiFrame) {
+            DebugWindow::CloseAll();
+            wtesting::ProcessEvents();
+        }
         if (debugger) {
             if (debugger->running.load()) debugger->Stop(false, true);
             Breakpoint::DeleteAll();
@@ -79,6 +101,7 @@ protected:
             delete debugger;
         }
         main_.Destroy();
+        frame_.Destroy();
         WMessageBox::SetResponder({});
         board_.reset();
         board::SimBoard::resetAll();
@@ -127,6 +150,8 @@ protected:
     // The simulated board on COM1 and whether the debugger is made for a Rabbit 4000.
     std::string boardName = "rabbit3000";
     bool rabbit4000 = false;
+    // The IDE's main window is an MDI frame (for the debugger's views), set before SetUp.
+    bool mdiFrame = false;
     std::vector<WMessageBoxRequest> boxes;
     std::vector<SentMessage> messages;
     WMessageBoxReturn answer = IDOK;
@@ -137,6 +162,7 @@ protected:
 private:
     std::shared_ptr<board::SimBoard> board_;
     WModelessDialog main_;
+    WMDIParent frame_;
     std::map<uint32_t, std::string> names_;
 };
 
