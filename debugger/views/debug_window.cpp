@@ -259,9 +259,13 @@ void DebugWindow::HideAll() {
 
 void DebugWindow::MinimizeAll(bool minimize) {
     onUi([minimize] {
+        // Also a view that waited hidden for the debugger comes up (as a window restored or
+        // minimized is shown).
         for (DebugWindow* w : List())
-            if (w->IsValid())
+            if (w->IsValid()) {
                 w->SetWindowState(minimize ? WWindowState::Minimized : WWindowState::Normal);
+                w->Show(true);
+            }
     });
 }
 
