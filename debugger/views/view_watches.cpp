@@ -252,6 +252,7 @@ void ViewWatches::Created() {
         popup_->Popup(&tree_, e.point);
         return true;
     });
+    tree_.SetToolTipProvider([this](WPoint p) { return AddressTip(p); });
     tree_.AddEventHandler(WEventId::HeadingChange, [this](WEventData&) {
         SetValueWidth();
         return false;

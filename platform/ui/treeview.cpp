@@ -2,6 +2,8 @@
 
 #include <QFontMetrics>
 #include <QIcon>
+#include <QMouseEvent>
+#include <QToolTip>
 #include <QImage>
 #include <QPixmap>
 #include <QHeaderView>
@@ -433,6 +435,46 @@ bool WTreeView::GetItemTextColor(WTreeViewItem item, WColor& color) const {
     QColor c = v.value<QBrush>().color();
     color = WColor(c.red(), c.green(), c.blue());
     return true;
+}
+
+namespace {
+// Asks the owner for the tip of the point under the mouse; the text also stays as the tree's
+// tool tip, where it can be read.
+class TreeTipFilter : public QObject {
+public:
+    TreeTipFilter(QTreeWidget* tree, std::function<std::string(WPoint)> provider)
+        : QObject(tree), tree_(tree), provider_(std::move(provider)) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::MouseMove) {
+            QPoint p = static_cast<QMouseEvent*>(e)->position().toPoint();
+            std::string text = provider_({p.x(), p.y()});
+            tree_->setToolTip(wqt::str(text));
+            if (text.empty()) QToolTip::hideText();
+        } else if (e->type() == QEvent::ToolTip) {
+            auto* help = static_cast<QHelpEvent*>(e);
+            std::string text = provider_({help->pos().x(), help->pos().y()});
+            tree_->setToolTip(wqt::str(text));
+            if (text.empty())
+                QToolTip::hideText();
+            else
+                QToolTip::showText(help->globalPos(), wqt::str(text), tree_->viewport(),
+                                   QRect(help->pos() - QPoint(10, 10), QSize(20, 20)));
+            return true;
+        }
+        return false;
+    }
+
+private:
+    QTreeWidget* tree_;
+    std::function<std::string(WPoint)> provider_;
+};
+}  // namespace
+
+void WTreeView::SetToolTipProvider(std::function<std::string(WPoint)> provider) {
+    QTreeWidget* t = treeOf(this);
+    if (!t || !provider) return;
+    t->viewport()->setMouseTracking(true);
+    t->viewport()->installEventFilter(new TreeTipFilter(t, std::move(provider)));
 }
 
 void WTreeView::SetChildIndicator(WTreeViewItem item, bool show) {

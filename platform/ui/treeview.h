@@ -100,6 +100,9 @@ public:
     // is selected); GetItemTextColor answers false while the item has the tree's own colour.
     void SetItemTextColor(WTreeViewItem item, WColor color);
     bool GetItemTextColor(WTreeViewItem item, WColor& color) const;
+    // The tool tip over the rows: asked with the point (row coordinates) as the mouse moves;
+    // an empty text shows none.
+    void SetToolTipProvider(std::function<std::string(WPoint)> provider);
     // Whether the item shows an expand button, also while it has no children yet (expanding it
     // then raises ExpandEvent, so that the owner can make them).
     void SetChildIndicator(WTreeViewItem item, bool show);

@@ -21,6 +21,7 @@ const char kMain[] =
     "struct point origin;\n"
     "int total;\n"
     "int table[3];\n"
+    "int *ptr;\n"
     "\n"
     "int scale(int factor) {\n"
     "    int result;\n"
@@ -33,6 +34,7 @@ const char kMain[] =
     "    origin.x = 4;\n"
     "    origin.y = 5;\n"
     "    for (i = 0; i < 3; i++) table[i] = i * 2;\n"
+    "    ptr = table;\n"
     "    total = scale(2);\n"
     "    total = total + 1;\n"
     "    return 0;\n"
@@ -104,6 +106,8 @@ TEST_F(WatchViews, GlobalsMembersAndElementsShowChangeAndReachTheBoard) {
     char tip[40];
     std::snprintf(tip, sizeof tip, "&total = %05X", unsigned(globalAddress("_total")));
     EXPECT_EQ(view->AddressTip({row.x + 5, row.y + row.h / 2}), tip);
+    wtesting::Hover(view->Tree(), {row.x + 5, row.y + row.h / 2});
+    EXPECT_EQ(wtesting::ToolTipOf(view->Tree()), tip);
 
     // Change: the new value goes to the board and the views refresh.
     wtesting::OnNextModal([](WDialog& d) {
@@ -146,6 +150,56 @@ TEST_F(WatchViews, GlobalsMembersAndElementsShowChangeAndReachTheBoard) {
     view->Command(ViewWatches::kDeleteAll);
     EXPECT_TRUE(WatchList::Watches().empty());
     EXPECT_EQ(view->Tree().GetCount(), 0);
+}
+
+TEST_F(WatchViews, APointerShowsAsAnArrayAndRefusesBadIndices) {
+    runToLineOf("main.c", "total = scale(2);");
+    auto* view = static_cast<ViewWatches*>(debugger->OpenWatches());
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(ViewWatches::AddWatch("ptr"));
+    WTreeViewItem ptr = view->ItemOf("ptr");
+    view->SetCurrent(ptr);
+    view->EnablePopupItems();
+    WMenuItem* array = view->Popup()->FindItem(ViewWatches::kShowAsArray);
+    EXPECT_EQ(array->GetText(), "Show as array");
+    EXPECT_TRUE(array->IsEnabled());
+    EXPECT_FALSE(view->Popup()->FindItem(ViewWatches::kArrayIndices)->IsEnabled());
+
+    view->Command(ViewWatches::kShowAsArray);
+    std::vector<WTreeViewItem> elements = view->Tree().GetChildren(ptr);
+    ASSERT_GE(elements.size(), 3u);
+    EXPECT_EQ(line(*view, elements[2]), (std::vector<std::string>{"[2]", "4", "int "}));
+    view->EnablePopupItems();
+    EXPECT_EQ(array->GetText(), "Show as pointer");
+    EXPECT_TRUE(view->Popup()->FindItem(ViewWatches::kArrayIndices)->IsEnabled());
+
+    struct Case {
+        const char* typed;
+        const char* box;  // the message it shows, or "" for none
+    } cases[] = {
+        {"5, 2", "Error in entry of indices"},
+        {"7", "Error in entry of indices"},
+        {"0, 600", "Watching an excessive number"},
+    };
+    answer = IDNO;
+    for (const Case& c : cases) {
+        boxes.clear();
+        std::string typed = c.typed;
+        wtesting::OnNextModal([typed](WDialog& d) {
+            wtesting::FindByName(d, "_input")->SetText(typed);
+            static_cast<WCommandButton*>(wtesting::FindByName(d, "OkButton"))->Click();
+        });
+        view->Command(ViewWatches::kArrayIndices);
+        EXPECT_TRUE(sawBox(c.box)) << c.typed << ::testing::PrintToString(boxTexts());
+        EXPECT_EQ(view->Tree().GetChildren(ptr).size(), elements.size()) << c.typed;
+    }
+
+    // Back to a pointer: one child, the object it points to.
+    view->Command(ViewWatches::kShowAsArray);
+    view->Tree().Expand(ptr);
+    std::vector<WTreeViewItem> target = view->Tree().GetChildren(ptr);
+    ASSERT_EQ(target.size(), 1u);
+    EXPECT_EQ(view->Tree().GetColumnText(target[0], 1), "0");
 }
 
 TEST_F(WatchViews, TheLocalsViewFollowsTheFunctionTheTargetStoppedIn) {
