@@ -457,6 +457,11 @@ int WListBox::GetTopIndex() const {
     return top ? l->row(top) : 0;
 }
 
+void WListBox::SetItemSelected(int index, bool selected) {
+    auto* l = widgetAs<QListWidget>(this);
+    if (l && index >= 0 && index < l->count()) l->item(index)->setSelected(selected);
+}
+
 bool WListBox::FDXIn() {
     if (entries_) {
         Clear();

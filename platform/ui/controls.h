@@ -206,6 +206,8 @@ public:
     // shown (-1 for an empty list).
     void SetTopIndex(int index);
     int GetTopIndex() const;
+    // A list that allows several selected entries: selects or clears one, keeping the others.
+    void SetItemSelected(int index, bool selected);
     // The entries of the list as a record field, loaded and stored in order.
     void SetEntriesSource(std::vector<std::string>* entries) { entries_ = entries; }
     bool FDXIn() override;
