@@ -125,6 +125,12 @@ bool MessageForm::Create(WMDIParent* frame) {
         GoTo();
         return true;
     });
+    // The row under the mouse shows its whole message.
+    list->SetToolTipProvider([list](WPoint point) {
+        WTreeViewItem row = list->HitTest(point);
+        auto* message = row ? reinterpret_cast<msgData*>(list->GetUserData(row)) : nullptr;
+        return message ? message->text : std::string();
+    });
     AddEventHandler(WEventId::Close, [this](WEventData&) {
         closing();
         WMDIChild::Hide();
