@@ -368,7 +368,7 @@ bool TarnwickOrvane::CloseProjectBeforeReplacing(uint32_t waitMilliseconds) {
     if (!p) return true;
     if (WWindow* window = Hooks().projectWindow ? Hooks().projectWindow() : nullptr) {
         if (window->CallEventHandler(WEventId::QueryClose)) return false;
-    } else if (p->building) {
+    } else if (!p->QuerySave()) {
         return false;
     }
     CloseProjectWindow(waitMilliseconds);
@@ -474,7 +474,7 @@ void TarnwickOrvane::OnActivateApp(bool active) {
 }
 
 bool TarnwickOrvane::OnUserEvent(WEventData& data) {
-    if (closing && inClose) return false;  // the close road deletes the windows itself
+    if (userEventsOff_) return false;  // the close road deletes the windows itself
     auto* window = reinterpret_cast<WWindow*>(data.wParam);
     if (window && RemoveChildWindow(window)) {
         window->Destroy();
@@ -657,6 +657,7 @@ bool TarnwickOrvane::OnClose() {
     if (Hooks().desktopSave) Hooks().desktopSave(*this);
     CloseProjectWindow(20000);
     if (debugger && shell::debuggerAvailable) debugger->Disable(true);
+    userEventsOff_ = true;
     std::vector<WWindow*> children;
     {
         std::lock_guard<std::mutex> lock(childMutex_);
@@ -736,6 +737,5 @@ int TarnwickOrvane::DebugTarget() {
 bool TarnwickOrvane::QueryProjectSave() {
     project::ProjectForm* p = Project();
     if (!p) return true;
-    if (Hooks().querySave) return Hooks().querySave();
-    return !p->building;
+    return p->QuerySave();
 }

@@ -103,25 +103,25 @@ struct ShellHooks {
     std::function<void(int& rows, int& selected)> messageWindowSelection;
     // The recently used entries of the Project and Edit menus as a menu opens.
     std::function<void(TarnwickOrvane&)> initRecentMenus;
-    // The project window's answers: whether a file is one of its items, its save question
-    // (false: refused), and forgetting its program files.
-    std::function<bool(const std::string& path)> isProjectSource;
-    std::function<bool()> querySave;
+    // The project window forgets its program files (a program was unloaded).
     std::function<void()> clearProgramFiles;
-    // Adds a source file of the loaded program to the project window's program files.
-    std::function<void(const std::string& path)> addProgramFile;
     // The debug options dialog over the port and rate (the port in, both out); false for Cancel
     // (default: cancelled). The dialog writes [Options] "COM Port" and "COM Rate" itself.
     std::function<bool(TarnwickOrvane&, int& port, int& rate)> debugOptions;
     // The COM port the terminal view holds, -1 none.
     std::function<int()> terminalComPort;
-    // The file dialogs of the commands: a program file (".tvx"), a folder to browse.
-    std::function<bool(TarnwickOrvane&, std::string& path)> askProgramFile;
-    std::function<bool(TarnwickOrvane&, const std::string& start, const std::string& title,
-                       std::string& chosen)>
-        browseFolder;
     // "Run to address": asks for the address and runs there.
     std::function<void(TarnwickOrvane&)> runToAddress;
+    // Clicks the project window's popup item (ProjectForm::PopupCommand); false when there is
+    // no window (the frame then runs the engine's command itself).
+    std::function<bool(int command)> projectPopup;
+    // Windows of other parts that commands open: the new-project wizard (run modal), the
+    // message window (made or brought forward), the terminal view (the window, or null).
+    std::function<void(TarnwickOrvane&)> newProjectWizard;
+    std::function<void(TarnwickOrvane&)> viewMessages;
+    std::function<void(bool next)> selectMessage;
+    std::function<WWindow*(TarnwickOrvane&)> openTerminalView;
+    std::function<void(TarnwickOrvane&)> findInFiles;
 };
 ShellHooks& Hooks();
 
@@ -283,6 +283,7 @@ private:
     std::unique_ptr<CVMEditor> sourceReader_;
     std::string sourceReaderFile_;
     std::string sourceLine_;
+    bool userEventsOff_ = false;
     std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
 };
 

@@ -2,12 +2,15 @@
 // target: connect, disconnect, reset, debug options, load, unload, flash, and opening a program
 // file.
 #include <filesystem>
+#include <optional>
 
+#include "common/browse_folder.h"
 #include "common/folders.h"
 #include "debugger/core/debugger.h"
 #include "ide/project/project.h"
 #include "ide/shell/main_window.h"
 #include "platform/base/file_system.h"
+#include "platform/ui/dialogs.h"
 #include "platform/ui/messagebox.h"
 
 using shell::Hooks;
@@ -99,9 +102,10 @@ bool TarnwickOrvane::ConnectTarget() {
 }
 
 void TarnwickOrvane::OpenProgram(int loadWhat) {
-    std::string path;
-    if (!Hooks().askProgramFile || !Hooks().askProgramFile(*this, path)) return;
-    path = withExtension(path, ".tvx");
+    std::optional<std::string> chosen = WCommonDialogs::OpenFile(
+        this, "Open program", "Program file (*.tvx)", platform::currentFolder() + "/");
+    if (!chosen) return;
+    std::string path = withExtension(*chosen, ".tvx");
     if (!platform::isRegularFile(path)) {
         WMessageBox::Show(this, "File \"" + path + "\" cannot be loaded.", "",
                           MB_OK | MB_ICONWARNING);
@@ -138,18 +142,20 @@ void TarnwickOrvane::SelectSourceFolder(const std::string& programFile) {
                                file +
                                "?\n\nIf No is selected you will still be able to debug at the "
                                "symbolic level.";
-            std::string chosen;
+            BBrowseFolder browse;
+            browse.title = "Select folder containing: " + file;
+            BBrowseFolder::startFolder = folder;
+            browse.relative = false;
             if (WMessageBox::Show(this, text, "", MB_YESNO | MB_ICONWARNING) != IDYES ||
-                !Hooks().browseFolder ||
-                !Hooks().browseFolder(*this, folder, "Select folder containing: " + file, chosen)) {
+                !browse.Browse(this)) {
                 debugger->DeleteSourceFileInfo();
                 return;
             }
-            folder = chosen;
+            folder = browse.resultFolder;
             path = (fs::path(folder) / file).string();
         }
         if (path != *entry) *entry = path;
-        if (Hooks().addProgramFile) Hooks().addProgramFile(path);
+        if (project::ProjectForm* p = Project()) p->AddFile(path, nullptr, false, true, -1);
     }
 }
 

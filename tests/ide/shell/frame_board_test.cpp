@@ -5,39 +5,25 @@
 #include "tests/ide/project/sample_build.h"
 
 #include "debugger/core/value.h"
-#include "outside/board/sim_board.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class FrameOnBoard : public shell_test::ShellFrame {
+class FrameOnBoard : public shell_test::BoardFrame {
 protected:
     void SetUp() override {
-        ShellFrame::SetUp();
+        BoardFrame::SetUp();
         folder = fs::current_path() / "sample";
         sample::prepare(folder);
-        board::SimBoard::resetAll();
-        setenv("ORVANE_COM1", "sim:rabbit3000", 1);
-        board_ = board::SimBoard::named("rabbit3000");
-        board_->setSpeedup(50);
-        // The kernel runs already, as after an earlier session; the debugger finds it on COM1.
-        board_->startKernel(115200);
-        WProfile debuggerSettings;
-        debuggerSettings.SetRegistryKey("Software\\Tarnwick Inc\\Tarnwick Debugger", false);
-        debuggerSettings.SetInt("Options", "COM Port", 1, "WIN.INI");
-        debuggerSettings.SetInt("Options", "COM Rate", 115200, "WIN.INI");
     }
     void TearDown() override {
-        ShellFrame::TearDown();
+        BoardFrame::TearDown();
         shell::Hooks().parseCommandLine = nullptr;
         std::error_code error;
         fs::current_path(folder.parent_path(), error);
-        board_.reset();
-        board::SimBoard::resetAll();
     }
     fs::path folder;
-    std::shared_ptr<board::SimBoard> board_;
 };
 
 TEST_F(FrameOnBoard, MakeFromTheMenuBuildsTheSampleWhichLoadsAndRuns) {
@@ -58,7 +44,7 @@ TEST_F(FrameOnBoard, MakeFromTheMenuBuildsTheSampleWhichLoadsAndRuns) {
     ASSERT_NE(f.Project(), nullptr) << ::testing::PrintToString(boxes.size());
     EXPECT_EQ(f.GetText(), "Tarnwick Orvane - calc");
     EXPECT_TRUE(f.MenuItem(1067)->IsEnabled());
-    ASSERT_TRUE(waitFor([&] { return f.Connected() && !f.connectThread.IsActive(); }, 20000));
+    ASSERT_TRUE(connected());
     EXPECT_FALSE(f.MenuItem(1117)->IsEnabled());
     EXPECT_TRUE(f.MenuItem(1118)->IsEnabled());
 
@@ -78,7 +64,7 @@ TEST_F(FrameOnBoard, MakeFromTheMenuBuildsTheSampleWhichLoadsAndRuns) {
     ASSERT_TRUE(waitFor([&] { return !f.debugger->running.load(); }, 30000));
     value results;
     ASSERT_TRUE(f.debugger->debugInfo->globals.Find("_results", results));
-    auto bytes = board_->readMemory(results.v, 4);
+    auto bytes = board().readMemory(results.v, 4);
     EXPECT_EQ(int16_t(bytes[0] | bytes[1] << 8), 42);   // twice(21)
     EXPECT_EQ(int16_t(bytes[2] | bytes[3] << 8), -14);  // -(3+1+4+1+5)
 
