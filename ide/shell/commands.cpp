@@ -391,7 +391,7 @@ void activateNeighbour(TarnwickOrvane& f, int step) {
 void nextWindow(TarnwickOrvane& f) { activateNeighbour(f, 1); }
 void previousWindow(TarnwickOrvane& f) { activateNeighbour(f, -1); }
 
-const shell::CommandRegistrar menuCommands{
+const shell::DefaultCommands menuCommands{
     {1001, newProject},
     {1002, openProjectCommand},
     {1003, previousProject},

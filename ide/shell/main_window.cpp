@@ -4,6 +4,7 @@
 #include <cctype>
 #include <chrono>
 #include <filesystem>
+#include <set>
 
 #include "common/profile.h"
 #include "debugger/core/debugger.h"
@@ -32,9 +33,18 @@ std::map<int, Command>& commandTable() {
     static std::map<int, Command> table;
     return table;
 }
+// The ids whose command came from another file than the shell's defaults.
+std::set<int>& replacedIds() {
+    static std::set<int> ids;
+    return ids;
+}
 }  // namespace
 
-void AddCommand(int id, Command command) { commandTable()[id] = std::move(command); }
+void AddCommand(int id, Command command, bool isDefault) {
+    if (isDefault && replacedIds().count(id)) return;
+    if (!isDefault) replacedIds().insert(id);
+    commandTable()[id] = std::move(command);
+}
 const std::map<int, Command>& Commands() { return commandTable(); }
 
 }  // namespace shell
@@ -368,7 +378,7 @@ bool TarnwickOrvane::CloseProjectBeforeReplacing(uint32_t waitMilliseconds) {
     if (!p) return true;
     if (WWindow* window = Hooks().projectWindow ? Hooks().projectWindow() : nullptr) {
         if (window->CallEventHandler(WEventId::QueryClose)) return false;
-    } else if (!p->QuerySave()) {
+    } else if (!QueryProjectSave()) {
         return false;
     }
     CloseProjectWindow(waitMilliseconds);
@@ -737,5 +747,6 @@ int TarnwickOrvane::DebugTarget() {
 bool TarnwickOrvane::QueryProjectSave() {
     project::ProjectForm* p = Project();
     if (!p) return true;
+    if (Hooks().querySave) return Hooks().querySave();
     return p->QuerySave();
 }

@@ -103,7 +103,11 @@ struct ShellHooks {
     std::function<void(int& rows, int& selected)> messageWindowSelection;
     // The recently used entries of the Project and Edit menus as a menu opens.
     std::function<void(TarnwickOrvane&)> initRecentMenus;
-    // The project window forgets its program files (a program was unloaded).
+    // The project window's answers when it has its own (default: the project engine's
+    // IsProjectSource, QuerySave and AddFile), and forgetting its program files.
+    std::function<bool(const std::string& path)> isProjectSource;
+    std::function<bool()> querySave;
+    std::function<void(const std::string& path)> addProgramFile;
     std::function<void()> clearProgramFiles;
     // The debug options dialog over the port and rate (the port in, both out); false for Cancel
     // (default: cancelled). The dialog writes [Options] "COM Port" and "COM Rate" itself.
@@ -126,14 +130,22 @@ struct ShellHooks {
 ShellHooks& Hooks();
 
 // A command of the menus: runs with the frame. Registered by id, from any source file of the
-// program, before the frame is made (a static CommandRegistrar does it).
+// program, before the frame is made (a static CommandRegistrar does it). The shell's own
+// commands are defaults: a CommandRegistrar of another file replaces them for its ids, whatever
+// the order in which the files' registrars run.
 using Command = std::function<void(TarnwickOrvane&)>;
-void AddCommand(int id, Command command);
+void AddCommand(int id, Command command, bool isDefault = false);
 const std::map<int, Command>& Commands();
 struct CommandRegistrar {
-    CommandRegistrar(std::initializer_list<std::pair<int, Command>> commands) {
-        for (auto& [id, command] : commands) AddCommand(id, command);
+    CommandRegistrar(std::initializer_list<std::pair<int, Command>> commands,
+                     bool isDefault = false) {
+        for (auto& [id, command] : commands) AddCommand(id, command, isDefault);
     }
+};
+// The shell's own commands (commands.cpp, target_commands.cpp).
+struct DefaultCommands : CommandRegistrar {
+    DefaultCommands(std::initializer_list<std::pair<int, Command>> commands)
+        : CommandRegistrar(commands, true) {}
 };
 
 // Process-wide flags of start-up.

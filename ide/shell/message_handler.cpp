@@ -146,7 +146,10 @@ bool TarnwickOrvane::OnCommandMessage(WEventData& d) {
     }
     if (m == CmdNumber(kCMDisProjectSource)) {
         project::ProjectForm* p = Project();
-        d.result = p && p->IsProjectSource(textOf(d.lParam)) ? 1 : 0;
+        if (Hooks().isProjectSource)
+            d.result = Hooks().isProjectSource(textOf(d.lParam)) ? 1 : 0;
+        else
+            d.result = p && p->IsProjectSource(textOf(d.lParam)) ? 1 : 0;
         return true;
     }
     if (m == CmdNumber(kCMDeditUnloadDebug)) {

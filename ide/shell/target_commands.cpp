@@ -155,7 +155,10 @@ void TarnwickOrvane::SelectSourceFolder(const std::string& programFile) {
             path = (fs::path(folder) / file).string();
         }
         if (path != *entry) *entry = path;
-        if (project::ProjectForm* p = Project()) p->AddFile(path, nullptr, false, true, -1);
+        if (Hooks().addProgramFile)
+            Hooks().addProgramFile(path);
+        else if (project::ProjectForm* p = Project())
+            p->AddFile(path, nullptr, false, true, -1);
     }
 }
 
@@ -222,7 +225,7 @@ void debugOptions(TarnwickOrvane& f) {
         f.PostMessage(shell::CmdNumber(shell::kCMDreconnect), 0, 0);
 }
 
-const shell::CommandRegistrar targetCommands{
+const shell::DefaultCommands targetCommands{
     {1106, loadProgram},     {1107, loadDebugInfo},    {1108, unloadProgram},
     {1109, flashProgram},    {1110, runFlashProgram},  {1116, resetProcessor},
     {1117, connectToSystem}, {1118, disconnectSystem}, {1134, debugOptions},
