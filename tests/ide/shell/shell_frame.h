@@ -3,7 +3,6 @@
 // message boxes are answered and kept, and the frame is closed through its close road at the end.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <filesystem>
@@ -59,15 +58,8 @@ protected:
         deleteMainWindow();
         frame = nullptr;
     }
-    // Waits, handling events, until the condition holds or the time is up.
     static bool waitFor(const std::function<bool()>& condition, int milliseconds = 5000) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-        bool ok = false;
-        WApplication::WaitWhileHandlingEvents([&] {
-            ok = condition();
-            return ok || std::chrono::steady_clock::now() > deadline;
-        });
-        return ok;
+        return wtesting::WaitFor(condition, milliseconds);
     }
     // Where the frame's images go.
     static std::string imagePath(const std::string& name) {
