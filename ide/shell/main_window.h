@@ -175,6 +175,8 @@ public:
     WStatusBar* StatusBar() { return statusBar_; }
     // The real item of a command where it shows now (null when it is in no menu).
     WMenuItem* MenuItem(int id) const;
+    // The Window menu's list of the open MDI windows (at most nine), in the frame's order.
+    std::vector<WMenuItem*> WindowListItems() const { return windowList_; }
     WPopupMenu* Popup(const std::string& caption) const;
     // Copies every change of the menus' state into the real menus and toolbar.
     void SyncMenus();
@@ -270,6 +272,7 @@ public:
 
 private:
     void buildMenus();
+    void refreshWindowList();
     void buildToolbar();
     void buildStatusBar();
     void attachEvents();
@@ -289,6 +292,8 @@ private:
     // Place index -> real item (the popup's own entry in its holder for a popup).
     std::vector<WMenuItem*> placeItems_;
     std::map<std::string, WPopupMenu*> popups_;
+    WMenuItem* windowListSeparator_ = nullptr;
+    std::vector<WMenuItem*> windowList_;
     mutable std::mutex childMutex_;
     std::vector<WWindow*> children_;
     // The source-line reader of "CMDsouceGetLine".

@@ -7,6 +7,8 @@
 #include "common/browse_folder.h"
 #include "common/folders.h"
 #include "debugger/core/debugger.h"
+#include "debugger/target/glimmer.h"
+#include "debugger/target/interface_glimmer.h"
 #include "ide/project/project.h"
 #include "ide/shell/main_window.h"
 #include "platform/base/file_system.h"
@@ -225,10 +227,38 @@ void debugOptions(TarnwickOrvane& f) {
         f.PostMessage(shell::CmdNumber(shell::kCMDreconnect), 0, 0);
 }
 
+// The emulator's commands: only while the debugger was made for the emulator target.
+Glimmer* emulator(TarnwickOrvane& f) {
+    auto* target = f.debugger ? dynamic_cast<InterfaceGlimmer*>(f.debugger->interface) : nullptr;
+    return target ? target->glimmer.get() : nullptr;
+}
+template <bool needsConnection>
+void onEmulator(TarnwickOrvane& f, void (*command)(Glimmer&)) {
+    Glimmer* g = emulator(f);
+    if (g && (!needsConnection || f.Connected())) command(*g);
+}
+void hardwareBreakpoints(TarnwickOrvane& f) {
+    onEmulator<true>(f, [](Glimmer& g) { g.HardwareBreakpoint(); });
+}
+void emulationRamMapping(TarnwickOrvane& f) {
+    onEmulator<true>(f, [](Glimmer& g) { g.EramAddrMonMapping(false); });
+}
+void addressMonitorMapping(TarnwickOrvane& f) {
+    onEmulator<true>(f, [](Glimmer& g) { g.EramAddrMonMapping(true); });
+}
+void resetEmulatorTarget(TarnwickOrvane& f) {
+    onEmulator<false>(f, [](Glimmer& g) { g.ResetGlimmer(); });
+}
+void emulatorOptions(TarnwickOrvane& f) {
+    onEmulator<false>(f, [](Glimmer& g) { g.GlimmerOptionsDialog(); });
+}
+
 const shell::DefaultCommands targetCommands{
-    {1106, loadProgram},     {1107, loadDebugInfo},    {1108, unloadProgram},
-    {1109, flashProgram},    {1110, runFlashProgram},  {1116, resetProcessor},
-    {1117, connectToSystem}, {1118, disconnectSystem}, {1134, debugOptions},
+    {1120, hardwareBreakpoints}, {1122, emulationRamMapping}, {1123, addressMonitorMapping},
+    {1125, resetEmulatorTarget}, {1127, emulatorOptions},     {1106, loadProgram},
+    {1107, loadDebugInfo},       {1108, unloadProgram},       {1109, flashProgram},
+    {1110, runFlashProgram},     {1116, resetProcessor},      {1117, connectToSystem},
+    {1118, disconnectSystem},    {1134, debugOptions},
 };
 
 }  // namespace

@@ -61,6 +61,12 @@ TEST_F(Messages, OpeningAFileTwiceAnswersTheSameEditorAndRegistersItOnce) {
     EXPECT_TRUE(frame->MenuItem(1155)->IsVisible());
     EXPECT_TRUE(frame->MenuItem(1045)->IsEnabled());
     EXPECT_EQ(frame->ChildWindows().size(), 1u);
+    // The Window menu lists it.
+    auto list = frame->WindowListItems();
+    ASSERT_FALSE(list.empty());
+    EXPECT_TRUE(list[0]->IsVisible());
+    EXPECT_EQ(list[0]->GetText(), "&1 Editor: " + path);
+    EXPECT_FALSE(list[1]->IsVisible());
 }
 
 TEST_F(Messages, AMissingFileOpensOnlyWhereItNeedNotExist) {
