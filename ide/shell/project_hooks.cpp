@@ -36,11 +36,6 @@ RecentLists& lists() {
     return recent;
 }
 
-project::WindowTitle& title() {
-    static project::WindowTitle t;
-    return t;
-}
-
 project::IdeMessageHost& messageHost(TarnwickOrvane& frame) {
     static std::unique_ptr<project::IdeMessageHost> host;
     if (!host) {
@@ -120,9 +115,6 @@ void showRecentLists(TarnwickOrvane& frame) {
     auto& h = Hooks();
     h.openProject = openProject;
     h.projectWindow = []() -> WWindow* { return ProjectWindow::current; };
-    h.setTitle = [](TarnwickOrvane& frame, const std::string& suffix) {
-        frame.SetText(title().Compose(frame.GetText(), suffix));
-    };
     h.updateMRU = [](TarnwickOrvane&, const std::string& path, const std::string& section) {
         RecentLists& r = lists();
         const bool projects = section == RecentLists::kProjectSection;

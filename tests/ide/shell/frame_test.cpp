@@ -1,6 +1,5 @@
 // The IDE's main window as the program starts it: its menus, toolbar and status bar shaped by the
 // debugger the settings choose, the editor library's menu items, and the close road.
-#include "ide/project/windows/project_opening.h"
 #include "tests/ide/shell/shell_frame.h"
 
 #include "editor/editor_window.h"
@@ -14,7 +13,7 @@ using Frame = ShellFrame;
 TEST_F(Frame, StartsWithItsMenusToolbarStatusBarAndTheDebugger) {
     TarnwickOrvane& f = startFrame();
     ASSERT_TRUE(f.IsValid());
-    EXPECT_EQ(f.GetText(), "Tarnwick Orvane - " + project::getVersion());
+    EXPECT_EQ(f.GetText(), "Tarnwick Orvane");
     // No child window yet: no Window popup; no emulator: no Glimmer popup.
     EXPECT_EQ(visiblePopups(), (std::vector<std::string>{"&Project", "&File", "&Edit", "&Build",
                                                          "&Debug", "&Options", "&Help"}));
