@@ -244,7 +244,7 @@ bool matches(const char* name, const char* text) {
 
 }  // namespace
 
-std::string ioRegisterName(IORegisterSet set, uint16_t address) {
+const char* ioRegisterName(IORegisterSet set, uint16_t address) {
     const char* name = nullptr;
     if (isRabbit4000(set) && (address == 0x430 || address == 0x431))
         name = kRabbit4000Singles[address - 0x430].name;
