@@ -55,6 +55,7 @@ const std::map<int, const char*>& table() {
         {180, "Loading Glimmer driver at %d BPS"},
         {181, "The emulator dialogs library %s is missing: the emulator's mapping, options and "
               "hardware breakpoint dialogs are not available."},
+        {126, "Enter address"},
         {150, "Fatal Error!"},
         {151, "DLL %s is required to run this program.\n\nTerminating program."},
         {127,
@@ -238,6 +239,10 @@ const std::map<int, const char*>& table() {
         {573, "This function requires that only a single item be selected."},
         {575, "Shadow RAM address for '%s' is not defined in the loaded program.  Deleting the "
               "shadow name."},
+        {577, "Error in entry of indices, or ending index is lower than starting index"},
+        {593, "Delete all watches?"},
+        {596, "Watching an excessive number of elements can take a long time to load.\r\nDo you "
+              "want to continue?"},
         {580, "Cannot evaluate %s '%s' while program is running."},
         {591, "No RAM found loading to address %lX\n \nContinue loading?"},
         {594,
