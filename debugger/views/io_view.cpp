@@ -8,6 +8,7 @@
 #include "debugger/target/interface_rabbit4k.h"
 #include "debugger/target/strings.h"
 #include "debugger/views/input_box.h"
+#include "platform/ui/application.h"
 #include "platform/ui/types.h"
 
 namespace {

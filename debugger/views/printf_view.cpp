@@ -62,7 +62,7 @@ bool sendToTarget(uint8_t byte) {
 __ViewPrintf_Base::__ViewPrintf_Base() {
     AddEventHandler(WEventId::Create, [this](WEventData&) {
         textBox.Create(this, kTextId);
-        textBox.SetFont(WFont("10.Courier New.Bold"));
+        textBox.SetFont(WFont::FromDescription("10.Courier New.Bold"));
         popup =
             std::make_unique<WPopupMenuAccel>("ID_ViewPrintf_popup", viewResources(), true, true);
         pauseItem = popup->FindItem(ViewPrintf::kPause);

@@ -77,7 +77,7 @@ int debugLinkPort(Debugger& debugger) {
 __ViewTerminal_Base::__ViewTerminal_Base() {
     AddEventHandler(WEventId::Create, [this](WEventData&) {
         textBox.Create(this, kTextId);
-        textBox.SetFont(WFont("10.Courier New.Bold"));
+        textBox.SetFont(WFont::FromDescription("10.Courier New.Bold"));
         portList.Create(this, kPortId);
         rateList.Create(this, kRateId);
         crBox.Create(this, kCrId);

@@ -93,6 +93,7 @@ public:
     bool Logging() const { return logging.load(); }
     std::string Caption() const { return GetText(); }
     WTextBox& Text() { return textBox; }
+    WPopupMenuAccel* Popup() { return popup.get(); }
     WComboBox& PortList() { return portList; }
     WComboBox& RateList() { return rateList; }
     WCheckBox& LogBox() { return logBox; }
