@@ -8,6 +8,7 @@
 #include "debugger/target/interface_rabbit4k.h"
 #include "debugger/target/strings.h"
 #include "debugger/views/input_box.h"
+#include "debugger/views/text_view.h"
 #include "platform/ui/application.h"
 #include "platform/ui/types.h"
 
@@ -58,6 +59,36 @@ const bool registered = [] {
     });
     return true;
 }();
+
+// The family's list of the Debugger and what the views do with its items.
+template <class Data>
+Data* familyList(Debugger* d) {
+    return d ? dynamic_cast<Data*>(d->ioWatchList.get()) : nullptr;
+}
+
+template <class Data>
+size_t itemCount(Debugger* d) {
+    Data* data = familyList<Data>(d);
+    return data ? data->items.size() : 0;
+}
+
+template <class Data>
+intptr_t itemAt(Debugger* d, size_t index) {
+    return reinterpret_cast<intptr_t>(familyList<Data>(d)->items[index].get());
+}
+
+template <class Data, class Item>
+void appendItem(Debugger* d, intptr_t item) {
+    if (Data* data = familyList<Data>(d)) data->items.emplace_back(reinterpret_cast<Item*>(item));
+}
+
+template <class Data>
+void removeItem(Debugger* d, intptr_t item) {
+    Data* data = familyList<Data>(d);
+    if (!data) return;
+    std::erase_if(data->items,
+                  [item](const auto& p) { return reinterpret_cast<intptr_t>(p.get()) == item; });
+}
 
 bool live(Debugger* d) { return d && d->connected.load() && d->kernelAlive.load(); }
 
@@ -141,33 +172,20 @@ void ViewIO::Created() {
                 Update();
             }
         };
-    auto command = [this](int id, std::function<void()> fn, const char* hint) {
-        if (WMenuItem* item = popup->FindItem(id)) {
-            item->SetHint(hint);
-            item->AddEventHandler(WEventId::Click, [fn](WEventData&) {
-                fn();
-                return true;
-            });
-        }
+    auto command = [this](int id, const char* hint, std::function<void()> fn) {
+        onMenuClick(popup->FindItem(id), hint, std::move(fn));
     };
-    command(
-        kChange, [this] { WriteIO(); }, "Change (write) to I/O");
-    command(
-        kDelete, [this] { DeleteSelected(); }, "Delete one or more locations");
-    command(
-        kDeleteAll, [this] { DeleteAll(); }, "Delete all I/O locations");
-    command(
-        kRefresh, [this] { Update(); }, "Refresh window");
+    command(kChange, "Change (write) to I/O", [this] { WriteIO(); });
+    command(kDelete, "Delete one or more locations", [this] { DeleteSelected(); });
+    command(kDeleteAll, "Delete all I/O locations", [this] { DeleteAll(); });
+    command(kRefresh, "Refresh window", [this] { Update(); });
     if (auto* rabbit = dynamic_cast<ViewIO_Rabbit*>(this)) {
-        command(
-            ViewIO_Rabbit::kAddInternal, [rabbit] { rabbit->AddIO(false); },
-            "Add new internal I/O location");
-        command(
-            ViewIO_Rabbit::kAddExternal, [rabbit] { rabbit->AddIO(true); },
-            "Add new external I/O location");
+        command(ViewIO_Rabbit::kAddInternal, "Add new internal I/O location",
+                [rabbit] { rabbit->AddIO(false); });
+        command(ViewIO_Rabbit::kAddExternal, "Add new external I/O location",
+                [rabbit] { rabbit->AddIO(true); });
     } else if (auto* z180 = dynamic_cast<ViewIO_Z180*>(this)) {
-        command(
-            ViewIO_Z180::kAdd, [z180] { z180->AddIO(); }, "Add new I/O address");
+        command(ViewIO_Z180::kAdd, "Add new I/O address", [z180] { z180->AddIO(); });
     }
     Update();
 }
@@ -222,6 +240,20 @@ void ViewIO::WriteValue(int, intptr_t item, uint8_t value) {
 }
 
 void ViewIO::Update() {
+    // The list and the target reads belong to the user-interface thread; a refresh asked for
+    // on another one (a stop the monitor reports) is done there.
+    if (WApplication::IsInitialized()) {
+        WApplication::Invoke(
+            [] {
+                if (ViewIO* v = Single()) v->Refresh();
+            },
+            false);
+        return;
+    }
+    Refresh();
+}
+
+void ViewIO::Refresh() {
     if (static_cast<int>(ItemCount()) != builtCount) {
         builtCount = static_cast<int>(ItemCount());
         list.SetPainting(false);
@@ -358,26 +390,16 @@ const char* ViewIO_Rabbit::RegisterName4000(uint16_t& address, const char** posi
     return findIORegister(set, *position, address) ? ioRegisterName(set, address) : nullptr;
 }
 
-ViewIO_Rabbit_Data* ViewIO_Rabbit::list_() const {
-    return debugger ? dynamic_cast<ViewIO_Rabbit_Data*>(debugger->ioWatchList.get()) : nullptr;
-}
-ViewIO_Data* ViewIO_Rabbit::Data() const { return list_(); }
-size_t ViewIO_Rabbit::ItemCount() const { return list_() ? list_()->items.size() : 0; }
+ViewIO_Data* ViewIO_Rabbit::Data() const { return familyList<ViewIO_Rabbit_Data>(debugger); }
+size_t ViewIO_Rabbit::ItemCount() const { return itemCount<ViewIO_Rabbit_Data>(debugger); }
 intptr_t ViewIO_Rabbit::ItemAt(size_t index) const {
-    return reinterpret_cast<intptr_t>(list_()->items[index].get());
+    return itemAt<ViewIO_Rabbit_Data>(debugger, index);
 }
 void ViewIO_Rabbit::Append(intptr_t item) {
-    if (list_()) list_()->items.emplace_back(reinterpret_cast<RabbitIOItem*>(item));
+    appendItem<ViewIO_Rabbit_Data, RabbitIOItem>(debugger, item);
 }
 void ViewIO_Rabbit::Discard(intptr_t item) { delete reinterpret_cast<RabbitIOItem*>(item); }
-void ViewIO_Rabbit::Remove(intptr_t item) {
-    if (!list_()) return;
-    auto& items = list_()->items;
-    items.erase(std::remove_if(
-                    items.begin(), items.end(),
-                    [item](const auto& p) { return reinterpret_cast<intptr_t>(p.get()) == item; }),
-                items.end());
-}
+void ViewIO_Rabbit::Remove(intptr_t item) { removeItem<ViewIO_Rabbit_Data>(debugger, item); }
 uint32_t ViewIO_Rabbit::AddressOf(intptr_t item) const {
     return reinterpret_cast<const RabbitIOItem*>(item)->address;
 }
@@ -442,26 +464,16 @@ const char* ViewIO_Z180::RegisterName(uint16_t& address, const char** position) 
                : nullptr;
 }
 
-ViewIO_Z180_Data* ViewIO_Z180::list_() const {
-    return debugger ? dynamic_cast<ViewIO_Z180_Data*>(debugger->ioWatchList.get()) : nullptr;
-}
-ViewIO_Data* ViewIO_Z180::Data() const { return list_(); }
-size_t ViewIO_Z180::ItemCount() const { return list_() ? list_()->items.size() : 0; }
+ViewIO_Data* ViewIO_Z180::Data() const { return familyList<ViewIO_Z180_Data>(debugger); }
+size_t ViewIO_Z180::ItemCount() const { return itemCount<ViewIO_Z180_Data>(debugger); }
 intptr_t ViewIO_Z180::ItemAt(size_t index) const {
-    return reinterpret_cast<intptr_t>(list_()->items[index].get());
+    return itemAt<ViewIO_Z180_Data>(debugger, index);
 }
 void ViewIO_Z180::Append(intptr_t item) {
-    if (list_()) list_()->items.emplace_back(reinterpret_cast<Z180IOItem*>(item));
+    appendItem<ViewIO_Z180_Data, Z180IOItem>(debugger, item);
 }
 void ViewIO_Z180::Discard(intptr_t item) { delete reinterpret_cast<Z180IOItem*>(item); }
-void ViewIO_Z180::Remove(intptr_t item) {
-    if (!list_()) return;
-    auto& items = list_()->items;
-    items.erase(std::remove_if(
-                    items.begin(), items.end(),
-                    [item](const auto& p) { return reinterpret_cast<intptr_t>(p.get()) == item; }),
-                items.end());
-}
+void ViewIO_Z180::Remove(intptr_t item) { removeItem<ViewIO_Z180_Data>(debugger, item); }
 uint32_t ViewIO_Z180::AddressOf(intptr_t item) const {
     return reinterpret_cast<const Z180IOItem*>(item)->address;
 }

@@ -21,6 +21,8 @@ public:
     static ViewIO* Single();
 
     void Update() override;
+    // Update on the calling thread.
+    void Refresh();
     // Adds the item's row unless a row shows the same location (-1 then).
     int AddRow(intptr_t item);
     void WriteIO();
@@ -107,9 +109,6 @@ protected:
     void ForgetShadow(intptr_t item) override;
     int ReadValue(int row, intptr_t item) override;
     void WriteValue(int row, intptr_t item, uint8_t value) override;
-
-private:
-    ViewIO_Rabbit_Data* list_() const;
 };
 
 class ViewIO_Z180 : public ViewIO {
@@ -134,7 +133,4 @@ protected:
     void Remove(intptr_t item) override;
     void Discard(intptr_t item) override;
     uint32_t AddressOf(intptr_t item) const override;
-
-private:
-    ViewIO_Z180_Data* list_() const;
 };

@@ -5,6 +5,7 @@
 #include "debugger/core/expression.h"
 #include "debugger/views/input_box.h"
 #include "debugger/views/terminal_view.h"
+#include "debugger/views/text_view.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/types.h"
 
@@ -40,13 +41,6 @@ const bool registered = [] {
                               [](Debugger*) -> DebugWindow* { return new ViewPrintf(); });
     return true;
 }();
-
-void onUiThread(std::function<void()> fn) {
-    if (WApplication::IsInitialized())
-        WApplication::Invoke(std::move(fn), false);
-    else
-        fn();
-}
 
 }  // namespace
 
@@ -122,51 +116,17 @@ void ViewPrintf::Created() {
     WAcceleratorTable table;
     table.Load("ID_ViewPrintf_popup", viewResources());
     table.Add({VK_DELETE, 0, kClear});
-    for (int i = 0; i < 26; ++i) table.Add({'A' + i, FCONTROL, kControlA + i});
+    addControlKeys(table, kControlA);
     SetAcceleratorTable(table);
     popup->AttachAccelerators(this);
     HookPopupHints(popup.get());
-    pauseItem->SetHint("Pause display updates (continues to buffer data)");
-    clearItem->SetHint("Clear contents");
-    selectAllItem->SetHint("Select all text");
-    copyItem->SetHint("Copy selected text to clipboard");
-    sendByteItem->SetHint("Send any byte");
-    pauseItem->AddEventHandler(WEventId::Click, [this](WEventData&) {
-        TogglePause();
-        return true;
-    });
-    clearItem->AddEventHandler(WEventId::Click, [this](WEventData&) {
-        ClearText();
-        return true;
-    });
-    selectAllItem->AddEventHandler(WEventId::Click, [this](WEventData&) {
-        textBox.SelectAll();
-        return true;
-    });
-    copyItem->AddEventHandler(WEventId::Click, [this](WEventData&) {
-        textBox.Copy();
-        return true;
-    });
-    sendByteItem->AddEventHandler(WEventId::Click, [this](WEventData&) {
-        SendByte();
-        return true;
-    });
-    AddEventHandler(WEventId::Command, [this](WEventData& e) {
-        int command = static_cast<int>(e.wParam & 0xFFFF);
-        if (command < kControlA || command > kControlA + 25) return false;
-        SendTyped(static_cast<uint8_t>((command & 0xFF) - 0x20));
-        return true;
-    });
-    textBox.SetDefaultContextMenu(false);
-    textBox.AddEventHandler(WEventId::RightButtonUp, [this](WEventData& e) {
-        if (popup) popup->Popup(&textBox, e.point);
-        return true;
-    });
-    for (WWindow* w : {static_cast<WWindow*>(this), static_cast<WWindow*>(&textBox)})
-        w->AddEventHandler(WEventId::Character, [this](WEventData& e) {
-            SendTyped(static_cast<uint8_t>(e.wParam));
-            return true;
-        });
+    onMenuClick(pauseItem, "Pause display updates (continues to buffer data)",
+                [this] { TogglePause(); });
+    onMenuClick(clearItem, "Clear contents", [this] { ClearText(); });
+    onMenuClick(selectAllItem, "Select all text", [this] { textBox.SelectAll(); });
+    onMenuClick(copyItem, "Copy selected text to clipboard", [this] { textBox.Copy(); });
+    onMenuClick(sendByteItem, "Send any byte", [this] { SendByte(); });
+    bindTextKeys(*this, textBox, *popup, kControlA, [this](uint8_t code) { SendTyped(code); });
     AddEventHandler(WEventId::Size, [this](WEventData&) {
         textBox.SetRectangle(GetClientRectangle());
         return false;
@@ -212,7 +172,7 @@ void ViewPrintf::Write(unsigned char byte) {
     }
     if (!ready || !exists || !ended) return;
     // The text box belongs to the user-interface thread.
-    onUiThread([] {
+    runOnUiThread([] {
         if (ViewPrintf* v = Single()) v->RefreshText();
     });
 }
@@ -232,12 +192,7 @@ void ViewPrintf::RefreshText() {
         BringToTop();
         toFrontPending = false;
     }
-    int32_t lines = 0;
-    std::string text = printfBuffer.Text(true, &lines);
-    textBox.SetPainting(false);
-    textBox.SetText(text);
-    textBox.ScrollToLine(lines);
-    textBox.SetPainting(true);
+    showBufferText(printfBuffer, textBox);
     tickMayRefresh = false;
 }
 

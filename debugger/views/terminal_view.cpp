@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "debugger/core/debugger.h"
+#include "debugger/views/text_view.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/types.h"
@@ -51,13 +52,6 @@ const bool registered = [] {
     viewResources().AddAccelerators("ID_ViewTerminal_popup", {});
     return true;
 }();
-
-void onUiThread(std::function<void()> fn) {
-    if (WApplication::IsInitialized())
-        WApplication::Invoke(std::move(fn), false);
-    else
-        fn();
-}
 
 bool debugLinkHolds(Debugger* d, int port) {
     return d && d->interface && d->interface->IsOpen() &&
@@ -201,41 +195,14 @@ void ViewTerminal::Created() {
 
     WAcceleratorTable table;
     table.Load("ID_ViewTerminal_popup", viewResources());
-    for (int i = 0; i < 26; ++i) table.Add({'A' + i, FCONTROL, kControlA + i});
+    addControlKeys(table, kControlA);
     SetAcceleratorTable(table);
     popup->AttachAccelerators(this);
     HookPopupHints(popup.get());
-    clearItem->SetHint("Clear contents");
-    selectAllItem->SetHint("Select all text");
-    copyItem->SetHint("Copy selected text to clipboard");
-    clearItem->AddEventHandler(WEventId::Click, [this](WEventData&) {
-        ClearText();
-        return true;
-    });
-    selectAllItem->AddEventHandler(WEventId::Click, [this](WEventData&) {
-        textBox.SelectAll();
-        return true;
-    });
-    copyItem->AddEventHandler(WEventId::Click, [this](WEventData&) {
-        textBox.Copy();
-        return true;
-    });
-    AddEventHandler(WEventId::Command, [this](WEventData& e) {
-        int command = static_cast<int>(e.wParam & 0xFFFF);
-        if (command < kControlA || command > kControlA + 25) return false;
-        SendTyped(static_cast<uint8_t>((command & 0xFF) - 0x20));
-        return true;
-    });
-    textBox.SetDefaultContextMenu(false);
-    textBox.AddEventHandler(WEventId::RightButtonUp, [this](WEventData& e) {
-        if (popup) popup->Popup(&textBox, e.point);
-        return true;
-    });
-    for (WWindow* w : {static_cast<WWindow*>(this), static_cast<WWindow*>(&textBox)})
-        w->AddEventHandler(WEventId::Character, [this](WEventData& e) {
-            SendTyped(static_cast<uint8_t>(e.wParam));
-            return true;
-        });
+    onMenuClick(clearItem, "Clear contents", [this] { ClearText(); });
+    onMenuClick(selectAllItem, "Select all text", [this] { textBox.SelectAll(); });
+    onMenuClick(copyItem, "Copy selected text to clipboard", [this] { textBox.Copy(); });
+    bindTextKeys(*this, textBox, *popup, kControlA, [this](uint8_t code) { SendTyped(code); });
     textBox.SetColors(colours->foreground, colours->background);
     portList.AddEventHandler(WEventId::Select, [this](WEventData&) {
         PortSelected();
@@ -362,7 +329,7 @@ int ViewTerminal::ReadThread() {
             std::string text;
             if (received != shown) text = "Recv: " + std::to_string(received);
             shown = received;
-            onUiThread([ended, text] {
+            runOnUiThread([ended, text] {
                 ViewTerminal* v = Single();
                 if (!v) return;
                 if (ended) v->RefreshText();
@@ -370,7 +337,7 @@ int ViewTerminal::ReadThread() {
             });
         }
     }
-    onUiThread([] {
+    runOnUiThread([] {
         if (ViewTerminal* v = Single()) v->ShowReceived("");
     });
     stopFlag = 0;
@@ -396,18 +363,13 @@ void ViewTerminal::Write(unsigned char byte) {
         ready = !notReady && single == this;
     }
     if (!ready || !ended) return;
-    onUiThread([] {
+    runOnUiThread([] {
         if (ViewTerminal* v = Single()) v->RefreshText();
     });
 }
 
 void ViewTerminal::RefreshText() {
-    int32_t lines = 0;
-    std::string text = terminalBuffer.Text(true, &lines);
-    textBox.SetPainting(false);
-    textBox.SetText(text);
-    textBox.ScrollToLine(lines);
-    textBox.SetPainting(true);
+    showBufferText(terminalBuffer, textBox);
     tickMayRefresh = false;
 }
 

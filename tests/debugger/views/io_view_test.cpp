@@ -6,13 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "debugger/core/debugger.h"
+#include "debugger/core/value.h"
 #include "platform/ui/testing.h"
 #include "tests/debugger/target/board_session_fixture.h"
+#include "tests/debugger/target/debug_program.h"
 #include "tests/debugger/views/view_frame.h"
 
 namespace {
@@ -152,6 +155,36 @@ TEST_F(RabbitIOView, AShadowNameThatTheProgramLacksIsDropped) {
     EXPECT_EQ(rows(*view)[0], "0E|3C|00111100|60|GOCR||Int");
     EXPECT_EQ(rows(*view)[1], "8000|??|????????|??|Undefined|*|Ext");
     debugger->debugInfoLoaded = false;
+}
+
+TEST_F(RabbitIOView, AWriteOnlyRegisterReadsAndWritesItsShadowInTheProgram) {
+    const std::string folder = (std::filesystem::current_path() / "shadow").string();
+    std::string error = ravel_test::buildDebugProgram(
+        folder, {{"shadow.c", "unsigned char srGOCR = 0x5A;\nint main(void) { return 0; }\n"}},
+        "shadow");
+    ASSERT_TRUE(error.empty()) << error;
+    debugger->Load(folder + "/shadow", kLoadAll);
+    ASSERT_TRUE(waitFor([&] { return !debugger->Loading(); }, 30000));
+    ASSERT_TRUE(
+        waitFor([&] { return !debugger->running.load() && !debugger->monitorThread.IsActive(); }));
+    ASSERT_TRUE(debugger->debugInfoLoaded.load());
+    value shadow;
+    ASSERT_TRUE(debugger->debugInfo->globals.Find("_srGOCR", shadow));
+    ASSERT_FALSE(target->WriteInternalIO(0x0E, 0x11));
+
+    // GOCR cannot be read back: its value is the program's srGOCR.
+    reply({"gocr"});
+    view->AddIO(false);
+    ASSERT_EQ(rows(*view).size(), 1u);
+    EXPECT_EQ(rows(*view)[0], "0E|5A|01011010|90|GOCR|srGOCR|Int");
+    // A write goes to the shadow and to the register.
+    view->List().SetSelected(0);
+    reply({"0x66"});
+    view->WriteIO();
+    EXPECT_EQ(target->ReadByte(shadow.v), 0x66);
+    EXPECT_EQ(board().cpuState().internalIo[0x0E], 0x66);
+    EXPECT_EQ(rows(*view)[0], "0E|66|01100110|102|GOCR|srGOCR|Int");
+    EXPECT_TRUE(boxTexts().empty()) << boxTexts().front();
 }
 
 TEST(Z180IOView, NamesAndAddressesOfTheZ180) {

@@ -19,30 +19,15 @@
 #include "tests/debugger/target/board_session_fixture.h"
 #include "tests/debugger/target/debug_program.h"
 #include "tests/debugger/views/view_frame.h"
+#include "tests/debugger/views/view_waits.h"
 
 namespace {
 
+using ravel_test::eventually;
+using ravel_test::unixLines;
 using ravel_test::ViewFrame;
 
 const char kRoot[] = "Software\\Tarnwick Inc\\Tarnwick Debugger";
-
-// Handles events until the condition holds or two seconds have passed.
-bool eventually(const std::function<bool()>& condition) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    bool ok = false;
-    WApplication::WaitWhileHandlingEvents([&] {
-        ok = condition();
-        return ok || std::chrono::steady_clock::now() > deadline;
-    });
-    return ok;
-}
-
-std::string unixLines(std::string text) {
-    std::string out;
-    for (char c : text)
-        if (c != '\r') out += c;
-    return out;
-}
 
 // The IDE's side of "CMDOpenDebugWindow": the frame opens the view through the debugger.
 class IdeFrame : public ViewFrame {
@@ -283,6 +268,49 @@ TEST_F(PrintfView, BytesToTheTargetNeedARunningProgramAndZeroIsRefused) {
     answer("0x100");
     view->Popup()->FindItem(ViewPrintf::kSendByte)->Click();
     EXPECT_EQ(boxes, (std::vector<std::string>{"0 is a reserved byte."}));
+}
+
+TEST_F(PrintfView, AfterALoadTheNextOutputBringsTheViewForwardAndOnTopAfterAStop) {
+    for (bool onTop : {false, true}) {
+        SCOPED_TRACE(onTop ? "OnTop 1" : "OnTop 0");
+        debugger->profile.SetInt("Options", "OnTop", onTop ? 1 : 0, "WIN.INI");
+        ViewPrintf* view = open();
+        ASSERT_NE(view, nullptr);
+        WMDIChild other;
+        WDialogTemplate t;
+        t.caption = "Editor";
+        t.cx = 100;
+        t.cy = 50;
+        ASSERT_TRUE(other.Create(&frame, t));
+        other.Show();
+        other.Activate();
+        wtesting::ProcessEvents();
+        EXPECT_EQ(frame.GetZIndex(view), 1);
+        write("a\n");
+        // Raised with the first output only when it is to stay on top.
+        EXPECT_EQ(frame.GetZIndex(view), onTop ? 0 : 1);
+        EXPECT_EQ(view->alwaysOnTop.load(), onTop);
+
+        // A load sends it to the back; the next output brings it forward again.
+        frame.PlaceAt(&other, 0);
+        view->ProgramLoaded();
+        EXPECT_EQ(frame.GetZIndex(view), 1);
+        EXPECT_FALSE(view->alwaysOnTop.load());
+        write("b\n");
+        EXPECT_EQ(frame.GetZIndex(view), 0);
+        EXPECT_EQ(view->alwaysOnTop.load(), onTop);
+
+        // A stop takes the on-top state away until the next output.
+        view->TargetStopped();
+        EXPECT_FALSE(view->alwaysOnTop.load());
+        frame.PlaceAt(&other, 0);
+        write("c\n");
+        EXPECT_EQ(frame.GetZIndex(view), onTop ? 0 : 1);
+        EXPECT_EQ(view->alwaysOnTop.load(), onTop);
+        view->Close();
+        other.Destroy();
+        wtesting::ProcessEvents();
+    }
 }
 
 }  // namespace

@@ -23,29 +23,15 @@
 #include "tests/debugger/target/board_session_fixture.h"
 #include "tests/debugger/target/debug_program.h"
 #include "tests/debugger/views/view_frame.h"
+#include "tests/debugger/views/view_waits.h"
 
 namespace {
 
+using ravel_test::eventually;
+using ravel_test::unixLines;
 using ravel_test::ViewFrame;
 
 const char kRoot[] = "Software\\Tarnwick Inc\\Tarnwick Debugger";
-
-bool eventually(const std::function<bool()>& condition, int milliseconds = 3000) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    bool ok = false;
-    WApplication::WaitWhileHandlingEvents([&] {
-        ok = condition();
-        return ok || std::chrono::steady_clock::now() > deadline;
-    });
-    return ok;
-}
-
-std::string unixLines(const std::string& text) {
-    std::string out;
-    for (char c : text)
-        if (c != '\r') out += c;
-    return out;
-}
 
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -296,23 +282,20 @@ TEST_F(TerminalOnTheDebugPort, ProgramOutputComesHereAndThePrintfViewCloses) {
     const std::string folder = (std::filesystem::current_path() / "hello").string();
     std::string error = ravel_test::buildDebugProgram(folder, {{"hello.c", kHello}}, "hello", true);
     ASSERT_TRUE(error.empty()) << error;
-    ASSERT_EQ(connectToRunningKernel(), kConnected);
-    // A printf view open before the terminal takes the debug link's port closes.
-    debugger->connected = true;
-    ASSERT_NE(debugger->OpenPrintf(), nullptr);
-    wtesting::ProcessEvents();
-    ASSERT_NE(ViewPrintf::Single(), nullptr);
+    // Before the debugger connects, the terminal has COM1 to itself.
     ASSERT_NE(ViewTerminal::OpenTerminalView(&frame), nullptr);
     wtesting::ProcessEvents();
     ViewTerminal* view = ViewTerminal::Single();
     ASSERT_NE(view, nullptr);
-    EXPECT_EQ(ViewPrintf::Single(), nullptr);
+    EXPECT_TRUE(view->LinkOpen());
     EXPECT_EQ(ViewTerminal::GetTerminalComPort(), 1);
-    // The debug link holds the port: the terminal opens nothing of its own.
+    // Connecting takes the port from it.
+    ASSERT_EQ(connectToRunningKernel(), kConnected);
     EXPECT_FALSE(view->LinkOpen());
-    EXPECT_EQ(view->PortList().GetItemText(0), "  COM1");
-    // Nor does the printf view open now.
+    EXPECT_FALSE(view->ReaderRunning());
+    // While the terminal shares the debug link's port, no printf view opens.
     EXPECT_EQ(debugger->OpenPrintf(), nullptr);
+    EXPECT_EQ(ViewPrintf::Single(), nullptr);
 
     debugger->Load(folder + "/hello", kLoadAll);
     ASSERT_TRUE(waitFor([&] { return !debugger->Loading(); }, 30000));
@@ -328,6 +311,27 @@ TEST_F(TerminalOnTheDebugPort, ProgramOutputComesHereAndThePrintfViewCloses) {
     view->Text().SetFocus();
     wtesting::TypeText(view->Text(), "q");
     EXPECT_EQ(beeps, 1);
+
+    // Disconnected, the debugger hands the port back.
+    debugger->Disable(true);
+    EXPECT_TRUE(view->LinkOpen());
+    EXPECT_TRUE(view->ReaderRunning());
+}
+
+TEST_F(TerminalOnTheDebugPort, APrintfViewClosesWhenTheTerminalTakesTheDebugPort) {
+    ASSERT_EQ(connectToRunningKernel(), kConnected);
+    ASSERT_NE(debugger->OpenPrintf(), nullptr);
+    wtesting::ProcessEvents();
+    ASSERT_NE(ViewPrintf::Single(), nullptr);
+    ASSERT_NE(ViewTerminal::OpenTerminalView(&frame), nullptr);
+    wtesting::ProcessEvents();
+    ViewTerminal* view = ViewTerminal::Single();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(ViewPrintf::Single(), nullptr);
+    EXPECT_FALSE(debugger->printfOpened.load());
+    // The debug link holds the port: the terminal opens nothing of its own.
+    EXPECT_FALSE(view->LinkOpen());
+    EXPECT_EQ(view->PortList().GetItemText(0), "  COM1");
 }
 
 }  // namespace
