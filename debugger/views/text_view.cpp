@@ -1,5 +1,7 @@
 #include "debugger/views/text_view.h"
 
+#include <cctype>
+
 #include "common/popup_menu_accel.h"
 #include "debugger/views/terminal_buffer.h"
 #include "platform/ui/application.h"
@@ -51,7 +53,10 @@ void bindTextKeys(WForm& form, WTextBox& box, WPopupMenuAccel& popup, int firstC
     });
     for (WWindow* w : {static_cast<WWindow*>(&form), static_cast<WWindow*>(&box)})
         w->AddEventHandler(WEventId::Character, [send](WEventData& e) {
-            send(static_cast<uint8_t>(e.wParam));
+            auto c = static_cast<uint8_t>(e.wParam);
+            // Ctrl with a letter that no accelerator took is still its control code.
+            if ((e.modifiers & FCONTROL) && std::isalpha(c)) c = static_cast<uint8_t>(c & 0x1F);
+            send(c);
             return true;
         });
 }

@@ -13,6 +13,7 @@
 
 #include "debugger/core/debugger.h"
 #include "platform/base/registered_messages.h"
+#include "platform/testing/fake_serial.h"
 #include "platform/ui/application.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/testing.h"
@@ -311,6 +312,49 @@ TEST_F(PrintfView, AfterALoadTheNextOutputBringsTheViewForwardAndOnTopAfterAStop
         other.Destroy();
         wtesting::ProcessEvents();
     }
+}
+
+TEST(PrintfViewOnALink, BytesGoToTheTargetOnTheDebugLink) {
+    wtesting::EnsureApplication();
+    auto line = platform::FakeSerialLine::create();
+    platform::setSerialPortFactory([line](int, std::string* error) { return line->open(error); });
+    ASSERT_TRUE(Debugger::CreateDebugger(kRabbitSerial, true, false));
+    Debugger* debugger = Debugger::GetDebugger();
+    IdeFrame frame;
+    ASSERT_TRUE(frame.Create());
+    debugger->mainWindow = &frame;
+    debugger->connected = true;
+    debugger->kernelAlive = true;
+    int rate = 115200;
+    ASSERT_TRUE(debugger->interface->Open(1, rate));
+    ASSERT_NE(debugger->OpenPrintf(), nullptr);
+    wtesting::ProcessEvents();
+    ViewPrintf* view = ViewPrintf::Single();
+    ASSERT_NE(view, nullptr);
+
+    // "Send byte" sends whether or not the program runs.
+    wtesting::OnNextModal([](WDialog& d) {
+        EXPECT_EQ(d.GetText(), "Send byte");
+        static_cast<WComboBox*>(wtesting::FindByName(d, "_input"))->SetText("0x41");
+        static_cast<WCommandButton*>(wtesting::FindByName(d, "OkButton"))->Click();
+    });
+    view->Popup()->FindItem(ViewPrintf::kSendByte)->Click();
+    EXPECT_EQ(line->takeWritten(), (platform::SerialBytes{0x41}));
+    // Keys and Ctrl codes go while it runs.
+    debugger->running = true;
+    view->Text().SetFocus();
+    wtesting::TypeText(view->Text(), "k");
+    wtesting::PressKey(*view, 'C', FCONTROL);
+    EXPECT_EQ(line->takeWritten(), (platform::SerialBytes{'k', 3}));
+    debugger->running = false;
+
+    DebugWindow::CloseAll();
+    wtesting::ProcessEvents();
+    debugger->connected = false;
+    debugger->interface->Close();
+    delete debugger;
+    frame.Destroy();
+    platform::setSerialPortFactory({});
 }
 
 }  // namespace
