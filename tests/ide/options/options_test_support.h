@@ -1,0 +1,103 @@
+#pragma once
+// What the option dialog tests share: message boxes answered from a script and recorded, entries
+// of a locate list, and the sample project read into a project window's records.
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ide/project/project.h"
+#include "platform/ui/messagebox.h"
+#include "platform/ui/testing.h"
+
+namespace options_test {
+
+namespace fs = std::filesystem;
+
+// Every box shown while it lives; each takes the next scripted answer, else its default.
+class Boxes {
+public:
+    Boxes() {
+        wtesting::EnsureApplication();
+        previous_ = WMessageBox::SetResponder([this](const WMessageBoxRequest& request) {
+            shown.push_back(request);
+            if (answers.empty()) return WMessageBox::DefaultAnswer(request.style);
+            const WMessageBoxReturn answer = answers.front();
+            answers.pop_front();
+            return answer;
+        });
+    }
+    ~Boxes() { WMessageBox::SetResponder(previous_); }
+    std::vector<std::string> Texts() const {
+        std::vector<std::string> texts;
+        for (const auto& box : shown) texts.push_back(box.text);
+        return texts;
+    }
+    std::vector<WMessageBoxRequest> shown;
+    std::deque<WMessageBoxReturn> answers;
+
+private:
+    WMessageBox::Responder previous_;
+};
+
+inline std::shared_ptr<project::FDX> moduleEntry(const std::string& objectFile, int index,
+                                                 project::FDXKind kind = project::kCSource) {
+    auto entry = std::make_shared<project::FDX>();
+    entry->kind = kind;
+    entry->objectFile = objectFile;
+    entry->locationIndex = index;
+    return entry;
+}
+
+inline std::shared_ptr<project::FDX> segmentEntry(const std::string& name, int index,
+                                                  std::uint32_t segmentKind = 0) {
+    auto entry = std::make_shared<project::FDX>();
+    entry->Clear();
+    entry->kind = project::kSegment;
+    entry->segment = name;
+    entry->segmentKind = segmentKind;
+    entry->locationIndex = index;
+    return entry;
+}
+
+// Quiet project host: every question answered No.
+struct QuietHost : project::ProjectHost {
+    Answer MessageBox(Level, const std::string&, const std::string& text, Buttons) override {
+        shown.push_back(text);
+        return kAnswerNo;
+    }
+    bool AskSavePath(const std::string&, std::string&) override { return false; }
+    std::vector<std::string> shown;
+};
+
+// samples/calc copied into a folder of the test's own and read into a project window (no tools
+// bound); the process's current folder is the project's while it lives.
+class SampleProject {
+public:
+    SampleProject() {
+        folder = fs::current_path() / "calc";
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        fs::copy(fs::path(ORVANE_SOURCE_DIR) / "samples/calc", folder, fs::copy_options::recursive);
+        previous_ = fs::current_path();
+        form.SetHost(&host);
+        form.UpdateTitle((folder / "calc.prj").string());
+        readResult = form.ReadProject();
+    }
+    ~SampleProject() {
+        form.WaitForCheckThread();
+        form.SetHost(nullptr);
+        std::error_code error;
+        fs::current_path(previous_, error);
+    }
+    fs::path folder;
+    QuietHost host;
+    project::ProjectForm form;
+    int readResult = -1;
+
+private:
+    fs::path previous_;
+};
+
+}  // namespace options_test
