@@ -5,18 +5,12 @@
 #include <cstdio>
 #include <strings.h>
 
+#include "ide/options/strings.h"
 #include "platform/ui/messagebox.h"
 
 namespace options {
 
 namespace {
-
-std::string format(const char* pattern, const std::string& argument) {
-    std::string text;
-    text.resize(std::snprintf(nullptr, 0, pattern, argument.c_str()));
-    std::snprintf(text.data(), text.size() + 1, pattern, argument.c_str());
-    return text;
-}
 
 // The file name and extension of a path (either separator).
 std::string fileNameOf(const std::string& path) {
@@ -87,9 +81,7 @@ void LocateModel::Setup(project::linkFDX* record) {
     auto& list = record_->locateList;
     auto badSegment = [&](const Entry& entry) {
         WMessageBox::Show(parentOwner,
-                          format("Segment \"%s\" location index is bad or is in use.\n\nIt will be "
-                                 "removed in order to continue\nYou will need to redefine it.",
-                                 entry->segment),
+                          ideString(149, entry->segment),
                           {}, MB_OK | MB_ICONINFORMATION);
         removeFromLocateList(entry);
     };
@@ -115,9 +107,7 @@ void LocateModel::Setup(project::linkFDX* record) {
                     badSegment(entry);
                 } else {
                     WMessageBox::Show(parentOwner,
-                                      format("Module \"%s\" index for location is in use.\n\n"
-                                             "Please relocate it.",
-                                             entry->objectFile),
+                                      ideString(150, entry->objectFile),
                                       {}, MB_OK | MB_ICONINFORMATION);
                     entry->locationIndex = -1;
                     insertModule(entry, entry->objectFile);
@@ -228,15 +218,12 @@ void LocateModel::UnlocateSelected(bool ask) {
         if (referencedLater(row)) {
             WMessageBox::Show(
                 owner,
-                format("Cannot delete segment \"%s\" until 'move' or 'copy' reference "
-                       "to it has been removed.",
-                       entry->segment),
+                ideString(140, entry->segment),
                 {}, MB_OK | MB_ICONWARNING);
             stays = true;
         } else if (ask &&
                    WMessageBox::Show(owner,
-                                     format("Delete segment definition \"%s\"?\r\n\nAre you sure?",
-                                            rows_[row].texts[0]),
+                                     ideString(127, rows_[row].texts[0]),
                                      "Warning", MB_YESNO | MB_ICONWARNING) != IDYES) {
             stays = true;
         }
@@ -273,7 +260,7 @@ void LocateModel::MoveUp() {
     const std::vector<int> selected = SelectedRows();
     if (rows_.size() < 2 || selected.empty() || selected.front() == 0) return;
     if (selected.size() > 1) {
-        WMessageBox::Show(owner, "Please select only one module to move up or down.", {},
+        WMessageBox::Show(owner, ideString(128), {},
                           MB_OK | MB_ICONSTOP);
         return;
     }
@@ -287,7 +274,7 @@ void LocateModel::MoveDown() {
     if (rows_.empty() || selected.empty() || selected.back() + 1 >= static_cast<int>(rows_.size()))
         return;
     if (selected.size() > 1) {
-        WMessageBox::Show(owner, "Please select only one module to move up or down.", {},
+        WMessageBox::Show(owner, ideString(128), {},
                           MB_OK | MB_ICONSTOP);
         return;
     }

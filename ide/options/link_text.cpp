@@ -11,6 +11,7 @@
 #include "common/number.h"
 #include "ide/options/link_locate.h"
 #include "platform/ui/application.h"
+#include "ide/options/strings.h"
 #include "platform/ui/messagebox.h"
 
 namespace options {
@@ -60,8 +61,7 @@ void LocateModel::ExportLinkFile() {
 void LocateModel::ImportLinkFile() {
     if (!rows_.empty()) {
         if (WMessageBox::Show(owner,
-                              "Importing a LNK file requires all project modules to be unlocated "
-                              "and any defined segments to be deleted.\n\nDo you wish to continue?",
+                              ideString(190),
                               "Warning", MB_YESNO | MB_ICONWARNING) != IDYES)
             return;
         for (auto& row : rows_) row.selected = true;
@@ -154,10 +154,7 @@ private:
     // Message 154; Cancel stops the scan after the current item.
     void refuse(const std::string& label) {
         if (stopped_) return;
-        std::string text = "While importing '" + model_.importFile +
-                           "', the format of or options for '" + label +
-                           "' are not recognized.\n\nPlease make a note to verify or enter this "
-                           "option by selecting \"Linker Options\" under the \"Options\" menu.";
+        const std::string text = ideString(154, model_.importFile, label);
         if (WMessageBox::Show(model_.owner, text, "Import", MB_OKCANCEL | MB_ICONWARNING) ==
             IDCANCEL)
             stopped_ = true;
@@ -504,9 +501,7 @@ private:
         }
         if (choice_ == 0)
             WMessageBox::Show(model_.owner,
-                              "While importing '" + model_.importFile + "', the module '" + shown +
-                                  "' is not in the project file list.\n\nThis module will be "
-                                  "ignored and the import will continue.",
+                              ideString(155, model_.importFile, shown),
                               {}, MB_OK | MB_ICONWARNING);
     }
 
@@ -535,7 +530,7 @@ bool LocateModel::ImportLinkText() {
     std::string text;
     if (file) text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
     if (!file.is_open() || text.empty()) {
-        WMessageBox::Show(owner, "File \"" + importFile + "\" cannot be opened.", {},
+        WMessageBox::Show(owner, ideString(114, importFile, "opened"), {},
                           MB_OK | MB_ICONWARNING);
         return false;
     }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ide/project/project.h"
+#include "platform/ui/controls.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/testing.h"
 
@@ -40,6 +41,13 @@ public:
 private:
     WMessageBox::Responder previous_;
 };
+
+// A click of the user on a check box or an option button: its state changes, then its handlers run.
+inline void click(WControl* control) {
+    if (auto* box = dynamic_cast<WCheckBox*>(control)) box->SetCheck(!box->GetCheck());
+    if (auto* button = dynamic_cast<WOptionButton*>(control)) button->SetCheck(true);
+    control->CallEventHandler(WEventId::Click);
+}
 
 inline std::shared_ptr<project::FDX> moduleEntry(const std::string& objectFile, int index,
                                                  project::FDXKind kind = project::kCSource) {
