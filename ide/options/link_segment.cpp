@@ -43,7 +43,8 @@ const FormSpec& segmentForm() {
              CBS_DROPDOWNLIST | WS_DISABLED, 32},
             {K::GroupBox, 119, "groupb_5", " Segment specifiers ", 180, 105, 145, 94},
             {K::Label, 120, "align_l", "Alignment", 186, 119, 70, 8},
-            {K::TextBox, 121, "align", "", 260, 117, 58, 12, 10921, ES_UPPERCASE, 12, nullptr, true},
+            {K::TextBox, 121, "align", "", 260, 117, 58, 12, 10921, ES_UPPERCASE, 12, nullptr,
+             true},
             {K::Label, 122, "label_6", "Maximum size", 186, 134, 70, 8},
             {K::TextBox, 123, "maxsize", "", 260, 132, 58, 12, 10922, ES_UPPERCASE, 12, nullptr,
              true},
@@ -93,9 +94,9 @@ void LinkSegment::Bind(project::FDX& r) {
     CheckBox(kFollow)->SetDataSource(&r.follow);
     CheckBox(kPrecede)->SetDataSource(&r.precede);
     const std::pair<int, std::string*> numbers[] = {
-        {kStart, &r.start}, {kAt, &r.at},         {kRunat, &r.runat},       {kEndAddr, &r.endAddr},
-        {kAlign, &r.align}, {kMaxsize, &r.maxsize}, {kMaxendat, &r.maxendat}, {kGroup, &r.group},
-        {kBank, &r.bank}};
+        {kStart, &r.start},       {kAt, &r.at},       {kRunat, &r.runat},
+        {kEndAddr, &r.endAddr},   {kAlign, &r.align}, {kMaxsize, &r.maxsize},
+        {kMaxendat, &r.maxendat}, {kGroup, &r.group}, {kBank, &r.bank}};
     for (const auto& [id, field] : numbers) NumberBox(id)->SetDataSource(field);
     CheckBox(kAlias)->SetDataSource(&r.alias);
     CheckBox(kCopy)->SetDataSource(&r.copy);
@@ -141,7 +142,8 @@ void LinkSegment::BindEvents() {
     };
     On(kAlias, WEventId::Click, [sourceClick] { sourceClick(kAlias, kCopy); });
     On(kCopy, WEventId::Click, [sourceClick] { sourceClick(kCopy, kAlias); });
-    for (int id = kCode; id <= kStack; ++id) On(id, WEventId::Click, [this] { UpdateBankFields(); });
+    for (int id = kCode; id <= kStack; ++id)
+        On(id, WEventId::Click, [this] { UpdateBankFields(); });
 }
 
 void LinkSegment::Setup() {
@@ -256,11 +258,10 @@ bool LinkSegment::CheckAlignment() {
 
 bool LinkSegment::OnOkCheck() {
     const std::string name = TextBox(kSegment)->GetText();
-    const bool goodName =
-        !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
-            return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                   c == '_';
-        });
+    const bool goodName = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+               c == '_';
+    });
     auto refuse = [this](const std::string& text, int focus) {
         WMessageBox::Show(this, text, {}, MB_OK | MB_ICONSTOP);
         Control(focus)->SetFocus();

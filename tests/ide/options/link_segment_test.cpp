@@ -35,8 +35,8 @@ TEST_F(Segment, PlacementDecidesWhichAddressesCanBeGiven) {
     int result = Run([](LinkSegment& d) {
         // A new segment follows the previous one: no addresses at all.
         EXPECT_EQ(d.GetText(), "Define Brantel Segment");
-        for (int id : {S::kStart, S::kAt, S::kRunat, S::kEndAddr, S::kNext, S::kLabel2,
-                       S::kLabel3, S::kLabel4, S::kPhysEndLabel})
+        for (int id : {S::kStart, S::kAt, S::kRunat, S::kEndAddr, S::kNext, S::kLabel2, S::kLabel3,
+                       S::kLabel4, S::kPhysEndLabel})
             EXPECT_FALSE(enabled(d, id)) << id;
 
         // Preceding: the logical start and run address only, and no banking.
@@ -141,7 +141,7 @@ TEST_F(Segment, AlignmentMustBeAPowerOfTwo) {
         const char* align;
         bool refused;
     };
-    const Case cases[] = {{"0", true},   {"6", true},    {"12", true},
+    const Case cases[] = {{"0", true},    {"6", true},    {"12", true},
                           {"100", false}, {"#64", false}, {"", false}};
     for (const Case& c : cases) {
         boxes.clear();

@@ -83,14 +83,15 @@ struct QuietHost : project::ProjectHost {
 // bound); the process's current folder is the project's while it lives.
 class SampleProject {
 public:
-    SampleProject() {
+    // file: the project inside the sample ("calc.prj", or the library project "util/util.prj").
+    explicit SampleProject(const std::string& file = "calc.prj") {
         folder = fs::current_path() / "calc";
         fs::remove_all(folder);
         fs::create_directories(folder);
         fs::copy(fs::path(ORVANE_SOURCE_DIR) / "samples/calc", folder, fs::copy_options::recursive);
         previous_ = fs::current_path();
         form.SetHost(&host);
-        form.UpdateTitle((folder / "calc.prj").string());
+        form.UpdateTitle((folder / file).string());
         readResult = form.ReadProject();
     }
     ~SampleProject() {
