@@ -101,16 +101,13 @@ void ImportWarn::Setup() {
     WMessageBeep(MB_ICONEXCLAMATION);
 }
 
-DuplicateAnswer AskAddDuplicate(WWindow* parent, const std::string& path, bool& mergeDuplicates) {
-    if (mergeDuplicates) return DuplicateAnswer::Skip;
+bool AskDuplicate(WWindow* parent, const std::string& path, bool& merge, bool& addAnyway) {
     ImportWarn dialog(path);
     ImportWarnFDX answer;
-    if (!dialog.Create(parent, &answer) || dialog.GetReturnValue() != 1)
-        return DuplicateAnswer::Cancel;
-    mergeDuplicates = answer.merge;
-    if (!answer.addAnyway) return DuplicateAnswer::Skip;
-    WMessageBox::Show(parent, ideString(204, path), "Warning", MB_OK | MB_ICONWARNING);
-    return DuplicateAnswer::Add;
+    if (!dialog.Create(parent, &answer) || dialog.GetReturnValue() != 1) return false;
+    merge = answer.merge;
+    addAnyway = answer.addAnyway;
+    return true;
 }
 
 }  // namespace options

@@ -62,10 +62,8 @@ private:
     std::string path_;
 };
 
-// The add-file operation's answer for a file already in the project: asked only while the project
-// window's merge flag is clear; OK sets the flag from "merge", and a ticked "addAnyway" adds the
-// file after a warning (string 204).
-enum class DuplicateAnswer { Skip, Add, Cancel };
-DuplicateAnswer AskAddDuplicate(WWindow* parent, const std::string& path, bool& mergeDuplicates);
+// The add-duplicate question for the project window's add-file operation (both answers clear
+// when asked): false for Cancel.
+bool AskDuplicate(WWindow* parent, const std::string& path, bool& merge, bool& addAnyway);
 
 }  // namespace options

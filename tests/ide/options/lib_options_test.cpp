@@ -105,45 +105,27 @@ TEST_F(Librarian, CancelAndTheDefaultsLeaveThePathAlone) {
     EXPECT_EQ(defaults.outFilePath, "");
 }
 
-TEST_F(Librarian, ADuplicateIsSkippedMergedOrAddedAsTheUserSays) {
+TEST_F(Librarian, TheDuplicateQuestionNamesTheFileAndGivesBothAnswers) {
     struct Case {
         bool merge, addAnyway, ok;
-        options::DuplicateAnswer answer;
-        bool mergeAfter;
     };
-    using A = options::DuplicateAnswer;
-    const Case cases[] = {
-        {false, false, true, A::Skip, false},
-        {true, false, true, A::Skip, true},
-        {true, true, true, A::Add, true},
-        {true, true, false, A::Cancel, false},
-    };
-    for (const Case& c : cases) {
-        boxes.clear();
-        bool merging = false;
+    for (const Case& c :
+         {Case{false, false, true}, Case{true, true, true}, Case{true, false, false}}) {
         wtesting::OnNextModal([&](WDialog& d) {
             auto& form = dynamic_cast<options::ImportWarn&>(d);
             EXPECT_EQ(form.Get<WLabel>(options::ImportWarn::kMessage)->GetText(),
                       "File \"main.c\" already exists in project.");
             if (c.merge) click(form.CheckBox(options::ImportWarn::kMerge));
             if (c.addAnyway) click(form.CheckBox(options::ImportWarn::kAddAnyway));
-            if (c.merge && c.addAnyway && c.ok) {
+            if (c.addAnyway) {
                 EXPECT_TRUE(wtesting::SaveImage(d, OutputFile("import-warn.png")));
             }
             form.Button(c.ok ? options::ImportWarn::kOk : options::ImportWarn::kCancel)->Click();
         });
-        EXPECT_EQ(options::AskAddDuplicate(nullptr, "main.c", merging), c.answer);
-        EXPECT_EQ(merging, c.mergeAfter);
-        if (c.answer == A::Add) {
-            ASSERT_EQ(boxes.size(), 1u);
-            EXPECT_EQ(boxes[0].caption, "Warning");
-            EXPECT_NE(boxes[0].text.find("duplicate source file main.c being added"),
-                      std::string::npos);
-        }
-        // While merging, further duplicates are skipped without a question.
-        if (merging) {
-            EXPECT_EQ(options::AskAddDuplicate(nullptr, "main.c", merging), A::Skip);
-        }
+        bool merge = false, addAnyway = false;
+        EXPECT_EQ(options::AskDuplicate(nullptr, "main.c", merge, addAnyway), c.ok);
+        EXPECT_EQ(merge, c.ok && c.merge);
+        EXPECT_EQ(addAnyway, c.ok && c.addAnyway);
     }
 }
 
