@@ -307,6 +307,7 @@ int ProjectForm::ReadProject() {
     } else if (currentModel < 0 || currentModel >= models.size()) {
         currentModel = 0;
     }
+    CheckOutputFolders();
     if (linked && host != nullptr) host->SetProjectBoardID(boardID, workFolder);
     StartUpToDateCheck(false, false, false);
 
