@@ -3,6 +3,7 @@
 // dialog resource over a record, its controls bound to the record's fields, loaded when the form
 // is built and stored when the user confirms. A tab dialog shares its record with all its pages;
 // OK asks the pages in tab order and the first that objects keeps the dialog open on its tab.
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -121,7 +122,9 @@ protected:
             if (c.help) control->SetHelpID(c.help);
             if (c.toolTip) control->SetToolTip(c.toolTip);
             if (c.limit) {
-                if (auto* t = dynamic_cast<WTextBox*>(control)) t->SetTextLimit(c.limit);
+                // A stored text longer than the limit is kept whole: the limit grows to it.
+                if (auto* t = dynamic_cast<WTextBox*>(control))
+                    t->SetTextLimit(std::max(c.limit, int(t->GetText().size())));
                 if (auto* b = dynamic_cast<WComboBox*>(control)) b->SetTextLimit(c.limit);
             }
             if (auto* b = dynamic_cast<WCommandButton*>(control)) {

@@ -12,6 +12,9 @@ const std::map<int, const char*>& table() {
         {137, "Error in name being defined.\r\n\nUse a valid assembler label or C macro name."},
         {167, "Add button was not used to add entry '%s' to list."},
         {201, "An output filename must be specified."},
+        {223,
+         "Warning: Partial optimization settings are not tested.\n\nIt is recommended to "
+         "check either all 4 global optimizations or none."},
         // The linker, locate, segment, model, librarian and add-duplicate dialogs.
         {103, "File \"%s\" already exists in project."},
         {114, "File \"%s\" cannot be %s."},

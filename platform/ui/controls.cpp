@@ -31,38 +31,16 @@ T* widgetAs(const WWindow* w) {
     return qobject_cast<T*>(w->GetWidget());
 }
 
-// What the user may type into a one-line box: at most `limit` characters (a longer text that the
-// program put there stays, and may still be shortened) and, with ES_NUMBER, digits only. Text
-// the program sets is never cut or checked.
-class TypingRule : public QValidator {
+// A box of style ES_NUMBER takes digits only from the user; text the program sets is not checked.
+class DigitsOnly : public QValidator {
 public:
-    TypingRule(QLineEdit* edit, bool digitsOnly)
-        : QValidator(edit), length_(edit->text().size()), digits_(digitsOnly) {
-        // The edit holds the changed text while it asks, so the length before comes from here.
-        QObject::connect(edit, &QLineEdit::textChanged, this,
-                         [this](const QString& text) { length_ = text.size(); });
-    }
-    void SetLimit(int limit) { limit_ = limit; }
+    using QValidator::QValidator;
     State validate(QString& input, int&) const override {
-        if (limit_ > 0 && input.size() > limit_ && input.size() > length_) return Invalid;
-        if (digits_)
-            for (QChar c : input)
-                if (!c.isDigit()) return Invalid;
+        for (QChar c : input)
+            if (!c.isDigit()) return Invalid;
         return Acceptable;
     }
-
-private:
-    qsizetype length_;
-    bool digits_;
-    int limit_ = 0;
 };
-
-TypingRule* typingRule(QLineEdit* e) {
-    if (auto* rule = dynamic_cast<TypingRule*>(const_cast<QValidator*>(e->validator()))) return rule;
-    auto* rule = new TypingRule(e, false);
-    e->setValidator(rule);
-    return rule;
-}
 }  // namespace
 
 WControl::~WControl() {
@@ -270,7 +248,7 @@ QWidget* WTextBox::MakeWidget(QWidget* parent, const WControlEntry& entry) {
     auto* e = new QLineEdit(wqt::str(entry.text), parent);
     e->setReadOnly(entry.style & ES_READONLY);
     if (entry.style & ES_PASSWORD) e->setEchoMode(QLineEdit::Password);
-    if (entry.style & ES_NUMBER) e->setValidator(new TypingRule(e, true));
+    if (entry.style & ES_NUMBER) e->setValidator(new DigitsOnly(e));
     const bool upper = entry.style & ES_UPPERCASE;
     QObject::connect(e, &QLineEdit::textEdited, e, [this, e, upper](const QString& text) {
         if (FromWidget(e) != this) return;
@@ -301,7 +279,7 @@ void WTextBox::SetText(const std::string& text) {
 }
 
 void WTextBox::SetTextLimit(int characters) {
-    if (auto* e = widgetAs<QLineEdit>(this)) typingRule(e)->SetLimit(characters);
+    if (auto* e = widgetAs<QLineEdit>(this)) e->setMaxLength(characters > 0 ? characters : 32767);
 }
 
 void WTextBox::SetReadOnly(bool on) {

@@ -38,7 +38,9 @@ protected:
         wtesting::OnNextModal([&](WDialog&) {
             work(dialog);
             if (dialog.IsValid() && dialog.IsVisible()) {
-                ADD_FAILURE() << "the dialog was left open";
+                std::string shown;
+                for (const WMessageBoxRequest& r : boxes) shown += "\n  box: " + r.text;
+                ADD_FAILURE() << "the dialog was left open" << shown;
                 dialog.Dismiss(0);
             }
         });
@@ -74,6 +76,7 @@ protected:
         tabs->SetSelected(0);
     }
 
+public:
     std::vector<WMessageBoxRequest> boxes;
     std::deque<WMessageBoxReturn> answers;  // answers in turn, then each box's default
 };

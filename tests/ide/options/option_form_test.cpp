@@ -59,7 +59,7 @@ public:
         ++asked;
         return record->objectOnSecond;
     }
-    int asked = 0;
+    static inline int asked = 0;  // OK checks over every second page
 
 protected:
     void Bind(Sample& r) override {
@@ -84,21 +84,16 @@ public:
                                      14, options::kHelpCancel, BS_CANCEL}}};
         return spec;
     }
-    bool removeFirst = false;
-    SecondPage* second = nullptr;
+    int removed = -1;  // the built position of a tab taken out before the dialog shows
 
 protected:
     void PrepareDefault(Sample& r) override { r.name = "embedded"; }
     std::vector<TabSpec> Pages() override {
         return {{"First", [] { return std::make_unique<FirstPage>(); }},
-                {"Second", [this] {
-                     auto p = std::make_unique<SecondPage>();
-                     second = p.get();
-                     return std::unique_ptr<Page>(std::move(p));
-                 }}};
+                {"Second", [] { return std::make_unique<SecondPage>(); }}};
     }
     void Setup() override {
-        if (removeFirst) RemoveTab(0);
+        if (removed >= 0) RemoveTab(removed);
     }
 };
 
@@ -165,18 +160,33 @@ TEST_F(OptionForm, CancelStoresNothing) {
 }
 
 TEST_F(OptionForm, ARemovedTabIsNeitherAskedNorStored) {
-    SampleDialog dialog;
-    dialog.removeFirst = true;
-    Sample r;
-    int result = Run<SampleDialog, Sample>(dialog, &r, [](SampleDialog& d) {
-        EXPECT_EQ(d.Tabs(101)->GetCount(), 1);
-        EXPECT_EQ(d.TabIndex(1), 0);
-        options_test::Find<WCheckBox>(*d.PageAt(0), "flag")->SetCheck(true);
-        d.Button(102)->Click();
-    });
-    EXPECT_EQ(result, 1);
-    EXPECT_FALSE(r.flag);
-    EXPECT_EQ(dialog.second->asked, 0);
+    for (int removed : {0, 1}) {
+        SCOPED_TRACE(removed);
+        SampleDialog dialog;
+        dialog.removed = removed;
+        SecondPage::asked = 0;
+        Sample r;
+        // Removed, the second page would keep the dialog open if it were asked.
+        r.objectOnSecond = removed == 1;
+        int result = Run<SampleDialog, Sample>(dialog, &r, [](SampleDialog& d) {
+            EXPECT_EQ(d.Tabs(101)->GetCount(), 1);
+            EXPECT_EQ(d.TabIndex(1 - d.removed), 0);
+            EXPECT_EQ(d.TabIndex(d.removed), -1);
+            options_test::Find<WCheckBox>(*d.PageAt(0), "flag")->SetCheck(true);
+            options_test::Find<WOptionButton>(*d.PageAt(1), "two")->SetCheck(true);
+            d.Button(102)->Click();
+        });
+        EXPECT_EQ(result, 1);
+        if (removed == 0) {
+            EXPECT_FALSE(r.flag);
+            EXPECT_EQ(r.choice, 2u);
+            EXPECT_EQ(SecondPage::asked, 1);
+        } else {
+            EXPECT_TRUE(r.flag);
+            EXPECT_EQ(r.choice, 0u);
+            EXPECT_EQ(SecondPage::asked, 0);
+        }
+    }
 }
 
 TEST_F(OptionForm, ABadNumberIsRefusedAndLosesNothing) {
