@@ -57,13 +57,13 @@ TEST_F(Librarian, OkStoresTheLibraryWithoutItsExtension) {
             EXPECT_EQ(boxes[0].text, c.message);
         }
     }
-    EXPECT_TRUE(fs::is_directory(sample.folder / "util/out"));
+    EXPECT_TRUE(fs::is_directory(sample.Folder() / "util/out"));
     EXPECT_TRUE(record.pomelList);
     EXPECT_EQ(record.GetCommandLine(-1), "-D -L 'out/mylib' ");
 }
 
 TEST_F(Librarian, BrowsePutsTheChosenFolderBeforeTheFileName) {
-    const fs::path chosen = sample.folder / "util" / "lib";
+    const fs::path chosen = sample.Folder() / "util" / "lib";
     fs::create_directories(chosen);
     WCommonDialogs::SetResponder([&](const WCommonDialogRequest& r) {
         WCommonDialogAnswer a;

@@ -57,11 +57,11 @@ TEST(LinkExport, TheSampleProjectGoesOutOneOptionPerLine) {
     std::string defaultName;
     model.askExportFile = [&](const std::string& name) -> std::optional<std::string> {
         defaultName = name;
-        return (sample.folder / "out.link").string();
+        return (sample.Folder() / "out.link").string();
     };
     model.ExportLinkFile();
     EXPECT_EQ(defaultName, record.ROMable_tb + ".link");
-    const std::string text = readFile(sample.folder / "out.link");
+    const std::string text = readFile(sample.Folder() / "out.link");
     EXPECT_EQ(text, model.LinkText());
     const auto got = lines(text);
     ASSERT_GE(got.size(), 3u);
@@ -107,7 +107,7 @@ TEST(LinkImport, AnExportComesBackInTheSameOrder) {
     exporter.Setup(&record);
     std::vector<LocateModel::Row> exported = exporter.Rows();
     exporter.askExportFile = [&](const std::string&) -> std::optional<std::string> {
-        return (sample.folder / "calc.link").string();
+        return (sample.Folder() / "calc.link").string();
     };
     exporter.ExportLinkFile();
     exporter.OnOk();
@@ -116,7 +116,7 @@ TEST(LinkImport, AnExportComesBackInTheSameOrder) {
     importer.Setup(&record);
     importer.askImportFile = [&](const std::string& name) -> std::optional<std::string> {
         EXPECT_EQ(name, "*.link");
-        return (sample.folder / "calc.link").string();
+        return (sample.Folder() / "calc.link").string();
     };
     std::uint32_t offered = 7;
     importer.askImportChoice = [&](std::uint32_t& choice) {

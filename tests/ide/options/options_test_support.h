@@ -1,6 +1,6 @@
 #pragma once
-// What the option dialog tests share: message boxes answered from a script and recorded, entries
-// of a locate list, and the sample project read into a project window's records.
+// What the locate editor's tests share: message boxes answered from a script and recorded, clicks
+// on check boxes, and entries of a locate list.
 #include <deque>
 #include <filesystem>
 #include <memory>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ide/project/project.h"
+#include "tests/ide/options/sample_project.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/testing.h"
@@ -68,45 +69,5 @@ inline std::shared_ptr<project::FDX> segmentEntry(const std::string& name, int i
     entry->locationIndex = index;
     return entry;
 }
-
-// Quiet project host: every question answered No.
-struct QuietHost : project::ProjectHost {
-    Answer MessageBox(Level, const std::string&, const std::string& text, Buttons) override {
-        shown.push_back(text);
-        return kAnswerNo;
-    }
-    bool AskSavePath(const std::string&, std::string&) override { return false; }
-    std::vector<std::string> shown;
-};
-
-// samples/calc copied into a folder of the test's own and read into a project window (no tools
-// bound); the process's current folder is the project's while it lives.
-class SampleProject {
-public:
-    // file: the project inside the sample ("calc.prj", or the library project "util/util.prj").
-    explicit SampleProject(const std::string& file = "calc.prj") {
-        folder = fs::current_path() / "calc";
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-        fs::copy(fs::path(ORVANE_SOURCE_DIR) / "samples/calc", folder, fs::copy_options::recursive);
-        previous_ = fs::current_path();
-        form.SetHost(&host);
-        form.UpdateTitle((folder / file).string());
-        readResult = form.ReadProject();
-    }
-    ~SampleProject() {
-        form.WaitForCheckThread();
-        form.SetHost(nullptr);
-        std::error_code error;
-        fs::current_path(previous_, error);
-    }
-    fs::path folder;
-    QuietHost host;
-    project::ProjectForm form;
-    int readResult = -1;
-
-private:
-    fs::path previous_;
-};
 
 }  // namespace options_test
