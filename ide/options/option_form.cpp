@@ -26,10 +26,12 @@ const ControlSpec* FormSpec::Find(int id) const {
 // The controls are drawn by the desktop's own style, as themed controls are.
 bool ThemedControls() { return true; }
 
-bool CheckNumberBoxes(WForm& form) {
-    for (WControl* c : form.GetControls())
-        if (auto* box = dynamic_cast<HexTextBox*>(c))
-            if (box->IsEnabled() && !box->Validate()) return false;
+bool CheckNumberBoxes(WForm& form, const FormSpec& spec) {
+    for (const ControlSpec& c : spec.controls) {
+        if (!c.number || c.free) continue;
+        auto* box = dynamic_cast<HexTextBox*>(form.GetControl(c.id));
+        if (box && box->IsEnabled() && !box->Validate()) return false;
+    }
     return true;
 }
 

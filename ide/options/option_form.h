@@ -28,6 +28,7 @@ struct ControlSpec {
     int limit = 0;  // characters the user may type, 0: no limit of its own
     const char* toolTip = nullptr;
     bool number = false;  // a text box that takes numbers (HexTextBox)
+    bool free = false;    // a number box outside the record, not checked at OK
 };
 
 // A form's dialog resource "ID_" + name: caption, size in dialog units and controls.
@@ -47,9 +48,9 @@ struct FormSpec {
 constexpr int kThemedExtraHeight = 10;
 bool ThemedControls();
 
-// Every enabled number box of the form holds a number; the first that does not says so and takes
-// the focus, and the answer is false.
-bool CheckNumberBoxes(WForm& form);
+// Every enabled number box of the form that the record keeps holds a number; the first that does
+// not says so and takes the focus, and the answer is false.
+bool CheckNumberBoxes(WForm& form, const FormSpec& spec);
 
 // Help ids of the framework's standard buttons.
 constexpr int kHelpOk = 10002;
@@ -160,7 +161,7 @@ public:
     virtual bool OnOkCheck() { return false; }
     // Stores every bound control into the record; false, storing nothing, when a number box
     // does not hold a number.
-    bool Store() { return CheckNumberBoxes(*this) && FDXUpdateControls(); }
+    bool Store() { return CheckNumberBoxes(*this, Form()) && FDXUpdateControls(); }
 
     Record defaultRecord;
     Record* record = nullptr;
@@ -274,7 +275,7 @@ public:
                 return;
             }
         }
-        if (OnOkCheck() || !CheckNumberBoxes(*this) || !FDXUpdateControls()) return;
+        if (OnOkCheck() || !CheckNumberBoxes(*this, Form()) || !FDXUpdateControls()) return;
         if (FinalCheck()) return;
         Dismiss(1);
     }

@@ -268,7 +268,7 @@ int ProjectForm::ReadProject() {
         } else if (line == "@model options") {
             if (inFile(line)) return 1;
             modelFDX model;
-            model.Read(in);
+            model.Read(in, projectName);
             models.Append(model);
             openSection = line;
             ++depth;
