@@ -98,8 +98,8 @@ void linkROMableOptions::Bind(linkFDX& r) {
     CheckBox(kCom)->SetDataSource(&r.COMenabled);
     CheckBox(kHalvek)->SetDataSource(&r.Halvekenabled);
     WComboBox* eprom = ComboBox(kEprom);
-    for (const char* size : {"NONE", "8k*8", "16k*8", "32k*8", "64k*8", "128k*8", "256k*8",
-                             "512k*8", "1024k*8"})
+    for (const char* size :
+         {"NONE", "8k*8", "16k*8", "32k*8", "64k*8", "128k*8", "256k*8", "512k*8", "1024k*8"})
         eprom->Add(size);
     eprom->SetDataSource(reinterpret_cast<std::int32_t*>(&r.EPROM_combo));
 }
@@ -120,10 +120,15 @@ void linkROMableOptions::Setup() {
     OnHexClick();
     OnBinClick();
     NumberBox(kBinFill)->SetDataTarget(&record->binFill);
+    // The position first: the buddy keeps the record's text, whatever it holds.
     WUpDown* updown = UpDown(kHexUpDown);
-    updown->SetBuddy(TextBox(kHexBytes));
     updown->SetRange(8, 64);
     updown->SetPosition(std::atoi(record->HEX_tb.c_str()));
+    updown->SetBuddy(TextBox(kHexBytes));
+    updown->AddEventHandler(WEventId::DeltaPosition, [updown](WEventData& d) {
+        updown->SetPosition(updown->GetPosition() + 4 * static_cast<int>(d.wParam));
+        return true;
+    });
 }
 
 void linkROMableOptions::OnBinClick() {
@@ -255,7 +260,9 @@ void linkMAPOptions::Bind(linkFDX& r) {
     ComboBox(kCase)->SetDataSource(reinterpret_cast<std::int32_t*>(&r.MAPcase_combo));
 }
 
-void linkMAPOptions::BindEvents() { On(kEnable, WEventId::Click, [this] { UpdateEnables(); }); }
+void linkMAPOptions::BindEvents() {
+    On(kEnable, WEventId::Click, [this] { UpdateEnables(); });
+}
 
 void linkMAPOptions::UpdateEnables() {
     const bool on = ticked(CheckBox(kEnable));
@@ -274,7 +281,8 @@ const FormSpec& linkSYMOptions::Form() const {
             {K::GroupBox, 101, "SYM_grp", "SYM file options", 8, 8, 284, 150},
             {K::CheckBox, 102, "SYMenable_cb", "Write SYM File", 16, 22, 200, 10, 10773},
             {K::CheckBox, 103, "SYM1_cb", "Numerically sorted names", 28, 40, 200, 10, 10774},
-            {K::CheckBox, 104, "SYM2_cb", "Reverse address && name columns", 28, 54, 200, 10, 10775},
+            {K::CheckBox, 104, "SYM2_cb", "Reverse address && name columns", 28, 54, 200, 10,
+             10775},
             {K::CheckBox, 105, "SYM3_cb", "Use logical addresses", 28, 68, 200, 10, 10776},
             {K::CheckBox, 106, "SYM4_cb", "Convert file to uppercase", 28, 82, 200, 10, 10777},
             {K::TextBox, 107, "SYM_tb", "", 28, 98, 28, 12, 10778, 0, 6},
@@ -295,9 +303,9 @@ void linkSYMOptions::Defaults(linkFDX& r) {
 }
 
 void linkSYMOptions::Bind(linkFDX& r) {
-    const std::pair<int, bool*> flags[] = {{kEnable, &r.SYMenable_cb}, {kSorted, &r.SYM1_cb},
-                                           {kReverse, &r.SYM2_cb},     {kLogical, &r.SYM3_cb},
-                                           {kUpper, &r.SYM4_cb},       {kMicrotec, &r.SYM5_cb},
+    const std::pair<int, bool*> flags[] = {{kEnable, &r.SYMenable_cb},     {kSorted, &r.SYM1_cb},
+                                           {kReverse, &r.SYM2_cb},         {kLogical, &r.SYM3_cb},
+                                           {kUpper, &r.SYM4_cb},           {kMicrotec, &r.SYM5_cb},
                                            {kMicrotecExtended, &r.SYM6_cb}};
     for (const auto& [id, flag] : flags) CheckBox(id)->SetDataSource(flag);
     TextBox(kLength)->SetDataSource(&r.SYM_tb);
@@ -313,10 +321,9 @@ void linkSYMOptions::BindEvents() {
 
 void linkSYMOptions::Setup() {
     WUpDown* updown = UpDown(kLengthUpDown);
-    updown->SetBuddy(TextBox(kLength));
     updown->SetRange(6, 32);
     updown->SetPosition(32);
-    TextBox(kLength)->SetText(record->SYM_tb);
+    updown->SetBuddy(TextBox(kLength));
     UpdateEnables();
     if (ticked(CheckBox(kEnable))) EnablePlainOptions(!ticked(CheckBox(kMicrotec)));
 }
@@ -343,7 +350,8 @@ const FormSpec& linkOptionsOptions::Form() const {
         {
             {K::CheckBox, 101, "caseInsensitive", "Case insensitive linkage", 12, 10, 240, 10,
              10722},
-            {K::CheckBox, 102, "warningsError", "Treat warnings as errors.", 12, 26, 240, 10, 10724},
+            {K::CheckBox, 102, "warningsError", "Treat warnings as errors.", 12, 26, 240, 10,
+             10724},
             {K::CheckBox, 103, "disableTypechecking", "Disable type checking", 12, 42, 240, 10,
              10725},
             {K::CheckBox, 104, "dupSymWarning", "Warn on duplicate symbols in libraries", 12, 58,
@@ -435,7 +443,9 @@ void linkBankingOptions::Bind(linkFDX& r) {
     CheckBox(kGlimmer)->SetDataSource(&r.Z80glimmer_cb);
 }
 
-void linkBankingOptions::BindEvents() { On(kGlimmer, WEventId::Click, [this] { UpdateEnables(); }); }
+void linkBankingOptions::BindEvents() {
+    On(kGlimmer, WEventId::Click, [this] { UpdateEnables(); });
+}
 
 void linkBankingOptions::UpdateEnables() {
     const bool glimmer = ticked(CheckBox(kGlimmer));
@@ -485,8 +495,8 @@ const FormSpec& linkSearchOptions::Form() const {
             {K::CommandButton, 103, "browse", "&Browse", 184, 17, 50, 14, kHelpBrowse},
             {K::Label, 104, "label_2", "Library Search Folders", 8, 36, 120, 8},
             {K::ListBox, 105, "search_lb", "", 8, 46, 226, 116, 10751},
-            {K::CommandButton, 106, "AddButton", "&Add", 240, 17, 52, 14, 10752, BS_DEFPUSHBUTTON, 0,
-             "Add definition in input line to list."},
+            {K::CommandButton, 106, "AddButton", "&Add", 240, 17, 52, 14, 10752, BS_DEFPUSHBUTTON,
+             0, "Add definition in input line to list."},
             {K::CommandButton, 107, "DeleteButton", "&Delete", 240, 46, 52, 14, 10753, 0, 0,
              "Delete highlighted definition."},
         }};
@@ -506,8 +516,8 @@ void linkSearchOptions::BindEvents() {
 }
 
 const FormSpec& linkDefinesOptions::Form() const {
-    static const FormSpec spec = twoFieldForm("linkDefinesOptions", "Add definition",
-                                              "Definitions", 10745, 10746, 10747, 10748, 10749, 255);
+    static const FormSpec spec = twoFieldForm("linkDefinesOptions", "Add definition", "Definitions",
+                                              10745, 10746, 10747, 10748, 10749, 255);
     return spec;
 }
 
@@ -542,8 +552,8 @@ const FormSpec& linkExcludeOptions::Form() const {
             {K::TextBox, 105, "end_tb", "", 120, 18, 90, 12, 10737, 0, 30, nullptr, true},
             {K::Label, 106, "label_3", "Excluded Address Ranges", 8, 36, 120, 8},
             {K::ListBox, 107, "excludes_lb", "", 8, 46, 226, 116, 10738},
-            {K::CommandButton, 108, "AddButton", "&Add", 240, 17, 52, 14, 10739, BS_DEFPUSHBUTTON, 0,
-             "Add definition in input line to list."},
+            {K::CommandButton, 108, "AddButton", "&Add", 240, 17, 52, 14, 10739, BS_DEFPUSHBUTTON,
+             0, "Add definition in input line to list."},
             {K::CommandButton, 109, "DeleteButton", "&Delete", 240, 46, 52, 14, 10740, 0, 0,
              "Delete highlighted definition."},
         }};
@@ -580,8 +590,8 @@ const FormSpec& linkWarningOptions::Form() const {
             {K::TextBox, 102, "warning", "", 8, 18, 120, 12, 10741, ES_NUMBER, 255},
             {K::Label, 103, "label_2", "Disabled warnings", 8, 36, 120, 8},
             {K::ListBox, 104, "warning_lb", "", 8, 46, 120, 100, 10742, LBS_SORT},
-            {K::CommandButton, 105, "AddButton", "&Add", 136, 17, 52, 14, 10743, BS_DEFPUSHBUTTON, 0,
-             "Add definition in input line to list."},
+            {K::CommandButton, 105, "AddButton", "&Add", 136, 17, 52, 14, 10743, BS_DEFPUSHBUTTON,
+             0, "Add definition in input line to list."},
             {K::CommandButton, 106, "DeleteButton", "&Delete", 136, 46, 52, 14, 10744, 0, 0,
              "Delete highlighted definition."},
             {K::CheckBox, 107, "disableAll", "Disable all warnings", 8, 152, 150, 10, 10723},
@@ -643,7 +653,9 @@ void LinkOptions::SetDefaults(linkFDX& r) {
     r.EPROM_combo = r.MAPcase_combo = r.bankSize_combo = 0;
 }
 
-void LinkOptions::BindEvents() { On(kLocate, WEventId::Click, [this] { OnLocate(); }); }
+void LinkOptions::BindEvents() {
+    On(kLocate, WEventId::Click, [this] { OnLocate(); });
+}
 
 void LinkOptions::Setup() {
     editedRecord = record;
@@ -670,7 +682,8 @@ void LinkOptions::OnLocate() {
 }
 
 bool LinkOptions::FinalCheck() {
-    if (editedRecord->bankUseVals && editedRecord->bank_lb.empty()) editedRecord->bankUseVals = false;
+    if (editedRecord->bankUseVals && editedRecord->bank_lb.empty())
+        editedRecord->bankUseVals = false;
     return false;
 }
 

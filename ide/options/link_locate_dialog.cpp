@@ -1,0 +1,211 @@
+#include "ide/options/link_locate_dialog.h"
+
+#include <cstdio>
+
+#include "ide/options/link_segment.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/menu.h"
+
+namespace options {
+
+namespace {
+
+using K = WControlKind;
+
+// The located list shows its four columns in fixed widths.
+std::string rowText(const LocateModel::Row& row) {
+    char text[160];
+    std::snprintf(text, sizeof text, "%-24s %-8s %-8s %s", row.texts[0].c_str(),
+                  row.texts[1].c_str(), row.texts[2].c_str(), row.texts[3].c_str());
+    return text;
+}
+
+}  // namespace
+
+const FormSpec& LinkLocate::Form() const {
+    static const FormSpec spec{
+        "LinkLocate",
+        "Locate program output segments and modules",
+        465,
+        267,
+        {
+            {K::Label, 104, "label_1", "Available program modules", 10, 5, 130, 10},
+            {K::Label, 105, "label_2", "Segment && module location for linked output", 200, 5, 200,
+             8},
+            {K::ListBox, 106, "modules", "", 10, 15, 135, 220, 10501, LBS_EXTENDEDSEL},
+            {K::ListBox, 107, "located", "", 200, 15, 256, 220, 10509, LBS_EXTENDEDSEL},
+            {K::CommandButton, 108, "Right", ">>", 160, 81, 25, 34, 10502, 0, 0,
+             "Move selected module to right located window"},
+            {K::CommandButton, 109, "Left", "<<", 160, 135, 25, 35, 10503, 0, 0,
+             "Move selected located module to left"},
+            {K::CommandButton, 110, "Up", "Up", 200, 240, 26, 20, 10506, 0, 0,
+             "Move selected located module or segment up"},
+            {K::CommandButton, 111, "Down", "Down", 235, 240, 26, 20, 10507, 0, 0,
+             "Move selected located module or segment down"},
+            {K::CommandButton, 112, "Define", "  &Define Segment", 275, 240, 60, 21, 10508, 0, 0,
+             "Define a new segment at selected position"},
+            {K::CommandButton, 113, "import", "Import LINK", 10, 245, 60, 15, 10504},
+            {K::CommandButton, 117, "ExportLINK", "Export LINK", 80, 245, 60, 15},
+            {K::CommandButton, 114, "OkButton", "OK", 345, 245, 50, 15, kHelpOk, BS_DEFPUSHBUTTON},
+            {K::CommandButton, 115, "CancelButton", "Cancel", 405, 245, 50, 15, kHelpCancel,
+             BS_CANCEL},
+        }};
+    return spec;
+}
+
+void LinkLocate::Setup() {
+    SetMinimumTrackingSize(GetRectangle().w, GetRectangle().h * 7 / 12);
+    model.owner = this;
+    model.parentOwner = Owner();
+    model.editSegment = [this](project::FDX& segment, const std::vector<std::string>& previous,
+                               const std::vector<std::string>& all) {
+        LinkSegment dialog;
+        dialog.SetSegmentNames(previous, all);
+        return dialog.Create(this, &segment) && dialog.GetReturnValue() == 1;
+    };
+    model.askImportChoice = [this](std::uint32_t& choice) {
+        LinkLocateImport dialog;
+        return dialog.Create(this, &choice) && dialog.GetReturnValue() == 1;
+    };
+    const std::string filter = "LINK file (*.link);;All files (*)";
+    model.askImportFile = [this, filter](const std::string& name) {
+        return WCommonDialogs::OpenFile(this, "Import LINK file", filter, name);
+    };
+    model.askExportFile = [this, filter](const std::string& name) {
+        return WCommonDialogs::SaveFile(this, "Export LINK file", filter, name);
+    };
+    model.Setup(record);
+    Refresh();
+}
+
+void LinkLocate::Refresh() {
+    refreshing_ = true;
+    WListBox* modules = ListBox(kModules);
+    modules->Clear();
+    for (const auto& module : model.Modules()) modules->Add(module.text);
+    const auto selectedModules = model.SelectedModules();
+    if (!selectedModules.empty()) modules->SetSelected(selectedModules.front());
+    WListBox* located = ListBox(kLocated);
+    located->Clear();
+    for (const auto& row : model.Rows()) located->Add(rowText(row));
+    const auto selectedRows = model.SelectedRows();
+    if (!selectedRows.empty()) located->SetSelected(selectedRows.front());
+    const LocateModel::Controls controls = model.UpdateControls();
+    Control(kRight)->Show(controls.right);
+    modules->Enable(controls.right);
+    Control(kModulesLabel)->Enable(controls.right);
+    Control(kLeft)->Show(controls.left);
+    Control(kUp)->Show(controls.upDown);
+    Control(kDown)->Show(controls.upDown);
+    Control(kExport)->Enable(controls.exportLink);
+    refreshing_ = false;
+}
+
+void LinkLocate::readSelection() {
+    if (refreshing_) return;
+    std::vector<int> rows, modules;
+    WListBox* located = ListBox(kLocated);
+    for (int i = 0; i < located->GetCount(); ++i)
+        if (located->IsSelected(i)) rows.push_back(i);
+    WListBox* list = ListBox(kModules);
+    for (int i = 0; i < list->GetCount(); ++i)
+        if (list->IsSelected(i)) modules.push_back(i);
+    model.SelectRows(rows);
+    model.SelectModules(modules);
+}
+
+void LinkLocate::BindEvents() {
+    auto run = [this](void (LocateModel::*operation)()) {
+        return [this, operation] {
+            readSelection();
+            (model.*operation)();
+            Refresh();
+        };
+    };
+    On(kRight, WEventId::Click, run(&LocateModel::LocateSelected));
+    On(kLeft, WEventId::Click, [this] {
+        readSelection();
+        model.UnlocateSelected(true);
+        Refresh();
+    });
+    On(kUp, WEventId::Click, run(&LocateModel::MoveUp));
+    On(kDown, WEventId::Click, run(&LocateModel::MoveDown));
+    On(kDefine, WEventId::Click, run(&LocateModel::DefineSegment));
+    On(kImport, WEventId::Click, run(&LocateModel::ImportLinkFile));
+    for (int id : {kModules, kLocated})
+        Control(id)->AddEventHandler(WEventId::Select, [this](WEventData&) {
+            readSelection();
+            return false;
+        });
+    Control(kModules)->AddEventHandler(WEventId::DoubleClick, [this, run](WEventData&) {
+        run (&LocateModel::LocateSelected)();
+        return true;
+    });
+    Control(kLocated)->AddEventHandler(WEventId::DoubleClick, [this, run](WEventData&) {
+        run (&LocateModel::EditSegment)();
+        return true;
+    });
+    On(kExport, WEventId::Click, [this] {
+        WPopupMenu popup;
+        popup.Append("&Copy linker options to clipboard", kToClipboard);
+        popup.Append("Copy linker options to editor", kToEditor);
+        popup.Append("Save linker options to file", kToFile);
+        if (WMenuItem* item = popup.Popup(this, {GetControl(kExport)->GetRectangle().x,
+                                                 GetControl(kExport)->GetRectangle().y}))
+            RunExport(item->GetID());
+    });
+    // Before the pattern's Cancel ends the dialog.
+    Button(kCancel)->AddEventHandler(
+        WEventId::Click,
+        [this](WEventData&) {
+            Cancelled();
+            return false;
+        },
+        true);
+}
+
+void LinkLocate::RunExport(int command) {
+    readSelection();
+    if (command == kToClipboard) model.CopyToClipboard();
+    if (command == kToEditor) model.CopyToEditor();
+    if (command == kToFile) model.ExportLinkFile();
+}
+
+bool LinkLocate::FinalCheck() {
+    model.OnOk();
+    return false;
+}
+
+void LinkLocate::Cancelled() { model.OnCancel(); }
+
+const FormSpec& LinkLocateImport::Form() const {
+    static const FormSpec spec{
+        "LinkLocateImport",
+        "Importing modules",
+        218,
+        135,
+        {
+            {K::GroupBox, 101, "groupb_1", " If imported modules can't be matched in project ... ",
+             10, 10, 200, 100},
+            {K::OptionButton, 102, "showNoMatch", "Show me the names that do not match.", 18, 24,
+             184, 10, 10541, WS_GROUP},
+            {K::OptionButton, 103, "noPrompts", "Process the modules without telling me.", 18, 38,
+             184, 10, 10542},
+            {K::Label, 106, "label_1",
+             "Matching is done using the base file name from the LNK response and base name of "
+             "the project file.  Matched names will appear in the Segment and Module Location "
+             "listing.  Unmatched names will appear in the Available Modules listing.",
+             18, 54, 184, 50},
+            {K::CommandButton, 104, "OkButton", "OK", 100, 115, 50, 14, kHelpOk, BS_DEFPUSHBUTTON},
+            {K::CommandButton, 105, "CancelButton", "Cancel", 160, 115, 50, 14, kHelpCancel,
+             BS_CANCEL},
+        }};
+    return spec;
+}
+
+void LinkLocateImport::Bind(std::uint32_t& choice) {
+    OptionButton(kShowNoMatch)->SetDataSource(&choice, 0);
+    OptionButton(kNoPrompts)->SetDataSource(&choice, 1);
+}
+
+}  // namespace options

@@ -1,0 +1,68 @@
+// The locate editor's window over the sample project: its lists show the model, its buttons run
+// the operations, Cancel restores the locate list, and the import dialog's choice.
+#include "ide/options/link_locate_dialog.h"
+
+#include "dialog_test.h"
+#include "tests/ide/options/options_test_support.h"
+
+namespace {
+
+using options::LinkLocate;
+using options::LinkLocateImport;
+
+class LocateWindow : public options_test::DialogTest {
+protected:
+    options_test::SampleProject sample;
+    project::linkFDX& record = sample.form.linkOptions;
+    LinkLocate dialog;
+};
+
+TEST_F(LocateWindow, ButtonsRunTheOperationsAndCancelRestores) {
+    ASSERT_EQ(sample.readResult, 0);
+    std::vector<std::int32_t> before;
+    for (const auto& entry : record.locateList) before.push_back(entry->locationIndex);
+    const int result = Run<LinkLocate, project::linkFDX>(dialog, &record, [](LinkLocate& d) {
+        WListBox* located = d.ListBox(LinkLocate::kLocated);
+        ASSERT_EQ(located->GetCount(), static_cast<int>(d.model.Rows().size()));
+        EXPECT_FALSE(d.Control(LinkLocate::kRight)->IsVisible());  // every module is located
+        EXPECT_TRUE(d.Control(LinkLocate::kExport)->IsEnabled());
+        EXPECT_EQ(located->GetItemText(0).rfind("cstart.obj", 0), 0u);
+        located->SetSelected(0);
+        d.Button(LinkLocate::kLeft)->Click();
+        EXPECT_EQ(d.ListBox(LinkLocate::kModules)->GetItemText(0), "cstart.obj");
+        EXPECT_TRUE(d.Control(LinkLocate::kRight)->IsVisible());
+        EXPECT_FALSE(d.Control(LinkLocate::kExport)->IsEnabled());
+        EXPECT_TRUE(wtesting::SaveImage(d, OutputFile("link-locate.png")));
+        d.Button(LinkLocate::kCancel)->Click();
+    });
+    EXPECT_EQ(result, 0);
+    std::vector<std::int32_t> after;
+    for (const auto& entry : record.locateList) after.push_back(entry->locationIndex);
+    EXPECT_EQ(after, before);
+
+    // OK keeps a move.
+    Run<LinkLocate, project::linkFDX>(dialog, &record, [](LinkLocate& d) {
+        d.ListBox(LinkLocate::kLocated)->SetSelected(1);
+        d.Button(LinkLocate::kDown)->Click();
+        d.Button(LinkLocate::kOk)->Click();
+    });
+    EXPECT_EQ(sample.Item("main.c").locationIndex, 2);
+    EXPECT_EQ(sample.Item("table.c").locationIndex, 1);
+}
+
+TEST_F(LocateWindow, TheImportChoiceIsAskedEachTime) {
+    LinkLocateImport import;
+    std::uint32_t choice = 0;
+    const int result =
+        Run<LinkLocateImport, std::uint32_t>(import, &choice, [](LinkLocateImport& d) {
+            EXPECT_EQ(d.GetText(), "Importing modules");
+            EXPECT_TRUE(d.OptionButton(LinkLocateImport::kShowNoMatch)->GetCheck());
+            d.OptionButton(LinkLocateImport::kNoPrompts)->SetCheck(true);
+            EXPECT_TRUE(wtesting::SaveImage(d, OutputFile("link-locate-import.png")));
+            d.Button(LinkLocateImport::kOk)->Click();
+        });
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(choice, 1u);
+}
+
+}  // namespace
