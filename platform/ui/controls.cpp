@@ -168,6 +168,15 @@ QWidget* WCheckBox::MakeWidget(QWidget* parent, const WControlEntry& entry) {
     return c;
 }
 
+std::string WCheckBox::GetText() const {
+    auto* c = widgetAs<QCheckBox>(this);
+    return c ? wqt::str(c->text()) : std::string();
+}
+
+void WCheckBox::SetText(const std::string& text) {
+    if (auto* c = widgetAs<QCheckBox>(this)) c->setText(wqt::str(text));
+}
+
 bool WCheckBox::GetCheck() const {
     auto* c = widgetAs<QCheckBox>(this);
     return c && c->isChecked();
@@ -204,6 +213,15 @@ QWidget* WOptionButton::MakeWidget(QWidget* parent, const WControlEntry& entry) 
         CallEventHandler(WEventId::Click);
     });
     return r;
+}
+
+std::string WOptionButton::GetText() const {
+    auto* r = widgetAs<QRadioButton>(this);
+    return r ? wqt::str(r->text()) : std::string();
+}
+
+void WOptionButton::SetText(const std::string& text) {
+    if (auto* r = widgetAs<QRadioButton>(this)) r->setText(wqt::str(text));
 }
 
 bool WOptionButton::GetCheck() const {
