@@ -61,14 +61,7 @@ void markChanges(WForm& page, project::modelFDX& r) {
 }  // namespace
 
 ListIds modelDefinePage::Ids() const {
-    ListIds ids;
-    ids.input = kModelDefine;
-    ids.value = kModelValue;
-    ids.browse = kModelBrowse;
-    ids.list = kModelList;
-    ids.add = kModelAdd;
-    ids.remove = kModelDelete;
-    return ids;
+    return {kModelDefine, kModelValue, kModelBrowse, kModelList, kModelAdd, kModelDelete, 0};
 }
 
 void modelDefinePage::Bind(project::modelFDX& r) {
@@ -144,14 +137,9 @@ const FormSpec& modelLinkOptions::Form() const {
     return spec;
 }
 
+// Its browse button is not the family's: it keeps the stored file name.
 ListIds modelLinkOptions::Ids() const {
-    ListIds ids;
-    ids.input = kModelDefine;
-    ids.value = kModelValue;
-    ids.list = kModelList;
-    ids.add = kModelAdd;
-    ids.remove = kModelDelete;
-    return ids;
+    return {kModelDefine, kModelValue, 0, kModelList, kModelAdd, kModelDelete, 0};
 }
 
 void modelLinkOptions::Bind(project::modelFDX& r) {
