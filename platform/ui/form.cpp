@@ -62,8 +62,15 @@ WForm::~WForm() {
     DeleteOwnedControls();
     for (WControl* c : controls_) c->form_ = nullptr;
     controls_.clear();
-    for (QObject* s : shortcuts_) delete s;
+    dropShortcuts();
     if (auto* d = dynamic_cast<DialogWidget*>(GetWidget())) d->Forget();
+}
+
+void WForm::dropShortcuts() {
+    // Those still listed are alive: a shortcut deleted with its window leaves the list itself.
+    std::vector<QObject*> shortcuts;
+    shortcuts.swap(shortcuts_);
+    for (QObject* s : shortcuts) delete s;
 }
 
 bool WForm::CreateFromTemplate(WWindow* parent, const WDialogTemplate* t, QWidget* widget,
@@ -187,8 +194,7 @@ void WForm::SetAcceleratorTable(const WAcceleratorTable& table, bool) {
 }
 
 void WForm::InstallShortcuts() {
-    for (QObject* s : shortcuts_) delete s;
-    shortcuts_.clear();
+    dropShortcuts();
     QWidget* w = GetWidget();
     if (!w) return;
     for (const WAcceleratorEntry& e : accelerators_.GetEntries()) {
@@ -202,6 +208,9 @@ void WForm::InstallShortcuts() {
             WEventData d;
             d.wParam = intptr_t(1) << 16 | (command & 0xFFFF);
             CallEventHandler(WEventId::Command, d);
+        });
+        QObject::connect(s, &QObject::destroyed, [this, s] {
+            shortcuts_.erase(std::remove(shortcuts_.begin(), shortcuts_.end(), s), shortcuts_.end());
         });
         shortcuts_.push_back(s);
     }
