@@ -2,7 +2,9 @@
 
 #include <cstdio>
 
+#include "editor/editor_window.h"
 #include "ide/options/link_segment.h"
+#include "platform/base/registered_messages.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/menu.h"
 
@@ -73,6 +75,17 @@ void LinkLocate::Setup() {
     };
     model.askExportFile = [this, filter](const std::string& name) {
         return WCommonDialogs::SaveFile(this, "Export LINK file", filter, name);
+    };
+    // The owner asks the main window for the editor of the file (opened, or new and empty).
+    model.showInEditor = [this](const std::string& file, const std::string& text) {
+        WWindow* owner = Owner();
+        if (owner == nullptr) return;
+        auto* editor = reinterpret_cast<Editor*>(
+            owner->SendMessage(platform::registerWindowMessage("CMDopenFileOrvane"),
+                               reinterpret_cast<intptr_t>(file.c_str()), 0));
+        if (editor == nullptr) return;
+        editor->Clear(true);
+        editor->SetEditText(text, true);
     };
     model.Setup(record);
     Refresh();
@@ -145,6 +158,43 @@ void LinkLocate::BindEvents() {
         run (&LocateModel::EditSegment)();
         return true;
     });
+    // The lists' popups, and their keys on the whole form: Ctrl+L locates, Ctrl+E edits a
+    // segment, Ctrl+U unlocates.
+    auto popup = [this](int list) {
+        WPopupMenu menu;
+        if (list == kModules) {
+            if (model.Modules().empty()) return;
+            menu.Append("&Locate\tCtrl+L", kLocateCommand);
+        } else {
+            const auto items = model.PopupItems();
+            if (items.empty()) return;
+            for (const std::string& item : items)
+                menu.Append(item == "&Edit segment" ? item + "\tCtrl+E"
+                            : item == "&Unlocate"   ? item + "\tCtrl+U"
+                                                    : item,
+                            item == "&Edit segment" ? kEditCommand
+                            : item == "&Unlocate"   ? kUnlocateCommand
+                                                    : kDeleteCommand);
+        }
+        const WRect at = Control(list)->GetRectangle();
+        if (WMenuItem* item = menu.Popup(this, {at.x + at.w / 2, at.y + at.h / 2}))
+            RunCommand(item->GetID());
+    };
+    for (int list : {kModules, kLocated})
+        Control(list)->AddEventHandler(WEventId::RightButtonUp, [this, list, popup](WEventData&) {
+            readSelection();
+            popup(list);
+            return true;
+        });
+    SetAcceleratorTable(WAcceleratorTable({{'L', FCONTROL, kLocateCommand},
+                                           {'E', FCONTROL, kEditCommand},
+                                           {'U', FCONTROL, kUnlocateCommand}}));
+    AddEventHandler(WEventId::Command, [this](WEventData& d) {
+        const int command = static_cast<int>(d.wParam & 0xFFFF);
+        if (command < kLocateCommand || command > kDeleteCommand) return false;
+        RunCommand(command);
+        return true;
+    });
     On(kExport, WEventId::Click, [this] {
         WPopupMenu popup;
         popup.Append("&Copy linker options to clipboard", kToClipboard);
@@ -162,6 +212,18 @@ void LinkLocate::BindEvents() {
             return false;
         },
         true);
+}
+
+void LinkLocate::RunCommand(int command) {
+    readSelection();
+    switch (command) {
+    case kLocateCommand: model.LocateSelected(); break;
+    case kEditCommand: model.EditSegment(); break;
+    case kUnlocateCommand:
+    case kDeleteCommand: model.UnlocateSelected(true); break;
+    default: return;
+    }
+    Refresh();
 }
 
 void LinkLocate::RunExport(int command) {

@@ -35,6 +35,9 @@ public:
     void Refresh();
     // The export popup's command.
     void RunExport(int command);
+    // The lists' popup and key commands.
+    enum Command { kLocateCommand = 20000, kEditCommand, kUnlocateCommand, kDeleteCommand };
+    void RunCommand(int command);
 
 protected:
     int TabControlId() const override { return 0; }

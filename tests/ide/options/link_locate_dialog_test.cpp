@@ -3,6 +3,10 @@
 #include "ide/options/link_locate_dialog.h"
 
 #include "dialog_test.h"
+#include "editor/editor_window.h"
+#include "editor/engine.h"
+#include "platform/base/process.h"
+#include "platform/base/registered_messages.h"
 #include "tests/ide/options/options_test_support.h"
 
 namespace {
@@ -48,6 +52,43 @@ TEST_F(LocateWindow, ButtonsRunTheOperationsAndCancelRestores) {
     });
     EXPECT_EQ(sample.Item("main.c").locationIndex, 2);
     EXPECT_EQ(sample.Item("table.c").locationIndex, 1);
+}
+
+TEST_F(LocateWindow, KeysLocateAndUnlockAndTheTextGoesIntoAnEditor) {
+    // The main window's side of "CMDopenFileOrvane": the file's editor, new when it is missing.
+    WMDIParent frame;
+    ASSERT_TRUE(frame.Create("Orvane", 800, 600));
+    std::string asked;
+    Editor* shown = nullptr;
+    frame.AddEventHandler(WEventId::Message, [&](WEventData& d) {
+        if (d.message != platform::registerWindowMessage("CMDopenFileOrvane")) return false;
+        asked = reinterpret_cast<const char*>(d.wParam);
+        Editor::OpenEditor(shown, &frame, asked, 0, false);
+        d.result = reinterpret_cast<intptr_t>(shown);
+        return true;
+    });
+    wtesting::OnNextModal([](WDialog& form) {
+        auto& d = dynamic_cast<LinkLocate&>(form);
+        d.ListBox(LinkLocate::kLocated)->SetSelected(0);
+        wtesting::PressKey(d, 'U', FCONTROL);
+        EXPECT_EQ(d.model.Modules().size(), 1u);
+        d.ListBox(LinkLocate::kModules)->SetSelected(0);
+        d.ListBox(LinkLocate::kLocated)->SetSelected(0);
+        wtesting::PressKey(d, 'L', FCONTROL);
+        EXPECT_TRUE(d.model.Modules().empty());
+        EXPECT_EQ(d.model.Rows()[1].texts[0], "cstart.obj");
+        d.RunExport(LinkLocate::kToEditor);
+        d.Button(LinkLocate::kCancel)->Click();
+    });
+    ASSERT_TRUE(dialog.Create(&frame, &record));
+    EXPECT_EQ(asked, (sample.Folder() / "calc.link").string());
+    ASSERT_NE(shown, nullptr);
+    ASSERT_NE(shown->engine(), nullptr);
+    const std::string text = shown->engine()->wholeText();
+    EXPECT_EQ(text.substr(0, text.find('\r')), "-l'" + platform::programFolder() + "/Lib'");
+    EXPECT_NE(text.find("\r\n'cstart.obj'\r\n"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(sample.Folder() / "calc.link"));  // nothing on disk
+    frame.Destroy();
 }
 
 TEST_F(LocateWindow, TheImportChoiceIsAskedEachTime) {
