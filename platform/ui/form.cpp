@@ -62,15 +62,10 @@ WForm::~WForm() {
     DeleteOwnedControls();
     for (WControl* c : controls_) c->form_ = nullptr;
     controls_.clear();
-    dropShortcuts();
-    if (auto* d = dynamic_cast<DialogWidget*>(GetWidget())) d->Forget();
-}
-
-void WForm::dropShortcuts() {
-    // Those still listed are alive: a shortcut deleted with its window leaves the list itself.
     std::vector<QObject*> shortcuts;
     shortcuts.swap(shortcuts_);
     for (QObject* s : shortcuts) delete s;
+    if (auto* d = dynamic_cast<DialogWidget*>(GetWidget())) d->Forget();
 }
 
 bool WForm::CreateFromTemplate(WWindow* parent, const WDialogTemplate* t, QWidget* widget,
@@ -194,7 +189,9 @@ void WForm::SetAcceleratorTable(const WAcceleratorTable& table, bool) {
 }
 
 void WForm::InstallShortcuts() {
-    dropShortcuts();
+    std::vector<QObject*> shortcuts;
+    shortcuts.swap(shortcuts_);
+    for (QObject* s : shortcuts) delete s;
     QWidget* w = GetWidget();
     if (!w) return;
     for (const WAcceleratorEntry& e : accelerators_.GetEntries()) {
@@ -209,9 +206,8 @@ void WForm::InstallShortcuts() {
             d.wParam = intptr_t(1) << 16 | (command & 0xFFFF);
             CallEventHandler(WEventId::Command, d);
         });
-        QObject::connect(s, &QObject::destroyed, [this, s] {
-            shortcuts_.erase(std::remove(shortcuts_.begin(), shortcuts_.end(), s), shortcuts_.end());
-        });
+        // The shortcuts go with the window's widget when it is destroyed first.
+        QObject::connect(s, &QObject::destroyed, [this, s] { std::erase(shortcuts_, s); });
         shortcuts_.push_back(s);
     }
 }

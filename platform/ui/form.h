@@ -58,7 +58,6 @@ protected:
     // The outermost widget of the form (the MDI child's frame window).
     virtual QWidget* OuterWidget() const;
     void InstallShortcuts();
-    void dropShortcuts();
     WDialogTemplate ownTemplate_;  // a template given by value
 
 private:
