@@ -1,7 +1,5 @@
 #include "ide/options/link_locate_dialog.h"
 
-#include <cstdio>
-
 #include "editor/editor_window.h"
 #include "ide/options/link_segment.h"
 #include "platform/base/registered_messages.h"
@@ -13,14 +11,6 @@ namespace options {
 namespace {
 
 using K = WControlKind;
-
-// The located list shows its four columns in fixed widths.
-std::string rowText(const LocateModel::Row& row) {
-    char text[160];
-    std::snprintf(text, sizeof text, "%-24s %-8s %-8s %s", row.texts[0].c_str(),
-                  row.texts[1].c_str(), row.texts[2].c_str(), row.texts[3].c_str());
-    return text;
-}
 
 }  // namespace
 
@@ -35,7 +25,7 @@ const FormSpec& LinkLocate::Form() const {
             {K::Label, 105, "label_2", "Segment && module location for linked output", 200, 5, 200,
              8},
             {K::ListBox, 106, "modules", "", 10, 15, 135, 220, 10501, LBS_EXTENDEDSEL},
-            {K::ListBox, 107, "located", "", 200, 15, 256, 220, 10509, LBS_EXTENDEDSEL},
+            {K::ListView, 107, "located", "", 200, 15, 256, 220, 10509, LBS_EXTENDEDSEL},
             {K::CommandButton, 108, "Right", ">>", 160, 81, 25, 34, 10502, 0, 0,
              "Move selected module to right located window"},
             {K::CommandButton, 109, "Left", "<<", 160, 135, 25, 35, 10503, 0, 0,
@@ -87,6 +77,12 @@ void LinkLocate::Setup() {
         editor->Clear(true);
         editor->SetEditText(text, true);
     };
+    WListView* located = Located();
+    const int width = located->GetRectangle().w;
+    located->InsertColumn(-1, "Segment/Module", width - 3 * (width / 6) - 4);
+    located->InsertColumn(-1, "Class", width / 6 + 2);
+    located->InsertColumn(-1, "Logical", width / 6 - 1);
+    located->InsertColumn(-1, "Physical", width / 6 - 1);
     model.Setup(record);
     Refresh();
 }
@@ -98,11 +94,17 @@ void LinkLocate::Refresh() {
     for (const auto& module : model.Modules()) modules->Add(module.text);
     const auto selectedModules = model.SelectedModules();
     if (!selectedModules.empty()) modules->SetSelected(selectedModules.front());
-    WListBox* located = ListBox(kLocated);
-    located->Clear();
-    for (const auto& row : model.Rows()) located->Add(rowText(row));
-    const auto selectedRows = model.SelectedRows();
-    if (!selectedRows.empty()) located->SetSelected(selectedRows.front());
+    WListView* located = Located();
+    located->SetPainting(false);
+    located->DeleteAll();
+    for (const auto& row : model.Rows()) {
+        const int at = located->AddRow(row.texts[0]);
+        for (int column = 1; column < 4; ++column)
+            located->SetCellText(at, column, row.texts[column]);
+    }
+    located->ClearSelection();
+    for (int row : model.SelectedRows()) located->SetSelected(row);
+    located->SetPainting(true);
     const LocateModel::Controls controls = model.UpdateControls();
     Control(kRight)->Show(controls.right);
     modules->Enable(controls.right);
@@ -116,10 +118,8 @@ void LinkLocate::Refresh() {
 
 void LinkLocate::readSelection() {
     if (refreshing_) return;
-    std::vector<int> rows, modules;
-    WListBox* located = ListBox(kLocated);
-    for (int i = 0; i < located->GetCount(); ++i)
-        if (located->IsSelected(i)) rows.push_back(i);
+    std::vector<int> modules;
+    const std::vector<int> rows = Located()->GetSelectedRows();
     WListBox* list = ListBox(kModules);
     for (int i = 0; i < list->GetCount(); ++i)
         if (list->IsSelected(i)) modules.push_back(i);

@@ -6,6 +6,7 @@
 
 #include "ide/options/link_locate.h"
 #include "ide/options/option_form.h"
+#include "platform/ui/listview.h"
 
 namespace options {
 
@@ -33,6 +34,7 @@ public:
     LocateModel model;
     // Shows the model's state in the two lists and the buttons.
     void Refresh();
+    WListView* Located() const { return Get<WListView>(kLocated); }
     // The export popup's command.
     void RunExport(int command);
     // The lists' popup and key commands.

@@ -26,11 +26,15 @@ TEST_F(LocateWindow, ButtonsRunTheOperationsAndCancelRestores) {
     std::vector<std::int32_t> before;
     for (const auto& entry : record.locateList) before.push_back(entry->locationIndex);
     const int result = Run<LinkLocate, project::linkFDX>(dialog, &record, [](LinkLocate& d) {
-        WListBox* located = d.ListBox(LinkLocate::kLocated);
-        ASSERT_EQ(located->GetCount(), static_cast<int>(d.model.Rows().size()));
+        WListView* located = d.Located();
+        ASSERT_EQ(located->GetRowCount(), static_cast<int>(d.model.Rows().size()));
         EXPECT_FALSE(d.Control(LinkLocate::kRight)->IsVisible());  // every module is located
         EXPECT_TRUE(d.Control(LinkLocate::kExport)->IsEnabled());
-        EXPECT_EQ(located->GetItemText(0).rfind("cstart.obj", 0), 0u);
+        EXPECT_EQ(located->GetCellText(0, 0), "cstart.obj");
+        const int code = static_cast<int>(d.model.Rows().size()) - 10;  // the first segment
+        EXPECT_EQ(located->GetCellText(code, 1), "CODE");
+        EXPECT_EQ(located->GetCellText(code, 2), "01100");
+        located->ClearSelection();
         located->SetSelected(0);
         d.Button(LinkLocate::kLeft)->Click();
         EXPECT_EQ(d.ListBox(LinkLocate::kModules)->GetItemText(0), "cstart.obj");
@@ -46,7 +50,8 @@ TEST_F(LocateWindow, ButtonsRunTheOperationsAndCancelRestores) {
 
     // OK keeps a move.
     Run<LinkLocate, project::linkFDX>(dialog, &record, [](LinkLocate& d) {
-        d.ListBox(LinkLocate::kLocated)->SetSelected(1);
+        d.Located()->ClearSelection();
+        d.Located()->SetSelected(1);
         d.Button(LinkLocate::kDown)->Click();
         d.Button(LinkLocate::kOk)->Click();
     });
@@ -69,11 +74,13 @@ TEST_F(LocateWindow, KeysLocateAndUnlockAndTheTextGoesIntoAnEditor) {
     });
     wtesting::OnNextModal([](WDialog& form) {
         auto& d = dynamic_cast<LinkLocate&>(form);
-        d.ListBox(LinkLocate::kLocated)->SetSelected(0);
+        d.Located()->ClearSelection();
+        d.Located()->SetSelected(0);
         wtesting::PressKey(d, 'U', FCONTROL);
         EXPECT_EQ(d.model.Modules().size(), 1u);
         d.ListBox(LinkLocate::kModules)->SetSelected(0);
-        d.ListBox(LinkLocate::kLocated)->SetSelected(0);
+        d.Located()->ClearSelection();
+        d.Located()->SetSelected(0);
         wtesting::PressKey(d, 'L', FCONTROL);
         EXPECT_TRUE(d.model.Modules().empty());
         EXPECT_EQ(d.model.Rows()[1].texts[0], "cstart.obj");
