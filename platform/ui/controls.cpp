@@ -151,6 +151,24 @@ void WCommandButton::SetText(const std::string& text) {
     if (auto* b = widgetAs<QPushButton>(this)) b->setText(wqt::str(text));
 }
 
+std::string WCheckBox::GetText() const {
+    auto* b = widgetAs<QAbstractButton>(this);
+    return b ? wqt::str(b->text()) : std::string();
+}
+
+void WCheckBox::SetText(const std::string& text) {
+    if (auto* b = widgetAs<QAbstractButton>(this)) b->setText(wqt::str(text));
+}
+
+std::string WOptionButton::GetText() const {
+    auto* b = widgetAs<QAbstractButton>(this);
+    return b ? wqt::str(b->text()) : std::string();
+}
+
+void WOptionButton::SetText(const std::string& text) {
+    if (auto* b = widgetAs<QAbstractButton>(this)) b->setText(wqt::str(text));
+}
+
 void WCommandButton::SetDefault(bool on) {
     if (auto* b = widgetAs<QPushButton>(this)) b->setDefault(on);
 }
@@ -169,15 +187,6 @@ QWidget* WCheckBox::MakeWidget(QWidget* parent, const WControlEntry& entry) {
         CallEventHandler(WEventId::Click);
     });
     return c;
-}
-
-std::string WCheckBox::GetText() const {
-    auto* c = widgetAs<QCheckBox>(this);
-    return c ? wqt::str(c->text()) : std::string();
-}
-
-void WCheckBox::SetText(const std::string& text) {
-    if (auto* c = widgetAs<QCheckBox>(this)) c->setText(wqt::str(text));
 }
 
 bool WCheckBox::GetCheck() const {
@@ -216,15 +225,6 @@ QWidget* WOptionButton::MakeWidget(QWidget* parent, const WControlEntry& entry) 
         CallEventHandler(WEventId::Click);
     });
     return r;
-}
-
-std::string WOptionButton::GetText() const {
-    auto* r = widgetAs<QRadioButton>(this);
-    return r ? wqt::str(r->text()) : std::string();
-}
-
-void WOptionButton::SetText(const std::string& text) {
-    if (auto* r = widgetAs<QRadioButton>(this)) r->setText(wqt::str(text));
 }
 
 bool WOptionButton::GetCheck() const {

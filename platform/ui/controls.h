@@ -93,7 +93,7 @@ private:
 
 class WCheckBox : public WControl {
 public:
-    // The box's caption (an "&" marks the mnemonic).
+    // The box's caption, as shown beside it.
     std::string GetText() const override;
     void SetText(const std::string& text) override;
     bool GetCheck() const;
@@ -122,7 +122,6 @@ private:
 // value.
 class WOptionButton : public WControl {
 public:
-    // The button's caption (an "&" marks the mnemonic).
     std::string GetText() const override;
     void SetText(const std::string& text) override;
     bool GetCheck() const;
