@@ -9,5 +9,7 @@ namespace options {
 const char* ideString(int id);
 // The string with its first "%s" replaced by the argument.
 std::string ideString(int id, const std::string& argument);
+// The string with its first two "%s" replaced by the arguments in order.
+std::string ideString(int id, const std::string& first, const std::string& second);
 
 }  // namespace options

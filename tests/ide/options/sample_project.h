@@ -26,17 +26,19 @@ struct SampleHost : project::ProjectHost {
     Answer answer = kAnswerYes;
 };
 
-// calc.prj read from a fresh copy under the current folder; the current folder is then the
-// project's, as while a project is open.
+// calc.prj (or another project file of the sample, such as its library project "util/util.prj")
+// read from a fresh copy under the current folder; the current folder is then the project's, as
+// while a project is open.
 class SampleProject {
 public:
-    SampleProject() : home_(fs::current_path()), folder_(home_ / "sample") {
+    explicit SampleProject(const std::string& file = "calc.prj")
+        : home_(fs::current_path()), folder_(home_ / "sample") {
         fs::remove_all(folder_);
         fs::create_directories(folder_);
         fs::copy(fs::path(ORVANE_SOURCE_DIR) / "samples/calc", folder_,
                  fs::copy_options::recursive);
         form.SetHost(&host);
-        form.UpdateTitle((folder_ / "calc.prj").string());
+        form.UpdateTitle((folder_ / file).string());
         readResult = form.ReadProject();
     }
     ~SampleProject() {

@@ -118,6 +118,24 @@ TEST_F(FormTest, ControlsArePlacedInDialogUnitsOfTheFormFont) {
     EXPECT_EQ(expected.Y(16), 2 * expected.charHeight);
 }
 
+TEST_F(FormTest, ButtonCaptionsChangeOnTheButtonNotTheForm) {
+    SampleFDX record;
+    SampleDialog dialog(&record);
+    wtesting::OnNextModal([](WDialog& d) {
+        // The captions the table gave them.
+        EXPECT_EQ(static_cast<WForm&>(d).GetControl(kVerbose)->GetText(), "&Verbose");
+        EXPECT_EQ(static_cast<WForm&>(d).GetControl(kSmall)->GetText(), "&Small");
+        for (int id : {kVerbose, kSmall, kOk}) {
+            WControl* button = static_cast<WForm&>(d).GetControl(id);
+            button->SetText("COM&" + std::to_string(id));
+            EXPECT_EQ(button->GetText(), "COM&" + std::to_string(id));
+        }
+        EXPECT_EQ(d.GetText(), "Sample options");
+        d.Dismiss(0);
+    });
+    ASSERT_TRUE(dialog.Create(nullptr, sampleTemplate()));
+}
+
 TEST_F(FormTest, ModalDialogLoadsTakesInputAndStoresOnEnter) {
     SampleFDX record;
     SampleDialog dialog(&record);

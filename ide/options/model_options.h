@@ -1,0 +1,110 @@
+#pragma once
+// The options of one build model: the assembler and C output folders and definitions it adds,
+// the output of the linked program or library, and the linker renames it adds.
+#include <string>
+
+#include "ide/options/list_pages.h"
+#include "ide/project/model_fdx.h"
+
+namespace options {
+
+// The pages share the ids of their resources.
+enum ModelPageId {
+    kModelOutput = 102,
+    kModelBrowse = 103,
+    kModelDefine = 106,
+    kModelValue = 108,
+    kModelList = 110,
+    kModelAdd = 111,
+    kModelDelete = 112,
+};
+
+// "Assembler" and "C compiler": an object folder and definitions.
+class modelDefinePage : public DefineListPage<project::modelFDX> {
+public:
+    bool OnOkCheck() override;
+
+protected:
+    ListIds Ids() const override;
+    void Bind(project::modelFDX& record) override;
+    void BindEvents() override;
+    void OnAdd() override;
+    void OnDelete() override;
+    virtual std::string& OutPath(project::modelFDX& record) const = 0;
+};
+
+class modelAsmOptions : public modelDefinePage {
+public:
+    const FormSpec& Form() const override;
+
+protected:
+    std::vector<std::string>& Entries(project::modelFDX& r) const override {
+        return r.asmDefine_lb;
+    }
+    std::string& OutPath(project::modelFDX& r) const override { return r.asmOutPath; }
+    bool ValidName(const std::string& name) const override { return isAssemblerName(name); }
+    std::string MakeEntry(const std::string& name, const std::string& value) const override {
+        return name + "=" + (value.empty() ? "1" : value);
+    }
+};
+
+class modelCoptions : public modelDefinePage {
+public:
+    const FormSpec& Form() const override;
+
+protected:
+    std::vector<std::string>& Entries(project::modelFDX& r) const override { return r.cDefine_lb; }
+    std::string& OutPath(project::modelFDX& r) const override { return r.cOutPath; }
+    bool ValidName(const std::string& name) const override { return isCName(name); }
+    std::string MakeEntry(const std::string& name, const std::string& value) const override {
+        return value.empty() ? name : name + "=" + value;
+    }
+};
+
+// "Linker": the output file and symbol renames.
+class modelLinkOptions : public DefineListPage<project::modelFDX> {
+public:
+    const FormSpec& Form() const override;
+    bool OnOkCheck() override;
+
+protected:
+    ListIds Ids() const override;
+    std::vector<std::string>& Entries(project::modelFDX& r) const override { return r.rename_lb; }
+    bool ValidName(const std::string& name) const override { return isAssemblerName(name); }
+    std::string MakeEntry(const std::string& name, const std::string& value) const override {
+        return name + "=" + value;
+    }
+    void Bind(project::modelFDX& record) override;
+    void BindEvents() override;
+    void OnAdd() override;
+    void OnDelete() override;
+};
+
+// "Librarian": the output library.
+class modelLibOptions : public OptionPage<project::modelFDX> {
+public:
+    const FormSpec& Form() const override;
+    bool OnOkCheck() override;
+
+protected:
+    void Bind(project::modelFDX& record) override;
+    void BindEvents() override;
+};
+
+class ModelOptions : public OptionDialog<project::modelFDX> {
+public:
+    enum Tab { kAssemblerTab = 0, kCTab = 1, kLinkerTab = 2, kLibrarianTab = 3 };
+    const FormSpec& Form() const override;
+    void SetModelName(const std::string& name) { modelName_ = name; }
+    void SetLinked(bool linked) { linked_ = linked; }
+
+protected:
+    std::vector<TabSpec> Pages() override;
+    void Setup() override;
+
+private:
+    std::string modelName_;
+    bool linked_ = false;
+};
+
+}  // namespace options
