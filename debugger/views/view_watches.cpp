@@ -253,6 +253,23 @@ void ViewWatches::Created() {
         return true;
     });
     tree_.SetToolTipProvider([this](WPoint p) { return AddressTip(p); });
+    // The watch view's expressions are edited in place.
+    tree_.SetLabelEditing(true);
+    tree_.AddEventHandler(WEventId::BeginLabelEdit, [this](WEventData& e) {
+        auto item = reinterpret_cast<WTreeViewItem>(e.wParam);
+        if (locals_ || !item || tree_.Retrieve(item, TVGN_PARENT)) return true;
+        editing_ = true;
+        return false;
+    });
+    tree_.AddEventHandler(WEventId::EndLabelEdit, [this](WEventData& e) {
+        editing_ = false;
+        auto item = reinterpret_cast<WTreeViewItem>(e.wParam);
+        const std::string& text = *reinterpret_cast<const std::string*>(e.lParam);
+        Watch* w = WatchOf(item);
+        if (!w || text.empty() || text == w->expression) return true;
+        // A text that does not parse or is watched already leaves the old expression.
+        return !ReplaceWatch(text, *w);
+    });
     tree_.AddEventHandler(WEventId::HeadingChange, [this](WEventData&) {
         SetValueWidth();
         return false;

@@ -2,6 +2,8 @@
 
 #include <QFontMetrics>
 #include <QIcon>
+#include <QLineEdit>
+#include <QStyledItemDelegate>
 #include <QMouseEvent>
 #include <QToolTip>
 #include <QImage>
@@ -130,6 +132,7 @@ WTreeViewItem WTreeView::Add(const std::string& text, WTreeViewItem parent, int 
     if (images_ && image >= 0 && image < int(images_->icons.size()))
         item->setIcon(0, images_->icons[image]);
     item->setData(0, kUserDataRole, QVariant::fromValue(qlonglong(userData)));
+    if (labelEditing_) item->setFlags(item->flags() | Qt::ItemIsEditable);
     QTreeWidgetItem* p = q(parent);
     int count = p ? p->childCount() : t->topLevelItemCount();
     auto childAt = [&](int i) { return p ? p->child(i) : t->topLevelItem(i); };
@@ -469,6 +472,94 @@ private:
     std::function<std::string(WPoint)> provider_;
 };
 }  // namespace
+
+namespace {
+// Asks the tree's owner before an edit of a label starts and before its text is taken.
+class LabelDelegate : public QStyledItemDelegate {
+public:
+    LabelDelegate(QTreeWidget* tree, WTreeView* owner) : QStyledItemDelegate(tree), owner_(owner) {}
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override {
+        if (index.column() != 0) return nullptr;
+        WEventData d;
+        d.wParam = reinterpret_cast<intptr_t>(itemOf(index));
+        if (owner_->CallEventHandler(WEventId::BeginLabelEdit, d)) return nullptr;
+        editing_ = true;
+        editor_ = QStyledItemDelegate::createEditor(parent, option, index);
+        return editor_;
+    }
+    // Ends the edit now: with a text, as if the user had typed it and pressed Enter.
+    bool Finish(const std::string* text) {
+        QWidget* editor = editor_;
+        if (!editing_ || !editor) return false;
+        if (text) {
+            if (auto* line = qobject_cast<QLineEdit*>(editor)) line->setText(wqt::str(*text));
+            emit commitData(editor);
+        }
+        emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+        return true;
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel* model,
+                      const QModelIndex& index) const override {
+        auto* line = qobject_cast<QLineEdit*>(editor);
+        std::string text = line ? wqt::str(line->text()) : std::string();
+        WEventData d;
+        d.wParam = reinterpret_cast<intptr_t>(itemOf(index));
+        d.lParam = reinterpret_cast<intptr_t>(&text);
+        if (!owner_->CallEventHandler(WEventId::EndLabelEdit, d))
+            QStyledItemDelegate::setModelData(editor, model, index);
+    }
+    void destroyEditor(QWidget* editor, const QModelIndex& index) const override {
+        editing_ = false;
+        editor_ = nullptr;
+        QStyledItemDelegate::destroyEditor(editor, index);
+    }
+    bool Editing() const { return editing_; }
+
+private:
+    QTreeWidgetItem* itemOf(const QModelIndex& index) const {
+        auto* tree = static_cast<QTreeWidget*>(parent());
+        return tree->itemFromIndex(index);
+    }
+    WTreeView* owner_;
+    mutable bool editing_ = false;
+    mutable QWidget* editor_ = nullptr;
+};
+}  // namespace
+
+void WTreeView::SetLabelEditing(bool on) {
+    QTreeWidget* t = treeOf(this);
+    if (!t) return;
+    if (on && !dynamic_cast<LabelDelegate*>(t->itemDelegate()))
+        t->setItemDelegate(new LabelDelegate(t, this));
+    t->setEditTriggers(on ? QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed
+                          : QAbstractItemView::NoEditTriggers);
+    labelEditing_ = on;
+    for (QTreeWidgetItemIterator it(t); *it; ++it) {
+        Qt::ItemFlags f = (*it)->flags();
+        (*it)->setFlags(on ? f | Qt::ItemIsEditable : f & ~Qt::ItemIsEditable);
+    }
+}
+
+bool WTreeView::EditLabel(WTreeViewItem item) {
+    QTreeWidget* t = treeOf(this);
+    if (!t || !item || !labelEditing_) return false;
+    t->setCurrentItem(q(item));
+    t->editItem(q(item), 0);
+    return IsEditingLabel();
+}
+
+bool WTreeView::EndEditLabel(const std::string* text) {
+    QTreeWidget* t = treeOf(this);
+    auto* d = t ? dynamic_cast<LabelDelegate*>(t->itemDelegate()) : nullptr;
+    return d && d->Finish(text);
+}
+
+bool WTreeView::IsEditingLabel() const {
+    QTreeWidget* t = treeOf(this);
+    auto* d = t ? dynamic_cast<LabelDelegate*>(t->itemDelegate()) : nullptr;
+    return d && d->Editing();
+}
 
 void WTreeView::SetToolTipProvider(std::function<std::string(WPoint)> provider) {
     QTreeWidget* t = treeOf(this);

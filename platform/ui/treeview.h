@@ -100,6 +100,13 @@ public:
     // is selected); GetItemTextColor answers false while the item has the tree's own colour.
     void SetItemTextColor(WTreeViewItem item, WColor color);
     bool GetItemTextColor(WTreeViewItem item, WColor& color) const;
+    // Lets the user edit the labels in place (a click on the selected item, F2), each edit
+    // asked through BeginLabelEditEvent and EndLabelEditEvent. EditLabel starts one.
+    void SetLabelEditing(bool on);
+    bool EditLabel(WTreeViewItem item);
+    // Ends the edit at once: with a text, as the user's entry of it; null cancels it.
+    bool EndEditLabel(const std::string* text);
+    bool IsEditingLabel() const;
     // The tool tip over the rows: asked with the point (row coordinates) as the mouse moves;
     // an empty text shows none.
     void SetToolTipProvider(std::function<std::string(WPoint)> provider);
@@ -122,6 +129,7 @@ private:
     void RaiseDeletions(WTreeViewItem item);
     std::vector<std::string> titles_;
     std::vector<int> alignments_;
+    bool labelEditing_ = false;
     struct Images;
     std::shared_ptr<Images> images_;
 };

@@ -60,6 +60,10 @@ enum class WEventId : int {
     // A key that an accelerator of a form or a menu would take (wParam the WKey, modifiers):
     // a handler that answers true keeps it for the window, which then gets it as KeyDown.
     KeyFilter,
+    // A tree's label edit (wParam the item): BeginLabelEdit answered true refuses the edit;
+    // EndLabelEdit carries the new text (lParam a std::string*), answered true refuses it.
+    BeginLabelEdit,
+    EndLabelEdit,
 };
 
 class WEventGenerator;

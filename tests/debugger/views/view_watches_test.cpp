@@ -152,6 +152,40 @@ TEST_F(WatchViews, GlobalsMembersAndElementsShowChangeAndReachTheBoard) {
     EXPECT_EQ(view->Tree().GetCount(), 0);
 }
 
+TEST_F(WatchViews, AnExpressionIsEditedInPlaceAndABadEditPutsTheOldOneBack) {
+    runToLineOf("main.c", "total = scale(2);");
+    auto* view = static_cast<ViewWatches*>(debugger->OpenWatches());
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(ViewWatches::AddWatch("total"));
+    ASSERT_TRUE(ViewWatches::AddWatch("origin"));
+    WTreeViewMultiColumn& tree = view->Tree();
+    WTreeViewItem item = view->ItemOf("total");
+    struct Case {
+        const char* typed;
+        const char* shown;  // column 0 and 1 after the edit
+        const char* value;
+    } cases[] = {
+        {"origin.x", "origin.x", "4"},
+        {"origin.x +", "origin.x", "4"},  // does not parse: message 541
+        {"origin", "origin.x", "4"},      // watched already
+        {"origin.y * 2", "origin.y * 2", "10"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(tree.EditLabel(item)) << c.typed;
+        std::string typed = c.typed;
+        EXPECT_TRUE(tree.EndEditLabel(&typed));
+        EXPECT_EQ(tree.GetText(item), c.shown) << c.typed;
+        EXPECT_EQ(tree.GetColumnText(item, 1), c.value) << c.typed;
+    }
+    EXPECT_TRUE(sawBox("Illegal C expression syntax."));
+    EXPECT_EQ(WatchList::Find("origin.y * 2"), view->WatchOf(item));
+    // A member line is not an expression of its own: no edit starts.
+    tree.Expand(view->ItemOf("origin"));
+    WTreeViewItem member = tree.Retrieve(view->ItemOf("origin"), TVGN_CHILD);
+    ASSERT_NE(member, nullptr);
+    EXPECT_FALSE(tree.EditLabel(member));
+}
+
 TEST_F(WatchViews, APointerShowsAsAnArrayAndRefusesBadIndices) {
     runToLineOf("main.c", "total = scale(2);");
     auto* view = static_cast<ViewWatches*>(debugger->OpenWatches());
