@@ -62,8 +62,7 @@ uint32_t AssemblyModel::Mask() const { return targetAddressFormat.physicalMask; 
 uint32_t AssemblyModel::Size() const { return targetAddressFormat.physicalSize; }
 
 bool AssemblyModel::SourceState() const {
-    return debugger_->connected.load() && debugger_->debugInfoLoaded.load() &&
-           debugger_->debugInfo;
+    return debugger_->connected.load() && debugger_->debugInfoLoaded.load() && debugger_->debugInfo;
 }
 
 void AssemblyModel::SetGeometry(int visibleRows, bool partialLastRow, int visibleColumns) {
@@ -450,10 +449,8 @@ void AssemblyModel::OnKeyDown(int key, bool shift, bool ctrl) {
         else
             ++cursorRow_;
         break;
-    case 0:
-        break;
-    default:
-        return;
+    case 0: break;
+    default: return;
     }
     ShowCursor(true, false);
     changed();
@@ -469,15 +466,9 @@ bool AssemblyModel::OnScroll(int code, int position) {
         if (cursorRow_ > 0) --cursorRow_;
         ScrollBy(1);
         break;
-    case 2:
-        OnKeyDown(VK_PRIOR, false, false);
-        break;
-    case 3:
-        OnKeyDown(VK_NEXT, false, false);
-        break;
-    case 4:
-        thumbAnchor_ = -1;
-        return false;
+    case 2: OnKeyDown(VK_PRIOR, false, false); break;
+    case 3: OnKeyDown(VK_NEXT, false, false); break;
+    case 4: thumbAnchor_ = -1; return false;
     case 5: {
         if (thumbAnchor_ == -1) thumbAnchor_ = static_cast<int32_t>(topAddress_);
         const double anchor = static_cast<uint32_t>(thumbAnchor_);
@@ -486,14 +477,9 @@ bool AssemblyModel::OnScroll(int code, int position) {
         ShowAddress(static_cast<uint32_t>(at), true);
         break;
     }
-    case 6:
-        OnKeyDown(VK_HOME, false, true);
-        break;
-    case 7:
-        OnKeyDown(VK_END, false, true);
-        break;
-    default:
-        return false;
+    case 6: OnKeyDown(VK_HOME, false, true); break;
+    case 7: OnKeyDown(VK_END, false, true); break;
+    default: return false;
     }
     return true;
 }

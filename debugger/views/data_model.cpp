@@ -86,7 +86,8 @@ void DataModel::ReadMemory(bool force) {
     topAddress_ &= Mask();
     if (!force && topAddress_ == readAddress_ && static_cast<int>(buffer_.size()) == wantedSize_)
         return;
-    if (static_cast<int>(buffer_.size()) != wantedSize_) buffer_.resize(static_cast<size_t>(wantedSize_));
+    if (static_cast<int>(buffer_.size()) != wantedSize_)
+        buffer_.resize(static_cast<size_t>(wantedSize_));
     dataValid_ = true;
     readAddress_ = topAddress_;
     const uint32_t count = static_cast<uint32_t>(wantedSize_) & 0xFFFF;
@@ -151,11 +152,11 @@ void DataModel::ShowCursor(bool show, bool force) {
         return;
     }
     const int c = ItemChars(), b = ItemBytes();
-    cursorAddress_ = (static_cast<uint32_t>(((cursorColumn_ - 9) / c) +
-                                            (cursorLine_ * bytesPerLine_) / b) *
-                          static_cast<uint32_t>(b) +
-                      topAddress_) &
-                     Mask();
+    cursorAddress_ =
+        (static_cast<uint32_t>(((cursorColumn_ - 9) / c) + (cursorLine_ * bytesPerLine_) / b) *
+             static_cast<uint32_t>(b) +
+         topAddress_) &
+        Mask();
     if (!force && cursorAddress_ == reportedCursor_) return;
     reportedCursor_ = cursorAddress_;
     char address[32];
@@ -200,9 +201,7 @@ void DataModel::OnKeyDown(int key, bool shift, bool ctrl) {
     const int c = ItemChars();
     const int v = FullLines();
     const uint32_t page = Page();
-    const auto up = [&](uint32_t by) {
-        topAddress_ = topAddress_ < by ? 0 : topAddress_ - by;
-    };
+    const auto up = [&](uint32_t by) { topAddress_ = topAddress_ < by ? 0 : topAddress_ - by; };
     const auto down = [&](uint32_t by) {
         topAddress_ += by;
         LimitTop();
@@ -256,9 +255,7 @@ void DataModel::OnKeyDown(int key, bool shift, bool ctrl) {
             cursorColumn_ -= c;
         }
         break;
-    case VK_UP:
-        lineUp();
-        break;
+    case VK_UP: lineUp(); break;
     case VK_RIGHT:
         if (cursorColumn_ >= LastItemColumn()) {
             cursorColumn_ = 9;
@@ -267,11 +264,8 @@ void DataModel::OnKeyDown(int key, bool shift, bool ctrl) {
             cursorColumn_ += c;
         }
         break;
-    case VK_DOWN:
-        lineDown();
-        break;
-    default:
-        return;
+    case VK_DOWN: lineDown(); break;
+    default: return;
     }
     if (topAddress_ != before) Redraw(true);
     ShowCursor(true, true);
@@ -291,21 +285,15 @@ bool DataModel::OnScroll(int code, int position) {
         LimitTop();
         Redraw(true);
         break;
-    case 2:
-        OnKeyDown(VK_PRIOR, false, false);
-        break;
-    case 3:
-        OnKeyDown(VK_NEXT, false, false);
-        break;
-    case 4:
-        thumbBase_ = -1;
-        return false;
+    case 2: OnKeyDown(VK_PRIOR, false, false); break;
+    case 3: OnKeyDown(VK_NEXT, false, false); break;
+    case 4: thumbBase_ = -1; return false;
     case 5: {
         if (thumbBase_ == -1) thumbBase_ = static_cast<int32_t>(topAddress_);
         const uint64_t base = static_cast<uint32_t>(thumbBase_);
         const uint64_t p = static_cast<uint64_t>(std::clamp(position, 0, 1024));
-        topAddress_ = static_cast<uint32_t>(
-            p <= 512 ? base * p / 512 : base + (p - 511) * (Size() - base) / 512);
+        topAddress_ = static_cast<uint32_t>(p <= 512 ? base * p / 512
+                                                     : base + (p - 511) * (Size() - base) / 512);
         LimitTop();
         Redraw(true);
         char address[32];
@@ -314,14 +302,9 @@ bool DataModel::OnScroll(int code, int position) {
         changed();
         break;
     }
-    case 6:
-        OnKeyDown(VK_PRIOR, false, true);
-        break;
-    case 7:
-        OnKeyDown(VK_NEXT, false, true);
-        break;
-    default:
-        return false;
+    case 6: OnKeyDown(VK_PRIOR, false, true); break;
+    case 7: OnKeyDown(VK_NEXT, false, true); break;
+    default: return false;
     }
     return true;
 }

@@ -13,7 +13,8 @@ namespace {
 uint32_t readImage(const uint8_t* image, uint32_t offset, uint32_t size) {
     if (!image) return 0;
     uint32_t v = 0;
-    for (uint32_t i = 0; i < size && i < 4; ++i) v |= static_cast<uint32_t>(image[offset + i]) << (8 * i);
+    for (uint32_t i = 0; i < size && i < 4; ++i)
+        v |= static_cast<uint32_t>(image[offset + i]) << (8 * i);
     return v;
 }
 
@@ -73,8 +74,8 @@ std::vector<RegisterModel::Line> RegisterModel::Lines(bool highlight) const {
             else if (e.size == 2)
                 std::snprintf(text, sizeof text, running ? " ????      " : " %04X      ", v);
             else
-                std::snprintf(text, sizeof text, running ? " ???? ???? " : " %04X %04X ",
-                              v >> 16, v & 0xFFFF);
+                std::snprintf(text, sizeof text, running ? " ???? ???? " : " %04X %04X ", v >> 16,
+                              v & 0xFFFF);
             line.value = text;
             line.valueChanged = v != PreviousValue(i);
             line.selected = highlight && i == selectedRegister_;
@@ -88,8 +89,9 @@ std::vector<RegisterModel::Line> RegisterModel::Lines(bool highlight) const {
             const FlagEntry& f = t->flagTable[i];
             const int v = FlagValue(i);
             const int before =
-                previousRegisters ? static_cast<int>((previousRegisters[f.offset] >> f.shift) & f.mask)
-                                  : v;
+                previousRegisters
+                    ? static_cast<int>((previousRegisters[f.offset] >> f.shift) & f.mask)
+                    : v;
             std::snprintf(text, sizeof text, running ? " ?    " : " %d    ", v);
             line.flagValue = text;
             line.flagChanged = v != before;
@@ -152,8 +154,7 @@ bool RegisterModel::OnKeyDown(int key) {
         else if (c == kFlag)
             SelectRegister(selectedFlag_);
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 

@@ -171,11 +171,8 @@ bool StackModel::OnKeyDown(int key, bool shift, bool ctrl) {
             --cursorRow_;
         }
         break;
-    case 0:
-        Redraw(true);
-        return true;
-    default:
-        return false;
+    case 0: Redraw(true); return true;
+    default: return false;
     }
     ComputeCursorAddress();
     if (topAddress_ != before)
@@ -197,15 +194,9 @@ bool StackModel::OnScroll(int code, int position) {
         Clamp();
         Redraw(true);
         break;
-    case 2:
-        OnKeyDown(VK_PRIOR, false, false);
-        break;
-    case 3:
-        OnKeyDown(VK_NEXT, false, false);
-        break;
-    case 4:
-        thumbAnchor_ = -1;
-        return false;
+    case 2: OnKeyDown(VK_PRIOR, false, false); break;
+    case 3: OnKeyDown(VK_NEXT, false, false); break;
+    case 4: thumbAnchor_ = -1; return false;
     case 5: {
         if (thumbAnchor_ == -1) thumbAnchor_ = static_cast<int32_t>(topAddress_);
         const double anchor = static_cast<uint32_t>(thumbAnchor_);
@@ -221,14 +212,9 @@ bool StackModel::OnScroll(int code, int position) {
         changed();
         break;
     }
-    case 6:
-        OnKeyDown(VK_HOME, false, true);
-        break;
-    case 7:
-        OnKeyDown(VK_END, false, true);
-        break;
-    default:
-        return false;
+    case 6: OnKeyDown(VK_HOME, false, true); break;
+    case 7: OnKeyDown(VK_END, false, true); break;
+    default: return false;
     }
     return true;
 }

@@ -55,7 +55,8 @@ TEST_F(AssemblyRows, ShowsSourceLinesLabelsAndThePCRowAndFollowsAStep) {
     const uint32_t line7 = addressOf("main.c", 7);
     const AssemblyModel::Row* source = rowAt(line7, false);
     ASSERT_NE(source, nullptr);
-    EXPECT_EQ(source->text, std::string(" ") + "    7" + std::string(14, ' ') + "sum += square(i);");
+    EXPECT_EQ(source->text,
+              std::string(" ") + "    7" + std::string(14, ' ') + "sum += square(i);");
     auto at = std::find_if(model->Rows().begin(), model->Rows().end(),
                            [&](const auto& r) { return &r == source; });
     ASSERT_NE(at + 1, model->Rows().end());

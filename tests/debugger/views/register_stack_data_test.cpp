@@ -75,7 +75,8 @@ TEST_F(ModelSession, RegisterEditsReachTheBoardAndStepsMarkWhatChanged) {
     const int pc = target->pcIndex;
     EXPECT_TRUE(lines[static_cast<size_t>(pc)].valueChanged);
     int changed = 0;
-    for (int i = 0; i < model.RegisterCount(); ++i) changed += lines[static_cast<size_t>(i)].valueChanged;
+    for (int i = 0; i < model.RegisterCount(); ++i)
+        changed += lines[static_cast<size_t>(i)].valueChanged;
     EXPECT_LT(changed, 5);
 
     // While the target runs the values are placeholders of their width.

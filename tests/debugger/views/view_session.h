@@ -11,22 +11,24 @@
 #include "debugger/core/debug_info.h"
 #include "platform/base/registered_messages.h"
 #include "tests/debugger/target/board_session_fixture.h"
+#include "debugger/views/debug_window.h"
 #include "tests/debugger/target/debug_program.h"
+#include "tests/debugger/views/view_frame.h"
 
 namespace ravel_test {
 
 inline const char kViewMain[] =
-    "int total;\n"                    // 1
-    "int square(int x);\n"            // 2
-    "int main(void) {\n"              // 3
-    "    int i;\n"                    // 4
-    "    int sum = 0;\n"              // 5
-    "    for (i = 0; i < 3; i++) {\n" // 6
-    "\tsum += square(i);\n"           // 7 (a tab, as editors keep it)
-    "    }\n"                         // 8
-    "    total = sum;\n"              // 9
-    "    return 0;\n"                 // 10
-    "}\n";                            // 11
+    "int total;\n"                     // 1
+    "int square(int x);\n"             // 2
+    "int main(void) {\n"               // 3
+    "    int i;\n"                     // 4
+    "    int sum = 0;\n"               // 5
+    "    for (i = 0; i < 3; i++) {\n"  // 6
+    "\tsum += square(i);\n"            // 7 (a tab, as editors keep it)
+    "    }\n"                          // 8
+    "    total = sum;\n"               // 9
+    "    return 0;\n"                  // 10
+    "}\n";                             // 11
 
 inline const char kViewSquare[] =
     "int square(int x) {\n"  // 1
@@ -42,8 +44,8 @@ protected:
         if (HasFatalFailure()) return;
         static const std::string folder =
             (std::filesystem::current_path() / ("views_" + boardName)).string();
-        static const std::string failure = buildDebugProgram(
-            folder, {{"main.c", kViewMain}, {"square.c", kViewSquare}}, "views");
+        static const std::string failure =
+            buildDebugProgram(folder, {{"main.c", kViewMain}, {"square.c", kViewSquare}}, "views");
         ASSERT_TRUE(failure.empty()) << failure;
         folder_ = folder;
         ASSERT_EQ(connectToRunningKernel(), kConnected);
@@ -51,14 +53,25 @@ protected:
         ASSERT_TRUE(waitFor([&] { return !debugger->Loading(); }, 30000));
         ASSERT_TRUE(debugger->debugInfoLoaded.load());
         ASSERT_TRUE(stopped());
+        // From here on the IDE's main window is an MDI frame that the views open in.
+        ASSERT_TRUE(frame.Create());
+        debugger->mainWindow = &frame;
         const uint32_t getLine = platform::registerWindowMessage("CMDsouceGetLine");
-        debugger->mainWindow->AddEventHandler(WEventId::Message, [this, getLine](WEventData& d) {
+        frame.AddEventHandler(WEventId::Message, [this, getLine](WEventData& d) {
             if (d.message != getLine || !d.wParam) return false;
-            const char* line = sourceLine(reinterpret_cast<const char*>(d.wParam),
-                                          static_cast<int>(d.lParam));
+            const char* line =
+                sourceLine(reinterpret_cast<const char*>(d.wParam), static_cast<int>(d.lParam));
             d.result = reinterpret_cast<intptr_t>(line);
             return true;
         });
+    }
+
+    void TearDown() override {
+        DebugWindow::CloseAll();
+        wtesting::ProcessEvents();
+        for (DebugWindow* w : std::vector<DebugWindow*>(DebugWindow::List())) delete w;
+        BoardSession::TearDown();
+        frame.Destroy();
     }
 
     bool stopped() {
@@ -95,6 +108,7 @@ protected:
         return address;
     }
 
+    ViewFrame frame;
     std::string folder_;
     std::map<std::string, std::vector<std::string>> files_;
 };
