@@ -9,6 +9,7 @@
 #include "debugger/core/debug_info.h"
 #include "debugger/core/debugger.h"
 #include "debugger/target/target_interface.h"
+#include "debugger/views/view_text.h"
 #include "platform/ui/types.h"
 
 namespace {
@@ -20,12 +21,6 @@ constexpr uint32_t rgb(int r, int g, int b) {
 constexpr uint32_t kCursorPlain = rgb(80, 128, 200);
 constexpr uint32_t kCursorOnPC = rgb(80, 128, 100);
 constexpr uint32_t kCursorOnPCBreakpoint = rgb(128, 0, 0);
-
-std::string formatAddress(uint32_t address) {
-    char text[32];
-    std::snprintf(text, sizeof text, targetAddressFormat.addressFormat, address);
-    return text;
-}
 
 // The row text is a blank, the address, the code bytes, the mnemonic and the operands, each followed by
 // blanks; the branch or call target is the operand after the comma, or the only operand.
@@ -49,10 +44,7 @@ AssemblyModel::AssemblyModel(Debugger* debugger)
       reportedCursor_(targetAddressFormat.physicalSize),
       rows_(kRows) {}
 
-bool AssemblyModel::Live() const {
-    return debugger_ && debugger_->connected.load() && debugger_->kernelAlive.load() &&
-           debugger_->interface;
-}
+bool AssemblyModel::Live() const { return debuggerLive(debugger_); }
 
 TargetInterface* AssemblyModel::Target() const { return debugger_->interface; }
 uint32_t AssemblyModel::MaxLength() const {
@@ -365,21 +357,7 @@ void AssemblyModel::ShowCursor(bool show, bool force) {
     const uint32_t at = CursorAddress();
     if (!force && at == reportedCursor_) return;
     reportedCursor_ = at;
-    std::string text = "Cursor at: " + formatAddress(at);
-    if (debugger_->debugInfo) {
-        unsigned offset = 0;
-        const char* name = debugger_->debugInfo->globals.SymbolText(at, offset);
-        if (name) {
-            text += " - ";
-            text += name;
-            if (offset != 0) {
-                char more[24];
-                std::snprintf(more, sizeof more, "+0x%X", offset);
-                text += more;
-            }
-        }
-    }
-    status_ = text;
+    status_ = cursorStatus(debugger_, at, true);
     changed();
 }
 
@@ -471,10 +449,8 @@ bool AssemblyModel::OnScroll(int code, int position) {
     case 4: thumbAnchor_ = -1; return false;
     case 5: {
         if (thumbAnchor_ == -1) thumbAnchor_ = static_cast<int32_t>(topAddress_);
-        const double anchor = static_cast<uint32_t>(thumbAnchor_);
-        double at = position > 512 ? anchor + (position - 512) * (Size() - 1 - anchor) * 0.001953125
-                                   : anchor * position * 0.001953125;
-        ShowAddress(static_cast<uint32_t>(at), true);
+        ShowAddress(dragAddress(static_cast<uint32_t>(thumbAnchor_), position, Size() - 1, 512),
+                    true);
         break;
     }
     case 6: OnKeyDown(VK_HOME, false, true); break;

@@ -9,6 +9,7 @@
 #include "debugger/core/debugger.h"
 #include "debugger/core/expression.h"
 #include "debugger/target/target_interface.h"
+#include "debugger/views/view_text.h"
 #include "platform/ui/types.h"
 
 namespace {
@@ -33,10 +34,7 @@ DataModel::DataModel(Debugger* debugger)
 
 TargetInterface* DataModel::Target() const { return debugger_->interface; }
 
-bool DataModel::Live() const {
-    return debugger_ && debugger_->connected.load() && debugger_->kernelAlive.load() &&
-           debugger_->interface;
-}
+bool DataModel::Live() const { return debuggerLive(debugger_); }
 
 uint32_t DataModel::Mask() const { return targetAddressFormat.physicalMask; }
 uint32_t DataModel::Size() const { return targetAddressFormat.physicalSize; }
@@ -159,20 +157,7 @@ void DataModel::ShowCursor(bool show, bool force) {
         Mask();
     if (!force && cursorAddress_ == reportedCursor_) return;
     reportedCursor_ = cursorAddress_;
-    char address[32];
-    std::snprintf(address, sizeof address, targetAddressFormat.addressFormat, cursorAddress_);
-    status_ = std::string("Cursor at: ") + address;
-    if (debugger_->debugInfo) {
-        unsigned offset = 0;
-        if (const char* name = debugger_->debugInfo->globals.SymbolText(cursorAddress_, offset)) {
-            status_ += std::string(" - ") + name;
-            if (offset) {
-                char more[24];
-                std::snprintf(more, sizeof more, "+0x%X", offset);
-                status_ += more;
-            }
-        }
-    }
+    status_ = cursorStatus(debugger_, cursorAddress_, true);
     changed();
 }
 
@@ -290,15 +275,10 @@ bool DataModel::OnScroll(int code, int position) {
     case 4: thumbBase_ = -1; return false;
     case 5: {
         if (thumbBase_ == -1) thumbBase_ = static_cast<int32_t>(topAddress_);
-        const uint64_t base = static_cast<uint32_t>(thumbBase_);
-        const uint64_t p = static_cast<uint64_t>(std::clamp(position, 0, 1024));
-        topAddress_ = static_cast<uint32_t>(p <= 512 ? base * p / 512
-                                                     : base + (p - 511) * (Size() - base) / 512);
+        topAddress_ = dragAddress(static_cast<uint32_t>(thumbBase_), position, Size(), 511);
         LimitTop();
         Redraw(true);
-        char address[32];
-        std::snprintf(address, sizeof address, targetAddressFormat.addressFormat, topAddress_);
-        status_ = std::string("Cursor at: ") + address;
+        status_ = cursorStatus(debugger_, topAddress_, false);
         changed();
         break;
     }

@@ -6,6 +6,7 @@
 #include "debugger/core/debugger.h"
 #include "debugger/core/expression.h"
 #include "debugger/target/target_interface.h"
+#include "debugger/views/view_text.h"
 #include "platform/ui/types.h"
 
 namespace {
@@ -29,10 +30,7 @@ RegisterModel::RegisterModel(Debugger* debugger) : debugger_(debugger) {
     }
 }
 
-bool RegisterModel::Live() const {
-    return debugger_ && debugger_->connected.load() && debugger_->kernelAlive.load() &&
-           debugger_->interface;
-}
+bool RegisterModel::Live() const { return debuggerLive(debugger_); }
 
 TargetInterface* RegisterModel::Target() const {
     return debugger_ ? debugger_->interface : nullptr;

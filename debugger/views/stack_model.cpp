@@ -6,6 +6,7 @@
 #include "debugger/core/debugger.h"
 #include "debugger/core/expression.h"
 #include "debugger/target/target_interface.h"
+#include "debugger/views/view_text.h"
 #include "platform/ui/types.h"
 
 StackModel::StackModel(Debugger* debugger)
@@ -13,10 +14,7 @@ StackModel::StackModel(Debugger* debugger)
 
 TargetInterface* StackModel::Target() const { return debugger_->interface; }
 
-bool StackModel::Live() const {
-    return debugger_ && debugger_->connected.load() && debugger_->kernelAlive.load() &&
-           debugger_->interface;
-}
+bool StackModel::Live() const { return debuggerLive(debugger_); }
 
 uint32_t StackModel::Mask() const { return targetAddressFormat.physicalMask; }
 uint32_t StackModel::Size() const { return targetAddressFormat.physicalSize; }
@@ -114,9 +112,7 @@ void StackModel::ShowCursor(bool show) {
         status_.clear();
     } else {
         ComputeCursorAddress();
-        char text[48];
-        std::snprintf(text, sizeof text, targetAddressFormat.addressFormat, cursorAddress_);
-        status_ = std::string("Cursor at: ") + text;
+        status_ = cursorStatus(debugger_, cursorAddress_, false);
     }
     changed();
 }
@@ -199,16 +195,10 @@ bool StackModel::OnScroll(int code, int position) {
     case 4: thumbAnchor_ = -1; return false;
     case 5: {
         if (thumbAnchor_ == -1) thumbAnchor_ = static_cast<int32_t>(topAddress_);
-        const double anchor = static_cast<uint32_t>(thumbAnchor_);
-        const double at = position <= 512
-                              ? anchor * position * 0.001953125
-                              : anchor + (position - 511) * (Size() - anchor) * 0.001953125;
-        topAddress_ = static_cast<uint32_t>(at);
+        topAddress_ = dragAddress(static_cast<uint32_t>(thumbAnchor_), position, Size(), 511);
         Clamp();
         Redraw(true);
-        char text[48];
-        std::snprintf(text, sizeof text, targetAddressFormat.addressFormat, topAddress_);
-        status_ = std::string("Cursor at: ") + text;
+        status_ = cursorStatus(debugger_, topAddress_, false);
         changed();
         break;
     }

@@ -274,6 +274,12 @@ bool TextRowsView::AskAddress(unsigned& address, const std::string& mruKey) {
     return true;
 }
 
+bool TextRowsView::NavigationKey(int key, bool leftRight) {
+    if (key == VK_LEFT || key == VK_RIGHT) return leftRight;
+    return key == VK_PRIOR || key == VK_NEXT || key == VK_END || key == VK_HOME || key == VK_UP ||
+           key == VK_DOWN;
+}
+
 void TextRowsView::OpenPopup(WPoint p) {
     if (popup_) popup_->Popup(area_, p);
 }

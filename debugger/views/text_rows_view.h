@@ -75,6 +75,8 @@ protected:
     int RowAt(WPoint p) const { return lineHeight_ ? p.y / lineHeight_ : 0; }
     int ColumnAt(WPoint p) const { return charWidth_ ? p.x / charWidth_ : 0; }
     void OpenPopup(WPoint p);
+    // Page Up/Down, End, Home, Up, Down, and with leftRight Left and Right.
+    static bool NavigationKey(int key, bool leftRight);
 
     // What a view does.
     virtual void PaintRows(WCanvas& canvas, int width, int height) = 0;

@@ -235,15 +235,9 @@ void ViewAssembly::LayoutRows(int rows, bool partialLastRow, int columns) {
 }
 
 bool ViewAssembly::KeyPressed(int key, unsigned modifiers) {
-    switch (key) {
-    case VK_PRIOR:
-    case VK_NEXT:
-    case VK_END:
-    case VK_HOME:
-    case VK_UP:
-    case VK_DOWN: model_.OnKeyDown(key, modifiers & FSHIFT, modifiers & FCONTROL); return true;
-    default: return false;
-    }
+    if (!NavigationKey(key, false)) return false;
+    model_.OnKeyDown(key, modifiers & FSHIFT, modifiers & FCONTROL);
+    return true;
 }
 
 void ViewAssembly::CharacterTyped(int c) {

@@ -7,6 +7,7 @@
 #include "debugger/core/debugger.h"
 #include "debugger/core/program_files.h"
 #include "debugger/target/target_interface.h"
+#include "debugger/views/view_text.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/menu.h"
 
@@ -123,11 +124,9 @@ void ViewData::RestoreState(FILE* desktop) {
 }
 
 void ViewData::ChangeData(int first) {
-    char address[32];
-    std::snprintf(address, sizeof address, targetAddressFormat.addressFormat,
-                  model_.CursorAddress());
     std::string text;
-    if (Ask(text, "Change data", std::string("Enter data bytes at ") + address, "MRUval", first))
+    if (Ask(text, "Change data", "Enter data bytes at " + addressText(model_.CursorAddress()),
+            "MRUval", first))
         model_.ChangeData(text);
     else
         debugger->Update(0x802d);
@@ -200,17 +199,9 @@ void ViewData::LayoutRows(int rows, bool partialLastRow, int columns) {
 }
 
 bool ViewData::KeyPressed(int key, unsigned modifiers) {
-    switch (key) {
-    case VK_PRIOR:
-    case VK_NEXT:
-    case VK_END:
-    case VK_HOME:
-    case VK_LEFT:
-    case VK_UP:
-    case VK_RIGHT:
-    case VK_DOWN: model_.OnKeyDown(key, modifiers & FSHIFT, modifiers & FCONTROL); return true;
-    default: return false;
-    }
+    if (!NavigationKey(key, true)) return false;
+    model_.OnKeyDown(key, modifiers & FSHIFT, modifiers & FCONTROL);
+    return true;
 }
 
 void ViewData::CharacterTyped(int c) {

@@ -5,6 +5,7 @@
 #include "common/popup_menu_accel.h"
 #include "debugger/core/debugger.h"
 #include "debugger/target/target_interface.h"
+#include "debugger/views/view_text.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/menu.h"
 
@@ -76,11 +77,9 @@ void ViewStack::RestoreState(FILE* desktop) {
 }
 
 void ViewStack::ChangeData(int first) {
-    char address[32];
-    std::snprintf(address, sizeof address, targetAddressFormat.addressFormat,
-                  model_.CursorAddress());
     std::string text;
-    if (Ask(text, "Change data", std::string("Enter data bytes at ") + address, "MRUdata", first))
+    if (Ask(text, "Change data", "Enter data bytes at " + addressText(model_.CursorAddress()),
+            "MRUdata", first))
         model_.ChangeData(text);
     debugger->Update(0x2d);
 }
