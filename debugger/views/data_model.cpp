@@ -57,6 +57,8 @@ void DataModel::SetGeometry(int columns, int lines, bool partialLine) {
     columns_ = std::clamp(columns, 1, kMaxColumns);
     lineCount_ = std::clamp(lines, 1, kMaxLines);
     partialLine_ = partialLine && lineCount_ > 1;
+    // Bytes per line and the buffer follow the new size.
+    SetFormat(format_);
 }
 
 void DataModel::Layout() {
