@@ -4,8 +4,8 @@
 
 #include "common/popup_menu_accel.h"
 #include "debugger/core/debug_info.h"
-#include "debugger/core/expression.h"
 #include "debugger/target/target_interface.h"
+#include "debugger/views/input_box.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/menu.h"
 
@@ -248,30 +248,13 @@ void TextRowsView::PaintSeparator(WCanvas& canvas) const {
     canvas.FillRectangle({x, 0, 4, AreaHeight()}, WColor(20, 20, 120));
 }
 
-TextRowsView::Prompt& TextRowsView::prompt() {
-    static Prompt p;
-    return p;
-}
-
 bool TextRowsView::Ask(std::string& text, const std::string& title, const std::string& question,
                        const std::string& mruKey, int first) {
-    if (first > ' ' && first < 0x7F) text = std::string(1, static_cast<char>(first));
-    if (!prompt() || !prompt()(text, title, question, mruKey)) {
-        text.clear();
-        return false;
-    }
-    const size_t a = text.find_first_not_of(" \t"), b = text.find_last_not_of(" \t");
-    text = a == std::string::npos ? std::string() : text.substr(a, b - a + 1);
-    return true;
+    return InputBox::GetString(this, text, title, question, mruKey, first) == 1;
 }
 
 bool TextRowsView::AskAddress(unsigned& address, const std::string& mruKey) {
-    std::string text;
-    if (!Ask(text, "Input", "Enter address", mruKey)) return false;
-    value v;
-    if (evaluateInput(text.c_str(), v, true, true)) return false;
-    address = v.v;
-    return true;
+    return InputBox::GetAddress(this, address, mruKey, "");
 }
 
 bool TextRowsView::NavigationKey(int key, bool leftRight) {

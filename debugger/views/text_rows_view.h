@@ -4,7 +4,6 @@
 // spring-loaded vertical scroll bar (0 to 1024, back to 512 after every event), a status bar of
 // panes and the form's popup menu with its accelerators. The views paint their rows and take
 // the keys, characters, clicks and scroll codes.
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,14 +48,11 @@ public:
     WScrollBar* ScrollBar() const { return vsb_; }
     WCommandButton* Tool(int id) const;
 
-    // The views' one-line prompts: the answer in text (its initial content on entry, `first` a
-    // character typed into the view that starts it); false for Cancel.
-    using Prompt = std::function<bool(std::string& text, const std::string& title,
-                                      const std::string& prompt, const std::string& mruKey)>;
-    static Prompt& prompt();
+    // The views' one-line prompts (the input box over the view, with its MRU list): the answer
+    // in text; `first` a character typed into the view that starts it. False for Cancel.
     bool Ask(std::string& text, const std::string& title, const std::string& prompt,
              const std::string& mruKey, int first = 0);
-    // An address expression through the prompt (title "Input", prompt "Enter address").
+    // An address expression (title "Input", prompt "Enter address"); false unless it evaluated.
     bool AskAddress(unsigned& address, const std::string& mruKey);
 
     // Tests and the wheel: as the scroll bar's event.

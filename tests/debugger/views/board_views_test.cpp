@@ -19,21 +19,35 @@ namespace {
 
 class BoardViews : public ViewSession {
 protected:
-    void SetUp() override {
-        ViewSession::SetUp();
-        if (HasFatalFailure()) return;
-        TextRowsView::prompt() = [this](std::string& text, const std::string& title,
-                                        const std::string& prompt, const std::string& mru) {
-            asked.push_back(title + "|" + prompt + "|" + mru + "|" + text);
-            if (answers.empty()) return false;
-            text = answers.front();
-            answers.pop_front();
-            return true;
-        };
-    }
     void TearDown() override {
-        TextRowsView::prompt() = nullptr;
+        wtesting::detail::modalHook() = nullptr;
         ViewSession::TearDown();
+    }
+    // The next input boxes take these answers, one each, with OK; a box with none left is
+    // cancelled. Each box's title, prompt and first text are logged.
+    void answer(std::deque<std::string> texts) {
+        answers = std::move(texts);
+        arm();
+    }
+    void arm() {
+        wtesting::OnNextModal([this](WDialog& d) {
+            auto* input = static_cast<WComboBox*>(wtesting::FindByName(d, "_input"));
+            WWindow* prompt = wtesting::FindByName(d, "_prompt");
+            ASSERT_NE(input, nullptr);
+            ASSERT_NE(prompt, nullptr);
+            asked.push_back(d.GetText() + "|" + prompt->GetText() + "|" + input->GetText());
+            const bool ok = !answers.empty();
+            if (ok) {
+                input->SetText(answers.front());
+                answers.pop_front();
+            }
+            if (!answers.empty()) arm();
+            static_cast<WCommandButton*>(wtesting::FindByName(d, ok ? "OkButton" : "CancelButton"))
+                ->Click();
+        });
+    }
+    std::string mru(const std::string& key) {
+        return debugger->profile.GetString(key, "MRU0", "", "WIN.INI");
     }
     template <class View>
     View* open(DebugWindow* w) {
@@ -90,19 +104,22 @@ TEST_F(BoardViews, DisassemblyShowsTheProgramAndFollowsAStep) {
     // A typed character starts Change code; a wrong instruction asks again after message 512.
     m.Goto(0x1F000);
     m.ClickRow(0);
-    answers = {"frob", "nop"};
+    answer({"frob", "nop"});
     wtesting::TypeText(*view->Area(), "l");
     ASSERT_EQ(asked.size(), 2u);
-    EXPECT_EQ(asked[0], "Change code|Enter assembly code|MRUasm|l");
-    EXPECT_EQ(asked[1], "Change code|Enter assembly code|MRUasm|");
+    EXPECT_EQ(asked[0], "Change code|Enter assembly code|l");
+    // Asked again with no start: the field shows the latest remembered answer.
+    EXPECT_EQ(asked[1], "Change code|Enter assembly code|frob");
+    EXPECT_EQ(mru("MRUasm"), "nop");
     EXPECT_TRUE(sawBox("Illegal opcode or operand syntax."));
     EXPECT_EQ(target->ReadByte(0x1F000), 0x00);
 
     // Goto through the popup's accelerator (Ctrl+G) and the address prompt.
-    answers = {"0x1F100"};
+    answer({"0x1F100"});
     view->Popup()->FindItem(ViewAssembly::kGoto)->Click();
     EXPECT_EQ(m.TopAddress(), 0x1F100u);
     EXPECT_EQ(view->StatusText(0).rfind("Cursor at: 1F1", 0), 0u) << view->StatusText(0);
+    EXPECT_EQ(mru("MRUaddr"), "0x1F100");
 
     // The desktop words: top address and cursor row come back in a new view.
     m.ClickRow(3);
@@ -124,12 +141,13 @@ TEST_F(BoardViews, RegisterViewEditsReachTheBoard) {
     ASSERT_NE(view, nullptr);
     RegisterModel& m = view->Model();
     // HL by a double click on its value and the prompt.
-    answers = {"0x4321"};
+    answer({"0x4321"});
     const WPoint hlValue{8 * view->CharWidth(), 3 * view->LineHeight() + 2};
     wtesting::Click(*view->Area(), hlValue, true);
     EXPECT_EQ(m.SelectedRegister(), 3);
     ASSERT_EQ(asked.size(), 1u);
-    EXPECT_EQ(asked[0], "Change register|Value|MRUreg|");
+    EXPECT_EQ(asked[0], "Change register|Value|");
+    EXPECT_EQ(mru("MRUreg"), "0x4321");
     target->ReadRegisters();
     EXPECT_EQ(target->GetRegister(3), 0x4321);
     // Ctrl+I increments the selected register on the board.
@@ -162,12 +180,13 @@ TEST_F(BoardViews, StackViewFollowsTheStackPointer) {
     }));
     save(*view, "view-stack.png");
     // Change data at the cursor through the popup.
-    answers = {"0x1F000"};
+    answer({"0x1F000"});
     view->Popup()->FindItem(ViewStack::kGoto)->Click();
     EXPECT_EQ(m.TopAddress(), 0x1F000u);
-    answers = {"0x1111 0x2222"};
+    answer({"0x1111 0x2222"});
     view->Popup()->FindItem(ViewStack::kChange)->Click();
-    EXPECT_EQ(asked.back(), "Change data|Enter data bytes at 1F000|MRUdata|");
+    EXPECT_EQ(asked.back(), "Change data|Enter data bytes at 1F000|");
+    EXPECT_EQ(mru("MRUdata"), "0x1111 0x2222");
     EXPECT_EQ(target->ReadWord(0x1F000), 0x1111);
     EXPECT_EQ(target->ReadWord(0x1F002), 0x2222);
     // The refresh after the change brings the stack pointer back into view.
@@ -179,19 +198,20 @@ TEST_F(BoardViews, MemoryViewsChangeFillAndFormats) {
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->GetText(), "Data");
     DataModel& m = view->Model();
-    answers = {"0x1F200"};
+    answer({"0x1F200"});
     view->Popup()->FindItem(ViewData::kGoto)->Click();
     EXPECT_EQ(m.TopAddress(), 0x1F200u);
     // Typing 5 opens Change data with the digit; the bytes reach the board.
-    answers = {"0x55 0x66 \"hi\""};
+    answer({"0x55 0x66 \"hi\""});
     wtesting::TypeText(*view->Area(), "5");
-    EXPECT_EQ(asked.back(), "Change data|Enter data bytes at 1F200|MRUval|5");
+    EXPECT_EQ(asked.back(), "Change data|Enter data bytes at 1F200|5");
+    EXPECT_EQ(mru("MRUval"), "0x55 0x66 \"hi\"");
     uint8_t bytes[4] = {};
     ASSERT_FALSE(target->ReadBlock(0x1F200, bytes, 4));
     EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + 4), (std::vector<uint8_t>{0x55, 0x66, 'h', 'i'}));
     ASSERT_TRUE(waitFor([&] { return m.Lines()[0].find("55 66 68 69") != std::string::npos; }));
     // Fill through the popup.
-    answers = {"0x1F204, 4, 0xEE"};
+    answer({"0x1F204, 4, 0xEE"});
     view->Popup()->FindItem(ViewData::kFill)->Click();
     EXPECT_EQ(target->ReadByte(0x1F207), 0xEE);
     EXPECT_NE(m.Lines()[0].find("EE EE EE EE"), std::string::npos) << m.Lines()[0];
