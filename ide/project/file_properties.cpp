@@ -1,4 +1,5 @@
 #include "ide/project/file_properties.h"
+#include "ide/project/object_bytes.h"
 
 #include <algorithm>
 #include <array>
@@ -13,17 +14,6 @@
 namespace project {
 
 namespace {
-
-std::uint32_t le32(const unsigned char* p) {
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
-           std::uint32_t(p[3]) << 24;
-}
-std::uint16_t le16(const unsigned char* p) { return std::uint16_t(p[0] | p[1] << 8); }
-
-bool readExactly(std::istream& in, unsigned char* buffer, std::size_t count) {
-    in.read(reinterpret_cast<char*>(buffer), static_cast<std::streamsize>(count));
-    return static_cast<std::size_t>(in.gcount()) == count;
-}
 
 // A length byte and that many bytes, the last a NUL.
 bool readName(std::istream& in, std::string& name) {
