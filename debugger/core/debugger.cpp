@@ -150,6 +150,7 @@ void Debugger::Disable(bool closePort) {
     WaitThread(loaderThread, 2000);
     WaitThread(monitorThread, 1000);
     paused = 0;
+    GrayRunFunctions(false, false);
     if (interface) TimedStatus(ravel::formatString(119, interface->CpuName().c_str()), 0);
     if (statusBar) statusBar(3, std::string());
     DebugWindow::HideAll();
@@ -201,6 +202,7 @@ void Debugger::Delete() {
 void Debugger::Update(updateFlags flags) {
     if (flags & 0x1000) Breakpoint::ResolveAll();
     if (!connected.load() || !kernelAlive.load() || paused.load()) return;
+    const bool dropPCMark = running.load() && (flags & 0x0001);
     if (running.load()) {
         if (!(flags & 0x8000)) flags &= 0x0002;
     } else if (interface) {
@@ -208,7 +210,19 @@ void Debugger::Update(updateFlags flags) {
     }
     if (flags & 0x0040) TrackSource();
     lastViewUpdate = flags;
-    DebugWindow::UpdateAll(flags);
+    // The views belong to the user-interface thread; a stop reported by the monitor thread
+    // refreshes them there.
+    auto views = [flags, dropPCMark] {
+        Debugger* d = Debugger::GetDebugger();
+        if (!d) return;
+        if (dropPCMark) d->ShowPCInAssembly(true);
+        if (flags & 0x0040) d->ShowPCInAssembly(false);
+        DebugWindow::UpdateAll(flags);
+    };
+    if (WApplication::IsInitialized())
+        WApplication::Invoke(views, false);
+    else
+        views();
 }
 
 void Debugger::MinimizeWindows(bool minimize) {
@@ -324,6 +338,7 @@ void Debugger::TrackAddress(unsigned address, bool toEditor) {
     }
     SendToMain("CMDeditorFindReplace", 0, 0);
     SendToMain("CMDOpenDebugWindow", 10, 0);
+    TrackAddressInAssembly(address);
 }
 
 bool Debugger::IsSourceActive() {

@@ -134,6 +134,8 @@ public:
     // Tracking the program counter and addresses in the editor.
     void TrackSource();
     void TrackAddress(unsigned address, bool toEditor);
+    // The run buttons of the disassembly view, when one is open.
+    void GrayRunFunctions(bool enable, bool second);
     bool IsSourceActive();
 
     // View openers (view_openers.cpp): each answers the view it made, or null when that view
@@ -267,7 +269,10 @@ private:
     void NotifyEditor();
     bool InstructionLevel();
     // Z-order number of the disassembly view, -1 while none is open.
-    int AssemblyViewZOrder() const { return -1; }
+    int AssemblyViewZOrder() const;
+    // The disassembly view, when one is open: drops its PC mark (running) or moves to the PC.
+    void ShowPCInAssembly(bool running);
+    void TrackAddressInAssembly(unsigned address);
     // A typed address: a number or a symbol of the loaded program.
     bool ResolveAddress(const char* text, uint32_t& address, bool showErrors);
     void RunToAddress(uint32_t address, bool notify);

@@ -207,6 +207,7 @@ const std::map<int, const char*>& table() {
         {519, "Cannot set breakpoint in '%s' line '%d'."},
         {521, "Writing to file '%s'."},
         {522, "No source debug information for this line."},
+        {512, "Illegal opcode or operand syntax."},
         {526, "Cannot debug in or change memory in the debug kernel."},
         {529, "Cannot locate a return address on the stack to execute to."},
         {532, "Incompatible Glimmer firmware version %d.%d in %s."},
@@ -234,6 +235,9 @@ const std::map<int, const char*>& table() {
         {562, "Cannot be modified."},
         {563, "Cannot inspect typedef."},
         {566, "'%s' does not match a module name to resolve to a static variable."},
+        {578,
+         "Cannot set PC to this line.  It is not within same XPC region or it moves in to or out "
+         "of the XPC region."},
         {569, "HEX file format is incorrect or file is not a HEX file."},
         {572, "%s is not a recognized file type with source-level debug information."},
         {573, "This function requires that only a single item be selected."},

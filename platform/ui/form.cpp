@@ -440,6 +440,8 @@ QMdiSubWindow* WMDIChild::Sub() const {
 }
 
 WMDIChild::~WMDIChild() {
+    // A child deleted without Destroy (its creation failed) must not stay the frame's active one.
+    if (frame_ && frame_->active_ == this) frame_->active_ = nullptr;
     if (QMdiSubWindow* sub = Sub()) {
         sub->hide();
         sub->deleteLater();

@@ -1,0 +1,264 @@
+#include "debugger/views/stack_model.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "debugger/core/debugger.h"
+#include "debugger/core/expression.h"
+#include "debugger/target/target_interface.h"
+#include "debugger/views/view_text.h"
+#include "platform/ui/types.h"
+
+StackModel::StackModel(Debugger* debugger)
+    : debugger_(debugger), lastReadAddress_(targetAddressFormat.physicalSize) {}
+
+TargetInterface* StackModel::Target() const { return debugger_->interface; }
+
+bool StackModel::Live() const { return debuggerLive(debugger_); }
+
+uint32_t StackModel::Mask() const { return targetAddressFormat.physicalMask; }
+uint32_t StackModel::Size() const { return targetAddressFormat.physicalSize; }
+
+void StackModel::SetGeometry(int visibleRows, bool partialLastRow) {
+    visibleRows_ = std::clamp(visibleRows, 1, kMaxShownRows);
+    partialLastRow_ = partialLastRow && visibleRows_ > 1;
+    if (cursorRow_ > LastRow() - 1) cursorRow_ = std::max(0, LastRow() - 1);
+}
+
+void StackModel::StartAtSP() {
+    if (!Live()) return;
+    topAddress_ = Target()->GetSPPhysical() + static_cast<uint32_t>(visibleRows_ / 8) * 2 + 2;
+}
+
+// Keeps the last rows inside memory, then masks.
+void StackModel::Clamp() {
+    topAddress_ &= Mask();
+    const uint32_t span = static_cast<uint32_t>(LastRow()) * 2;
+    if (topAddress_ + span > Size()) topAddress_ = Size() - span;
+    topAddress_ &= Mask();
+}
+
+void StackModel::ComputeCursorAddress() {
+    const uint32_t span = static_cast<uint32_t>(LastRow()) * 2;
+    uint32_t at = topAddress_ - static_cast<uint32_t>(cursorRow_) * 2;
+    if ((at & Mask()) + span > Size()) at = Size() - span;
+    cursorAddress_ = at & Mask();
+}
+
+void StackModel::Layout() {
+    Clamp();
+    ComputeCursorAddress();
+    Redraw(false);
+}
+
+void StackModel::ReadStack(bool force) {
+    topAddress_ &= Mask();
+    const int rows = visibleRows_;
+    if (!force && rows == rowsRead_ && topAddress_ == lastReadAddress_) return;
+    if (rows != bufferRows_) {
+        buffer_.assign(static_cast<size_t>(rows), 0);
+        bufferRows_ = rows;
+    }
+    dataValid_ = true;
+    rowsRead_ = rows;
+    lastReadAddress_ = topAddress_;
+    const uint32_t span = static_cast<uint32_t>(rows - 1) * 2;
+    if (topAddress_ >= span && topAddress_ + 1 < Size()) {
+        uint8_t bytes[2 * kMaxShownRows] = {};
+        Target()->ReadBlock(topAddress_ - span, bytes, static_cast<uint32_t>(rows) * 2);
+        for (int i = 0; i < rows; ++i)
+            buffer_[static_cast<size_t>(i)] =
+                static_cast<uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+        return;
+    }
+    // The rows wrap past address 0 (or the end of memory): word by word.
+    uint32_t at = (topAddress_ - span) & Mask();
+    for (int i = 0; i < rows; ++i) {
+        buffer_[static_cast<size_t>(i)] = Target()->ReadWord(at);
+        ++wordReads_;
+        at = (at + 2) & Mask();
+    }
+}
+
+void StackModel::Redraw(bool force) {
+    if (!Live()) return;
+    ReadStack(force);
+    spRow_ = -1;
+    const uint32_t sp = Target()->GetSPPhysical();
+    shown_.assign(static_cast<size_t>(visibleRows_), ShownRow{});
+    uint32_t address = topAddress_;
+    for (int i = 0; i < visibleRows_; ++i) {
+        if (i > 0) address = (address - 2) & Mask();
+        ShownRow& row = shown_[static_cast<size_t>(i)];
+        row.address = address;
+        row.atSP = address == sp;
+        if (row.atSP && spRow_ < 0) spRow_ = i;
+        if (dataValid_) {
+            char text[64];
+            char format[32];
+            std::snprintf(format, sizeof format, " %s  %%04X ", targetAddressFormat.addressFormat);
+            std::snprintf(text, sizeof text, format, address,
+                          buffer_[static_cast<size_t>(visibleRows_ - 1 - i)]);
+            row.text = text;
+        }
+        row.text.resize(200, ' ');
+    }
+    ShowCursor(true);
+}
+
+void StackModel::ShowCursor(bool show) {
+    cursorShown_ = show;
+    if (!show) {
+        status_.clear();
+    } else {
+        ComputeCursorAddress();
+        status_ = cursorStatus(debugger_, cursorAddress_, false);
+    }
+    changed();
+}
+
+void StackModel::Update() {
+    if (!Live()) return;
+    const uint32_t sp = Target()->GetSPPhysical();
+    const uint32_t third = static_cast<uint32_t>(visibleRows_ / 3) * 2;
+    if (!(sp < topAddress_ && sp > topAddress_ - third))
+        topAddress_ = (sp + static_cast<uint32_t>(visibleRows_ / 8) * 2 + 2) & Mask();
+    Redraw(true);
+}
+
+bool StackModel::OnKeyDown(int key, bool shift, bool ctrl) {
+    const uint32_t before = topAddress_;
+    const uint32_t span = static_cast<uint32_t>(LastRow()) * 2;
+    switch (key) {
+    case VK_PRIOR:
+        if (ctrl) {
+            topAddress_ = 0;
+        } else {
+            topAddress_ += shift ? 0x1000 : span;
+            if (topAddress_ > Size()) topAddress_ = 0;
+        }
+        break;
+    case VK_NEXT:
+        if (ctrl)
+            topAddress_ = Size() - span;
+        else
+            topAddress_ -= shift ? 0x1000 : span;
+        Clamp();
+        break;
+    case VK_END:
+        if (ctrl) cursorRow_ = LastRow() - 1;
+        break;
+    case VK_HOME:
+        if (ctrl) cursorRow_ = 0;
+        break;
+    case VK_UP:
+        if (cursorRow_ >= LastRow() - 1) {
+            topAddress_ -= 2;
+            Clamp();
+        } else {
+            ++cursorRow_;
+        }
+        break;
+    case VK_DOWN:
+        if (cursorRow_ == 0) {
+            topAddress_ += 2;
+            if (topAddress_ > Size()) topAddress_ = 0;
+        } else {
+            --cursorRow_;
+        }
+        break;
+    case 0: Redraw(true); return true;
+    default: return false;
+    }
+    ComputeCursorAddress();
+    if (topAddress_ != before)
+        Redraw(true);
+    else
+        ShowCursor(true);
+    return true;
+}
+
+bool StackModel::OnScroll(int code, int position) {
+    switch (code) {
+    case 0:
+        topAddress_ += 2;
+        Clamp();
+        Redraw(true);
+        break;
+    case 1:
+        topAddress_ -= 2;
+        Clamp();
+        Redraw(true);
+        break;
+    case 2: OnKeyDown(VK_PRIOR, false, false); break;
+    case 3: OnKeyDown(VK_NEXT, false, false); break;
+    case 4: thumbAnchor_ = -1; return false;
+    case 5: {
+        if (thumbAnchor_ == -1) thumbAnchor_ = static_cast<int32_t>(topAddress_);
+        topAddress_ = dragAddress(static_cast<uint32_t>(thumbAnchor_), position, Size(), 511);
+        Clamp();
+        Redraw(true);
+        status_ = cursorStatus(debugger_, topAddress_, false);
+        changed();
+        break;
+    }
+    case 6: OnKeyDown(VK_HOME, false, true); break;
+    case 7: OnKeyDown(VK_END, false, true); break;
+    default: return false;
+    }
+    return true;
+}
+
+void StackModel::ClickRow(int row) {
+    if (row < 0) return;
+    if (row >= LastRow()) row = LastRow() - 1;
+    cursorRow_ = std::max(0, row);
+    ComputeCursorAddress();
+    ShowCursor(true);
+}
+
+void StackModel::ChangeData(const std::string& text) {
+    if (!Live()) return;
+    const uint32_t start = cursorAddress_;
+    const char* cursor = text.c_str();
+    bool end = false;
+    uint32_t at = start;
+    for (;;) {
+        value v = evaluateExpression(cursor, kTypeUInt, end);
+        if (end) break;
+        Target()->WriteWord(at, static_cast<uint16_t>(v.v));
+        at = (at + 2) & Mask();
+    }
+    cursorAddress_ = start;
+}
+
+void StackModel::Goto(uint32_t address) {
+    const uint32_t before = topAddress_;
+    cursorRow_ = 0;
+    topAddress_ = address & Mask();
+    ComputeCursorAddress();
+    Redraw(topAddress_ != before);
+}
+
+bool StackModel::Fill(const std::string& text) {
+    if (!Live()) return false;
+    const char* cursor = text.c_str();
+    bool end = false;
+    value address = evaluateExpression(cursor, kTypeULong, end);
+    if (end) return false;
+    value count = evaluateExpression(cursor, kTypeULong, end);
+    if (end) return false;
+    value byte = evaluateExpression(cursor, kTypeUChar, end);
+    if (end) return false;
+    Target()->FillMemory(address.v, count.v, static_cast<uint8_t>(byte.v));
+    debugger_->Update(0x2d);
+    Redraw(true);
+    return true;
+}
+
+void StackModel::Restore(int32_t topAddress) {
+    if (topAddress == -1) return;
+    topAddress_ = static_cast<uint32_t>(topAddress) & Mask();
+    ComputeCursorAddress();
+    Redraw(true);
+}
