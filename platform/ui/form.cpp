@@ -462,6 +462,10 @@ WRect WMDIChild::GetFrameRectangle() const {
     return sub ? wqt::rect(sub->geometry()) : WRect{};
 }
 
+void WMDIChild::SetFrameRectangle(const WRect& r) {
+    if (QMdiSubWindow* sub = Sub()) sub->setGeometry(wqt::rect(r));
+}
+
 QWidget* WMDIChild::OuterWidget() const {
     QMdiSubWindow* sub = Sub();
     return sub ? static_cast<QWidget*>(sub) : GetWidget();

@@ -144,6 +144,7 @@ public:
     WMDIParent* GetFrame() const { return frame_; }
     // The outer window (title bar and frame) of the child.
     WRect GetFrameRectangle() const;
+    void SetFrameRectangle(const WRect& r);
     void Destroy() override;
 
 protected:
