@@ -9,6 +9,7 @@
 
 #include "debugger/core/debugger.h"
 #include "debugger/core/program_map.h"
+#include "debugger/views/debug_window.h"
 #include "editor/engine.h"
 
 bool Breakpoint::modified = false;
@@ -41,8 +42,8 @@ void sendMark(Breakpoint* b, int set) {
         d->SendToMain("CMDsetClearSourceBP", reinterpret_cast<intptr_t>(b), set);
 }
 
-// The breakpoints view lists the breakpoints again; the views come with their own stage.
-void tellBreakpointsView() {}
+// The breakpoints view lists the breakpoints again (posted: the list may change on a worker).
+void tellBreakpointsView() { DebugWindow::PostToView(ViewSlot::Breakpoints, 0); }
 
 bool isListed(Breakpoint* b) {
     std::lock_guard<std::recursive_mutex> lock(listMutex);

@@ -10,6 +10,7 @@
 #include "debugger/target/interface_rabbit.h"
 #include "debugger/target/interface_rabbit4k.h"
 #include "debugger/target/strings.h"
+#include "debugger/views/debug_window.h"
 #include "outside/board/sim_board.h"
 #include "platform/base/registered_messages.h"
 #include "platform/ui/application.h"
@@ -131,6 +132,8 @@ void Debugger::Disable(bool closePort) {
     WaitThread(monitorThread, 1000);
     paused = 0;
     if (interface) TimedStatus(ravel::formatString(119, interface->CpuName().c_str()), 0);
+    if (statusBar) statusBar(3, std::string());
+    DebugWindow::HideAll();
     if (debugInfo) debugInfo->Clear();
     debugInfoLoaded = false;
     if (connected.load() && kernelAlive.load()) {
@@ -161,6 +164,7 @@ void Debugger::Destroy() {
     Breakpoint::DeleteAll();
     forgetTemporaryBreakpoints();
     swBreakpoints.Clear();
+    DebugWindow::CloseAll();
 }
 
 void Debugger::Delete() {
@@ -178,9 +182,16 @@ void Debugger::Update(updateFlags flags) {
     }
     if (flags & 0x0040) TrackSource();
     lastViewUpdate = flags;
+    DebugWindow::UpdateAll(flags);
 }
 
-void Debugger::MinimizeWindows(bool minimize) { viewsMinimized = minimize; }
+void Debugger::MinimizeWindows(bool minimize) {
+    if (auto* frame = dynamic_cast<WMDIParent*>(mainWindow))
+        if (WMDIChild* active = frame->GetActiveChild())
+            if (active->GetWindowState() == WWindowState::Maximized) return;
+    DebugWindow::MinimizeAll(minimize);
+    viewsMinimized = minimize;
+}
 
 void Debugger::TimedStatus(const std::string& text, int ms) {
     SendToMain("CMDtimedStatus", reinterpret_cast<intptr_t>(text.c_str()), ms);
@@ -218,6 +229,8 @@ void Debugger::Unload(bool reresolveBreakpoints) {
         Breakpoint::ResolveAll();
         Update(0x0FFF);
     }
+    for (ViewSlot view : {ViewSlot::Program, ViewSlot::Breakpoints, ViewSlot::Watches})
+        DebugWindow::PostToView(view, 0);
 }
 
 void Debugger::StopDebugging() {

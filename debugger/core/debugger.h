@@ -21,6 +21,7 @@
 
 class WWindow;
 class WMenu;
+class DebugWindow;
 
 // The target kinds of CreateDebugger.
 enum createDebugger : int {
@@ -133,18 +134,21 @@ public:
     void TrackAddress(unsigned address, bool toEditor);
     bool IsSourceActive();
 
-    // View openers: the views come with a later stage; until then nothing is opened.
-    void* OpenAssembly(FILE*) { return nullptr; }
-    void* OpenRegisters() { return nullptr; }
-    void* OpenStack(FILE*) { return nullptr; }
-    void* OpenData(FILE*) { return nullptr; }
-    void* OpenAnotherData(FILE*) { return nullptr; }
-    void* OpenWatches() { return nullptr; }
-    void* OpenLocals() { return nullptr; }
-    void* OpenIO() { return nullptr; }
-    void* OpenPrintf() { return nullptr; }
-    void* OpenProgram() { return nullptr; }
-    void* OpenBreakPoints() { return nullptr; }
+    // View openers (view_openers.cpp): each answers the view it made, or null when that view
+    // was open already (it comes forward) or cannot be made. A view is an MDI child of
+    // mainWindow; the openers with a desktop file restore the view's words from it.
+    DebugWindow* OpenAssembly(FILE* desktop);
+    DebugWindow* OpenRegisters();
+    DebugWindow* OpenStack(FILE* desktop);
+    DebugWindow* OpenData(FILE* desktop);
+    DebugWindow* OpenAnotherData(FILE* desktop);
+    DebugWindow* OpenWatches();
+    DebugWindow* OpenLocals();
+    DebugWindow* OpenIO();
+    DebugWindow* OpenPrintf();
+    DebugWindow* OpenProgram();
+    DebugWindow* OpenBreakPoints();
+    bool IsDataOpen() const;
 
     // Loading a program and its debug information on the loading thread (Load returns at once;
     // the IDE hears of the outcome through "CMDupdateMenus").
@@ -194,6 +198,9 @@ public:
     std::atomic<bool> debugInfoLoaded{false};
     std::atomic<bool> connected{false};
     WWindow* mainWindow = nullptr;
+    // The IDE's status bar, set by the host: shows a text in a pane (the views' menu hints in
+    // pane 0; Disable empties pane 3).
+    std::function<void(int pane, const std::string& text)> statusBar;
     std::atomic<bool> running{false};
     std::atomic<bool> softwareBreakpoints{false};
     std::atomic<bool> viewsMinimized{false};

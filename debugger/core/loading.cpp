@@ -6,6 +6,7 @@
 #include "debugger/core/program_files.h"
 #include "debugger/core/progress.h"
 #include "debugger/target/strings.h"
+#include "debugger/views/debug_window.h"
 #include "platform/ui/messagebox.h"
 
 namespace {
@@ -69,6 +70,9 @@ int Debugger::LoadThread(WWindow* parent) {
     Breakpoint::ResolveAll();
     if (!(loadWhat == kLoadAll && runToMain)) SendToMain("CMDupdateMenus", 1, 0);
     if (loadWhat == kLoadAll) ResetProgram(runToMain);
+    // The list views rebuild from the new model.
+    for (ViewSlot view : {ViewSlot::Program, ViewSlot::Breakpoints, ViewSlot::Watches})
+        DebugWindow::PostToView(view, 1);
     SendToMain("CMDupdateMenus", 7, reinterpret_cast<intptr_t>(loadedFile.c_str()));
     return 0;
 }

@@ -162,8 +162,8 @@ bool ProjectForm::LinkModel(bool showBuildWindow, bool loadAfterLink) {
     if (result == 0 && !stopped && !linkOptions.process_lb.empty() &&
         (!linkOptions.active || buildingSelectedModel))
         RunPostLinkProcesses();
-    // Loading the linked program into the debugger comes with the program loading.
-    (void)loadAfterLink;
+    if (loadAfterLink && debugger && result == 0 && !stopped && !suppressLoad)
+        LoadIntoDebugger(false, false);
     if (host) host->UpdateBuild(1);
     return !stopped;
 }

@@ -85,6 +85,7 @@ public:
     std::vector<std::string> warning_lb;
     std::int32_t listSelection = -1;  // never saved
     bool updateAll = false;           // never saved
+    bool fixed = false;               // never saved: the item cannot be deleted from the tree
     std::string objectFile;
 
     // Assembler fields.

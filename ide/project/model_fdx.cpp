@@ -51,7 +51,17 @@ void modelFDX::Write(std::ostream& stream, bool) const {
     writeLine(stream, "@end");
 }
 
-void modelFDX::Read(std::istream& stream) {
+namespace {
+std::string& processProjectName() {
+    static std::string name;
+    return name;
+}
+}  // namespace
+
+const std::string& modelFDX::ProjectName() { return processProjectName(); }
+
+void modelFDX::Read(std::istream& stream, const std::string& projectName) {
+    if (!projectName.empty()) processProjectName() = projectName;
     std::string flags = readLine(stream) + "0000";
     inactive = flags[0] != '0';
     name = readLine(stream);

@@ -20,8 +20,10 @@ public:
 
     // One "@model options" section, lines ending in CR LF; 'defaults' is not used.
     void Write(std::ostream& stream, bool defaults = false) const;
-    // The section body after its header.
-    void Read(std::istream& stream);
+    // The section body after its header. Reading a model also makes projectName the
+    // process-wide project name that model folders are made from.
+    void Read(std::istream& stream, const std::string& projectName = "");
+    static const std::string& ProjectName();
 
     enum Tool { kAssembler = 0, kCompiler = 1, kLinker = 2, kLibrarian = 3 };
     // What the model adds after the tool's own text; skipFolder is the item's ignoreModel for the

@@ -1,9 +1,9 @@
 #include "ide/project/project.h"
+#include "ide/project/project_paths.h"
 
 #include "platform/base/file_system.h"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <system_error>
 
@@ -12,18 +12,6 @@ namespace project {
 ProjectForm* ProjectForm::projectForm = nullptr;
 bool ProjectForm::suppressLoad = false;
 int ProjectForm::fileVersion = 6;
-
-namespace {
-
-// Tree order: letter case ignored, as the names are Windows names.
-bool sortsBefore(const std::string& a, const std::string& b) {
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) <
-               std::tolower(static_cast<unsigned char>(y));
-    });
-}
-
-}  // namespace
 
 ProjectForm::ProjectForm() : asmDefaults("", kAsmSource), cDefaults("", kCSource) {
     asmDefaults.sourceDebug = true;
@@ -54,7 +42,7 @@ ProjectItem& ProjectForm::InsertItem(const std::string& text, std::shared_ptr<FD
     ProjectGroup& group = record ? GroupOfKind(record->kind) : programGroup;
     auto place =
         std::find_if(group.items.begin(), group.items.end(),
-                     [&text](const ProjectItem& item) { return sortsBefore(text, item.text); });
+                     [&text](const ProjectItem& item) { return sortsBeforeIgnoringCase(text, item.text); });
     ProjectItem& item = *group.items.insert(place, ProjectItem{text, record, kImageAdded, {}, {}});
     if (record) {
         record->itemName = text;

@@ -156,6 +156,92 @@ public:
     // Whether the popup item "&Compile" is enabled for the selection.
     virtual bool CompileItemEnabled() { return false; }
     virtual void Beep() {}
+
+    // What the tree commands ask and tell. By default every question is cancelled and nothing
+    // is shown or opened.
+    // "Add Duplicate": merge ("Merge file ignoring duplicates") and addAnyway ("Add anyway -
+    // for experts only - be careful!"), both clear when asked; false for Cancel.
+    virtual bool AskDuplicate(bool& merge, bool& addAnyway) {
+        (void)merge;
+        (void)addAnyway;
+        return false;
+    }
+    // "Delete file?" over the title; option 0 keeps the disk file, 1 deletes it, 3 on entry:
+    // the disk file cannot be deleted (0, both choices disabled). False for Cancel.
+    virtual bool AskDeleteOptions(const std::string& title, int& option) {
+        (void)title;
+        (void)option;
+        return false;
+    }
+    // "Rename options" for the old path A and the new path B: 0 Cancel, else the option 1 to 4.
+    virtual int AskRenameOption(const std::string& oldPath, const std::string& newPath,
+                                bool newExists) {
+        (void)oldPath;
+        (void)newPath;
+        (void)newExists;
+        return 0;
+    }
+    // The one-line input box; false when cancelled.
+    virtual bool InputBox(const std::string& caption, const std::string& prompt,
+                          std::string& answer) {
+        (void)caption;
+        (void)prompt;
+        (void)answer;
+        return false;
+    }
+    // The folder-browse dialog starting in 'start'; false when cancelled.
+    virtual bool BrowseFolder(const std::string& start, std::string& folder) {
+        (void)start;
+        (void)folder;
+        return false;
+    }
+    // The export dialog over its record; false when the user did not confirm.
+    struct ExportChoice {
+        std::string path;
+        bool cFiles = true;
+        bool libObjFiles = true;
+        bool asmFiles = true;
+        bool projectFile = true;
+        bool unused = true;
+    };
+    virtual bool AskExport(ExportChoice& choice) {
+        (void)choice;
+        return false;
+    }
+    // Requests to the main window about a file: posted "CMDopenFileOpt", "CMDopenFileOrvane",
+    // "CMDopenFileExtEditor" and "CMDeditorFindReplace", sent "CMDopenFile".
+    enum FileRequest { kOpenFileOpt, kOpenFileOrvane, kOpenFileExtEditor, kEditorFindReplace,
+                       kOpenFile };
+    virtual void RequestFile(FileRequest request, const std::string& path, long line) {
+        (void)request;
+        (void)path;
+        (void)line;
+    }
+    // The answer of "CMDextEditorDefinedAndOff": an external editor is defined and the IDE's own
+    // is not chosen.
+    virtual bool ExternalEditorDefinedAndOff() { return false; }
+    // "CMDupdateToolbar": 1 an assembler source is selected, 2 a C source, else 0.
+    virtual void UpdateToolbar(int selection) { (void)selection; }
+    // The linker, librarian and locate dialogs over the project's records; true for OK.
+    virtual bool EditLinkOptions(linkFDX& record, bool hasModels, bool allowSLD) {
+        (void)record;
+        (void)hasModels;
+        (void)allowSLD;
+        return false;
+    }
+    virtual bool EditLibOptions(libFDX& record, bool hasModels) {
+        (void)record;
+        (void)hasModels;
+        return false;
+    }
+    virtual bool EditLinkLocate(linkFDX& record) {
+        (void)record;
+        return false;
+    }
+    // The debugger library's loading thread is running.
+    virtual bool DebuggerLoading() { return false; }
+    // The project window closes (the project file was deleted).
+    virtual void CloseProjectWindow() {}
 };
 
 class ProjectForm {
@@ -375,6 +461,89 @@ public:
     // True when nothing is left to build in any model.
     bool CheckAllModels();
     void BeepIfDisabled();
+
+    // Tree commands (tree_commands.cpp). AddFile: true when the user cancelled (a series of
+    // adds then stops); location -1: no place in the locate order requested.
+    bool AddFile(const std::string& path, std::shared_ptr<FDX> record, bool autoLocateItem,
+                 bool programFile, std::int32_t location);
+    // The chosen files of the Add dialog, in order.
+    void AddFiles(const std::vector<std::string>& chosen);
+    void SetLocationIndex(FDX& record, std::int32_t location);
+    void RemoveFile();
+    void RenameFile();
+    void ChangeItemKind(FDXKind kind);
+    void OpenItem(int command);
+    void MarkToRemake();
+    void EditItemOptions();
+    // The item with this path, letter case ignored (project groups and program files).
+    ProjectItem* FindDuplicate(const std::string& path);
+    // A project item whose full path is exactly this one ("CMDisProjectSource").
+    bool IsProjectSource(const std::string& path);
+    // The project's assembler and C sources and the program files, for find in files.
+    std::vector<std::string> CollectSourceFiles();
+    // The tree's selection: an item, a group (selectedGroup without selectedItem), the root, or
+    // nothing.
+    void SelectItem(ProjectItem* item);
+    void SelectGroup(ProjectGroup* group);
+    void SelectRoot();
+    ProjectGroup* selectedGroup = nullptr;
+    bool rootSelected = false;
+    // The group that holds this item, or none.
+    ProjectGroup* GroupOf(const ProjectItem* item);
+
+    // The project file's folder (full).
+    std::string folderOfProject() const;
+    // DeleteOutputs once without a model, else once in every model (the current one kept).
+    void DeleteOutputsInEveryModel(ProjectItem& item);
+    // UpdateOutputPath(-1) without a model, else for every model.
+    void UpdateOutputPaths();
+
+    // Popup items of the tree and their state for the selection (project_lists.cpp).
+    enum PopupCommand : int {
+        kPopupOpen = 10000,
+        kPopupOpenInIde = 10001,
+        kPopupReplaceEditor = 10002,
+        kPopupAdd = 10003,
+        kPopupDelete = 10004,
+        kPopupRename = 10005,
+        kPopupPrint = 10006,
+        kPopupCompile = 10008,
+        kPopupLocate = 10010,
+        kPopupMarkRemake = 10011,
+        kPopupModel = 10013,
+        kPopupOptions = 10014,
+        kPopupIncludes = 10015,
+        kPopupListFile = 10016,
+        kPopupToObj = 10019,
+        kPopupToC = 10020,
+        kPopupToAsm = 10021,
+    };
+    struct PopupState {
+        ProjectItem* contextItem = nullptr;
+        ProjectGroup* contextGroup = nullptr;
+        bool asmSelected = false;
+        std::string compileCaption = "&Compile";
+        std::string listFile;
+        std::vector<int> disabled;
+        bool Enabled(int command) const;
+    };
+    PopupState popup;
+    void UpdatePopupState();
+    void ImportFileList(const std::string& path);
+    void ExportNames();
+    bool LocateEditorFile(const std::string& path);
+    void OnSourceSaved(const std::string& path);
+
+    // Option commands and output files (project_options.cpp).
+    void EditLinkOptions();
+    void EditLibOptions();
+    void EditLinkLocate();
+    void UpdateOutputPath(std::int32_t model);
+    void CheckOutputFolders();
+    // True when the window may close.
+    bool QuerySave();
+    // The window's close question: true refuses.
+    bool OnQueryClose();
 
     // Session file: projectPath with the extension "prs" (an old "prjs" is moved to it).
     void WriteSession();

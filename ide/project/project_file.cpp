@@ -268,7 +268,7 @@ int ProjectForm::ReadProject() {
         } else if (line == "@model options") {
             if (inFile(line)) return 1;
             modelFDX model;
-            model.Read(in);
+            model.Read(in, projectName);
             models.Append(model);
             openSection = line;
             ++depth;
@@ -307,6 +307,7 @@ int ProjectForm::ReadProject() {
     } else if (currentModel < 0 || currentModel >= models.size()) {
         currentModel = 0;
     }
+    CheckOutputFolders();
     if (linked && host != nullptr) host->SetProjectBoardID(boardID, workFolder);
     StartUpToDateCheck(false, false, false);
 

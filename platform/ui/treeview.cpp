@@ -1,6 +1,9 @@
 #include "platform/ui/treeview.h"
 
 #include <QFontMetrics>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QTreeWidget>
@@ -23,12 +26,17 @@ Qt::Alignment alignmentOf(int a) {
 }
 
 constexpr int kUserDataRole = Qt::UserRole + 1;
+constexpr int kImageRole = Qt::UserRole + 2;
 
 }  // namespace
 
 WTreeViewItem TreeItemFirst() { return special(-0xFFFF); }
 WTreeViewItem TreeItemLast() { return special(-0xFFFE); }
 WTreeViewItem TreeItemSort() { return special(-0xFFFD); }
+
+struct WTreeView::Images {
+    std::vector<QIcon> icons;
+};
 
 WTreeView::WTreeView() = default;
 WTreeView::~WTreeView() = default;
@@ -113,10 +121,12 @@ WTreeViewItem WTreeView::Add(const std::string& text, WTreeViewItem parent, int 
                              int selectedImage, WTreeViewItem insertAfter, intptr_t userData) {
     QTreeWidget* t = treeOf(this);
     if (!t) return nullptr;
-    (void)image;
     (void)selectedImage;
     auto* item = new QTreeWidgetItem();
     item->setText(0, wqt::str(text));
+    item->setData(0, kImageRole, image);
+    if (images_ && image >= 0 && image < int(images_->icons.size()))
+        item->setIcon(0, images_->icons[image]);
     item->setData(0, kUserDataRole, QVariant::fromValue(qlonglong(userData)));
     QTreeWidgetItem* p = q(parent);
     int count = p ? p->childCount() : t->topLevelItemCount();
@@ -197,6 +207,28 @@ WTreeViewItem WTreeView::Retrieve(WTreeViewItem item, int relation) const {
     case TVGN_CARET: return w(t->currentItem());
     default: return nullptr;
     }
+}
+
+void WTreeView::SetImageList(const std::vector<const WCanvas*>& images) {
+    images_ = std::make_shared<Images>();
+    int size = 0;
+    for (const WCanvas* canvas : images) {
+        QImage* image = canvas ? canvas->GetImage() : nullptr;
+        images_->icons.push_back(image ? QIcon(QPixmap::fromImage(*image)) : QIcon());
+        if (image) size = std::max(size, image->width());
+    }
+    if (QTreeWidget* t = treeOf(this); t && size > 0) t->setIconSize(QSize(size, size));
+}
+
+void WTreeView::SetItemImage(WTreeViewItem item, int image) {
+    if (!item) return;
+    q(item)->setData(0, kImageRole, image);
+    const bool shown = images_ && image >= 0 && image < int(images_->icons.size());
+    q(item)->setIcon(0, shown ? images_->icons[image] : QIcon());
+}
+
+int WTreeView::GetItemImage(WTreeViewItem item) const {
+    return item ? q(item)->data(0, kImageRole).toInt() : -1;
 }
 
 std::string WTreeView::GetText(WTreeViewItem item) const {

@@ -2,6 +2,7 @@
 // The tree control and its column heading. Items are opaque handles; 0 is no item.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,13 @@ public:
                       const std::function<int(WTreeViewItem, WTreeViewItem)>& compare);
     std::vector<WTreeViewItem> GetChildren(WTreeViewItem parent) const;
 
+    // The images the items show by their image numbers (Add's image, SetItemImage), each an
+    // image canvas; copied. An item whose number has no image shows none.
+    void SetImageList(const std::vector<const WCanvas*>& images);
+    void SetItemImage(WTreeViewItem item, int image);
+    // The item's image number (-1 for no item).
+    int GetItemImage(WTreeViewItem item) const;
+
     // Heading columns (column 0 is the labels).
     int InsertColumn(int index, const std::string& title, int width, int alignment);
     int GetColumnCount() const;
@@ -103,4 +111,6 @@ private:
     void RaiseDeletions(WTreeViewItem item);
     std::vector<std::string> titles_;
     std::vector<int> alignments_;
+    struct Images;
+    std::shared_ptr<Images> images_;
 };

@@ -1,10 +1,12 @@
 #include "ide/project/binding/ide_project_host.h"
 
 #include "debugger/core/debugger.h"
+#include "debugger/core/watch_list.h"
 #include "debugger/target/glimmer.h"
 #include "debugger/target/interface_glimmer.h"
 #include "editor/editor_window.h"
 #include "platform/base/registered_messages.h"
+#include "platform/ui/application.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/window.h"
 
@@ -85,6 +87,7 @@ void IdeProjectHost::WriteSessionSections(std::ostream& out) {
     Debugger* debugger = Debugger::GetDebugger();
     if (debugger == nullptr) return;
     debugger->SaveBPs(out);
+    WatchList::Save(out);
     if (Glimmer* glimmer = emulator()) glimmer->SaveMapRam(out);
 }
 
@@ -93,6 +96,10 @@ bool IdeProjectHost::ReadSessionSection(const std::string& header, std::istream&
     if (debugger == nullptr) return false;
     if (header == "@begin Breakpoints") {
         debugger->LoadBPs(in);
+        return true;
+    }
+    if (header == "@begin watches") {
+        WatchList::Load(in);
         return true;
     }
     if (header == "@begin Glimmer Mapping") {
@@ -116,6 +123,16 @@ void IdeProjectHost::FlashProgram(const std::string& program) {
 std::uint32_t IdeProjectHost::DebuggerBoardID() {
     Debugger* debugger = Debugger::GetDebugger();
     return debugger != nullptr ? debugger->boardID : 0;
+}
+
+bool IdeProjectHost::EventPump::ProcessMessages() {
+    if (std::this_thread::get_id() == uiThread_) WApplication::ProcessEvents();
+    return false;
+}
+
+bool IdeProjectHost::DebuggerKernelAnswers() {
+    Debugger* debugger = Debugger::GetDebugger();
+    return debugger != nullptr && debugger->connected && debugger->kernelAlive;
 }
 
 void IdeProjectHost::Beep() { WMessageBeep(MB_OK); }

@@ -2,7 +2,10 @@
 // The project's host inside the IDE: its questions go to message boxes over the main window, the
 // session file reaches the open editors and the debugger's own session sections, and a project
 // that was read gives the debugger its board.
+#include "ide/project/build_form.h"
 #include "ide/project/project.h"
+
+#include <thread>
 
 class WWindow;
 
@@ -14,6 +17,11 @@ public:
     // opened.
     explicit IdeProjectHost(WWindow* mainWindow) : mainWindow_(mainWindow) {}
 
+    // Until the IDE gives the build its window, this one only keeps the user-interface thread
+    // handling events while the build's worker runs, so that a question the worker asks (a
+    // missing tool, a label value) is shown and answered instead of waiting for ever.
+    BuildFormHost* CreateBuildWindow() override { return &eventPump_; }
+
     Answer MessageBox(Level level, const std::string& caption, const std::string& text,
                       Buttons buttons) override;
     // The shell's file dialog stands in here; without it Save as is cancelled.
@@ -22,7 +30,7 @@ public:
 
     std::vector<EditorState> OpenEditors() override;
     bool RestoreEditor(const EditorState& editor) override;
-    // Breakpoints, then the emulator's mapping when the debugger reaches its target through
+    // Breakpoints, watches, then the emulator's mapping when the debugger reaches its target through
     // the emulator interface.
     void WriteSessionSections(std::ostream& out) override;
     bool ReadSessionSection(const std::string& header, std::istream& in) override;
@@ -31,10 +39,19 @@ public:
     void LoadProgram(const std::string& program, int kind) override;
     void FlashProgram(const std::string& program) override;
     std::uint32_t DebuggerBoardID() override;
+    bool DebuggerKernelAnswers() override;
     void Beep() override;
 
 private:
+    class EventPump : public BuildFormHost {
+    public:
+        bool ProcessMessages() override;
+
+    private:
+        std::thread::id uiThread_ = std::this_thread::get_id();
+    };
     WWindow* mainWindow_;
+    EventPump eventPump_;
 };
 
 }  // namespace project

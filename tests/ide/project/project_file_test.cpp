@@ -115,6 +115,7 @@ TEST_F(ProjectFile, TheFrameFillsTheProjectInFileOrder) {
     EXPECT_FALSE(project.models[0].inactive);
     EXPECT_EQ(project.models[1].name, "Release");
     EXPECT_TRUE(project.models[1].inactive);
+    EXPECT_EQ(project::modelFDX::ProjectName(), "blink");
     // No session file: the first model is selected.
     EXPECT_EQ(project.currentModel, 0);
     EXPECT_EQ(project.asmDefaults.tabWidth, "8");

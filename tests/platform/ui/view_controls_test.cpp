@@ -4,6 +4,7 @@
 
 #include "platform/ui/form.h"
 #include "platform/ui/testing.h"
+#include "platform/ui/treeview.h"
 
 namespace {
 
@@ -87,6 +88,55 @@ TEST_F(ViewControlsTest, HeadingScrollBarAndPaintedArea) {
     wtesting::Wheel(*area, {20, 20}, -240);
     EXPECT_EQ(wheel, (std::vector<intptr_t>{-240}));
     EXPECT_TRUE(wtesting::SaveImage(view_, ORVANE_TEST_OUTPUT_DIR "/view_controls.png"));
+}
+
+}  // namespace
+
+namespace {
+
+// A tree shows each item's image by its number, and a new number shows another image.
+TEST(TreeImages, ItemsShowTheImageOfTheirNumber) {
+    wtesting::EnsureApplication();
+    WMDIParent frame;
+    ASSERT_TRUE(frame.Create("Frame", 300, 200));
+    frame.Show();
+    WDialogTemplate t;
+    t.caption = "Tree";
+    t.cx = 150;
+    t.cy = 80;
+    t.controls = {{WControlKind::TreeView, 101, "", 0, 0, 150, 80, 0}};
+    WMDIChild child;
+    child.AddEventHandler(WEventId::Create, [&child](WEventData&) {
+        child.CreateControls();
+        return false;
+    });
+    ASSERT_TRUE(child.Create(&frame, t));
+    child.Show();
+    auto* tree = static_cast<WTreeView*>(child.GetControl(101));
+    ASSERT_NE(tree, nullptr);
+    WCanvas red(16, 16), blue(16, 16);
+    red.FillRectangle({0, 0, 16, 16}, WColor(255, 0, 0));
+    blue.FillRectangle({0, 0, 16, 16}, WColor(0, 0, 255));
+    tree->SetImageList({&red, &blue});
+    WTreeViewItem item = tree->Add("item", nullptr, 0);
+    wtesting::ProcessEvents();
+    const WRect row = tree->GetItemRectangle(item, false);
+    // The selected row tints its icon a little: the stronger primary colour tells them apart.
+    auto colourAtIcon = [&] {
+        for (int x = row.x; x < row.x + row.w; ++x) {
+            const WColor c = wtesting::PixelAt(*tree, {x, row.y + row.h / 2});
+            if (c.Red() > 180 && c.Green() < 90 && c.Blue() < 90) return 'r';
+            if (c.Blue() > 180 && c.Green() < 90 && c.Red() < 90) return 'b';
+        }
+        return '-';
+    };
+    wtesting::SaveImage(*tree, ORVANE_TEST_OUTPUT_DIR "/tree_images.png");
+    EXPECT_EQ(tree->GetItemImage(item), 0);
+    EXPECT_EQ(colourAtIcon(), 'r');
+    tree->SetItemImage(item, 1);
+    wtesting::ProcessEvents();
+    EXPECT_EQ(tree->GetItemImage(item), 1);
+    EXPECT_EQ(colourAtIcon(), 'b');
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -103,6 +104,14 @@ protected:
                    [&] { return !debugger->running.load() && !debugger->monitorThread.IsActive(); },
                    10000);
     }
+    // Changes the loop's bound and makes the source newer than its object.
+    void editMain(const char* bound) {
+        std::string source = kMain;
+        source.replace(source.find("i <= 4"), 6, bound);
+        std::ofstream(folder + "/main.c") << source;
+        fs::last_write_time(folder + "/main.c",
+                            fs::last_write_time(folder + "/main.obj") + std::chrono::seconds(10));
+    }
     // Runs the loaded program to its endless loop and reads what it computed.
     long runToTheEnd() {
         unsigned address = 0;
@@ -149,6 +158,29 @@ TEST_F(ProjectLoad, AnOutOfDateProgramIsLoadedOnlyWhenTheUserSaysNo) {
     ASSERT_EQ(boxes.size(), 2u);
     ASSERT_TRUE(loaded());
     EXPECT_TRUE(debugger->debugInfoLoaded.load());
+}
+
+TEST_F(ProjectLoad, AMakeAfterAnEditRebuildsLoadsAndRunsTheNewProgram) {
+    editMain("i <= 5");
+    project.BindTools(true);
+    project.Make(true);
+    project.BindTools(false);
+    EXPECT_EQ(project.lastResult, project::kBuilt) << ::testing::PrintToString(boxTexts());
+    ASSERT_TRUE(loaded());
+    EXPECT_TRUE(debugger->debugInfoLoaded.load());
+    EXPECT_EQ(runToTheEnd(), 1 + 4 + 9 + 16 + 25);
+}
+
+// The worker asks its question through the user-interface thread, which is waiting for it.
+TEST_F(ProjectLoad, AMakeWithoutTheCompilerSaysSoAndLoadsNothing) {
+    editMain("i <= 5");
+    project.Make(true);
+    EXPECT_EQ(project.lastResult, project::kBuildErrors);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].text.find("is required to execute compiler."), std::string::npos)
+        << boxes[0].text;
+    EXPECT_FALSE(debugger->Loading());
+    EXPECT_FALSE(debugger->debugInfoLoaded.load());
 }
 
 TEST_F(ProjectLoad, ALibraryIsNotLoaded) {

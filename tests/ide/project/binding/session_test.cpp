@@ -4,6 +4,7 @@
 #include "ide/project/binding/ide_project_host.h"
 
 #include "debugger/core/breakpoints.h"
+#include "debugger/core/watch_list.h"
 #include "editor/editor_window.h"
 #include "platform/base/file_io.h"
 #include "tests/support/test_files.h"
@@ -79,7 +80,7 @@ protected:
     fs::path folder;
 };
 
-TEST_F(IdeSession, EditorsAndBreakpointsComeBackWithTheProject) {
+TEST_F(IdeSession, EditorsBreakpointsAndWatchesComeBackWithTheProject) {
     IdeProjectHost host(&frame);
     ProjectForm before;
     project(before, host);
@@ -98,6 +99,9 @@ TEST_F(IdeSession, EditorsAndBreakpointsComeBackWithTheProject) {
     const std::string aPath = (folder / "a.c").string();
     debugger->SetSourceBP(aPath, 12);
     debugger->SetSourceBP((folder / "c.c").string(), 3);
+    // No program is loaded, so the watches go in as the editor's Add watch leaves them.
+    for (const char* expression : {"line12", "line3 + 1"})
+        WatchList::Watches().push_back(std::make_unique<Watch>(expression, true));
     before.WriteSession();
     const std::string session = test_support::readFile((folder / "blink.prs").string());
     const auto at = [&](const std::string& name) {
@@ -111,10 +115,13 @@ TEST_F(IdeSession, EditorsAndBreakpointsComeBackWithTheProject) {
         session.find(aPath + "\r\n" + std::to_string(a->engine()->options) + "\r\n1\r\n10\r\n"),
         std::string::npos)
         << session;
-    EXPECT_NE(session.find("@begin Breakpoints"), std::string::npos);
+    const auto watches = session.find("@begin watches\r\n2\r\n");
+    EXPECT_LT(session.find("@begin Breakpoints"), watches);
+    EXPECT_NE(watches, std::string::npos) << session;
 
     closeEditors();
     Breakpoint::DeleteAll();
+    WatchList::DeleteAll();
     ASSERT_EQ(Breakpoint::Count(), 0u);
 
     ProjectForm after;
@@ -136,6 +143,9 @@ TEST_F(IdeSession, EditorsAndBreakpointsComeBackWithTheProject) {
     for (Breakpoint* bp : Breakpoint::List())
         places.push_back(bp->file + ":" + std::to_string(bp->line));
     EXPECT_EQ(places, (std::vector<std::string>{aPath + ":12", (folder / "c.c").string() + ":3"}));
+    std::vector<std::string> watched;
+    for (const auto& w : WatchList::Watches()) watched.push_back(w->expression);
+    EXPECT_EQ(watched, (std::vector<std::string>{"line12", "line3 + 1"}));
     ASSERT_NE(after.selectedItem, nullptr);
     EXPECT_EQ(after.selectedItem->text, "a.c");
 
@@ -144,6 +154,7 @@ TEST_F(IdeSession, EditorsAndBreakpointsComeBackWithTheProject) {
 
     after.WriteSession();
     EXPECT_EQ(test_support::readFile((folder / "blink.prs").string()), session);
+    WatchList::DeleteAll();
 }
 
 }  // namespace
