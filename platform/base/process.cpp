@@ -31,14 +31,16 @@ std::string programFolder() {
 namespace {
 
 bool spawn(const std::string& path, const std::vector<std::string>& arguments, bool ownGroup,
-           pid_t& pid) {
+           pid_t& pid, bool ownSession = false) {
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(path.c_str()));
     for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     posix_spawnattr_t attributes;
     ::posix_spawnattr_init(&attributes);
-    if (ownGroup) {
+    if (ownSession) {
+        ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+    } else if (ownGroup) {
         ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
         ::posix_spawnattr_setpgroup(&attributes, 0);
     }
@@ -105,17 +107,8 @@ std::string findProgram(const std::string& name) {
 }
 
 bool startDetachedProgram(const std::string& path, const std::vector<std::string>& arguments) {
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(path.c_str()));
-    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawnattr_t attributes;
-    ::posix_spawnattr_init(&attributes);
-    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
     pid_t pid = 0;
-    const int error = ::posix_spawn(&pid, path.c_str(), nullptr, &attributes, argv.data(), environ);
-    ::posix_spawnattr_destroy(&attributes);
-    if (error != 0) return false;
+    if (!spawn(path, arguments, false, pid, true)) return false;
     // Nobody waits for the program; a thread of its own collects it when it ends.
     std::thread([pid] {
         int status = 0;
