@@ -29,6 +29,9 @@ public:
     // when the text is not a number.
     bool FDXOut() override;
 
+    // As leaving the box: a bad number is reported and the box takes the focus; false then.
+    bool Validate() { return Check(); }
+
     bool OnLostFocus(WEventData& event);
     bool OnUserEvent(WEventData& event);
     bool OnKeyDown(WEventData& event);

@@ -17,6 +17,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QValidator>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -29,6 +30,17 @@ template <class T>
 T* widgetAs(const WWindow* w) {
     return qobject_cast<T*>(w->GetWidget());
 }
+
+// A box of style ES_NUMBER takes digits only from the user; text the program sets is not checked.
+class DigitsOnly : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override {
+        for (QChar c : input)
+            if (!c.isDigit()) return Invalid;
+        return Acceptable;
+    }
+};
 }  // namespace
 
 WControl::~WControl() {
@@ -236,6 +248,7 @@ QWidget* WTextBox::MakeWidget(QWidget* parent, const WControlEntry& entry) {
     auto* e = new QLineEdit(wqt::str(entry.text), parent);
     e->setReadOnly(entry.style & ES_READONLY);
     if (entry.style & ES_PASSWORD) e->setEchoMode(QLineEdit::Password);
+    if (entry.style & ES_NUMBER) e->setValidator(new DigitsOnly(e));
     const bool upper = entry.style & ES_UPPERCASE;
     QObject::connect(e, &QLineEdit::textEdited, e, [this, e, upper](const QString& text) {
         if (FromWidget(e) != this) return;

@@ -36,6 +36,7 @@ enum WControlStyle : unsigned {
     ES_READONLY = 0x200,
     ES_PASSWORD = 0x400,
     ES_UPPERCASE = 0x800,
+    ES_NUMBER = 0x8000,  // only digits can be typed
     CBS_DROPDOWNLIST = 0x1000,  // combo box without an edit field
     LBS_SORT = 0x2000,
     LBS_EXTENDEDSEL = 0x4000,

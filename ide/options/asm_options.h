@@ -1,0 +1,160 @@
+#pragma once
+// The assembler options dialog over one project item record (an assembler source, several of
+// them, or the project's default assembler options) and its pages.
+#include "ide/options/list_pages.h"
+#include "ide/options/option_form.h"
+#include "ide/project/fdx.h"
+
+namespace options {
+
+using project::FDX;
+
+class asmAssemblyOptions : public OptionPage<FDX> {
+public:
+    const FormSpec& Form() const override;
+    static void Defaults(FDX& r);
+    void SetDefaults(FDX& r) override { Defaults(r); }
+
+protected:
+    void Bind(FDX& r) override;
+};
+
+class asmCpuCompatOptions : public OptionPage<FDX> {
+public:
+    const FormSpec& Form() const override;
+    static void Defaults(FDX& r);
+    void SetDefaults(FDX& r) override { Defaults(r); }
+
+protected:
+    void Bind(FDX& r) override;
+    void Setup() override;
+};
+
+class asmRabbitCompat : public OptionPage<FDX> {
+public:
+    const FormSpec& Form() const override;
+    static void Defaults(FDX& r);
+    void SetDefaults(FDX& r) override { Defaults(r); }
+
+protected:
+    void Bind(FDX& r) override;
+};
+
+class asmIncludeOptions : public FolderListPage<FDX> {
+public:
+    const FormSpec& Form() const override;
+    static void Defaults(FDX& r) { r.listSelection = -1; }
+    void SetDefaults(FDX& r) override { Defaults(r); }
+
+protected:
+    ListIds Ids() const override { return {102, 0, 103, 105, 106, 107, 0}; }
+    std::vector<std::string>& Entries(FDX& r) const override { return r.include_lb; }
+};
+
+class asmDefineOptions : public DefineListPage<FDX> {
+public:
+    const FormSpec& Form() const override;
+    static void Defaults(FDX& r) { r.listSelection = -1; }
+    void SetDefaults(FDX& r) override { Defaults(r); }
+
+protected:
+    ListIds Ids() const override { return {102, 103, 0, 106, 107, 108, 0}; }
+    std::vector<std::string>& Entries(FDX& r) const override { return r.define_lb; }
+    bool ValidName(const std::string& name) const override { return isAssemblerName(name); }
+    std::string MakeEntry(const std::string& name, const std::string& value) const override {
+        return name + "=" + (value.empty() ? "1" : value);
+    }
+    void Setup() override;
+};
+
+class asmWarningOptions : public WarningListPage<FDX> {
+public:
+    const FormSpec& Form() const override;
+    static void Defaults(FDX& r) {
+        r.disableAll = false;
+        r.listSelection = -1;
+    }
+    void SetDefaults(FDX& r) override { Defaults(r); }
+
+protected:
+    ListIds Ids() const override { return {102, 0, 0, 104, 105, 106, 107}; }
+    std::vector<std::string>& Entries(FDX& r) const override { return r.warning_lb; }
+    long Lowest() const override { return 175; }
+    long Highest() const override { return 199; }
+};
+
+// The output folder and name of a source's object, shared by the assembler's and the C
+// compiler's Output pages: the folder relative to the project's folder with a trailing '/',
+// the name with the extension "obj".
+class OutputPageRules {
+public:
+    // The name's folder part moves into the folder box (on opening).
+    static void SplitName(WTextBox& path, WTextBox& name);
+    // The folder box trimmed and relative to the current folder.
+    static void NormaliseFolder(WTextBox& path);
+    // Browses for the folder from the box's text (the browser's start folder otherwise).
+    static void Browse(WWindow* owner, WTextBox& path);
+    // The OK check: true (the page objects) when the folder is refused, or the name is enabled
+    // and names no file.
+    static bool Check(WWindow* owner, WTextBox& path, WTextBox& name);
+};
+
+class asmOutputOptions : public OptionPage<FDX> {
+public:
+    const FormSpec& Form() const override;
+    static void Defaults(FDX& r);
+    void SetDefaults(FDX& r) override { Defaults(r); }
+    bool OnOkCheck() override;
+
+protected:
+    void Bind(FDX& r) override;
+    void BindEvents() override;
+    void Setup() override;
+};
+
+class asmListingOptions : public OptionPage<FDX> {
+public:
+    const FormSpec& Form() const override;
+    static void Defaults(FDX& r);
+    void SetDefaults(FDX& r) override { Defaults(r); }
+    void UpdateEnables();
+
+protected:
+    void Bind(FDX& r) override;
+    void BindEvents() override;
+    void Setup() override;
+    bool OnTabStep(int delta);
+};
+
+class AsmOptions : public OptionDialog<FDX> {
+public:
+    AsmOptions();
+    const FormSpec& Form() const override;
+    // The defaults of the pages, for the installation's family.
+    void SetDefaults(FDX& r) const;
+
+    // Set by the caller while the dialog edits the project default or several files.
+    bool applyToAll = false;
+    // The installation's tool family (from the IDE's "Processor" setting).
+    project::TargetFamily family;
+
+    // Built positions of the tabs.
+    enum {
+        kAssembly,
+        kCpuCompat,
+        kRabbitRevision,
+        kInclude,
+        kDefines,
+        kOutput,
+        kWarnings,
+        kListing
+    };
+
+protected:
+    void PrepareDefault(FDX& r) override { r.updateAll = true; }
+    std::vector<TabSpec> Pages() override;
+    void Bind(FDX& r) override;
+    void Setup() override;
+};
+
+}  // namespace options

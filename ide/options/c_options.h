@@ -1,0 +1,145 @@
+#pragma once
+// The C compiler options dialog over one project item record (a C source or the project's
+// default C options) and its pages.
+#include "ide/options/asm_options.h"
+
+namespace options {
+
+class cSourceOptions : public OptionPage<FDX> {
+public:
+    const FormSpec& Form() const override;
+    static void Defaults(FDX& r);
+    void SetDefaults(FDX& r) override { Defaults(r); }
+
+protected:
+    void Bind(FDX& r) override;
+};
+
+class cCompileOptions : public OptionPage<FDX> {
+public:
+    const FormSpec& Form() const override;
+    static void Defaults(FDX& r);
+    void SetDefaults(FDX& r) override { Defaults(r); }
+    // The dialog edits the project defaults (set by the dialog's user event).
+    bool projectDefaults = false;
+    void UpdateRst28();
+
+protected:
+    void Bind(FDX& r) override;
+    void BindEvents() override;
+    void OnUserEvent(bool defaults);
+    void FollowZ80();
+};
+
+class cOptimization : public OptionPage<FDX> {
+public:
+    const FormSpec& Form() const override;
+    static void Defaults(FDX& r);
+    void SetDefaults(FDX& r) override { Defaults(r); }
+    bool OnOkCheck() override;
+    void UpdateEnables();
+
+protected:
+    void Bind(FDX& r) override;
+    void BindEvents() override;
+    void Setup() override { UpdateEnables(); }
+};
+
+class cAdvancedOptions : public OptionPage<FDX> {
+public:
+    const FormSpec& Form() const override;
+    static void Defaults(FDX& r);
+    void SetDefaults(FDX& r) override { Defaults(r); }
+
+protected:
+    void Bind(FDX& r) override;
+    void BindEvents() override;
+    void Setup() override;
+    void OnKeepAsmClick();
+    void FollowBCD();
+};
+
+class cDefineOptions : public DefineListPage<FDX> {
+public:
+    const FormSpec& Form() const override;
+    static void Defaults(FDX& r) { r.listSelection = -1; }
+    void SetDefaults(FDX& r) override { Defaults(r); }
+
+protected:
+    ListIds Ids() const override { return {102, 103, 0, 106, 107, 108, 0}; }
+    std::vector<std::string>& Entries(FDX& r) const override { return r.define_lb; }
+    bool ValidName(const std::string& name) const override { return isCName(name); }
+    std::string MakeEntry(const std::string& name, const std::string& value) const override {
+        return value.empty() ? name : name + "=" + value;
+    }
+    void Setup() override;
+};
+
+class cIncludeOptions : public FolderListPage<FDX> {
+public:
+    const FormSpec& Form() const override;
+    static void Defaults(FDX& r) { r.listSelection = -1; }
+    void SetDefaults(FDX& r) override { Defaults(r); }
+
+protected:
+    ListIds Ids() const override { return {102, 0, 103, 105, 106, 107, 0}; }
+    std::vector<std::string>& Entries(FDX& r) const override { return r.include_lb; }
+    bool IgnoreCase() const override { return true; }
+};
+
+class cOutputOptions : public OptionPage<FDX> {
+public:
+    const FormSpec& Form() const override;
+    static void Defaults(FDX& r);
+    void SetDefaults(FDX& r) override { Defaults(r); }
+    bool OnOkCheck() override;
+
+protected:
+    void Bind(FDX& r) override;
+    void BindEvents() override;
+    void Setup() override;
+    void OnUserEvent(bool defaults);
+};
+
+class cWarningOptions : public WarningListPage<FDX> {
+public:
+    const FormSpec& Form() const override;
+    static void Defaults(FDX& r) {
+        r.disableAll = false;
+        r.listSelection = -1;
+    }
+    void SetDefaults(FDX& r) override { Defaults(r); }
+
+protected:
+    ListIds Ids() const override { return {102, 0, 0, 104, 106, 107, 105}; }
+    std::vector<std::string>& Entries(FDX& r) const override { return r.warning_lb; }
+    long Lowest() const override { return 750; }
+    long Highest() const override { return 999; }
+};
+
+class COptions : public OptionDialog<FDX> {
+public:
+    COptions();
+    const FormSpec& Form() const override;
+    // The default C options of a new project.
+    static void SetDefaults(FDX& r);
+
+    // Set by the caller while the dialog edits the project's default C options.
+    bool projectDefaults = false;
+    // The bound compiler's version (major.minor), which the Optimization page asks.
+    int compilerMajor = 0;
+    int compilerMinor = 0;
+
+    // Built positions of the tabs.
+    enum { kSource, kCompiler, kOptimization, kAdvanced, kDefines, kInclude, kOutput, kWarnings };
+
+protected:
+    void PrepareDefault(FDX& r) override { r.updateAll = true; }
+    std::vector<TabSpec> Pages() override;
+    int OkId() const override { return 103; }
+    int CancelId() const override { return 104; }
+    void Bind(FDX& r) override;
+    void Setup() override;
+};
+
+}  // namespace options
