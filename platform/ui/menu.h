@@ -30,9 +30,11 @@ public:
     void Click();  // as when the user chooses the item
 
     QAction* GetAction() const { return action_; }
+    ~WMenuItem() override;
 
 private:
     friend class WMenu;
+    bool ownsAction_ = false;  // an item taken off its menu keeps its action
     WMenuItem(QAction* action, int id, WPopupMenu* subMenu);
     QAction* action_;
     int id_;
@@ -55,6 +57,9 @@ public:
     // Takes the popup out again without destroying it.
     bool RemovePopup(WPopupMenu* popup);
     WPopupMenu* AppendPopup(const std::string& text);  // owned by this menu
+    // Takes the item with the id (not a sub-menu) off this menu or the first sub-menu that has
+    // it; the caller owns it then. Null when there is none.
+    std::unique_ptr<WMenuItem> RemoveItem(int id);
 
     int GetItemCount() const { return int(items_.size()); }
     WMenuItem* GetItem(int index) const;          // null past the end
