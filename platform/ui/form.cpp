@@ -215,6 +215,17 @@ void WForm::SetWindowState(WWindowState state) {
     }
 }
 
+void WForm::SetBorderless(bool topMost) {
+    QWidget* w = OuterWidget();
+    if (!w || !w->isWindow()) return;
+    const bool shown = w->isVisible();
+    Qt::WindowFlags flags = (w->windowFlags() & ~Qt::WindowStaysOnTopHint) |
+                            Qt::FramelessWindowHint;
+    if (topMost) flags |= Qt::WindowStaysOnTopHint;
+    w->setWindowFlags(flags);
+    if (shown) w->show();
+}
+
 WWindowState WForm::GetWindowState() const {
     QWidget* w = OuterWidget();
     if (!w) return WWindowState::Normal;

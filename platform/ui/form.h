@@ -46,6 +46,8 @@ public:
 
     void SetWindowState(WWindowState state);
     WWindowState GetWindowState() const;
+    // A top-level form without caption and frame, kept above other windows while topMost.
+    void SetBorderless(bool topMost);
     void SetMainForm(bool on) { mainForm_ = on; }
     bool IsMainForm() const { return mainForm_; }
 
