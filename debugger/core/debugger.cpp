@@ -18,6 +18,7 @@
 #include "platform/ui/window.h"
 
 Debugger* Debugger::debugger = nullptr;
+TerminalBuffer printfBuffer;
 
 namespace {
 
@@ -101,13 +102,26 @@ bool Debugger::CreateDebugger(createDebugger kind, bool, bool rabbit4000) {
         } else {
             d->interface = new InterfaceRabbit(d);
         }
+        d->ioWatchList = std::make_unique<ViewIO_Rabbit_Data>();
         break;
     case kNoTargetRabbit:
         d->profile.SetRegistryKey("Software\\Tarnwick Inc\\Tarnwick Debugger", false);
+        d->ioWatchList = std::make_unique<ViewIO_Rabbit_Data>();
         break;
-    case kGlimmer: d->interface = new InterfaceGlimmer(d); break;
-    case kZ180Serial: d->interface = new InterfaceSerial(d); break;
-    default: return true;
+    case kGlimmer:
+        d->interface = new InterfaceGlimmer(d);
+        d->ioWatchList = std::make_unique<ViewIO_Z180_Data>();
+        break;
+    case kZ180Serial:
+        d->interface = new InterfaceSerial(d);
+        d->ioWatchList = std::make_unique<ViewIO_Z180_Data>();
+        break;
+    default: d->ioWatchList = std::make_unique<ViewIO_Z180_Data>(); return true;
+    }
+    {
+        std::lock_guard<std::recursive_mutex> lock(printfBuffer.Lock());
+        printfBuffer.wrapWidth = d->profile.GetInt(kOptions, "WrapOn", 80, kProfile);
+        printfBuffer.lineLimit = d->profile.GetInt(kOptions, "LineLimit", 250, kProfile);
     }
     d->flashDebug = d->profile.GetInt(kOptions, "FlashDebug", 0, kProfile) != 0;
     return true;

@@ -17,6 +17,8 @@
 #include "debugger/core/program_map.h"
 #include "debugger/core/debug_info.h"
 #include "debugger/target/target_interface.h"
+#include "debugger/views/io_watch.h"
+#include "debugger/views/terminal_buffer.h"
 #include "platform/base/threads.h"
 
 class WWindow;
@@ -111,7 +113,7 @@ public:
     // Holds a running target stopped for an operation; ResumeTarget lets it run on.
     bool PauseTarget();
     void ResumeTarget();
-    // Program output that arrived while the target ran.
+    // The printf buffer's text: program output that arrived while the target ran.
     std::string PrintfText() const;
     // Forgets the loaded program (while connected); the breakpoints are resolved again.
     void Unload(bool reresolveBreakpoints);
@@ -145,7 +147,9 @@ public:
     DebugWindow* OpenWatches();
     DebugWindow* OpenLocals();
     DebugWindow* OpenIO();
+    // Null while the terminal view uses the debug link's port (an open printf view is closed).
     DebugWindow* OpenPrintf();
+    void ClosePrintfView();
     DebugWindow* OpenProgram();
     DebugWindow* OpenBreakPoints();
     bool IsDataOpen() const;
@@ -225,6 +229,10 @@ public:
     std::atomic<bool> unloadRequested{false};
     // Asks the monitor thread to stop the target; cleared when a monitor starts.
     std::atomic<bool> stopRequest{false};
+    // Set when OpenPrintf created the printf view.
+    std::atomic<bool> printfOpened{false};
+    // The watched I/O locations, kept in the session file; none for some kinds.
+    std::unique_ptr<ViewIO_Data> ioWatchList;
     // The flags of the last refresh passed to the views.
     std::atomic<updateFlags> lastViewUpdate{0};
 
@@ -264,12 +272,13 @@ private:
     uint32_t ReturnAddress(bool& found);
 
     uint32_t uiThread_;
-    mutable std::mutex printfMutex_;
-    std::string printf_;
     ProgramMap programMap_{*this};
     std::string symbolText_;
     std::string sourceText_;
 };
+
+// The text of the printf view: the program output of the debug link.
+extern TerminalBuffer printfBuffer;
 
 // Shows string-table message id, formatted with the arguments, in a box captioned "Debugger"
 // whose style follows the id's range; answers the button.

@@ -7,6 +7,7 @@
 #include "debugger/core/progress.h"
 #include "debugger/target/strings.h"
 #include "debugger/views/debug_window.h"
+#include "debugger/views/program_output.h"
 #include "platform/ui/messagebox.h"
 
 namespace {
@@ -69,6 +70,7 @@ int Debugger::LoadThread(WWindow* parent) {
         Breakpoint::DeleteFixedExecBreakpoints();
     Breakpoint::ResolveAll();
     if (!(loadWhat == kLoadAll && runToMain)) SendToMain("CMDupdateMenus", 1, 0);
+    programLoaded(*this);
     if (loadWhat == kLoadAll) ResetProgram(runToMain);
     // The list views rebuild from the new model.
     for (ViewSlot view : {ViewSlot::Program, ViewSlot::Breakpoints, ViewSlot::Watches})

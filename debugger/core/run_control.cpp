@@ -9,6 +9,7 @@
 #include "debugger/core/expression.h"
 #include "debugger/target/interface_rabbit4k.h"
 #include "debugger/target/strings.h"
+#include "debugger/views/program_output.h"
 #include "platform/ui/application.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/window.h"
@@ -382,6 +383,7 @@ int Debugger::MonitorTarget() {
                 interface->HandleStop(0, true);
                 return 105;
             }
+            programStopped(*this);
             if (!stopAsked) runToMainPending = false;
             if (stopRequest.load()) return report.code;
             paused = 0;
@@ -397,8 +399,7 @@ int Debugger::MonitorTarget() {
             if (interface->HandleStop(0x68, false) != 0) return 105;
             continue;
         }
-        std::lock_guard<std::mutex> lock(printfMutex_);
-        printf_.push_back(static_cast<char>(byte));
+        deliverProgramOutput(*this, byte);
     }
 }
 
@@ -474,10 +475,7 @@ Debugger::HoldStopped::~HoldStopped() {
     }
 }
 
-std::string Debugger::PrintfText() const {
-    std::lock_guard<std::mutex> lock(printfMutex_);
-    return printf_;
-}
+std::string Debugger::PrintfText() const { return printfBuffer.Text(); }
 
 // ---- exchanges with a target that may run ---------------------------------------------------
 

@@ -207,24 +207,9 @@ bool SimBoard::running() const {
     return mode_ == Mode::Running;
 }
 
-int SimBoard::kernelRate() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return boardRate_;
-}
-
-int SimBoard::guardedWrites() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return guarded_;
-}
-
 size_t SimBoard::plantedBreakpoints() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return planted_.size();
-}
-
-std::string SimBoard::programOutput() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return output_;
 }
 
 void SimBoard::nakNextPacket() {

@@ -105,13 +105,10 @@ public:
     void writeMemory(uint32_t address, const std::vector<uint8_t>& bytes);
     RabbitCpu cpuState() const;
     bool running() const;
-    int kernelRate() const;
     // Writes into the kernel's memory that the kernel refused.
-    int guardedWrites() const;
     // Breakpoint bytes planted now.
     size_t plantedBreakpoints() const;
     // Bytes of program output sent to the host so far.
-    std::string programOutput() const;
 
     // Flash (flash_writer.cpp). The devices the writer finds (by default one of 512K); a flash
     // byte that reads back with bit 0 flipped once programmed; whether the board runs from flash
@@ -175,8 +172,6 @@ private:
     Bytes kernelBytes_;
 
     std::set<uint32_t> planted_;
-    int guarded_ = 0;
-    std::string output_;
 
     std::vector<FlashDevice> flashDevices_;
     std::set<uint32_t> verifyFaults_;

@@ -161,6 +161,21 @@ uint64_t SimLine::bytesToBoard() const {
     return sentToBoard_;
 }
 
+int SimLine::lineRate() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return boardRate_;
+}
+
+int SimLine::guardedWrites() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return guarded_;
+}
+
+std::string SimLine::programOutput() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return output_;
+}
+
 double SimLine::byteMicros(int rate) const {
     if (rate <= 0) return 0;
     return 10e6 / rate / speedup_;

@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -48,6 +49,12 @@ public:
     // Counts of what the line carried.
     uint64_t bytesToHost() const;
     uint64_t bytesToBoard() const;
+
+    // What the board did: the rate its side of the line runs at, the host's writes into the
+    // kernel's area that it refused, and the program's output so far.
+    int lineRate() const;
+    int guardedWrites() const;
+    std::string programOutput() const;
 
     // The host's end, called by the port with mutex_ not held.
     bool hostOpen();
@@ -120,6 +127,8 @@ protected:
     int pendingRate_ = 0;  // switched to once the host acknowledges the rate reply
     bool nakNext_ = false;
     bool rawWrite_ = false;
+    int guarded_ = 0;
+    std::string output_;
 
 private:
     void finishRawWrite();

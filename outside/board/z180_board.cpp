@@ -183,24 +183,9 @@ bool Z180Board::running() const {
     return mode_ == Mode::Running;
 }
 
-int Z180Board::lineRate() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return boardRate_;
-}
-
-int Z180Board::guardedWrites() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return guarded_;
-}
-
 size_t Z180Board::plantedBreakpoints() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return planted_.size();
-}
-
-std::string Z180Board::programOutput() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return output_;
 }
 
 bool Z180Board::driverRunning() const {

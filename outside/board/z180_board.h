@@ -87,10 +87,7 @@ public:
     Z180Cpu cpuState() const;
     void setRegisters(const std::function<void(Z180Cpu&)>& change);
     bool running() const;
-    int lineRate() const;
-    int guardedWrites() const;
     size_t plantedBreakpoints() const;
-    std::string programOutput() const;
     // The emulator's own state.
     bool driverRunning() const;
     int driverDownloads() const;
@@ -142,8 +139,6 @@ private:
 
     // The kernel's planted breakpoints (physical address -> replaced byte).
     std::map<uint32_t, uint8_t> planted_;
-    int guarded_ = 0;
-    std::string output_;
     std::vector<uint8_t> packets_;
 
     // The emulator.

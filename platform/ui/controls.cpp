@@ -16,6 +16,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QValidator>
 #include <QVBoxLayout>
@@ -294,6 +297,42 @@ void WTextBox::SelectAll() {
         e->selectAll();
     else if (auto* p = widgetAs<QPlainTextEdit>(this))
         p->selectAll();
+}
+
+std::string WTextBox::GetSelectedText() const {
+    if (auto* e = widgetAs<QLineEdit>(this)) return wqt::str(e->selectedText());
+    if (auto* p = widgetAs<QPlainTextEdit>(this)) {
+        // Qt marks the line ends of a selection with U+2029.
+        QString text = p->textCursor().selectedText();
+        text.replace(QChar(0x2029), QChar('\n'));
+        return wqt::str(text);
+    }
+    return {};
+}
+
+void WTextBox::Copy() {
+    if (auto* e = widgetAs<QLineEdit>(this))
+        e->copy();
+    else if (auto* p = widgetAs<QPlainTextEdit>(this))
+        p->copy();
+}
+
+void WTextBox::ScrollToLine(int line) {
+    auto* p = widgetAs<QPlainTextEdit>(this);
+    if (!p) return;
+    QTextBlock block = p->document()->findBlockByNumber(line);
+    if (!block.isValid()) block = p->document()->lastBlock();
+    QTextCursor cursor(block);
+    p->setTextCursor(cursor);
+    p->ensureCursorVisible();
+}
+
+void WTextBox::SetPainting(bool on) {
+    if (QWidget* w = GetWidget()) w->setUpdatesEnabled(on);
+}
+
+void WTextBox::SetDefaultContextMenu(bool on) {
+    if (QWidget* w = GetWidget()) w->setContextMenuPolicy(on ? Qt::DefaultContextMenu : Qt::NoContextMenu);
 }
 
 bool WTextBox::FDXIn() {

@@ -148,6 +148,14 @@ public:
     void SetTextLimit(int characters);
     void SetReadOnly(bool on);
     void SelectAll();
+    // Multi-line boxes: the selected text, copied to the clipboard by Copy; the view scrolled so
+    // that the line (0 the first) is the last one shown; drawing off while the text is replaced;
+    // the system's own context menu on or off (off: RightButtonUpEvent alone).
+    std::string GetSelectedText() const;
+    void Copy();
+    void ScrollToLine(int line);
+    void SetPainting(bool on);
+    void SetDefaultContextMenu(bool on);
     void SetDataSource(std::string* text) { source_ = text; }
     bool FDXIn() override;
     bool FDXOut() override;

@@ -22,6 +22,7 @@
 
 #include "platform/ui/application.h"
 #include "platform/ui/qt_private.h"
+#include "platform/ui/listview.h"
 #include "platform/ui/testing.h"
 #include "platform/ui/treeview.h"
 
@@ -154,6 +155,7 @@ void WForm::CreateControls() {
         case WControlKind::ScrollBar: c = std::make_unique<WScrollBar>(); break;
         case WControlKind::TreeView: c = std::make_unique<WTreeView>(); break;
         case WControlKind::Custom: c = std::make_unique<WPaintBox>(); break;
+        case WControlKind::ListView: c = std::make_unique<WListView>(); break;
         }
         if (c->Create(this, entry, units_)) Own(std::move(c));
     }

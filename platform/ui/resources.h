@@ -23,6 +23,7 @@ enum class WControlKind {
     ColumnHeading,
     ScrollBar,
     Custom,  // a window of the form's own making (a canvas, a heading), placed by the table
+    ListView,
 };
 
 // Style bits of the control table entries.
@@ -39,7 +40,7 @@ enum WControlStyle : unsigned {
     ES_NUMBER = 0x8000,  // only digits can be typed
     CBS_DROPDOWNLIST = 0x1000,  // combo box without an edit field
     LBS_SORT = 0x2000,
-    LBS_EXTENDEDSEL = 0x4000,
+    LBS_EXTENDEDSEL = 0x4000,  // list boxes and list views: several entries selectable
     TVS_HASLINES = 0x10000,
     TVS_LINESATROOT = 0x20000,
     TVS_HASBUTTONS = 0x40000,

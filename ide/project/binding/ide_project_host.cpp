@@ -88,6 +88,7 @@ void IdeProjectHost::WriteSessionSections(std::ostream& out) {
     if (debugger == nullptr) return;
     debugger->SaveBPs(out);
     WatchList::Save(out);
+    if (debugger->ioWatchList) debugger->ioWatchList->Save(out);
     if (Glimmer* glimmer = emulator()) glimmer->SaveMapRam(out);
 }
 
@@ -100,6 +101,11 @@ bool IdeProjectHost::ReadSessionSection(const std::string& header, std::istream&
     }
     if (header == "@begin watches") {
         WatchList::Load(in);
+        return true;
+    }
+    if (header == "@begin IO") {
+        if (!debugger->ioWatchList) return false;
+        debugger->ioWatchList->Load(in);
         return true;
     }
     if (header == "@begin Glimmer Mapping") {

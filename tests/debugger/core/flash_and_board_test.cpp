@@ -20,7 +20,7 @@ TEST_F(FlashAndBoard, RunningTheProgramInFlashLeavesBootstrapModeAndDisconnects)
     EXPECT_EQ(debugger->swBreakpoints.Count(), 0u);
     // The program in flash runs, with its kernel, once the board has taken the last bytes off
     // the line: the host does not wait for that.
-    EXPECT_TRUE(waitFor([&] { return board().kernelRate() == 19200; })) << board().kernelRate();
+    EXPECT_TRUE(waitFor([&] { return board().lineRate() == 19200; })) << board().lineRate();
     ASSERT_FALSE(menuStates().empty());
     EXPECT_EQ(menuStates().back(), 0);
 }

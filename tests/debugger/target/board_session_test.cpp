@@ -15,7 +15,7 @@ TEST_F(BoardSession, ARunningKernelAnswersTheFirstProbeAndNothingIsReset) {
     EXPECT_TRUE(debugger->connectedEvent.IsSet());
     EXPECT_EQ(target->CpuName(), "Rabbit 3000");  // read from the processor's id register
     EXPECT_EQ(target->kernelEnd, board::kKernelEnd);
-    EXPECT_EQ(board().kernelRate(), 115200);  // no rate request at the rate already in use
+    EXPECT_EQ(board().lineRate(), 115200);  // no rate request at the rate already in use
     EXPECT_TRUE(boxes.empty()) << ::testing::PrintToString(boxTexts());
     // The board's ID block was found in flash and copied to 0x60.
     EXPECT_EQ(board().readMemory(0x60, 4), (std::vector<uint8_t>{'T', 'I', 'B', 'M'}));
@@ -29,7 +29,7 @@ TEST_F(BoardSession, TheKernelMovesToTheRequestedRateAndARefusedRateIsRemembered
     board().setMaxRate(57600);
     ASSERT_EQ(connectToRunningKernel(115200, 19200), kConnected)
         << ::testing::PrintToString(boxTexts());
-    EXPECT_EQ(board().kernelRate(), 57600);
+    EXPECT_EQ(board().lineRate(), 57600);
     EXPECT_EQ(target->port.GetRate(), 57600);
     EXPECT_EQ(target->maxTargetRate, 57600);
     ASSERT_EQ(boxes.size(), 1u);
@@ -160,7 +160,7 @@ TEST_F(BoardSession, AColdBootResetsTheBoardLoadsTheKernelAndConnectsAtTheRate) 
     setOption("BootStrap", "1");
     setOption("BuiltIn", "1");
     ASSERT_EQ(debugger->Connect(1, 115200), kConnected) << ::testing::PrintToString(boxTexts());
-    EXPECT_EQ(board().kernelRate(), 115200);
+    EXPECT_EQ(board().lineRate(), 115200);
     EXPECT_EQ(target->CpuName(), "Rabbit 3000");
     EXPECT_EQ(target->cpuRevision.load(), 1);
     EXPECT_EQ(board().readMemory(0, 8),

@@ -148,7 +148,7 @@ TEST_F(ColdBoot, ARabbit2000BoardIsNamedByWhatItsLoaderReports) {
     r2000->setSpeedup(50);
     ASSERT_EQ(debugger->Connect(1, 57600), kConnected) << ::testing::PrintToString(boxTexts());
     EXPECT_EQ(target->CpuName(), "Rabbit 2000");
-    EXPECT_EQ(r2000->kernelRate(), 57600);
+    EXPECT_EQ(r2000->lineRate(), 57600);
     EXPECT_EQ(beepsOf(MB_ICONINFORMATION), 1);
 }
 
@@ -216,7 +216,7 @@ TEST_F(ColdBoot, DebuggingInFlashStartsTheFlashProgramsOwnKernel) {
             m.text == "Connected to Rabbit 3000 on COM1 at 115200  (Flash)")
             told = true;
     EXPECT_TRUE(told);
-    EXPECT_EQ(board().kernelRate(), 115200);
+    EXPECT_EQ(board().lineRate(), 115200);
 }
 
 TEST_F(ColdBoot, WithoutAKernelInFlashTheDebuggerFallsBackToRam) {

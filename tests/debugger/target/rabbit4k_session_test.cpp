@@ -93,7 +93,7 @@ TEST_F(Rabbit4kSession, ABoardWithoutAKernelIsBootedColdWithTheBuiltInImages) {
     ASSERT_EQ(debugger->Connect(1, 115200), kConnected) << ::testing::PrintToString(boxTexts());
     EXPECT_EQ(r4k()->CpuName(), "Rabbit 4000");  // from the loader's report
     EXPECT_EQ(r4k()->cpuRevision.load(), 1);
-    EXPECT_EQ(board().kernelRate(), 115200);
+    EXPECT_EQ(board().lineRate(), 115200);
     EXPECT_EQ(r4k()->currentBoardID, board::kBoardId4000);
     EXPECT_EQ(debugger->profile.GetInt("Options", "BootstrapSettingDTR", 0, "WIN.INI"), 0);
 }
@@ -143,7 +143,7 @@ TEST_F(Rabbit4kSession, WithoutTheColdBootSettingABoardWithoutAKernelIsNotBooted
 
 TEST_F(Rabbit4kSession, AKernelAtAnotherRateIsMovedToTheRequestedOne) {
     connect(115200, 19200);
-    EXPECT_EQ(board().kernelRate(), 115200);
+    EXPECT_EQ(board().lineRate(), 115200);
     EXPECT_EQ(r4k()->port.GetRate(), 115200);
 }
 

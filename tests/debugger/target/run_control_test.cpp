@@ -223,7 +223,7 @@ TEST_F(RunControl, AProgramOfTheStandardLibraryPrintsToThePrintfText) {
     ASSERT_TRUE(runToStop());
     EXPECT_EQ(target->GetPCPhysical(), p.physical["__cstart_exit"]);
     EXPECT_EQ(target->ReadWord(p.physical["_total"]), 6);
-    EXPECT_TRUE(waitFor([&] { return debugger->PrintfText() == "total 6, done\n!"; }))
+    EXPECT_TRUE(waitFor([&] { return debugger->PrintfText() == "total 6, done\r\n!"; }))
         << debugger->PrintfText();
 }
 

@@ -157,4 +157,40 @@ TEST_F(IdeSession, EditorsBreakpointsAndWatchesComeBackWithTheProject) {
     WatchList::DeleteAll();
 }
 
+TEST_F(IdeSession, WatchedIOLocationsComeBackWithTheProject) {
+    IdeProjectHost host(&frame);
+    ProjectForm before;
+    project(before, host);
+    auto* io = dynamic_cast<ViewIO_Rabbit_Data*>(debugger->ioWatchList.get());
+    ASSERT_NE(io, nullptr);
+    // No location watched: no block.
+    before.WriteSession();
+    EXPECT_EQ(test_support::readFile((folder / "blink.prs").string()).find("@begin IO"),
+              std::string::npos);
+
+    const std::vector<RabbitIOItem> watched = {
+        {0x0E, false, "srGOCR"}, {0x4000, true, ""}, {0x8001, true, "*"}, {0x30, false, ""}};
+    for (const RabbitIOItem& item : watched)
+        io->items.push_back(std::make_unique<RabbitIOItem>(item));
+    before.WriteSession();
+    const std::string session = test_support::readFile((folder / "blink.prs").string());
+    EXPECT_NE(session.find("\r\n@begin IO\n4\n14 0\nsrGOCR\n16384 1\n\n32769 1\n*\n48 "
+                           "0\n\n@end\n@end\r\n"),
+              std::string::npos)
+        << session;
+
+    io->Clear();
+    ProjectForm after;
+    project(after, host);
+    after.ReadSession(after.projectPath);
+    ASSERT_EQ(io->items.size(), watched.size());
+    for (size_t i = 0; i < watched.size(); ++i) {
+        EXPECT_EQ(io->items[i]->address, watched[i].address);
+        EXPECT_EQ(io->items[i]->external, watched[i].external);
+        EXPECT_EQ(io->items[i]->shadow, watched[i].shadow);
+    }
+    after.WriteSession();
+    EXPECT_EQ(test_support::readFile((folder / "blink.prs").string()), session);
+}
+
 }  // namespace
