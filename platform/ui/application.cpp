@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QScreen>
 #include <QThread>
 #include <QTimer>
 
@@ -105,6 +106,12 @@ void WApplication::WaitWhileHandlingEvents(const std::function<bool()>& done) {
 
 void WApplication::SetName(const std::string& name) { applicationName() = name; }
 std::string WApplication::GetName() { return applicationName(); }
+
+WRect WApplication::ScreenRectangle() {
+    Initialize();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? wqt::rect(screen->geometry()) : WRect{0, 0, 1024, 768};
+}
 
 // ---- timers ----
 

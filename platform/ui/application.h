@@ -35,6 +35,8 @@ public:
     // The caption of message boxes that name none.
     static void SetName(const std::string& name);
     static std::string GetName();
+    // The primary screen's area in pixels.
+    static WRect ScreenRectangle();
 };
 
 // Raises TimerEvent on itself, once or repeatedly.

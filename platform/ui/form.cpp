@@ -62,7 +62,9 @@ WForm::~WForm() {
     DeleteOwnedControls();
     for (WControl* c : controls_) c->form_ = nullptr;
     controls_.clear();
-    for (QObject* s : shortcuts_) delete s;
+    std::vector<QObject*> shortcuts;
+    shortcuts.swap(shortcuts_);
+    for (QObject* s : shortcuts) delete s;
     if (auto* d = dynamic_cast<DialogWidget*>(GetWidget())) d->Forget();
 }
 
@@ -187,8 +189,9 @@ void WForm::SetAcceleratorTable(const WAcceleratorTable& table, bool) {
 }
 
 void WForm::InstallShortcuts() {
-    for (QObject* s : shortcuts_) delete s;
-    shortcuts_.clear();
+    std::vector<QObject*> shortcuts;
+    shortcuts.swap(shortcuts_);
+    for (QObject* s : shortcuts) delete s;
     QWidget* w = GetWidget();
     if (!w) return;
     for (const WAcceleratorEntry& e : accelerators_.GetEntries()) {
@@ -203,6 +206,8 @@ void WForm::InstallShortcuts() {
             d.wParam = intptr_t(1) << 16 | (command & 0xFFFF);
             CallEventHandler(WEventId::Command, d);
         });
+        // The shortcuts go with the window's widget when it is destroyed first.
+        QObject::connect(s, &QObject::destroyed, [this, s] { std::erase(shortcuts_, s); });
         shortcuts_.push_back(s);
     }
 }

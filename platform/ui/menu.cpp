@@ -33,6 +33,8 @@ void WMenuItem::Check(bool on) {
 
 bool WMenuItem::IsChecked() const { return action_->isChecked(); }
 bool WMenuItem::IsSeparator() const { return action_->isSeparator(); }
+void WMenuItem::SetVisible(bool on) { action_->setVisible(on); }
+bool WMenuItem::IsVisible() const { return action_->isVisible(); }
 
 void WMenuItem::Click() {
     if (action_->isEnabled()) CallEventHandler(WEventId::Click);

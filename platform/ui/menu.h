@@ -26,6 +26,9 @@ public:
     void Check(bool on = true);
     bool IsChecked() const;
     bool IsSeparator() const;
+    // A hidden item stays in its menu, keeps its place and its state, and shows nowhere.
+    void SetVisible(bool on);
+    bool IsVisible() const;
     WPopupMenu* GetSubMenu() const { return subMenu_; }
     void Click();  // as when the user chooses the item
 

@@ -1,0 +1,187 @@
+#include "platform/ui/bars.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMainWindow>
+#include <QPainter>
+#include <QPixmap>
+#include <QStatusBar>
+#include <QToolBar>
+#include <algorithm>
+
+#include "platform/ui/form.h"
+#include "platform/ui/qt_private.h"
+
+struct WToolbar::Button {
+    int handle;
+    QAction* action;
+};
+
+WToolbar::WToolbar() = default;
+
+WToolbar::~WToolbar() {
+    for (Button* b : buttons_) delete b;
+}
+
+bool WToolbar::Create(WMDIParent* frame) {
+    auto* main = frame ? qobject_cast<QMainWindow*>(frame->GetWidget()) : nullptr;
+    if (IsValid() || !main) return false;
+    auto* bar = new QToolBar(main);
+    bar->setIconSize(QSize(24, 24));
+    bar->setMovable(false);
+    main->addToolBar(Qt::TopToolBarArea, bar);
+    AttachWidget(bar, frame);
+    return true;
+}
+
+// The button's picture: its text on a light face, so that images of the bar show which is which.
+static QIcon buttonImage(const std::string& text) {
+    QPixmap pixmap(24, 24);
+    pixmap.fill(QColor(236, 236, 228));
+    QPainter painter(&pixmap);
+    painter.setPen(QColor(96, 96, 96));
+    painter.drawRect(0, 0, 23, 23);
+    QFont font = painter.font();
+    font.setPixelSize(text.size() > 2 ? 8 : 11);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(QColor(0, 64, 128));
+    painter.drawText(QRect(0, 0, 24, 24), Qt::AlignCenter, wqt::str(text));
+    return QIcon(pixmap);
+}
+
+void WToolbar::AddButton(int handle, const std::string& toolTip, const std::string& image) {
+    auto* bar = qobject_cast<QToolBar*>(GetWidget());
+    if (!bar || find(handle)) return;
+    QAction* action = bar->addAction(buttonImage(image), wqt::str(toolTip));
+    action->setToolTip(wqt::str(toolTip));
+    QObject::connect(action, &QAction::triggered, action, [this, handle] {
+        WEventData d;
+        d.wParam = handle;
+        CallEventHandler(WEventId::Click, d);
+    });
+    buttons_.push_back(new Button{handle, action});
+}
+
+void WToolbar::AddSeparator(int handle) {
+    auto* bar = qobject_cast<QToolBar*>(GetWidget());
+    if (!bar || find(handle)) return;
+    buttons_.push_back(new Button{handle, bar->addSeparator()});
+}
+
+WToolbar::Button* WToolbar::find(int handle) const {
+    for (Button* b : buttons_)
+        if (b->handle == handle) return b;
+    return nullptr;
+}
+
+void WToolbar::DeleteButton(int handle) {
+    Button* b = find(handle);
+    if (!b) return;
+    if (auto* bar = qobject_cast<QToolBar*>(GetWidget())) bar->removeAction(b->action);
+    delete b->action;
+    std::erase(buttons_, b);
+    delete b;
+}
+
+bool WToolbar::HasButton(int handle) const { return find(handle) != nullptr; }
+
+void WToolbar::EnableButton(int handle, bool on) {
+    if (Button* b = find(handle)) b->action->setEnabled(on);
+}
+
+bool WToolbar::IsButtonEnabled(int handle) const {
+    Button* b = find(handle);
+    return b && !b->action->isSeparator() && b->action->isEnabled();
+}
+
+std::string WToolbar::GetToolTip(int handle) const {
+    Button* b = find(handle);
+    return b ? wqt::str(b->action->toolTip()) : std::string();
+}
+
+void WToolbar::ClickButton(int handle) {
+    Button* b = find(handle);
+    if (b && !b->action->isSeparator() && b->action->isEnabled()) b->action->trigger();
+}
+
+void WToolbar::SetDockable(bool on) {
+    if (auto* bar = qobject_cast<QToolBar*>(GetWidget())) {
+        bar->setFloatable(on);
+        bar->setMovable(on);
+    }
+}
+
+std::vector<int> WToolbar::GetHandles() const {
+    std::vector<int> handles;
+    for (Button* b : buttons_) handles.push_back(b->handle);
+    return handles;
+}
+
+WStatusBar::WStatusBar() = default;
+WStatusBar::~WStatusBar() = default;
+
+bool WStatusBar::Create(WMDIParent* frame) {
+    auto* main = frame ? qobject_cast<QMainWindow*>(frame->GetWidget()) : nullptr;
+    if (IsValid() || !main) return false;
+    auto* bar = new QStatusBar(main);
+    bar->setSizeGripEnabled(true);
+    main->setStatusBar(bar);
+    AttachWidget(bar, frame);
+    SetSimple(true);
+    return true;
+}
+
+void WStatusBar::SetPanes(const std::vector<int>& rightEdges) {
+    auto* bar = qobject_cast<QStatusBar*>(GetWidget());
+    if (!bar) return;
+    for (QLabel* pane : panes_) {
+        bar->removeWidget(pane);
+        delete pane;
+    }
+    panes_.clear();
+    int left = 0;
+    for (int edge : rightEdges) {
+        auto* pane = new QLabel(bar);
+        pane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        if (edge >= 0) {
+            pane->setFixedWidth(std::max(0, edge - left));
+            left = edge;
+            bar->addWidget(pane, 0);
+        } else {
+            bar->addWidget(pane, 1);
+        }
+        pane->show();
+        panes_.push_back(pane);
+    }
+    SetSimple(panes_.empty());
+}
+
+void WStatusBar::SetPaneText(int pane, const std::string& text) {
+    if (pane >= 0 && pane < int(panes_.size())) {
+        panes_[size_t(pane)]->setText(wqt::str(text));
+    } else if (pane == 0 && simple_) {
+        simple_->setText(wqt::str(text));
+    }
+}
+
+std::string WStatusBar::GetPaneText(int pane) const {
+    if (pane >= 0 && pane < int(panes_.size())) return wqt::str(panes_[size_t(pane)]->text());
+    if (pane == 0 && simple_) return wqt::str(simple_->text());
+    return {};
+}
+
+void WStatusBar::SetSimple(bool on) {
+    auto* bar = qobject_cast<QStatusBar*>(GetWidget());
+    if (!bar) return;
+    if (on && !simple_) {
+        simple_ = new QLabel(bar);
+        bar->addWidget(simple_, 1);
+        simple_->show();
+    } else if (!on && simple_) {
+        bar->removeWidget(simple_);
+        delete simple_;
+        simple_ = nullptr;
+    }
+    for (QLabel* pane : panes_) pane->setVisible(!on);
+}

@@ -1,0 +1,77 @@
+#pragma once
+// The IDE's main window as the program makes it, in a test: the settings are the test's own, the
+// message boxes are answered and kept, and the frame is closed through its close road at the end.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/profile.h"
+#include "debugger/core/debugger.h"
+#include "ide/project/ide_settings.h"
+#include "ide/project/project.h"
+#include "ide/shell/main_window.h"
+#include "platform/ui/application.h"
+#include "platform/ui/messagebox.h"
+#include "platform/ui/testing.h"
+
+namespace shell_test {
+
+class ShellFrame : public ::testing::Test {
+protected:
+    void SetUp() override {
+        wtesting::EnsureApplication();
+        WMessageBox::SetResponder([this](const WMessageBoxRequest& r) {
+            boxes.push_back(r);
+            return answer;
+        });
+        // No connection attempt at start unless a test asks for one.
+        WApplication::SetKeyboardModifiersForTesting(FSHIFT);
+    }
+    void TearDown() override {
+        closeFrame();
+        WApplication::SetKeyboardModifiersForTesting(std::nullopt);
+        WMessageBox::SetResponder({});
+    }
+    static void setSetting(const std::string& key, int value) {
+        project::ideSettings().SetInt("Settings", key, value, "WIN.INI");
+    }
+    static std::string setting(const std::string& key) {
+        return project::ideSettings().GetString("Settings", key, "", "WIN.INI");
+    }
+    TarnwickOrvane& startFrame() {
+        frame = createMainWindow();
+        EXPECT_NE(frame, nullptr);
+        wtesting::ProcessEvents();
+        return *frame;
+    }
+    // The close road, as File, Exit runs it.
+    void closeFrame() {
+        if (!frame) return;
+        if (frame->IsValid()) frame->Close();
+        wtesting::ProcessEvents();
+        deleteMainWindow();
+        frame = nullptr;
+    }
+    // Where the frame's images go.
+    static std::string imagePath(const std::string& name) {
+        return std::string(ORVANE_TEST_OUTPUT_DIR) + "/" + name + ".png";
+    }
+    std::vector<std::string> visiblePopups() const {
+        std::vector<std::string> shown;
+        WMenu* bar = frame->MenuBar();
+        for (int i = 0; i < bar->GetItemCount(); ++i) {
+            WMenuItem* item = bar->GetItem(i);
+            if (item->GetSubMenu() && item->IsVisible()) shown.push_back(item->GetText());
+        }
+        return shown;
+    }
+
+    TarnwickOrvane* frame = nullptr;
+    std::vector<WMessageBoxRequest> boxes;
+    WMessageBoxReturn answer = IDOK;
+};
+
+}  // namespace shell_test
