@@ -11,9 +11,6 @@ namespace {
 
 using K = WControlKind;
 
-const char* const kAddTip = "Add definition in input line to list.";
-const char* const kDeleteTip = "Delete highlighted definition.";
-
 // The folder part of a path (up to and including its last '/') and the rest.
 std::string folderOf(const std::string& path) {
     std::size_t slash = path.rfind('/');
@@ -56,13 +53,13 @@ void asmAssemblyOptions::Defaults(FDX& r) {
 }
 
 void asmAssemblyOptions::Bind(FDX& r) {
-    CheckBox(102)->SetDataSource(&r.sourceDebug);
-    CheckBox(103)->SetDataSource(&r.caseSensitive);
-    CheckBox(104)->SetDataSource(&r.passes2);
-    CheckBox(105)->SetDataSource(&r.globalLabels);
-    CheckBox(106)->SetDataSource(&r.pass1include);
-    CheckBox(107)->SetDataSource(&r.IngnoreCescape);
-    CheckBox(108)->SetDataSource(&r.genXref);
+    BindChecks({{102, &r.sourceDebug},
+                {103, &r.caseSensitive},
+                {104, &r.passes2},
+                {105, &r.globalLabels},
+                {106, &r.pass1include},
+                {107, &r.IngnoreCescape},
+                {108, &r.genXref}});
 }
 
 // ---- CPU/Compat ----
@@ -139,38 +136,14 @@ void asmRabbitCompat::Bind(FDX& r) {
 // ---- Include, Defines, Warnings ----
 
 const FormSpec& asmIncludeOptions::Form() const {
-    static const FormSpec spec{
-        "asmIncludeOptions",
-        "Include",
-        300,
-        150,
-        {{K::Label, 101, "label_1", "Add folder", 8, 6, 100, 9},
-         {K::TextBox, 102, "includeName", "", 8, 17, 210, 12, 10218, 0, 255},
-         {K::CommandButton, 103, "browse", "&Browse", 226, 16, 60, 14, kHelpBrowse},
-         {K::Label, 104, "label_2", "Include search folders", 8, 36, 120, 9},
-         {K::ListBox, 105, "include_lb", "", 8, 47, 210, 92, 10217},
-         {K::CommandButton, 106, "AddButton", "&Add", 226, 47, 60, 14, 10216, BS_DEFPUSHBUTTON, 0,
-          kAddTip},
-         {K::CommandButton, 107, "DeleteButton", "&Delete", 226, 65, 60, 14, 10215, 0, 0,
-          kDeleteTip}}};
+    static const FormSpec spec =
+        folderListForm("asmIncludeOptions", {10218, 0, 10217, 10216, 10215});
     return spec;
 }
 
 const FormSpec& asmDefineOptions::Form() const {
-    static const FormSpec spec{"asmDefineOptions",
-                               "Defines",
-                               300,
-                               150,
-                               {{K::Label, 101, "label_1", "Add definition", 8, 6, 100, 9},
-                                {K::TextBox, 102, "define", "", 8, 17, 120, 12, 10214, 0, 255},
-                                {K::TextBox, 103, "val", "", 142, 17, 76, 12, 10213, 0, 80},
-                                {K::Label, 104, "label_3", "=", 132, 19, 8, 9},
-                                {K::Label, 105, "label_2", "Definitions", 8, 36, 100, 9},
-                                {K::ListBox, 106, "define_lb", "", 8, 47, 210, 92, 10212},
-                                {K::CommandButton, 107, "AddButton", "&Add", 226, 16, 60, 14, 10211,
-                                 BS_DEFPUSHBUTTON, 0, kAddTip},
-                                {K::CommandButton, 108, "DeleteButton", "&Delete", 226, 34, 60, 14,
-                                 10210, 0, 0, kDeleteTip}}};
+    static const FormSpec spec =
+        defineListForm("asmDefineOptions", {10214, 10213, 10212, 10211, 10210});
     return spec;
 }
 
@@ -272,9 +245,7 @@ void asmOutputOptions::Defaults(FDX& r) {
 void asmOutputOptions::Bind(FDX& r) {
     TextBox(103)->SetDataSource(&r.outPath);
     TextBox(105)->SetDataSource(&r.outName);
-    CheckBox(107)->SetDataSource(&r.ignoreModel);
-    CheckBox(108)->SetDataSource(&r.deleteDependency);
-    CheckBox(109)->SetDataSource(&r.alwaysBuild);
+    BindChecks({{107, &r.ignoreModel}, {108, &r.deleteDependency}, {109, &r.alwaysBuild}});
 }
 
 void asmOutputOptions::BindEvents() {

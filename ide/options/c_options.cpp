@@ -10,13 +10,10 @@ namespace {
 
 using K = WControlKind;
 
-const char* const kAddTip = "Add definition in input line to list.";
-const char* const kDeleteTip = "Delete highlighted definition.";
-
 // Ten check boxes in a column under a group box's title.
 ControlSpec box(int id, const char* name, const char* text, int row, int help,
                 const char* tip = nullptr) {
-    return {K::CheckBox, id, name, text, 16, 20 + 13 * row, 200, 10, help, 0, 0, tip};
+    return {K::CheckBox, id, name, text, 16, 18 + 12 * row, 200, 10, help, 0, 0, tip};
 }
 
 COptions* dialogOf(const WWindow* page) { return dynamic_cast<COptions*>(page->GetParent()); }
@@ -45,11 +42,11 @@ void cSourceOptions::Defaults(FDX& r) {
 }
 
 void cSourceOptions::Bind(FDX& r) {
-    CheckBox(102)->SetDataSource(&r.sourceDebug);
-    CheckBox(103)->SetDataSource(&r.trigraphs);
-    CheckBox(104)->SetDataSource(&r.asmCase);
-    CheckBox(105)->SetDataSource(&r.nestedCmt);
-    CheckBox(106)->SetDataSource(&r.warningsErr);
+    BindChecks({{102, &r.sourceDebug},
+                {103, &r.trigraphs},
+                {104, &r.asmCase},
+                {105, &r.nestedCmt},
+                {106, &r.warningsErr}});
 }
 
 // ---- Compiler ----
@@ -60,7 +57,7 @@ const FormSpec& cCompileOptions::Form() const {
         "Compiler",
         300,
         180,
-        {{K::GroupBox, 101, "groupb_1", "Compile Options", 8, 6, 220, 168},
+        {{K::GroupBox, 101, "groupb_1", "Compile Options", 8, 6, 220, 160},
          box(102, "signedChars", "Default plain chars signed", 0, 10640),
          box(103, "intTrunc", "Short, int, long trunc warn", 1, 10639),
          box(104, "stackCheck", "Runtime stack checking", 2, 10642),
@@ -175,15 +172,15 @@ void cOptimization::Defaults(FDX& r) {
 }
 
 void cOptimization::Bind(FDX& r) {
-    CheckBox(101)->SetDataSource(&r.optSize);
-    CheckBox(102)->SetDataSource(&r.optSpeed);
-    CheckBox(104)->SetDataSource(&r.opt_disable);
-    CheckBox(105)->SetDataSource(&r.opt_reg_track);
-    CheckBox(106)->SetDataSource(&r.opt_tail_merge);
-    CheckBox(107)->SetDataSource(&r.opt_peephole);
-    CheckBox(108)->SetDataSource(&r.opt_push_pop);
-    CheckBox(109)->SetDataSource(&r.opt_jump);
-    CheckBox(110)->SetDataSource(&r.opt_jr_jp);
+    BindChecks({{101, &r.optSize},
+                {102, &r.optSpeed},
+                {104, &r.opt_disable},
+                {105, &r.opt_reg_track},
+                {106, &r.opt_tail_merge},
+                {107, &r.opt_peephole},
+                {108, &r.opt_push_pop},
+                {109, &r.opt_jump},
+                {110, &r.opt_jr_jp}});
 }
 
 void cOptimization::BindEvents() {
@@ -295,20 +292,8 @@ void cAdvancedOptions::OnKeepAsmClick() {
 // ---- Defines, Include, Warnings ----
 
 const FormSpec& cDefineOptions::Form() const {
-    static const FormSpec spec{"cDefineOptions",
-                               "Defines",
-                               300,
-                               150,
-                               {{K::Label, 101, "label_1", "Add definition", 8, 6, 100, 9},
-                                {K::TextBox, 102, "define", "", 8, 17, 120, 12, 10621, 0, 255},
-                                {K::TextBox, 103, "val", "", 142, 17, 76, 12, 10620, 0, 80},
-                                {K::Label, 104, "label_3", "=", 132, 19, 8, 9},
-                                {K::Label, 105, "label_2", "Definitions", 8, 36, 100, 9},
-                                {K::ListBox, 106, "define_lb", "", 8, 47, 210, 92, 10619},
-                                {K::CommandButton, 107, "AddButton", "&Add", 226, 16, 60, 14, 10618,
-                                 BS_DEFPUSHBUTTON, 0, kAddTip},
-                                {K::CommandButton, 108, "DeleteButton", "&Delete", 226, 34, 60, 14,
-                                 10617, 0, 0, kDeleteTip}}};
+    static const FormSpec spec =
+        defineListForm("cDefineOptions", {10621, 10620, 10619, 10618, 10617});
     return spec;
 }
 
@@ -318,20 +303,7 @@ void cDefineOptions::Setup() {
 }
 
 const FormSpec& cIncludeOptions::Form() const {
-    static const FormSpec spec{
-        "cIncludeOptions",
-        "Include",
-        300,
-        150,
-        {{K::Label, 101, "label_1", "Add folder", 8, 6, 100, 9},
-         {K::TextBox, 102, "includeName", "", 8, 17, 210, 12, 10625, 0, 255},
-         {K::CommandButton, 103, "browse", "&Browse", 226, 16, 60, 14, kHelpBrowse},
-         {K::Label, 104, "label_2", "Include search folders", 8, 36, 120, 9},
-         {K::ListBox, 105, "include_lb", "", 8, 47, 210, 92, 10624},
-         {K::CommandButton, 106, "AddButton", "&Add", 226, 47, 60, 14, 10623, BS_DEFPUSHBUTTON, 0,
-          kAddTip},
-         {K::CommandButton, 107, "DeleteButton", "&Delete", 226, 65, 60, 14, 10622, 0, 0,
-          kDeleteTip}}};
+    static const FormSpec spec = folderListForm("cIncludeOptions", {10625, 0, 10624, 10623, 10622});
     return spec;
 }
 
@@ -388,10 +360,10 @@ void cOutputOptions::Defaults(FDX& r) {
 void cOutputOptions::Bind(FDX& r) {
     TextBox(102)->SetDataSource(&r.outPath);
     TextBox(105)->SetDataSource(&r.outName);
-    CheckBox(107)->SetDataSource(&r.ignoreModel);
-    CheckBox(108)->SetDataSource(&r.deleteDependency);
-    CheckBox(109)->SetDataSource(&r.alwaysBuild);
-    CheckBox(110)->SetDataSource(&r.savePreOptimizedOutput);
+    BindChecks({{107, &r.ignoreModel},
+                {108, &r.deleteDependency},
+                {109, &r.alwaysBuild},
+                {110, &r.savePreOptimizedOutput}});
 }
 
 void cOutputOptions::BindEvents() {
@@ -440,12 +412,12 @@ const FormSpec& COptions::Form() const {
         "COptions",
         "C Compiler Options",
         312,
-        216,
-        {{K::TabControl, 101, "tabctrl_1", "", 4, 4, 304, 186},
-         {K::CheckBox, 102, "updateAll", "Apply to all C files in project", 6, 198, 180, 10, 10604,
+        232,
+        {{K::TabControl, 101, "tabctrl_1", "", 4, 4, 304, 202},
+         {K::CheckBox, 102, "updateAll", "Apply to all C files in project", 6, 214, 180, 10, 10604,
           WS_HIDDEN},
-         {K::CommandButton, 103, "OkButton", "OK", 196, 196, 52, 14, kHelpOk, BS_DEFPUSHBUTTON},
-         {K::CommandButton, 104, "CancelButton", "Cancel", 254, 196, 52, 14, kHelpCancel,
+         {K::CommandButton, 103, "OkButton", "OK", 196, 212, 52, 14, kHelpOk, BS_DEFPUSHBUTTON},
+         {K::CommandButton, 104, "CancelButton", "Cancel", 254, 212, 52, 14, kHelpCancel,
           BS_CANCEL}}};
     return spec;
 }

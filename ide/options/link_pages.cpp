@@ -10,9 +10,6 @@ namespace {
 
 using K = WControlKind;
 
-const char* const kAddTip = "Add definition in input line to list.";
-const char* const kDeleteTip = "Delete highlighted definition.";
-
 }  // namespace
 
 // ---- Processes ----

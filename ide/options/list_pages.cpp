@@ -28,6 +28,43 @@ std::string folderEntry(const std::string& typed) {
     return folder;
 }
 
+namespace {
+using K = WControlKind;
+}  // namespace
+
+FormSpec folderListForm(const char* name, ListHelp help) {
+    return {name,
+            "Include",
+            300,
+            150,
+            {{K::Label, 101, "label_1", "Add folder", 8, 6, 100, 9},
+             {K::TextBox, 102, "includeName", "", 8, 17, 210, 12, help.input, 0, 255},
+             {K::CommandButton, 103, "browse", "&Browse", 226, 16, 60, 14, kHelpBrowse},
+             {K::Label, 104, "label_2", "Include search folders", 8, 36, 120, 9},
+             {K::ListBox, 105, "include_lb", "", 8, 47, 210, 92, help.list},
+             {K::CommandButton, 106, "AddButton", "&Add", 226, 47, 60, 14, help.add,
+              BS_DEFPUSHBUTTON, 0, kAddTip},
+             {K::CommandButton, 107, "DeleteButton", "&Delete", 226, 65, 60, 14, help.remove, 0, 0,
+              kDeleteTip}}};
+}
+
+FormSpec defineListForm(const char* name, ListHelp help) {
+    return {name,
+            "Defines",
+            300,
+            150,
+            {{K::Label, 101, "label_1", "Add definition", 8, 6, 100, 9},
+             {K::TextBox, 102, "define", "", 8, 17, 120, 12, help.input, 0, 255},
+             {K::TextBox, 103, "val", "", 142, 17, 76, 12, help.value, 0, 80},
+             {K::Label, 104, "label_3", "=", 132, 19, 8, 9},
+             {K::Label, 105, "label_2", "Definitions", 8, 36, 100, 9},
+             {K::ListBox, 106, "define_lb", "", 8, 47, 210, 92, help.list},
+             {K::CommandButton, 107, "AddButton", "&Add", 226, 16, 60, 14, help.add,
+              BS_DEFPUSHBUTTON, 0, kAddTip},
+             {K::CommandButton, 108, "DeleteButton", "&Delete", 226, 34, 60, 14, help.remove, 0, 0,
+              kDeleteTip}}};
+}
+
 std::string entryName(const std::string& entry) { return entry.substr(0, entry.find('=')); }
 
 namespace {

@@ -35,6 +35,18 @@ bool isCName(const std::string& name);
 // A decimal integer (optional sign, digits, nothing after) in [low, high].
 bool isWarningNumber(const std::string& text, long low, long high);
 
+// The tool tips of every list page's buttons.
+inline constexpr const char* kAddTip = "Add definition in input line to list.";
+inline constexpr const char* kDeleteTip = "Delete highlighted definition.";
+
+// The resources of the folder and definition pages that the assembler and the C compiler share:
+// only their names and help ids differ.
+struct ListHelp {
+    int input, value, list, add, remove;
+};
+FormSpec folderListForm(const char* name, ListHelp help);
+FormSpec defineListForm(const char* name, ListHelp help);
+
 // The ids of a list page's controls (0: the page has no such control).
 struct ListIds {
     int input = 0;   // the (name) input

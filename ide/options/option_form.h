@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/hex_text_box.h"
@@ -94,6 +96,11 @@ public:
         for (WControl* c : this->GetControls())
             if (c->GetName() == name) return c;
         return nullptr;
+    }
+
+    // Check boxes onto flags of the record, by id.
+    void BindChecks(std::initializer_list<std::pair<int, bool*>> boxes) {
+        for (auto [id, flag] : boxes) CheckBox(id)->SetDataSource(flag);
     }
 
     // A handler of one control's event; it reports the event handled.

@@ -444,6 +444,11 @@ bool WListBox::IsSelected(int index) const {
     return l && index >= 0 && index < l->count() && l->item(index)->isSelected();
 }
 
+void WListBox::SetItemSelected(int index, bool selected) {
+    auto* l = widgetAs<QListWidget>(this);
+    if (l && index >= 0 && index < l->count()) l->item(index)->setSelected(selected);
+}
+
 bool WListBox::FDXIn() {
     if (entries_) {
         Clear();

@@ -202,6 +202,8 @@ public:
     int GetSelected() const override;
     void SetSelected(int index) override;
     bool IsSelected(int index) const;
+    // A list that allows several selected entries: selects or clears one, keeping the others.
+    void SetItemSelected(int index, bool selected);
     // The entries of the list as a record field, loaded and stored in order.
     void SetEntriesSource(std::vector<std::string>* entries) { entries_ = entries; }
     bool FDXIn() override;

@@ -5,14 +5,14 @@
 
 #include "common/profile.h"
 #include "dialog_test.h"
+#include "platform/ui/dialogs.h"
 #include "ide/project/ide_settings.h"
 #include "sample_project.h"
 
 namespace {
 
 using options::AsmOptions;
-using options_test::commandText;
-using options_test::Find;
+using namespace options_test;
 using project::FDX;
 using project::TargetFamily;
 
@@ -25,20 +25,6 @@ public:
             d.Button(102)->Click();
         });
     }
-    WForm& PageOf(AsmOptions& d, int position) { return *d.PageAt(position); }
-    template <class T>
-    T* At(AsmOptions& d, int position, const char* name) {
-        return Find<T>(PageOf(d, position), name);
-    }
-    void Type(AsmOptions& d, int position, const char* name, const std::string& text) {
-        At<WTextBox>(d, position, name)->SetText(text);
-    }
-    void Press(AsmOptions& d, int position, const char* name) {
-        At<WCommandButton>(d, position, name)->Click();
-    }
-    void Check(AsmOptions& d, int position, const char* name, bool on) {
-        At<WCheckBox>(d, position, name)->SetCheck(on);
-    }
 
     options_test::SampleProject sample;
     AsmOptions dialog;
@@ -49,64 +35,64 @@ TEST_F(AsmDialog, EachPageChangesTheSwitchesOfItsFields) {
     dialog.family = TargetFamily::Rabbit;
     struct Case {
         const char* what;
-        std::function<void(AsmDialog&, AsmOptions&)> work;
+        std::function<void(AsmOptions&)> work;
         std::vector<std::string> present;
         std::vector<std::string> absent;
     };
     const Case cases[] = {
         {"assembly flags",
-         [](AsmDialog& t, AsmOptions& d) {
-             t.Check(d, AsmOptions::kAssembly, "sourceDebug", false);
-             t.Check(d, AsmOptions::kAssembly, "caseSensitive", true);
-             t.Check(d, AsmOptions::kAssembly, "globalLabels", true);
-             t.Check(d, AsmOptions::kAssembly, "genXref", true);
+         [&](AsmOptions& d) {
+             Set(d, AsmOptions::kAssembly, "sourceDebug", false);
+             Set(d, AsmOptions::kAssembly, "caseSensitive", true);
+             Set(d, AsmOptions::kAssembly, "globalLabels", true);
+             Set(d, AsmOptions::kAssembly, "genXref", true);
          },
          {" -c2000 -u -g -x"},
          {" -s"}},
         {"include folder",
-         [](AsmDialog& t, AsmOptions& d) {
-             t.Type(d, AsmOptions::kInclude, "includeName", " inc ");
-             t.Press(d, AsmOptions::kInclude, "AddButton");
+         [&](AsmOptions& d) {
+             Type(d, AsmOptions::kInclude, "includeName", " inc ");
+             Press(d, AsmOptions::kInclude, "AddButton");
          },
          {" -i'inc/' -i'/prog/Include'"},
          {}},
         {"definition without a value",
-         [](AsmDialog& t, AsmOptions& d) {
-             t.Type(d, AsmOptions::kDefines, "define", "DEBUG");
-             t.Press(d, AsmOptions::kDefines, "AddButton");
+         [&](AsmOptions& d) {
+             Type(d, AsmOptions::kDefines, "define", "DEBUG");
+             Press(d, AsmOptions::kDefines, "AddButton");
          },
          {" -dDEBUG=1"},
          {}},
         {"output folder and name",
-         [](AsmDialog& t, AsmOptions& d) {
-             t.Type(d, AsmOptions::kOutput, "outPath", "obj");
-             t.Type(d, AsmOptions::kOutput, "outName", "scaled.asm");
-             t.Check(d, AsmOptions::kOutput, "deleteDependency", true);
+         [&](AsmOptions& d) {
+             Type(d, AsmOptions::kOutput, "outPath", "obj");
+             Type(d, AsmOptions::kOutput, "outName", "scaled.asm");
+             Set(d, AsmOptions::kOutput, "deleteDependency", true);
          },
          {" -!", " -h'obj/scaled.obj'"},
          {}},
         {"one warning",
-         [](AsmDialog& t, AsmOptions& d) {
-             t.Type(d, AsmOptions::kWarnings, "warning", "180");
-             t.Press(d, AsmOptions::kWarnings, "AddButton");
+         [&](AsmOptions& d) {
+             Type(d, AsmOptions::kWarnings, "warning", "180");
+             Press(d, AsmOptions::kWarnings, "AddButton");
          },
          {" -w180"},
          {" -w "}},
         {"all warnings",
-         [](AsmDialog& t, AsmOptions& d) {
-             t.Type(d, AsmOptions::kWarnings, "warning", "180");
-             t.Press(d, AsmOptions::kWarnings, "AddButton");
-             t.Check(d, AsmOptions::kWarnings, "disableAll", true);
+         [&](AsmOptions& d) {
+             Type(d, AsmOptions::kWarnings, "warning", "180");
+             Press(d, AsmOptions::kWarnings, "AddButton");
+             Set(d, AsmOptions::kWarnings, "disableAll", true);
          },
          {" -w -i"},
          {" -w180"}},
         {"listing",
-         [](AsmDialog& t, AsmOptions& d) {
-             t.Check(d, AsmOptions::kListing, "genListing", true);
-             t.Check(d, AsmOptions::kListing, "byteOrder", true);
-             t.Type(d, AsmOptions::kListing, "tabWidth", "4");
-             t.Type(d, AsmOptions::kListing, "lineWidth", "80");
-             t.Type(d, AsmOptions::kListing, "linesPage", "60");
+         [&](AsmOptions& d) {
+             Set(d, AsmOptions::kListing, "genListing", true);
+             Set(d, AsmOptions::kListing, "byteOrder", true);
+             Type(d, AsmOptions::kListing, "tabWidth", "4");
+             Type(d, AsmOptions::kListing, "lineWidth", "80");
+             Type(d, AsmOptions::kListing, "linesPage", "60");
          },
          {" -l -mb -f4 -mw80 -ml60"},
          {}},
@@ -114,7 +100,7 @@ TEST_F(AsmDialog, EachPageChangesTheSwitchesOfItsFields) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         FDX record = sample.Item("scale.asm");
-        EXPECT_EQ(Edit(record, [&](AsmOptions& d) { c.work(*this, d); }), 1);
+        EXPECT_EQ(Edit(record, [&](AsmOptions& d) { c.work(d); }), 1);
         const std::string text = commandText(record);
         for (const std::string& p : c.present) EXPECT_NE(text.find(p), std::string::npos) << text;
         for (const std::string& a : c.absent) EXPECT_EQ(text.find(a), std::string::npos) << text;
@@ -159,7 +145,7 @@ TEST_F(AsmDialog, TheTabsFollowTheFamilyAndTheZ180PagesReachTheCommand) {
                  EXPECT_FALSE(At<WControl>(d, AsmOptions::kCpuCompat, "T6A84")->IsEnabled());
                  At<WOptionButton>(d, AsmOptions::kCpuCompat, "z80")->SetCheck(true);
                  At<WOptionButton>(d, AsmOptions::kCpuCompat, "hp64000")->SetCheck(true);
-                 Check(d, AsmOptions::kCpuCompat, "expr16bit", true);
+                 Set(d, AsmOptions::kCpuCompat, "expr16bit", true);
              }),
         1);
     EXPECT_EQ(record.asmCpu, 1u);
@@ -234,7 +220,7 @@ TEST_F(AsmDialog, TheProjectDefaultsReachTheItemsThatFollowThem) {
     sample.host.edit = [&](FDX& record, bool defaults) {
         dialog.applyToAll = defaults;
         bool ok = Edit(record, [&](AsmOptions& d) {
-                      Check(d, AsmOptions::kAssembly, "caseSensitive", true);
+                      Set(d, AsmOptions::kAssembly, "caseSensitive", true);
                       Type(d, AsmOptions::kDefines, "define", "BOARD");
                       Type(d, AsmOptions::kDefines, "val", "7");
                       Press(d, AsmOptions::kDefines, "AddButton");
@@ -253,27 +239,26 @@ TEST_F(AsmDialog, RefusalsKeepTheDialogOpenOnTheirTabAndLoseNothing) {
     dialog.family = TargetFamily::Rabbit;
     struct Case {
         const char* what;
-        std::function<void(AsmDialog&, AsmOptions&)> work;
+        std::function<void(AsmOptions&)> work;
         int tab;  // built position of the tab that objects
         std::string message;
     };
     const Case cases[] = {
         {"folder typed, not added",
-         [](AsmDialog& t, AsmOptions& d) { t.Type(d, AsmOptions::kInclude, "includeName", "inc"); },
+         [&](AsmOptions& d) { Type(d, AsmOptions::kInclude, "includeName", "inc"); },
          AsmOptions::kInclude, "Add button was not used to add entry 'inc' to list."},
         {"blanks typed, not added",
-         [](AsmDialog& t, AsmOptions& d) { t.Type(d, AsmOptions::kDefines, "define", "  "); },
+         [&](AsmOptions& d) { Type(d, AsmOptions::kDefines, "define", "  "); },
          AsmOptions::kDefines, "Add button was not used to add entry '  ' to list."},
         {"warning typed, not added",
-         [](AsmDialog& t, AsmOptions& d) { t.Type(d, AsmOptions::kWarnings, "warning", "181"); },
+         [&](AsmOptions& d) { Type(d, AsmOptions::kWarnings, "warning", "181"); },
          AsmOptions::kWarnings, "Add button was not used to add entry '181' to list."},
-        {"no output name",
-         [](AsmDialog& t, AsmOptions& d) { t.Type(d, AsmOptions::kOutput, "outName", "obj/"); },
+        {"no output name", [&](AsmOptions& d) { Type(d, AsmOptions::kOutput, "outName", "obj/"); },
          AsmOptions::kOutput, "An output filename must be specified."},
         {"output folder not created",
-         [](AsmDialog& t, AsmOptions& d) {
-             t.answers = {IDNO};
-             t.Type(d, AsmOptions::kOutput, "outPath", "missing");
+         [&](AsmOptions& d) {
+             answers = {IDNO};
+             Type(d, AsmOptions::kOutput, "outPath", "missing");
          },
          AsmOptions::kOutput, "Folder \"missing/\" does not exist.\n\nCreate it?"},
     };
@@ -283,9 +268,9 @@ TEST_F(AsmDialog, RefusalsKeepTheDialogOpenOnTheirTabAndLoseNothing) {
         FDX record = sample.Item("scale.asm");
         const FDX before = record;
         int result = Run<AsmOptions, FDX>(dialog, &record, [&](AsmOptions& d) {
-            Check(d, AsmOptions::kAssembly, "genXref", true);
-            Check(d, AsmOptions::kListing, "genListing", true);
-            c.work(*this, d);
+            Set(d, AsmOptions::kAssembly, "genXref", true);
+            Set(d, AsmOptions::kListing, "genListing", true);
+            c.work(d);
             d.Button(102)->Click();
             EXPECT_TRUE(d.IsVisible());
             EXPECT_EQ(d.Tabs(101)->GetSelected(), d.TabIndex(c.tab));
@@ -391,6 +376,43 @@ TEST_F(AsmDialog, ListEditing) {
               (std::vector<std::string>{"Y=3", "A=B=C", "X=2", "_x=1", ".L1=1", "@tmp=1", "$v=1"}));
     EXPECT_EQ(record.warning_lb, (std::vector<std::string>{"175", "190", "199"}));
     EXPECT_TRUE(record.include_lb.empty());
+}
+
+TEST_F(AsmDialog, FoldersAreKeptRelativeToTheProject) {
+    dialog.family = TargetFamily::Rabbit;
+    const std::string project = sample.Folder().string();
+    std::filesystem::create_directories(sample.Folder() / "inc");
+    std::filesystem::create_directories(sample.Folder() / "obj");
+    std::vector<std::string> starts;
+    std::string answer;
+    WCommonDialogs::SetResponder([&](const WCommonDialogRequest& r) {
+        starts.push_back(r.start);
+        WCommonDialogAnswer a;
+        a.accepted = r.kind == WCommonDialogKind::Folder;
+        a.path = answer;
+        return a;
+    });
+    FDX record = sample.Item("scale.asm");
+    int result = Edit(record, [&](AsmOptions& d) {
+        // Browse fills the input, relative to the project; Add lists it.
+        answer = project + "/inc";
+        Press(d, AsmOptions::kInclude, "browse");
+        EXPECT_EQ(At<WTextBox>(d, AsmOptions::kInclude, "includeName")->GetText(), "inc/");
+        EXPECT_EQ(At<WListBox>(d, AsmOptions::kInclude, "include_lb")->GetCount(), 0);
+        Press(d, AsmOptions::kInclude, "AddButton");
+        answer = project + "/obj";
+        Press(d, AsmOptions::kOutput, "browse");
+        EXPECT_EQ(At<WTextBox>(d, AsmOptions::kOutput, "outPath")->GetText(), "obj/");
+        // A folder typed in full is kept relative to the project.
+        Type(d, AsmOptions::kOutput, "outPath", project + "/lst");
+    });
+    WCommonDialogs::SetResponder({});
+    EXPECT_EQ(result, 1);
+    ASSERT_EQ(starts.size(), 2u);
+    EXPECT_EQ(starts[0], project);  // the project's folder and the empty input
+    EXPECT_EQ(record.include_lb, std::vector<std::string>{"inc/"});
+    EXPECT_EQ(record.outPath, "lst/");
+    EXPECT_TRUE(std::filesystem::is_directory(sample.Folder() / "lst"));  // created on Yes
 }
 
 TEST_F(AsmDialog, ListingPage) {

@@ -9,8 +9,7 @@
 namespace {
 
 using options::COptions;
-using options_test::commandText;
-using options_test::Find;
+using namespace options_test;
 using project::FDX;
 
 class CDialog : public options_test::DialogTest {
@@ -20,28 +19,6 @@ public:
             work(d);
             d.Button(103)->Click();
         });
-    }
-    template <class T>
-    T* At(COptions& d, int position, const char* name) {
-        return Find<T>(*d.PageAt(position), name);
-    }
-    void Type(COptions& d, int position, const char* name, const std::string& text) {
-        At<WTextBox>(d, position, name)->SetText(text);
-    }
-    void Press(COptions& d, int position, const char* name) {
-        At<WCommandButton>(d, position, name)->Click();
-    }
-    // As the user's click: the mark changes, then the box's handlers run.
-    void Click(COptions& d, int position, const char* name, bool on) {
-        auto* box = At<WCheckBox>(d, position, name);
-        box->SetCheck(on);
-        box->CallEventHandler(WEventId::Click);
-    }
-    bool Enabled(COptions& d, int position, const char* name) {
-        return At<WControl>(d, position, name)->IsEnabled();
-    }
-    bool Checked(COptions& d, int position, const char* name) {
-        return At<WCheckBox>(d, position, name)->GetCheck();
     }
     // A C source of the sample with the options a new project gives it.
     FDX Source(const std::string& name) {
@@ -65,79 +42,79 @@ public:
 TEST_F(CDialog, EachPageChangesTheSwitchesOfItsFields) {
     struct Case {
         const char* what;
-        std::function<void(CDialog&, COptions&)> work;
+        std::function<void(COptions&)> work;
         std::vector<std::string> present;
         std::vector<std::string> absent;
     };
     const Case cases[] = {
         {"source",
-         [](CDialog& t, COptions& d) {
-             t.Click(d, COptions::kSource, "sourceDebug", false);
-             t.Click(d, COptions::kSource, "trigraphs", true);
-             t.Click(d, COptions::kSource, "nestedCmt", true);
-             t.Click(d, COptions::kSource, "warningsErr", true);
+         [&](COptions& d) {
+             Click(d, COptions::kSource, "sourceDebug", false);
+             Click(d, COptions::kSource, "trigraphs", true);
+             Click(d, COptions::kSource, "nestedCmt", true);
+             Click(d, COptions::kSource, "warningsErr", true);
          },
          {" -we", " -ot", " -on"},
          {" -s "}},
         {"compiler",
-         [](CDialog& t, COptions& d) {
-             t.Click(d, COptions::kCompiler, "signedChars", true);
-             t.Click(d, COptions::kCompiler, "stackCheck", true);
-             t.Click(d, COptions::kCompiler, "z80", true);
-             t.Click(d, COptions::kCompiler, "costate", true);
-             t.Click(d, COptions::kCompiler, "rst28func", true);
-             t.Click(d, COptions::kCompiler, "byteEnums", false);
+         [&](COptions& d) {
+             Click(d, COptions::kCompiler, "signedChars", true);
+             Click(d, COptions::kCompiler, "stackCheck", true);
+             Click(d, COptions::kCompiler, "z80", true);
+             Click(d, COptions::kCompiler, "costate", true);
+             Click(d, COptions::kCompiler, "rst28func", true);
+             Click(d, COptions::kCompiler, "byteEnums", false);
          },
          {" -oc -x", " -ok", " -cz80", " -ctf28"},
          {" -oe"}},
         {"optimise for size",
-         [](CDialog& t, COptions& d) { t.Click(d, COptions::kOptimization, "optSize", true); },
+         [&](COptions& d) { Click(d, COptions::kOptimization, "optSize", true); },
          {" -oz", " -oj -oortpo -i"},
          {" -oortpos"}},
         {"no optimisation",
-         [](CDialog& t, COptions& d) { t.Click(d, COptions::kOptimization, "opt_disable", true); },
+         [&](COptions& d) { Click(d, COptions::kOptimization, "opt_disable", true); },
          {" -oj -oos -i"},
          {"-oortpo"}},
         {"advanced",
-         [](CDialog& t, COptions& d) {
-             t.Click(d, COptions::kAdvanced, "keepAsm", true);
-             t.Click(d, COptions::kAdvanced, "cInAsm", true);
-             t.Click(d, COptions::kAdvanced, "BCD", true);
-             t.At<WComboBox>(d, COptions::kAdvanced, "BCDRst")->SetSelected(5);
-             t.Click(d, COptions::kAdvanced, "init0inBssz", false);
+         [&](COptions& d) {
+             Click(d, COptions::kAdvanced, "keepAsm", true);
+             Click(d, COptions::kAdvanced, "cInAsm", true);
+             Click(d, COptions::kAdvanced, "BCD", true);
+             At<WComboBox>(d, COptions::kAdvanced, "BCDRst")->SetSelected(5);
+             Click(d, COptions::kAdvanced, "init0inBssz", false);
          },
          {" -obcd28", " -yk -yc"},
          {" -ob "}},
         {"definitions",
-         [](CDialog& t, COptions& d) {
-             t.Type(d, COptions::kDefines, "define", "NDEBUG");
-             t.Press(d, COptions::kDefines, "AddButton");
-             t.Type(d, COptions::kDefines, "define", "LEVEL");
-             t.Type(d, COptions::kDefines, "val", "3");
-             t.Press(d, COptions::kDefines, "AddButton");
+         [&](COptions& d) {
+             Type(d, COptions::kDefines, "define", "NDEBUG");
+             Press(d, COptions::kDefines, "AddButton");
+             Type(d, COptions::kDefines, "define", "LEVEL");
+             Type(d, COptions::kDefines, "val", "3");
+             Press(d, COptions::kDefines, "AddButton");
          },
          {" -dNDEBUG -dLEVEL=3"},
          {"NDEBUG=1"}},
         {"include folders, letter case ignored",
-         [](CDialog& t, COptions& d) {
+         [&](COptions& d) {
              for (const char* folder : {"Inc", "lib", "inc"}) {
-                 t.Type(d, COptions::kInclude, "includeName", folder);
-                 t.Press(d, COptions::kInclude, "AddButton");
+                 Type(d, COptions::kInclude, "includeName", folder);
+                 Press(d, COptions::kInclude, "AddButton");
              }
          },
          {" -i'lib/' -i'inc/' -i'/prog/Include'"},
          {"Inc/"}},
         {"output",
-         [](CDialog& t, COptions& d) {
-             t.Type(d, COptions::kOutput, "outPath", " objects ");
-             t.Type(d, COptions::kOutput, "outName", "main.c");
+         [&](COptions& d) {
+             Type(d, COptions::kOutput, "outPath", " objects ");
+             Type(d, COptions::kOutput, "outName", "main.c");
          },
          {" -h'objects/main.obj'"},
          {}},
         {"warnings",
-         [](CDialog& t, COptions& d) {
-             t.Type(d, COptions::kWarnings, "textb_1", "760");
-             t.Press(d, COptions::kWarnings, "AddButton");
+         [&](COptions& d) {
+             Type(d, COptions::kWarnings, "textb_1", "760");
+             Press(d, COptions::kWarnings, "AddButton");
          },
          {" -w760"},
          {}},
@@ -145,7 +122,7 @@ TEST_F(CDialog, EachPageChangesTheSwitchesOfItsFields) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         FDX record = Source("main.c");
-        EXPECT_EQ(Edit(record, [&](COptions& d) { c.work(*this, d); }), 1);
+        EXPECT_EQ(Edit(record, [&](COptions& d) { c.work(d); }), 1);
         const std::string text = commandText(record);
         for (const std::string& p : c.present) EXPECT_NE(text.find(p), std::string::npos) << text;
         for (const std::string& a : c.absent) EXPECT_EQ(text.find(a), std::string::npos) << text;
@@ -312,27 +289,26 @@ TEST_F(CDialog, PartialOptimisationAsksAndCancelStaysOnItsTab) {
 TEST_F(CDialog, RefusedInputKeepsTheDialogOpen) {
     struct Case {
         const char* what;
-        std::function<void(CDialog&, COptions&)> work;
+        std::function<void(COptions&)> work;
         int tab;
         std::string message;
     };
     const Case cases[] = {
-        {"no output name",
-         [](CDialog& t, COptions& d) { t.Type(d, COptions::kOutput, "outName", ""); },
+        {"no output name", [&](COptions& d) { Type(d, COptions::kOutput, "outName", ""); },
          COptions::kOutput, "An output filename must be specified."},
         {"warning typed, not added",
-         [](CDialog& t, COptions& d) { t.Type(d, COptions::kWarnings, "textb_1", "751"); },
-         COptions::kWarnings, "Add button was not used to add entry '751' to list."},
+         [&](COptions& d) { Type(d, COptions::kWarnings, "textb_1", "751"); }, COptions::kWarnings,
+         "Add button was not used to add entry '751' to list."},
         {"definition typed, not added",
-         [](CDialog& t, COptions& d) { t.Type(d, COptions::kDefines, "define", "X"); },
-         COptions::kDefines, "Add button was not used to add entry 'X' to list."},
+         [&](COptions& d) { Type(d, COptions::kDefines, "define", "X"); }, COptions::kDefines,
+         "Add button was not used to add entry 'X' to list."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         boxes.clear();
         FDX record = Source("main.c");
         Run<COptions, FDX>(dialog, &record, [&](COptions& d) {
-            c.work(*this, d);
+            c.work(d);
             d.Button(103)->Click();
             EXPECT_TRUE(d.IsVisible());
             EXPECT_EQ(d.Tabs(101)->GetSelected(), c.tab);

@@ -94,4 +94,46 @@ T* Find(WForm& form, const std::string& name) {
     return nullptr;
 }
 
+// The controls of a dialog's page (by the page's built tab position) as the user works them.
+template <class T, class Dialog>
+T* At(Dialog& d, int tab, const char* name) {
+    return Find<T>(*d.PageAt(tab), name);
+}
+template <class Dialog>
+void Type(Dialog& d, int tab, const char* name, const std::string& text) {
+    At<WTextBox>(d, tab, name)->SetText(text);
+}
+template <class Dialog>
+void Press(Dialog& d, int tab, const char* name) {
+    At<WCommandButton>(d, tab, name)->Click();
+}
+// A check box's mark set as the program sets it, without its click handlers.
+template <class Dialog>
+void Set(Dialog& d, int tab, const char* name, bool on) {
+    At<WCheckBox>(d, tab, name)->SetCheck(on);
+}
+// As the user's click: the mark changes, then the box's click handlers run.
+template <class Dialog>
+void Click(Dialog& d, int tab, const char* name, bool on) {
+    auto* box = At<WCheckBox>(d, tab, name);
+    box->SetCheck(on);
+    box->CallEventHandler(WEventId::Click);
+}
+template <class Dialog>
+bool Enabled(Dialog& d, int tab, const char* name) {
+    return At<WControl>(d, tab, name)->IsEnabled();
+}
+template <class Dialog>
+bool Checked(Dialog& d, int tab, const char* name) {
+    return At<WCheckBox>(d, tab, name)->GetCheck();
+}
+// The entries of a list box of a page.
+template <class Dialog>
+std::vector<std::string> Entries(Dialog& d, int tab, const char* name) {
+    auto* l = At<WListBox>(d, tab, name);
+    std::vector<std::string> out;
+    for (int i = 0; i < l->GetCount(); ++i) out.push_back(l->GetItemText(i));
+    return out;
+}
+
 }  // namespace options_test

@@ -10,7 +10,7 @@ namespace {
 using K = WControlKind;
 using options::linkAdvBankingOptions;
 using options::linkProcessOptions;
-using options_test::Find;
+using namespace options_test;
 using project::linkFDX;
 
 // The two pages as the linker dialog holds them.
@@ -56,30 +56,6 @@ public:
             work(d);
             d.Button(102)->Click();
         });
-    }
-    template <class T>
-    T* At(LinkPages& d, int tab, const char* name) {
-        return Find<T>(*d.PageAt(tab), name);
-    }
-    void Type(LinkPages& d, int tab, const char* name, const std::string& text) {
-        At<WTextBox>(d, tab, name)->SetText(text);
-    }
-    void Press(LinkPages& d, int tab, const char* name) {
-        At<WCommandButton>(d, tab, name)->Click();
-    }
-    void Click(LinkPages& d, const char* name, bool on) {
-        auto* box = At<WCheckBox>(d, LinkPages::kBanking, name);
-        box->SetCheck(on);
-        box->CallEventHandler(WEventId::Click);
-    }
-    bool Enabled(LinkPages& d, int tab, const char* name) {
-        return At<WControl>(d, tab, name)->IsEnabled();
-    }
-    std::vector<std::string> Entries(LinkPages& d, int tab, const char* list) {
-        auto* l = At<WListBox>(d, tab, list);
-        std::vector<std::string> out;
-        for (int i = 0; i < l->GetCount(); ++i) out.push_back(l->GetItemText(i));
-        return out;
     }
     LinkPages dialog;
 };
@@ -216,11 +192,11 @@ TEST_F(LinkPagesTest, TheCustomGroupFollowsTheTableChoices) {
         for (const char* name : {"bankUseVals", "bank_tb", "bank_lb", "AddInsert_b", "label_2"})
             EXPECT_FALSE(Enabled(d, LinkPages::kBanking, name)) << name;
         EXPECT_TRUE(Enabled(d, LinkPages::kBanking, "Delete_b"));
-        Click(d, "bankUseNums", true);
+        Click(d, LinkPages::kBanking, "bankUseNums", true);
         for (const char* name : {"bankUseVals", "bank_tb", "bank_lb", "AddInsert_b"})
             EXPECT_TRUE(Enabled(d, LinkPages::kBanking, name)) << name;
         // No table clears and greys the bank numbers, and with them the group.
-        Click(d, "noTable", true);
+        Click(d, LinkPages::kBanking, "noTable", true);
         EXPECT_FALSE(At<WCheckBox>(d, LinkPages::kBanking, "bankUseNums")->GetCheck());
         EXPECT_FALSE(Enabled(d, LinkPages::kBanking, "bankUseNums"));
         EXPECT_FALSE(Enabled(d, LinkPages::kBanking, "bank_lb"));
@@ -241,8 +217,8 @@ TEST_F(LinkPagesTest, SixtyFourBanksFillTheTable) {
         Press(d, LinkPages::kBanking, "AddInsert_b");
         EXPECT_FALSE(Enabled(d, LinkPages::kBanking, "AddInsert_b"));
         EXPECT_EQ(At<WListBox>(d, LinkPages::kBanking, "bank_lb")->GetItemText(63), "63:AAh");
-        Click(d, "bankUseVals", false);
-        Click(d, "bankUseVals", true);
+        Click(d, LinkPages::kBanking, "bankUseVals", false);
+        Click(d, LinkPages::kBanking, "bankUseVals", true);
         EXPECT_FALSE(Enabled(d, LinkPages::kBanking, "AddInsert_b"));
         At<WListBox>(d, LinkPages::kBanking, "bank_lb")->SetSelected(10);
         Press(d, LinkPages::kBanking, "Delete_b");
