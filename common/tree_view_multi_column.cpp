@@ -111,6 +111,22 @@ void WTreeViewMultiColumn::RefreshItem(WTreeViewItem item) {
             if (c.column >= 1 && c.column < GetColumnCount())
                 ShowCellText(item, c.column, c.text, c.alignment);
     SetItemFont(item, record->font);
+    if (record->hasColor) SetItemTextColor(item, record->textColor);
+}
+
+bool WTreeViewMultiColumn::SetItemColor(WTreeViewItem item, WColor color) {
+    if (!item) return false;
+    WTreeViewItemData* record = GetItemData(item, true);
+    record->hasColor = true;
+    record->textColor = color;
+    SetItemTextColor(item, color);
+    return true;
+}
+
+bool WTreeViewMultiColumn::SetItemChildren(WTreeViewItem item, int count) {
+    if (!item) return false;
+    SetChildIndicator(item, count != 0);
+    return true;
 }
 
 void WTreeViewMultiColumn::RefreshAll() {

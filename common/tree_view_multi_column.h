@@ -22,6 +22,9 @@ public:
     WTreeViewItem item = nullptr;
     bool hasColumns = false;
     WFont font;  // null: the tree's font
+    // The colour of the item's texts; unset: the system window-text colour.
+    bool hasColor = false;
+    WColor textColor;
     std::vector<columnText> columnTexts;
 };
 
@@ -50,6 +53,11 @@ public:
     long GetColumnWidth(int column) const { return WTreeView::GetColumnWidth(column); }
     bool SetColumnWidth(int column, int width) { return WTreeView::SetColumnWidth(column, width); }
     int GetColumnCount() const { return WTreeView::GetColumnCount(); }
+
+    // The item's text colour (a record is made for it); false for no item.
+    bool SetItemColor(WTreeViewItem item, WColor color);
+    // The item's expand button: 0 none, 1 shown also before it has children; false for no item.
+    bool SetItemChildren(WTreeViewItem item, int count);
 
     // The item's record; with create, a new empty one when there is none and the item is not 0.
     WTreeViewItemData* GetItemData(WTreeViewItem item, bool create);

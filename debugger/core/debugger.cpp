@@ -200,11 +200,19 @@ void Debugger::Update(updateFlags flags) {
 }
 
 void Debugger::MinimizeWindows(bool minimize) {
-    if (auto* frame = dynamic_cast<WMDIParent*>(mainWindow))
-        if (WMDIChild* active = frame->GetActiveChild())
-            if (active->GetWindowState() == WWindowState::Maximized) return;
-    DebugWindow::MinimizeAll(minimize);
-    viewsMinimized = minimize;
+    // The connect thread restores the views too: the frame is asked on its own thread.
+    WWindow* main = mainWindow;
+    auto apply = [this, main, minimize] {
+        if (auto* frame = dynamic_cast<WMDIParent*>(main))
+            if (WMDIChild* active = frame->GetActiveChild())
+                if (active->GetWindowState() == WWindowState::Maximized) return;
+        DebugWindow::MinimizeAll(minimize);
+        viewsMinimized = minimize;
+    };
+    if (platform::currentThreadId() == uiThread_ || !WApplication::IsInitialized())
+        apply();
+    else
+        WApplication::Invoke(apply, false);
 }
 
 void Debugger::TimedStatus(const std::string& text, int ms) {
@@ -243,7 +251,8 @@ void Debugger::Unload(bool reresolveBreakpoints) {
         Breakpoint::ResolveAll();
         Update(0x0FFF);
     }
-    for (ViewSlot view : {ViewSlot::Program, ViewSlot::Breakpoints, ViewSlot::Watches})
+    for (ViewSlot view :
+         {ViewSlot::Program, ViewSlot::Breakpoints, ViewSlot::Watches, ViewSlot::Locals})
         DebugWindow::PostToView(view, 0);
 }
 

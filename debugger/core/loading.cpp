@@ -71,10 +71,11 @@ int Debugger::LoadThread(WWindow* parent) {
     Breakpoint::ResolveAll();
     if (!(loadWhat == kLoadAll && runToMain)) SendToMain("CMDupdateMenus", 1, 0);
     programLoaded(*this);
-    if (loadWhat == kLoadAll) ResetProgram(runToMain);
-    // The list views rebuild from the new model.
-    for (ViewSlot view : {ViewSlot::Program, ViewSlot::Breakpoints, ViewSlot::Watches})
+    // The list views rebuild from the new model, before the refresh of the reset reaches them.
+    for (ViewSlot view :
+         {ViewSlot::Program, ViewSlot::Breakpoints, ViewSlot::Watches, ViewSlot::Locals})
         DebugWindow::PostToView(view, 1);
+    if (loadWhat == kLoadAll) ResetProgram(runToMain);
     SendToMain("CMDupdateMenus", 7, reinterpret_cast<intptr_t>(loadedFile.c_str()));
     return 0;
 }

@@ -6,6 +6,7 @@
 
 #include "debugger/core/debugger.h"
 #include "debugger/core/expression.h"
+#include "debugger/views/view_watches.h"
 
 std::vector<std::unique_ptr<Watch>>& WatchList::Watches() {
     static std::vector<std::unique_ptr<Watch>> list;
@@ -91,5 +92,5 @@ bool Debugger::EvalExpression(std::string& text, int limit) {
 
 void Debugger::AddWatch(const std::string& expression) {
     SendToMain("CMDOpenDebugWindow", 14, 0);
-    WatchList::Add(expression);
+    ViewWatches::AddWatch(expression);
 }

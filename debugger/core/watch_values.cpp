@@ -632,10 +632,38 @@ bool modifyValue(Inspect& inspector, WWindow*) {
 
 // ---- watches --------------------------------------------------------------------------------------
 
+namespace {
+struct WatchTreeColors {
+    WTreeViewMultiColumn* tree;
+    WColor text, change;
+};
+std::vector<WatchTreeColors>& watchTrees() {
+    static std::vector<WatchTreeColors> trees;
+    return trees;
+}
+const WatchTreeColors* colorsOf(const WTreeViewMultiColumn* tree) {
+    for (const WatchTreeColors& c : watchTrees())
+        if (c.tree == tree) return &c;
+    return nullptr;
+}
+}  // namespace
+
+void registerWatchTree(WTreeViewMultiColumn* tree, WColor text, WColor change) {
+    unregisterWatchTree(tree);
+    watchTrees().push_back({tree, text, change});
+}
+
+void unregisterWatchTree(WTreeViewMultiColumn* tree) {
+    std::erase_if(watchTrees(), [tree](const WatchTreeColors& c) { return c.tree == tree; });
+}
+
 Watch::Watch(const std::string& text, bool owns, WTreeViewMultiColumn* view, WTreeViewItem at)
     : ownsInspector(owns), expression(text), tree(view), item(at) {
     children.reserve(10);
-    if (tree && item) tree->Expand(item, false);
+    if (tree && item) {
+        tree->Expand(item, false);
+        tree->SetItemChildren(item, 0);
+    }
 }
 
 Watch::~Watch() {
@@ -644,7 +672,10 @@ Watch::~Watch() {
 
 void Watch::SetNotAvailable() {
     valueText = "Not available";
-    if (tree && item) tree->Expand(item, false);
+    if (tree && item) {
+        tree->Expand(item, false);
+        tree->SetItemChildren(item, 0);
+    }
 }
 
 void Watch::Update() {
@@ -652,6 +683,8 @@ void Watch::Update() {
     if (!previousText.empty()) changed = valueText != previousText;
     previousText = valueText;
     if (tree && item) {
+        if (const WatchTreeColors* c = colorsOf(tree))
+            tree->SetItemColor(item, changed ? c->change : c->text);
         tree->SetColumnText(item, 1, valueText);
         if (tree->IsExpanded(item) && inspector) {
             for (size_t i = 0; i < children.size() && i < inspector->children.size(); ++i) {
@@ -670,7 +703,10 @@ void Watch::SetFormat(unsigned newFormat) {
         valueText = inspector->Text();
         previousText = valueText;
         changed = false;
-        if (tree && item) tree->SetColumnText(item, 1, valueText);
+        if (tree && item) {
+            if (const WatchTreeColors* c = colorsOf(tree)) tree->SetItemColor(item, c->text);
+            tree->SetColumnText(item, 1, valueText);
+        }
     }
     for (auto& child : children) child->SetFormat(newFormat);
 }

@@ -196,6 +196,11 @@ ValueAsker setValueAsker(ValueAsker asker);
 // Asks for a new value and writes it; true when one was written.
 bool modifyValue(Inspect& inspector, WWindow* parent);
 
+// The colours of a tree that shows watches: a line in `text` while its value stays, in `change`
+// when the last update changed it. A view registers its tree while it shows watches.
+void registerWatchTree(WTreeViewMultiColumn* tree, WColor text, WColor change);
+void unregisterWatchTree(WTreeViewMultiColumn* tree);
+
 // One line of the watch or locals view.
 class Watch {
 public:

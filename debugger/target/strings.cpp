@@ -50,6 +50,7 @@ const std::map<int, const char*>& table() {
         {122, "Loading Glimmer driver at %d BPS"},
         {123, "The emulator dialogs library %s is missing: the emulator's mapping, options and "
               "hardware breakpoint dialogs are not available."},
+        {126, "Enter address"},
         {150, "Fatal Error!"},
         {151, "DLL %s is required to run this program.\n\nTerminating program."},
         {127,
@@ -229,6 +230,10 @@ const std::map<int, const char*>& table() {
         {566, "'%s' does not match a module name to resolve to a static variable."},
         {569, "HEX file format is incorrect or file is not a HEX file."},
         {572, "%s is not a recognized file type with source-level debug information."},
+        {577, "Error in entry of indices, or ending index is lower than starting index"},
+        {593, "Delete all watches?"},
+        {596, "Watching an excessive number of elements can take a long time to load.\r\nDo you "
+              "want to continue?"},
         {580, "Cannot evaluate %s '%s' while program is running."},
         {591, "No RAM found loading to address %lX\n \nContinue loading?"},
         {594,

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <map>
 
 #include "common/profile.h"
 #include "debugger/core/debugger.h"
 #include "platform/base/registered_messages.h"
+#include "platform/base/threads.h"
 #include "platform/ui/application.h"
 #include "platform/ui/menu.h"
 
@@ -67,6 +69,19 @@ std::array<Registration, size_t(ViewSlot::Count)>& registry() {
 Registration& slotOf(ViewSlot slot) { return registry()[size_t(slot)]; }
 
 WMDIParent* frameOf(Debugger* d) { return d ? dynamic_cast<WMDIParent*>(d->mainWindow) : nullptr; }
+
+// The thread the views are made on.
+std::atomic<uint32_t> uiThread{0};
+bool onUiThread() { return platform::currentThreadId() == uiThread.load(); }
+
+// Runs on the user-interface thread: at once there, else queued (never waited for, so that a
+// worker the user-interface thread waits for cannot deadlock with it).
+void onUi(std::function<void()> fn) {
+    if (uiThread.load() == 0 || onUiThread() || !WApplication::IsInitialized())
+        fn();
+    else
+        WApplication::Invoke(std::move(fn), false);
+}
 
 bool listed(DebugWindow* w) {
     auto& l = DebugWindow::List();
@@ -137,6 +152,7 @@ uint32_t DebugWindow::ScrollMessage() {
 }
 
 DebugWindow::DebugWindow() {
+    uiThread = platform::currentThreadId();
     debugger = Debugger::GetDebugger();
     profile = debugger ? &debugger->profile : nullptr;
     List().push_back(this);
@@ -212,15 +228,18 @@ bool DebugWindow::FilterWheel(intptr_t distance) {
 }
 
 void DebugWindow::UpdateAll(uint32_t flags) {
-    // A copy: a view's Update may open or close views.
-    std::vector<DebugWindow*> views = List();
-    for (DebugWindow* w : views) {
-        Debugger* d = Debugger::GetDebugger();
-        // Checked before each view: a link lost during the pass ends it.
-        if (!d || !d->connected.load() || !d->kernelAlive.load()) return;
-        if (!listed(w) || !w->IsValid()) continue;
-        if (w->updateMask & flags) w->Update();
-    }
+    // The monitor thread refreshes after a stop: the views do it on their own thread.
+    onUi([flags] {
+        // A copy: a view's Update may open or close views.
+        std::vector<DebugWindow*> views = List();
+        for (DebugWindow* w : views) {
+            Debugger* d = Debugger::GetDebugger();
+            // Checked before each view: a link lost during the pass ends it.
+            if (!d || !d->connected.load() || !d->kernelAlive.load()) return;
+            if (!listed(w) || !w->IsValid()) continue;
+            if (w->updateMask & flags) w->Update();
+        }
+    });
 }
 
 void DebugWindow::CloseAll() {
@@ -235,16 +254,19 @@ void DebugWindow::HideAll() {
             if (w->IsValid()) w->Hide();
     };
     // The monitor thread reaches this when the link is lost.
-    if (WApplication::IsInitialized())
-        WApplication::Invoke(hide, false);
-    else
-        hide();
+    onUi(hide);
 }
 
 void DebugWindow::MinimizeAll(bool minimize) {
-    for (DebugWindow* w : List())
-        if (w->IsValid())
-            w->SetWindowState(minimize ? WWindowState::Minimized : WWindowState::Normal);
+    onUi([minimize] {
+        // Also a view that waited hidden for the debugger comes up (as a window restored or
+        // minimized is shown).
+        for (DebugWindow* w : List())
+            if (w->IsValid()) {
+                w->SetWindowState(minimize ? WWindowState::Minimized : WWindowState::Normal);
+                w->Show(true);
+            }
+    });
 }
 
 void DebugWindow::DropConnectionHandlers() {
@@ -319,13 +341,17 @@ DebugWindow* DebugWindow::Open(ViewSlot slot, FILE* desktop) {
 }
 
 void DebugWindow::PostToView(ViewSlot slot, intptr_t value) {
-    auto post = [slot, value] {
-        if (DebugWindow* w = Find(slot))
-            if (w->IsValid()) w->PostUserEvent(value);
-    };
-    // Worker threads hand it to the user-interface thread, where views are made and deleted.
-    if (WApplication::IsInitialized())
-        WApplication::Invoke(post, false);
-    else
-        post();
+    if (uiThread.load() == 0 || onUiThread()) {
+        if (DebugWindow* w = Find(slot)) w->PostUserEvent(value);
+        return;
+    }
+    // From a worker the event is handed over in the same queue as the refreshes the worker
+    // asks for later, so that it reaches the view before them.
+    onUi([slot, value] {
+        if (DebugWindow* w = Find(slot)) {
+            WEventData d;
+            d.wParam = value;
+            w->CallEventHandler(WEventId::User, d);
+        }
+    });
 }

@@ -2,6 +2,8 @@
 
 #include <QFontMetrics>
 #include <QIcon>
+#include <QMouseEvent>
+#include <QToolTip>
 #include <QImage>
 #include <QPixmap>
 #include <QHeaderView>
@@ -418,6 +420,74 @@ void WTreeView::SetItemFont(WTreeViewItem item, const WFont& font) {
         else
             q(item)->setFont(c, wqt::font(font));
     }
+}
+
+void WTreeView::SetItemTextColor(WTreeViewItem item, WColor color) {
+    if (!item) return;
+    for (int c = 0; c < std::max(1, int(titles_.size())); ++c)
+        q(item)->setForeground(c, QBrush(QColor(color.Red(), color.Green(), color.Blue())));
+}
+
+bool WTreeView::GetItemTextColor(WTreeViewItem item, WColor& color) const {
+    if (!item) return false;
+    QVariant v = q(item)->data(0, Qt::ForegroundRole);
+    if (!v.isValid()) return false;
+    QColor c = v.value<QBrush>().color();
+    color = WColor(c.red(), c.green(), c.blue());
+    return true;
+}
+
+namespace {
+// Asks the owner for the tip of the point under the mouse; the text also stays as the tree's
+// tool tip, where it can be read.
+class TreeTipFilter : public QObject {
+public:
+    TreeTipFilter(QTreeWidget* tree, std::function<std::string(WPoint)> provider)
+        : QObject(tree), tree_(tree), provider_(std::move(provider)) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::MouseMove) {
+            QPoint p = static_cast<QMouseEvent*>(e)->position().toPoint();
+            std::string text = provider_({p.x(), p.y()});
+            tree_->setToolTip(wqt::str(text));
+            if (text.empty()) QToolTip::hideText();
+        } else if (e->type() == QEvent::ToolTip) {
+            auto* help = static_cast<QHelpEvent*>(e);
+            std::string text = provider_({help->pos().x(), help->pos().y()});
+            tree_->setToolTip(wqt::str(text));
+            if (text.empty())
+                QToolTip::hideText();
+            else
+                QToolTip::showText(help->globalPos(), wqt::str(text), tree_->viewport(),
+                                   QRect(help->pos() - QPoint(10, 10), QSize(20, 20)));
+            return true;
+        }
+        return false;
+    }
+
+private:
+    QTreeWidget* tree_;
+    std::function<std::string(WPoint)> provider_;
+};
+}  // namespace
+
+void WTreeView::SetToolTipProvider(std::function<std::string(WPoint)> provider) {
+    QTreeWidget* t = treeOf(this);
+    if (!t || !provider) return;
+    t->viewport()->setMouseTracking(true);
+    t->viewport()->installEventFilter(new TreeTipFilter(t, std::move(provider)));
+}
+
+void WTreeView::SetChildIndicator(WTreeViewItem item, bool show) {
+    if (!item) return;
+    q(item)->setChildIndicatorPolicy(show ? QTreeWidgetItem::ShowIndicator
+                                          : QTreeWidgetItem::DontShowIndicator);
+}
+
+bool WTreeView::HasChildIndicator(WTreeViewItem item) const {
+    if (!item) return false;
+    auto policy = q(item)->childIndicatorPolicy();
+    return policy == QTreeWidgetItem::ShowIndicator ||
+           (policy == QTreeWidgetItem::DontShowIndicatorWhenChildless && q(item)->childCount() > 0);
 }
 
 void WTreeView::SetSortMark(int column, bool ascending) {

@@ -96,6 +96,17 @@ public:
     void ShowCellText(WTreeViewItem item, int column, const std::string& text, int alignment);
     std::string GetCellText(WTreeViewItem item, int column) const;
     void SetItemFont(WTreeViewItem item, const WFont& font);
+    // The colour of the item's texts in every column (the selection's colours still win while it
+    // is selected); GetItemTextColor answers false while the item has the tree's own colour.
+    void SetItemTextColor(WTreeViewItem item, WColor color);
+    bool GetItemTextColor(WTreeViewItem item, WColor& color) const;
+    // The tool tip over the rows: asked with the point (row coordinates) as the mouse moves;
+    // an empty text shows none.
+    void SetToolTipProvider(std::function<std::string(WPoint)> provider);
+    // Whether the item shows an expand button, also while it has no children yet (expanding it
+    // then raises ExpandEvent, so that the owner can make them).
+    void SetChildIndicator(WTreeViewItem item, bool show);
+    bool HasChildIndicator(WTreeViewItem item) const;
     // The heading's sort mark: column -1 shows none.
     void SetSortMark(int column, bool ascending);
 

@@ -103,6 +103,35 @@ TEST_F(TreeFixture, ColumnTextsKeepTheirRecords) {
     EXPECT_EQ(tree_.GetItemData(nullptr, true), nullptr);
 }
 
+TEST_F(TreeFixture, ItemColoursAndExpandButtonsBeforeTheChildren) {
+    tree_.AddColumn("Expression", -1, 100);
+    tree_.AddColumn("Value", -1, 80);
+    WTreeViewItem watch = add("count", nullptr, 1, false);
+    EXPECT_FALSE(tree_.SetItemColor(nullptr, WColor(255, 0, 0)));
+    EXPECT_TRUE(tree_.SetItemColor(watch, WColor(255, 0, 0)));
+    ASSERT_NE(tree_.GetItemData(watch, false), nullptr) << "the colour makes the record";
+    tree_.SetColumnText(watch, 1, "3");
+    WColor color;
+    ASSERT_TRUE(tree_.GetItemTextColor(watch, color));
+    EXPECT_EQ(color, WColor(255, 0, 0));
+
+    int expands = 0;
+    tree_.AddEventHandler(WEventId::Expand, [&](WEventData& e) {
+        if (e.lParam) ++expands;
+        return false;
+    });
+    EXPECT_FALSE(tree_.SetItemChildren(nullptr, 1));
+    EXPECT_TRUE(tree_.SetItemChildren(watch, 1));
+    EXPECT_TRUE(tree_.HasChildIndicator(watch));
+    tree_.Expand(watch);
+    EXPECT_EQ(expands, 1) << "the owner hears of it and can make the children";
+    EXPECT_TRUE(tree_.SetItemChildren(watch, 0));
+    EXPECT_FALSE(tree_.HasChildIndicator(watch));
+    EXPECT_EQ(tree_.GetCount(), 1);
+    tree_.DeleteAll();
+    EXPECT_EQ(tree_.GetCount(), 0);
+}
+
 TEST_F(TreeFixture, ItemRecordsDoNotPileUpAcrossDeleteAll) {
     fillProject();
     EXPECT_EQ(tree_.GetItemDataCount(), 6u);

@@ -1,7 +1,7 @@
 #include "ide/project/binding/ide_project_host.h"
 
 #include "debugger/core/debugger.h"
-#include "debugger/core/watch_list.h"
+#include "debugger/views/view_watches.h"
 #include "debugger/target/glimmer.h"
 #include "debugger/target/interface_glimmer.h"
 #include "editor/editor_window.h"
@@ -87,7 +87,7 @@ void IdeProjectHost::WriteSessionSections(std::ostream& out) {
     Debugger* debugger = Debugger::GetDebugger();
     if (debugger == nullptr) return;
     debugger->SaveBPs(out);
-    WatchList::Save(out);
+    ViewWatches::Save(out);
     if (debugger->ioWatchList) debugger->ioWatchList->Save(out);
     if (Glimmer* glimmer = emulator()) glimmer->SaveMapRam(out);
 }
@@ -100,7 +100,7 @@ bool IdeProjectHost::ReadSessionSection(const std::string& header, std::istream&
         return true;
     }
     if (header == "@begin watches") {
-        WatchList::Load(in);
+        ViewWatches::Load(in);
         return true;
     }
     if (header == "@begin IO") {

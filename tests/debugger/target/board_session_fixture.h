@@ -33,6 +33,7 @@ protected:
     }
 
     void TearDown() override {
+        closeViews();
         if (debugger) {
             if (debugger->running.load()) debugger->Stop(false, true);
             Breakpoint::DeleteAll();

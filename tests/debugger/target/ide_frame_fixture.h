@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "debugger/views/debug_window.h"
 #include "platform/base/registered_messages.h"
 #include "platform/ui/application.h"
 #include "platform/ui/form.h"
@@ -41,9 +42,26 @@ protected:
         t.caption = "IDE";
         t.cx = 100;
         t.cy = 40;
-        ASSERT_TRUE(main_.Create(nullptr, t));
+        WWindow* host = &main_;
+        if (mdiFrame) {
+            // As the IDE's frame: the debugger's views live in it, and a view that closed is
+            // posted to it to be deleted.
+            ASSERT_TRUE(frame_.Create(nullptr, t));
+            frame_.SetSize(1000, 700);
+            frame_.Show();
+            frame_.AddEventHandler(WEventId::User, [](WEventData& d) {
+                if (auto* w = reinterpret_cast<WWindow*>(d.wParam)) {
+                    w->Destroy();
+                    delete w;
+                }
+                return false;
+            });
+            host = &frame_;
+        } else {
+            ASSERT_TRUE(main_.Create(nullptr, t));
+        }
         for (const char* name : recorded) names_[platform::registerWindowMessage(name)] = name;
-        main_.AddEventHandler(WEventId::Message, [this](WEventData& d) {
+        host->AddEventHandler(WEventId::Message, [this](WEventData& d) {
             auto it = names_.find(d.message);
             if (it == names_.end()) return false;
             const std::string& name = it->second;
@@ -62,12 +80,21 @@ protected:
         });
     }
 
+    // The views go while the debugger they show is still there.
+    void closeViews() {
+        if (!mdiFrame) return;
+        DebugWindow::CloseAll();
+        wtesting::ProcessEvents();
+    }
+
     void endFrame() {
+        closeViews();
         main_.Destroy();
+        frame_.Destroy();
         WMessageBox::SetResponder({});
     }
 
-    WWindow* mainWindow() { return &main_; }
+    WWindow* mainWindow() { return mdiFrame ? static_cast<WWindow*>(&frame_) : &main_; }
 
     // Waits, handling events, until the condition holds or the time is up.
     bool waitFor(const std::function<bool()>& condition, int milliseconds = 5000) {
@@ -102,9 +129,12 @@ protected:
     WMessageBoxReturn answer = IDOK;
     intptr_t topEditorZOrder = 0;  // the IDE's answer: no editor gives a z-order
     std::string selection;         // the active editor's selection
+    // The main window is an MDI frame (for the debugger's views); set before startFrame.
+    bool mdiFrame = false;
 
 private:
     WModelessDialog main_;
+    WMDIParent frame_;
     std::map<uint32_t, std::string> names_;
 };
 

@@ -270,8 +270,9 @@ TEST_F(DebugWindowTest, OpenersRestoreFromTheDesktopAndMemoryViewsComeAgain) {
     ASSERT_NE(third, nullptr);
     EXPECT_EQ(third->restored, -1);
     std::fclose(f);
-    // Without a view class for the slot, nothing opens.
-    EXPECT_EQ(debugger->OpenProgram(), nullptr);
+    // A maker that has no view for the target (an I/O view of another family): nothing opens.
+    DebugWindow::RegisterView(ViewSlot::IO, [](Debugger*) -> DebugWindow* { return nullptr; });
+    EXPECT_EQ(debugger->OpenIO(), nullptr);
 }
 
 TEST_F(DebugWindowTest, AViewMadeWhileNotLiveWaitsHiddenAndGivesTheFocusBack) {
@@ -302,6 +303,13 @@ TEST_F(DebugWindowTest, DisableHidesDestroyClosesAndMinimizeFollowsTheViews) {
     EXPECT_TRUE(debugger->viewsMinimized.load());
     debugger->MinimizeWindows(false);
     EXPECT_EQ(b->GetWindowState(), WWindowState::Normal);
+    // A view made while the debugger was not live comes up with the others.
+    setLive(false, false);
+    TestView* waiting = make(kKindData, 0x8);
+    EXPECT_FALSE(waiting->IsVisible());
+    setLive(true, true);
+    debugger->MinimizeWindows(false);
+    EXPECT_TRUE(waiting->IsVisible());
 
     debugger->Disable(false);
     EXPECT_FALSE(a->IsVisible());
@@ -312,7 +320,7 @@ TEST_F(DebugWindowTest, DisableHidesDestroyClosesAndMinimizeFollowsTheViews) {
     EXPECT_FALSE(a->IsValid());
     EXPECT_FALSE(b->IsValid());
     wtesting::ProcessEvents();
-    EXPECT_EQ(frame.deleted, 2);
+    EXPECT_EQ(frame.deleted, 3);
     EXPECT_TRUE(DebugWindow::List().empty());
 }
 

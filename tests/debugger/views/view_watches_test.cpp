@@ -1,0 +1,266 @@
+// The watch and locals views over a program on the simulated board: globals, structure members
+// and array elements watched, values changed on the board, the locals of a called function, and
+// the session block of the watch list.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "debugger/core/watch_list.h"
+#include "debugger/views/view_watches.h"
+#include "tests/debugger/views/views_board.h"
+
+namespace ravel_test {
+namespace {
+
+const char kMain[] =
+    "struct point { int x; int y; };\n"
+    "struct point origin;\n"
+    "int total;\n"
+    "int table[3];\n"
+    "int *ptr;\n"
+    "\n"
+    "int scale(int factor) {\n"
+    "    int result;\n"
+    "    result = origin.x * factor;\n"
+    "    return result;\n"
+    "}\n"
+    "\n"
+    "int main(void) {\n"
+    "    int i;\n"
+    "    origin.x = 4;\n"
+    "    origin.y = 5;\n"
+    "    for (i = 0; i < 3; i++) table[i] = i * 2;\n"
+    "    ptr = table;\n"
+    "    total = scale(2);\n"
+    "    total = total + 1;\n"
+    "    return 0;\n"
+    "}\n";
+
+class WatchViews : public ViewsBoard {
+protected:
+    void SetUp() override {
+        ViewsBoard::SetUp();
+        WatchList::DeleteAll();
+        loadProgram("points", {{"main.c", kMain}});
+    }
+    void TearDown() override {
+        ViewsBoard::TearDown();
+        WatchList::DeleteAll();
+    }
+
+    // Column texts of a line: name, value, type.
+    std::vector<std::string> line(ViewWatches& v, WTreeViewItem item) {
+        WTreeViewMultiColumn& t = v.Tree();
+        return {t.GetText(item), t.GetColumnText(item, 1), t.GetColumnText(item, 2)};
+    }
+    WTreeViewItem child(ViewWatches& v, WTreeViewItem parent, int n) {
+        WTreeViewItem i = v.Tree().Retrieve(parent, TVGN_CHILD);
+        while (i && n-- > 0) i = v.Tree().Retrieve(i, TVGN_NEXT);
+        return i;
+    }
+    WColor colorOf(ViewWatches& v, WTreeViewItem item) {
+        WColor c;
+        EXPECT_TRUE(v.Tree().GetItemTextColor(item, c));
+        return c;
+    }
+    uint32_t globalAddress(const char* name) {
+        value v;
+        EXPECT_TRUE(debugger->debugInfo->globals.Find(name, v)) << name;
+        return v.v;
+    }
+};
+
+TEST_F(WatchViews, GlobalsMembersAndElementsShowChangeAndReachTheBoard) {
+    runToLineOf("main.c", "total = scale(2);");
+    auto* view = static_cast<ViewWatches*>(debugger->OpenWatches());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->GetText(), "Watches");
+    EXPECT_EQ(debugger->OpenWatches(), nullptr) << "one watch view";
+    for (const char* e : {"total", "origin.y", "origin", "table[2]", "total"})
+        ViewWatches::AddWatch(e);
+    EXPECT_EQ(WatchList::Watches().size(), 4u) << "a second total is not added";
+    EXPECT_FALSE(ViewWatches::AddWatch("total +"));
+    EXPECT_TRUE(sawBox("Illegal C expression syntax."));
+    ASSERT_EQ(view->Tree().GetCount(), 4);
+
+    WTreeViewItem total = view->ItemOf("total");
+    WTreeViewItem y = view->ItemOf("origin.y");
+    WTreeViewItem origin = view->ItemOf("origin");
+    WTreeViewItem element = view->ItemOf("table[2]");
+    EXPECT_EQ(line(*view, total), (std::vector<std::string>{"total", "0", "int "}));
+    EXPECT_EQ(line(*view, y), (std::vector<std::string>{"origin.y", "5", "int "}));
+    EXPECT_EQ(line(*view, element), (std::vector<std::string>{"table[2]", "4", "int "}));
+    EXPECT_TRUE(view->Tree().HasChildIndicator(origin));
+    EXPECT_FALSE(view->Tree().HasChildIndicator(total));
+
+    // The structure opens into its members.
+    view->Tree().Expand(origin);
+    ASSERT_EQ(view->Tree().GetChildren(origin).size(), 2u);
+    EXPECT_EQ(line(*view, child(*view, origin, 0)), (std::vector<std::string>{"x", "4", "int "}));
+    EXPECT_EQ(line(*view, child(*view, origin, 1)), (std::vector<std::string>{"y", "5", "int "}));
+    WRect row = view->Tree().GetItemRectangle(total, false);
+    char tip[40];
+    std::snprintf(tip, sizeof tip, "&total = %05X", unsigned(globalAddress("_total")));
+    EXPECT_EQ(view->AddressTip({row.x + 5, row.y + row.h / 2}), tip);
+    wtesting::Hover(view->Tree(), {row.x + 5, row.y + row.h / 2});
+    EXPECT_EQ(wtesting::ToolTipOf(view->Tree()), tip);
+
+    // Change: the new value goes to the board and the views refresh.
+    wtesting::OnNextModal([](WDialog& d) {
+        wtesting::FindByName(d, "_input")->SetText("1234");
+        static_cast<WCommandButton*>(wtesting::FindByName(d, "OkButton"))->Click();
+    });
+    view->Tree().SetSelected(total);
+    view->Command(ViewWatches::kChange);
+    EXPECT_EQ(debugger->interface->ReadWord(globalAddress("_total")), 1234);
+    EXPECT_EQ(view->Tree().GetColumnText(total, 1), "1234");
+    EXPECT_EQ(colorOf(*view, total), WColor(255, 0, 0)) << "changed since the last update";
+
+    // Display modes: hex added, decimal taken away, never none.
+    view->SetCurrent(total);
+    view->Command(ViewWatches::kHex);
+    EXPECT_EQ(WatchList::Find("total")->format, 3u);
+    view->Command(ViewWatches::kDecimal);
+    EXPECT_EQ(WatchList::Find("total")->format, 2u);
+    view->Command(ViewWatches::kHex);
+    EXPECT_EQ(WatchList::Find("total")->format, 1u) << "the mode never becomes 0";
+
+    // A step: the program's own write shows, and unchanged lines lose the change colour.
+    debugger->StepOver();
+    ASSERT_TRUE(stopped());
+    EXPECT_EQ(view->Tree().GetColumnText(total, 1), "8");
+    EXPECT_EQ(colorOf(*view, total), WColor(255, 0, 0));
+    EXPECT_EQ(colorOf(*view, y), WTextColor::Default("WatchText").foreground);
+    EXPECT_TRUE(wtesting::SaveImage(*view, outputFile("debugger-watch-view.png")));
+
+    // Delete one; Delete All asks first.
+    view->SetCurrent(element);
+    view->Command(ViewWatches::kDelete);
+    EXPECT_EQ(WatchList::Find("table[2]"), nullptr);
+    EXPECT_EQ(view->Tree().GetCount(), 5);
+    answer = IDNO;
+    view->Command(ViewWatches::kDeleteAll);
+    EXPECT_TRUE(sawBox("Delete all watches?"));
+    EXPECT_EQ(WatchList::Watches().size(), 3u);
+    answer = IDYES;
+    view->Command(ViewWatches::kDeleteAll);
+    EXPECT_TRUE(WatchList::Watches().empty());
+    EXPECT_EQ(view->Tree().GetCount(), 0);
+}
+
+TEST_F(WatchViews, APointerShowsAsAnArrayAndRefusesBadIndices) {
+    runToLineOf("main.c", "total = scale(2);");
+    auto* view = static_cast<ViewWatches*>(debugger->OpenWatches());
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(ViewWatches::AddWatch("ptr"));
+    WTreeViewItem ptr = view->ItemOf("ptr");
+    view->SetCurrent(ptr);
+    view->EnablePopupItems();
+    WMenuItem* array = view->Popup()->FindItem(ViewWatches::kShowAsArray);
+    EXPECT_EQ(array->GetText(), "Show as array");
+    EXPECT_TRUE(array->IsEnabled());
+    EXPECT_FALSE(view->Popup()->FindItem(ViewWatches::kArrayIndices)->IsEnabled());
+
+    view->Command(ViewWatches::kShowAsArray);
+    std::vector<WTreeViewItem> elements = view->Tree().GetChildren(ptr);
+    ASSERT_GE(elements.size(), 3u);
+    EXPECT_EQ(line(*view, elements[2]), (std::vector<std::string>{"[2]", "4", "int "}));
+    view->EnablePopupItems();
+    EXPECT_EQ(array->GetText(), "Show as pointer");
+    EXPECT_TRUE(view->Popup()->FindItem(ViewWatches::kArrayIndices)->IsEnabled());
+
+    struct Case {
+        const char* typed;
+        const char* box;  // the message it shows, or "" for none
+    } cases[] = {
+        {"5, 2", "Error in entry of indices"},
+        {"7", "Error in entry of indices"},
+        {"0, 600", "Watching an excessive number"},
+    };
+    answer = IDNO;
+    for (const Case& c : cases) {
+        boxes.clear();
+        std::string typed = c.typed;
+        wtesting::OnNextModal([typed](WDialog& d) {
+            wtesting::FindByName(d, "_input")->SetText(typed);
+            static_cast<WCommandButton*>(wtesting::FindByName(d, "OkButton"))->Click();
+        });
+        view->Command(ViewWatches::kArrayIndices);
+        EXPECT_TRUE(sawBox(c.box)) << c.typed << ::testing::PrintToString(boxTexts());
+        EXPECT_EQ(view->Tree().GetChildren(ptr).size(), elements.size()) << c.typed;
+    }
+
+    // Back to a pointer: one child, the object it points to.
+    view->Command(ViewWatches::kShowAsArray);
+    view->Tree().Expand(ptr);
+    std::vector<WTreeViewItem> target = view->Tree().GetChildren(ptr);
+    ASSERT_EQ(target.size(), 1u);
+    EXPECT_EQ(view->Tree().GetColumnText(target[0], 1), "0");
+}
+
+TEST_F(WatchViews, TheLocalsViewFollowsTheFunctionTheTargetStoppedIn) {
+    runToLineOf("main.c", "result = origin.x * factor;");
+    auto* locals = static_cast<ViewWatches*>(debugger->OpenLocals());
+    ASSERT_NE(locals, nullptr);
+    EXPECT_EQ(locals->GetText(), "Watch locals");
+    EXPECT_EQ(locals->Tree().GetColumnTitle(0), "Local vaiables");
+    auto names = [&] {
+        std::vector<std::string> n;
+        for (WTreeViewItem i : locals->Tree().GetChildren(nullptr))
+            n.push_back(locals->Tree().GetText(i) + "=" + locals->Tree().GetColumnText(i, 1));
+        return n;
+    };
+    std::vector<std::string> inScale = names();
+    std::sort(inScale.begin(), inScale.end());
+    ASSERT_EQ(inScale.size(), 2u);
+    EXPECT_EQ(inScale[0], "factor=2");
+    EXPECT_EQ(inScale[1].substr(0, 7), "result=");
+
+    // A step in the same function: the same lines, the new value in the change colour.
+    debugger->StepOver();
+    ASSERT_TRUE(stopped());
+    WTreeViewItem result = locals->ItemOf("result");
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(locals->Tree().GetColumnText(result, 1), "8");
+    WColor c;
+    ASSERT_TRUE(locals->Tree().GetItemTextColor(result, c));
+    EXPECT_EQ(c, WColor(255, 0, 0));
+    EXPECT_TRUE(wtesting::SaveImage(*locals, outputFile("debugger-locals-view.png")));
+
+    // Back in main: only main's locals.
+    runToLineOf("main.c", "total = total + 1;");
+    EXPECT_EQ(names(), (std::vector<std::string>{"i=3"}));
+    ASSERT_NE(debugger->localsFunction, nullptr);
+    EXPECT_EQ(debugger->localsFunction->name.find("main") != std::string::npos, true);
+}
+
+TEST_F(WatchViews, ASessionBlockReloadsIntoTheOpenViewAndAnUnloadResetsIt) {
+    runToLineOf("main.c", "total = total + 1;");
+    auto* view = static_cast<ViewWatches*>(debugger->OpenWatches());
+    ASSERT_NE(view, nullptr);
+    std::istringstream in("2\r\n3 table[1]\r\n1 origin.x * 2 + 1\r\n@end\r\n");
+    ViewWatches::Load(in);
+    std::string rest;
+    std::getline(in, rest);
+    EXPECT_EQ(rest, "@end\r") << "the reader keeps the end line";
+    ASSERT_EQ(view->Tree().GetCount(), 2);
+    WTreeViewItem sum = view->ItemOf("origin.x * 2 + 1");
+    ASSERT_NE(sum, nullptr);
+    EXPECT_EQ(view->Tree().GetColumnText(sum, 1), "9");
+    EXPECT_EQ(view->Tree().GetColumnText(view->ItemOf("table[1]"), 1), "2 0x0002");
+    std::ostringstream out;
+    ViewWatches::Save(out);
+    EXPECT_EQ(out.str(), "@begin watches\r\n2\r\n3 table[1]\r\n1 origin.x * 2 + 1\r\n@end\r\n");
+
+    debugger->Unload(false);
+    wtesting::ProcessEvents();
+    EXPECT_EQ(view->Tree().GetColumnText(sum, 1), "Not available");
+    EXPECT_EQ(WatchList::Find("table[1]")->inspector, nullptr);
+}
+
+}  // namespace
+}  // namespace ravel_test
