@@ -387,6 +387,11 @@ std::vector<WMDIChild*> WMDIParent::GetChildren() const {
     return children;
 }
 
+WRect WMDIParent::GetChildAreaRectangle() const {
+    QMdiArea* area = Area();
+    return area ? wqt::rect(area->geometry()) : GetClientRectangle();
+}
+
 int WMDIParent::GetZIndex(const WMDIChild* child) const {
     QMdiArea* area = Area();
     if (!area || !child || child->frame_ != this) return -1;

@@ -118,6 +118,8 @@ public:
     void SetMenu(WMenu* menu);
     WMenu* GetMenu() const { return menu_; }
     WMDIChild* GetActiveChild() const;
+    // Where the children live: the client area without the menu, tool and status bars.
+    WRect GetChildAreaRectangle() const;
     std::vector<WMDIChild*> GetChildren() const;
     // The stacking place of a child among its siblings, 0 the topmost; -1 for a window that is not
     // a child of this frame.
