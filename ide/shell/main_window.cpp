@@ -474,7 +474,11 @@ void TarnwickOrvane::OnActivateApp(bool active) {
 }
 
 bool TarnwickOrvane::OnUserEvent(WEventData& data) {
-    if (closing && inClose) return false;  // the close road deletes the windows itself
+    if (closing && inClose) {
+        // The close road deletes the windows itself, but it waits for the project to close.
+        if (!Project()) projectClosed.Set();
+        return false;
+    }
     auto* window = reinterpret_cast<WWindow*>(data.wParam);
     if (window && RemoveChildWindow(window)) {
         window->Destroy();
