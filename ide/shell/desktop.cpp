@@ -205,6 +205,7 @@ std::string Desktop::GetFilePath() const {
     else if (name.back() == '.')
         name += "DES";
     if (!name.empty() && name[0] == '/') return name;
+    if (!folder.empty()) return folder + "/" + name;
     return (inProgramFolder ? platform::programFolder() : platform::currentFolder()) + "/" + name;
 }
 

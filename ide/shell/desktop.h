@@ -62,6 +62,7 @@ public:
     // Settings.
     std::string fileName;          // empty: "Desktop.DES"; without an extension ".DES" is given
     bool inProgramFolder = false;  // false: the working folder
+    std::string folder;            // when not empty, the folder of the file instead
     bool enabled = true;
     bool raiseLoadEvents = true;
     bool saveWhenOwnerCloses = true;

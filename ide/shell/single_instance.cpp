@@ -34,6 +34,8 @@ struct Handing {
 
 bool CheckOneInstance(WWindow* mainWindow, const std::vector<std::string>& arguments,
                       NewInstanceHandler handler) {
+    // This copy takes the hand-overs already (a second main window of one process).
+    if (listener() && listener()->IsListening()) return false;
     std::string text;
     for (const std::string& a : arguments) text += (text.empty() ? "" : " ") + a;
     // The running copy may first wait for its project to close; the sender waits with it.

@@ -217,6 +217,8 @@ void Splash::Paint(WCanvas& canvas) {
 namespace shell {
 
 void startSplashIfDue(WWindow* mainWindow, WProfile& profile, const std::string& versionText) {
+    // Nobody would see it: the day is not used up.
+    if (!WApplication::HasDisplay()) return;
     if (!splashDue(profile, todaysSplashDay())) return;
     auto& splash = splashObject();
     splash = std::make_unique<Splash>();

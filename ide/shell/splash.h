@@ -82,7 +82,7 @@ private:
 };
 
 namespace shell {
-// The start-up's part: when the splash is due, shows it over the main window with the version
+// The start-up's part: on a display, when the splash is due, shows it over the main window with the version
 // text. The splash lives on the user-interface thread's event loop and ends by itself.
 void startSplashIfDue(WWindow* mainWindow, WProfile& profile, const std::string& versionText);
 // The splash that shows now, or none.

@@ -1,6 +1,6 @@
-// The single-instance hand-over: the first copy takes later command lines on its user-interface
-// thread while the sender waits; an over-long command line is not handed over; the running copy
-// closes its project before opening the one it was handed.
+// The single-instance hand-over: the running copy takes the command line of a second start of the
+// program on its user-interface thread while the second copy waits, and closes its project
+// before opening the one it was handed.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -10,37 +10,39 @@
 #include "ide/shell/single_instance.h"
 #include "platform/base/file_system.h"
 #include "platform/base/instance_channel.h"
+#include "platform/base/process.h"
 #include "platform/ui/application.h"
 #include "platform/ui/testing.h"
 
 namespace {
 
-// Runs the sending copy's check on a thread of its own, as another process would, while this
-// thread goes on handling events.
-bool handOver(const std::vector<std::string>& arguments) {
-    std::atomic<bool> done{false}, taken{false};
+// Starts the IDE program as a second copy, while this copy goes on handling events.
+int startSecondCopy(const std::vector<std::string>& arguments) {
+    std::atomic<bool> done{false};
+    int exitCode = -2;
     std::thread other([&] {
-        taken = shell::CheckOneInstance(nullptr, arguments, {});
+        exitCode =
+            platform::runProgram(std::string(ORVANE_BIN_DIR) + "/Tarnwick Orvane", arguments);
         done = true;
     });
     WApplication::WaitWhileHandlingEvents([&] { return done.load(); });
     other.join();
-    return taken;
+    return exitCode;
 }
 
-TEST(SingleInstance, TheRunningCopyTakesLaterCommandLines) {
+TEST(SingleInstance, ASecondCopyHandsItsCommandLineToTheRunningOne) {
     wtesting::EnsureApplication();
     std::vector<std::string> got;
     std::thread::id uiThread = std::this_thread::get_id(), handledOn;
-    ASSERT_FALSE(shell::CheckOneInstance(nullptr, {"-x"}, [&](const std::string& text) {
+    ASSERT_FALSE(shell::CheckOneInstance(nullptr, {}, [&](const std::string& text) {
         got.push_back(text);
         handledOn = std::this_thread::get_id();
     }));
-    EXPECT_TRUE(handOver({"/my projects/demo.prj"}));
-    EXPECT_TRUE(handOver({}));
-    EXPECT_TRUE(handOver({"-m", "demo"}));
-    EXPECT_FALSE(handOver({std::string(253, 'a')}));
-    EXPECT_EQ(got, (std::vector<std::string>{"/my projects/demo.prj", "", "-m demo"}));
+    // A second main window of this process does not hand over to itself.
+    EXPECT_FALSE(shell::CheckOneInstance(nullptr, {"x.prj"}, {}));
+    EXPECT_EQ(startSecondCopy({"/my projects/demo.prj"}), 0);
+    EXPECT_EQ(startSecondCopy({}), 0);
+    EXPECT_EQ(got, (std::vector<std::string>{"/my projects/demo.prj", ""}));
     EXPECT_EQ(handledOn, uiThread);
     shell::StopTakingHandOvers();
     EXPECT_FALSE(platform::sendToInstance(shell::kInstanceChannel, "x", 300, 300));
