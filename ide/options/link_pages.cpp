@@ -225,6 +225,7 @@ void linkAdvBankingOptions::OnAddInsert() {
     Button(109)->SetText("&Add");
     Control(110)->Enable(false);
     Renumber();
+    list->SetTopIndex(list->GetCount() - 1);
     box->SetFocus();
     box->SelectAll();
     if (list->GetCount() >= kMaxBanks) Control(109)->Enable(false);

@@ -444,6 +444,19 @@ bool WListBox::IsSelected(int index) const {
     return l && index >= 0 && index < l->count() && l->item(index)->isSelected();
 }
 
+void WListBox::SetTopIndex(int index) {
+    auto* l = widgetAs<QListWidget>(this);
+    if (!l || index < 0 || index >= l->count()) return;
+    l->scrollToItem(l->item(index), QAbstractItemView::PositionAtTop);
+}
+
+int WListBox::GetTopIndex() const {
+    auto* l = widgetAs<QListWidget>(this);
+    if (!l || l->count() == 0) return -1;
+    QListWidgetItem* top = l->itemAt(QPoint(1, 1));
+    return top ? l->row(top) : 0;
+}
+
 void WListBox::SetItemSelected(int index, bool selected) {
     auto* l = widgetAs<QListWidget>(this);
     if (l && index >= 0 && index < l->count()) l->item(index)->setSelected(selected);

@@ -202,6 +202,10 @@ public:
     int GetSelected() const override;
     void SetSelected(int index) override;
     bool IsSelected(int index) const;
+    // Scrolls the entry to the top of the list, or as far as the list scrolls; the first entry
+    // shown (-1 for an empty list).
+    void SetTopIndex(int index);
+    int GetTopIndex() const;
     // A list that allows several selected entries: selects or clears one, keeping the others.
     void SetItemSelected(int index, bool selected);
     // The entries of the list as a record field, loaded and stored in order.

@@ -217,6 +217,8 @@ TEST_F(LinkPagesTest, SixtyFourBanksFillTheTable) {
         Press(d, LinkPages::kBanking, "AddInsert_b");
         EXPECT_FALSE(Enabled(d, LinkPages::kBanking, "AddInsert_b"));
         EXPECT_EQ(At<WListBox>(d, LinkPages::kBanking, "bank_lb")->GetItemText(63), "63:AAh");
+        // The list scrolls to its end: its first entries are out of sight.
+        EXPECT_GT(At<WListBox>(d, LinkPages::kBanking, "bank_lb")->GetTopIndex(), 40);
         Click(d, LinkPages::kBanking, "bankUseVals", false);
         Click(d, LinkPages::kBanking, "bankUseVals", true);
         EXPECT_FALSE(Enabled(d, LinkPages::kBanking, "AddInsert_b"));
