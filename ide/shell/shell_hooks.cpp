@@ -1,10 +1,12 @@
 // The shell's own parts in the main window: the command line and the console build, the
 // single-instance hand-over, the splash, the Help menu and the About box, the external editor and
 // the stand-alone debugger, and the window-layout file.
+#include <cstdio>
 #include <memory>
 
 #include "common/profile.h"
 #include "debugger/core/debugger.h"
+#include "debugger/views/debug_window.h"
 #include "editor/editor_window.h"
 #include "ide/project/ide_settings.h"
 #include "ide/project/binding/ide_project_host.h"
@@ -111,6 +113,51 @@ void applyExternalEditor(TarnwickOrvane& f) {
     f.SyncMenus();
 }
 
+// The debugger views keep their state in a block of the layout file; their own save and open
+// operations write and read it through a file.
+bool viewHasBlock(int kind) {
+    return kind == kWinAssembly || kind == kWinData || kind == kWinStack || kind == kWinWatch ||
+           kind == kWinIO;
+}
+
+void saveViewBlock(WWindow* window, std::ostream& out) {
+    auto* view = dynamic_cast<DebugWindow*>(window);
+    std::FILE* file = view ? std::tmpfile() : nullptr;
+    if (!file) return;
+    view->SaveState(file);
+    std::fflush(file);
+    std::rewind(file);
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+        out.write(buffer, std::streamsize(n));
+    std::fclose(file);
+}
+
+void openViewFromBlock(TarnwickOrvane& f, int kind, std::istream& in) {
+    if (!shell::debuggerAvailable || !f.debugger) return;
+    std::FILE* file = std::tmpfile();
+    if (!file) return;
+    char buffer[4096];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
+        std::fwrite(buffer, 1, std::size_t(in.gcount()), file);
+    std::rewind(file);
+    Debugger& d = *f.debugger;
+    DebugWindow* view = nullptr;
+    switch (kind) {
+    case kWinAssembly: view = d.OpenAssembly(file); break;
+    case kWinData: view = d.OpenAnotherData(file); break;
+    case kWinRegisters: view = d.OpenRegisters(); break;
+    case kWinStack: view = d.OpenStack(file); break;
+    case kWinWatch: view = d.OpenWatches(); break;
+    case kWinIO: view = d.OpenIO(); break;
+    case kWinPrintf: view = d.OpenPrintf(); break;
+    case kWinBreakpoints: view = d.OpenBreakPoints(); break;
+    default: break;
+    }
+    std::fclose(file);
+    if (view) f.AddOpenedWindow(view, kind);
+}
+
 void openDesktop(TarnwickOrvane& f) {
     auto& desktop = parts().desktop;
     desktop = std::make_unique<Desktop>();
@@ -126,6 +173,7 @@ void openDesktop(TarnwickOrvane& f) {
         r = shell::defaultWindowRectangle(kind, client, f.GetChildAreaRectangle(), r);
     };
     desktop->onSaveWindow = [](int kind, WWindow* window, std::ostream& out) {
+        if (viewHasBlock(kind)) return saveViewBlock(window, out);
         if (kind == kWinMapFileEditor || kind == kWinToDoEditor) {
             auto* editor = dynamic_cast<Editor*>(window);
             if (!editor) return;
@@ -158,6 +206,8 @@ void openDesktop(TarnwickOrvane& f) {
             f.UpdateWindowMenus();
         } else if (kind == kWinMessages) {
             f.RunCommand(1059);
+        } else if ((kind >= kWinAssembly && kind <= kWinPrintf) || kind == kWinBreakpoints) {
+            openViewFromBlock(f, kind, in);
         }
     };
     desktop->Load(&f);
