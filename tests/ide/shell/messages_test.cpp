@@ -187,3 +187,26 @@ TEST_F(Messages, TheMessagesCarryTheirRegisteredNumbers) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Messages, AnEditorThatMayNotCloseKeepsTheFrameOpen) {
+    std::string path = writeFile("edited.c", "int x;\n");
+    auto* editor = reinterpret_cast<Editor*>(send(shell::kCMDopenFile, text(path), 0).answer);
+    ASSERT_NE(editor, nullptr);
+    editor->SetEditText("int y;\n", false);
+    answer = IDCANCEL;  // the save question
+    frame->Close();
+    wtesting::ProcessEvents();
+    ASSERT_TRUE(frame->IsValid());
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(Editor::editorList.size(), 1u);
+    answer = IDNO;  // do not save: the close goes on
+    closeFrame();
+    EXPECT_TRUE(Editor::editorList.empty());
+    std::ifstream in(path);
+    std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(kept, "int x;\n");
+}
+
+}  // namespace

@@ -196,3 +196,29 @@ TEST_F(OpenProgram, AProjectBesideTheProgramOpensInstead) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Target, AProgramNamedAtStartOpensOnceTheDebuggerIsConnected) {
+    std::string program = (fs::current_path() / "prog.tvx").string();
+    shell::Hooks().parseCommandLine = [program](TarnwickOrvane&) {
+        shell::ShellHooks::CommandLine line;
+        line.file = program;
+        return line;
+    };
+    std::vector<std::string> opened;
+    shell::Hooks().openProject = [&](TarnwickOrvane&, const std::string& path, bool create, bool,
+                                     int loadWhat, bool) {
+        opened.push_back(path + (create ? " create " : " ") + std::to_string(loadWhat));
+        return false;
+    };
+    TarnwickOrvane& f = startFrame();
+    EXPECT_EQ(f.queuedProgram, program);
+    ASSERT_TRUE(connected());
+    EXPECT_TRUE(waitFor([&] { return !opened.empty(); }));
+    shell::Hooks().openProject = nullptr;
+    EXPECT_EQ(opened, (std::vector<std::string>{program + " 1"}));
+    EXPECT_TRUE(f.queuedProgram.empty());
+}
+
+}  // namespace
