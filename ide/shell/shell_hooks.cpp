@@ -2,7 +2,9 @@
 // single-instance hand-over, the splash, the Help menu and the About box, the external editor and
 // the stand-alone debugger, and the window-layout file.
 #include <cstdio>
+#include <istream>
 #include <memory>
+#include <ostream>
 
 #include "common/profile.h"
 #include "debugger/core/debugger.h"
