@@ -63,6 +63,9 @@ public:
     // Takes the item with the id (not a sub-menu) off this menu or the first sub-menu that has
     // it; the caller owns it then. Null when there is none.
     std::unique_ptr<WMenuItem> RemoveItem(int id);
+    // Takes a plain item or separator off the menu and deletes it; false when it is not one of
+    // this menu's own (sub-menus go through RemovePopup).
+    bool DeleteItem(WMenuItem* item);
 
     int GetItemCount() const { return int(items_.size()); }
     WMenuItem* GetItem(int index) const;          // null past the end
