@@ -164,7 +164,7 @@ void todoCommand(TarnwickOrvane& f) {
     if (!p) return;
     std::string path = fs::path(p->GetProjectPath()).replace_extension("2DO").string();
     GetFullName(path);
-    openProjectFile(f, path, false, kWinTodo);
+    openProjectFile(f, path, false, kWinToDoEditor);
 }
 
 void mapFileCommand(TarnwickOrvane& f) {
@@ -179,7 +179,7 @@ void mapFileCommand(TarnwickOrvane& f) {
                           "", MB_OK | MB_ICONINFORMATION);
         return;
     }
-    openProjectFile(f, path, true, kWinMapFile);
+    openProjectFile(f, path, true, kWinMapFileEditor);
 }
 
 // ---- File ----
@@ -446,7 +446,7 @@ const shell::DefaultCommands menuCommands{
     {1088, openView<&Debugger::OpenPrintf, kWinPrintf, true>},
     {1089, openView<&Debugger::OpenProgram, kWinProgram, false>},
     {1090, openLayoutView<&Debugger::OpenStack, kWinStack>},
-    {1091, openView<&Debugger::OpenWatches, kWinWatches, true>},
+    {1091, openView<&Debugger::OpenWatches, kWinWatch, true>},
     {1092, openView<&Debugger::OpenIO, kWinIO, true>},
     {1093, minimizeDebugViews},
     {1095, runControl<&Debugger::Run>},

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ide/shell/cmd_messages.h"
+#include "ide/shell/desktop.h"
 #include "ide/shell/frame_menus.h"
 #include "platform/base/threads.h"
 #include "platform/ui/application.h"
@@ -27,27 +28,6 @@ namespace project {
 class ProjectForm;
 class IdeProjectHost;
 }  // namespace project
-
-// The window kinds of the window-layout file.
-enum WinTypeId : int {
-    kWinEditor = 0,
-    kWinProject = 1,
-    kWinMessages = 2,
-    kWinMapFile = 3,
-    kWinTodo = 4,
-    kWinAssembly = 10,
-    kWinData = 11,
-    kWinRegisters = 12,
-    kWinStack = 13,
-    kWinWatches = 14,
-    kWinIO = 15,
-    kWinPrintf = 16,
-    kWinFind = 17,
-    kWinTerminal = 18,
-    kWinProgram = 19,
-    kWinBreakpoints = 20,
-    kWinLocals = 21,
-};
 
 class TarnwickOrvane;
 

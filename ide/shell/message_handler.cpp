@@ -27,7 +27,7 @@ int viewCommand(intptr_t kind) {
     case kWinData: return 1084;
     case kWinRegisters: return 1087;
     case kWinStack: return 1090;
-    case kWinWatches: return 1091;
+    case kWinWatch: return 1091;
     case kWinIO: return 1092;
     case kWinPrintf: return 1088;
     default: return 0;
@@ -132,7 +132,7 @@ bool TarnwickOrvane::OnCommandMessage(WEventData& d) {
         return true;
     }
     if (m == CmdNumber(kCMDlocateFind)) {
-        RegisterWindow(reinterpret_cast<WWindow*>(d.lParam), kWinFind, true);
+        RegisterWindow(reinterpret_cast<WWindow*>(d.lParam), kWinEditorFind, true);
         UpdateWindowMenus();
         return true;
     }

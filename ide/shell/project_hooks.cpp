@@ -66,7 +66,7 @@ project::ProjectOpening opening(TarnwickOrvane& frame) {
     };
     o.prepareWindow = [&frame](ProjectWindow* window) {
         window->registerFindWindow = [&frame](WWindow* find) {
-            frame.AddOpenedWindow(find, kWinFind);
+            frame.AddOpenedWindow(find, kWinFindInFiles);
         };
     };
     return o;

@@ -1,6 +1,7 @@
 #include "platform/base/module.h"
 
 #include <dlfcn.h>
+#include <link.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -63,6 +64,13 @@ void* WModule::GetSymbol(const std::string& name) {
     }
     ::dlerror();
     void* address = ::dlsym(handle_, name.c_str());
+    // dlsym also searches the libraries this one depends on; only its own entries count.
+    Dl_info where{};
+    link_map* self = nullptr;
+    if (address &&
+        (::dladdr(address, &where) == 0 || ::dlinfo(handle_, RTLD_DI_LINKMAP, &self) != 0 ||
+         !self || !where.dli_fname || std::strcmp(where.dli_fname, self->l_name) != 0))
+        address = nullptr;
     if (!address) {
         error_ = "The library \"" + path_ + "\" has no entry \"" + name + "\"";
         return nullptr;

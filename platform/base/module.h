@@ -21,7 +21,8 @@ public:
     bool IsLoaded() const { return handle_ != nullptr; }
     const std::string& Path() const { return path_; }
 
-    // The address of an exported (extern "C") entry; null, with ErrorText, when there is none.
+    // The address of an exported (extern "C") entry of the library itself (not one of a library
+    // it depends on); null, with ErrorText, when there is none.
     void* GetSymbol(const std::string& name);
     template <typename Function>
     Function GetFunction(const std::string& name) {

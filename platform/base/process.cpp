@@ -1,11 +1,15 @@
 #include "platform/base/process.h"
 
+#include "platform/base/file_system.h"
+
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <chrono>
 #include <thread>
 
@@ -27,14 +31,16 @@ std::string programFolder() {
 namespace {
 
 bool spawn(const std::string& path, const std::vector<std::string>& arguments, bool ownGroup,
-           pid_t& pid) {
+           pid_t& pid, bool ownSession = false) {
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(path.c_str()));
     for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     posix_spawnattr_t attributes;
     ::posix_spawnattr_init(&attributes);
-    if (ownGroup) {
+    if (ownSession) {
+        ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+    } else if (ownGroup) {
         ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
         ::posix_spawnattr_setpgroup(&attributes, 0);
     }
@@ -75,6 +81,41 @@ std::string shellQuote(const std::string& text) {
             quoted += c;
     }
     return quoted + "'";
+}
+
+std::string findProgram(const std::string& name) {
+    auto executable = [](const std::string& path) {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+               ::access(path.c_str(), X_OK) == 0;
+    };
+    if (name.empty()) return {};
+    if (name.find('/') != std::string::npos) return executable(name) ? fullPath(name) : "";
+    const char* search = std::getenv("PATH");
+    std::string folders = search ? search : "/usr/local/bin:/usr/bin:/bin";
+    std::size_t start = 0;
+    while (start <= folders.size()) {
+        std::size_t end = folders.find(':', start);
+        if (end == std::string::npos) end = folders.size();
+        std::string folder = folders.substr(start, end - start);
+        // An empty entry is the current folder, which a program search should not trust.
+        if (!folder.empty() && folder[0] == '/' && executable(folder + "/" + name))
+            return folder + "/" + name;
+        start = end + 1;
+    }
+    return {};
+}
+
+bool startDetachedProgram(const std::string& path, const std::vector<std::string>& arguments) {
+    pid_t pid = 0;
+    if (!spawn(path, arguments, false, pid, true)) return false;
+    // Nobody waits for the program; a thread of its own collects it when it ends.
+    std::thread([pid] {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+    return true;
 }
 
 ChildProcess::~ChildProcess() {

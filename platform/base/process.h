@@ -21,6 +21,14 @@ int runShellCommand(const std::string& command);
 // escaped and reopened, so that no character of it means anything to the shell.
 std::string shellQuote(const std::string& text);
 
+// The program a name stands for: a name with a '/' is that file; a bare name is looked up in the
+// folders of $PATH. The full path of an executable file, or empty when there is none.
+std::string findProgram(const std::string& name);
+
+// Starts the program (a full path, no shell) in a session of its own and does not wait for it: it
+// outlives the caller, and it is collected when it ends. False when it could not be started.
+bool startDetachedProgram(const std::string& path, const std::vector<std::string>& arguments);
+
 // A program that runs beside the caller, in a process group of its own, so that ending it ends
 // what it started too.
 class ChildProcess {

@@ -34,6 +34,14 @@ void WApplication::Initialize(int* argc, char** argv) {
     new QApplication(*argc, argv);
 }
 
+std::vector<std::string> WApplication::Arguments() {
+    std::vector<std::string> arguments;
+    if (!QCoreApplication::instance()) return arguments;
+    const QStringList all = QCoreApplication::arguments();
+    for (qsizetype i = 1; i < all.size(); ++i) arguments.push_back(all[i].toStdString());
+    return arguments;
+}
+
 bool WApplication::IsInitialized() {
     return qobject_cast<QApplication*>(QCoreApplication::instance());
 }

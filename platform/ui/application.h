@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/ui/window.h"
 
@@ -12,6 +13,8 @@ public:
     // none); every other call needs one.
     static void Initialize(int* argc = nullptr, char** argv = nullptr);
     static bool IsInitialized();
+    // The program's arguments after its own name, without the options the toolkit took.
+    static std::vector<std::string> Arguments();
     // True when windows can be shown to a user: an application object on a real display (not the
     // offscreen platform of the tests, not a console build).
     static bool HasDisplay();

@@ -222,6 +222,17 @@ void WForm::SetWindowState(WWindowState state) {
     }
 }
 
+void WForm::SetBorderless(bool topMost) {
+    QWidget* w = OuterWidget();
+    if (!w || !w->isWindow()) return;
+    const bool shown = w->isVisible();
+    Qt::WindowFlags flags = (w->windowFlags() & ~Qt::WindowStaysOnTopHint) |
+                            Qt::FramelessWindowHint;
+    if (topMost) flags |= Qt::WindowStaysOnTopHint;
+    w->setWindowFlags(flags);
+    if (shown) w->show();
+}
+
 WWindowState WForm::GetWindowState() const {
     QWidget* w = OuterWidget();
     if (!w) return WWindowState::Normal;
@@ -376,6 +387,11 @@ std::vector<WMDIChild*> WMDIParent::GetChildren() const {
     return children;
 }
 
+WRect WMDIParent::GetChildAreaRectangle() const {
+    QMdiArea* area = Area();
+    return area ? wqt::rect(area->geometry()) : GetClientRectangle();
+}
+
 int WMDIParent::GetZIndex(const WMDIChild* child) const {
     QMdiArea* area = Area();
     if (!area || !child || child->frame_ != this) return -1;
@@ -469,6 +485,10 @@ void WMDIChild::Activate() {
 WRect WMDIChild::GetFrameRectangle() const {
     QMdiSubWindow* sub = Sub();
     return sub ? wqt::rect(sub->geometry()) : WRect{};
+}
+
+void WMDIChild::SetFrameRectangle(const WRect& r) {
+    if (QMdiSubWindow* sub = Sub()) sub->setGeometry(wqt::rect(r));
 }
 
 QWidget* WMDIChild::OuterWidget() const {

@@ -46,6 +46,8 @@ public:
 
     void SetWindowState(WWindowState state);
     WWindowState GetWindowState() const;
+    // A top-level form without caption and frame, kept above other windows while topMost.
+    void SetBorderless(bool topMost);
     void SetMainForm(bool on) { mainForm_ = on; }
     bool IsMainForm() const { return mainForm_; }
 
@@ -116,6 +118,8 @@ public:
     void SetMenu(WMenu* menu);
     WMenu* GetMenu() const { return menu_; }
     WMDIChild* GetActiveChild() const;
+    // Where the children live: the client area without the menu, tool and status bars.
+    WRect GetChildAreaRectangle() const;
     std::vector<WMDIChild*> GetChildren() const;
     // The stacking place of a child among its siblings, 0 the topmost; -1 for a window that is not
     // a child of this frame.
@@ -144,6 +148,7 @@ public:
     WMDIParent* GetFrame() const { return frame_; }
     // The outer window (title bar and frame) of the child.
     WRect GetFrameRectangle() const;
+    void SetFrameRectangle(const WRect& r);
     void Destroy() override;
 
 protected:

@@ -17,6 +17,10 @@ WMenuItem::WMenuItem(QAction* action, int id, WPopupMenu* subMenu)
                      [this] { CallEventHandler(WEventId::Select); });
 }
 
+WMenuItem::~WMenuItem() {
+    if (ownsAction_) delete action_;
+}
+
 std::string WMenuItem::GetText() const { return wqt::str(action_->text()); }
 void WMenuItem::SetText(const std::string& text) { action_->setText(wqt::str(text)); }
 void WMenuItem::Enable(bool on) { action_->setEnabled(on); }
@@ -127,6 +131,25 @@ bool WMenu::RemoveSubMenu(WMenu* popup) {
         return true;
     }
     return false;
+}
+
+std::unique_ptr<WMenuItem> WMenu::RemoveItem(int id) {
+    if (id == 0) return nullptr;
+    for (auto it = items_.begin(); it != items_.end(); ++it) {
+        WMenuItem* item = it->get();
+        if (item->subMenu_) {
+            if (auto removed = item->subMenu_->RemoveItem(id)) return removed;
+            continue;
+        }
+        if (item->id_ != id) continue;
+        widget_->removeAction(item->action_);
+        item->action_->setParent(nullptr);
+        item->ownsAction_ = true;
+        std::unique_ptr<WMenuItem> removed = std::move(*it);
+        items_.erase(it);
+        return removed;
+    }
+    return nullptr;
 }
 
 bool WMenu::DeleteItem(WMenuItem* item) {

@@ -33,9 +33,11 @@ public:
     void Click();  // as when the user chooses the item
 
     QAction* GetAction() const { return action_; }
+    ~WMenuItem() override;
 
 private:
     friend class WMenu;
+    bool ownsAction_ = false;  // an item taken off its menu keeps its action
     WMenuItem(QAction* action, int id, WPopupMenu* subMenu);
     QAction* action_;
     int id_;
@@ -58,6 +60,9 @@ public:
     // Takes the popup out again without destroying it.
     bool RemovePopup(WPopupMenu* popup);
     WPopupMenu* AppendPopup(const std::string& text);  // owned by this menu
+    // Takes the item with the id (not a sub-menu) off this menu or the first sub-menu that has
+    // it; the caller owns it then. Null when there is none.
+    std::unique_ptr<WMenuItem> RemoveItem(int id);
     // Takes a plain item or separator off the menu and deletes it; false when it is not one of
     // this menu's own (sub-menus go through RemovePopup).
     bool DeleteItem(WMenuItem* item);

@@ -320,6 +320,31 @@ void WWindow::Destroy() {
     w->deleteLater();
 }
 
+std::vector<WWindow*> WWindow::TopLevelWindows() {
+    std::vector<WWindow*> windows;
+    if (!QApplication::instance()) return windows;
+    QWidget* active = QApplication::activeWindow();
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible()) continue;
+        WWindow* window = FromWidget(w);
+        if (!window) continue;
+        if (w == active)
+            windows.insert(windows.begin(), window);
+        else
+            windows.push_back(window);
+    }
+    return windows;
+}
+
+void WWindow::BringToFront() {
+    QWidget* w = impl_->widget ? impl_->widget->window() : nullptr;
+    if (!w) return;
+    if (w->isMinimized()) w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
+    w->show();
+    w->raise();
+    w->activateWindow();
+}
+
 std::string WWindow::GetText() const {
     return impl_->widget ? wqt::str(impl_->widget->windowTitle()) : std::string();
 }

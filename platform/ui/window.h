@@ -168,6 +168,13 @@ public:
     void Center(WWindow* over = nullptr);
     bool Close();  // asks the window to close (CloseEvent); true when it closed
 
+    // The visible top-level windows of the program, the one in front first where the platform
+    // tells the order.
+    static std::vector<WWindow*> TopLevelWindows();
+    // Shows a top-level window in its normal state (restoring it when minimized) and makes it
+    // the active window.
+    void BringToFront();
+
     // The widget behind the window, for platform code only.
     QWidget* GetWidget() const;
     static WWindow* FromWidget(const QWidget* widget);

@@ -16,6 +16,14 @@
 
 namespace project {
 
+std::function<bool(WWindow*, const std::string&, const std::string&, std::string&)>
+    IdeProjectHost::inputBox;
+
+bool IdeProjectHost::InputBox(const std::string& caption, const std::string& prompt,
+                              std::string& answer) {
+    return inputBox && inputBox(mainWindow_, caption, prompt, answer);
+}
+
 namespace {
 
 Glimmer* emulator() {

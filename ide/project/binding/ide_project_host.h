@@ -5,6 +5,7 @@
 #include "ide/project/build_form.h"
 #include "ide/project/project.h"
 
+#include <functional>
 #include <thread>
 
 class WWindow;
@@ -24,6 +25,13 @@ public:
 
     Answer MessageBox(Level level, const std::string& caption, const std::string& text,
                       Buttons buttons) override;
+    // The shell's input box over the main window (inputBox, set by the shell); without it the
+    // question is cancelled.
+    bool InputBox(const std::string& caption, const std::string& prompt,
+                  std::string& answer) override;
+    static std::function<bool(WWindow* parent, const std::string& caption,
+                              const std::string& prompt, std::string& answer)>
+        inputBox;
     // The shell's file dialog stands in here; without it Save as is cancelled.
     bool AskSavePath(const std::string& title, std::string& path) override;
     void SetProjectBoardID(std::uint32_t id, const std::string& folder) override;

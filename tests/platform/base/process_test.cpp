@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fstream>
+#include <thread>
+
 TEST(Process, ProgramFolderIsTheFolderOfTheRunningExecutable) {
     EXPECT_EQ(platform::programFolder(), platform::fullPath(ORVANE_BIN_DIR));
 }
@@ -67,4 +71,25 @@ TEST(Process, AChildRunsBesideTheCallerAndCanBeEnded) {
     EXPECT_FALSE(missing.Start("/no/such/program", {}));
     EXPECT_FALSE(missing.Running());
     EXPECT_EQ(missing.ExitCode(), -1);
+}
+
+TEST(Process, ProgramsAreFoundByPathOrThroughTheSearchFolders) {
+    EXPECT_EQ(platform::findProgram("/bin/sh"), "/bin/sh");
+    EXPECT_FALSE(platform::findProgram("sh").empty());
+    EXPECT_EQ(platform::findProgram("sh").front(), '/');
+    EXPECT_EQ(platform::findProgram("no-such-program-anywhere"), "");
+    EXPECT_EQ(platform::findProgram("/etc/hostname-not-there"), "");
+    // A file that cannot be run is no program, and a folder neither.
+    std::ofstream("plain.txt") << "x";
+    EXPECT_EQ(platform::findProgram("./plain.txt"), "");
+    EXPECT_EQ(platform::findProgram("/bin"), "");
+}
+
+TEST(Process, ADetachedProgramOutlivesNobodyWaitingForIt) {
+    const std::string done = platform::fullPath("detached.txt");
+    ASSERT_TRUE(platform::startDetachedProgram("/bin/sh", {"-c", "echo $1 > \"$2\"", "sh", "ran", done}));
+    for (int i = 0; i < 500 && !platform::isRegularFile(done); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(platform::isRegularFile(done));
+    EXPECT_FALSE(platform::startDetachedProgram("/no/such/program", {}));
 }

@@ -212,4 +212,22 @@ TEST_F(ServicesTest, MenusOutlivedByTheirSubMenusOrHoldersStaySound) {
     EXPECT_NE(survivor.FindItem(40), nullptr);
 }
 
+TEST_F(ServicesTest, ItemsTakenOffAMenuOutliveIt) {
+    std::unique_ptr<WMenuItem> taken;
+    {
+        WMenu bar;
+        WPopupMenu* help = bar.AppendPopup("&Help");
+        help->Append("Manual", 1177)->SetHint("Show the manual");
+        help->Append("&About", 1185);
+        EXPECT_EQ(bar.RemoveItem(9999), nullptr);
+        taken = bar.RemoveItem(1177);
+        ASSERT_NE(taken, nullptr);
+        EXPECT_EQ(bar.FindItem(1177), nullptr);
+        EXPECT_EQ(help->GetItemCount(), 1);
+        EXPECT_EQ(help->GetItem(0)->GetID(), 1185);
+    }
+    EXPECT_EQ(taken->GetText(), "Manual");
+    EXPECT_EQ(taken->GetHint(), "Show the manual");
+}
+
 }  // namespace
