@@ -16,11 +16,8 @@ WEventId xwizard::EventNamed(const std::string& name) {
     return WEventId::Null;
 }
 
-XWizard::~XWizard() {
-    // The buttons may outlive the wizard (they belong to the form).
-    if (back_ && back_->IsValid()) back_->RemoveEventHandler(backHandler_);
-    if (next_ && next_->IsValid()) next_->RemoveEventHandler(nextHandler_);
-}
+// Only its own members: the buttons and pages belong to the form.
+XWizard::~XWizard() = default;
 
 bool XWizard::Attach(WForm* form, WTabControl* tabs) {
     if (!form || !tabs) return false;
