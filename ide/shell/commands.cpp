@@ -2,6 +2,8 @@
 // to the project window, the editor library or the debugger, and keeps the frame's child-window
 // list, the layout registration and the enabling rules in step.
 #include <filesystem>
+#include <memory>
+#include <optional>
 
 #include "common/folders.h"
 #include "debugger/core/debugger.h"
@@ -12,7 +14,10 @@
 #include "ide/project/tool_messages.h"
 #include "ide/shell/main_window.h"
 #include "platform/base/file_system.h"
+#include "editor/editor_options.h"
+#include "platform/ui/dialogs.h"
 #include "platform/ui/messagebox.h"
+#include "platform/ui/print_dialogs.h"
 
 using shell::Hooks;
 
@@ -24,6 +29,103 @@ using project::ProjectForm;
 // ---- Project ----
 
 void exitCommand(TarnwickOrvane& f) { f.Close(); }
+
+// The drive and folder of a path, with its separator.
+std::string folderOf(const std::string& path) {
+    std::string folder = fs::path(path).parent_path().string();
+    return folder.empty() ? platform::currentFolder() + "/" : folder + "/";
+}
+
+void newProject(TarnwickOrvane& f) {
+    if (!f.CloseProjectBeforeReplacing(10000)) return;
+    if (Hooks().newProjectWizard) Hooks().newProjectWizard(f);
+}
+
+void openProjectCommand(TarnwickOrvane& f) {
+    std::optional<std::string> chosen = WCommonDialogs::OpenFile(
+        &f, "Open project", "Tarnwick project (*.prj)", platform::currentFolder() + "/");
+    if (!chosen) return;
+    std::string path = fs::path(*chosen).replace_extension("prj").string();
+    if (!platform::isRegularFile(path)) {
+        WMessageBox::Show(&f, "Project \"" + path + "\" cannot be opened.", "",
+                          MB_OK | MB_ICONWARNING);
+        return;
+    }
+    GetFullName(path);
+    if (!f.CloseProjectBeforeReplacing(20000)) return;
+    f.OpenProject(path, false, true, kLoadAll, false);
+}
+
+void previousProject(TarnwickOrvane& f) {
+    if (!Hooks().projectListEntry) return;
+    std::string path = Hooks().projectListEntry(f, 1);
+    if (path.empty()) return;
+    GetFullName(path);
+    if (!f.CloseProjectBeforeReplacing(20000)) return;
+    f.OpenProject(path, false, true, kLoadAll, false);
+}
+
+void importFiles(TarnwickOrvane& f) {
+    ProjectForm* p = f.Project();
+    if (!p) return;
+    std::optional<std::string> chosen =
+        WCommonDialogs::OpenFile(&f, "Import file", "Tarnwick MAK file (*.mak);;All files (*.*)",
+                                 folderOf(p->GetProjectPath()));
+    if (!chosen) return;
+    if (!platform::isRegularFile(*chosen)) {
+        WMessageBox::Show(&f, "File \"" + *chosen + "\" cannot be opened.", "",
+                          MB_OKCANCEL | MB_ICONWARNING);
+        return;
+    }
+    p->ImportFileList(*chosen);
+}
+
+void exportNames(TarnwickOrvane& f) {
+    if (ProjectForm* p = f.Project()) p->ExportNames();
+}
+
+// The project window's popup items that menu items and buttons click.
+void projectPopup(TarnwickOrvane& f, int command) {
+    ProjectForm* p = f.Project();
+    if (!p) return;
+    if (Hooks().projectPopup && Hooks().projectPopup(command)) return;
+    p->UpdatePopupState();
+    if (!p->popup.Enabled(command)) return;
+    switch (command) {
+    case ProjectForm::kPopupDelete: p->RemoveFile(); break;
+    case ProjectForm::kPopupRename: p->RenameFile(); break;
+    case ProjectForm::kPopupOptions: p->EditItemOptions(); break;
+    case ProjectForm::kPopupCompile: p->BuildFile(); break;
+    case ProjectForm::kPopupAdd: {
+        std::optional<std::vector<std::string>> files = WCommonDialogs::OpenFiles(
+            &f, "Add file", "All files (*.*)", folderOf(p->GetProjectPath()));
+        if (files) p->AddFiles(*files);
+        break;
+    }
+    default: break;
+    }
+}
+template <int command>
+void popupItem(TarnwickOrvane& f) {
+    projectPopup(f, command);
+}
+
+// "Compile/Assemble" and the two compile buttons reach the popup's item only while it is
+// enabled; otherwise the warning beep sounds.
+void compileCommand(TarnwickOrvane& f) {
+    ProjectForm* p = f.Project();
+    if (p) p->UpdatePopupState();
+    if (!p || !p->popup.Enabled(ProjectForm::kPopupCompile)) {
+        WMessageBeep(MB_ICONEXCLAMATION);
+        return;
+    }
+    projectPopup(f, ProjectForm::kPopupCompile);
+}
+
+void terminalView(TarnwickOrvane& f) {
+    WWindow* window = Hooks().openTerminalView ? Hooks().openTerminalView(f) : nullptr;
+    f.AddOpenedWindow(window, kWinTerminal);
+}
 
 void closeProject(TarnwickOrvane& f) {
     if (!f.Project()) return;
@@ -91,7 +193,70 @@ void newFile(TarnwickOrvane& f) {
     f.UpdateWindowMenus();
 }
 
+// The active child's state, which a newly opened window takes (a minimized child counts as
+// normal).
+WWindowState activeChildState(TarnwickOrvane& f) {
+    WMDIChild* active = f.GetActiveChild();
+    return active && active->GetWindowState() == WWindowState::Maximized ? WWindowState::Maximized
+                                                                         : WWindowState::Normal;
+}
+
+void openFiles(TarnwickOrvane& f) {
+    if (f.openFileFolder.empty())
+        f.openFileFolder =
+            f.Project() ? folderOf(f.Project()->GetProjectPath()) : platform::currentFolder() + "/";
+    std::optional<std::vector<std::string>> files = WCommonDialogs::OpenFiles(
+        &f, "Open file",
+        "C, H, ASM Source Files (*.c *.h *.asm);;C Source Files (*.c);;H Files (*.h);;"
+        "ASM Source Files (*.a*);;INC Files (*.inc);;MAP Files (*.map);;LST Files (*.lst);;"
+        "Text Files (*.txt);;All Files (*)",
+        f.openFileFolder);
+    if (!files) return;
+    for (std::string path : *files) {
+        f.openFileFolder = folderOf(path);
+        if (Hooks().openInExternalEditor && Hooks().openInExternalEditor(f, path, 0, false))
+            continue;
+        WWindowState state = activeChildState(f);
+        Editor* editor = nullptr;
+        int result = Editor::OpenEditor(editor, &f, path, 0, true);
+        if (result == -1 || !editor) {
+            WMessageBox::Show(&f, "Cannot find or open '" + path + "'", "Open error",
+                              MB_OK | MB_ICONWARNING);
+            break;
+        }
+        f.UpdateMRU(path, "MRU Editor List");
+        if (result != 0) f.RegisterWindow(editor, kWinEditor, true);
+        editor->SetWindowState(state);
+    }
+    f.UpdateEditorMenus();
+    f.UpdateWindowMenus();
+}
+
+void findInFiles(TarnwickOrvane& f) {
+    if (f.Project() && Hooks().findInFiles) Hooks().findInFiles(f);
+}
+
+void pageSetup(TarnwickOrvane& f) { Editor::PageProperties(&f); }
+
+void printerSetup(TarnwickOrvane& f) {
+    if (WPrintDialog* dialog = Editor::GetPrintDialog())
+        dialog->Execute(&f, false, "Printer setup");
+}
+
 // ---- Build ----
+
+void viewMessages(TarnwickOrvane& f) {
+    if (Hooks().viewMessages) Hooks().viewMessages(f);
+}
+void nextError(TarnwickOrvane&) {
+    if (Hooks().selectMessage) Hooks().selectMessage(true);
+}
+void previousError(TarnwickOrvane&) {
+    if (Hooks().selectMessage) Hooks().selectMessage(false);
+}
+void locateModules(TarnwickOrvane& f) {
+    if (ProjectForm* p = f.Project()) p->EditLinkLocate();
+}
 
 template <void (ProjectForm::*step)()>
 void onProject(TarnwickOrvane& f) {
@@ -197,6 +362,16 @@ void editAsmOptions(TarnwickOrvane& f) {
 void editCOptions(TarnwickOrvane& f) {
     if (ProjectForm* p = f.Project()) p->EditCOptions(true);
 }
+void editLinkOptions(TarnwickOrvane& f) {
+    if (ProjectForm* p = f.Project()) p->EditLinkOptions();
+}
+void editLibOptions(TarnwickOrvane& f) {
+    if (ProjectForm* p = f.Project()) p->EditLibOptions();
+}
+void editorOptions(TarnwickOrvane& f) {
+    auto dialog = std::make_unique<EditorOptions>();
+    dialog->Create(&f);
+}
 
 // ---- Window ----
 
@@ -216,8 +391,35 @@ void activateNeighbour(TarnwickOrvane& f, int step) {
 void nextWindow(TarnwickOrvane& f) { activateNeighbour(f, 1); }
 void previousWindow(TarnwickOrvane& f) { activateNeighbour(f, -1); }
 
-const shell::CommandRegistrar menuCommands{
+const shell::DefaultCommands menuCommands{
+    {1001, newProject},
+    {1002, openProjectCommand},
+    {1003, previousProject},
     {1004, closeProject},
+    {1009, importFiles},
+    {1010, exportNames},
+    {1012, popupItem<ProjectForm::kPopupAdd>},
+    {1013, popupItem<ProjectForm::kPopupDelete>},
+    {1014, popupItem<ProjectForm::kPopupRename>},
+    {1015, popupItem<ProjectForm::kPopupOptions>},
+    {1020, terminalView},
+    {1025, openFiles},
+    {1027, findInFiles},
+    {1056, pageSetup},
+    {1057, printerSetup},
+    {1059, viewMessages},
+    {1060, nextError},
+    {1061, previousError},
+    {1063, compileCommand},
+    {1065, popupItem<ProjectForm::kPopupModel>},
+    {1074, locateModules},
+    {1131, editLinkOptions},
+    {1132, editLibOptions},
+    {1136, editorOptions},
+    {105, popupItem<ProjectForm::kPopupIncludes>},
+    {107, compileCommand},
+    {108, compileCommand},
+    {120, popupItem<ProjectForm::kPopupModel>},
     {1006, saveProject},
     {1007, saveProjectAs},
     {1018, todoCommand},

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <chrono>
 #include <filesystem>
+#include <set>
 
 #include "common/profile.h"
 #include "debugger/core/debugger.h"
@@ -32,9 +33,18 @@ std::map<int, Command>& commandTable() {
     static std::map<int, Command> table;
     return table;
 }
+// The ids whose command came from another file than the shell's defaults.
+std::set<int>& replacedIds() {
+    static std::set<int> ids;
+    return ids;
+}
 }  // namespace
 
-void AddCommand(int id, Command command) { commandTable()[id] = std::move(command); }
+void AddCommand(int id, Command command, bool isDefault) {
+    if (isDefault && replacedIds().count(id)) return;
+    if (!isDefault) replacedIds().insert(id);
+    commandTable()[id] = std::move(command);
+}
 const std::map<int, Command>& Commands() { return commandTable(); }
 
 }  // namespace shell
@@ -53,6 +63,8 @@ constexpr int kEditorItems[EditorMI_Count] = {1024, 1025, 1163, 1164, 1029, 1030
                                               1034, 1036, 1037, 1038, 1039, 1041, 1045, 1046, 1051,
                                               1053, 1048, 1049, 1043, 1112, 1113, 1114, 1100};
 constexpr int kEditorItemsWithoutDebugger = 22;
+// The Window menu's entries for the open windows.
+constexpr int kFirstWindowListId = 0xFF00;
 
 WProfile& settings() { return project::ideSettings(); }
 
@@ -127,6 +139,22 @@ void TarnwickOrvane::buildMenus() {
             if (p.node->flags & MF_CHECKED) item->Check(true);
         }
         placeItems_[i] = holder->GetItem(holder->GetItemCount() - 1);
+    }
+    // The list of open windows that the Window menu ends with.
+    if (WPopupMenu* window = Popup("&Window")) {
+        window->AppendSeparator();
+        windowListSeparator_ = window->GetItem(window->GetItemCount() - 1);
+        windowListSeparator_->SetVisible(false);
+        for (int i = 0; i < 9; ++i) {
+            WMenuItem* item = window->Append("", kFirstWindowListId + i);
+            item->SetVisible(false);
+            item->AddEventHandler(WEventId::Click, [this, i](WEventData&) {
+                std::vector<WMDIChild*> children = GetChildren();
+                if (size_t(i) < children.size()) children[size_t(i)]->Activate();
+                return true;
+            });
+            windowList_.push_back(item);
+        }
     }
     for (const auto& e : shell::MainAccelerators()) accelerators_.Add(e);
     for (size_t i = 0; i < places.size(); ++i) applyPlace(i);
@@ -273,6 +301,23 @@ shell::FrameFacts TarnwickOrvane::Facts() const {
 void TarnwickOrvane::UpdateWindowMenus() {
     menus.UpdateWindowMenus(Facts());
     SyncMenus();
+    refreshWindowList();
+}
+
+void TarnwickOrvane::refreshWindowList() {
+    std::vector<WMDIChild*> children = GetChildren();
+    WMDIChild* active = GetActiveChild();
+    size_t shown = 0;
+    for (size_t i = 0; i < windowList_.size(); ++i) {
+        WMenuItem* item = windowList_[i];
+        bool on = i < children.size() && children[i]->IsVisible();
+        item->SetVisible(on);
+        if (!on) continue;
+        ++shown;
+        item->SetText("&" + std::to_string(i + 1) + " " + children[i]->GetText());
+        if (item->IsChecked() != (children[i] == active)) item->Check(children[i] == active);
+    }
+    if (windowListSeparator_) windowListSeparator_->SetVisible(shown > 0);
 }
 
 void TarnwickOrvane::UpdateProjectMenus(bool projectOpen) {
@@ -295,6 +340,7 @@ bool TarnwickOrvane::OnInitMenu() {
     if (Hooks().initRecentMenus) Hooks().initRecentMenus(*this);
     menus.OnInitMenu(Facts());
     SyncMenus();
+    refreshWindowList();
     return false;
 }
 
@@ -368,7 +414,7 @@ bool TarnwickOrvane::CloseProjectBeforeReplacing(uint32_t waitMilliseconds) {
     if (!p) return true;
     if (WWindow* window = Hooks().projectWindow ? Hooks().projectWindow() : nullptr) {
         if (window->CallEventHandler(WEventId::QueryClose)) return false;
-    } else if (p->building) {
+    } else if (!QueryProjectSave()) {
         return false;
     }
     CloseProjectWindow(waitMilliseconds);
@@ -474,7 +520,7 @@ void TarnwickOrvane::OnActivateApp(bool active) {
 }
 
 bool TarnwickOrvane::OnUserEvent(WEventData& data) {
-    if (closing && inClose) return false;  // the close road deletes the windows itself
+    if (userEventsOff_) return false;  // the close road deletes the windows itself
     auto* window = reinterpret_cast<WWindow*>(data.wParam);
     if (window && RemoveChildWindow(window)) {
         window->Destroy();
@@ -657,6 +703,7 @@ bool TarnwickOrvane::OnClose() {
     if (Hooks().desktopSave) Hooks().desktopSave(*this);
     CloseProjectWindow(20000);
     if (debugger && shell::debuggerAvailable) debugger->Disable(true);
+    userEventsOff_ = true;
     std::vector<WWindow*> children;
     {
         std::lock_guard<std::mutex> lock(childMutex_);
@@ -737,5 +784,5 @@ bool TarnwickOrvane::QueryProjectSave() {
     project::ProjectForm* p = Project();
     if (!p) return true;
     if (Hooks().querySave) return Hooks().querySave();
-    return !p->building;
+    return p->QuerySave();
 }

@@ -103,37 +103,49 @@ struct ShellHooks {
     std::function<void(int& rows, int& selected)> messageWindowSelection;
     // The recently used entries of the Project and Edit menus as a menu opens.
     std::function<void(TarnwickOrvane&)> initRecentMenus;
-    // The project window's answers: whether a file is one of its items, its save question
-    // (false: refused), and forgetting its program files.
+    // The project window's answers when it has its own (default: the project engine's
+    // IsProjectSource, QuerySave and AddFile), and forgetting its program files.
     std::function<bool(const std::string& path)> isProjectSource;
     std::function<bool()> querySave;
-    std::function<void()> clearProgramFiles;
-    // Adds a source file of the loaded program to the project window's program files.
     std::function<void(const std::string& path)> addProgramFile;
+    std::function<void()> clearProgramFiles;
     // The debug options dialog over the port and rate (the port in, both out); false for Cancel
     // (default: cancelled). The dialog writes [Options] "COM Port" and "COM Rate" itself.
     std::function<bool(TarnwickOrvane&, int& port, int& rate)> debugOptions;
     // The COM port the terminal view holds, -1 none.
     std::function<int()> terminalComPort;
-    // The file dialogs of the commands: a program file (".tvx"), a folder to browse.
-    std::function<bool(TarnwickOrvane&, std::string& path)> askProgramFile;
-    std::function<bool(TarnwickOrvane&, const std::string& start, const std::string& title,
-                       std::string& chosen)>
-        browseFolder;
     // "Run to address": asks for the address and runs there.
     std::function<void(TarnwickOrvane&)> runToAddress;
+    // Clicks the project window's popup item (ProjectForm::PopupCommand); false when there is
+    // no window (the frame then runs the engine's command itself).
+    std::function<bool(int command)> projectPopup;
+    // Windows of other parts that commands open: the new-project wizard (run modal), the
+    // message window (made or brought forward), the terminal view (the window, or null).
+    std::function<void(TarnwickOrvane&)> newProjectWizard;
+    std::function<void(TarnwickOrvane&)> viewMessages;
+    std::function<void(bool next)> selectMessage;
+    std::function<WWindow*(TarnwickOrvane&)> openTerminalView;
+    std::function<void(TarnwickOrvane&)> findInFiles;
 };
 ShellHooks& Hooks();
 
 // A command of the menus: runs with the frame. Registered by id, from any source file of the
-// program, before the frame is made (a static CommandRegistrar does it).
+// program, before the frame is made (a static CommandRegistrar does it). The shell's own
+// commands are defaults: a CommandRegistrar of another file replaces them for its ids, whatever
+// the order in which the files' registrars run.
 using Command = std::function<void(TarnwickOrvane&)>;
-void AddCommand(int id, Command command);
+void AddCommand(int id, Command command, bool isDefault = false);
 const std::map<int, Command>& Commands();
 struct CommandRegistrar {
-    CommandRegistrar(std::initializer_list<std::pair<int, Command>> commands) {
-        for (auto& [id, command] : commands) AddCommand(id, command);
+    CommandRegistrar(std::initializer_list<std::pair<int, Command>> commands,
+                     bool isDefault = false) {
+        for (auto& [id, command] : commands) AddCommand(id, command, isDefault);
     }
+};
+// The shell's own commands (commands.cpp, target_commands.cpp).
+struct DefaultCommands : CommandRegistrar {
+    DefaultCommands(std::initializer_list<std::pair<int, Command>> commands)
+        : CommandRegistrar(commands, true) {}
 };
 
 // Process-wide flags of start-up.
@@ -163,6 +175,8 @@ public:
     WStatusBar* StatusBar() { return statusBar_; }
     // The real item of a command where it shows now (null when it is in no menu).
     WMenuItem* MenuItem(int id) const;
+    // The Window menu's list of the open MDI windows (at most nine), in the frame's order.
+    std::vector<WMenuItem*> WindowListItems() const { return windowList_; }
     WPopupMenu* Popup(const std::string& caption) const;
     // Copies every change of the menus' state into the real menus and toolbar.
     void SyncMenus();
@@ -258,6 +272,7 @@ public:
 
 private:
     void buildMenus();
+    void refreshWindowList();
     void buildToolbar();
     void buildStatusBar();
     void attachEvents();
@@ -277,12 +292,15 @@ private:
     // Place index -> real item (the popup's own entry in its holder for a popup).
     std::vector<WMenuItem*> placeItems_;
     std::map<std::string, WPopupMenu*> popups_;
+    WMenuItem* windowListSeparator_ = nullptr;
+    std::vector<WMenuItem*> windowList_;
     mutable std::mutex childMutex_;
     std::vector<WWindow*> children_;
     // The source-line reader of "CMDsouceGetLine".
     std::unique_ptr<CVMEditor> sourceReader_;
     std::string sourceReaderFile_;
     std::string sourceLine_;
+    bool userEventsOff_ = false;
     std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
 };
 

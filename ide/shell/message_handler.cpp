@@ -1,7 +1,6 @@
 // The registered messages that reach the main window, and what it does and answers.
 #include <cstring>
 #include <filesystem>
-#include <strings.h>
 
 #include "common/folders.h"
 #include "debugger/core/debugger.h"
@@ -66,7 +65,7 @@ bool TarnwickOrvane::OnCommandMessage(WEventData& d) {
         return true;
     }
     if (m == CmdNumber(kCMDeditorSave)) {
-        // The project window marks the item's state (its own hook reads the path).
+        if (project::ProjectForm* p = Project()) p->OnSourceSaved(textOf(d.wParam));
         return true;
     }
     if (m == CmdNumber(kCMDopenFile)) {
@@ -112,6 +111,7 @@ bool TarnwickOrvane::OnCommandMessage(WEventData& d) {
         auto* editor = reinterpret_cast<Editor*>(d.lParam);
         if (editor) {
             project::ToolMessageSink::AttachEditor(editor->engine());
+            if (project::ProjectForm* p = Project()) p->LocateEditorFile(editor->filePath());
             UpdateMRU(editor->filePath(), "MRU Editor List");
         }
         return true;
@@ -145,8 +145,11 @@ bool TarnwickOrvane::OnCommandMessage(WEventData& d) {
         return true;
     }
     if (m == CmdNumber(kCMDisProjectSource)) {
-        d.result = 0;
-        if (Hooks().isProjectSource) d.result = Hooks().isProjectSource(textOf(d.lParam)) ? 1 : 0;
+        project::ProjectForm* p = Project();
+        if (Hooks().isProjectSource)
+            d.result = Hooks().isProjectSource(textOf(d.lParam)) ? 1 : 0;
+        else
+            d.result = p && p->IsProjectSource(textOf(d.lParam)) ? 1 : 0;
         return true;
     }
     if (m == CmdNumber(kCMDeditUnloadDebug)) {
@@ -161,7 +164,7 @@ bool TarnwickOrvane::OnCommandMessage(WEventData& d) {
     }
     if (m == CmdNumber(kCMDsouceGetLine)) {
         std::string file = textOf(d.wParam);
-        if (!sourceReader_ || strcasecmp(sourceReaderFile_.c_str(), file.c_str()) != 0) {
+        if (!sourceReader_ || sourceReaderFile_ != file) {
             sourceReader_.reset();
             sourceReader_ = std::make_unique<CVMEditor>(128, file.c_str(), 0);
             sourceReaderFile_ = file;

@@ -2,12 +2,17 @@
 // target: connect, disconnect, reset, debug options, load, unload, flash, and opening a program
 // file.
 #include <filesystem>
+#include <optional>
 
+#include "common/browse_folder.h"
 #include "common/folders.h"
 #include "debugger/core/debugger.h"
+#include "debugger/target/glimmer.h"
+#include "debugger/target/interface_glimmer.h"
 #include "ide/project/project.h"
 #include "ide/shell/main_window.h"
 #include "platform/base/file_system.h"
+#include "platform/ui/dialogs.h"
 #include "platform/ui/messagebox.h"
 
 using shell::Hooks;
@@ -99,9 +104,10 @@ bool TarnwickOrvane::ConnectTarget() {
 }
 
 void TarnwickOrvane::OpenProgram(int loadWhat) {
-    std::string path;
-    if (!Hooks().askProgramFile || !Hooks().askProgramFile(*this, path)) return;
-    path = withExtension(path, ".tvx");
+    std::optional<std::string> chosen = WCommonDialogs::OpenFile(
+        this, "Open program", "Program file (*.tvx)", platform::currentFolder() + "/");
+    if (!chosen) return;
+    std::string path = withExtension(*chosen, ".tvx");
     if (!platform::isRegularFile(path)) {
         WMessageBox::Show(this, "File \"" + path + "\" cannot be loaded.", "",
                           MB_OK | MB_ICONWARNING);
@@ -138,18 +144,23 @@ void TarnwickOrvane::SelectSourceFolder(const std::string& programFile) {
                                file +
                                "?\n\nIf No is selected you will still be able to debug at the "
                                "symbolic level.";
-            std::string chosen;
+            BBrowseFolder browse;
+            browse.title = "Select folder containing: " + file;
+            BBrowseFolder::startFolder = folder;
+            browse.relative = false;
             if (WMessageBox::Show(this, text, "", MB_YESNO | MB_ICONWARNING) != IDYES ||
-                !Hooks().browseFolder ||
-                !Hooks().browseFolder(*this, folder, "Select folder containing: " + file, chosen)) {
+                !browse.Browse(this)) {
                 debugger->DeleteSourceFileInfo();
                 return;
             }
-            folder = chosen;
+            folder = browse.resultFolder;
             path = (fs::path(folder) / file).string();
         }
         if (path != *entry) *entry = path;
-        if (Hooks().addProgramFile) Hooks().addProgramFile(path);
+        if (Hooks().addProgramFile)
+            Hooks().addProgramFile(path);
+        else if (project::ProjectForm* p = Project())
+            p->AddFile(path, nullptr, false, true, -1);
     }
 }
 
@@ -216,10 +227,38 @@ void debugOptions(TarnwickOrvane& f) {
         f.PostMessage(shell::CmdNumber(shell::kCMDreconnect), 0, 0);
 }
 
-const shell::CommandRegistrar targetCommands{
-    {1106, loadProgram},     {1107, loadDebugInfo},    {1108, unloadProgram},
-    {1109, flashProgram},    {1110, runFlashProgram},  {1116, resetProcessor},
-    {1117, connectToSystem}, {1118, disconnectSystem}, {1134, debugOptions},
+// The emulator's commands: only while the debugger was made for the emulator target.
+Glimmer* emulator(TarnwickOrvane& f) {
+    auto* target = f.debugger ? dynamic_cast<InterfaceGlimmer*>(f.debugger->interface) : nullptr;
+    return target ? target->glimmer.get() : nullptr;
+}
+template <bool needsConnection>
+void onEmulator(TarnwickOrvane& f, void (*command)(Glimmer&)) {
+    Glimmer* g = emulator(f);
+    if (g && (!needsConnection || f.Connected())) command(*g);
+}
+void hardwareBreakpoints(TarnwickOrvane& f) {
+    onEmulator<true>(f, [](Glimmer& g) { g.HardwareBreakpoint(); });
+}
+void emulationRamMapping(TarnwickOrvane& f) {
+    onEmulator<true>(f, [](Glimmer& g) { g.EramAddrMonMapping(false); });
+}
+void addressMonitorMapping(TarnwickOrvane& f) {
+    onEmulator<true>(f, [](Glimmer& g) { g.EramAddrMonMapping(true); });
+}
+void resetEmulatorTarget(TarnwickOrvane& f) {
+    onEmulator<false>(f, [](Glimmer& g) { g.ResetGlimmer(); });
+}
+void emulatorOptions(TarnwickOrvane& f) {
+    onEmulator<false>(f, [](Glimmer& g) { g.GlimmerOptionsDialog(); });
+}
+
+const shell::DefaultCommands targetCommands{
+    {1120, hardwareBreakpoints}, {1122, emulationRamMapping}, {1123, addressMonitorMapping},
+    {1125, resetEmulatorTarget}, {1127, emulatorOptions},     {1106, loadProgram},
+    {1107, loadDebugInfo},       {1108, unloadProgram},       {1109, flashProgram},
+    {1110, runFlashProgram},     {1116, resetProcessor},      {1117, connectToSystem},
+    {1118, disconnectSystem},    {1134, debugOptions},
 };
 
 }  // namespace

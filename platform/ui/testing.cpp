@@ -1,5 +1,7 @@
 #include "platform/ui/testing.h"
 
+#include <chrono>
+
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QTest>
@@ -21,6 +23,16 @@
 namespace wtesting {
 
 void EnsureApplication() { WApplication::Initialize(); }
+
+bool WaitFor(const std::function<bool()>& condition, int milliseconds) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    bool ok = false;
+    WApplication::WaitWhileHandlingEvents([&] {
+        ok = condition();
+        return ok || std::chrono::steady_clock::now() > deadline;
+    });
+    return ok;
+}
 
 void ProcessEvents() { WApplication::ProcessEvents(); }
 

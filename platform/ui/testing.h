@@ -16,6 +16,8 @@ namespace wtesting {
 void EnsureApplication();
 // Runs queued events.
 void ProcessEvents();
+// Handles events until the condition holds (true) or the time is up (false).
+bool WaitFor(const std::function<bool()>& condition, int milliseconds = 5000);
 // Types the text into the window that has the focus inside the given window (or the window).
 void TypeText(WWindow& window, const std::string& text);
 // Presses and releases a key (WKey) with modifiers (FSHIFT, FCONTROL, FALT) on the focused widget

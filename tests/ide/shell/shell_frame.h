@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -13,6 +14,8 @@
 #include "ide/project/ide_settings.h"
 #include "ide/project/project.h"
 #include "ide/shell/main_window.h"
+#include "outside/board/sim_board.h"
+#include "platform/base/registered_messages.h"
 #include "platform/ui/application.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/testing.h"
@@ -55,6 +58,9 @@ protected:
         deleteMainWindow();
         frame = nullptr;
     }
+    static bool waitFor(const std::function<bool()>& condition, int milliseconds = 5000) {
+        return wtesting::WaitFor(condition, milliseconds);
+    }
     // Where the frame's images go.
     static std::string imagePath(const std::string& name) {
         return std::string(ORVANE_TEST_OUTPUT_DIR) + "/" + name + ".png";
@@ -72,6 +78,47 @@ protected:
     TarnwickOrvane* frame = nullptr;
     std::vector<WMessageBoxRequest> boxes;
     WMessageBoxReturn answer = IDOK;
+};
+
+// The frame with the simulated board on COM1, its kernel running already (as after an earlier
+// session); the debugger's settings name the port unless a test changes them.
+class BoardFrame : public ShellFrame {
+protected:
+    void SetUp() override {
+        ShellFrame::SetUp();
+        board::SimBoard::resetAll();
+        setenv("ORVANE_COM1", "sim:rabbit3000", 1);
+        board_ = board::SimBoard::named("rabbit3000");
+        board_->setSpeedup(50);
+        board_->startKernel(115200);
+        setPort(1);
+        debuggerSettings().SetInt("Options", "COM Rate", 115200, "WIN.INI");
+    }
+    void TearDown() override {
+        ShellFrame::TearDown();
+        board_.reset();
+        board::SimBoard::resetAll();
+    }
+    // The debugger library's settings store.
+    static WProfile& debuggerSettings() {
+        static WProfile store;
+        store.SetRegistryKey("Software\\Tarnwick Inc\\Tarnwick Debugger", false);
+        return store;
+    }
+    static void setPort(int port) {
+        debuggerSettings().SetInt("Options", "COM Port", port, "WIN.INI");
+    }
+    static int storedPort() {
+        return debuggerSettings().GetInt("Options", "COM Port", -1, "WIN.INI");
+    }
+    bool connected(int milliseconds = 20000) {
+        return waitFor([&] { return frame->Connected() && !frame->connectThread.IsActive(); },
+                       milliseconds);
+    }
+    board::SimBoard& board() { return *board_; }
+
+private:
+    std::shared_ptr<board::SimBoard> board_;
 };
 
 }  // namespace shell_test

@@ -1,0 +1,77 @@
+// The IDE end to end: the program starts with the sample project named on its command line,
+// connects to the simulated board on its own thread, builds the project from the Build menu,
+// loads the program, runs it to its end, and closes in order.
+#include "tests/ide/shell/shell_frame.h"
+#include "tests/ide/project/sample_build.h"
+
+#include "debugger/core/value.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class FrameOnBoard : public shell_test::BoardFrame {
+protected:
+    void SetUp() override {
+        BoardFrame::SetUp();
+        folder = fs::current_path() / "sample";
+        sample::prepare(folder);
+    }
+    void TearDown() override {
+        BoardFrame::TearDown();
+        shell::Hooks().parseCommandLine = nullptr;
+        std::error_code error;
+        fs::current_path(folder.parent_path(), error);
+    }
+    fs::path folder;
+};
+
+TEST_F(FrameOnBoard, MakeFromTheMenuBuildsTheSampleWhichLoadsAndRuns) {
+    {
+        // The library the program links, built as its own project.
+        sample::OpenProject library(folder / "util/util.prj", -1);
+        ASSERT_EQ(library.readResult, 0);
+        ASSERT_EQ(library.Make(), project::kBuilt) << sample::report(library);
+    }
+    const std::string projectFile = (folder / "calc.prj").string();
+    shell::Hooks().parseCommandLine = [&](TarnwickOrvane&) {
+        shell::ShellHooks::CommandLine line;
+        line.file = projectFile;
+        return line;
+    };
+    WApplication::SetKeyboardModifiersForTesting(0);  // the connection starts with the frame
+    TarnwickOrvane& f = startFrame();
+    ASSERT_NE(f.Project(), nullptr) << ::testing::PrintToString(boxes.size());
+    EXPECT_EQ(f.GetText(), "Tarnwick Orvane - calc");
+    EXPECT_TRUE(f.MenuItem(1067)->IsEnabled());
+    ASSERT_TRUE(connected());
+    EXPECT_FALSE(f.MenuItem(1117)->IsEnabled());
+    EXPECT_TRUE(f.MenuItem(1118)->IsEnabled());
+
+    f.MenuItem(1067)->Click();  // Make: builds, links and loads the current model's program
+    EXPECT_EQ(f.Project()->lastResult, project::kBuilt);
+    ASSERT_TRUE(waitFor(
+        [&] { return f.debugger->debugInfoLoaded.load() && !f.debugger->Loading(); }, 30000));
+    ASSERT_TRUE(waitFor([&] { return !f.debugger->running.load(); }, 10000));
+    wtesting::ProcessEvents();
+    EXPECT_EQ(f.StatusBar()->GetPaneText(2).rfind("Loaded: calc", 0), 0u)
+        << f.StatusBar()->GetPaneText(2);
+    EXPECT_TRUE(f.MenuItem(1095)->IsEnabled());   // Run
+    EXPECT_FALSE(f.MenuItem(1096)->IsEnabled());  // Stop
+    EXPECT_TRUE(wtesting::SaveImage(f, imagePath("shell_frame_loaded")));
+
+    ASSERT_TRUE(f.debugger->RunTo("__cstart_exit"));
+    ASSERT_TRUE(waitFor([&] { return !f.debugger->running.load(); }, 30000));
+    value results;
+    ASSERT_TRUE(f.debugger->debugInfo->globals.Find("_results", results));
+    auto bytes = board().readMemory(results.v, 4);
+    EXPECT_EQ(int16_t(bytes[0] | bytes[1] << 8), 42);   // twice(21)
+    EXPECT_EQ(int16_t(bytes[2] | bytes[3] << 8), -14);  // -(3+1+4+1+5)
+
+    closeFrame();
+    EXPECT_EQ(project::ProjectForm::projectForm, nullptr);
+    EXPECT_EQ(Debugger::GetDebugger(), nullptr);
+    EXPECT_EQ(setting("Autoload"), "1");
+}
+
+}  // namespace
