@@ -293,45 +293,25 @@ class AddressPage : public TitledPage {
 public:
     explicit AddressPage(bool z180) : z180_(z180) {}
     const FormSpec& Form() const override {
-        static const FormSpec rabbit = pageSpec(
-            "PrjWizAddr",
-            {title("Flash && RAM base addresses"),
-             {K::Label, 102, "label_2",
-              "Enter the base address of Flash memory.  Except in special cases, this will be 0.  "
-              "Code and data segments begin here and grow upward.",
-              10, 24, 280, 18},
-             number(103, "flashBase", 46),
-             {K::Label, 104, "label_3",
-              "Enter the physical END address of RAM.  Use 1FFFF for 128k RAM boards, 3FFFF for "
-              "256k and 7FFFF for 512k.  Then reduce this by the amount of xmem you need (8-32k "
-              "for TCP/IP programs).  Ram ends here and grows downward.  44MHz core modules can "
-              "use the full 1MB space!",
-              10, 62, 280, 36},
-             number(105, "endRAMbase", 100),
-             {K::Label, 106, "label_4",
-              "Enter the logical END address of RAM.  Except in rare cases, Rabbit systems will "
-              "use address DFFF.",
-              10, 116, 280, 18},
-             number(107, "logBase", 136)});
-        static const FormSpec z180 = pageSpec(
-            "PrjWizZ180Addr",
-            {title("Flash/ROM && RAM base addresses"),
-             {K::Label, 102, "label_2",
-              "Enter the base address of Flash or ROM memory in the system.  This wizard assumes "
-              "this area is contiguous but the linker is not restricted to this setup.",
-              10, 24, 280, 18},
-             number(103, "flashBase", 46),
-             {K::Label, 104, "label_3",
-              "Enter the base START address of RAM in the system.  This wizard assumes RAM is "
-              "contiguous above this address but the linker is not restricted to this setup.",
-              10, 62, 280, 36},
-             number(105, "endRAMbase", 100),
-             {K::Label, 106, "label_4",
-              "Enter the base logical START address of RAM in the system noting that logical "
-              "addresses are from 0000 to FFFF.  For a banked program, this should be blank for "
-              "automatic assignment.",
-              10, 116, 280, 18},
-             number(107, "logBase", 136)});
+        static const FormSpec rabbit = spec(
+            "PrjWizAddr", "Flash && RAM base addresses",
+            "Enter the base address of Flash memory.  Except in special cases, this will be 0.  "
+            "Code and data segments begin here and grow upward.",
+            "Enter the physical END address of RAM.  Use 1FFFF for 128k RAM boards, 3FFFF for "
+            "256k and 7FFFF for 512k.  Then reduce this by the amount of xmem you need (8-32k "
+            "for TCP/IP programs).  Ram ends here and grows downward.  44MHz core modules can "
+            "use the full 1MB space!",
+            "Enter the logical END address of RAM.  Except in rare cases, Rabbit systems will "
+            "use address DFFF.");
+        static const FormSpec z180 = spec(
+            "PrjWizZ180Addr", "Flash/ROM && RAM base addresses",
+            "Enter the base address of Flash or ROM memory in the system.  This wizard assumes "
+            "this area is contiguous but the linker is not restricted to this setup.",
+            "Enter the base START address of RAM in the system.  This wizard assumes RAM is "
+            "contiguous above this address but the linker is not restricted to this setup.",
+            "Enter the base logical START address of RAM in the system noting that logical "
+            "addresses are from 0000 to FFFF.  For a banked program, this should be blank for "
+            "automatic assignment.");
         return z180_ ? z180 : rabbit;
     }
     void SetDefaults(projectFDX& r) override {
@@ -370,6 +350,17 @@ protected:
     bool OnOkCheck() override { return !AllFilled(); }
 
 private:
+    // Both pages: three texts, each over its number box.
+    static FormSpec spec(const char* name, const char* heading, const char* flash, const char* ram,
+                         const char* logical) {
+        return pageSpec(name, {title(heading),
+                               {K::Label, 102, "label_2", flash, 10, 24, 280, 18},
+                               number(103, "flashBase", 46),
+                               {K::Label, 104, "label_3", ram, 10, 62, 280, 36},
+                               number(105, "endRAMbase", 100),
+                               {K::Label, 106, "label_4", logical, 10, 116, 280, 18},
+                               number(107, "logBase", 136)});
+    }
     static ControlSpec number(int id, const char* name, int y) {
         ControlSpec c{K::TextBox, id, name, "", 10, y, 44, 12, 0, 0, 40};
         c.number = true;
