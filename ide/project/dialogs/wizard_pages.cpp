@@ -424,11 +424,13 @@ protected:
 private:
     void OnAddFiles() {
         const std::string folder = fs::path(record->projectFile).parent_path().string();
+        WDialogCheckBox absolute{options::ideString(161), options::ideString(162), false};
         auto chosen = WCommonDialogs::OpenFiles(
             this, "Add files",
             "C files (*.c);;Assembly files (*.a*);;Libraries (*.lib);;Objects (*.obj);;All files "
             "(*)",
-            folder);
+            folder, absolute);
+        absoluteNames = absolute.checked;
         if (chosen) AddChosen(*chosen);
     }
 };

@@ -66,7 +66,9 @@ protected:
             a.accepted = !picked.empty();
             a.paths = picked;
             if (!picked.empty()) a.path = picked.front();
+            a.checked = absolute;
             requests.push_back(r.title);
+            checkBoxes.push_back(r.checkBox);
             return a;
         });
     }
@@ -124,6 +126,8 @@ protected:
     std::vector<std::string> opened;
     std::vector<std::string> picked;    // the files the open dialog returns
     std::vector<std::string> requests;  // titles of the file dialogs shown
+    std::vector<std::string> checkBoxes;  // the check box each carried
+    bool absolute = false;                // its state as the user leaves it
     int closeRequests = 0;
     std::vector<int> userEvents;
 };
@@ -342,6 +346,55 @@ TEST_F(WizardRun, PagesKeepNextOffUntilTheirAnswersAreComplete) {
     const auto names = order(*projects[0]);
     EXPECT_EQ(std::count(names.begin(), names.end(), "CStart.asm"), 0);
     EXPECT_NE(std::find(names.begin(), names.end(), "PelcorZ80.lib"), names.end());
+}
+
+TEST_F(WizardRun, AddedFilesAreStoredRelativeAbsoluteOrAsCopiesInTheOrderPicked) {
+    fs::create_directories(root / "other");
+    std::ofstream(root / "other" / "a.c") << "";
+    std::ofstream(root / "other" / "b.asm") << "";
+    const std::string a = (root / "other" / "a.c").string();
+    const std::string b = (root / "other" / "b.asm").string();
+    struct Case {
+        const char* name;
+        bool copy, absolute;
+        std::vector<std::vector<std::string>> uses;  // the files of each use of Add files
+        std::vector<std::string> files;
+        bool copied;
+    } cases[] = {
+        {"relative", false, false, {{a, b}}, {"../other/a.c", "../other/b.asm"}, false},
+        {"absolute", false, true, {{b, a}}, {b, a}, false},
+        {"copied", true, false, {{a}}, {"a.c"}, true},
+        {"names that do not exist",
+         false,
+         false,
+         {{(root / "nowhere" / "util").string()}, {"table.asm", "x/y/z.h"}},
+         {"util.c", "table.asm", "z.h"},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(root / "demo" / "a.c");
+        record = {};
+        requests.clear();
+        checkBoxes.clear();
+        absolute = c.absolute;
+        run(TargetFamily::Rabbit, [&](ProjectWizard& w) {
+            typeName(w, (root / "demo" / "demo.prj").string());
+            while (w.Wizard().CurrentPage() != kPageFiles) next(w);
+            At<WCheckBox>(w, kPageFiles, "copy")->SetCheck(c.copy);
+            for (const auto& use : c.uses) {
+                picked = use;
+                At<WCommandButton>(w, kPageFiles, "cb_1")->Click();
+            }
+            w.Button(105)->Click();
+        });
+        EXPECT_EQ(record.files, c.files);
+        EXPECT_EQ(fs::exists(root / "demo" / "a.c"), c.copied);
+        EXPECT_EQ(requests, std::vector<std::string>(c.uses.size(), "Add files"));
+        EXPECT_EQ(checkBoxes,
+                  std::vector<std::string>(c.uses.size(), "Store absolute folder names"));
+    }
+    picked.clear();
 }
 
 TEST_F(WizardRun, ARabbit4000OffersOnlyTheDhcpStack) {
