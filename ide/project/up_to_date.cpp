@@ -1,4 +1,5 @@
 #include "ide/project/up_to_date.h"
+#include "ide/project/object_bytes.h"
 
 #include "ide/project/link_fdx.h"
 #include "platform/base/file_system.h"
@@ -23,18 +24,6 @@ struct StampCache {
 StampCache& cache() {
     static StampCache c;
     return c;
-}
-
-std::uint32_t le32(const unsigned char* p) {
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
-           std::uint32_t(p[3]) << 24;
-}
-
-std::uint16_t le16(const unsigned char* p) { return std::uint16_t(p[0] | p[1] << 8); }
-
-bool readExactly(std::istream& in, unsigned char* buffer, std::size_t count) {
-    in.read(reinterpret_cast<char*>(buffer), static_cast<std::streamsize>(count));
-    return static_cast<std::size_t>(in.gcount()) == count;
 }
 
 // Every failure here means: rebuild.

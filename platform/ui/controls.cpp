@@ -152,6 +152,24 @@ void WCommandButton::SetText(const std::string& text) {
     if (auto* b = widgetAs<QPushButton>(this)) b->setText(wqt::str(text));
 }
 
+std::string WCheckBox::GetText() const {
+    auto* b = widgetAs<QAbstractButton>(this);
+    return b ? wqt::str(b->text()) : std::string();
+}
+
+void WCheckBox::SetText(const std::string& text) {
+    if (auto* b = widgetAs<QAbstractButton>(this)) b->setText(wqt::str(text));
+}
+
+std::string WOptionButton::GetText() const {
+    auto* b = widgetAs<QAbstractButton>(this);
+    return b ? wqt::str(b->text()) : std::string();
+}
+
+void WOptionButton::SetText(const std::string& text) {
+    if (auto* b = widgetAs<QAbstractButton>(this)) b->setText(wqt::str(text));
+}
+
 void WCommandButton::SetDefault(bool on) {
     if (auto* b = widgetAs<QPushButton>(this)) b->setDefault(on);
 }

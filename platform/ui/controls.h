@@ -93,6 +93,9 @@ private:
 
 class WCheckBox : public WControl {
 public:
+    // The box's caption, as shown beside it.
+    std::string GetText() const override;
+    void SetText(const std::string& text) override;
     bool GetCheck() const;
     void SetCheck(bool on);
     void SetDataSource(bool* flag) {
@@ -119,6 +122,8 @@ private:
 // value.
 class WOptionButton : public WControl {
 public:
+    std::string GetText() const override;
+    void SetText(const std::string& text) override;
     bool GetCheck() const;
     void SetCheck(bool on);
     void SetDataSource(uint32_t* field, uint32_t value) {
