@@ -13,6 +13,7 @@
 #include "ide/project/dialogs/wizard_pages.h"
 #include "platform/ui/dialogs.h"
 #include "tests/ide/options/dialog_test.h"
+#include "tests/ide/project/wizard_folders.h"
 
 namespace {
 
@@ -21,16 +22,7 @@ using options_test::At;
 using options_test::DialogTest;
 namespace fs = std::filesystem;
 
-class TellingHost : public ProjectHost {
-public:
-    Answer MessageBox(Level, const std::string& caption, const std::string& text,
-                      Buttons) override {
-        told.push_back(caption + ": " + text);
-        return kAnswerOk;
-    }
-    bool AskSavePath(const std::string&, std::string&) override { return false; }
-    std::vector<std::string> told;
-};
+using wizard_test::TellingHost;
 
 // The shell's side: projects opened, and a stand-in project window that records its requests.
 class WizardRun : public DialogTest {
@@ -41,13 +33,7 @@ protected:
         static const fs::path start = fs::current_path();
         fs::current_path(start);
         root = start / "wizard-form";
-        fs::remove_all(root);
-        fs::create_directories(root / "program" / "CStart");
-        fs::create_directories(root / "program" / "lib");
-        fs::create_directories(root / "demo");
-        std::ofstream(root / "program" / "CStart" / "CStart.asm") << "; start-up\n";
-        std::ofstream(root / "program" / "lib" / "PelcorLIB.lib") << "";
-        std::ofstream(root / "demo" / "main.c") << "int main(void) { return 0; }\n";
+        wizard_test::makeWizardFolders(root);
         WDialogTemplate t;
         t.caption = "demo.prj";
         t.cx = 100;
