@@ -10,6 +10,7 @@
 #include "debugger/target/interface_rabbit.h"
 #include "debugger/target/interface_rabbit4k.h"
 #include "debugger/target/strings.h"
+#include "debugger/views/terminal_view.h"
 #include "debugger/views/debug_window.h"
 #include "outside/board/sim_board.h"
 #include "platform/base/registered_messages.h"
@@ -132,6 +133,10 @@ Debugger* Debugger::GetDebugger() { return debugger; }
 TdetectResult Debugger::Connect(int port, serialRate rate) {
     if (!interface) return kNotConnected;
     flashDebug = profile.GetInt(kOptions, "FlashDebug", 0, kProfile) != 0;
+    linkPort = port;
+    linkRate = rate;
+    // The terminal lets go of the port for the debug link.
+    ViewTerminal::EnableComPort(port, false);
     quiet = true;
     connecting = true;
     TdetectResult result = interface->bootStrap(port, rate);
@@ -162,7 +167,14 @@ void Debugger::Disable(bool closePort) {
     localsFunction = nullptr;
     // Asked to disconnect, the port is let go also after a lost link has already ended the
     // connection (the lost-connection question's Cancel).
-    if (closePort && interface) interface->Close();
+    if (interface && ViewTerminal::GetTerminalComPort() == debugLinkPort(*this)) {
+        // The terminal takes its port back.
+        int port = debugLinkPort(*this);
+        interface->Close();
+        ViewTerminal::EnableComPort(port, true);
+    } else if (closePort && interface) {
+        interface->Close();
+    }
     if (interface) {
         interface->kernelReady = false;
         interface->SetLinkUp(false);

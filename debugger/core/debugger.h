@@ -229,6 +229,9 @@ public:
     std::atomic<bool> unloadRequested{false};
     // Asks the monitor thread to stop the target; cleared when a monitor starts.
     std::atomic<bool> stopRequest{false};
+    // The COM port and rate of the last Connect: the debug link's, also while it is closed.
+    std::atomic<int> linkPort{0};
+    std::atomic<int> linkRate{0};
     // Set when OpenPrintf created the printf view.
     std::atomic<bool> printfOpened{false};
     // The watched I/O locations, kept in the session file; none for some kinds.

@@ -20,7 +20,7 @@ DebugWindow* Debugger::OpenAnotherData(FILE* desktop) {
 DebugWindow* Debugger::OpenWatches() { return DebugWindow::Open(ViewSlot::Watches); }
 DebugWindow* Debugger::OpenLocals() { return DebugWindow::Open(ViewSlot::Locals); }
 DebugWindow* Debugger::OpenIO() { return DebugWindow::Open(ViewSlot::IO); }
-DebugWindow* Debugger::OpenPrintf() { return DebugWindow::Open(ViewSlot::Printf); }
+// OpenPrintf and ClosePrintfView are with the printf view (printf_view.cpp).
 DebugWindow* Debugger::OpenProgram() { return DebugWindow::Open(ViewSlot::Program); }
 DebugWindow* Debugger::OpenBreakPoints() { return DebugWindow::Open(ViewSlot::Breakpoints); }
 bool Debugger::IsDataOpen() const {

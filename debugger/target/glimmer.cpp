@@ -94,7 +94,7 @@ Glimmer::~Glimmer() {
 bool Glimmer::RequireLibrary() const {
     if (LibraryLoaded()) return true;
     WMessageBox::Show(debugger ? debugger->mainWindow : nullptr,
-                      ravel::formatString(123, kLibraryName), ravel::stringText(150),
+                      ravel::formatString(181, kLibraryName), ravel::stringText(150),
                       MB_ICONEXCLAMATION);
     return false;
 }

@@ -196,7 +196,7 @@ bool InterfaceGlimmer::DownloadDriver(int) {
     if (reply.code == 'O') return true;
     WWindow* main = debugger ? debugger->mainWindow : nullptr;
     ReadSettings();
-    Status(ravel::formatString(122, 19200));
+    Status(ravel::formatString(180, 19200));
     if (!port.SetRate(19200, false)) return false;
     sleepMs(500);
     std::vector<uint8_t> image;

@@ -47,8 +47,13 @@ const std::map<int, const char*>& table() {
         {119, "%s disconnected"},
         {120, "The program loaded by the bootstrap loader cannot exceed 32k-256 bytes in size"},
         {121, "Cannot access built in %s for loader"},
-        {122, "Loading Glimmer driver at %d BPS"},
-        {123, "The emulator dialogs library %s is missing: the emulator's mapping, options and "
+        {122, "If I/O has a shadow address, enter symbol name.\nUse * for Write Only addresses"},
+        {123, "Enter external I/O to watch"},
+        {124, "Enter internal I/O to watch"},
+        {125, "Enter value to write to I/O address %s  [count]"},
+        {152, "Enter I/O address to watch"},
+        {180, "Loading Glimmer driver at %d BPS"},
+        {181, "The emulator dialogs library %s is missing: the emulator's mapping, options and "
               "hardware breakpoint dialogs are not available."},
         {126, "Enter address"},
         {150, "Fatal Error!"},
@@ -223,6 +228,7 @@ const std::map<int, const char*>& table() {
         {555, "No program loaded or module %s does not exist."},
         {556, "Line number %u does not have an address in module."},
         {558, "Illegal digit or character in number."},
+        {559, "0 is a reserved byte."},
         {560, "Change registers in register window."},
         {561, "Cannot inspect or watch void types."},
         {562, "Cannot be modified."},
@@ -230,6 +236,9 @@ const std::map<int, const char*>& table() {
         {566, "'%s' does not match a module name to resolve to a static variable."},
         {569, "HEX file format is incorrect or file is not a HEX file."},
         {572, "%s is not a recognized file type with source-level debug information."},
+        {573, "This function requires that only a single item be selected."},
+        {575, "Shadow RAM address for '%s' is not defined in the loaded program.  Deleting the "
+              "shadow name."},
         {577, "Error in entry of indices, or ending index is lower than starting index"},
         {593, "Delete all watches?"},
         {596, "Watching an excessive number of elements can take a long time to load.\r\nDo you "

@@ -155,18 +155,21 @@ const IORegister kRabbit4000[] = {
 };
 // From 0x200 on; below it the Rabbit 5000 has the Rabbit 4000's names.
 const IORegister kRabbit5000High[] = {
-    {0x200, "NBDR"}, {0x201, "NBLDR"}, {0x202, "NBTSR"}, {0x204, "NBCSR"}, {0x206, "NBCR"},
-    {0x208, "NBTPLR"}, {0x209, "NBTPMR"}, {0x20A, "NBTCR"}, {0x20B, "NBRCR"}, {0x20C, "NBTESR"},
-    {0x210, "NBPA0R"}, {0x211, "NBPA1R"}, {0x212, "NBPA2R"}, {0x213, "NBPA3R"}, {0x214, "NBPA4R"},
-    {0x215, "NBPA5R"}, {0x218, "NBMF0R"}, {0x219, "NBMF1R"}, {0x21A, "NBMF2R"}, {0x21B, "NBMF3R"},
-    {0x21C, "NBMF4R"}, {0x21D, "NBMF5R"}, {0x21E, "NBMF6R"}, {0x21F, "NBMF7R"}, {0x220, "NAMHR"},
-    {0x221, "NACDR"}, {0x222, "NAAER"}, {0x223, "NACER"}, {0x224, "NAC0R"}, {0x225, "NAC1R"},
-    {0x226, "NAMFR"}, {0x240, "NBCF0R"}, {0x241, "NBCF1R"}, {0x242, "NBCF2R"}, {0x243, "NBCF3R"},
-    {0x244, "NBG0R"}, {0x246, "NBG2RNBG1R"}, {0x247, "NBRMR"}, {0x248, "NBCWR"}, {0x249, "NBFLLR"},
-    {0x24A, "NBFLMR"}, {0x24F, "NBMCFR"}, {0x250, "NBMRR"}, {0x251, "NBMCR"}, {0x253, "NBMRAR"},
-    {0x254, "NBMPAR"}, {0x255, "NBMWLR"}, {0x256, "NBMWMR"}, {0x257, "NBMRLR"}, {0x258, "NBMRMR"},
-    {0x259, "NBMSR"}, {0x25F, "NBSA0R"}, {0x260, "NBSA1R"}, {0x261, "NBSA2R"}, {0x262, "NBSA3R"},
-    {0x263, "NBSA4R"}, {0x264, "NBSA5R"},
+    {0x200, "NBDR"},       {0x201, "NBLDR"},  {0x202, "NBTSR"},  {0x204, "NBCSR"},
+    {0x206, "NBCR"},       {0x208, "NBTPLR"}, {0x209, "NBTPMR"}, {0x20A, "NBTCR"},
+    {0x20B, "NBRCR"},      {0x20C, "NBTESR"}, {0x210, "NBPA0R"}, {0x211, "NBPA1R"},
+    {0x212, "NBPA2R"},     {0x213, "NBPA3R"}, {0x214, "NBPA4R"}, {0x215, "NBPA5R"},
+    {0x218, "NBMF0R"},     {0x219, "NBMF1R"}, {0x21A, "NBMF2R"}, {0x21B, "NBMF3R"},
+    {0x21C, "NBMF4R"},     {0x21D, "NBMF5R"}, {0x21E, "NBMF6R"}, {0x21F, "NBMF7R"},
+    {0x220, "NAMHR"},      {0x221, "NACDR"},  {0x222, "NAAER"},  {0x223, "NACER"},
+    {0x224, "NAC0R"},      {0x225, "NAC1R"},  {0x226, "NAMFR"},  {0x240, "NBCF0R"},
+    {0x241, "NBCF1R"},     {0x242, "NBCF2R"}, {0x243, "NBCF3R"}, {0x244, "NBG0R"},
+    {0x246, "NBG2RNBG1R"}, {0x247, "NBRMR"},  {0x248, "NBCWR"},  {0x249, "NBFLLR"},
+    {0x24A, "NBFLMR"},     {0x24F, "NBMCFR"}, {0x250, "NBMRR"},  {0x251, "NBMCR"},
+    {0x253, "NBMRAR"},     {0x254, "NBMPAR"}, {0x255, "NBMWLR"}, {0x256, "NBMWMR"},
+    {0x257, "NBMRLR"},     {0x258, "NBMRMR"}, {0x259, "NBMSR"},  {0x25F, "NBSA0R"},
+    {0x260, "NBSA1R"},     {0x261, "NBSA2R"}, {0x262, "NBSA3R"}, {0x263, "NBSA4R"},
+    {0x264, "NBSA5R"},
 };
 const IORegister kRange500[] = {
     {0x500, "TCCSR"},  {0x501, "TCCR"},   {0x502, "TCDLR"},  {0x503, "TCDHR"},  {0x508, "TCS0LR"},
@@ -210,14 +213,11 @@ Tables tablesOf(IORegisterSet set) {
     auto high = std::lower_bound(r4000.begin(), r4000.end(), uint16_t(0x200),
                                  [](const IORegister& r, uint16_t a) { return r.address < a; });
     switch (set) {
-    case IORegisterSet::Rabbit2000:
-        return {{kRabbit2000, {}, {}, {}}};
-    case IORegisterSet::Rabbit4000:
-        return {{kRabbit4000, {}, kRange500, kRange800}};
+    case IORegisterSet::Rabbit2000: return {{kRabbit2000, {}, {}, {}}};
+    case IORegisterSet::Rabbit4000: return {{kRabbit4000, {}, kRange500, kRange800}};
     case IORegisterSet::Rabbit5000:
         return {{{r4000.begin(), high}, kRabbit5000High, kRange500, kRange800}};
-    case IORegisterSet::Z180:
-        break;
+    case IORegisterSet::Z180: break;
     }
     return {{kZ180, {}, {}, {}}};
 }
@@ -244,7 +244,7 @@ bool matches(const char* name, const char* text) {
 
 }  // namespace
 
-std::string ioRegisterName(IORegisterSet set, uint16_t address) {
+const char* ioRegisterName(IORegisterSet set, uint16_t address) {
     const char* name = nullptr;
     if (isRabbit4000(set) && (address == 0x430 || address == 0x431))
         name = kRabbit4000Singles[address - 0x430].name;

@@ -2,12 +2,11 @@
 // The processors' internal I/O register names: the name of an address, and the register whose
 // name begins a typed text.
 #include <cstdint>
-#include <string>
 
 enum class IORegisterSet { Rabbit2000, Rabbit4000, Rabbit5000, Z180 };
 
-// The register's name; empty when the set names nothing there.
-std::string ioRegisterName(IORegisterSet set, uint16_t address);
+// The register's name; "" when the set names nothing there.
+const char* ioRegisterName(IORegisterSet set, uint16_t address);
 // When the text at `position` begins with a register name (any case) that no letter or digit
 // follows, sets address to that register's (the lowest of equal names), moves position past the
 // name and answers true; otherwise changes nothing.

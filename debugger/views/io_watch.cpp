@@ -140,9 +140,9 @@ std::vector<uint16_t> parseIOAddressList(IORegisterSet set, bool internal,
 }
 
 std::string shadowNameOf(IORegisterSet set, uint16_t address) {
-    std::string name = ioRegisterName(set, address);
-    if (name.empty() || isReadableRabbitRegister(address)) return {};
-    return "sr" + name;
+    const char* name = ioRegisterName(set, address);
+    if (!*name || isReadableRabbitRegister(address)) return {};
+    return std::string("sr") + name;
 }
 
 std::vector<IOWrite> parseIOWriteList(const std::string& text) {

@@ -66,8 +66,7 @@ void ioValueTexts(int value, std::string& hex, std::string& bin, std::string& de
 // The addresses of an add answer: register names of the set (internal I/O only) or
 // expressions, separated by blanks or commas; the list ends at its end or at the first element
 // that does not evaluate (the evaluator has reported it).
-std::vector<uint16_t> parseIOAddressList(IORegisterSet set, bool internal,
-                                         const std::string& text);
+std::vector<uint16_t> parseIOAddressList(IORegisterSet set, bool internal, const std::string& text);
 // The shadow variable of an internal Rabbit register: empty for a register without a name or
 // one that reads back, else "sr" and the name.
 std::string shadowNameOf(IORegisterSet set, uint16_t address);

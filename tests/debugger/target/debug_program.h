@@ -14,9 +14,11 @@
 namespace ravel_test {
 
 // Writes the files into the folder and builds `name` there; the tools' log on failure, else "".
+// With kernelOutput the program's printf and putchar output goes to the board's debug kernel
+// (Resources/KernelOutput.asm linked before the C library).
 inline std::string buildDebugProgram(const std::string& folder,
                                      const std::vector<std::pair<std::string, std::string>>& files,
-                                     const std::string& name) {
+                                     const std::string& name, bool kernelOutput = false) {
     const std::string bin = ORVANE_BIN_DIR;
     std::filesystem::create_directories(folder);
     std::string cmd = "cd '" + folder + "'";
@@ -27,6 +29,11 @@ inline std::string buildDebugProgram(const std::string& folder,
         cmd +=
             " && '" + bin + "/PelcorRabbit' -S '-I" + bin + "/Include/' '" + file + "' >>log 2>&1";
         objects += " '" + file.substr(0, file.size() - 2) + ".obj'";
+    }
+    if (kernelOutput) {
+        cmd += " && '" + bin + "/DunmarkRabbit' -h$PWD/KernelOutput.obj '" + bin +
+               "/Resources/KernelOutput.asm' >>log 2>&1";
+        objects += " KernelOutput.obj";
     }
     cmd += " && '" + bin + "/DunmarkRabbit' -h$PWD/CStart.obj '" + bin +
            "/CStart/CStart.asm' >>log 2>&1 && '" + bin + "/Brantel' '-l" + bin +

@@ -47,7 +47,7 @@ TEST(IORegisterNames, NameOfAnAddress) {
         {S::Rabbit5000, 0x500, "TCCSR"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ioRegisterName(c.set, c.address), c.name)
+        EXPECT_STREQ(ioRegisterName(c.set, c.address), c.name)
             << static_cast<int>(c.set) << " " << std::hex << c.address;
 }
 
@@ -64,7 +64,7 @@ TEST(IORegisterNames, EveryTableHasItsNames) {
                                              {S::Z180, 0, 0x100, 56}}) {
         int named = 0;
         for (int a = r.from; a < r.to; ++a)
-            named += !ioRegisterName(r.set, static_cast<uint16_t>(a)).empty();
+            named += *ioRegisterName(r.set, static_cast<uint16_t>(a)) != 0;
         EXPECT_EQ(named, r.named) << static_cast<int>(r.set) << " from " << r.from;
     }
     int readable = 0;

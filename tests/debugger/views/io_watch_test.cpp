@@ -64,8 +64,8 @@ TEST(IOWatchList, ReadingOddBlocks) {
          "@begin IO\n1\n1 1\n" + longName.substr(0, 99) + "\n@end\n", "@end"},
         {"an address above 16 bits keeps its low 16", "1\n65551 3\n\n@end\n",
          "@begin IO\n1\n15 1\n\n@end\n", "@end"},
-        {"a count larger than the items stops at the end", "5\n14 0\n\n", "@begin IO\n1\n14 0\n\n@end\n",
-         ""},
+        {"a count larger than the items stops at the end", "5\n14 0\n\n",
+         "@begin IO\n1\n14 0\n\n@end\n", ""},
         {"no number", "@end\n", "", ""},
     };
     for (const Case& c : cases) {
@@ -98,8 +98,9 @@ TEST(IOWatchList, RowTextsAndShadowNames) {
     EXPECT_EQ(t.address, "4000");
     EXPECT_EQ(t.name, "Undefined");
     EXPECT_EQ(t.ie, "Ext");
-    EXPECT_EQ(t.hex + t.dec + t.bin, "??????????"
-                                     "??");
+    EXPECT_EQ(t.hex + t.dec + t.bin,
+              "??????????"
+              "??");
     EXPECT_EQ(ioRowTexts(IORegisterSet::Z180, 0x11, false, 3).name, "Undefined");
     EXPECT_EQ(ioRowTexts(IORegisterSet::Rabbit2000, 0x05, false, 3).bin, "00000011");
 
@@ -147,8 +148,7 @@ TEST_F(IOAnswers, AddressListsOfNamesAndExpressions) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer);
         boxes.clear();
-        EXPECT_EQ(parseIOAddressList(IORegisterSet::Rabbit2000, c.internal, c.answer),
-                  c.addresses);
+        EXPECT_EQ(parseIOAddressList(IORegisterSet::Rabbit2000, c.internal, c.answer), c.addresses);
         EXPECT_EQ(boxes.size(), c.messages);
     }
 }
