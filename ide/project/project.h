@@ -242,6 +242,23 @@ public:
     virtual bool DebuggerLoading() { return false; }
     // The project window closes (the project file was deleted).
     virtual void CloseProjectWindow() {}
+    // The project closes: the debugger forgets its watches, breakpoints (the target untouched)
+    // and program.
+    virtual void ProjectClosing() {}
+    // The model dialog ("Select Model") over a copy of the models; false for Cancel.
+    struct ModelChoice {
+        bool linked = true;
+        ModelList models;
+        std::int32_t current = -1;
+        bool changed = false;  // the dialog changed the list
+        bool prefix = false;   // "Prefix folders with project name"
+    };
+    virtual bool ChooseModel(ModelChoice& choice) {
+        (void)choice;
+        return false;
+    }
+    // "CMDupdateProject" to the main window.
+    virtual void UpdateProject() {}
 };
 
 class ProjectForm {
@@ -475,6 +492,10 @@ public:
     void OpenItem(int command);
     void MarkToRemake();
     void EditItemOptions();
+    // The popup's "&Model": the model dialog, then the chosen model and the folders it needs.
+    void ChooseModel();
+    // "Prefix folders with project name" of the model dialog, for the program's run.
+    static bool prefixFolders;
     // The item with this path, letter case ignored (project groups and program files).
     ProjectItem* FindDuplicate(const std::string& path);
     // A project item whose full path is exactly this one ("CMDisProjectSource").

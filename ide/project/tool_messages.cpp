@@ -46,9 +46,13 @@ bool sameFileName(const std::string& a, const std::string& b) {
 
 bool dropBookmark(msgData& message) {
     if (!message.bookmark || !message.editor) return false;
-    message.editor->RemoveBookmarkPtr(message.bookmark);
+    // The editor reports the removal to the message window, which must not take it for a line
+    // the user deleted (and free the record under the caller).
+    Bookmark* mark = message.bookmark;
+    CVMEditor* editor = message.editor;
     message.bookmark = nullptr;
     message.editor = nullptr;
+    editor->RemoveBookmarkPtr(mark);
     return true;
 }
 

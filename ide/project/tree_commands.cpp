@@ -426,4 +426,30 @@ void ProjectForm::EditItemOptions() {
     SelectItem(item);
 }
 
+bool ProjectForm::prefixFolders = false;
+
+void ProjectForm::ChooseModel() {
+    if (host == nullptr) return;
+    ProjectHost::ModelChoice choice;
+    choice.linked = linked;
+    choice.models = models;
+    choice.current = currentModel;
+    choice.prefix = prefixFolders;
+    if (host->ChooseModel(choice)) {
+        prefixFolders = choice.prefix;
+        if (choice.changed) {
+            modified = true;
+            models = choice.models;
+        }
+        if (choice.current != currentModel) {
+            if (choice.current >= -1 && choice.current < models.size())
+                SelectModel(choice.current, false);
+            host->UpdateProject();
+            CheckOutputFolders();
+        }
+    }
+    // Without an active model the project's own options apply.
+    if (currentModel != -1 && (!HasModel() || CountModels(false) == 0)) SelectModel(-1, false);
+}
+
 }  // namespace project

@@ -129,6 +129,18 @@ bool WMenu::RemoveSubMenu(WMenu* popup) {
     return false;
 }
 
+bool WMenu::DeleteItem(WMenuItem* item) {
+    for (auto it = items_.begin(); it != items_.end(); ++it) {
+        if (it->get() != item || (*it)->subMenu_ != nullptr) continue;
+        QAction* action = (*it)->action_;
+        widget_->removeAction(action);
+        items_.erase(it);
+        delete action;
+        return true;
+    }
+    return false;
+}
+
 WPopupMenu* WMenu::AppendPopup(const std::string& text) {
     auto popup = std::make_unique<WPopupMenu>();
     WPopupMenu* raw = popup.get();

@@ -58,6 +58,9 @@ public:
     // Takes the popup out again without destroying it.
     bool RemovePopup(WPopupMenu* popup);
     WPopupMenu* AppendPopup(const std::string& text);  // owned by this menu
+    // Takes a plain item or separator off the menu and deletes it; false when it is not one of
+    // this menu's own (sub-menus go through RemovePopup).
+    bool DeleteItem(WMenuItem* item);
 
     int GetItemCount() const { return int(items_.size()); }
     WMenuItem* GetItem(int index) const;          // null past the end

@@ -1,6 +1,7 @@
 #include "ide/project/binding/ide_project_host.h"
 
 #include "debugger/core/debugger.h"
+#include "debugger/views/io_watch.h"
 #include "debugger/views/view_watches.h"
 #include "debugger/target/glimmer.h"
 #include "debugger/target/interface_glimmer.h"
@@ -142,5 +143,14 @@ bool IdeProjectHost::DebuggerKernelAnswers() {
 }
 
 void IdeProjectHost::Beep() { WMessageBeep(MB_OK); }
+
+void IdeProjectHost::ProjectClosing() {
+    ViewWatches::DeleteAll();
+    Debugger* debugger = Debugger::GetDebugger();
+    if (debugger == nullptr) return;
+    if (debugger->ioWatchList) debugger->ioWatchList->Clear();
+    debugger->ClearAllBPs(false);
+    debugger->Unload(false);
+}
 
 }  // namespace project

@@ -41,6 +41,7 @@ public:
     std::uint32_t DebuggerBoardID() override;
     bool DebuggerKernelAnswers() override;
     void Beep() override;
+    void ProjectClosing() override;
 
 private:
     class EventPump : public BuildFormHost {

@@ -72,6 +72,12 @@ public:
     }
     bool DebuggerLoading() override { return loading; }
     void CloseProjectWindow() override { closed = true; }
+    bool ChooseModel(ModelChoice& choice) override {
+        if (!modelChoice) return false;
+        modelChoice(choice);
+        return true;
+    }
+    void UpdateProject() override { ++projectUpdates; }
 
     std::deque<Answer> answers;
     std::vector<std::string> asked;
@@ -87,6 +93,8 @@ public:
     int toolbar = -1;
     bool loading = false;
     bool closed = false;
+    std::function<void(ModelChoice&)> modelChoice;
+    int projectUpdates = 0;
 };
 
 // A project "p.prj" in a folder of its own, which becomes the current folder.
@@ -466,6 +474,45 @@ TEST_F(TreeCommands, OpenCommandsAskTheMainWindow) {
     project.OpenItem(ProjectForm::kPopupOpen);
     EXPECT_EQ(host.requests,
               (std::vector<std::string>{"0 m.c 0", "1 m.c 0", "2 m.c 0", "3 m.c 0"}));
+}
+
+TEST_F(TreeCommands, TheChosenModelBecomesCurrentWithItsFolders) {
+    for (const char* name : {"Debug", "Release"}) {
+        modelFDX model;
+        model.name = name;
+        model.asmOutPath = model.cOutPath = std::string(name) + "/";
+        model.linkOutput = std::string(name) + "/p";
+        project.models.Append(model);
+    }
+    project.currentModel = 0;
+    // Cancel changes nothing.
+    project.ChooseModel();
+    EXPECT_EQ(project.currentModel, 0);
+    EXPECT_EQ(host.projectUpdates, 0);
+
+    host.modelChoice = [](ProjectHost::ModelChoice& choice) {
+        EXPECT_EQ(choice.current, 0);
+        choice.current = 1;
+        choice.models[1].asmOutPath = "rel/asm/";
+        choice.changed = true;
+    };
+    project.ChooseModel();
+    project.WaitForCheckThread();
+    EXPECT_EQ(project.currentModel, 1);
+    EXPECT_TRUE(project.modified);
+    EXPECT_EQ(project.models[1].asmOutPath, "rel/asm/");
+    EXPECT_EQ(host.projectUpdates, 1);
+    EXPECT_TRUE(fs::is_directory(folder / "rel/asm"));
+    EXPECT_TRUE(fs::is_directory(folder / "Release"));
+
+    // Every model made inactive: the project's own options apply.
+    host.modelChoice = [](ProjectHost::ModelChoice& choice) {
+        for (int i = 0; i < choice.models.size(); ++i) choice.models[i].inactive = true;
+        choice.changed = true;
+    };
+    project.ChooseModel();
+    project.WaitForCheckThread();
+    EXPECT_EQ(project.currentModel, -1);
 }
 
 TEST(ImportList, LinesGiveNamesAsAListFileWritesThem) {
