@@ -15,6 +15,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -700,6 +701,17 @@ bool WTabControl::SetWindow(int index, WWindow* page) {
     // Only the current page shows; a page shown behind it would paint over it.
     page->GetWidget()->setVisible(t->currentWidget() == page->GetWidget());
     return true;
+}
+
+WWindow* WTabControl::GetWindow(int index) const {
+    auto* t = widgetAs<QTabWidget>(this);
+    if (!t || index < 0 || index >= t->count()) return nullptr;
+    return WWindow::FromWidget(t->widget(index));
+}
+
+int WTabControl::GetTabHeight() const {
+    auto* t = widgetAs<QTabWidget>(this);
+    return t ? t->tabBar()->sizeHint().height() : 0;
 }
 
 bool WTabControl::Delete(int index) {

@@ -280,6 +280,10 @@ class WTabControl : public WControl {
 public:
     int Add(int index, const std::string& caption);
     bool SetWindow(int index, WWindow* page);
+    // The window shown on a tab (SetWindow), or null.
+    WWindow* GetWindow(int index) const;
+    // The height of the strip of tabs above the pages, in pixels.
+    int GetTabHeight() const;
     bool Delete(int index);
     int GetCount() const;
     int GetSelected() const;

@@ -1,8 +1,10 @@
 #include "platform/ui/dialogs.h"
 
+#include <QCheckBox>
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QGridLayout>
 
 #include "platform/ui/application.h"
 #include "platform/ui/qt_private.h"
@@ -42,7 +44,7 @@ WCommonDialogs::Responder WCommonDialogs::SetResponder(Responder r) {
 static std::optional<std::string> fileDialog(WCommonDialogKind kind, WWindow* owner,
                                              const std::string& title, const std::string& filter,
                                              const std::string& start) {
-    WCommonDialogRequest r{kind, owner, title, start, {}, filter, {}, false, {}};
+    WCommonDialogRequest r{kind, owner, title, start, {}, filter, {}, false, {}, {}, {}, false};
     if (auto a = answerWithoutDialog(r)) return pathOf(*a);
     QString path = kind == WCommonDialogKind::OpenFile
                        ? QFileDialog::getOpenFileName(ownerWidget(owner), wqt::str(title),
@@ -64,7 +66,7 @@ std::optional<std::vector<std::string>> WCommonDialogs::OpenFiles(WWindow* owner
                                                                   const std::string& filter,
                                                                   const std::string& start) {
     WCommonDialogRequest r{
-        WCommonDialogKind::OpenFile, owner, title, start, {}, filter, {}, true, {}};
+        WCommonDialogKind::OpenFile, owner, title, start, {}, filter, {}, true, {}, {}, {}, false};
     if (auto a = answerWithoutDialog(r)) {
         if (!a->accepted) return std::nullopt;
         if (!a->paths.empty()) return a->paths;
@@ -78,6 +80,39 @@ std::optional<std::vector<std::string>> WCommonDialogs::OpenFiles(WWindow* owner
     return paths;
 }
 
+std::optional<std::vector<std::string>> WCommonDialogs::OpenFiles(WWindow* owner,
+                                                                  const std::string& title,
+                                                                  const std::string& filter,
+                                                                  const std::string& start,
+                                                                  WDialogCheckBox& check) {
+    WCommonDialogRequest r{
+        WCommonDialogKind::OpenFile, owner, title, start, {}, filter, {}, true, {}, {}, {}, false};
+    r.checkBox = check.caption;
+    r.checkBoxTip = check.toolTip;
+    r.checked = check.checked;
+    if (auto a = answerWithoutDialog(r)) {
+        check.checked = a->checked;
+        if (!a->accepted) return std::nullopt;
+        if (!a->paths.empty()) return a->paths;
+        return std::vector<std::string>{a->path};
+    }
+    // The system's own dialog takes no widgets of ours.
+    QFileDialog dialog(ownerWidget(owner), wqt::str(title), wqt::str(start), wqt::str(filter));
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    auto* box = new QCheckBox(wqt::str(check.caption), &dialog);
+    box->setToolTip(wqt::str(check.toolTip));
+    box->setChecked(check.checked);
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
+        grid->addWidget(box, grid->rowCount(), 0, 1, -1);
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    check.checked = box->isChecked();
+    if (!accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    std::vector<std::string> paths;
+    for (const QString& f : dialog.selectedFiles()) paths.push_back(wqt::str(f));
+    return paths;
+}
+
 std::optional<std::string> WCommonDialogs::SaveFile(WWindow* owner, const std::string& title,
                                                     const std::string& filter,
                                                     const std::string& start) {
@@ -87,7 +122,8 @@ std::optional<std::string> WCommonDialogs::SaveFile(WWindow* owner, const std::s
 std::optional<std::string> WCommonDialogs::BrowseFolder(WWindow* owner, const std::string& title,
                                                         const std::string& start,
                                                         const std::string& root) {
-    WCommonDialogRequest r{WCommonDialogKind::Folder, owner, title, start, root, {}, {}, false, {}};
+    WCommonDialogRequest r{
+        WCommonDialogKind::Folder, owner, title, start, root, {}, {}, false, {}, {}, {}, false};
     if (auto a = answerWithoutDialog(r)) return pathOf(*a);
     QFileDialog dialog(ownerWidget(owner), wqt::str(title), wqt::str(start.empty() ? root : start));
     dialog.setFileMode(QFileDialog::Directory);
@@ -106,7 +142,8 @@ std::optional<std::string> WCommonDialogs::BrowseFolder(WWindow* owner, const st
 
 std::optional<WColor> WCommonDialogs::ChooseColor(WWindow* owner, WColor start,
                                                   const std::string& title) {
-    WCommonDialogRequest r{WCommonDialogKind::Color, owner, title, {}, {}, {}, start, false, {}};
+    WCommonDialogRequest r{
+        WCommonDialogKind::Color, owner, title, {}, {}, {}, start, false, {}, {}, {}, false};
     if (auto a = answerWithoutDialog(r)) {
         if (!a->accepted) return std::nullopt;
         return a->color;

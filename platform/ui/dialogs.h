@@ -23,6 +23,10 @@ struct WCommonDialogRequest {
     WColor color;           // colour dialog: the colour to start from
     bool multiple = false;  // open dialog: several files may be chosen
     WFont font;             // font dialog: the font to start from
+    // Open dialog: a check box of the caller's under the file list (no caption: none).
+    std::string checkBox;
+    std::string checkBoxTip;
+    bool checked = false;
 };
 
 struct WCommonDialogAnswer {
@@ -31,6 +35,14 @@ struct WCommonDialogAnswer {
     WColor color;
     std::vector<std::string> paths;  // several files chosen; empty means just `path`
     WFont font;
+    bool checked = false;  // the caller's check box as the dialog closed
+};
+
+// A check box a file dialog carries for its caller; `checked` goes in and comes back.
+struct WDialogCheckBox {
+    std::string caption;
+    std::string toolTip;
+    bool checked = false;
 };
 
 class WCommonDialogs {
@@ -46,6 +58,13 @@ public:
                                                              const std::string& title,
                                                              const std::string& filter,
                                                              const std::string& start = {});
+    // The same with the caller's check box in the dialog; its state is kept however the dialog
+    // closes.
+    static std::optional<std::vector<std::string>> OpenFiles(WWindow* owner,
+                                                             const std::string& title,
+                                                             const std::string& filter,
+                                                             const std::string& start,
+                                                             WDialogCheckBox& check);
     static std::optional<std::string> SaveFile(WWindow* owner, const std::string& title,
                                                const std::string& filter,
                                                const std::string& start = {});

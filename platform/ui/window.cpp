@@ -272,6 +272,17 @@ bool WWindow::WidgetEvent(void*) { return false; }
 
 QWidget* WWindow::GetWidget() const { return impl_->widget; }
 
+bool WWindow::SetParent(WWindow* parent) {
+    if (!impl_->widget || !parent || !parent->GetWidget()) return false;
+    QRect r = impl_->widget->geometry();
+    bool visible = impl_->widget->isVisibleTo(impl_->widget->parentWidget());
+    impl_->widget->setParent(parent->GetWidget());
+    impl_->widget->setGeometry(r);
+    impl_->widget->setVisible(visible);
+    parent_ = parent;
+    return true;
+}
+
 WWindow* WWindow::FromWidget(const QWidget* widget) {
     if (!widget) return nullptr;
     QVariant v = widget->property(kWindowProperty);

@@ -132,6 +132,8 @@ public:
     bool IsValid() const;  // the window exists
     virtual void Destroy();
     WWindow* GetParent() const { return parent_; }
+    // Moves a child window into another parent; it keeps its rectangle, relative to the new one.
+    bool SetParent(WWindow* parent);
     std::string GetName() const { return name_; }
     void SetName(const std::string& name) { name_ = name; }
     virtual std::string GetText() const;

@@ -4,6 +4,7 @@
 #include "ide/project/project_wizard.h"
 
 #include "ide/project/project.h"
+#include "tests/ide/project/wizard_folders.h"
 
 #include <gtest/gtest.h>
 
@@ -15,28 +16,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class TellingHost : public ProjectHost {
-public:
-    Answer MessageBox(Level, const std::string& caption, const std::string& text,
-                      Buttons) override {
-        told.push_back(caption + ": " + text);
-        return kAnswerOk;
-    }
-    bool AskSavePath(const std::string&, std::string&) override { return false; }
-    std::vector<std::string> told;
-};
+using wizard_test::TellingHost;
 
 class Wizard : public ::testing::Test {
 protected:
     void SetUp() override {
         root = fs::current_path() / "wizard";
-        fs::remove_all(root);
-        fs::create_directories(root / "program" / "CStart");
-        fs::create_directories(root / "program" / "lib");
-        fs::create_directories(root / "demo");
-        std::ofstream(root / "program" / "CStart" / "CStart.asm") << "; start-up\n";
-        std::ofstream(root / "program" / "lib" / "PelcorLIB.lib") << "";
-        std::ofstream(root / "demo" / "main.c") << "int main(void) { return 0; }\n";
+        wizard_test::makeWizardFolders(root);
         record.projectFile = (root / "demo" / "demo.prj").string();
         record.cstartFile = (root / "program" / "CStart" / "CStart.asm").string();
         record.files = {(root / "demo" / "main.c").string()};

@@ -89,4 +89,26 @@ TEST_F(TabPagesTest, PagesInTabsWithUpDownAndProgress) {
     EXPECT_TRUE(record_.wrap);
 }
 
+// A wizard takes the pages out of the tabs and shows them in the form itself.
+TEST_F(TabPagesTest, PagesLeaveTheTabsForTheForm) {
+    auto* tabs = static_cast<WTabControl*>(dialog_.GetControl(101));
+    WModelessDialog first, second;
+    ASSERT_TRUE(first.Create(&dialog_, page_, true));
+    ASSERT_TRUE(second.Create(&dialog_, page_, true));
+    tabs->Add(0, "First");
+    tabs->Add(1, "Second");
+    tabs->SetWindow(0, &first);
+    tabs->SetWindow(1, &second);
+    EXPECT_EQ(tabs->GetWindow(0), &first);
+    EXPECT_EQ(tabs->GetWindow(1), &second);
+    EXPECT_EQ(tabs->GetWindow(2), nullptr);
+    EXPECT_GT(tabs->GetTabHeight(), 0);
+
+    WRect r = second.GetRectangle();
+    ASSERT_TRUE(second.SetParent(&dialog_));
+    EXPECT_EQ(second.GetParent(), &dialog_);
+    EXPECT_EQ(second.GetRectangle().y, r.y);
+    EXPECT_EQ(tabs->GetCount(), 1);  // the tab went with its page
+}
+
 }  // namespace
