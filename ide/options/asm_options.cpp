@@ -25,8 +25,8 @@ std::string nameOf(const std::string& path) {
 
 // ---- Assembly ----
 
-const FormSpec& asmAssemblyOptions::Form() const {
-    static const FormSpec spec{
+const FormLayout& asmAssemblyOptions::Form() const {
+    static const FormLayout layout{
         "asmAssemblyOptions",
         "Assembly",
         300,
@@ -39,7 +39,7 @@ const FormSpec& asmAssemblyOptions::Form() const {
          {K::CheckBox, 106, "pass1include", "Pass 1 include mode", 16, 76, 180, 10, 10207},
          {K::CheckBox, 107, "IngnoreCescape", "Ignore C escape sequences", 16, 90, 180, 10, 10208},
          {K::CheckBox, 108, "genXref", "Generate cross reference file", 16, 104, 180, 10, 10209}}};
-    return spec;
+    return layout;
 }
 
 void asmAssemblyOptions::Defaults(FDX& r) {
@@ -64,8 +64,8 @@ void asmAssemblyOptions::Bind(FDX& r) {
 
 // ---- CPU/Compat ----
 
-const FormSpec& asmCpuCompatOptions::Form() const {
-    static const FormSpec spec{
+const FormLayout& asmCpuCompatOptions::Form() const {
+    static const FormLayout layout{
         "asmCpuCompatOptions",
         "CPU/Compat",
         300,
@@ -82,7 +82,7 @@ const FormSpec& asmCpuCompatOptions::Form() const {
          {K::OptionButton, 110, "hp64000", "HP64000", 160, 62, 120, 10, 10219},
          {K::CheckBox, 111, "expr16bit",
           "DOS Dunmark compatibility (for 16-bit values and expressions)", 8, 88, 280, 10, 10222}}};
-    return spec;
+    return layout;
 }
 
 void asmCpuCompatOptions::Defaults(FDX& r) {
@@ -105,8 +105,8 @@ void asmCpuCompatOptions::Setup() {
 
 // ---- Rabbit Revision ----
 
-const FormSpec& asmRabbitCompat::Form() const {
-    static const FormSpec spec{
+const FormLayout& asmRabbitCompat::Form() const {
+    static const FormLayout layout{
         "asmRabbitCompat",
         "Rabbit Revision",
         300,
@@ -123,7 +123,7 @@ const FormSpec& asmRabbitCompat::Form() const {
           "Allows emulation of some Z180 opcodes that were removed from the Rabbit instruction "
           "set."},
          {K::GroupBox, 103, "groupb_1", " Rabbit supported", 8, 6, 286, 68}}};
-    return spec;
+    return layout;
 }
 
 void asmRabbitCompat::Defaults(FDX& r) { r.asmCpu = 1; }
@@ -135,16 +135,16 @@ void asmRabbitCompat::Bind(FDX& r) {
 
 // ---- Include, Defines, Warnings ----
 
-const FormSpec& asmIncludeOptions::Form() const {
-    static const FormSpec spec =
+const FormLayout& asmIncludeOptions::Form() const {
+    static const FormLayout layout =
         folderListForm("asmIncludeOptions", {10218, 0, 10217, 10216, 10215});
-    return spec;
+    return layout;
 }
 
-const FormSpec& asmDefineOptions::Form() const {
-    static const FormSpec spec =
+const FormLayout& asmDefineOptions::Form() const {
+    static const FormLayout layout =
         defineListForm("asmDefineOptions", {10214, 10213, 10212, 10211, 10210});
-    return spec;
+    return layout;
 }
 
 void asmDefineOptions::Setup() {
@@ -152,8 +152,8 @@ void asmDefineOptions::Setup() {
     DefineListPage<FDX>::Setup();
 }
 
-const FormSpec& asmWarningOptions::Form() const {
-    static const FormSpec spec{
+const FormLayout& asmWarningOptions::Form() const {
+    static const FormLayout layout{
         "asmWarningOptions",
         "Warnings",
         300,
@@ -167,7 +167,7 @@ const FormSpec& asmWarningOptions::Form() const {
          {K::CommandButton, 106, "DeleteButton", "&Delete", 96, 34, 60, 14, 10238, 0, 0,
           kDeleteTip},
          {K::CheckBox, 107, "disableAll", "Disable all warnings", 96, 60, 120, 10, 10206}}};
-    return spec;
+    return layout;
 }
 
 // ---- Output ----
@@ -212,8 +212,8 @@ bool OutputPageRules::Check(WWindow* owner, WTextBox& path, WTextBox& name) {
     return false;
 }
 
-const FormSpec& asmOutputOptions::Form() const {
-    static const FormSpec spec{
+const FormLayout& asmOutputOptions::Form() const {
+    static const FormLayout layout{
         "asmOutputOptions",
         "Output",
         300,
@@ -231,7 +231,7 @@ const FormSpec& asmOutputOptions::Form() const {
           280, 10, 10233},
          {K::CheckBox, 109, "alwaysBuild",
           "Always build this file if building anything else in project", 8, 110, 280, 10, 10234}}};
-    return spec;
+    return layout;
 }
 
 void asmOutputOptions::Defaults(FDX& r) {
@@ -271,8 +271,8 @@ bool asmOutputOptions::OnOkCheck() {
 
 // ---- Listing ----
 
-const FormSpec& asmListingOptions::Form() const {
-    static const FormSpec spec{
+const FormLayout& asmListingOptions::Form() const {
+    static const FormLayout layout{
         "asmListingOptions",
         "Listing",
         300,
@@ -291,7 +291,7 @@ const FormSpec& asmListingOptions::Form() const {
          {K::TextBox, 110, "linesPage", "66", 16, 88, 30, 12, 10243, 0, 5},
          {K::UpDown, 111, "updown_3", "", 47, 88, 10, 12},
          {K::Label, 112, "label_3", "Page length in lines", 62, 90, 150, 9}}};
-    return spec;
+    return layout;
 }
 
 void asmListingOptions::Defaults(FDX& r) {
@@ -345,8 +345,8 @@ bool asmListingOptions::OnTabStep(int delta) {
 
 AsmOptions::AsmOptions() : family(project::toolSelection(project::processorSetting()).family) {}
 
-const FormSpec& AsmOptions::Form() const {
-    static const FormSpec spec{
+const FormLayout& AsmOptions::Form() const {
+    static const FormLayout layout{
         "AsmOptions",
         "Dunmark Assembler Options",
         312,
@@ -357,7 +357,7 @@ const FormSpec& AsmOptions::Form() const {
           BS_CANCEL},
          {K::CheckBox, 104, "updateAll", "Apply to all assembly files in project", 6, 178, 180, 10,
           10201, WS_HIDDEN}}};
-    return spec;
+    return layout;
 }
 
 void AsmOptions::SetDefaults(FDX& r) const {
@@ -375,7 +375,7 @@ void AsmOptions::SetDefaults(FDX& r) const {
     asmListingOptions::Defaults(r);
 }
 
-std::vector<AsmOptions::TabSpec> AsmOptions::Pages() {
+std::vector<AsmOptions::TabEntry> AsmOptions::Pages() {
     return {{"Assembly", [] { return std::make_unique<asmAssemblyOptions>(); }},
             {"CPU/Compat", [] { return std::make_unique<asmCpuCompatOptions>(); }},
             {"Rabbit Revision", [] { return std::make_unique<asmRabbitCompat>(); }},

@@ -11,7 +11,7 @@ using project::FDX;
 
 class asmAssemblyOptions : public OptionPage<FDX> {
 public:
-    const FormSpec& Form() const override;
+    const FormLayout& Form() const override;
     static void Defaults(FDX& r);
     void SetDefaults(FDX& r) override { Defaults(r); }
 
@@ -21,7 +21,7 @@ protected:
 
 class asmCpuCompatOptions : public OptionPage<FDX> {
 public:
-    const FormSpec& Form() const override;
+    const FormLayout& Form() const override;
     static void Defaults(FDX& r);
     void SetDefaults(FDX& r) override { Defaults(r); }
 
@@ -32,7 +32,7 @@ protected:
 
 class asmRabbitCompat : public OptionPage<FDX> {
 public:
-    const FormSpec& Form() const override;
+    const FormLayout& Form() const override;
     static void Defaults(FDX& r);
     void SetDefaults(FDX& r) override { Defaults(r); }
 
@@ -42,7 +42,7 @@ protected:
 
 class asmIncludeOptions : public FolderListPage<FDX> {
 public:
-    const FormSpec& Form() const override;
+    const FormLayout& Form() const override;
     static void Defaults(FDX& r) { r.listSelection = -1; }
     void SetDefaults(FDX& r) override { Defaults(r); }
 
@@ -53,7 +53,7 @@ protected:
 
 class asmDefineOptions : public DefineListPage<FDX> {
 public:
-    const FormSpec& Form() const override;
+    const FormLayout& Form() const override;
     static void Defaults(FDX& r) { r.listSelection = -1; }
     void SetDefaults(FDX& r) override { Defaults(r); }
 
@@ -69,7 +69,7 @@ protected:
 
 class asmWarningOptions : public WarningListPage<FDX> {
 public:
-    const FormSpec& Form() const override;
+    const FormLayout& Form() const override;
     static void Defaults(FDX& r) {
         r.disableAll = false;
         r.listSelection = -1;
@@ -101,7 +101,7 @@ public:
 
 class asmOutputOptions : public OptionPage<FDX> {
 public:
-    const FormSpec& Form() const override;
+    const FormLayout& Form() const override;
     static void Defaults(FDX& r);
     void SetDefaults(FDX& r) override { Defaults(r); }
     bool OnOkCheck() override;
@@ -114,7 +114,7 @@ protected:
 
 class asmListingOptions : public OptionPage<FDX> {
 public:
-    const FormSpec& Form() const override;
+    const FormLayout& Form() const override;
     static void Defaults(FDX& r);
     void SetDefaults(FDX& r) override { Defaults(r); }
     void UpdateEnables();
@@ -129,7 +129,7 @@ protected:
 class AsmOptions : public OptionDialog<FDX> {
 public:
     AsmOptions();
-    const FormSpec& Form() const override;
+    const FormLayout& Form() const override;
     // The defaults of the pages, for the installation's family.
     void SetDefaults(FDX& r) const;
 
@@ -152,7 +152,7 @@ public:
 
 protected:
     void PrepareDefault(FDX& r) override { r.updateAll = true; }
-    std::vector<TabSpec> Pages() override;
+    std::vector<TabEntry> Pages() override;
     void Bind(FDX& r) override;
     void Setup() override;
 };

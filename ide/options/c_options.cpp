@@ -11,7 +11,7 @@ namespace {
 using K = WControlKind;
 
 // Ten check boxes in a column under a group box's title.
-ControlSpec box(int id, const char* name, const char* text, int row, int help,
+ControlLayout box(int id, const char* name, const char* text, int row, int help,
                 const char* tip = nullptr) {
     return {K::CheckBox, id, name, text, 16, 18 + 12 * row, 200, 10, help, 0, 0, tip};
 }
@@ -22,8 +22,8 @@ COptions* dialogOf(const WWindow* page) { return dynamic_cast<COptions*>(page->G
 
 // ---- Source ----
 
-const FormSpec& cSourceOptions::Form() const {
-    static const FormSpec spec{"cSourceOptions",
+const FormLayout& cSourceOptions::Form() const {
+    static const FormLayout layout{"cSourceOptions",
                                "Source",
                                300,
                                150,
@@ -33,7 +33,7 @@ const FormSpec& cSourceOptions::Form() const {
                                 box(104, "asmCase", "Inline asm case insensitive", 2, 10614),
                                 box(105, "nestedCmt", "Allow nested comments", 3, 10616),
                                 box(106, "warningsErr", "Warnings stop build at link", 4, 10615)}};
-    return spec;
+    return layout;
 }
 
 void cSourceOptions::Defaults(FDX& r) {
@@ -51,8 +51,8 @@ void cSourceOptions::Bind(FDX& r) {
 
 // ---- Compiler ----
 
-const FormSpec& cCompileOptions::Form() const {
-    static const FormSpec spec{
+const FormLayout& cCompileOptions::Form() const {
+    static const FormLayout layout{
         "cCompileOptions",
         "Compiler",
         300,
@@ -74,7 +74,7 @@ const FormSpec& cCompileOptions::Form() const {
              "Generate RST 28s on C functions.  See context help or manual."),
          box(113, "costate", "Enable costate extensions", 11, 10659,
              "Enable costate C extensions - see context help or manual")}};
-    return spec;
+    return layout;
 }
 
 void cCompileOptions::Defaults(FDX& r) {
@@ -140,8 +140,8 @@ void cCompileOptions::UpdateRst28() {
 
 // ---- Optimization ----
 
-const FormSpec& cOptimization::Form() const {
-    static const FormSpec spec{
+const FormLayout& cOptimization::Form() const {
+    static const FormLayout layout{
         "cOptimization",
         "Optimization",
         300,
@@ -162,7 +162,7 @@ const FormSpec& cOptimization::Form() const {
          {K::CheckBox, 109, "opt_jump", "Enable full jump optimizations", 8, 116, 280, 10, 10638},
          {K::CheckBox, 110, "opt_jr_jp", "Enable short jump to long jump optimization", 8, 130, 280,
           10, 10607}}};
-    return spec;
+    return layout;
 }
 
 void cOptimization::Defaults(FDX& r) {
@@ -219,8 +219,8 @@ bool cOptimization::OnOkCheck() {
 
 // ---- Advanced ----
 
-const FormSpec& cAdvancedOptions::Form() const {
-    static const FormSpec spec{
+const FormLayout& cAdvancedOptions::Form() const {
+    static const FormLayout layout{
         "cAdvancedOptions",
         "Advanced",
         300,
@@ -239,7 +239,7 @@ const FormSpec& cAdvancedOptions::Form() const {
          {K::Label, 112, "BCDLabel", "BCD RST Instr.", 82, 141, 80, 9},
          {K::CheckBox, 113, "init0inBssz", "Put initialized data of 0 in segment DATA, not BSSZ",
           16, 124, 270, 10, 10641}}};
-    return spec;
+    return layout;
 }
 
 void cAdvancedOptions::Defaults(FDX& r) {
@@ -291,10 +291,10 @@ void cAdvancedOptions::OnKeepAsmClick() {
 
 // ---- Defines, Include, Warnings ----
 
-const FormSpec& cDefineOptions::Form() const {
-    static const FormSpec spec =
+const FormLayout& cDefineOptions::Form() const {
+    static const FormLayout layout =
         defineListForm("cDefineOptions", {10621, 10620, 10619, 10618, 10617});
-    return spec;
+    return layout;
 }
 
 void cDefineOptions::Setup() {
@@ -302,13 +302,13 @@ void cDefineOptions::Setup() {
     DefineListPage<FDX>::Setup();
 }
 
-const FormSpec& cIncludeOptions::Form() const {
-    static const FormSpec spec = folderListForm("cIncludeOptions", {10625, 0, 10624, 10623, 10622});
-    return spec;
+const FormLayout& cIncludeOptions::Form() const {
+    static const FormLayout layout = folderListForm("cIncludeOptions", {10625, 0, 10624, 10623, 10622});
+    return layout;
 }
 
-const FormSpec& cWarningOptions::Form() const {
-    static const FormSpec spec{
+const FormLayout& cWarningOptions::Form() const {
+    static const FormLayout layout{
         "cWarningOptions",
         "Warnings",
         300,
@@ -322,13 +322,13 @@ const FormSpec& cWarningOptions::Form() const {
           kAddTip},
          {K::CommandButton, 107, "DeleteButton", "&Delete", 96, 34, 60, 14, 10634, 0, 0,
           kDeleteTip}}};
-    return spec;
+    return layout;
 }
 
 // ---- Output ----
 
-const FormSpec& cOutputOptions::Form() const {
-    static const FormSpec spec{
+const FormLayout& cOutputOptions::Form() const {
+    static const FormLayout layout{
         "cOutputOptions",
         "Output",
         300,
@@ -341,14 +341,14 @@ const FormSpec& cOutputOptions::Form() const {
          {K::Label, 106, "label_3", "(Output folder && name are ignored when using models.)", 8, 64,
           280, 9},
          {K::CheckBox, 107, "ignoreModel",
-          "Use output folder (override one in model spec if using models)", 8, 80, 280, 10, 10628},
+          "Use output folder (override one in model layout if using models)", 8, 80, 280, 10, 10628},
          {K::CheckBox, 108, "delDependency", "Delete dependency information in output", 8, 94, 280,
           10, 10629},
          {K::CheckBox, 109, "alwaysBuild",
           "Always build this file if building anything else in project", 8, 108, 280, 10, 10630},
          {K::CheckBox, 110, "savePreOptimizedOutput", "Save preoptimized compiler asssembly output",
           8, 122, 280, 10}}};
-    return spec;
+    return layout;
 }
 
 void cOutputOptions::Defaults(FDX& r) {
@@ -407,8 +407,8 @@ COptions::COptions() {
     compilerMinor = bound.compilerMinor;
 }
 
-const FormSpec& COptions::Form() const {
-    static const FormSpec spec{
+const FormLayout& COptions::Form() const {
+    static const FormLayout layout{
         "COptions",
         "C Compiler Options",
         312,
@@ -419,7 +419,7 @@ const FormSpec& COptions::Form() const {
          {K::CommandButton, 103, "OkButton", "OK", 196, 212, 52, 14, kHelpOk, BS_DEFPUSHBUTTON},
          {K::CommandButton, 104, "CancelButton", "Cancel", 254, 212, 52, 14, kHelpCancel,
           BS_CANCEL}}};
-    return spec;
+    return layout;
 }
 
 void COptions::SetDefaults(FDX& r) {
@@ -435,7 +435,7 @@ void COptions::SetDefaults(FDX& r) {
     r.reservedC4 = false;
 }
 
-std::vector<COptions::TabSpec> COptions::Pages() {
+std::vector<COptions::TabEntry> COptions::Pages() {
     return {{"Source", [] { return std::make_unique<cSourceOptions>(); }},
             {"Compiler", [] { return std::make_unique<cCompileOptions>(); }},
             {"Optimization", [] { return std::make_unique<cOptimization>(); }},

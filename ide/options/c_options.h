@@ -7,7 +7,7 @@ namespace options {
 
 class cSourceOptions : public OptionPage<FDX> {
 public:
-    const FormSpec& Form() const override;
+    const FormLayout& Form() const override;
     static void Defaults(FDX& r);
     void SetDefaults(FDX& r) override { Defaults(r); }
 
@@ -17,7 +17,7 @@ protected:
 
 class cCompileOptions : public OptionPage<FDX> {
 public:
-    const FormSpec& Form() const override;
+    const FormLayout& Form() const override;
     static void Defaults(FDX& r);
     void SetDefaults(FDX& r) override { Defaults(r); }
     // The dialog edits the project defaults (set by the dialog's user event).
@@ -33,7 +33,7 @@ protected:
 
 class cOptimization : public OptionPage<FDX> {
 public:
-    const FormSpec& Form() const override;
+    const FormLayout& Form() const override;
     static void Defaults(FDX& r);
     void SetDefaults(FDX& r) override { Defaults(r); }
     bool OnOkCheck() override;
@@ -47,7 +47,7 @@ protected:
 
 class cAdvancedOptions : public OptionPage<FDX> {
 public:
-    const FormSpec& Form() const override;
+    const FormLayout& Form() const override;
     static void Defaults(FDX& r);
     void SetDefaults(FDX& r) override { Defaults(r); }
 
@@ -61,7 +61,7 @@ protected:
 
 class cDefineOptions : public DefineListPage<FDX> {
 public:
-    const FormSpec& Form() const override;
+    const FormLayout& Form() const override;
     static void Defaults(FDX& r) { r.listSelection = -1; }
     void SetDefaults(FDX& r) override { Defaults(r); }
 
@@ -77,7 +77,7 @@ protected:
 
 class cIncludeOptions : public FolderListPage<FDX> {
 public:
-    const FormSpec& Form() const override;
+    const FormLayout& Form() const override;
     static void Defaults(FDX& r) { r.listSelection = -1; }
     void SetDefaults(FDX& r) override { Defaults(r); }
 
@@ -89,7 +89,7 @@ protected:
 
 class cOutputOptions : public OptionPage<FDX> {
 public:
-    const FormSpec& Form() const override;
+    const FormLayout& Form() const override;
     static void Defaults(FDX& r);
     void SetDefaults(FDX& r) override { Defaults(r); }
     bool OnOkCheck() override;
@@ -103,7 +103,7 @@ protected:
 
 class cWarningOptions : public WarningListPage<FDX> {
 public:
-    const FormSpec& Form() const override;
+    const FormLayout& Form() const override;
     static void Defaults(FDX& r) {
         r.disableAll = false;
         r.listSelection = -1;
@@ -120,7 +120,7 @@ protected:
 class COptions : public OptionDialog<FDX> {
 public:
     COptions();
-    const FormSpec& Form() const override;
+    const FormLayout& Form() const override;
     // The default C options of a new project.
     static void SetDefaults(FDX& r);
 
@@ -135,7 +135,7 @@ public:
 
 protected:
     void PrepareDefault(FDX& r) override { r.updateAll = true; }
-    std::vector<TabSpec> Pages() override;
+    std::vector<TabEntry> Pages() override;
     int OkId() const override { return 103; }
     int CancelId() const override { return 104; }
     void Bind(FDX& r) override;

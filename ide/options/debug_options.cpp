@@ -47,9 +47,9 @@ DebuggerSettings DebuggerSettings::FromDebugger() {
 
 // "COM Port".
 
-const FormSpec& DebugOptionsComm::Form() const {
-    static const FormSpec spec = [] {
-        FormSpec s{"DebugOptionsComm",
+const FormLayout& DebugOptionsComm::Form() const {
+    static const FormLayout layout = [] {
+        FormLayout s{"DebugOptionsComm",
                    "",
                    260,
                    160,
@@ -71,7 +71,7 @@ const FormSpec& DebugOptionsComm::Form() const {
                               126, 129, 120, 10, 10819});
         return s;
     }();
-    return spec;
+    return layout;
 }
 
 void DebugOptionsComm::Bind(DebugOptionsFDX& r) {
@@ -155,8 +155,8 @@ bool DebugOptionsComm::OnOkCheck() {
 
 // "Debug".
 
-const FormSpec& DebugOptionsOptions::Form() const {
-    static const FormSpec spec{
+const FormLayout& DebugOptionsOptions::Form() const {
+    static const FormLayout layout{
         "DebugOptionsOptions",
         "",
         260,
@@ -175,7 +175,7 @@ const FormSpec& DebugOptionsOptions::Form() const {
              "28 on statements in Compiler Options.",
              8, 80, 244, 60, 10808, 0, 0, "Select this for debugging in flash.  See context help."},
         }};
-    return spec;
+    return layout;
 }
 
 void DebugOptionsOptions::Bind(DebugOptionsFDX& r) {
@@ -204,8 +204,8 @@ bool DebugOptionsOptions::OnOkCheck() {
 
 // "Bootstrap".
 
-const FormSpec& DebugOptionsBoot::Form() const {
-    static const FormSpec spec{
+const FormLayout& DebugOptionsBoot::Form() const {
+    static const FormLayout layout{
         "DebugOptionsBoot",
         "",
         260,
@@ -234,7 +234,7 @@ const FormSpec& DebugOptionsBoot::Form() const {
              "This file is loaded by the bootstrap file above and must be a BIN file.  See help."},
             {K::CommandButton, 110, "kernelBrowse", "&Browse", 200, 111, 50, 14, kHelpBrowse},
         }};
-    return spec;
+    return layout;
 }
 
 std::string DebugOptionsBoot::key(const char* plain) const {
@@ -320,8 +320,8 @@ bool DebugOptionsBoot::OnOkCheck() {
 
 // "Printf".
 
-const FormSpec& DebugOptionsPrintf::Form() const {
-    static const FormSpec spec{
+const FormLayout& DebugOptionsPrintf::Form() const {
+    static const FormLayout layout{
         "DebugOptionsPrintf",
         "",
         260,
@@ -345,7 +345,7 @@ const FormSpec& DebugOptionsPrintf::Form() const {
             {K::CheckBox, 108, "onTop", "Keep window on top of all others", 8, 104, 200, 10, 10813,
              0, 0, "Keep the printf window on top of all other windows when a program is running."},
         }};
-    return spec;
+    return layout;
 }
 
 void DebugOptionsPrintf::Bind(DebugOptionsFDX& r) {
@@ -385,8 +385,8 @@ bool DebugOptionsPrintf::OnOkCheck() {
 
 // "Colors".
 
-const FormSpec& DebugOptionsColors::Form() const {
-    static const FormSpec spec{
+const FormLayout& DebugOptionsColors::Form() const {
+    static const FormLayout layout{
         "DebugOptionsColors",
         "",
         260,
@@ -400,7 +400,7 @@ const FormSpec& DebugOptionsColors::Form() const {
             {K::CommandButton, 106, "chgBack", "Change &background color", 104, 96, 100, 14, 10816},
             {K::CommandButton, 108, "defColor", "&Default", 8, 116, 60, 14, 10817},
         }};
-    return spec;
+    return layout;
 }
 
 void DebugOptionsColors::BindEvents() {
@@ -515,8 +515,8 @@ bool DebugOptionsColors::OnOkCheck() {
 
 // The dialog.
 
-const FormSpec& DebugOptions::Form() const {
-    static const FormSpec spec{
+const FormLayout& DebugOptions::Form() const {
+    static const FormLayout layout{
         "DebugOptions",
         "Debug Options",
         272,
@@ -527,10 +527,10 @@ const FormSpec& DebugOptions::Form() const {
             {K::CommandButton, 103, "CancelButton", "Cancel", 214, 182, 50, 14, kHelpCancel,
              BS_CANCEL},
         }};
-    return spec;
+    return layout;
 }
 
-std::vector<DebugOptions::TabSpec> DebugOptions::Pages() {
+std::vector<DebugOptions::TabEntry> DebugOptions::Pages() {
     if (useDebugger) {
         DebuggerSettings own = DebuggerSettings::FromDebugger();
         settings.profile = own.profile;

@@ -56,7 +56,7 @@ public:
     enum Id { kSpeedLabel = 101, kBaud = 102, kGroup = 103, kNone = 112 };
     // The button of a port (1 to 15).
     static int PortButton(int port) { return port <= 8 ? 103 + port : 104 + port; }
-    const FormSpec& Form() const override;
+    const FormLayout& Form() const override;
     bool OnOkCheck() override;
     void FillPorts();
 
@@ -73,7 +73,7 @@ private:
 class DebugOptionsOptions : public DebugOptionsPage {
 public:
     enum Id { kRam = 101, kFlash = 102 };
-    const FormSpec& Form() const override;
+    const FormLayout& Form() const override;
     bool OnOkCheck() override;
 
 protected:
@@ -97,7 +97,7 @@ public:
         kKernel = 109,
         kKernelBrowse = 110,
     };
-    const FormSpec& Form() const override;
+    const FormLayout& Form() const override;
     bool OnOkCheck() override;
     void UpdateEnabling();
 
@@ -113,7 +113,7 @@ private:
 
 class DebugOptionsPrintf : public DebugOptionsPage {
 public:
-    const FormSpec& Form() const override;
+    const FormLayout& Form() const override;
     bool OnOkCheck() override;
 
 protected:
@@ -137,7 +137,7 @@ public:
         WColor defaultText, defaultBackground;
         bool textFixed = false, backgroundFixed = false, changed = false;
     };
-    const FormSpec& Form() const override;
+    const FormLayout& Form() const override;
     bool OnOkCheck() override;
     void ShowSelected();
     void OnChangeText();
@@ -157,13 +157,13 @@ private:
 class DebugOptions : public OptionDialog<DebugOptionsFDX> {
 public:
     enum Tab { kCommTab, kDebugTab, kBootTab, kPrintfTab, kColorsTab };
-    const FormSpec& Form() const override;
+    const FormLayout& Form() const override;
     // The store and target the pages use; by default the debugger object's.
     DebuggerSettings settings;
     bool useDebugger = true;
 
 protected:
-    std::vector<TabSpec> Pages() override;
+    std::vector<TabEntry> Pages() override;
     void Setup() override;
 };
 

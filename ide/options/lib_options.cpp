@@ -14,8 +14,8 @@ using K = WControlKind;
 
 }  // namespace
 
-const FormSpec& LibOptions::Form() const {
-    static const FormSpec spec{
+const FormLayout& LibOptions::Form() const {
+    static const FormLayout layout{
         "LibOptions",
         "Pomel Librarian Options",
         250,
@@ -31,7 +31,7 @@ const FormSpec& LibOptions::Form() const {
             {K::CommandButton, kCancel, "CancelButton", "Cancel", 194, 74, 50, 15, kHelpCancel,
              BS_CANCEL},
         }};
-    return spec;
+    return layout;
 }
 
 void LibOptions::SetDefaults(project::libFDX& record) {
@@ -71,8 +71,8 @@ bool LibOptions::OnOkCheck() {
     return CheckFolderFile(this, text, false);
 }
 
-const FormSpec& ImportWarn::Form() const {
-    static const FormSpec spec{
+const FormLayout& ImportWarn::Form() const {
+    static const FormLayout layout{
         "ImportWarn",
         "Add Duplicate",
         236,
@@ -87,7 +87,7 @@ const FormSpec& ImportWarn::Form() const {
             {K::CheckBox, kAddAnyway, "addAnyway", "Add anyway - for experts only - be careful!",
              40, 56, 190, 10},
         }};
-    return spec;
+    return layout;
 }
 
 void ImportWarn::Bind(ImportWarnFDX& r) {

@@ -16,7 +16,7 @@ public:
         kOk = 106,
         kCancel = 107,
     };
-    const FormSpec& Form() const override;
+    const FormLayout& Form() const override;
     static void SetDefaults(project::libFDX& record);
     // Only the defaults are edited: no output path.
     bool defaultsOnly = false;
@@ -49,7 +49,7 @@ public:
         kAddAnyway = 106
     };
     explicit ImportWarn(std::string path) : path_(std::move(path)) {}
-    const FormSpec& Form() const override;
+    const FormLayout& Form() const override;
 
 protected:
     int TabControlId() const override { return 0; }

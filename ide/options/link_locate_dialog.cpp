@@ -14,8 +14,8 @@ using K = WControlKind;
 
 }  // namespace
 
-const FormSpec& LinkLocate::Form() const {
-    static const FormSpec spec{
+const FormLayout& LinkLocate::Form() const {
+    static const FormLayout layout{
         "LinkLocate",
         "Locate program output segments and modules",
         465,
@@ -42,7 +42,7 @@ const FormSpec& LinkLocate::Form() const {
             {K::CommandButton, 115, "CancelButton", "Cancel", 405, 245, 50, 15, kHelpCancel,
              BS_CANCEL},
         }};
-    return spec;
+    return layout;
 }
 
 void LinkLocate::Setup() {
@@ -240,8 +240,8 @@ bool LinkLocate::FinalCheck() {
 
 void LinkLocate::Cancelled() { model.OnCancel(); }
 
-const FormSpec& LinkLocateImport::Form() const {
-    static const FormSpec spec{
+const FormLayout& LinkLocateImport::Form() const {
+    static const FormLayout layout{
         "LinkLocateImport",
         "Importing modules",
         218,
@@ -262,7 +262,7 @@ const FormSpec& LinkLocateImport::Form() const {
             {K::CommandButton, 105, "CancelButton", "Cancel", 160, 115, 50, 14, kHelpCancel,
              BS_CANCEL},
         }};
-    return spec;
+    return layout;
 }
 
 void LinkLocateImport::Bind(std::uint32_t& choice) {

@@ -29,7 +29,7 @@ public:
     };
     // Commands of the export popup.
     enum Export { kToClipboard = 10000, kToEditor = 10001, kToFile = 10002 };
-    const FormSpec& Form() const override;
+    const FormLayout& Form() const override;
 
     LocateModel model;
     // Shows the model's state in the two lists and the buttons.
@@ -58,7 +58,7 @@ private:
 class LinkLocateImport : public OptionDialog<std::uint32_t> {
 public:
     enum Id { kGroup = 101, kShowNoMatch = 102, kNoPrompts = 103, kOk = 104, kCancel = 105 };
-    const FormSpec& Form() const override;
+    const FormLayout& Form() const override;
 
 protected:
     int TabControlId() const override { return 0; }

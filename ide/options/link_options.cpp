@@ -51,8 +51,8 @@ bool checkOutput(WWindow* page, WTextBox* own) {
 
 // "Program Outputs".
 
-const FormSpec& linkROMableOptions::Form() const {
-    static const FormSpec spec{
+const FormLayout& linkROMableOptions::Form() const {
+    static const FormLayout layout{
         "linkROMableOptions",
         "",
         300,
@@ -76,7 +76,7 @@ const FormSpec& linkROMableOptions::Form() const {
             {K::ComboBox, 115, "EPROM_combo", "", 146, 140, 80, 120, 10712, CBS_DROPDOWNLIST, 12},
             {K::Label, 116, "EPROM_label", "Divide for EPROM size", 16, 142, 120, 8},
         }};
-    return spec;
+    return layout;
 }
 
 void linkROMableOptions::Defaults(linkFDX& r) {
@@ -152,8 +152,8 @@ bool linkROMableOptions::OnOkCheck() { return checkOutput(this, TextBox(kOutput)
 
 // "Debug Outputs".
 
-const FormSpec& linkDebugOptions::Form() const {
-    static const FormSpec spec{
+const FormLayout& linkDebugOptions::Form() const {
+    static const FormLayout layout{
         "linkDebugOptions",
         "",
         300,
@@ -173,7 +173,7 @@ const FormSpec& linkDebugOptions::Form() const {
              10, 10711},
             {K::CheckBox, 110, "ELF_cb", "ELF - Standard ELF debug format", 16, 68, 200, 10, 10702},
         }};
-    return spec;
+    return layout;
 }
 
 void linkDebugOptions::Defaults(linkFDX& r) {
@@ -223,8 +223,8 @@ bool linkDebugOptions::OnOkCheck() { return checkOutput(this, TextBox(kOutput));
 
 // "MAP file".
 
-const FormSpec& linkMAPOptions::Form() const {
-    static const FormSpec spec{
+const FormLayout& linkMAPOptions::Form() const {
+    static const FormLayout layout{
         "linkMAPOptions",
         "",
         300,
@@ -244,7 +244,7 @@ const FormSpec& linkMAPOptions::Form() const {
             {K::Label, 108, "MAPcase_l", "Public symbol case", 28, 124, 80, 8},
             {K::ComboBox, 109, "MAPcase_combo", "", 112, 122, 80, 60, 10721, CBS_DROPDOWNLIST},
         }};
-    return spec;
+    return layout;
 }
 
 void linkMAPOptions::Defaults(linkFDX& r) {
@@ -271,8 +271,8 @@ void linkMAPOptions::UpdateEnables() {
 
 // "SYM file".
 
-const FormSpec& linkSYMOptions::Form() const {
-    static const FormSpec spec{
+const FormLayout& linkSYMOptions::Form() const {
+    static const FormLayout layout{
         "linkSYMOptions",
         "",
         300,
@@ -293,7 +293,7 @@ const FormSpec& linkSYMOptions::Form() const {
             {K::CheckBox, 112, "SYM6_cb", "Microtec extended symbol format", 28, 138, 200, 10,
              10780},
         }};
-    return spec;
+    return layout;
 }
 
 void linkSYMOptions::Defaults(linkFDX& r) {
@@ -341,8 +341,8 @@ void linkSYMOptions::EnablePlainOptions(bool allowed) {
 
 // "Options".
 
-const FormSpec& linkOptionsOptions::Form() const {
-    static const FormSpec spec{
+const FormLayout& linkOptionsOptions::Form() const {
+    static const FormLayout layout{
         "linkOptionsOptions",
         "",
         300,
@@ -365,7 +365,7 @@ const FormSpec& linkOptionsOptions::Form() const {
             {K::CheckBox, 109, "excludeInySymbols", "Exclude internal compiler symbols", 12, 124,
              240, 10, 10730, 0, 0, "Exclude all internal compiler names (e.g. __name)."},
         }};
-    return spec;
+    return layout;
 }
 
 void linkOptionsOptions::Defaults(linkFDX& r) {
@@ -395,8 +395,8 @@ void linkOptionsOptions::UpdateEnables() {
 
 // "Banking".
 
-const FormSpec& linkBankingOptions::Form() const {
-    static const FormSpec spec{
+const FormLayout& linkBankingOptions::Form() const {
+    static const FormLayout layout{
         "linkBankingOptions",
         "",
         300,
@@ -421,7 +421,7 @@ const FormSpec& linkBankingOptions::Form() const {
             {K::CheckBox, 108, "Z80glimmer_cb", "Configure Program For Z80 Glimmer", 16, 134, 200,
              10, 10757},
         }};
-    return spec;
+    return layout;
 }
 
 void linkBankingOptions::Defaults(linkFDX& r) {
@@ -458,9 +458,9 @@ void linkBankingOptions::UpdateEnables() {
 
 namespace {
 
-FormSpec twoFieldForm(const char* name, const char* addLabel, const char* listLabel, int helpName,
+FormLayout twoFieldForm(const char* name, const char* addLabel, const char* listLabel, int helpName,
                       int helpValue, int helpList, int helpAdd, int helpDelete, int nameLimit) {
-    return FormSpec{
+    return FormLayout{
         name,
         "",
         300,
@@ -483,8 +483,8 @@ FormSpec twoFieldForm(const char* name, const char* addLabel, const char* listLa
 
 }  // namespace
 
-const FormSpec& linkSearchOptions::Form() const {
-    static const FormSpec spec{
+const FormLayout& linkSearchOptions::Form() const {
+    static const FormLayout layout{
         "linkSearchOptions",
         "",
         300,
@@ -500,7 +500,7 @@ const FormSpec& linkSearchOptions::Form() const {
             {K::CommandButton, 107, "DeleteButton", "&Delete", 240, 46, 52, 14, 10753, 0, 0,
              "Delete highlighted definition."},
         }};
-    return spec;
+    return layout;
 }
 
 void linkSearchOptions::BindEvents() {
@@ -515,16 +515,16 @@ void linkSearchOptions::BindEvents() {
     });
 }
 
-const FormSpec& linkDefinesOptions::Form() const {
-    static const FormSpec spec = twoFieldForm("linkDefinesOptions", "Add definition", "Definitions",
+const FormLayout& linkDefinesOptions::Form() const {
+    static const FormLayout layout = twoFieldForm("linkDefinesOptions", "Add definition", "Definitions",
                                               10745, 10746, 10747, 10748, 10749, 255);
-    return spec;
+    return layout;
 }
 
-const FormSpec& linkRenameOptions::Form() const {
-    static const FormSpec spec = twoFieldForm("linkRenameOptions", "Add", "Renamed symbols", 10731,
+const FormLayout& linkRenameOptions::Form() const {
+    static const FormLayout layout = twoFieldForm("linkRenameOptions", "Add", "Renamed symbols", 10731,
                                               10732, 10733, 10734, 10735, 255);
-    return spec;
+    return layout;
 }
 
 void linkRenameOptions::OnAdd() {
@@ -538,8 +538,8 @@ void linkRenameOptions::OnAdd() {
     DefineListPage<linkFDX>::OnAdd();
 }
 
-const FormSpec& linkExcludeOptions::Form() const {
-    static const FormSpec spec{
+const FormLayout& linkExcludeOptions::Form() const {
+    static const FormLayout layout{
         "linkExcludeOptions",
         "",
         300,
@@ -557,7 +557,7 @@ const FormSpec& linkExcludeOptions::Form() const {
             {K::CommandButton, 109, "DeleteButton", "&Delete", 240, 46, 52, 14, 10740, 0, 0,
              "Delete highlighted definition."},
         }};
-    return spec;
+    return layout;
 }
 
 void linkExcludeOptions::OnAdd() {
@@ -579,8 +579,8 @@ void linkExcludeOptions::OnAdd() {
     Append(entry);
 }
 
-const FormSpec& linkWarningOptions::Form() const {
-    static const FormSpec spec{
+const FormLayout& linkWarningOptions::Form() const {
+    static const FormLayout layout{
         "linkWarningOptions",
         "",
         300,
@@ -596,13 +596,13 @@ const FormSpec& linkWarningOptions::Form() const {
              "Delete highlighted definition."},
             {K::CheckBox, 107, "disableAll", "Disable all warnings", 8, 152, 150, 10, 10723},
         }};
-    return spec;
+    return layout;
 }
 
 // The dialog.
 
-const FormSpec& LinkOptions::Form() const {
-    static const FormSpec spec{
+const FormLayout& LinkOptions::Form() const {
+    static const FormLayout layout{
         "LinkOptions",
         "Brantel Linker Options",
         330,
@@ -615,10 +615,10 @@ const FormSpec& LinkOptions::Form() const {
             {K::CommandButton, 104, "CancelButton", "Cancel", 272, 210, 50, 14, kHelpCancel,
              BS_CANCEL},
         }};
-    return spec;
+    return layout;
 }
 
-std::vector<LinkOptions::TabSpec> LinkOptions::Pages() {
+std::vector<LinkOptions::TabEntry> LinkOptions::Pages() {
     return {
         {"Program Outputs", [] { return std::make_unique<linkROMableOptions>(); }},
         {"Debug Outputs", [] { return std::make_unique<linkDebugOptions>(); }},

@@ -28,7 +28,7 @@ public:
         kHalvek = 114,
         kEprom = 115,
     };
-    const FormSpec& Form() const override;
+    const FormLayout& Form() const override;
     static void Defaults(linkFDX& r);
     void SetDefaults(linkFDX& r) override { Defaults(r); }
     // The other page's output box, kept equal to this one's; lock empties and disables this one.
@@ -59,7 +59,7 @@ public:
         kShortNames = 109,
         kElf = 110,
     };
-    const FormSpec& Form() const override;
+    const FormLayout& Form() const override;
     static void Defaults(linkFDX& r);
     void SetDefaults(linkFDX& r) override { Defaults(r); }
     WTextBox* SetOutputPartner(WTextBox* partner, bool lock);
@@ -78,7 +78,7 @@ private:
 class linkMAPOptions : public OptionPage<linkFDX> {
 public:
     enum Id { kGroup = 101, kEnable = 102, kCaseLabel = 108, kCase = 109 };
-    const FormSpec& Form() const override;
+    const FormLayout& Form() const override;
     static void Defaults(linkFDX& r);
     void SetDefaults(linkFDX& r) override { Defaults(r); }
     void UpdateEnables();
@@ -105,7 +105,7 @@ public:
         kMicrotec = 111,
         kMicrotecExtended = 112,
     };
-    const FormSpec& Form() const override;
+    const FormLayout& Form() const override;
     static void Defaults(linkFDX& r);
     void SetDefaults(linkFDX& r) override { Defaults(r); }
     void UpdateEnables();
@@ -121,7 +121,7 @@ protected:
 class linkOptionsOptions : public OptionPage<linkFDX> {
 public:
     enum Id { kUndefined = 106, kUndefinedLabel = 107, kUndefinedPublic = 108 };
-    const FormSpec& Form() const override;
+    const FormLayout& Form() const override;
     static void Defaults(linkFDX& r);
     void SetDefaults(linkFDX& r) override { Defaults(r); }
     void UpdateEnables();
@@ -136,7 +136,7 @@ protected:
 class linkBankingOptions : public OptionPage<linkFDX> {
 public:
     enum Id { kBankSize = 102, kOptimize = 104, kUnbank = 105, kGlimmer = 108 };
-    const FormSpec& Form() const override;
+    const FormLayout& Form() const override;
     static void Defaults(linkFDX& r);
     void SetDefaults(linkFDX& r) override { Defaults(r); }
     void UpdateEnables();
@@ -150,7 +150,7 @@ protected:
 // "Search Folders": library folders, compared without letter case.
 class linkSearchOptions : public FolderListPage<linkFDX> {
 public:
-    const FormSpec& Form() const override;
+    const FormLayout& Form() const override;
     static void Defaults(linkFDX& r) { r.listSelection = -1; }
     void SetDefaults(linkFDX& r) override { Defaults(r); }
 
@@ -164,7 +164,7 @@ protected:
 // "Defines": name=value, an empty value meaning 1.
 class linkDefinesOptions : public DefineListPage<linkFDX> {
 public:
-    const FormSpec& Form() const override;
+    const FormLayout& Form() const override;
     static void Defaults(linkFDX& r) { r.listSelection = -1; }
     void SetDefaults(linkFDX& r) override { Defaults(r); }
 
@@ -180,7 +180,7 @@ protected:
 // "Rename Symbols": old=new, both labels.
 class linkRenameOptions : public DefineListPage<linkFDX> {
 public:
-    const FormSpec& Form() const override;
+    const FormLayout& Form() const override;
     static void Defaults(linkFDX& r) { r.listSelection = -1; }
     void SetDefaults(linkFDX& r) override { Defaults(r); }
 
@@ -198,7 +198,7 @@ protected:
 class linkExcludeOptions : public ListPage<linkFDX> {
 public:
     enum Id { kStart = 103, kEnd = 105, kList = 107, kAdd = 108, kDelete = 109 };
-    const FormSpec& Form() const override;
+    const FormLayout& Form() const override;
     static void Defaults(linkFDX& r) { r.listSelection = -1; }
     void SetDefaults(linkFDX& r) override { Defaults(r); }
 
@@ -211,7 +211,7 @@ protected:
 // "Warnings": the linker's warning numbers 175 to 199.
 class linkWarningOptions : public WarningListPage<linkFDX> {
 public:
-    const FormSpec& Form() const override;
+    const FormLayout& Form() const override;
     static void Defaults(linkFDX& r) {
         r.disableAll = false;
         r.listSelection = -1;
@@ -243,7 +243,7 @@ public:
         kExcludeTab,
         kWarningsTab,
     };
-    const FormSpec& Form() const override;
+    const FormLayout& Form() const override;
     static void SetDefaults(linkFDX& record);
 
     bool hasModels = false;
@@ -257,7 +257,7 @@ protected:
     void PrepareDefault(linkFDX& record) override { SetDefaults(record); }
     int OkId() const override { return kOk; }
     int CancelId() const override { return kCancel; }
-    std::vector<TabSpec> Pages() override;
+    std::vector<TabEntry> Pages() override;
     void BindEvents() override;
     void Setup() override;
     bool FinalCheck() override;

@@ -14,8 +14,8 @@ using K = WControlKind;
 
 // ---- Processes ----
 
-const FormSpec& linkProcessOptions::Form() const {
-    static const FormSpec spec{
+const FormLayout& linkProcessOptions::Form() const {
+    static const FormLayout layout{
         "linkProcessOptions",
         "Processes",
         300,
@@ -36,7 +36,7 @@ const FormSpec& linkProcessOptions::Form() const {
           kAddTip},
          {K::CommandButton, 110, "DeleteButton", "&Delete", 226, 52, 60, 14, 10772, 0, 0,
           kDeleteTip}}};
-    return spec;
+    return layout;
 }
 
 void linkProcessOptions::Bind(linkFDX& r) {
@@ -91,8 +91,8 @@ void linkProcessOptions::OnBrowse() {
 
 // ---- Advanced Banking ----
 
-const FormSpec& linkAdvBankingOptions::Form() const {
-    static const FormSpec spec{
+const FormLayout& linkAdvBankingOptions::Form() const {
+    static const FormLayout layout{
         "linkAdvBankingOptions",
         "Advanced Banking",
         300,
@@ -114,7 +114,7 @@ const FormSpec& linkAdvBankingOptions::Form() const {
          {K::CommandButton, 110, "Delete_b", "&Delete", 16, 105, 60, 14, 10762, WS_DISABLED},
          {K::CheckBox, 111, "bankExclude", "&Use exclude ranges to skip bank regions", 8, 154, 280,
           10, 10764}}};
-    return spec;
+    return layout;
 }
 
 void linkAdvBankingOptions::Defaults(linkFDX& r) {

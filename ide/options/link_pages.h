@@ -12,7 +12,7 @@ using project::linkFDX;
 // Post-link processes: entries "\"program\" arguments", run in list order after a link.
 class linkProcessOptions : public ListPage<linkFDX> {
 public:
-    const FormSpec& Form() const override;
+    const FormLayout& Form() const override;
     static void Defaults(linkFDX& r) {
         r.active = true;
         r.listSelection = -1;
@@ -36,7 +36,7 @@ protected:
 // Advanced banking: no table, bank numbers as select values, or a custom value per bank.
 class linkAdvBankingOptions : public OptionPage<linkFDX> {
 public:
-    const FormSpec& Form() const override;
+    const FormLayout& Form() const override;
     static void Defaults(linkFDX& r);
     void SetDefaults(linkFDX& r) override { Defaults(r); }
 

@@ -14,8 +14,8 @@ namespace {
 
 using K = WControlKind;
 
-const FormSpec& segmentForm() {
-    static const FormSpec spec{
+const FormLayout& segmentForm() {
+    static const FormLayout layout{
         "LinkSegment",
         "Define Brantel Segment",
         334,
@@ -72,14 +72,14 @@ const FormSpec& segmentForm() {
             {K::CommandButton, 144, "CancelButton", "Cancel", 275, 206, 50, 16, kHelpCancel,
              BS_CANCEL},
         }};
-    return spec;
+    return layout;
 }
 
 bool checked(WCheckBox* box) { return box && box->GetCheck(); }
 
 }  // namespace
 
-const FormSpec& LinkSegment::Form() const { return segmentForm(); }
+const FormLayout& LinkSegment::Form() const { return segmentForm(); }
 
 void LinkSegment::SetDefaults(project::FDX& segment) { SetSegmentDefaults(segment); }
 

@@ -48,7 +48,7 @@ public:
         kBankLabel = 128,
     };
 
-    const FormSpec& Form() const override;
+    const FormLayout& Form() const override;
     // The names the moved-from list offers (in locate order) and every name of the list.
     void SetSegmentNames(const std::vector<std::string>& previous,
                          const std::vector<std::string>& all);

@@ -32,7 +32,7 @@ namespace {
 using K = WControlKind;
 }  // namespace
 
-FormSpec folderListForm(const char* name, ListHelp help) {
+FormLayout folderListForm(const char* name, ListHelp help) {
     return {name,
             "Include",
             300,
@@ -48,7 +48,7 @@ FormSpec folderListForm(const char* name, ListHelp help) {
               kDeleteTip}}};
 }
 
-FormSpec defineListForm(const char* name, ListHelp help) {
+FormLayout defineListForm(const char* name, ListHelp help) {
     return {name,
             "Defines",
             300,

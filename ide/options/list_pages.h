@@ -44,8 +44,8 @@ inline constexpr const char* kDeleteTip = "Delete highlighted definition.";
 struct ListHelp {
     int input, value, list, add, remove;
 };
-FormSpec folderListForm(const char* name, ListHelp help);
-FormSpec defineListForm(const char* name, ListHelp help);
+FormLayout folderListForm(const char* name, ListHelp help);
+FormLayout defineListForm(const char* name, ListHelp help);
 
 // The ids of a list page's controls (0: the page has no such control).
 struct ListIds {

@@ -32,8 +32,8 @@ std::string trimmedText(const std::string& text) {
 
 }  // namespace
 
-const FormSpec& ModelForm::Form() const {
-    static const FormSpec spec{
+const FormLayout& ModelForm::Form() const {
+    static const FormLayout layout{
         "ModelForm",
         "Select Model",
         230,
@@ -64,7 +64,7 @@ const FormSpec& ModelForm::Form() const {
             {K::CommandButton, kCancel, "cancelButton", "Cancel", 190, 158, 32, 14, kHelpCancel,
              BS_CANCEL},
         }};
-    return spec;
+    return layout;
 }
 
 void ModelForm::SetModels(const project::ModelList& list) {

@@ -39,7 +39,7 @@ public:
         kCancel = 112,
         kModelList = 113,  // the always-open list under the edit field
     };
-    const FormSpec& Form() const override;
+    const FormLayout& Form() const override;
 
     void SetModels(const project::ModelList& list);
     void GetModels(project::ModelList& list) const;

@@ -9,9 +9,9 @@ namespace {
 using K = WControlKind;
 
 // The twelve controls of the assembler and C compiler pages, with their help ids.
-FormSpec definePageForm(const char* name, int outHelp, int defineHelp, int valueHelp, int listHelp,
+FormLayout definePageForm(const char* name, int outHelp, int defineHelp, int valueHelp, int listHelp,
                         int addHelp, int deleteHelp) {
-    return FormSpec{name,
+    return FormLayout{name,
                     "",
                     260,
                     150,
@@ -100,20 +100,20 @@ bool modelDefinePage::OnOkCheck() {
     return false;
 }
 
-const FormSpec& modelAsmOptions::Form() const {
-    static const FormSpec spec =
+const FormLayout& modelAsmOptions::Form() const {
+    static const FormLayout layout =
         definePageForm("modelAsmOptions", 10231, 10214, 10213, 10212, 10211, 10210);
-    return spec;
+    return layout;
 }
 
-const FormSpec& modelCoptions::Form() const {
-    static const FormSpec spec =
+const FormLayout& modelCoptions::Form() const {
+    static const FormLayout layout =
         definePageForm("modelCoptions", 10627, 10621, 10620, 10619, 10618, 10617);
-    return spec;
+    return layout;
 }
 
-const FormSpec& modelLinkOptions::Form() const {
-    static const FormSpec spec{
+const FormLayout& modelLinkOptions::Form() const {
+    static const FormLayout layout{
         "modelLinkOptions",
         "",
         260,
@@ -134,7 +134,7 @@ const FormSpec& modelLinkOptions::Form() const {
             {K::CommandButton, 112, "DeleteButton", "&Delete", 204, 78, 48, 14, 10735, 0, 0,
              "Delete highlighted definition."},
         }};
-    return spec;
+    return layout;
 }
 
 // Its browse button is not the family's: it keeps the stored file name.
@@ -180,8 +180,8 @@ bool modelLinkOptions::OnOkCheck() {
     return checkOutputFile(this, TextBox(kModelOutput));
 }
 
-const FormSpec& modelLibOptions::Form() const {
-    static const FormSpec spec{
+const FormLayout& modelLibOptions::Form() const {
+    static const FormLayout layout{
         "modelLibOptions",
         "",
         260,
@@ -191,7 +191,7 @@ const FormSpec& modelLibOptions::Form() const {
             {K::TextBox, 102, "linkOutput", "", 8, 18, 190, 12, 10551, 0, 255},
             {K::CommandButton, 103, "browse", "&Browse", 204, 17, 48, 14, kHelpBrowse},
         }};
-    return spec;
+    return layout;
 }
 
 void modelLibOptions::Bind(project::modelFDX& r) {
@@ -208,8 +208,8 @@ void modelLibOptions::BindEvents() {
 
 bool modelLibOptions::OnOkCheck() { return checkOutputFile(this, TextBox(kModelOutput)); }
 
-const FormSpec& ModelOptions::Form() const {
-    static const FormSpec spec{
+const FormLayout& ModelOptions::Form() const {
+    static const FormLayout layout{
         "ModelOptions",
         "Project Model Options",
         280,
@@ -220,10 +220,10 @@ const FormSpec& ModelOptions::Form() const {
             {K::CommandButton, 103, "CancelButton", "Cancel", 222, 180, 50, 14, kHelpCancel,
              BS_CANCEL},
         }};
-    return spec;
+    return layout;
 }
 
-std::vector<ModelOptions::TabSpec> ModelOptions::Pages() {
+std::vector<ModelOptions::TabEntry> ModelOptions::Pages() {
     return {
         {"Assembler", [] { return std::make_unique<modelAsmOptions>(); }},
         {"C compiler", [] { return std::make_unique<modelCoptions>(); }},

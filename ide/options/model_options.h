@@ -35,7 +35,7 @@ protected:
 
 class modelAsmOptions : public modelDefinePage {
 public:
-    const FormSpec& Form() const override;
+    const FormLayout& Form() const override;
 
 protected:
     std::vector<std::string>& Entries(project::modelFDX& r) const override {
@@ -50,7 +50,7 @@ protected:
 
 class modelCoptions : public modelDefinePage {
 public:
-    const FormSpec& Form() const override;
+    const FormLayout& Form() const override;
 
 protected:
     std::vector<std::string>& Entries(project::modelFDX& r) const override { return r.cDefine_lb; }
@@ -64,7 +64,7 @@ protected:
 // "Linker": the output file and symbol renames.
 class modelLinkOptions : public DefineListPage<project::modelFDX> {
 public:
-    const FormSpec& Form() const override;
+    const FormLayout& Form() const override;
     bool OnOkCheck() override;
 
 protected:
@@ -83,7 +83,7 @@ protected:
 // "Librarian": the output library.
 class modelLibOptions : public OptionPage<project::modelFDX> {
 public:
-    const FormSpec& Form() const override;
+    const FormLayout& Form() const override;
     bool OnOkCheck() override;
 
 protected:
@@ -94,12 +94,12 @@ protected:
 class ModelOptions : public OptionDialog<project::modelFDX> {
 public:
     enum Tab { kAssemblerTab = 0, kCTab = 1, kLinkerTab = 2, kLibrarianTab = 3 };
-    const FormSpec& Form() const override;
+    const FormLayout& Form() const override;
     void SetModelName(const std::string& name) { modelName_ = name; }
     void SetLinked(bool linked) { linked_ = linked; }
 
 protected:
-    std::vector<TabSpec> Pages() override;
+    std::vector<TabEntry> Pages() override;
     void Setup() override;
 
 private:

@@ -4,7 +4,7 @@
 
 namespace options {
 
-void FormSpec::Register() const {
+void FormLayout::Register() const {
     WResourceModule& module = WResourceModule::Program();
     if (module.FindDialog(Resource())) return;
     WDialogTemplate t;
@@ -12,13 +12,13 @@ void FormSpec::Register() const {
     t.cx = cx;
     t.cy = cy;
     t.font = "8.MS Sans Serif";
-    for (const ControlSpec& c : controls)
+    for (const ControlLayout& c : controls)
         t.controls.push_back(WControlEntry{c.kind, c.id, c.text, c.x, c.y, c.cx, c.cy, c.style});
     module.AddDialog(Resource(), std::move(t));
 }
 
-const ControlSpec* FormSpec::Find(int id) const {
-    for (const ControlSpec& c : controls)
+const ControlLayout* FormLayout::Find(int id) const {
+    for (const ControlLayout& c : controls)
         if (c.id == id) return &c;
     return nullptr;
 }
@@ -26,8 +26,8 @@ const ControlSpec* FormSpec::Find(int id) const {
 // The controls are drawn by the desktop's own style, as themed controls are.
 bool ThemedControls() { return true; }
 
-bool CheckNumberBoxes(WForm& form, const FormSpec& spec) {
-    for (const ControlSpec& c : spec.controls) {
+bool CheckNumberBoxes(WForm& form, const FormLayout& layout) {
+    for (const ControlLayout& c : layout.controls) {
         if (!c.number || c.free) continue;
         auto* box = dynamic_cast<HexTextBox*>(form.GetControl(c.id));
         if (box && box->IsEnabled() && !box->Validate()) return false;

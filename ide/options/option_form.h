@@ -19,7 +19,7 @@
 namespace options {
 
 // One control of a form's resource and what the form gives it once built.
-struct ControlSpec {
+struct ControlLayout {
     WControlKind kind = WControlKind::Label;
     int id = 0;
     const char* name = "";
@@ -34,15 +34,15 @@ struct ControlSpec {
 };
 
 // A form's dialog resource "ID_" + name: caption, size in dialog units and controls.
-struct FormSpec {
+struct FormLayout {
     std::string name;  // the form's name; the resource is "ID_" + name
     std::string caption;
     int cx = 0, cy = 0;
-    std::vector<ControlSpec> controls;
+    std::vector<ControlLayout> controls;
     std::string Resource() const { return "ID_" + name; }
     // Enters the resource into the program's resource module (once per name).
     void Register() const;
-    const ControlSpec* Find(int id) const;
+    const ControlLayout* Find(int id) const;
 };
 
 // Dialogs grow this much at the end of building where the IDE's themed-controls flag is set
@@ -52,7 +52,7 @@ bool ThemedControls();
 
 // Every enabled number box of the form that the record keeps holds a number; the first that does
 // not says so and takes the focus, and the answer is false.
-bool CheckNumberBoxes(WForm& form, const FormSpec& spec);
+bool CheckNumberBoxes(WForm& form, const FormLayout& layout);
 
 // Help ids of the framework's standard buttons.
 constexpr int kHelpOk = 10002;
@@ -75,7 +75,7 @@ public:
     }
 
     // The form's resource.
-    virtual const FormSpec& Form() const = 0;
+    virtual const FormLayout& Form() const = 0;
 
     template <class T>
     T* Get(int id) const {
@@ -115,15 +115,15 @@ public:
 protected:
     // Steps 1 to 5 of building: the controls of the resource, number boxes as HexTextBox.
     void BuildControls() {
-        const FormSpec& spec = Form();
-        this->SetName(spec.name);
-        for (const ControlSpec& c : spec.controls)
+        const FormLayout& layout = Form();
+        this->SetName(layout.name);
+        for (const ControlLayout& c : layout.controls)
             if (c.number) this->Own(std::make_unique<HexTextBox>())->Create(this, c.id);
         this->CreateControls();
     }
     // Step 8: names, help ids, tool tips, text limits, the Enter and Esc buttons.
     void ApplySpec() {
-        for (const ControlSpec& c : Form().controls) {
+        for (const ControlLayout& c : Form().controls) {
             WControl* control = this->GetControl(c.id);
             if (!control) continue;
             control->SetName(c.name);
@@ -293,11 +293,11 @@ protected:
     // The embedded record before a Create without a record uses it.
     virtual void PrepareDefault(Record& /*record*/) {}
     // The pages in tab order (a tab dialog); none for a single dialog.
-    struct TabSpec {
+    struct TabEntry {
         std::string caption;
         std::function<std::unique_ptr<Page>()> make;
     };
-    virtual std::vector<TabSpec> Pages() { return {}; }
+    virtual std::vector<TabEntry> Pages() { return {}; }
     // The tab control (id 101 unless the form says otherwise), OK and Cancel buttons.
     virtual int TabControlId() const { return 101; }
     virtual int OkId() const { return 102; }
@@ -336,9 +336,9 @@ private:
         BindEvents();
         tabs.clear();
         if (WTabControl* t = TabControl()) {
-            std::vector<TabSpec> specs = Pages();
-            for (std::size_t i = 0; i < specs.size(); ++i) {
-                Tab tab{specs[i].caption, specs[i].make(), true};
+            std::vector<TabEntry> layouts = Pages();
+            for (std::size_t i = 0; i < layouts.size(); ++i) {
+                Tab tab{layouts[i].caption, layouts[i].make(), true};
                 tab.page->Create(this, record);
                 t->Add(int(i), tab.caption);
                 tabs.push_back(std::move(tab));

@@ -7,7 +7,7 @@
 namespace project {
 
 using K = WControlKind;
-using options::FormSpec;
+using options::FormLayout;
 
 namespace {
 
@@ -21,8 +21,8 @@ std::string trimmed(const std::string& text) {
 
 // --- Rename options ---
 
-const FormSpec& ProjectRenameForm::Form() const {
-    static const FormSpec spec{
+const FormLayout& ProjectRenameForm::Form() const {
+    static const FormLayout layout{
         "ProjectRenameForm",
         "Rename options",
         300,
@@ -43,7 +43,7 @@ const FormSpec& ProjectRenameForm::Form() const {
          {K::Label, 107, "labB", "B =", 8, 108, 284, 10},
          {K::CommandButton, 108, "OkCB", "&Ok", 180, 128, 50, 14, 0, BS_DEFPUSHBUTTON},
          {K::CommandButton, 109, "CancelCB", "&Cancel", 240, 128, 50, 14, 0, BS_CANCEL}}};
-    return spec;
+    return layout;
 }
 
 void ProjectRenameForm::Bind(ProjectRenameRecord& r) {
@@ -84,8 +84,8 @@ int AskRenameOption(WWindow* parent, const std::string& oldPath, const std::stri
 
 // --- Delete file? ---
 
-const FormSpec& ProjectDeleteForm::Form() const {
-    static const FormSpec spec{
+const FormLayout& ProjectDeleteForm::Form() const {
+    static const FormLayout layout{
         "ProjectDeleteForm",
         "Delete file?",
         250,
@@ -98,7 +98,7 @@ const FormSpec& ProjectDeleteForm::Form() const {
           16, 56, 220, 10},
          {K::CommandButton, 105, "cbOK", "&Ok", 130, 86, 50, 14, 0, BS_DEFPUSHBUTTON},
          {K::CommandButton, 106, "cbCancel", "&Cancel", 190, 86, 50, 14, 0, BS_CANCEL}}};
-    return spec;
+    return layout;
 }
 
 void ProjectDeleteForm::Bind(ProjectDeleteFormFDX& r) {
@@ -135,8 +135,8 @@ bool AskDeleteOptions(WWindow* parent, const std::string& title, int& option) {
 
 // --- Export names ---
 
-const FormSpec& ExportForm::Form() const {
-    static const FormSpec spec{
+const FormLayout& ExportForm::Form() const {
+    static const FormLayout layout{
         "ExportForm",
         "Export names",
         260,
@@ -154,7 +154,7 @@ const FormSpec& ExportForm::Form() const {
           BS_DEFPUSHBUTTON},
          {K::CommandButton, 111, "CancelButton", "Cancel", 202, 128, 50, 14, options::kHelpCancel,
           BS_CANCEL}}};
-    return spec;
+    return layout;
 }
 
 void ExportForm::Bind(ExportFormFDXStruct& r) {
@@ -210,8 +210,8 @@ bool AskExport(WWindow* parent, ProjectHost::ExportChoice& choice) {
 
 // --- Local options ---
 
-const FormSpec& FileOptions::Form() const {
-    static const FormSpec spec{
+const FormLayout& FileOptions::Form() const {
+    static const FormLayout layout{
         "FileOptions",
         "Local options",
         260,
@@ -227,7 +227,7 @@ const FormSpec& FileOptions::Form() const {
           BS_DEFPUSHBUTTON},
          {K::CommandButton, 104, "cancel", "Cancel", 202, 150, 50, 14, options::kHelpCancel,
           BS_CANCEL}}};
-    return spec;
+    return layout;
 }
 
 void FileOptions::Setup() {

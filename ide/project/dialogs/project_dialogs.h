@@ -18,7 +18,7 @@ struct ProjectRenameRecord {
 
 class ProjectRenameForm : public options::OptionDialog<ProjectRenameRecord> {
 public:
-    const options::FormSpec& Form() const override;
+    const options::FormLayout& Form() const override;
     // Set before Create: the present path A, the new path B and whether B exists on disk.
     std::string fileA, fileB;
     bool fileBExists = true;
@@ -39,7 +39,7 @@ struct ProjectDeleteFormFDX {
 
 class ProjectDeleteForm : public options::OptionDialog<ProjectDeleteFormFDX> {
 public:
-    const options::FormSpec& Form() const override;
+    const options::FormLayout& Form() const override;
 
 protected:
     int OkId() const override { return 105; }
@@ -63,7 +63,7 @@ struct ExportFormFDXStruct {
 
 class ExportForm : public options::OptionDialog<ExportFormFDXStruct> {
 public:
-    const options::FormSpec& Form() const override;
+    const options::FormLayout& Form() const override;
 
 protected:
     int OkId() const override { return 0; }  // an empty path keeps the dialog open
@@ -83,7 +83,7 @@ struct FileOptionsRecord {};
 class FileOptions : public options::OptionDialog<FileOptionsRecord> {
 public:
     explicit FileOptions(std::vector<ProjectItem*> items) : items_(std::move(items)) {}
-    const options::FormSpec& Form() const override;
+    const options::FormLayout& Form() const override;
     // The items whose entries were selected at OK, in list order.
     const std::vector<ProjectItem*>& Chosen() const { return chosen_; }
 

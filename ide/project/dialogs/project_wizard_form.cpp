@@ -6,7 +6,7 @@
 namespace project {
 
 using K = WControlKind;
-using options::FormSpec;
+using options::FormLayout;
 
 namespace {
 ProjectWizard* currentWizard = nullptr;
@@ -24,8 +24,8 @@ ProjectWizard::~ProjectWizard() {
 
 ProjectWizard* ProjectWizard::Current() { return currentWizard; }
 
-const FormSpec& ProjectWizard::Form() const {
-    static const FormSpec spec{
+const FormLayout& ProjectWizard::Form() const {
+    static const FormLayout layout{
         "ProjectWizard",
         "New project wizard",
         300,
@@ -36,7 +36,7 @@ const FormSpec& ProjectWizard::Form() const {
          {K::CommandButton, 105, "Cancel", "Cancel", 244, 164, 50, 14, options::kHelpCancel,
           BS_CANCEL},
          {K::Label, 106, "frame_1", "", 0, 158, 300, 1}}};
-    return spec;
+    return layout;
 }
 
 void ProjectWizard::SetDefaults(projectFDX& record) { SetWizardPageDefaults(record); }
@@ -45,15 +45,15 @@ void ProjectWizard::SetTargetDefaults(projectFDX& record, TargetFamily family) {
     project::SetTargetDefaults(record, family);
 }
 
-std::vector<ProjectWizard::TabSpec> ProjectWizard::Pages() {
-    std::vector<TabSpec> specs;
+std::vector<ProjectWizard::TabEntry> ProjectWizard::Pages() {
+    std::vector<TabEntry> layouts;
     for (int page = 0; page < kWizardPages; ++page)
-        specs.push_back({WizardPageCaption(page), [this, page] {
+        layouts.push_back({WizardPageCaption(page), [this, page] {
                              std::unique_ptr<ProjectWizardPage> made = MakeWizardPage(page);
                              made->wizard = this;
                              return std::unique_ptr<Page>(std::move(made));
                          }});
-    return specs;
+    return layouts;
 }
 
 void ProjectWizard::BindEvents() {

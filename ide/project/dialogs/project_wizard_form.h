@@ -37,7 +37,7 @@ class ProjectWizard : public options::OptionDialog<projectFDX> {
 public:
     ProjectWizard(TargetFamily family, WizardLinks links);
     ~ProjectWizard() override;
-    const options::FormSpec& Form() const override;
+    const options::FormLayout& Form() const override;
 
     // The record's defaults: each page's, then copy false and outputType 1.
     static void SetDefaults(projectFDX& record);
@@ -67,7 +67,7 @@ protected:
     int TabControlId() const override { return 102; }
     int OkId() const override { return 0; }
     int CancelId() const override { return 0; }  // Cancel also closes the project window
-    std::vector<TabSpec> Pages() override;
+    std::vector<TabEntry> Pages() override;
     void BindEvents() override;
     void Setup() override;
 

@@ -11,7 +11,7 @@
 namespace project {
 
 using K = WControlKind;
-using options::FormSpec;
+using options::FormLayout;
 
 namespace {
 
@@ -27,15 +27,15 @@ void setSetting(const char* key, bool on) {
 
 // --- Segments ---
 
-const FormSpec& SegmentsPage::Form() const {
-    static const FormSpec spec{"Segments",
+const FormLayout& SegmentsPage::Form() const {
+    static const FormLayout layout{"Segments",
                                "Segments",
                                240,
                                150,
                                {{K::CommandButton, 101, "cb_OK", "Close", 184, 130, 50, 14,
                                  kDataHelpClose, BS_DEFPUSHBUTTON | BS_CANCEL},
                                 {K::ListView, 102, "segView", "", 6, 6, 228, 118}}};
-    return spec;
+    return layout;
 }
 
 void SegmentsPage::Setup() {
@@ -54,8 +54,8 @@ void SegmentsPage::BindEvents() {
 
 // --- Includes ---
 
-const FormSpec& IncludesPage::Form() const {
-    static const FormSpec spec{
+const FormLayout& IncludesPage::Form() const {
+    static const FormLayout layout{
         "Includes",
         "Includes",
         240,
@@ -66,7 +66,7 @@ const FormSpec& IncludesPage::Form() const {
          {K::ListView, 104, "incView", "", 6, 6, 228, 100, 10521},
          {K::CheckBox, 105, "exclude", "&Exclude system header files", 6, 110, 150, 10},
          {K::CheckBox, 106, "dups", "Remove duplicate entries", 6, 122, 110, 10}}};
-    return spec;
+    return layout;
 }
 
 void IncludesPage::Setup() {
@@ -197,13 +197,13 @@ Properties::~Properties() {
 
 Properties* Properties::Current() { return current; }
 
-const FormSpec& Properties::Form() const {
-    static const FormSpec spec{"Properties",
+const FormLayout& Properties::Form() const {
+    static const FormLayout layout{"Properties",
                                "Properties",
                                256,
                                196,
                                {{K::TabControl, 101, "tabctrl_1", "", 2, 2, 252, 192}}};
-    return spec;
+    return layout;
 }
 
 bool Properties::Create(WMDIParent* parent) {

@@ -14,7 +14,7 @@ struct NoRecord {};
 
 class SegmentsPage : public options::OptionPage<NoRecord> {
 public:
-    const options::FormSpec& Form() const override;
+    const options::FormLayout& Form() const override;
     WListView* List() const { return Get<WListView>(102); }
     std::function<void()> closeWindow;
 
@@ -25,7 +25,7 @@ protected:
 
 class IncludesPage : public options::OptionPage<NoRecord> {
 public:
-    const options::FormSpec& Form() const override;
+    const options::FormLayout& Form() const override;
     WListView* List() const { return Get<WListView>(104); }
     // Reads the object file and fills this list and the segments page's.
     void Fill(const std::string& source, const std::string& object);
@@ -51,7 +51,7 @@ class Properties : public options::FormOf<WMDIChild> {
 public:
     Properties();
     ~Properties() override;
-    const options::FormSpec& Form() const override;
+    const options::FormLayout& Form() const override;
     bool Create(WMDIParent* parent);
     // Shows the source's includes and segments; "Properties: " + source in the caption.
     void ShowFile(const std::string& source, const std::string& object, bool activate);

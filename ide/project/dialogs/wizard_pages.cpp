@@ -12,8 +12,8 @@
 namespace project {
 
 using K = WControlKind;
-using options::ControlSpec;
-using options::FormSpec;
+using options::ControlLayout;
+using options::FormLayout;
 namespace fs = std::filesystem;
 
 namespace {
@@ -33,18 +33,18 @@ protected:
     XWizard* Wizard() const { return wizard ? &wizard->Wizard() : nullptr; }
 };
 
-FormSpec pageSpec(const char* name, std::vector<ControlSpec> controls) {
-    return FormSpec{name, "", 300, 156, std::move(controls)};
+FormLayout pageSpec(const char* name, std::vector<ControlLayout> controls) {
+    return FormLayout{name, "", 300, 156, std::move(controls)};
 }
 
-ControlSpec title(const char* text) { return {K::Label, 101, "label_1", text, 10, 6, 280, 14}; }
+ControlLayout title(const char* text) { return {K::Label, 101, "label_1", text, 10, 6, 280, 14}; }
 
 // --- Output ---
 
 class PrjWizOutput : public TitledPage {
 public:
-    const FormSpec& Form() const override {
-        static const FormSpec spec = pageSpec(
+    const FormLayout& Form() const override {
+        static const FormLayout layout = pageSpec(
             "PrjWizOutput",
             {title("Select output name and type"),
              {K::TextBox, 102, "name", "", 10, 28, 222, 12, 0, 0, 300},
@@ -63,7 +63,7 @@ public:
               10, 86, 280, 34},
              {K::CheckBox, 107, "checkbox_1", "Create a blank project and exit wizard.", 10, 128,
               280, 10}});
-        return spec;
+        return layout;
     }
     void SetDefaults(projectFDX& r) override {
         r.blankProject = false;
@@ -134,8 +134,8 @@ private:
 
 class PrjWizCPUType : public TitledPage {
 public:
-    const FormSpec& Form() const override {
-        static const FormSpec spec = pageSpec(
+    const FormLayout& Form() const override {
+        static const FormLayout layout = pageSpec(
             "PrjWizCPUType",
             {title("Select processor type"),
              {K::Label, 102, "label_2",
@@ -155,7 +155,7 @@ public:
               "after the BCODE segment in the link/locate dialog box and you must reference one "
               "of those modules.",
               10, 90, 280, 44}});
-        return spec;
+        return layout;
     }
     void SetDefaults(projectFDX& r) override {
         r.cpuType = 0;
@@ -176,8 +176,8 @@ class OptionsPage : public TitledPage {
 public:
     enum Which { kAsm, kC, kLink };
     explicit OptionsPage(Which which) : which_(which) {}
-    const FormSpec& Form() const override {
-        static const FormSpec specs[] = {
+    const FormLayout& Form() const override {
+        static const FormLayout layouts[] = {
             pageSpec("PrjWizAsmOpts",
                      {title("Dunmark Assembler options"),
                       text("Click Options below to establish assembler options for any assembly "
@@ -204,7 +204,7 @@ public:
                            "program.  If you skip this step, reasonable defaults will be used."),
                       button()}),
         };
-        return specs[which_];
+        return layouts[which_];
     }
 
 protected:
@@ -213,10 +213,10 @@ protected:
     }
 
 private:
-    static ControlSpec text(const char* t) {
+    static ControlLayout text(const char* t) {
         return {K::Label, 102, "label_2", t, 10, 28, 280, 90};
     }
-    static ControlSpec button() {
+    static ControlLayout button() {
         return {K::CommandButton, 103, "cb_1", "&Options", 10, 124, 60, 14};
     }
     void OnOptions() {
@@ -233,8 +233,8 @@ private:
 
 class PrjWizCstart : public TitledPage {
 public:
-    const FormSpec& Form() const override {
-        static const FormSpec spec = pageSpec(
+    const FormLayout& Form() const override {
+        static const FormLayout layout = pageSpec(
             "PrjWizCstart",
             {title("C Compiler startup options"),
              {K::Label, 102, "label_2",
@@ -253,7 +253,7 @@ public:
               "amount your program requires.  Hollin programs with a simple main can use 32 since "
               "tasks have separate stacks.",
               10, 100, 280, 44}});
-        return spec;
+        return layout;
     }
     void SetDefaults(projectFDX& r) override {
         r.cstart = true;
@@ -292,8 +292,8 @@ private:
 class AddressPage : public TitledPage {
 public:
     explicit AddressPage(bool z180) : z180_(z180) {}
-    const FormSpec& Form() const override {
-        static const FormSpec rabbit = spec(
+    const FormLayout& Form() const override {
+        static const FormLayout rabbit = layout(
             "PrjWizAddr", "Flash && RAM base addresses",
             "Enter the base address of Flash memory.  Except in special cases, this will be 0.  "
             "Code and data segments begin here and grow upward.",
@@ -303,7 +303,7 @@ public:
             "use the full 1MB space!",
             "Enter the logical END address of RAM.  Except in rare cases, Rabbit systems will "
             "use address DFFF.");
-        static const FormSpec z180 = spec(
+        static const FormLayout z180 = layout(
             "PrjWizZ180Addr", "Flash/ROM && RAM base addresses",
             "Enter the base address of Flash or ROM memory in the system.  This wizard assumes "
             "this area is contiguous but the linker is not restricted to this setup.",
@@ -351,7 +351,7 @@ protected:
 
 private:
     // Both pages: three texts, each over its number box.
-    static FormSpec spec(const char* name, const char* heading, const char* flash, const char* ram,
+    static FormLayout layout(const char* name, const char* heading, const char* flash, const char* ram,
                          const char* logical) {
         return pageSpec(name, {title(heading),
                                {K::Label, 102, "label_2", flash, 10, 24, 280, 18},
@@ -361,8 +361,8 @@ private:
                                {K::Label, 106, "label_4", logical, 10, 116, 280, 18},
                                number(107, "logBase", 136)});
     }
-    static ControlSpec number(int id, const char* name, int y) {
-        ControlSpec c{K::TextBox, id, name, "", 10, y, 44, 12, 0, 0, 40};
+    static ControlLayout number(int id, const char* name, int y) {
+        ControlLayout c{K::TextBox, id, name, "", 10, y, 44, 12, 0, 0, 40};
         c.number = true;
         return c;
     }
@@ -376,8 +376,8 @@ private:
 
 class PrjWizFiles : public TitledPage {
 public:
-    const FormSpec& Form() const override {
-        static const FormSpec spec = pageSpec(
+    const FormLayout& Form() const override {
+        static const FormLayout layout = pageSpec(
             "PrjWizFiles",
             {title("Add files to project"),
              {K::Label, 102, "label_2",
@@ -388,7 +388,7 @@ public:
               "Check to have the files specified copied to the same folder as the project folder.",
               10, 50, 280, 18},
              {K::CommandButton, 104, "cb_1", "&Add files", 10, 76, 60, 14}});
-        return spec;
+        return layout;
     }
     // Files the dialog returned, in order, as the page stores them.
     void AddChosen(const std::vector<std::string>& chosen) {
@@ -439,8 +439,8 @@ private:
 
 class PrjWizLibs : public TitledPage {
 public:
-    const FormSpec& Form() const override {
-        static const FormSpec spec = pageSpec(
+    const FormLayout& Form() const override {
+        static const FormLayout layout = pageSpec(
             "PrjWizLibs",
             {title("Add libs to project"),
              {K::CheckBox, 102, "libs",
@@ -456,7 +456,7 @@ public:
               264, 10},
              {K::OptionButton, 105, "optb_3", "Include TCP/IP libraries without DHCP support.", 18,
               104, 264, 10}});
-        return spec;
+        return layout;
     }
     void SetDefaults(projectFDX& r) override {
         r.tcpip = 0;
@@ -476,8 +476,8 @@ protected:
 
 class PrjWizLibs180 : public TitledPage {
 public:
-    const FormSpec& Form() const override {
-        static const FormSpec spec = pageSpec(
+    const FormLayout& Form() const override {
+        static const FormLayout layout = pageSpec(
             "PrjWizLibs180",
             {title("Add libs to project"),
              {K::Label, 102, "label_2",
@@ -492,7 +492,7 @@ public:
              {K::OptionButton, 106, "optb_2", "Z180 Reentrant runtime", 18, 92, 120, 10, 10103},
              {K::OptionButton, 107, "optb_4", "Z80 Reentrant runtime", 150, 92, 120, 10, 10102},
              {K::CheckBox, 108, "BCDcb", "BCD Float support", 18, 112, 120, 10, 10106}});
-        return spec;
+        return layout;
     }
     void SetDefaults(projectFDX& r) override {
         r.runtime = 0;
@@ -523,8 +523,8 @@ private:
 
 class PrjWizDone : public TitledPage {
 public:
-    const FormSpec& Form() const override {
-        static const FormSpec spec = pageSpec(
+    const FormLayout& Form() const override {
+        static const FormLayout layout = pageSpec(
             "PrjWizDone",
             {title("Project definition completed"),
              {K::Label, 102, "label_2",
@@ -534,7 +534,7 @@ public:
               "project.  A source file's options can be changed just for that file by "
               "right-clicking the name and chosing Options.",
               10, 28, 280, 60}});
-        return spec;
+        return layout;
     }
 };
 

@@ -16,8 +16,8 @@ using project::linkFDX;
 // The two pages as the linker dialog holds them.
 class LinkPages : public options::OptionDialog<linkFDX> {
 public:
-    const options::FormSpec& Form() const override {
-        static const options::FormSpec spec{"TestLinkPages",
+    const options::FormLayout& Form() const override {
+        static const options::FormLayout layout{"TestLinkPages",
                                             "Linker pages",
                                             312,
                                             216,
@@ -26,14 +26,14 @@ public:
                                               14, options::kHelpOk, BS_DEFPUSHBUTTON},
                                              {K::CommandButton, 103, "CancelButton", "Cancel", 254,
                                               196, 52, 14, options::kHelpCancel, BS_CANCEL}}};
-        return spec;
+        return layout;
     }
     bool hasModels = true;
     enum { kProcesses, kBanking };
     linkProcessOptions& Processes() { return static_cast<linkProcessOptions&>(*PageAt(0)); }
 
 protected:
-    std::vector<TabSpec> Pages() override {
+    std::vector<TabEntry> Pages() override {
         return {{"Processes", [] { return std::make_unique<linkProcessOptions>(); }},
                 {"Advanced Banking", [] { return std::make_unique<linkAdvBankingOptions>(); }}};
     }

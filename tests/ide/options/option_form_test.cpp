@@ -7,8 +7,8 @@
 namespace {
 
 using K = WControlKind;
-using options::ControlSpec;
-using options::FormSpec;
+using options::ControlLayout;
+using options::FormLayout;
 
 struct Sample {
     bool flag = false;
@@ -21,14 +21,14 @@ struct Sample {
 
 class FirstPage : public options::OptionPage<Sample> {
 public:
-    const FormSpec& Form() const override {
-        static const FormSpec spec{"sampleFirst",
+    const FormLayout& Form() const override {
+        static const FormLayout layout{"sampleFirst",
                                    "First",
                                    200,
                                    100,
                                    {{K::CheckBox, 101, "flag", "Flag", 10, 10, 100, 10, 1},
                                     {K::TextBox, 102, "name", "", 10, 30, 100, 12, 2, 0, 8}}};
-        return spec;
+        return layout;
     }
     void SetDefaults(Sample& r) override {
         r.flag = true;
@@ -44,8 +44,8 @@ protected:
 
 class SecondPage : public options::OptionPage<Sample> {
 public:
-    const FormSpec& Form() const override {
-        static const FormSpec spec{
+    const FormLayout& Form() const override {
+        static const FormLayout layout{
             "sampleSecond",
             "Second",
             200,
@@ -53,7 +53,7 @@ public:
             {{K::OptionButton, 101, "one", "One", 10, 10, 100, 10, 3, WS_GROUP},
              {K::OptionButton, 102, "two", "Two", 10, 24, 100, 10, 4},
              {K::TextBox, 103, "number", "", 10, 40, 60, 12, 5, 0, 0, nullptr, true}}};
-        return spec;
+        return layout;
     }
     bool OnOkCheck() override {
         ++asked;
@@ -72,8 +72,8 @@ protected:
 
 class SampleDialog : public options::OptionDialog<Sample> {
 public:
-    const FormSpec& Form() const override {
-        static const FormSpec spec{"SampleDialog",
+    const FormLayout& Form() const override {
+        static const FormLayout layout{"SampleDialog",
                                    "Sample Options",
                                    240,
                                    150,
@@ -82,13 +82,13 @@ public:
                                      options::kHelpOk, BS_DEFPUSHBUTTON},
                                     {K::CommandButton, 103, "CancelButton", "Cancel", 180, 130, 50,
                                      14, options::kHelpCancel, BS_CANCEL}}};
-        return spec;
+        return layout;
     }
     int removed = -1;  // the built position of a tab taken out before the dialog shows
 
 protected:
     void PrepareDefault(Sample& r) override { r.name = "embedded"; }
-    std::vector<TabSpec> Pages() override {
+    std::vector<TabEntry> Pages() override {
         return {{"First", [] { return std::make_unique<FirstPage>(); }},
                 {"Second", [] { return std::make_unique<SecondPage>(); }}};
     }
