@@ -542,6 +542,19 @@ int CVMEditor::FindNext() {
     return 0;
 }
 
+int CVMEditor::FindAndSelect() {
+    const FindRecord& f = findRecord ? *findRecord : findSettings();
+    const bool inBlock = f.inBlock && HasBlock();
+    if (!FindNext()) return 0;
+    if (!inBlock) {
+        const int length = int(strnlen(f.findText, sizeof f.findText));
+        const std::string t = lineText(cursorLine_);
+        const int end = std::min(charIndex_ + length, int(t.size()));
+        SelectRange(displayColumn_, cursorLine_, widthOf(t.data(), end), cursorLine_, 1);
+    }
+    return 1;
+}
+
 int CVMEditor::FindReplace(int replace) {
     FindRecord record = findSettings();
     int answer = editorMessage(replace ? kReqReplace : kReqFind, nullptr, 0, &record);
@@ -594,8 +607,14 @@ int CVMEditor::FindReplace(int replace) {
             }
             if (count == 0) store_->advanceGroup();
             int ci = charIndex_;
+            // The match Find selected goes with the text it selected.
+            const bool selectedMatch = blockStartLine == cursorLine_ &&
+                                       blockEndLine == cursorLine_ &&
+                                       blockStartColumn == displayColumn_ &&
+                                       blockEndColumn == widthOf(lineBuffer_, ci + patternLength);
             removeRange(ci, ci + patternLength);
             insertAt(ci, f.replaceText, replaceLength);
+            if (selectedMatch) blockStartLine = blockEndLine = 0;
             lineModified_ = true;
             ++count;
             Update(0x14, 1);

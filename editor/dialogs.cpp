@@ -250,7 +250,7 @@ bool EditorFind::Find() {
     if (!takeRequest()) return false;
     searchedBefore = true;
     findSettings().options &= ~(kFindReplaceMode | kFindReplaceAll | kFindSelected);
-    bool found = target->engine()->FindNext();
+    bool found = target->engine()->FindAndSelect();
     if (!found) editorMessage(kMsgNotFound);
     target->RefreshStatus();
     target->Invalidate();
@@ -264,7 +264,7 @@ bool EditorFind::Replace() {
     f.options &= ~(kFindAsk | kFindReplaceAll);
     int n = target->engine()->FindReplace(1);
     f.options &= ~(kFindReplaceMode | kFindSelected);
-    bool found = target->engine()->FindNext();
+    bool found = target->engine()->FindAndSelect();
     target->RefreshStatus();
     target->Invalidate();
     return n > 0 || found;

@@ -661,7 +661,7 @@ bool Editor::RunCommand(int command, bool shift) {
     }
     if (command == C::FindNext) {
         if (EditorFind::searchedBefore)
-            engine_->FindNext();
+            engine_->FindAndSelect();
         else
             OpenFind(false);
     } else {

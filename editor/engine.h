@@ -537,6 +537,9 @@ public:
 
     // Commands with more than one primitive.
     int FindNext();
+    // FindNext for the user's Find and Find next: the match found is also selected, unless the
+    // search runs inside the block (which then stays the range searched).
+    int FindAndSelect();
     int FindReplace(int replace);
     void MatchBracket(bool shiftHeld);
     void LineOperation(long first, long last, int command);

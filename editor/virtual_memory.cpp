@@ -611,8 +611,9 @@ bool CVirtualMemory::decodeRun(const IndexPage& run) {
     }
     if (!ok) {
         runLines_.assign(run.count, RunLine{0, 0, kEndNone});
+        // Said once: a save walks every run of the file, and each would say it again.
+        if (!linesLost_) editorMessage(kMsgReadError, fileName.c_str());
         linesLost_ = true;
-        editorMessage(kMsgReadError, fileName.c_str());
     }
     return ok;
 }

@@ -596,6 +596,13 @@ void CVMEditor::SplitLine() {
     long oldLine = cursorLine_;
     ++cursorLine_;
     store_->loadLineBuffer(cursorLine_);
+    // A new line of indent alone is stored without its blanks: the indent is put back as it
+    // was (tabs too), for the text the user types next.
+    if (lineLength_ == 0 && indentLength > 0) {
+        std::memcpy(lineBuffer_, indent, indentLength);
+        lineLength_ = indentLength;
+        lineBuffer_[lineLength_] = 0;
+    }
     SetColumn(indentLength);
     int shift = displayColumn_ - oldColumn;
     if (blockStartLine == oldLine && blockEndLine == oldLine) {

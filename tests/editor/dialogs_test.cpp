@@ -84,6 +84,15 @@ TEST_F(Dialogs, FindAndReplaceWithTheirLimits) {
     static_cast<WComboBox*>(f->GetControl(103))->SetText("sum");
     ASSERT_TRUE(f->Find());
     EXPECT_EQ(editor->engine()->cursorLine(), 1);
+    // The match is selected, the caret at its start.
+    auto selection = [this] {
+        char text[80] = {};
+        int truncated = 0;
+        editor->engine()->GetBlockText(text, sizeof text, 0, &truncated);
+        return std::string(text);
+    };
+    EXPECT_EQ(selection(), "total");
+    EXPECT_EQ(editor->engine()->displayColumn(), 4);
     wtesting::ProcessEvents();
     EXPECT_TRUE(wtesting::SaveImage(*f, outputFile("editor-find.png")));
     EXPECT_EQ(f->ReplaceAll(), 3);
@@ -98,8 +107,10 @@ TEST_F(Dialogs, FindAndReplaceWithTheirLimits) {
     static_cast<WCheckBox*>(f->GetControl(111))->SetCheck(true);
     ASSERT_TRUE(f->Find());
     long line = editor->engine()->cursorLine();
+    editor->engine()->SetBlock(0, 1, 0, 1);  // no selection
     editor->Key(VK_F3, 0);
     EXPECT_GE(editor->engine()->cursorLine(), line);
+    EXPECT_EQ(selection(), "sum");
 }
 
 // A find window as the IDE makes it, over the frame as its target; the hits it opens are

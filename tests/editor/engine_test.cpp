@@ -82,6 +82,28 @@ TEST_F(EnginePrimitives, AutoIndentWithRealTabs) {
     }
 }
 
+TEST_F(EnginePrimitives, AutoIndentKeepsTheWholeIndent) {
+    struct Case {
+        const char* text;
+        int column;  // where Enter is pressed
+        bool realTabs;
+        const char* expected;  // the new line after typing "x"
+    } cases[] = {{"    abcd", 8, false, "    x"}, {"    abcd", 8, true, "\tx"},
+                 {"    abcd", 6, false, "    xcd"}, {"\tab", 5, false, "\txb"},
+                 {"  \t  ab", 8, false, "  \t  x"}};
+    for (const Case& c : cases) {
+        auto e = engineWith(c.text);
+        e->tabSize = 4;
+        e->options |= kAutoIndent;
+        if (!c.realTabs) e->options &= ~kRealTabs;
+        if (c.realTabs) e->options |= kRealTabs;
+        e->SetScreenColumn(c.column);
+        e->Command(C::NewLine, 0);
+        type(*e, "x");
+        EXPECT_EQ(e->lineText(2), c.expected) << c.text << " at " << c.column;
+    }
+}
+
 TEST_F(EnginePrimitives, EnterAtColumnZeroInsertsAnEmptyLineAbove) {
     auto e = engineWith("1\n2\n3\n4\n5\n6");
     e->GotoLine(5, 1);

@@ -298,4 +298,40 @@ TEST_F(OnDemand, UnreadableLinesAreNeverWritten) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << "checks that failed in the child";
 }
 
+// A save right after the file was rewritten in place meets every unreadable part of it on its
+// way through the text: the read error is shown once, and the refusal once, not once per part.
+TEST_F(OnDemand, ASaveOverManyUnreadablePartsSaysItOnce) {
+    std::string p = path("rewritten.c");
+    write(p, mixedText(600000, 7));
+    pid_t child = ::fork();
+    if (child == 0) {
+        // Small files only while the snapshot's copy runs; the save itself may write.
+        std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit {
+            4096, RLIM_INFINITY
+        };
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        OnDemandFrom mode(1);
+        CVMEditor e(32, p.c_str(), 0);
+        const bool snapshot = e.store()->snapshot() != nullptr;
+        const bool firstRead = !e.lineText(1).empty();  // the cursor's part, read before
+        write(p, "int other;\n");
+        // No copy of the old text can be finished now: the file it would copy has changed.
+        limit.rlim_cur = RLIM_INFINITY;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        e.InsertChar('x', 0);
+        const bool refused = e.SaveFile(nullptr) == 0;
+        const int errors = script.count(kMsgReadError), texts = script.count(kMsgText);
+        const bool ok = snapshot && firstRead && refused && errors == 1 && texts == 1;
+        if (!ok)
+            std::fprintf(stderr, "snapshot %d first line %d refused %d read errors %d texts %d\n",
+                         snapshot, firstRead, refused, errors, texts);
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "see the child's line on the error stream";
+}
+
 }  // namespace
