@@ -22,7 +22,7 @@ const Tool kMainTools[] = {
     {104, "Save", "Save current file"},         {105, "Save all", "Save all open editor files"},
     {107, "Print", "Print file or selection"},  {109, "Find", "Find text/find next"},
     {110, "Replace", "Find and replace text"},  {111, "Match", "Match { ( [ and ] ) }"},
-    {112, "Go to", "Go to line number"},        {114, "Undo", "Undo pevious edit"},
+    {112, "Go to", "Go to line number"},        {114, "Undo", "Undo previous edit"},
     {115, "Redo", "Redo previous undo"},        {117, "Delete", "Delete selection"},
     {118, "Cut", "Cut selection to clipboard"}, {119, "Copy", "Copy selected text to clipboard"},
     {120, "Paste", "Paste text from clipboard"}};

@@ -115,7 +115,7 @@ const MessageEntry messageTable[] = {
     {430, "Segment '%s' is not a built-in segment"},
     {431, "Too many user defined segments"},
     {432, "Non-code placed within function"},
-    {433, "Inconsistant use of return in function"},
+    {433, "Inconsistent use of return in function"},
     {434, "Insufficient registers for storage into far pointer"},
     {435, "Cannot assign (copy) struct/union to or from a far pointer"},
     {436, "Inline not supported for targeted compiler"},

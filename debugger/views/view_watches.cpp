@@ -187,7 +187,7 @@ void ViewWatches::Created() {
     registerWatchTree(&tree_, text_.foreground, change_.foreground);
     tree_.SetColors(text_.foreground, text_.background);
     int w = GetClientRectangle().w;
-    tree_.AddColumn(locals_ ? "Local vaiables" : "Expression", 0, w / 3 - 10);
+    tree_.AddColumn(locals_ ? "Local variables" : "Expression", 0, w / 3 - 10);
     tree_.AddColumn("Value", 1, w / 3);
     tree_.AddColumn("Type", 2, w / 6);
     if (!locals_) Rebuild();

@@ -115,7 +115,7 @@ const FormLayout& asmRabbitCompat::Form() const {
           "Assemble only for Rabbit 2000 and early Rabbit 3000.  Errors will occur on Rabbit "
           "3000A instructions/addressing modes.",
           16, 20, 270, 20, 10228, WS_GROUP, 0,
-          "Forces strict Rabbit compatibility. Z180 emuated opcodes will generate errors."},
+          "Forces strict Rabbit compatibility. Z180 emulated opcodes will generate errors."},
          {K::OptionButton, 102, "rabbit3000A",
           "Assemble for all Rabbits including Rabbit 3000A.  Enables 15 new "
           "instructions/addressing modes in the Rabbit 3000A.",

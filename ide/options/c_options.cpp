@@ -346,7 +346,7 @@ const FormLayout& cOutputOptions::Form() const {
           10, 10629},
          {K::CheckBox, 109, "alwaysBuild",
           "Always build this file if building anything else in project", 8, 108, 280, 10, 10630},
-         {K::CheckBox, 110, "savePreOptimizedOutput", "Save preoptimized compiler asssembly output",
+         {K::CheckBox, 110, "savePreOptimizedOutput", "Save preoptimized compiler assembly output",
           8, 122, 280, 10}}};
     return layout;
 }

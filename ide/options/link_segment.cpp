@@ -23,7 +23,7 @@ const FormLayout& segmentForm() {
         {
             {K::Label, 103, "label_1", "&Segment name: ", 10, 12, 62, 8},
             {K::TextBox, 101, "segment", "", 75, 10, 90, 12, 10901, ES_UPPERCASE, 32},
-            {K::Label, 105, "label_10", "All inputs defaullt to hex.", 75, 24, 100, 8},
+            {K::Label, 105, "label_10", "All inputs default to hex.", 75, 24, 100, 8},
             {K::CheckBox, 102, "follow", "Follow previous segment", 180, 5, 140, 10, 10902},
             {K::CheckBox, 104, "precede", "Precede following segment", 180, 18, 140, 10, 10903},
             {K::GroupBox, 106, "groupb_1", " Segment addresses ", 10, 35, 160, 75},

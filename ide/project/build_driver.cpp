@@ -200,7 +200,7 @@ std::optional<bool> ProjectForm::BeginItem(ProjectItem& item, bool force) {
     const std::string& path = item.text;
     if (!platform::isRegularFile(path)) {
         return Message(ProjectHost::kQuestion, "Warning",
-                       Format("Project file \"%s\" not found.  Cancel project buliding?", path),
+                       Format("Project file \"%s\" not found.  Cancel project building?", path),
                        ProjectHost::kYesNo) != ProjectHost::kAnswerYes;
     }
     FDX* record = item.record.get();

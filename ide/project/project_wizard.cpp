@@ -64,7 +64,7 @@ public:
         if (r_.banked)
             Tell("Banked program",
                  "Banked programs require non-banked modules to be placed AHEAD of segment BCODE "
-                 "and banked moduke to be placed AFTER segment BCODE (or at the end).\n\nIf you "
+                 "and banked module to be placed AFTER segment BCODE (or at the end).\n\nIf you "
                  "have added files, please move them as required.  As you add files to the "
                  "project, be aware of this requirement.  The standard C runtime library MUST be "
                  "in the non-banked area.");

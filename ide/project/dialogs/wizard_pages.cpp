@@ -532,7 +532,7 @@ public:
               "program is developed.  Selecting menu Options and Assembler, Compiler, or Linker "
               "options will allow you to change options for files that are added to the "
               "project.  A source file's options can be changed just for that file by "
-              "right-clicking the name and chosing Options.",
+              "right-clicking the name and choosing Options.",
               10, 28, 280, 60}});
         return layout;
     }

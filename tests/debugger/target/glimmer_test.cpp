@@ -183,7 +183,7 @@ TEST_F(GlimmerZ180, BreakpointsAreTheEmulatorsAndAHardwareBreakpointStopsTheProg
         0x1000, std::vector<uint8_t>{0x3E, 0x07, 0x32, 0x00, 0x90, 0x18, 0xFE}.data(), 7));
     ASSERT_FALSE(target->SetPC(0x1000));
     ASSERT_TRUE(runToStop());
-    EXPECT_TRUE(sawBox("Memory write breakpoint occured."));
+    EXPECT_TRUE(sawBox("Memory write breakpoint occurred."));
     EXPECT_EQ(target->GetPC(), 0x1005);
     EXPECT_EQ(board().readMemory(0x9000, 1)[0], 0x07);
 

@@ -241,7 +241,7 @@ TEST_F(WatchViews, TheLocalsViewFollowsTheFunctionTheTargetStoppedIn) {
     auto* locals = static_cast<ViewWatches*>(debugger->OpenLocals());
     ASSERT_NE(locals, nullptr);
     EXPECT_EQ(locals->GetText(), "Watch locals");
-    EXPECT_EQ(locals->Tree().GetColumnTitle(0), "Local vaiables");
+    EXPECT_EQ(locals->Tree().GetColumnTitle(0), "Local variables");
     auto names = [&] {
         std::vector<std::string> n;
         for (WTreeViewItem i : locals->Tree().GetChildren(nullptr))

@@ -299,7 +299,7 @@ TEST_F(BuildDriver, AMissingSourceAsksWhetherToCancel) {
         project.Make(false);
         EXPECT_EQ(project.lastResult, c.result);
         EXPECT_EQ(host.shown, (std::vector<std::string>{
-                                  "Project file \"a.c\" not found.  Cancel project buliding?"}));
+                                  "Project file \"a.c\" not found.  Cancel project building?"}));
         EXPECT_EQ(fs::exists("b.obj"), c.laterBuilt);
         // Skipping counts no error of its own, but the program is not linked without a.obj.
         EXPECT_EQ(ToolMessageSink::ErrorCount(), c.laterBuilt ? 1 : 0);
