@@ -101,7 +101,8 @@ const std::vector<PageTemplate>& pageTemplates() {
           c(K::CommandButton, 110, "cbFloats", "Floats", 74, 125, 60, 13),
           c(K::CommandButton, 111, "cbLits", "Strings/Chars", 8, 125, 60, 13),
           c(K::Custom, 112, "_edit", "", 74, 20, 176, 100),
-          c(K::CommandButton, 113, "cbReset", "Use Defaults", 190, 125, 60, 13)}},
+          c(K::CommandButton, 113, "cbReset", "Use Defaults", 190, 125, 60, 13),
+          c(K::CommandButton, 114, "cbBlockCmt", "Block Comment", 8, 140, 60, 13)}},
         {"Font/Colors",
          {c(K::CommandButton, 101, "Font", "&Font", 10, 18, 50, 14, 10420),
           c(K::CommandButton, 102, "Default", "&Defaults", 190, 18, 50, 14, 10423),
@@ -136,7 +137,8 @@ const HiliteButton kHiliteButtons[] = {{102, shDefault, "Default Text Color"},
                                        {108, shLineComment, "Program Line Comments"},
                                        {109, shInteger, "Program Integer numbers"},
                                        {110, shFloat, "Program Float numbers"},
-                                       {111, shString, "Program Strings and Char Constants"}};
+                                       {111, shString, "Program Strings and Char Constants"},
+                                       {114, shBlockComment, "Program Block Comments"}};
 
 // The Font/Colors page's colour buttons: id, working colour and the colour dialog's title.
 const HiliteButton kColorButtons[] = {{106, 0, "Text color"},
@@ -146,6 +148,8 @@ const HiliteButton kColorButtons[] = {{106, 0, "Text color"},
 
 const char* const kPreviewText =
     "//  This is a line comment\r"
+    "/*  This is a block comment\r"
+    "    over two lines */\r"
     "void    main( void )\r"
     "{\r"
     "unsigned int\tcount;\r"

@@ -337,6 +337,8 @@ public:
     // Lines of the snapshot could not be read (the file changed in place before its copy was
     // made): they show empty, and the text may not be written until it is read again.
     bool linesLost() const { return linesLost_; }
+    // Grows with every change of the stored text (what a view keeps about it is then stale).
+    std::uint64_t textVersion() const { return textVersion_; }
     int attachView(CVMEditor* engine);
     int detachView(CVMEditor* engine);
     CVMEditor* activeEngine() const { return active_; }
@@ -459,6 +461,7 @@ private:
     char lineCopy_[1025];
     std::unique_ptr<platform::FileSnapshot> source_;
     bool linesLost_ = false;
+    std::uint64_t textVersion_ = 0;
     std::uint64_t decodedRun_ = ~std::uint64_t(0);
     std::vector<char> runBytes_;
     std::vector<RunLine> runLines_;

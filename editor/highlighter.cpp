@@ -2,19 +2,20 @@
 
 #include <cstring>
 
-const char* const kHighlightKeys[kHighlightColors] = {"Default", "Background", "ID",
-                                                      "KeyWord", "Operator",   "Integer",
-                                                      "Float",   "String",     "LineComment"};
+const char* const kHighlightKeys[kHighlightColors] = {
+    "Default", "Background", "ID", "KeyWord", "Operator", "Integer", "Float", "String",
+    "LineComment", "BlockComment"};
 const SHrgb kHighlightDefaults[kHighlightColors] = {
     shRgb(0, 0, 0),     shRgb(255, 255, 255), shRgb(0, 0, 255),
     shRgb(0, 128, 0),   shRgb(255, 0, 0),     shRgb(0, 0, 128),
-    shRgb(0, 128, 128), shRgb(128, 128, 128), shRgb(128, 128, 255)};
+    shRgb(0, 128, 128), shRgb(128, 128, 128), shRgb(128, 128, 255), shRgb(128, 128, 255)};
 
 SHrgb* highlightColors() {
     static SHrgb colors[kHighlightColors] = {
         kHighlightDefaults[0], kHighlightDefaults[1], kHighlightDefaults[2],
         kHighlightDefaults[3], kHighlightDefaults[4], kHighlightDefaults[5],
-        kHighlightDefaults[6], kHighlightDefaults[7], kHighlightDefaults[8]};
+        kHighlightDefaults[6], kHighlightDefaults[7], kHighlightDefaults[8],
+        kHighlightDefaults[9]};
     return colors;
 }
 
@@ -197,8 +198,69 @@ int SHfile::LanguageOf(const char* fileName) {
 SHfile::SHfile(const char* fileName)
     : lex_(LanguageOf(fileName)), keywords_(LanguageOf(fileName)) {}
 
+// Category 9: a block comment, or its part on this line.
+int SHfile::Token(const char* text, int available, bool& inComment, int* length) const {
+    if (lex_.language() != 1) return lex_.NextToken(text, available, length);
+    auto closing = [&](int from) {
+        for (int i = from; i + 1 < available; ++i)
+            if (text[i] == '*' && text[i + 1] == '/') return i + 2;
+        return -1;
+    };
+    if (inComment || (available >= 2 && text[0] == '/' && text[1] == '*')) {
+        const int end = closing(inComment ? 0 : 2);
+        inComment = end < 0;
+        *length = inComment ? available : end;
+        return 9;
+    }
+    int category = lex_.NextToken(text, available, length);
+    // A slash after operator characters begins a line comment, unless a star follows it: then
+    // the operators stop there and a block comment begins ("=/*" is "=" and a comment).
+    if (category == 4 || category == 8) {
+        for (int i = 1; i < *length && i + 1 < available; ++i) {
+            if (text[i] != '/') {
+                if (!std::strchr("~!%^&*-=+<>", text[i])) break;
+                continue;
+            }
+            if (text[i + 1] == '*') {
+                *length = i;
+                category = 4;
+            }
+            break;
+        }
+    }
+    return category;
+}
+
+bool SHfile::EndsInComment(const char* text, int length, bool inComment) const {
+    for (int p = 0; p < length;) {
+        int n = 0;
+        Token(text + p, length - p, inComment, &n);
+        p += n > 0 ? n : 1;
+    }
+    return inComment;
+}
+
+bool SHfile::StartsInComment(long line, const std::function<std::string(long)>& lineText,
+                             std::uint64_t textVersion, long changedFrom) {
+    if (lex_.language() != 1 || line < 1) return false;
+    if (textVersion != seenVersion_) {
+        startStates_.clear();
+        seenVersion_ = textVersion;
+    }
+    if (changedFrom > 0 && startStates_.size() > std::size_t(changedFrom))
+        startStates_.resize(std::size_t(changedFrom));
+    if (startStates_.empty()) startStates_.push_back(false);
+    while (startStates_.size() < std::size_t(line)) {
+        const long from = long(startStates_.size());
+        const std::string t = lineText(from);
+        startStates_.push_back(EndsInComment(t.data(), int(t.size()), startStates_.back()));
+    }
+    return startStates_[std::size_t(line - 1)];
+}
+
 const std::vector<SHrun>& SHfile::BuildLine(int row, const char* text, int length,
-                                            int selectionStart, int selectionLength) {
+                                            int selectionStart, int selectionLength,
+                                            bool* inComment) {
     if (row < 0) row = 0;
     if (std::size_t(row) >= rows_.size()) rows_.resize(row + 1);
     std::vector<SHrun>& runs = rows_[row];
@@ -212,10 +274,11 @@ const std::vector<SHrun>& SHfile::BuildLine(int row, const char* text, int lengt
     }
     int selStart = selectionLength > 0 ? selectionStart : -1;
     int selRemaining = selectionLength;
+    bool comment = inComment && *inComment;
     int p = 0;
     while (p < length) {
         int n = 0;
-        int category = lex_.NextToken(text + p, length - p, &n);
+        int category = Token(text + p, length - p, comment, &n);
         if (n <= 0) n = 1;
         SHrgb c;
         switch (category) {
@@ -225,6 +288,7 @@ const std::vector<SHrun>& SHfile::BuildLine(int row, const char* text, int lengt
         case 6: c = colors[shFloat]; break;
         case 7: c = colors[shString]; break;
         case 8: c = colors[shLineComment]; break;
+        case 9: c = colors[shBlockComment]; break;
         default: c = colors[shDefault]; break;
         }
         int r = 0, s = 0;
@@ -243,5 +307,6 @@ const std::vector<SHrun>& SHfile::BuildLine(int row, const char* text, int lengt
         }
         p += n;
     }
+    if (inComment) *inComment = comment;
     return runs;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Syntax highlighting: a table-driven scanner per language (C, assembler) turns one line into
-// coloured runs; nothing is carried from line to line.
+// coloured runs; only a C block comment is carried from line to line.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -20,13 +21,14 @@ enum SHcategory {
     shInteger,
     shFloat,
     shString,
-    shLineComment
+    shLineComment,
+    shBlockComment
 };
-constexpr int kHighlightColors = 9;
+constexpr int kHighlightColors = 10;
 extern const char* const kHighlightKeys[kHighlightColors];
 extern const SHrgb kHighlightDefaults[kHighlightColors];
 
-// The nine current colours, shared by every editor and the options page.
+// The current colours, shared by every editor and the options page.
 SHrgb* highlightColors();
 
 // The scanner of one language: a start table and continuation tables of 16-bit entries (token
@@ -72,12 +74,27 @@ public:
     static int LanguageOf(const char* fileName);
     int language() const { return lex_.language(); }
     // The runs of one row (grown as the row needs them; rows are as many as the window shows).
+    // inComment: the row begins inside a block comment; on return, whether it ends inside one.
     const std::vector<SHrun>& BuildLine(int row, const char* text, int length, int selectionStart,
-                                        int selectionLength);
+                                        int selectionLength, bool* inComment = nullptr);
     const std::vector<SHrun>& Row(int row) const { return rows_.at(row); }
 
+    // Whether the line begins inside a block comment; lineText gives the text of each line
+    // before it. The states found are kept while textVersion stays; changedFrom (0 for none) is
+    // a line whose text may differ from the one seen before, and the states after it are found
+    // again.
+    bool StartsInComment(long line, const std::function<std::string(long)>& lineText,
+                         std::uint64_t textVersion, long changedFrom);
+
 private:
+    // Whether a line that begins in the given state ends inside a block comment.
+    bool EndsInComment(const char* text, int length, bool inComment) const;
+    // The token at text[0 .. available): as NextToken, with "/*" starting a block comment.
+    int Token(const char* text, int available, bool& inComment, int* length) const;
+
     SHlex lex_;
     SHkeyword keywords_;
     std::vector<std::vector<SHrun>> rows_;
+    std::vector<bool> startStates_;  // of lines 1, 2, ...
+    std::uint64_t seenVersion_ = 0;
 };

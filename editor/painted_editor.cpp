@@ -176,8 +176,8 @@ void WEditor::paintRow(WCanvas& canvas, long line, int y, int width, bool useBuf
     };
     int column = 0;
     if (highlighted && highlighter_) {
-        const std::vector<SHrun>& runs =
-            highlighter_->BuildLine(int(line - firstLine - 1), t.data(), int(t.size()), -1, 0);
+        const std::vector<SHrun>& runs = highlighter_->BuildLine(
+            int(line - firstLine - 1), t.data(), int(t.size()), -1, 0, &paintInComment_);
         for (const SHrun& r : runs)
             column = drawCells(r.offset, r.offset + r.length, WColor(r.foreground),
                                WColor(r.background), column);
@@ -216,6 +216,14 @@ void WEditor::PaintHighlighted(WCanvas& canvas, int width, int height, bool useB
     }
     canvas.SetFont(font_);
     canvas.FillRectangle(WRect{0, 0, width, height}, WColor(highlightColors()[shBackground]));
+    // A block comment may begin above the first row; the rows carry it on as they are painted.
+    const bool edited = useBuffer && lineModified_;
+    paintInComment_ = highlighter_->StartsInComment(
+        firstLine + 1,
+        [&](long l) {
+            return l == cursorLine_ && edited ? std::string(lineBuffer_, lineLength_) : lineText(l);
+        },
+        store_->textVersion(), edited ? cursorLine_ : 0);
     for (int row = 0; row * rowHeight < height; ++row) {
         long line = firstLine + 1 + row;
         if (line > lineCount_) break;

@@ -65,6 +65,7 @@ protected:
     WColor text_{0, 0, 0}, background_{255, 255, 255}, selectionText_{255, 255, 255},
         selectionBack_{0, 0, 128};
     std::unique_ptr<SHfile> highlighter_;
+    bool paintInComment_ = false;  // the row being painted begins inside a block comment
     std::vector<long> pageTable_;
     bool printSelection_ = false;
     int printLineHeight_ = 0, printCharWidth_ = 0, linesPerPage_ = 0;

@@ -53,6 +53,7 @@ CVirtualMemory::~CVirtualMemory() {
 }
 
 void CVirtualMemory::build() {
+    ++textVersion_;
     frameArea_.assign(std::size_t(frames_) * pageSize_, 0);
     stamp_.assign(frames_, 0);
     cleanCopy_.assign(frames_, 0);
@@ -87,6 +88,7 @@ void CVirtualMemory::releaseSwap() {
 }
 
 void CVirtualMemory::reset() {
+    ++textVersion_;
     releaseSwap();
     source_.reset();
     linesLost_ = false;
@@ -308,6 +310,7 @@ CVirtualMemory::Entry CVirtualMemory::entryAt(long line) {
 }
 
 void CVirtualMemory::setEntry(long line, Entry e) {
+    ++textVersion_;
     std::size_t d;
     int i;
     locateInPages(line, d, i);
@@ -315,6 +318,7 @@ void CVirtualMemory::setEntry(long line, Entry e) {
 }
 
 void CVirtualMemory::insertEntry(long line, Entry e) {
+    ++textVersion_;
     std::size_t d;
     int i;
     locateInPages(line, d, i);
@@ -368,6 +372,7 @@ void CVirtualMemory::insertEntry(long line, Entry e) {
 }
 
 void CVirtualMemory::removeEntries(long first, long count) {
+    ++textVersion_;
     if (count <= 0) return;
     std::size_t d;
     int i;
@@ -568,6 +573,7 @@ void CVirtualMemory::insertBookkeeping(long line, long count, bool logging) {
 void CVirtualMemory::insertFileRuns(std::unique_ptr<platform::FileSnapshot> source,
                                     const std::vector<FileRun>& runs) {
     if (!active_ || runs.empty()) return;
+    ++textVersion_;
     long lines = 0;
     index_.insert(index_.begin(), runs.size(), IndexPage{kFileRun, 0});
     for (std::size_t k = 0; k < runs.size(); ++k) {

@@ -104,3 +104,45 @@ TEST(Highlighter, RunsCoverLongLinesAndTallWindows) {
 }
 
 }  // namespace
+
+// C block comments: coloured as such, carried from line to line, and not found inside strings,
+// line comments or after the operator characters before them.
+TEST(Highlighter, BlockCommentsRunAcrossLines) {
+    SHrgb* colors = highlightColors();
+    const SHrgb saved = colors[shBlockComment];
+    colors[shBlockComment] = shRgb(1, 2, 3);
+    const std::vector<std::string> lines = {
+        "int a; /* one", "two", "end */ int b;", "x = 1 /* c */ + y;",
+        "s = \"/*\"; // /*", "z=/*q*/2;", "/*/ still */"};
+    // The parts of each line in the block comment colour.
+    const std::vector<std::vector<std::string>> expected = {
+        {"/* one"}, {"two"}, {"end */"}, {"/* c */"}, {}, {"/*q*/"}, {"/*/ still */"}};
+    SHfile file("m.c");
+    bool inComment = false;
+    std::vector<bool> starts;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE(lines[i]);
+        starts.push_back(inComment);
+        std::vector<std::string> parts;
+        for (const SHrun& r :
+             file.BuildLine(0, lines[i].data(), int(lines[i].size()), -1, 0, &inComment))
+            if (r.foreground == colors[shBlockComment]) parts.push_back(lines[i].substr(r.offset, r.length));
+        EXPECT_EQ(parts, expected[i]);
+    }
+    EXPECT_EQ(starts, (std::vector<bool>{false, true, true, false, false, false, false}));
+
+    // A line's start state from the lines before it, found again when the text changed.
+    std::vector<std::string> text = lines;
+    auto lineText = [&](long l) { return text[std::size_t(l - 1)]; };
+    for (long l = 1; l <= long(lines.size()); ++l)
+        EXPECT_EQ(file.StartsInComment(l, lineText, 1, 0), starts[std::size_t(l - 1)]) << l;
+    text[0] = "int a;";
+    EXPECT_TRUE(file.StartsInComment(3, lineText, 1, 0)) << "the same version keeps what it saw";
+    EXPECT_FALSE(file.StartsInComment(3, lineText, 1, 1)) << "after a changed line 1";
+    text[0] = "/*";
+    EXPECT_TRUE(file.StartsInComment(3, lineText, 2, 0)) << "a new version";
+    // Assembler has no block comments.
+    SHfile asmFile("m.asm");
+    EXPECT_FALSE(asmFile.StartsInComment(2, lineText, 1, 0));
+    colors[shBlockComment] = saved;
+}

@@ -95,6 +95,36 @@ TEST_F(Painted, CAndAssemblerShowTheirHighlightColours) {
     }
 }
 
+// A block comment that begins above the window colours the rows it covers.
+TEST_F(Painted, ABlockCommentAboveTheWindowColoursItsRows) {
+    SHrgb* colors = highlightColors();
+    const SHrgb saved = colors[shBlockComment];
+    colors[shBlockComment] = shRgb(200, 0, 200);
+    TarnwickEditor e(32, nullptr, 1);
+    ASSERT_TRUE(e.LoadFile(source("comment.c",
+                                  "int a;\n/* the comment\nstill in it\nand here */ int b;\n"
+                                  "int c;\n")
+                               .c_str()));
+    const int width = 520, height = 120;
+    WCanvas canvas(width, height);
+    e.MeasureFont(canvas);
+    e.Resize(width, height);
+    e.firstLine = 2;  // line 3 on top
+    e.PaintHighlighted(canvas, width, height, true);
+    ASSERT_TRUE(canvas.SaveImage(outputFile("editor-block-comment.png")));
+    auto rowHas = [&](int row, WColor colour) {
+        for (int y = row * e.rowHeight; y < (row + 1) * e.rowHeight; ++y)
+            for (int x = e.gutterWidth; x < width; ++x)
+                if (near(canvas.GetPixel(x, y), colour)) return true;
+        return false;
+    };
+    const WColor comment(colors[shBlockComment]);
+    EXPECT_TRUE(rowHas(0, comment));   // still in it
+    EXPECT_TRUE(rowHas(1, comment));   // and here */
+    EXPECT_FALSE(rowHas(2, comment));  // int c;
+    colors[shBlockComment] = saved;
+}
+
 TEST_F(Painted, SelectionAndDebuggerMarks) {
     TarnwickEditor e(32, nullptr, 1);
     ASSERT_TRUE(e.LoadFile(source("marks.c", kCSource).c_str()));
