@@ -78,13 +78,14 @@ TEST_F(FrameLooks, EveryToolbarButtonShowsItsPictureAndEveryWindowTheIcon) {
 using AssemblyLooks = BoardFrame;
 
 TEST_F(AssemblyLooks, TheAssemblyViewsToolbarShowsPictures) {
+    WApplication::SetKeyboardModifiersForTesting(0);  // the connection starts with the frame
     TarnwickOrvane& f = startFrame();
     ASSERT_TRUE(connected());
     f.RunCommand(1082);  // Debug, Assembly view
     wtesting::ProcessEvents();
     ViewAssembly* view = ViewAssembly::current;
     ASSERT_NE(view, nullptr);
-    EXPECT_TRUE(wtesting::ShowsIcon(*view)) << view->IsVisible() << " " << view->GetText();
+    EXPECT_TRUE(wtesting::ShowsIcon(*view));
     for (int id : {ViewAssembly::kStop, ViewAssembly::kRun, ViewAssembly::kStepInto,
                    ViewAssembly::kStepOver, ViewAssembly::kRunToEnd, ViewAssembly::kRunToCaller,
                    ViewAssembly::kRunToCursor, ViewAssembly::kRunToAddress,
@@ -149,6 +150,10 @@ TEST_F(HelpFromTheFrame, EachHelpItemOpensItsPageAndMissingManualsAreOffered) {
     EXPECT_TRUE(wtesting::ShowsIcon(window));
     EXPECT_EQ(window.GetText(), "Tarnwick Orvane Help - Tarnwick Orvane User's Manual");
     EXPECT_TRUE(wtesting::SaveImage(window, imagePath("shell_help_window")));
+    // The page's own pictures: the toolbar's buttons as the manual lists them.
+    shell::showHelpTopic(help + "Tarnwick Orvane.html#toolbar");
+    EXPECT_TRUE(window.PageHasAnchor("toolbar"));
+    EXPECT_TRUE(wtesting::SaveImage(window, imagePath("shell_help_window_toolbar")));
     // Its contents button leads back from a tool's page.
     f.MenuItem(shell::kHelpBrantel)->Click();
     window.GoHome();
@@ -188,11 +193,6 @@ TEST_F(HelpFromTheFrame, F1OnABuildMessageOpensThePartAboutItsGroup) {
     list.List()->SetFocus();
     wtesting::PressKey(list, VK_F1);
     wtesting::ProcessEvents();
-    if (!shell::helpWindow()) {
-        ADD_FAILURE() << "F1 did nothing";
-        list.Popup()->FindItem(project::MessageForm::kHelpOnError)->Click();
-        wtesting::ProcessEvents();
-    }
     WHelpWindow* window = shell::helpWindow();
     ASSERT_NE(window, nullptr) << rows;
     EXPECT_EQ(window->CurrentFile(), platform::programFolder() + "/Help/PelcorRabbit.html");
