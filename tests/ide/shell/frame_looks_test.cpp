@@ -13,7 +13,6 @@
 #include "ide/shell/help_menu.h"
 #include "ide/shell/menu_tables.h"
 #include "platform/base/process.h"
-#include "platform/ui/dialogs.h"
 #include "platform/ui/help_window.h"
 #include "tests/ide/project/sample_build.h"
 
@@ -165,14 +164,7 @@ TEST_F(HelpFromTheFrame, F1OnABuildMessageOpensThePartAboutItsGroup) {
     sample::prepare(folder);
     std::ofstream(folder / "table.c", std::ios::app) << "\n\nint broken = ;\n";
     TarnwickOrvane& f = startFrame();
-    WCommonDialogs::SetResponder([&](const WCommonDialogRequest&) {
-        WCommonDialogAnswer a;
-        a.accepted = true;
-        a.path = (folder / "calc.prj").string();
-        return a;
-    });
-    f.RunCommand(1002);  // Project, Open...
-    WCommonDialogs::SetResponder({});
+    openProjectFromMenu((folder / "calc.prj").string());
     ASSERT_NE(project::ProjectWindow::current, nullptr);
     project::ProjectForm& project = project::ProjectWindow::current->Project();
     project.WaitForCheckThread();

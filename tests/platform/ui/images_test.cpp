@@ -16,6 +16,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
+WDialogTemplate shape(const char* caption, int cx, int cy) {
+    WDialogTemplate t;
+    t.caption = caption;
+    t.cx = cx;
+    t.cy = cy;
+    return t;
+}
+
 TEST(Images, ButtonsShowTheProgramFolderPicturesAndAPlaceholderForAMissingOne) {
     wtesting::EnsureApplication();
     EXPECT_TRUE(WImageLoads("file-open"));
@@ -27,10 +35,7 @@ TEST(Images, ButtonsShowTheProgramFolderPicturesAndAPlaceholderForAMissingOne) {
     fs::remove(empty);
 
     WMDIParent frame;
-    WDialogTemplate t;
-    t.caption = "Frame";
-    t.cx = 300;
-    t.cy = 120;
+    const WDialogTemplate t = shape("Frame", 300, 120);
     ASSERT_TRUE(frame.Create(nullptr, t));
     WToolbar bar;
     ASSERT_TRUE(bar.Create(&frame));
@@ -42,10 +47,7 @@ TEST(Images, ButtonsShowTheProgramFolderPicturesAndAPlaceholderForAMissingOne) {
     EXPECT_FALSE(bar.HasImage(3));
     EXPECT_EQ(bar.GetToolTip(1), "Open file");
 
-    WDialogTemplate d;
-    d.caption = "Tools";
-    d.cx = 120;
-    d.cy = 40;
+    WDialogTemplate d = shape("Tools", 120, 40);
     d.controls = {{WControlKind::CommandButton, 10, "Run", 4, 4, 16, 14, 0},
                   {WControlKind::CommandButton, 11, "Lost", 24, 4, 16, 14, 0}};
     WModelessDialog dialog;
@@ -70,16 +72,10 @@ TEST(Images, TheProgramIconReachesMainWindowsDialogsAndChildren) {
     wtesting::EnsureApplication();
     WApplication::SetIcon("orvane");
     WMDIParent frame;
-    WDialogTemplate t;
-    t.caption = "Frame";
-    t.cx = 300;
-    t.cy = 160;
+    const WDialogTemplate t = shape("Frame", 300, 160);
     ASSERT_TRUE(frame.Create(nullptr, t));
     WMDIChild child;
-    WDialogTemplate c;
-    c.caption = "Child";
-    c.cx = 100;
-    c.cy = 60;
+    const WDialogTemplate c = shape("Child", 100, 60);
     ASSERT_TRUE(child.Create(&frame, c));
     WModelessDialog dialog;
     ASSERT_TRUE(dialog.Create(&frame, c));
