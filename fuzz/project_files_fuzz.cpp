@@ -3,6 +3,7 @@
 #include "fuzz/fuzz_common.h"
 #include "ide/project/project.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -65,7 +66,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::writeInput("a.c", reinterpret_cast<const std::uint8_t*>("int a;\n"), 7);
     const std::string project = std::filesystem::absolute("fuzz.prj").string();
     const std::string first = rewrite(project, session);
-    if (!first.empty() && rewrite(project, session) != first) std::abort();
+    if (!first.empty()) {
+        const std::string second = rewrite(project, session);
+        if (second != first) {
+            // Where the two writings part, for the log.
+            std::size_t at = 0;
+            while (at < first.size() && at < second.size() && first[at] == second[at]) ++at;
+            const std::size_t from = first.rfind('\n', at) == std::string::npos ? 0 : first.rfind('\n', at) + 1;
+            std::fprintf(stderr, "written once:  %s\nwritten again: %s\n",
+                         first.substr(from, at - from + 40).c_str(),
+                         second.substr(from, at - from + 40).c_str());
+            std::abort();
+        }
+    }
     fuzz::cleanFolder();
     return 0;
 }

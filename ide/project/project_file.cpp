@@ -275,7 +275,9 @@ int ProjectForm::ReadProject() {
         } else if (line == "@model") {
             currentModel = static_cast<std::int32_t>(std::strtol(value(6).c_str(), nullptr, 10));
         } else if (line == "@boardID") {
-            boardID = static_cast<std::uint32_t>(std::strtoul(value(6).c_str(), nullptr, 0));
+            // The whole line: an ID given in decimal is written back in hexadecimal, which may
+            // take more than the six characters of the decimal text.
+            boardID = static_cast<std::uint32_t>(std::strtoul(value(255).c_str(), nullptr, 0));
         } else if (line == "@project type") {
             const std::string type = value(18);
             linked = type.empty() || type[0] != '0';

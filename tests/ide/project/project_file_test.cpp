@@ -105,6 +105,33 @@ TEST_F(ProjectFile, ProjectsReadAndWriteBackByteForByte) {
     }
 }
 
+// The board ID in any base the reader takes comes back from what the writer wrote of it.
+TEST_F(ProjectFile, TheBoardIdReadsBackAsItWasWritten) {
+    const std::string blink = fixture("blink.prj");
+    const std::string line = "@boardID\r\n0x2f\r\n";
+    ASSERT_NE(blink.find(line), std::string::npos);
+    const struct {
+        const char* given;
+        std::uint32_t id;
+        const char* written;
+    } cases[] = {{"100000", 100000, "0x186a0"}, {"0x12345", 0x12345, "0x12345"},
+                 {"017", 15, "0xf"}, {"4294967295", 0xFFFFFFFFu, "0xffffffff"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.given);
+        std::string text = blink;
+        text.replace(text.find(line), line.size(), std::string("@boardID\r\n") + c.given + "\r\n");
+        ProjectForm first;
+        ASSERT_EQ(open(first, "board.prj", text), 0) << first.readError;
+        EXPECT_EQ(first.boardID, c.id);
+        const std::string once = written(first);
+        EXPECT_NE(once.find(std::string("@boardID\r\n") + c.written + "\r\n"), std::string::npos);
+        ProjectForm second;
+        ASSERT_EQ(open(second, "again.prj", once), 0) << second.readError;
+        EXPECT_EQ(second.boardID, c.id);
+        EXPECT_EQ(written(second), once);
+    }
+}
+
 TEST_F(ProjectFile, TheFrameFillsTheProjectInFileOrder) {
     ProjectForm project;
     ASSERT_EQ(open(project, "blink.prj", fixture("blink.prj")), 0) << project.readError;
