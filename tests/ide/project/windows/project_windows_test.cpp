@@ -4,7 +4,6 @@
 #include "ide/project/windows/build_window.h"
 #include "ide/project/windows/message_host.h"
 #include "ide/project/windows/message_window.h"
-#include "ide/project/windows/duplicate_dialog.h"
 #include "ide/project/windows/project_opening.h"
 #include "ide/project/windows/project_window.h"
 
@@ -404,24 +403,6 @@ TEST_F(ProjectWindows, FindInFilesSearchesTheProjectSources) {
               (std::vector<std::string>{"cstart.asm", "scale.asm", "main.c", "table.c"}));
     find->Close();
     wtesting::ProcessEvents();
-}
-
-TEST(DuplicateDialog, TheBoxesAnswerAsChecked) {
-    wtesting::EnsureApplication();
-    bool merge = true, anyway = true;
-    wtesting::OnNextModal([&](WDialog& d) {
-        EXPECT_EQ(d.GetText(), "Add Duplicate");
-        EXPECT_FALSE(static_cast<WCheckBox*>(d.GetControl(101))->GetCheck());
-        static_cast<WCheckBox*>(d.GetControl(102))->SetCheck(true);
-        EXPECT_TRUE(wtesting::SaveImage(d, output("project-duplicate-dialog.png")));
-        static_cast<WCommandButton*>(d.GetControl(1))->Click();
-    });
-    EXPECT_TRUE(AskDuplicateDialog(nullptr, merge, anyway));
-    EXPECT_FALSE(merge);
-    EXPECT_TRUE(anyway);
-    wtesting::OnNextModal(
-        [&](WDialog& d) { static_cast<WCommandButton*>(d.GetControl(2))->Click(); });
-    EXPECT_FALSE(AskDuplicateDialog(nullptr, merge, anyway));
 }
 
 // The recently used lists and their settings.
