@@ -217,6 +217,15 @@ void shell::WireProjectWindows() {
     auto& h = Hooks();
     h.openProject = openProject;
     h.newProjectWizard = newProjectWizard;
+    // The menu items and buttons that stand for popup items click them in the window, while
+    // the item is enabled there.
+    h.projectPopup = [](int command) {
+        ProjectWindow* w = ProjectWindow::current;
+        if (w == nullptr) return false;
+        w->Project().UpdatePopupState();
+        if (w->Project().popup.Enabled(command)) w->RunCommand(command);
+        return true;
+    };
     h.projectWindow = []() -> WWindow* { return ProjectWindow::current; };
     h.updateMRU = [](TarnwickOrvane&, const std::string& path, const std::string& section) {
         RecentLists& r = lists();

@@ -65,8 +65,8 @@ std::optional<std::vector<std::string>> WCommonDialogs::OpenFiles(WWindow* owner
                                                                   const std::string& title,
                                                                   const std::string& filter,
                                                                   const std::string& start) {
-    WCommonDialogRequest r{
-        WCommonDialogKind::OpenFile, owner, title, start, {}, filter, {}, true, {}, {}, {}, false, {}};
+    WCommonDialogRequest r{WCommonDialogKind::OpenFile, owner, title, start, {}, filter, {}, true,
+                           {}, {}, {}, false, {}};
     if (auto a = answerWithoutDialog(r)) {
         if (!a->accepted) return std::nullopt;
         if (!a->paths.empty()) return a->paths;
@@ -94,8 +94,8 @@ std::optional<std::vector<std::string>> WCommonDialogs::OpenFiles(WWindow* owner
 std::optional<std::vector<std::string>> WCommonDialogs::OpenFiles(
     WWindow* owner, const std::string& title, const std::string& filter, const std::string& start,
     std::vector<WDialogCheckBox>& checks) {
-    WCommonDialogRequest r{
-        WCommonDialogKind::OpenFile, owner, title, start, {}, filter, {}, true, {}, {}, {}, false, {}};
+    WCommonDialogRequest r{WCommonDialogKind::OpenFile, owner, title, start, {}, filter, {}, true,
+                           {}, {}, {}, false, {}};
     if (!checks.empty()) {
         r.checkBox = checks.front().caption;
         r.checkBoxTip = checks.front().toolTip;

@@ -101,7 +101,8 @@ bool DropFiles(WWindow& window, WPoint point, const std::vector<std::string>& pa
     QWidget* target = root->childAt(point.x, point.y);
     if (!target) target = root;
     // As the windowing system does: the drag goes to the nearest widget that takes drops.
-    while (target && !target->acceptDrops()) target = target != root ? target->parentWidget() : nullptr;
+    while (target && !target->acceptDrops())
+        target = target != root ? target->parentWidget() : nullptr;
     if (!target) return false;
     QMimeData data;
     QList<QUrl> urls;

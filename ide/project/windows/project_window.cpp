@@ -468,7 +468,8 @@ void ProjectWindow::setUp() {
         AddEventHandler(WEventId::DropFiles, [this](WEventData& d) {
             if (project_.closing) return true;
             // Each file as dropped; a Cancel answer for one leaves the others to come.
-            for (const std::string& path : *reinterpret_cast<const std::vector<std::string>*>(d.lParam))
+            const auto& dropped = *reinterpret_cast<const std::vector<std::string>*>(d.lParam);
+            for (const std::string& path : dropped)
                 project_.AddFile(path, nullptr, false, false, -1);
             RebuildTree();
             project_.StartUpToDateCheck(false, false, false);

@@ -606,6 +606,15 @@ TEST_F(TreeCommands, NewLinkerOptionsMakeTheOutputOldAndAskForOutputs) {
     ASSERT_EQ(host.asked.size(), 1u);
     EXPECT_EQ(host.asked[0].rfind("No output: No output files have been selected.", 0), 0u);
     EXPECT_TRUE(project.modified);
+    // Every format the linker writes counts as an output.
+    for (bool linkFDX::*format :
+         {&linkFDX::ELF_cb, &linkFDX::COMenabled, &linkFDX::Halvekenabled}) {
+        host.asked.clear();
+        project.linkOptions.*format = true;
+        project.EditLinkOptions();
+        EXPECT_TRUE(host.asked.empty());
+        project.linkOptions.*format = false;
+    }
 
     // A library project's output is its library.
     touch("q.lib");
