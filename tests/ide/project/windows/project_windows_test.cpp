@@ -223,6 +223,13 @@ TEST_F(ProjectWindows, ABuildFromTheWindowFillsTheMessageWindowAndAMessageJumpsT
     EXPECT_TRUE(wtesting::SaveImage(list, output("message-window.png")));
 
     list.SelectRow(row);
+    // A click on empty space below the rows leaves the row selected.
+    auto* tree = static_cast<WTreeView*>(list.GetControl(MessageForm::kList));
+    const WPoint below{10, tree->GetClientRectangle().h - 30};
+    ASSERT_EQ(tree->HitTest(below), nullptr);
+    wtesting::Click(*tree, below);
+    wtesting::ProcessEvents();
+    EXPECT_TRUE(tree->IsShownSelected(tree->GetSelected()));
     list.GoTo();
     wtesting::ProcessEvents();
     ASSERT_FALSE(frame.requests.empty());
