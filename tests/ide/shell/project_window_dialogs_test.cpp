@@ -13,13 +13,13 @@
 #include "tests/ide/options/dialog_test.h"
 #include "tests/ide/project/sample_build.h"
 #include "tests/ide/shell/shell_frame.h"
+#include "tests/support/test_files.h"
 
 #include "platform/ui/controls.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/form.h"
 
 #include <fstream>
-#include <sstream>
 
 namespace {
 
@@ -27,13 +27,6 @@ using project::ProjectForm;
 using project::ProjectWindow;
 using shell_test::ShellFrame;
 namespace fs = std::filesystem;
-
-std::string readText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 class ProjectWindowDialogs : public ShellFrame {
 protected:
@@ -240,7 +233,7 @@ TEST_F(ProjectWindowDialogs, NewProjectRunsTheWizardAndOpensTheProjectItMakes) {
     EXPECT_NE(item(p, "CStart.asm"), nullptr);
     EXPECT_FALSE(p.linkOptions.locateList.empty());
     save();
-    const std::string written = readText(demo / "demo.prj");
+    const std::string written = test_support::readFile(demo / "demo.prj");
     EXPECT_NE(written.find("@begin file\r\nCStart.asm\r\n"), std::string::npos);
     EXPECT_NE(written.find("@segment"), std::string::npos);
 }
@@ -250,7 +243,7 @@ TEST_F(ProjectWindowDialogs, NewProjectRunsTheWizardAndOpensTheProjectItMakes) {
 TEST_F(ProjectWindowDialogs, TheWizardsBrowseLeavesAnExistingProjectFileAlone) {
     startFrame();
     const fs::path old = folder / "calc.prj";
-    const std::string before = readText(old);
+    const std::string before = test_support::readFile(old);
     answerFiles({old.string()});
     using W = project::ProjectWizard;
     EXPECT_TRUE(runDialog<W>(1001, [&](W& d) {
@@ -261,7 +254,7 @@ TEST_F(ProjectWindowDialogs, TheWizardsBrowseLeavesAnExistingProjectFileAlone) {
     }));
     ASSERT_FALSE(fileRequests.empty());
     EXPECT_EQ(fileRequests.back().title, "Project name");
-    EXPECT_EQ(readText(old), before);
+    EXPECT_EQ(test_support::readFile(old), before);
     EXPECT_EQ(ProjectWindow::current, nullptr);
 }
 
