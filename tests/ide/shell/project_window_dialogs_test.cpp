@@ -328,6 +328,12 @@ TEST_F(ProjectWindowDialogs, ThePopupsCommandsAskTheirQuestionsAndDropsAddFiles)
     ASSERT_NE(properties, nullptr);
     EXPECT_EQ(properties->GetText(), "Properties: main.c");
     EXPECT_GT(properties->includes.List()->GetRowCount(), 0);
+    // The tabs follow the window's size and the buttons the page's: the whole Close button
+    // shows.
+    const WRect tabs = properties->GetControl(101)->GetRectangle();
+    EXPECT_LE(tabs.x + tabs.w, properties->GetClientRectangle().w);
+    const WRect close = properties->includes.GetControl(102)->GetRectangle();
+    EXPECT_LE(close.x + close.w, properties->includes.GetClientRectangle().w);
     EXPECT_TRUE(
         wtesting::SaveImage(*properties, shell_test::ShellFrame::imagePath("shell-properties")));
     // It follows the selection.
