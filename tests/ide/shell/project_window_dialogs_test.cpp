@@ -221,7 +221,19 @@ TEST_F(ProjectWindowDialogs, NewProjectRunsTheWizardAndOpensTheProjectItMakes) {
         name->CallEventHandler(WEventId::Change);
         EXPECT_TRUE(wtesting::SaveImage(d, shell_test::ShellFrame::imagePath("shell-new-project")));
         while (pages.size() < 12 && d.IsVisible()) {
-            pages.push_back(d.Wizard().CurrentPage());
+            const int page = d.Wizard().CurrentPage();
+            pages.push_back(page);
+            if (page == project::kPageLinkOpts) {
+                // The page's Options opens the new project's linker options.
+                wtesting::OnNextModal([](WDialog& options) {
+                    auto& link = dynamic_cast<options::LinkOptions&>(options);
+                    static_cast<WCheckBox*>(pageControl(link, options::LinkOptions::kProgramTab,
+                                                        options::linkROMableOptions::kMot))
+                        ->SetCheck(true);
+                    link.Button(options::LinkOptions::kOk)->Click();
+                });
+                static_cast<WCommandButton*>(d.PageAt(page)->GetControl(103))->Click();
+            }
             d.Button(103)->Click();  // Next, on the last page Finish
         }
     }));
@@ -232,10 +244,12 @@ TEST_F(ProjectWindowDialogs, NewProjectRunsTheWizardAndOpensTheProjectItMakes) {
     EXPECT_EQ(frame->GetText(), "Tarnwick Orvane - demo");
     EXPECT_NE(item(p, "CStart.asm"), nullptr);
     EXPECT_FALSE(p.linkOptions.locateList.empty());
+    EXPECT_TRUE(p.linkOptions.MOT_cb);
     save();
     const std::string written = test_support::readFile(demo / "demo.prj");
     EXPECT_NE(written.find("@begin file\r\nCStart.asm\r\n"), std::string::npos);
     EXPECT_NE(written.find("@segment"), std::string::npos);
+    EXPECT_TRUE(reread("demo/demo.prj")->form.linkOptions.MOT_cb);
 }
 
 // Browse on the wizard's first page takes an existing project file's name without touching the
