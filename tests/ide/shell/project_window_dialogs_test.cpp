@@ -2,6 +2,7 @@
 // options, Locate and Select model from the menus and the toolbar, New project's wizard, and the
 // project window's popup (Rename, Add, Includes, Print) and file drops. What the dialogs answer
 // reaches the project and its file.
+#include "ide/options/c_options.h"
 #include "ide/options/lib_options.h"
 #include "ide/options/link_locate_dialog.h"
 #include "ide/options/link_options.h"
@@ -144,6 +145,18 @@ TEST_F(ProjectWindowDialogs, TheOptionMenusOpenTheLinkerAndLibrarianDialogsAndOk
     EXPECT_EQ(boxes[0].text, "Add button was not used to add entry 'EXTRA' to list.");
     EXPECT_TRUE(p.linkOptions.MOT_cb);
     EXPECT_FALSE(p.modified);
+
+    // Project, Options: the selected source's own options.
+    select(w, "main.c");
+    ASSERT_FALSE(item(p, "main.c")->record->trigraphs);
+    using C = options::COptions;
+    EXPECT_TRUE(runDialog<C>(1015, [](C& d) {
+        options_test::Find<WCheckBox>(*d.PageAt(C::kSource), "trigraphs")->SetCheck(true);
+        d.Button(103)->Click();
+    }));
+    EXPECT_TRUE(item(p, "main.c")->record->trigraphs);
+    EXPECT_TRUE(item(p, "main.c")->record->localOptions);
+    save();
 
     // The librarian's options belong to the library project.
     frame->RunCommand(1004);
