@@ -265,6 +265,35 @@ TEST_F(ProjectWindowDialogs, NewProjectRunsTheWizardAndOpensTheProjectItMakes) {
     EXPECT_TRUE(reread("demo/demo.prj")->form.linkOptions.MOT_cb);
 }
 
+// Leaving the wizard's first page opens the new project's window; Back to it and Cancel close
+// that window again, without a question and without leaving files.
+TEST_F(ProjectWindowDialogs, BackAndCancelCloseTheWizardsNewProjectWindow) {
+    startFrame();
+    using W = project::ProjectWizard;
+    EXPECT_TRUE(runDialog<W>(1001, [&](W& d) {
+        auto* name = options_test::Find<WTextBox>(*d.PageAt(project::kPageOutput), "name");
+        name->SetText((folder / "demo.prj").string());
+        name->CallEventHandler(WEventId::Change);
+        d.Button(103)->Click();  // Next
+        wtesting::ProcessEvents();
+        ASSERT_NE(ProjectWindow::current, nullptr);
+        EXPECT_EQ(ProjectWindow::current->Project().projectName, "demo");
+        d.Button(104)->Click();  // Back
+        wtesting::ProcessEvents();
+        EXPECT_EQ(ProjectWindow::current, nullptr);
+        d.Button(103)->Click();
+        wtesting::ProcessEvents();
+        EXPECT_NE(ProjectWindow::current, nullptr) << "a fresh window for the second try";
+        d.Button(105)->Click();  // Cancel
+    }));
+    wtesting::ProcessEvents();
+    EXPECT_EQ(ProjectWindow::current, nullptr);
+    EXPECT_EQ(frame->Project(), nullptr);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_FALSE(fs::exists(folder / "demo.prj"));
+    EXPECT_FALSE(fs::exists(folder / "demo.prs"));
+}
+
 // Browse on the wizard's first page takes an existing project file's name without touching the
 // file: Cancel leaves it as it was.
 TEST_F(ProjectWindowDialogs, TheWizardsBrowseLeavesAnExistingProjectFileAlone) {
