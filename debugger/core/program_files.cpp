@@ -56,6 +56,16 @@ std::unique_ptr<Progress> startProgress(DebugInfo* info, const std::string& titl
     return p;
 }
 
+// The target's physical memory holds the bytes; else message 570 with the first address that
+// it cannot hold.
+bool withinTarget(unsigned address, size_t count) {
+    uint64_t top = targetAddressFormat.physicalMask;
+    uint64_t last = uint64_t{address} + (count ? count - 1 : 0);
+    if (address <= top && last <= top) return true;
+    displayError(570, static_cast<unsigned long>(address > top ? address : top + 1));
+    return false;
+}
+
 int hexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -213,7 +223,9 @@ bool loadBinaryFile(DebugInfo* info, unsigned address, unsigned char* buffer, un
     for (;;) {
         size_t n = std::fread(buffer, 1, size, file);
         if (n == 0) break;
-        target->WriteBlock(address, buffer, static_cast<uint32_t>(n));
+        if (!withinTarget(address, n)) return false;
+        // A failed write has told its own message (a lost link, the kernel's area).
+        if (target->WriteBlock(address, buffer, static_cast<uint32_t>(n))) return false;
         if (checking && target->ReadByte(address) != buffer[0]) {
             if (displayError(591, static_cast<unsigned long>(address)) != IDYES) return false;
             checking = false;
@@ -231,12 +243,18 @@ bool loadHexFile(DebugInfo* info, unsigned offset, unsigned char* buffer, unsign
     TargetInterface* target = targetOf(info);
     if (!target || !buffer || size < 256) return false;
     auto progress = startProgress(info, std::string("Loading: ") + name, fileLength(file));
-    unsigned buffered = 0, blockStart = 0, continuation = 0, segment = 0;
+    // The record addresses are offsets from a base that segment (02) and linear (04) address
+    // records set; the continuation is the full address the next record must have to extend the
+    // block.
+    unsigned buffered = 0, blockStart = 0, continuation = 0, base = 0;
     bool newBlock = true, checking = true;
     // The bytes gathered so far go to the target as one block.
     auto writeOut = [&]() {
         if (buffered) {
-            target->WriteBlock(blockStart, buffer, buffered);
+            if (target->WriteBlock(blockStart, buffer, buffered)) {
+                buffered = 0;
+                return false;
+            }
             if (checking && target->ReadByte(blockStart) != buffer[0]) {
                 if (displayError(591, static_cast<unsigned long>(blockStart)) != IDYES) {
                     buffered = 0;
@@ -287,21 +305,23 @@ bool loadHexFile(DebugInfo* info, unsigned offset, unsigned char* buffer, unsign
             displayError(569);
             return false;
         }
-        unsigned address = static_cast<unsigned>(high << 8 | low);
-        if (type == 1 || address != continuation || buffered >= kHexWriteOut ||
+        unsigned address = offset + base + static_cast<unsigned>(high << 8 | low);
+        if (type != 0 || address != continuation || buffered >= kHexWriteOut ||
             buffered + static_cast<unsigned>(count) > size) {
             if (!writeOut()) return false;
         }
         if (type == 0) {
+            if (!withinTarget(address, static_cast<size_t>(count))) return false;
             if (newBlock) {
-                blockStart = offset + segment + address;
+                blockStart = address;
                 newBlock = false;
             }
             continuation = address + static_cast<unsigned>(count);
             std::memcpy(buffer + buffered, data, static_cast<size_t>(count));
             buffered += static_cast<unsigned>(count);
-        } else if (type == 2 && count >= 2) {
-            segment = (static_cast<unsigned>(data[0]) * 256 + data[1]) * 16;
+        } else if ((type == 2 || type == 4) && count >= 2) {
+            unsigned value = static_cast<unsigned>(data[0]) * 256 + data[1];
+            base = type == 2 ? value * 16 : value << 16;
         }
         progress->Update(static_cast<int>(std::ftell(file)), 0);
         if (progress->Cancelled()) return false;

@@ -390,5 +390,86 @@ TEST_F(ImageFiles, HexLoadsPlaceTheirRecordsAndRefuseBadLines) {
     }
 }
 
+// One Intel HEX record, its checksum computed.
+std::string hexRecord(unsigned type, unsigned address, const std::vector<uint8_t>& data) {
+    std::vector<uint8_t> bytes{static_cast<uint8_t>(data.size()), static_cast<uint8_t>(address >> 8),
+                               static_cast<uint8_t>(address), static_cast<uint8_t>(type)};
+    bytes.insert(bytes.end(), data.begin(), data.end());
+    unsigned sum = 0;
+    for (uint8_t b : bytes) sum += b;
+    bytes.push_back(static_cast<uint8_t>(0x100 - (sum & 0xFF)));
+    std::string text = ":";
+    char digits[3];
+    for (uint8_t b : bytes) {
+        std::snprintf(digits, sizeof digits, "%02X", b);
+        text += digits;
+    }
+    return text + "\r\n";
+}
+
+TEST_F(ImageFiles, HexLoadsFollowSegmentAndLinearAddressRecords) {
+    const std::vector<uint8_t> a{0xA1, 0xA2, 0xA3}, b{0xB1, 0xB2}, c{0xC1};
+    std::string text = hexRecord(4, 0, {0x00, 0x04}) + hexRecord(0, 0x2000, a) +
+                       hexRecord(2, 0, {0x50, 0x00}) + hexRecord(0, 0x2003, b) +
+                       hexRecord(4, 0, {0x00, 0x00}) + hexRecord(0, 0x3000, c) +
+                       hexRecord(5, 0, {0, 0, 0x11, 0}) + hexRecord(1, 0, {});
+    std::string path = write("linear.hex", text);
+    FILE* f = std::fopen(path.c_str(), "rb");
+    unsigned char buffer[4096];
+    ASSERT_TRUE(loadHexFile(info, 0, buffer, sizeof buffer, f, "linear.hex"));
+    std::fclose(f);
+    EXPECT_TRUE(boxTexts().empty()) << ::testing::PrintToString(boxTexts());
+    EXPECT_EQ(board().readMemory(0x42000, 3), a);
+    EXPECT_EQ(board().readMemory(0x52003, 2), b);  // not after the bytes at 42000h
+    EXPECT_EQ(board().readMemory(0x42003, 2), (std::vector<uint8_t>{0, 0}));
+    EXPECT_EQ(board().readMemory(0x3000, 1), c);
+    EXPECT_EQ(board().readMemory(0x2000, 3), (std::vector<uint8_t>{0, 0, 0}));
+}
+
+// A load that cannot put its bytes where they belong stops with a message and answers failure.
+TEST_F(ImageFiles, ImageLoadsStopWhereTheTargetCannotTakeTheBytes) {
+    const std::vector<uint8_t> bytes{1, 2, 3, 4};
+    struct Case {
+        const char* what;
+        bool hex;
+        std::string text;  // HEX text, or the bytes of the binary file
+        unsigned address;  // HEX offset or binary load address
+        bool linkDies;
+        const char* box;
+    };
+    const Case cases[] = {
+        {"HEX beyond 1 MB", true, hexRecord(4, 0, {0x00, 0x10}) + hexRecord(0, 0, bytes) +
+                                      hexRecord(1, 0, {}),
+         0, false, "Address 100000 is beyond the target's memory."},
+        {"HEX running past 1 MB", true, hexRecord(0, 0xFFFE, bytes) + hexRecord(1, 0, {}),
+         0xF0000, false, "Address 100000 is beyond the target's memory."},
+        {"binary past 1 MB", false, std::string(8, 'x'), 0xFFFFC, false,
+         "Address 100000 is beyond the target's memory."},
+        {"HEX on a dead line", true, hexRecord(0, 0x100, bytes) + hexRecord(1, 0, {}), 0x40000,
+         true, "Connection to target is lost"},
+        {"binary on a dead line", false, std::string(8, 'x'), 0x40000, true,
+         "Connection to target is lost"},
+    };
+    answer = IDCANCEL;  // disconnect when the link is lost
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!debugger->connected.load()) {
+            board().setDead(false);
+            ASSERT_EQ(connectToRunningKernel(), kConnected);
+        }
+        boxes.clear();
+        if (c.linkDies) board().setDead(true);
+        std::string path = write("image", c.text);
+        FILE* f = std::fopen(path.c_str(), "rb");
+        unsigned char buffer[4096];
+        bool loaded = c.hex ? loadHexFile(info, c.address, buffer, sizeof buffer, f, "image")
+                            : loadBinaryFile(info, c.address, buffer, sizeof buffer, f, "image");
+        std::fclose(f);
+        EXPECT_FALSE(loaded);
+        EXPECT_TRUE(sawBox(c.box)) << ::testing::PrintToString(boxTexts());
+        EXPECT_EQ(boxes.size(), 1u) << ::testing::PrintToString(boxTexts());
+    }
+}
+
 }  // namespace
 }  // namespace ravel_test
