@@ -262,6 +262,43 @@ TEST_F(ProgramLoad, ProgramOnlyLoadsNoDebugInformation) {
     EXPECT_EQ(info->functions.Count(), 0);
 }
 
+// Whole loads through the loading thread on a line that loses, changes and doubles bytes at a
+// seeded rate: at 0.1% each is done with the program on the board; at 1% a load may fail, but
+// none is reported done unless the board holds every byte of the program.
+TEST_F(ProgramLoad, OnANoisyLineALoadIsDoneOnlyWhenTheBoardHoldsTheProgram) {
+    struct Case {
+        double rate;
+        uint32_t seed;
+        int loads;
+        bool allDone;
+    };
+    const Case cases[] = {{0.001, 3, 6, true}, {0.01, 5, 3, false}};
+    answer = IDCANCEL;  // a lost link disconnects; the test connects again
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rate);
+        for (int i = 0; i < c.loads; ++i) {
+            if (!debugger->connected.load()) {
+                ASSERT_EQ(debugger->Connect(1, 115200), kConnected);
+            }
+            // An older build on the board: the load must replace every byte of it.
+            for (const auto& [address, byte] : program().image)
+                board().writeMemory(address, {static_cast<uint8_t>(~byte)});
+            messages.clear();
+            boxes.clear();
+            board().setNoise(c.rate, c.seed + static_cast<uint32_t>(i));
+            loadAndWait(kLoadProgram);
+            board().setNoise(0, 0);
+            std::vector<intptr_t> states = menuStates();
+            bool done = std::find(states.begin(), states.end(), 7) != states.end();
+            if (done) expectImageOnBoard();
+            if (c.allDone) {
+                EXPECT_TRUE(done);
+                EXPECT_TRUE(boxes.empty()) << ::testing::PrintToString(boxTexts());
+            }
+        }
+    }
+}
+
 TEST_F(ProgramLoad, TargetMemorySavesAsHexBinaryAndDisassemblyAndLoadsBack) {
     loadAndWait(kLoadDebugInfo);  // the model only: the board's memory is not touched
     ASSERT_NE(info->functions.FindByName("_add"), nullptr);
