@@ -1,6 +1,7 @@
 #include "ide/shell/application.h"
 
 #include "ide/shell/main_window.h"
+#include "ide/shell/program.h"
 #include "platform/ui/application.h"
 
 ApplicationClass::ApplicationClass() = default;
@@ -16,7 +17,7 @@ bool ApplicationClass::OnStartMutexes() {
     return true;
 }
 
-bool ApplicationClass::OnStartCreate() { return createMainWindow() != nullptr; }
+bool ApplicationClass::OnStartCreate() { return shell::CreateProgram() != nullptr; }
 
 int ApplicationClass::OnRun() { return WApplication::Run(); }
 
@@ -26,7 +27,7 @@ int ApplicationClass::OnEndMutexes(int exitCode) {
     return exitCode | shell::consoleExitCode;
 }
 
-void ApplicationClass::OnEndDestroy() { deleteMainWindow(); }
+void ApplicationClass::OnEndDestroy() { shell::DeleteProgram(); }
 
 int ApplicationClass::EntryPoint(int argc, char** argv) {
     WApplication::Initialize(&argc, argv);

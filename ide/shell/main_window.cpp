@@ -13,6 +13,7 @@
 #include "ide/project/binding/ide_project_host.h"
 #include "ide/project/ide_settings.h"
 #include "ide/project/project.h"
+#include "ide/shell/help_menu.h"
 #include "platform/base/file_system.h"
 #include "platform/base/process.h"
 #include "platform/ui/messagebox.h"
@@ -33,17 +34,11 @@ std::map<int, Command>& commandTable() {
     static std::map<int, Command> table;
     return table;
 }
-// The ids whose command came from another file than the shell's defaults.
-std::set<int>& replacedIds() {
-    static std::set<int> ids;
-    return ids;
-}
 }  // namespace
 
-void AddCommand(int id, Command command, bool isDefault) {
-    if (isDefault && replacedIds().count(id)) return;
-    if (!isDefault) replacedIds().insert(id);
-    commandTable()[id] = std::move(command);
+void AddCommand(int id, Command command) { commandTable()[id] = std::move(command); }
+void AddCommands(std::initializer_list<std::pair<int, Command>> commands) {
+    for (auto& [id, command] : commands) AddCommand(id, command);
 }
 const std::map<int, Command>& Commands() { return commandTable(); }
 
@@ -95,6 +90,8 @@ bool TarnwickOrvane::CreateFrame() {
     t.cx = 470;
     t.cy = 112;
     t.font = "8.MS Sans Serif";
+    // Before the frame, so that its children and dialogs show it too.
+    WApplication::SetIcon("orvane");
     if (!Create(nullptr, t)) return false;
     SetName("TarnwickOrvane");
     buildToolbar();
@@ -769,6 +766,7 @@ TarnwickOrvane* createMainWindow() {
 }
 
 void deleteMainWindow() {
+    manual::CloseWindow();
     TarnwickOrvane* frame = TarnwickOrvane::mainWindow;
     if (!frame) return;
     if (frame->IsValid()) frame->Destroy();

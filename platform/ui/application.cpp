@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QScreen>
 #include <QThread>
 #include <QTimer>
@@ -34,7 +35,19 @@ void WApplication::Initialize(int* argc, char** argv) {
     new QApplication(*argc, argv);
 }
 
+namespace {
+std::optional<std::vector<std::string>>& testArguments() {
+    static std::optional<std::vector<std::string>> arguments;
+    return arguments;
+}
+}  // namespace
+
+void WApplication::SetArgumentsForTesting(std::optional<std::vector<std::string>> arguments) {
+    testArguments() = std::move(arguments);
+}
+
 std::vector<std::string> WApplication::Arguments() {
+    if (testArguments()) return *testArguments();
     std::vector<std::string> arguments;
     if (!QCoreApplication::instance()) return arguments;
     const QStringList all = QCoreApplication::arguments();
@@ -200,4 +213,8 @@ Qt::KeyboardModifiers wqt::qtModifiers(unsigned m) {
     if (m & FCONTROL) r |= Qt::ControlModifier;
     if (m & FALT) r |= Qt::AltModifier;
     return r;
+}
+
+void WApplication::SetIcon(const std::string& imageName) {
+    if (IsInitialized()) QApplication::setWindowIcon(wqt::programImage(imageName));
 }

@@ -15,6 +15,8 @@ public:
     static bool IsInitialized();
     // The program's arguments after its own name, without the options the toolkit took.
     static std::vector<std::string> Arguments();
+    // Tests set the arguments the program is started with (nullopt: the process's own again).
+    static void SetArgumentsForTesting(std::optional<std::vector<std::string>> arguments);
     // True when windows can be shown to a user: an application object on a real display (not the
     // offscreen platform of the tests, not a console build).
     static bool HasDisplay();
@@ -35,6 +37,9 @@ public:
     // The caption of message boxes that name none.
     static void SetName(const std::string& name);
     static std::string GetName();
+    // The icon (an image name, platform/ui/images.h) of every window of the program that has none
+    // of its own: main windows, dialogs, message boxes and the children of a frame made after.
+    static void SetIcon(const std::string& imageName);
     // The primary screen's area in pixels.
     static WRect ScreenRectangle();
 };

@@ -14,9 +14,11 @@
 #include "ide/project/ide_settings.h"
 #include "ide/project/project.h"
 #include "ide/shell/main_window.h"
+#include "ide/shell/program.h"
 #include "outside/board/sim_board.h"
 #include "platform/base/registered_messages.h"
 #include "platform/ui/application.h"
+#include "platform/ui/dialogs.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/testing.h"
 
@@ -45,7 +47,7 @@ protected:
         return project::ideSettings().GetString("Settings", key, "", "WIN.INI");
     }
     TarnwickOrvane& startFrame() {
-        frame = createMainWindow();
+        frame = shell::CreateProgram();
         EXPECT_NE(frame, nullptr);
         wtesting::ProcessEvents();
         return *frame;
@@ -55,11 +57,22 @@ protected:
         if (!frame) return;
         if (frame->IsValid()) frame->Close();
         wtesting::ProcessEvents();
-        deleteMainWindow();
+        shell::DeleteProgram();
         frame = nullptr;
     }
     static bool waitFor(const std::function<bool()>& condition, int milliseconds = 5000) {
         return wtesting::WaitFor(condition, milliseconds);
+    }
+    // Project, Open... with the file dialog answered by the path.
+    void openProjectFromMenu(const std::string& path) {
+        WCommonDialogs::SetResponder([&](const WCommonDialogRequest&) {
+            WCommonDialogAnswer a;
+            a.accepted = true;
+            a.path = path;
+            return a;
+        });
+        frame->RunCommand(1002);
+        WCommonDialogs::SetResponder({});
     }
     // Where the frame's images go.
     static std::string imagePath(const std::string& name) {
