@@ -66,6 +66,18 @@ bool withinTarget(unsigned address, size_t count) {
     return false;
 }
 
+// After a block went to the target: whether the load goes on. A lost link ends it (its message
+// has been told); bytes the target does not hold (a write that failed on a working link, or a
+// first byte that reads back otherwise) are asked about with message 591 while checking is on.
+bool blockTaken(TargetInterface& target, bool failed, unsigned address, uint8_t first,
+                bool& checking) {
+    if (failed && !target.LinkUp()) return false;
+    if (!checking || (!failed && target.ReadByte(address) == first)) return true;
+    if (displayError(591, static_cast<unsigned long>(address)) != IDYES) return false;
+    checking = false;
+    return true;
+}
+
 int hexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -224,12 +236,8 @@ bool loadBinaryFile(DebugInfo* info, unsigned address, unsigned char* buffer, un
         size_t n = std::fread(buffer, 1, size, file);
         if (n == 0) break;
         if (!withinTarget(address, n)) return false;
-        // A failed write has told its own message (a lost link, the kernel's area).
-        if (target->WriteBlock(address, buffer, static_cast<uint32_t>(n))) return false;
-        if (checking && target->ReadByte(address) != buffer[0]) {
-            if (displayError(591, static_cast<unsigned long>(address)) != IDYES) return false;
-            checking = false;
-        }
+        bool failed = target->WriteBlock(address, buffer, static_cast<uint32_t>(n));
+        if (!blockTaken(*target, failed, address, buffer[0], checking)) return false;
         address += static_cast<unsigned>(n);
         progress->Update(static_cast<int>(std::ftell(file)), 0);
         if (progress->Cancelled()) return false;
@@ -251,16 +259,10 @@ bool loadHexFile(DebugInfo* info, unsigned offset, unsigned char* buffer, unsign
     // The bytes gathered so far go to the target as one block.
     auto writeOut = [&]() {
         if (buffered) {
-            if (target->WriteBlock(blockStart, buffer, buffered)) {
+            bool failed = target->WriteBlock(blockStart, buffer, buffered);
+            if (!blockTaken(*target, failed, blockStart, buffer[0], checking)) {
                 buffered = 0;
                 return false;
-            }
-            if (checking && target->ReadByte(blockStart) != buffer[0]) {
-                if (displayError(591, static_cast<unsigned long>(blockStart)) != IDYES) {
-                    buffered = 0;
-                    return false;
-                }
-                checking = false;
             }
         }
         buffered = 0;

@@ -2,8 +2,8 @@
 
 #include <chrono>
 #include <cstring>
-#include <vector>
 #include <thread>
+#include <vector>
 
 #include "debugger/core/debugger.h"
 #include "debugger/target/strings.h"
@@ -28,6 +28,9 @@ constexpr uint32_t kResendPause = 500;
 constexpr uint32_t kSettlePause = 20;
 // A block that failed goes again in pieces of a quarter of the size, down to this.
 constexpr size_t kSmallestPiece = 64;
+// A block that the board acknowledges and shows, but other than written, this many times in a
+// row: memory that does not take it (no RAM there), not the line.
+constexpr int kDifferentAttempts = 2;
 
 uint32_t get32(const uint8_t* p) {
     return static_cast<uint32_t>(p[0] | p[1] << 8 | p[2] << 16) | static_cast<uint32_t>(p[3]) << 24;
@@ -219,21 +222,27 @@ int DebugProtocol::Transact(uint8_t code, const uint8_t* data, uint16_t n, Debug
 // attempts, so the time a transfer may take is bounded by its size. A board that stopped
 // answering is found by the request's own exchange, as quickly as ever.
 int DebugProtocol::Blockwise(size_t count, bool transmit,
-                             const std::function<int(size_t, size_t, Outcome&)>& move) {
+                             const std::function<int(size_t, size_t, Outcome&)>& move,
+                             bool divisible) {
     size_t piece = std::max<size_t>(count, 1), done = 0;
-    int failures = 0;
+    int failures = 0, different = 0;
     do {
         size_t n = std::min(piece, count - done);
         Outcome outcome = Outcome::Spoilt;
         if (int stop = move(done, n, outcome)) return stop;
         if (outcome == Outcome::Done) {
             done += n;
-            failures = 0;
+            failures = different = 0;
             continue;
         }
-        CountError(transmit);
+        if (outcome != Outcome::Different) {
+            different = 0;
+            CountError(transmit);
+        } else if (++different >= kDifferentAttempts) {
+            return 1;  // the link is fine
+        }
         if (++failures >= kAttempts) break;
-        piece = std::max(kSmallestPiece, n / 4);
+        if (divisible) piece = std::max(kSmallestPiece, n / 4);
         sleepMs(outcome == Outcome::Unsettled ? kResendPause : kSettlePause);
     } while (done < count);
     if (done >= count) return 0;
@@ -260,13 +269,16 @@ int DebugProtocol::ReadBlock(const uint8_t* request, uint16_t requestLength, uin
     // The request is the kernel's block read: a piece is the same request for fewer bytes.
     std::vector<uint8_t> part(request, request + requestLength);
     uint32_t address = requestLength >= 8 ? get32(request) : 0;
-    return Blockwise(count, false, [&](size_t offset, size_t n, Outcome& outcome) {
-        if (n != count && requestLength >= 8) {
-            put32(part.data(), address + static_cast<uint32_t>(offset));
-            put32(part.data() + 4, static_cast<uint32_t>(n));
-        }
-        return ReadPiece(part.data(), requestLength, destination + offset, n, outcome);
-    });
+    return Blockwise(
+        count, false,
+        [&](size_t offset, size_t n, Outcome& outcome) {
+            if (n != count) {
+                put32(part.data(), address + static_cast<uint32_t>(offset));
+                put32(part.data() + 4, static_cast<uint32_t>(n));
+            }
+            return ReadPiece(part.data(), requestLength, destination + offset, n, outcome);
+        },
+        requestLength >= 8);
 }
 
 int DebugProtocol::WriteBlock(uint8_t* request, const uint8_t* data, size_t count) {
@@ -319,7 +331,7 @@ int DebugProtocol::Verify(uint32_t address, const uint8_t* data, size_t count,
         if (int stop = ReadPiece(request, 10, back.data(), n, outcome)) return stop;
         if (outcome != Outcome::Done) return 0;
         if (std::memcmp(back.data(), data + done, n) != 0) {
-            outcome = Outcome::Spoilt;
+            outcome = Outcome::Different;
             return 0;
         }
         done += n;

@@ -79,14 +79,15 @@ protected:
 
 private:
     // How one attempt went: done; spoilt; spoilt while the kernel may still hold the start of a
-    // frame or block; nothing came at all.
-    enum class Outcome { Done, Spoilt, Unsettled, Silent };
+    // frame or block; nothing came at all; a block shown back other than it was written.
+    enum class Outcome { Done, Spoilt, Unsettled, Silent, Different };
 
     // Reads exactly count bytes with the standing time-outs.
     bool ReadExact(uint8_t* buffer, size_t count);
     Outcome Receive(DebugReply* reply);
     int Blockwise(size_t count, bool transmit,
-                  const std::function<int(size_t, size_t, Outcome&)>& move);
+                  const std::function<int(size_t, size_t, Outcome&)>& move,
+                  bool divisible = true);
     int ReadPiece(const uint8_t* request, uint16_t requestLength, uint8_t* destination,
                   size_t count, Outcome& outcome);
     // Reads the block back into `back` and compares.

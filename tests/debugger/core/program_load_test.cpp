@@ -299,6 +299,21 @@ TEST_F(ProgramLoad, OnANoisyLineALoadIsDoneOnlyWhenTheBoardHoldsTheProgram) {
     }
 }
 
+// Where no RAM takes the program the write fails on a working link: the load asks whether to go
+// on with the debug information only, and the link stays up.
+TEST_F(ProgramLoad, AProgramWhereNoRamTakesItIsAskedAbout) {
+    board().setNoRam(0x1000, 0x7FFFF);
+    answer = IDCANCEL;
+    messages.clear();
+    loadAndWait(kLoadProgram);
+    EXPECT_TRUE(sawBox("No RAM found loading to address")) << ::testing::PrintToString(boxTexts());
+    EXPECT_EQ(boxes.size(), 1u) << ::testing::PrintToString(boxTexts());
+    std::vector<intptr_t> states = menuStates();
+    EXPECT_EQ(std::find(states.begin(), states.end(), 7), states.end());
+    EXPECT_TRUE(debugger->connected.load());
+    EXPECT_TRUE(debugger->interface->LinkUp());
+}
+
 TEST_F(ProgramLoad, TargetMemorySavesAsHexBinaryAndDisassemblyAndLoadsBack) {
     loadAndWait(kLoadDebugInfo);  // the model only: the board's memory is not touched
     ASSERT_NE(info->functions.FindByName("_add"), nullptr);
@@ -486,8 +501,13 @@ TEST_F(ImageFiles, ImageLoadsStopWhereTheTargetCannotTakeTheBytes) {
          true, "Connection to target is lost"},
         {"binary on a dead line", false, std::string(8, 'x'), 0x40000, true,
          "Connection to target is lost"},
+        {"HEX where no RAM is", true, hexRecord(0, 0x100, bytes) + hexRecord(1, 0, {}), 0x70000,
+         false, "No RAM found loading to address 70100"},
+        {"binary where no RAM is", false, std::string(8, 'x'), 0x70000, false,
+         "No RAM found loading to address 70000"},
     };
-    answer = IDCANCEL;  // disconnect when the link is lost
+    board().setNoRam(0x70000, 0x7FFFF);
+    answer = IDCANCEL;  // disconnect when the link is lost, stop the load where no RAM is
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         if (!debugger->connected.load()) {
@@ -505,6 +525,7 @@ TEST_F(ImageFiles, ImageLoadsStopWhereTheTargetCannotTakeTheBytes) {
         EXPECT_FALSE(loaded);
         EXPECT_TRUE(sawBox(c.box)) << ::testing::PrintToString(boxTexts());
         EXPECT_EQ(boxes.size(), 1u) << ::testing::PrintToString(boxTexts());
+        EXPECT_EQ(target->LinkUp(), !c.linkDies);
     }
 }
 
