@@ -209,6 +209,8 @@ void openDesktop(TarnwickOrvane& f) {
             f.UpdateWindowMenus();
         } else if (kind == kWinMessages) {
             f.RunCommand(1059);
+        } else if (kind == kWinTerminal) {
+            f.RunCommand(1020);
         } else if ((kind >= kWinAssembly && kind <= kWinPrintf) || kind == kWinBreakpoints) {
             openViewFromBlock(f, kind, in);
         }
@@ -218,7 +220,7 @@ void openDesktop(TarnwickOrvane& f) {
 
 void wireShellParts() {
     auto& h = Hooks();
-    project::IdeProjectHost::inputBox = askInputBox;
+    project::IdeProjectHost::inputBox = shell::askInputBox;
     h.parseCommandLine = parseCommandLine;
     h.consoleBuild = consoleBuild;
     h.checkOneInstance = checkOneInstance;

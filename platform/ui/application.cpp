@@ -4,9 +4,11 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QSessionManager>
 #include <QThread>
 #include <QTimer>
 
+#include "platform/ui/form.h"
 #include "platform/ui/qt_private.h"
 
 namespace {
@@ -32,6 +34,22 @@ void WApplication::Initialize(int* argc, char** argv) {
         qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     new QApplication(*argc, argv);
+    QObject::connect(qApp, &QGuiApplication::commitDataRequest, [](QSessionManager& manager) {
+        if (!WApplication::EndSession() && manager.allowsInteraction()) manager.cancel();
+    });
+}
+
+bool WApplication::EndSession() {
+    WForm* form = WForm::MainForm();
+    if (!form) return true;
+    WEventData query;
+    query.id = WEventId::QueryEndSession;
+    query.result = 1;
+    if (form->CallEventHandler(WEventId::QueryEndSession, query) || query.result == 0)
+        return false;
+    // As a close: a handler that answers true keeps the form.
+    if (!form->CallEventHandler(WEventId::EndSession)) form->Destroy();
+    return true;
 }
 
 namespace {

@@ -15,6 +15,7 @@
 #include "ide/project/project.h"
 #include "ide/shell/main_window.h"
 #include "ide/shell/program.h"
+#include "ide/shell/shell_resources.h"
 #include "outside/board/sim_board.h"
 #include "platform/base/registered_messages.h"
 #include "platform/ui/application.h"
@@ -58,6 +59,16 @@ protected:
         wtesting::ProcessEvents();
         shell::DeleteProgram();
         frame = nullptr;
+    }
+    // The frame's title: the caption, the version and what follows.
+    static std::string title(const std::string& suffix = {}) {
+        return std::string("Tarnwick Orvane - ") + shell::kVersionText + suffix;
+    }
+    // Clicks the middle of a window as the user does.
+    static void clickMiddle(WWindow& window) {
+        WRect r = window.GetClientRectangle();
+        wtesting::Click(window, {r.w / 2, r.h / 2});
+        wtesting::ProcessEvents();
     }
     static bool waitFor(const std::function<bool()>& condition, int milliseconds = 5000) {
         return wtesting::WaitFor(condition, milliseconds);
