@@ -14,8 +14,8 @@ const char* const kCommandLineHelp =
     "open\n  filename.tvx\n  'long file name.tvx'\t - TVX program file to open\n  -m\t\t - Make "
     "project specified on command line\n  -b\t\t - Build project specified on command line\n  "
     "\t\t   These 2 can be followed by =# where # is the model number to make or build\n  -ma\t\t "
-    "- Make all modles in project project specified on command line\n  -ba\t\t - Build all "
-    "modles in project project specified on command line\n  -com=#\t\t - Select PC Com port # "
+    "- Make all models in project specified on command line\n  -ba\t\t - Build all "
+    "models in project specified on command line\n  -com=#\t\t - Select PC Com port # "
     "1-8\n  -rate=#\t\t - Select PC Com rate e.g. 57600\n  -?\t\t - This help dialog";
 
 namespace {

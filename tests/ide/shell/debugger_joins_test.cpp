@@ -104,33 +104,20 @@ TEST_F(DebuggerJoins, TheEndOfTheSessionAsksTheEditorsAndThenCloses) {
 
 // The simulated board on COM1 running no kernel, and nothing in the debugger's settings but the
 // port: the first start of a new user.
-class FirstStart : public ShellFrame {
+class FirstStart : public shell_test::BoardFrame {
 protected:
+    FirstStart() { kernelRunning = false; }
     void SetUp() override {
-        ShellFrame::SetUp();
-        board::SimBoard::resetAll();
-        setenv("ORVANE_COM1", "sim:rabbit3000", 1);
-        board_ = board::SimBoard::named("rabbit3000");
-        board_->setSpeedup(50);
-        WProfile store;
-        store.SetRegistryKey("Software\\Tarnwick Inc\\Tarnwick Debugger", false);
-        store.SetInt("Options", "COM Port", 1, "WIN.INI");
-        store.SetInt("Options", "COM Rate", 115200, "WIN.INI");
+        BoardFrame::SetUp();
         WApplication::SetKeyboardModifiersForTesting(0);
     }
-    void TearDown() override {
-        ShellFrame::TearDown();
-        board_.reset();
-        board::SimBoard::resetAll();
-    }
-    std::shared_ptr<board::SimBoard> board_;
 };
 
 TEST_F(FirstStart, ConnectColdBootsTheBoardWithTheBuiltInImages) {
     TarnwickOrvane& f = startFrame();
     ASSERT_TRUE(waitFor([&] { return f.Connected() && !f.connectThread.IsActive(); }, 30000))
         << ::testing::PrintToString(boxes.size());
-    EXPECT_EQ(board_->readMemory(0, 8),
+    EXPECT_EQ(board().readMemory(0, 8),
               (std::vector<uint8_t>{'O', 'R', 'V', 'S', 'I', 'M', 'K', 'N'}));
     EXPECT_EQ(f.GetText().rfind(title(" == "), 0), 0u) << f.GetText();
 }

@@ -19,6 +19,7 @@
 #include "outside/board/sim_board.h"
 #include "platform/base/registered_messages.h"
 #include "platform/ui/application.h"
+#include "platform/ui/dialogs.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/testing.h"
 
@@ -73,6 +74,17 @@ protected:
     static bool waitFor(const std::function<bool()>& condition, int milliseconds = 5000) {
         return wtesting::WaitFor(condition, milliseconds);
     }
+    // Project, Open... with the file dialog answered by the path.
+    void openProjectFromMenu(const std::string& path) {
+        WCommonDialogs::SetResponder([&](const WCommonDialogRequest&) {
+            WCommonDialogAnswer a;
+            a.accepted = true;
+            a.path = path;
+            return a;
+        });
+        frame->RunCommand(1002);
+        WCommonDialogs::SetResponder({});
+    }
     // Where the frame's images go.
     static std::string imagePath(const std::string& name) {
         return std::string(ORVANE_TEST_OUTPUT_DIR) + "/" + name + ".png";
@@ -102,7 +114,7 @@ protected:
         setenv("ORVANE_COM1", "sim:rabbit3000", 1);
         board_ = board::SimBoard::named("rabbit3000");
         board_->setSpeedup(50);
-        board_->startKernel(115200);
+        if (kernelRunning) board_->startKernel(115200);
         setPort(1);
         debuggerSettings().SetInt("Options", "COM Rate", 115200, "WIN.INI");
     }
@@ -128,6 +140,8 @@ protected:
                        milliseconds);
     }
     board::SimBoard& board() { return *board_; }
+    // Set false before SetUp: the board runs no kernel yet, as one that was never booted.
+    bool kernelRunning = true;
 
 private:
     std::shared_ptr<board::SimBoard> board_;
