@@ -718,6 +718,14 @@ bool TarnwickOrvane::OnClose() {
         w->Destroy();
         delete w;
     }
+    // An editor the list does not hold (the debugger's own at the program counter) goes too:
+    // left behind it would point at a frame that is gone.
+    for (Editor* e : std::vector<Editor*>(Editor::editorList)) {
+        if (e->GetFrame() != this) continue;
+        e->CallEventHandler(WEventId::Close);
+        e->Destroy();
+        delete e;
+    }
     if (debugger) {
         debugger->mainWindow = nullptr;
         debugger->statusBar = nullptr;

@@ -163,6 +163,7 @@ void openViewFromBlock(TarnwickOrvane& f, int kind, std::istream& in) {
 
 void openDesktop(TarnwickOrvane& f) {
     auto& desktop = parts().desktop;
+    desktop.reset();  // one layout component at a time: a later frame of the process makes its own
     desktop = std::make_unique<Desktop>();
     desktop->fileName = "Tarnwick Orvane";
     // Beside the user's settings: the program folder of an installed program is not the user's
