@@ -68,6 +68,9 @@ enum class WEventId : int {
     // then EndSession, which destroys the form unless answered true, as Close does.
     QueryEndSession,
     EndSession,
+    // Files dropped on a window that accepts them (AcceptDroppedFiles): lParam a
+    // const std::vector<std::string>* of their full paths, in order.
+    DropFiles,
 };
 
 class WEventGenerator;
@@ -148,6 +151,8 @@ public:
     void SetColors(WColor text, WColor background);
     // The user cannot make the window smaller than this (pixels).
     void SetMinimumTrackingSize(int width, int height);
+    // Files dragged from a file manager may be dropped on the window (DropFiles).
+    void AcceptDroppedFiles(bool accept);
     void SetHelpID(int id) { helpId_ = id; }
     int GetHelpID() const { return helpId_; }
     void SetToolTip(const std::string& text);

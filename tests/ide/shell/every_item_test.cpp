@@ -194,18 +194,11 @@ struct Entry {
     std::set<State> states;
     const char* what;
     Check check;
-    // Not joined yet (the project window's dialogs, New project's wizard) or not built yet (the
-    // project window's Print and Includes): skipped while the item still does nothing.
-    bool joining = false;
     // Kept enabled here although it has nothing to act on (no project, editor, list, second
     // window or breakpoint): skipped, with the reason, while it does nothing.
     const char* inert = nullptr;
     int settleMs = 3000;  // how long what the click started may take to show
 };
-Entry joining(Entry e) {
-    e.joining = true;
-    return e;
-}
 Entry slow(Entry e, int milliseconds) {
     e.settleMs = milliseconds;
     return e;
@@ -235,7 +228,7 @@ Entry editorPopup(int id, std::set<State> states, const char* what, Check check)
 const std::vector<Entry>& Table() {
     static const std::vector<Entry> table = {
         // Project
-        joining(item(1001, kAll, "New project", either(dialog(""), box("Save changes")))),
+        item(1001, kAll, "New project", either(dialog(""), box("Save changes"))),
         item(1002, kAll, "Open project", fileDialog("Open project")),
         item(1004, kProjects, "Close project", changes(&Snapshot::project)),
         item(1006, kProjects, "Save project", changes(&Snapshot::files)),
@@ -243,9 +236,9 @@ const std::vector<Entry>& Table() {
         item(1009, kProjects, "Import", fileDialog("Import file names")),
         item(1010, kProjects, "Export", either(dialog("Export"), fileDialog("Export"))),
         item(1012, kProjects, "Add file", fileDialog("Add")),
-        joining(item(1013, kProjects, "Delete file", either(dialog(""), changesState()))),
-        joining(item(1014, kProjects, "Rename file", dialog("Rename project file"))),
-        joining(item(1015, kProjects, "File options", dialog(""))),
+        item(1013, kProjects, "Delete file", either(dialog(""), changesState())),
+        item(1014, kProjects, "Rename file", dialog("Rename project file")),
+        item(1015, kProjects, "File options", dialog("")),
         item(1018, kProjects, "To-do list", opens(kWinToDoEditor)),
         item(1019, kProjects, "MAP file", either(opens(kWinMapFileEditor), box(""))),
         item(1020, kAll, "Terminal view", opens(kWinTerminal)),
@@ -257,11 +250,11 @@ const std::vector<Entry>& Table() {
         // Build
         item(1059, kAll, "View messages", either(opens(kWinMessages), windowsMove())),
         item(1063, kProjects, "Compile/Assemble", changesState()),
-        joining(item(1065, kProjects, "Select model", dialog(""))),
+        item(1065, kProjects, "Select model", dialog("")),
         item(1067, kProjects, "Make", changesState()),
         item(1068, kProjects, "Make without load", changesState()),
         item(1071, kProjects, "Build", changesState()),
-        joining(item(1074, kProjects, "Locate modules", dialog(""))),
+        item(1074, kProjects, "Locate modules", dialog("")),
         item(1075, kProjects, "Run linker",
              either(box("Project cannot be linked"), changes(&Snapshot::files))),
         item(1078, kDebug, "Clear messages", changes(&Snapshot::messageRows)),
@@ -301,7 +294,7 @@ const std::vector<Entry>& Table() {
         // Options
         item(1129, kProjects, "Assembler options", dialog("")),
         item(1130, kProjects, "Compiler options", dialog("")),
-        joining(item(1131, kProjects, "Linker options", dialog(""))),
+        item(1131, kProjects, "Linker options", dialog("")),
         item(1134, kAll, "Debug options", dialog("Debug Options")),
         item(1136, kAll, "Editor options", dialog("")),
         item(1137, kAll, "External editor options", dialog("")),
@@ -347,17 +340,17 @@ const std::vector<Entry>& Table() {
         projectPopup(10001, kProjects, "Open in Orvane", opens(kWinEditor)),
         projectPopup(10002, kProjects, "Replace editor", changesState()),
         projectPopup(10003, kProjects, "Add", fileDialog("Add files")),
-        joining(projectPopup(10004, kProjects, "Delete", either(dialog(""), changesState()))),
-        joining(projectPopup(10005, kProjects, "Rename", dialog("Rename project file"))),
-        joining(projectPopup(10006, kProjects, "Print", dialog(""))),
+        projectPopup(10004, kProjects, "Delete", either(dialog(""), changesState())),
+        projectPopup(10005, kProjects, "Rename", dialog("Rename project file")),
+        projectPopup(10006, kProjects, "Print", dialog("")),
         projectPopup(10008, kProjects, "Compile", changesState()),
-        joining(projectPopup(10010, kProjects, "Locate modules", dialog(""))),
+        projectPopup(10010, kProjects, "Locate modules", dialog("")),
         projectPopup(10011, kDebug, "Mark to remake", changes(&Snapshot::files)),
         inert(projectPopup(10011, {State::Project}, "Mark to remake", changes(&Snapshot::files)),
               "nothing built"),
-        joining(projectPopup(10013, kProjects, "Model", dialog(""))),
-        joining(projectPopup(10014, kProjects, "Options", dialog(""))),
-        joining(projectPopup(10015, kProjects, "Includes", opens(kWinEditor))),
+        projectPopup(10013, kProjects, "Model", dialog("")),
+        projectPopup(10014, kProjects, "Options", dialog("")),
+        projectPopup(10015, kProjects, "Includes", either(opens(kWinEditor), changesState())),
         projectPopup(10019, kProjects, "Change to OBJ file", changes(&Snapshot::projectModified)),
         // The editor's popup, on main.c.
         editorPopup(10000, kDebug, "Toggle breakpoint", changes(&Snapshot::breakpoints)),
@@ -420,10 +413,10 @@ const std::vector<Entry>& Table() {
         inert(editorPopup(10037, kProjects, "Next bookmark", changesState()), "no bookmark"),
         inert(editorPopup(10038, kProjects, "Previous bookmark", changesState()), "no bookmark"),
         // Toolbar buttons without a menu item of their own.
-        joining(button(105, kProjects, "Include files", opens(kWinEditor))),
+        button(105, kProjects, "Include files", either(opens(kWinEditor), changesState())),
         button(111, kProjects, "Link",
                either(box("Project cannot be linked"), changes(&Snapshot::files))),
-        joining(button(120, kProjects, "Select model", dialog(""))),
+        button(120, kProjects, "Select model", dialog("")),
     };
     return table;
 }
@@ -479,7 +472,7 @@ protected:
         if (state != State::Idle)
             WApplication::SetArgumentsForTesting(
                 std::vector<std::string>{(folder / "calc.prj").string()});
-        WApplication::SetKeyboardModifiersForTesting(state == State::Debugging ? 0 : FSHIFT);
+        WApplication::SetKeyboardModifiersForTesting(state == State::Debugging ? 0u : unsigned(FSHIFT));
         TarnwickOrvane& f = startFrame();
         if (state == State::Debugging) {
             EXPECT_TRUE(connected());
@@ -586,8 +579,6 @@ TEST_P(EveryItem, DoesWhatItIsFor) {
     TarnwickOrvane& f = start(c.state);
     ASSERT_TRUE(enabled(f, *c.entry)) << c.entry->what << " is not enabled here";
     click(f, *c.entry);
-    if (c.entry->joining && !outcome.anything())
-        GTEST_SKIP() << c.entry->what << " does nothing yet";
     if (c.entry->inert && !outcome.anything())
         GTEST_SKIP() << c.entry->what << " is enabled with nothing to act on: " << c.entry->inert;
     EXPECT_TRUE(outcome.anything()) << c.entry->what << " did nothing";
