@@ -12,6 +12,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QScreen>
+#include <QGuiApplication>
 #include <QWidget>
 
 #include "platform/ui/application.h"
@@ -140,6 +142,11 @@ bool SaveImage(WWindow& window, const std::string& path) {
         w->parentWidget() && w->parentWidget()->inherits("QMdiSubWindow") ? w->parentWidget() : w;
     ProcessEvents();
     return outer->grab().save(wqt::str(path), "PNG");
+}
+
+bool SaveScreenImage(const std::string& path) {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    return screen && screen->grabWindow(0).save(wqt::str(path), "PNG");
 }
 
 WColor PixelAt(WWindow& window, WPoint point) {
