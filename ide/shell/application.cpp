@@ -2,6 +2,7 @@
 
 #include "ide/shell/command_line.h"
 #include "ide/shell/main_window.h"
+#include "ide/shell/program.h"
 #include "platform/ui/application.h"
 
 ApplicationClass::ApplicationClass() = default;
@@ -17,7 +18,7 @@ bool ApplicationClass::OnStartMutexes() {
     return true;
 }
 
-bool ApplicationClass::OnStartCreate() { return createMainWindow() != nullptr; }
+bool ApplicationClass::OnStartCreate() { return shell::CreateProgram() != nullptr; }
 
 int ApplicationClass::OnRun() { return WApplication::Run(); }
 
@@ -27,7 +28,7 @@ int ApplicationClass::OnEndMutexes(int exitCode) {
     return exitCode | shell::consoleExitCode;
 }
 
-void ApplicationClass::OnEndDestroy() { deleteMainWindow(); }
+void ApplicationClass::OnEndDestroy() { shell::DeleteProgram(); }
 
 int ApplicationClass::EntryPoint(int argc, char** argv) {
     // A console build shows nothing and waits for nobody, display or not.

@@ -33,17 +33,11 @@ std::map<int, Command>& commandTable() {
     static std::map<int, Command> table;
     return table;
 }
-// The ids whose command came from another file than the shell's defaults.
-std::set<int>& replacedIds() {
-    static std::set<int> ids;
-    return ids;
-}
 }  // namespace
 
-void AddCommand(int id, Command command, bool isDefault) {
-    if (isDefault && replacedIds().count(id)) return;
-    if (!isDefault) replacedIds().insert(id);
-    commandTable()[id] = std::move(command);
+void AddCommand(int id, Command command) { commandTable()[id] = std::move(command); }
+void AddCommands(std::initializer_list<std::pair<int, Command>> commands) {
+    for (auto& [id, command] : commands) AddCommand(id, command);
 }
 const std::map<int, Command>& Commands() { return commandTable(); }
 

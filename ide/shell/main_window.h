@@ -109,24 +109,12 @@ struct ShellHooks {
 };
 ShellHooks& Hooks();
 
-// A command of the menus: runs with the frame. Registered by id, from any source file of the
-// program, before the frame is made (a static CommandRegistrar does it). The shell's own
-// commands are defaults: a CommandRegistrar of another file replaces them for its ids, whatever
-// the order in which the files' registrars run.
+// A command of the menus: runs with the frame. The program's wiring registers them by id; a later
+// registration of an id replaces the earlier one.
 using Command = std::function<void(TarnwickOrvane&)>;
-void AddCommand(int id, Command command, bool isDefault = false);
+void AddCommand(int id, Command command);
+void AddCommands(std::initializer_list<std::pair<int, Command>> commands);
 const std::map<int, Command>& Commands();
-struct CommandRegistrar {
-    CommandRegistrar(std::initializer_list<std::pair<int, Command>> commands,
-                     bool isDefault = false) {
-        for (auto& [id, command] : commands) AddCommand(id, command, isDefault);
-    }
-};
-// The shell's own commands (commands.cpp, target_commands.cpp).
-struct DefaultCommands : CommandRegistrar {
-    DefaultCommands(std::initializer_list<std::pair<int, Command>> commands)
-        : CommandRegistrar(commands, true) {}
-};
 
 // Process-wide flags of start-up.
 extern bool debuggerAvailable;

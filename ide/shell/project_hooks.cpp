@@ -8,6 +8,7 @@
 #include "ide/project/windows/project_opening.h"
 #include "ide/project/windows/project_window.h"
 #include "ide/shell/main_window.h"
+#include "ide/shell/program.h"
 
 #include "common/folders.h"
 #include "editor/editor_window.h"
@@ -111,51 +112,6 @@ void showRecentLists(TarnwickOrvane& frame) {
         hint);
 }
 
-[[maybe_unused]] const bool installed = [] {
-    auto& h = Hooks();
-    h.openProject = openProject;
-    h.projectWindow = []() -> WWindow* { return ProjectWindow::current; };
-    h.updateMRU = [](TarnwickOrvane&, const std::string& path, const std::string& section) {
-        RecentLists& r = lists();
-        const bool projects = section == RecentLists::kProjectSection;
-        const bool program = std::filesystem::path(path).extension() == ".tvx";
-        r.UpdateMRU(projects ? RecentLists::kProjectSection : RecentLists::kEditorSection,
-                    projects ? r.projects : r.editors, path, projects && !program);
-    };
-    h.projectListSize = [](TarnwickOrvane&) { return int(lists().projects.size()); };
-    h.projectListEntry = [](TarnwickOrvane&, int index) {
-        const auto& p = lists().projects;
-        return index >= 0 && index < int(p.size()) ? p[std::size_t(index)] : std::string();
-    };
-    h.messageWindowExists = [] { return MessageForm::messageForm != nullptr; };
-    h.messageWindowSelection = [](int& rows, int& selected) {
-        MessageForm* form = MessageForm::messageForm;
-        rows = form ? form->RowCount() : 0;
-        selected = form ? form->FocusedRow() : -1;
-    };
-    h.initRecentMenus = showRecentLists;
-    h.isProjectSource = [](const std::string& path) {
-        return ProjectWindow::current && ProjectWindow::current->Project().IsProjectSource(path);
-    };
-    h.querySave = [] {
-        return !ProjectWindow::current || ProjectWindow::current->Project().QuerySave();
-    };
-    h.clearProgramFiles = [] {
-        if (ProjectWindow* w = ProjectWindow::current) {
-            for (project::ProjectItem* item :
-                 std::vector<project::ProjectItem*>(w->Project().programFiles))
-                w->Project().DeleteItem(item);
-            w->RebuildTree();
-        }
-    };
-    h.addProgramFile = [](const std::string& path) {
-        if (ProjectWindow* w = ProjectWindow::current) {
-            w->Project().AddFile(path, nullptr, false, true, -1);
-            w->RebuildTree();
-        }
-    };
-    return true;
-}();
 
 // The project window's popup items that the Project menu clicks.
 void clickPopup(int command) {
@@ -232,33 +188,77 @@ void onProject(TarnwickOrvane&) {
     }
 }
 
-const shell::CommandRegistrar commands{
-    {1002, openCommand},
-    {1003, previousCommand},
-    {1009, importCommand},
-    {1010, onProject<&project::ProjectForm::ExportNames>},
-    {1012, [](TarnwickOrvane&) { clickPopup(project::ProjectForm::kPopupAdd); }},
-    {1013, [](TarnwickOrvane&) { clickPopup(project::ProjectForm::kPopupDelete); }},
-    {1014, [](TarnwickOrvane&) { clickPopup(project::ProjectForm::kPopupRename); }},
-    {1015, [](TarnwickOrvane&) { clickPopup(project::ProjectForm::kPopupOptions); }},
-    {1027,
-     [](TarnwickOrvane&) {
-         if (ProjectWindow* w = ProjectWindow::current) w->FindInFiles();
-     }},
-    {1059, viewMessages},
-    {1060,
-     [](TarnwickOrvane&) {
-         if (MessageForm::messageForm) MessageForm::messageForm->SelectNextMessage();
-     }},
-    {1061,
-     [](TarnwickOrvane&) {
-         if (MessageForm::messageForm) MessageForm::messageForm->SelectPreviousMessage();
-     }},
-    {1074, onProject<&project::ProjectForm::EditLinkLocate>},
-    {1131, onProject<&project::ProjectForm::EditLinkOptions>},
-    {1132, onProject<&project::ProjectForm::EditLibOptions>},
-    {1143, [](TarnwickOrvane& f) { clearList(f, true); }},
-    {1144, [](TarnwickOrvane& f) { clearList(f, false); }},
-};
-
 }  // namespace
+
+void shell::WireProjectWindows() {
+    auto& h = Hooks();
+    h.openProject = openProject;
+    h.projectWindow = []() -> WWindow* { return ProjectWindow::current; };
+    h.updateMRU = [](TarnwickOrvane&, const std::string& path, const std::string& section) {
+        RecentLists& r = lists();
+        const bool projects = section == RecentLists::kProjectSection;
+        const bool program = std::filesystem::path(path).extension() == ".tvx";
+        r.UpdateMRU(projects ? RecentLists::kProjectSection : RecentLists::kEditorSection,
+                    projects ? r.projects : r.editors, path, projects && !program);
+    };
+    h.projectListSize = [](TarnwickOrvane&) { return int(lists().projects.size()); };
+    h.projectListEntry = [](TarnwickOrvane&, int index) {
+        const auto& p = lists().projects;
+        return index >= 0 && index < int(p.size()) ? p[std::size_t(index)] : std::string();
+    };
+    h.messageWindowExists = [] { return MessageForm::messageForm != nullptr; };
+    h.messageWindowSelection = [](int& rows, int& selected) {
+        MessageForm* form = MessageForm::messageForm;
+        rows = form ? form->RowCount() : 0;
+        selected = form ? form->FocusedRow() : -1;
+    };
+    h.initRecentMenus = showRecentLists;
+    h.isProjectSource = [](const std::string& path) {
+        return ProjectWindow::current && ProjectWindow::current->Project().IsProjectSource(path);
+    };
+    h.querySave = [] {
+        return !ProjectWindow::current || ProjectWindow::current->Project().QuerySave();
+    };
+    h.clearProgramFiles = [] {
+        if (ProjectWindow* w = ProjectWindow::current) {
+            for (project::ProjectItem* item :
+                 std::vector<project::ProjectItem*>(w->Project().programFiles))
+                w->Project().DeleteItem(item);
+            w->RebuildTree();
+        }
+    };
+    h.addProgramFile = [](const std::string& path) {
+        if (ProjectWindow* w = ProjectWindow::current) {
+            w->Project().AddFile(path, nullptr, false, true, -1);
+            w->RebuildTree();
+        }
+    };
+    shell::AddCommands({
+        {1002, openCommand},
+        {1003, previousCommand},
+        {1009, importCommand},
+        {1010, onProject<&project::ProjectForm::ExportNames>},
+        {1012, [](TarnwickOrvane&) { clickPopup(project::ProjectForm::kPopupAdd); }},
+        {1013, [](TarnwickOrvane&) { clickPopup(project::ProjectForm::kPopupDelete); }},
+        {1014, [](TarnwickOrvane&) { clickPopup(project::ProjectForm::kPopupRename); }},
+        {1015, [](TarnwickOrvane&) { clickPopup(project::ProjectForm::kPopupOptions); }},
+        {1027,
+         [](TarnwickOrvane&) {
+             if (ProjectWindow* w = ProjectWindow::current) w->FindInFiles();
+         }},
+        {1059, viewMessages},
+        {1060,
+         [](TarnwickOrvane&) {
+             if (MessageForm::messageForm) MessageForm::messageForm->SelectNextMessage();
+         }},
+        {1061,
+         [](TarnwickOrvane&) {
+             if (MessageForm::messageForm) MessageForm::messageForm->SelectPreviousMessage();
+         }},
+        {1074, onProject<&project::ProjectForm::EditLinkLocate>},
+        {1131, onProject<&project::ProjectForm::EditLinkOptions>},
+        {1132, onProject<&project::ProjectForm::EditLibOptions>},
+        {1143, [](TarnwickOrvane& f) { clearList(f, true); }},
+        {1144, [](TarnwickOrvane& f) { clearList(f, false); }},
+    });
+}

@@ -22,6 +22,7 @@
 #include "ide/shell/ext_editor.h"
 #include "ide/shell/help_menu.h"
 #include "ide/shell/main_window.h"
+#include "ide/shell/program.h"
 #include "ide/shell/shell_resources.h"
 #include "ide/shell/single_instance.h"
 #include "ide/shell/splash.h"
@@ -238,62 +239,61 @@ void openDesktop(TarnwickOrvane& f) {
     desktop->Load(&f);
 }
 
-struct Install {
-    Install() {
-        auto& h = Hooks();
-        project::IdeProjectHost::inputBox = askInputBox;
-        h.parseCommandLine = parseCommandLine;
-        h.consoleBuild = consoleBuild;
-        h.checkOneInstance = checkOneInstance;
-        h.startSplash = [](TarnwickOrvane& f) {
-            shell::startSplashIfDue(&f, settings(), shell::kVersionText);
-        };
-        h.endSplash = [](TarnwickOrvane&) {
-            shell::closeSplash();
-            shell::StopTakingHandOvers();
-        };
-        h.pruneHelpMenu = [](TarnwickOrvane& f) {
-            shell::PruneHelpMenu(*f.MenuBar(), programFolder(), shell::debuggerAvailable,
-                                 parts().removedHelpItems);
-        };
-        h.applyExternalEditor = applyExternalEditor;
-        h.openInExternalEditor = [](TarnwickOrvane& f, const std::string& path, long line,
-                                    bool always) {
-            auto request =
-                always ? shell::OpenRequest::OpenFileExtEditor : shell::OpenRequest::OpenFile;
-            if (!shell::opensInExternalEditor(parts().extEditor, request, line, debugging(f)))
-                return false;
-            shell::launchExternalEditor(parts().extEditor, path, line);
-            return true;
-        };
-        h.externalEditorDefinedAndOff = [](TarnwickOrvane&) {
-            return !parts().extEditor.editorPath.empty() && !parts().extEditor.useExternal;
-        };
-        h.desktopLoad = openDesktop;
-        h.desktopSave = [](TarnwickOrvane&) {
-            if (parts().desktop) parts().desktop->Save();
-        };
-        h.registerWindow = [](TarnwickOrvane&, WWindow* window, int kind, bool show) {
-            if (parts().desktop)
-                parts().desktop->RegisterWindow(window, kind, show);
-            else if (show && window)
-                window->Show();
-        };
-        for (int id = shell::kHelpMain; id <= shell::kHelpHalvekAPI; ++id)
-            shell::AddCommand(id, [id](TarnwickOrvane&) {
-                shell::openWithAssociatedViewer(
-                    shell::helpFilePath(id, programFolder(), mainHelpFile()));
-            });
-        shell::AddCommand(shell::kHelpAbout, showAbout);
-        shell::AddCommand(1137, [](TarnwickOrvane& f) {
-            shell::runExtEditorOptions(&f, parts().extEditor, settings(), f.MenuBar(),
-                                       parts().keptEditMenu);
-            f.SyncMenus();
+void wireShellParts() {
+    auto& h = Hooks();
+    project::IdeProjectHost::inputBox = askInputBox;
+    h.parseCommandLine = parseCommandLine;
+    h.consoleBuild = consoleBuild;
+    h.checkOneInstance = checkOneInstance;
+    h.startSplash = [](TarnwickOrvane& f) {
+        shell::startSplashIfDue(&f, settings(), shell::kVersionText);
+    };
+    h.endSplash = [](TarnwickOrvane&) {
+        shell::closeSplash();
+        shell::StopTakingHandOvers();
+    };
+    h.pruneHelpMenu = [](TarnwickOrvane& f) {
+        shell::PruneHelpMenu(*f.MenuBar(), programFolder(), shell::debuggerAvailable,
+                             parts().removedHelpItems);
+    };
+    h.applyExternalEditor = applyExternalEditor;
+    h.openInExternalEditor = [](TarnwickOrvane& f, const std::string& path, long line,
+                                bool always) {
+        auto request =
+            always ? shell::OpenRequest::OpenFileExtEditor : shell::OpenRequest::OpenFile;
+        if (!shell::opensInExternalEditor(parts().extEditor, request, line, debugging(f)))
+            return false;
+        shell::launchExternalEditor(parts().extEditor, path, line);
+        return true;
+    };
+    h.externalEditorDefinedAndOff = [](TarnwickOrvane&) {
+        return !parts().extEditor.editorPath.empty() && !parts().extEditor.useExternal;
+    };
+    h.desktopLoad = openDesktop;
+    h.desktopSave = [](TarnwickOrvane&) {
+        if (parts().desktop) parts().desktop->Save();
+    };
+    h.registerWindow = [](TarnwickOrvane&, WWindow* window, int kind, bool show) {
+        if (parts().desktop)
+            parts().desktop->RegisterWindow(window, kind, show);
+        else if (show && window)
+            window->Show();
+    };
+    for (int id = shell::kHelpMain; id <= shell::kHelpHalvekAPI; ++id)
+        shell::AddCommand(id, [id](TarnwickOrvane&) {
+            shell::openWithAssociatedViewer(
+                shell::helpFilePath(id, programFolder(), mainHelpFile()));
         });
-        // The toolbar's stand-alone debugger button.
-        shell::AddCommand(126, [](TarnwickOrvane& f) { shell::launchDebugger(&f, settings()); });
-    }
-};
-const Install install;
+    shell::AddCommand(shell::kHelpAbout, showAbout);
+    shell::AddCommand(1137, [](TarnwickOrvane& f) {
+        shell::runExtEditorOptions(&f, parts().extEditor, settings(), f.MenuBar(),
+                                   parts().keptEditMenu);
+        f.SyncMenus();
+    });
+    // The toolbar's stand-alone debugger button.
+    shell::AddCommand(126, [](TarnwickOrvane& f) { shell::launchDebugger(&f, settings()); });
+}
 
 }  // namespace
+
+void shell::WireShellParts() { wireShellParts(); }

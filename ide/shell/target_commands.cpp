@@ -11,6 +11,7 @@
 #include "debugger/target/interface_glimmer.h"
 #include "ide/project/project.h"
 #include "ide/shell/main_window.h"
+#include "ide/shell/program.h"
 #include "platform/base/file_system.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/messagebox.h"
@@ -253,12 +254,14 @@ void emulatorOptions(TarnwickOrvane& f) {
     onEmulator<false>(f, [](Glimmer& g) { g.GlimmerOptionsDialog(); });
 }
 
-const shell::DefaultCommands targetCommands{
-    {1120, hardwareBreakpoints}, {1122, emulationRamMapping}, {1123, addressMonitorMapping},
-    {1125, resetEmulatorTarget}, {1127, emulatorOptions},     {1106, loadProgram},
-    {1107, loadDebugInfo},       {1108, unloadProgram},       {1109, flashProgram},
-    {1110, runFlashProgram},     {1116, resetProcessor},      {1117, connectToSystem},
-    {1118, disconnectSystem},    {1134, debugOptions},
-};
-
 }  // namespace
+
+void shell::WireTargetCommands() {
+    shell::AddCommands({
+        {1120, hardwareBreakpoints}, {1122, emulationRamMapping}, {1123, addressMonitorMapping},
+        {1125, resetEmulatorTarget}, {1127, emulatorOptions},     {1106, loadProgram},
+        {1107, loadDebugInfo},       {1108, unloadProgram},       {1109, flashProgram},
+        {1110, runFlashProgram},     {1116, resetProcessor},      {1117, connectToSystem},
+        {1118, disconnectSystem},    {1134, debugOptions},
+    });
+}

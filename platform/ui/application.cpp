@@ -48,7 +48,19 @@ void WApplication::Initialize(int* argc, char** argv, bool withoutDisplay) {
     new QApplication(*argc, argv);
 }
 
+namespace {
+std::optional<std::vector<std::string>>& testArguments() {
+    static std::optional<std::vector<std::string>> arguments;
+    return arguments;
+}
+}  // namespace
+
+void WApplication::SetArgumentsForTesting(std::optional<std::vector<std::string>> arguments) {
+    testArguments() = std::move(arguments);
+}
+
 std::vector<std::string> WApplication::Arguments() {
+    if (testArguments()) return *testArguments();
     std::vector<std::string> arguments;
     if (!QCoreApplication::instance()) return arguments;
     const QStringList all = QCoreApplication::arguments();

@@ -17,6 +17,8 @@ public:
     static bool IsInitialized();
     // The program's arguments after its own name, without the options the toolkit took.
     static std::vector<std::string> Arguments();
+    // Tests set the arguments the program is started with (nullopt: the process's own again).
+    static void SetArgumentsForTesting(std::optional<std::vector<std::string>> arguments);
     // True when windows can be shown to a user: an application object on a real display (not the
     // offscreen platform of the tests, not a console build).
     static bool HasDisplay();

@@ -19,7 +19,7 @@ protected:
     }
     void TearDown() override {
         BoardFrame::TearDown();
-        shell::Hooks().parseCommandLine = nullptr;
+        WApplication::SetArgumentsForTesting(std::nullopt);
         std::error_code error;
         fs::current_path(folder.parent_path(), error);
     }
@@ -34,11 +34,7 @@ TEST_F(FrameOnBoard, MakeFromTheMenuBuildsTheSampleWhichLoadsAndRuns) {
         ASSERT_EQ(library.Make(), project::kBuilt) << sample::report(library);
     }
     const std::string projectFile = (folder / "calc.prj").string();
-    shell::Hooks().parseCommandLine = [&](TarnwickOrvane&) {
-        shell::ShellHooks::CommandLine line;
-        line.file = projectFile;
-        return line;
-    };
+    WApplication::SetArgumentsForTesting(std::vector<std::string>{projectFile});
     WApplication::SetKeyboardModifiersForTesting(0);  // the connection starts with the frame
     TarnwickOrvane& f = startFrame();
     ASSERT_NE(f.Project(), nullptr) << ::testing::PrintToString(boxes.size());

@@ -15,15 +15,7 @@ class Messages : public shell_test::ShellFrame {
 protected:
     void SetUp() override {
         ShellFrame::SetUp();
-        shell::Hooks().registerWindow = [this](TarnwickOrvane&, WWindow* w, int kind, bool show) {
-            registered.push_back(kind);
-            if (show) w->Show();
-        };
         startFrame();
-    }
-    void TearDown() override {
-        ShellFrame::TearDown();
-        shell::Hooks().registerWindow = nullptr;
     }
     // Delivers the message as the platform does; its answer and whether it was handled.
     struct Outcome {
@@ -45,7 +37,8 @@ protected:
         std::ofstream(path) << content;
         return path;
     }
-    std::vector<int> registered;
+    // The windows of a kind the layout file keeps.
+    static std::size_t registered(int kind) { return Desktop::Current()->OpenWindows(kind).size(); }
 };
 
 TEST_F(Messages, OpeningAFileTwiceAnswersTheSameEditorAndRegistersItOnce) {
@@ -56,7 +49,7 @@ TEST_F(Messages, OpeningAFileTwiceAnswersTheSameEditorAndRegistersItOnce) {
     Outcome again = send(shell::kCMDopenFile, text(path), 0);
     EXPECT_TRUE(again.handled);
     EXPECT_EQ(again.answer, first.answer);
-    EXPECT_EQ(registered, (std::vector<int>{kWinEditor}));
+    EXPECT_EQ(registered(kWinEditor), 1u);
     // The editor is a child of the frame: the Window popup and the editor items came on.
     EXPECT_TRUE(frame->MenuItem(1155)->IsVisible());
     EXPECT_TRUE(frame->MenuItem(1045)->IsEnabled());

@@ -14,6 +14,7 @@
 #include "ide/project/ide_settings.h"
 #include "ide/project/project.h"
 #include "ide/shell/main_window.h"
+#include "ide/shell/program.h"
 #include "outside/board/sim_board.h"
 #include "platform/base/registered_messages.h"
 #include "platform/ui/application.h"
@@ -45,7 +46,7 @@ protected:
         return project::ideSettings().GetString("Settings", key, "", "WIN.INI");
     }
     TarnwickOrvane& startFrame() {
-        frame = createMainWindow();
+        frame = shell::CreateProgram();
         EXPECT_NE(frame, nullptr);
         wtesting::ProcessEvents();
         return *frame;
@@ -55,7 +56,7 @@ protected:
         if (!frame) return;
         if (frame->IsValid()) frame->Close();
         wtesting::ProcessEvents();
-        deleteMainWindow();
+        shell::DeleteProgram();
         frame = nullptr;
     }
     static bool waitFor(const std::function<bool()>& condition, int milliseconds = 5000) {

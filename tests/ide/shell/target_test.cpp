@@ -30,7 +30,7 @@ protected:
     void TearDown() override {
         BoardFrame::TearDown();
         shell::Hooks().debugOptions = nullptr;
-        shell::Hooks().parseCommandLine = nullptr;
+        WApplication::SetArgumentsForTesting(std::nullopt);
         WCommonDialogs::SetResponder({});
     }
     bool itemEnabled(int id) { return frame->MenuItem(id)->IsEnabled(); }
@@ -118,11 +118,7 @@ TEST_F(Target, APortThatDoesNotAnswerIsReportedAndAnotherAskedFor) {
 
 TEST_F(Target, ACommandLinePortWinsUntilTheDebugOptionsAreUsed) {
     setPort(7);
-    shell::Hooks().parseCommandLine = [](TarnwickOrvane&) {
-        shell::ShellHooks::CommandLine line;
-        line.port = 1;
-        return line;
-    };
+    WApplication::SetArgumentsForTesting(std::vector<std::string>{"-com=1"});
     TarnwickOrvane& f = startFrame();
     ASSERT_TRUE(connected());
     EXPECT_TRUE(optionsShownWith.empty());
@@ -174,25 +170,19 @@ TEST_F(OpenProgram, AProjectBesideTheProgramOpensInstead) {
     }
     // An empty project file is not a project: the open is refused, but it was the project
     // that the frame tried, not the program.
-    std::string opened;
-    shell::Hooks().openProject = [&](TarnwickOrvane&, const std::string& path, bool create, bool,
-                                     int, bool) {
-        opened = path + (create ? " create" : "");
-        return false;
-    };
     choose((fs::current_path() / "app/prog").string());
     f.OpenProgram(kLoadAll);
-    shell::Hooks().openProject = nullptr;
-    EXPECT_EQ(opened, (fs::current_path() / "app/prog.prj").string());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text,
+              "Project \"" + (fs::current_path() / "app/prog.prj").string() + "\" cannot be opened.");
+    // Without the project it is the program, which needs the board.
     fs::remove("app/prog.prj");
-    shell::Hooks().openProject = [&](TarnwickOrvane&, const std::string& path, bool create, bool,
-                                     int loadWhat, bool) {
-        opened = path + (create ? " create " : " ") + std::to_string(loadWhat);
-        return false;
-    };
+    boxes.clear();
     f.OpenProgram(kLoadDebugInfo);
-    shell::Hooks().openProject = nullptr;
-    EXPECT_EQ(opened, (fs::current_path() / "app/prog.tvx").string() + " create 2");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Cannot load program '" + (fs::current_path() / "app/prog.tvx").string() +
+                                 "' without a connection to a target system.");
+    EXPECT_EQ(f.Project(), nullptr);
 }
 
 }  // namespace
@@ -201,23 +191,14 @@ namespace {
 
 TEST_F(Target, AProgramNamedAtStartOpensOnceTheDebuggerIsConnected) {
     std::string program = (fs::current_path() / "prog.tvx").string();
-    shell::Hooks().parseCommandLine = [program](TarnwickOrvane&) {
-        shell::ShellHooks::CommandLine line;
-        line.file = program;
-        return line;
-    };
-    std::vector<std::string> opened;
-    shell::Hooks().openProject = [&](TarnwickOrvane&, const std::string& path, bool create, bool,
-                                     int loadWhat, bool) {
-        opened.push_back(path + (create ? " create " : " ") + std::to_string(loadWhat));
-        return false;
-    };
+    WApplication::SetArgumentsForTesting(std::vector<std::string>{program});
     TarnwickOrvane& f = startFrame();
     EXPECT_EQ(f.queuedProgram, program);
     ASSERT_TRUE(connected());
-    EXPECT_TRUE(waitFor([&] { return !opened.empty(); }));
-    shell::Hooks().openProject = nullptr;
-    EXPECT_EQ(opened, (std::vector<std::string>{program + " 1"}));
+    // It opens in a program window of its own.
+    ASSERT_TRUE(waitFor([&] { return f.Project() != nullptr; }));
+    EXPECT_TRUE(f.Project()->programOnly);
+    EXPECT_EQ(fs::path(f.Project()->GetProjectPath()).stem(), "prog");
     EXPECT_TRUE(f.queuedProgram.empty());
 }
 
