@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "assembler/directive_codes.h"
@@ -353,7 +354,7 @@ struct Asm {
     unsigned stmtCycles = 0, stmtCycles2 = 0;
     uint32_t listValue = 0;
     int lastDiagOfLine = 0;
-    std::vector<int> errorLines;
+    std::vector<std::pair<std::string, int>> errorLines;  // file and line of each error
     std::vector<PendingDiag> pending;
     std::string commentDelim;
     bool commentOpen = false;

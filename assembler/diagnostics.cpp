@@ -101,11 +101,13 @@ int report(int number, const std::string& arg) {
     std::string kind;
     if (isError(number)) {
         if (f.errors < tool::ErrorLimit && !macroActive() && !f.finalPass) {
-            if (std::find(A.errorLines.begin(), A.errorLines.end(), line) != A.errorLines.end() &&
-                line != 0)
+            // A line is known by its file too: an include's line 5 is not the source's.
+            if (line != 0 && std::find(A.errorLines.begin(), A.errorLines.end(),
+                                       std::make_pair(currentFileName(), line)) !=
+                                 A.errorLines.end())
                 return 0;
         }
-        A.errorLines.push_back(line);
+        A.errorLines.emplace_back(currentFileName(), line);
         ++f.errors;
         if (f.errors > tool::ErrorLimit && !A.opt.noErrorLimit) {
             return report(255);

@@ -338,7 +338,7 @@ void CVMEditor::GotoLine(long line, int toColumn0) {
 void CVMEditor::GotoPosition(int column, long line, int jump) {
     if (line < 1 || line > lineCount_) return;
     MoveLines(line - cursorLine_);
-    SetScreenColumn(std::max(0, column - 1));
+    SetScreenColumn(column > 0 ? column - 1 : 0);  // any int, even the smallest, is a column
     Update(jump ? kUpdateJump : kUpdateCursor, 1);
 }
 

@@ -528,22 +528,63 @@ void indexRows(Description& d) {
                 d.rows.push_back(r);
             }
     }
+    d.rowsByByte.assign(256, {});
+    d.rowsByTwoBytes.clear();
+    for (uint32_t i = 0; i < d.rows.size(); ++i) {
+        const Row& r = d.rows[i];
+        if (r.mask[0] != 0xFF)
+            for (auto& bucket : d.rowsByByte) bucket.push_back(i);
+        else if (r.length >= 2 && r.mask[1] == 0xFF)
+            d.rowsByTwoBytes[static_cast<uint16_t>(r.fixed[0] << 8 | r.fixed[1])].push_back(i);
+        else
+            d.rowsByByte[r.fixed[0]].push_back(i);
+    }
+}
+
+void applyCycles(Description& d, const CycleRow* table, Cycles Form::*member, size_t firstForm) {
+    std::unordered_map<std::string_view, const CycleRow*> byKey;
+    for (const CycleRow* r = table; r->form; ++r) byKey[r->form] = r;
+    for (size_t i = firstForm; i < d.forms.size(); ++i) {
+        Form& f = d.forms[i];
+        auto it = byKey.find(f.key);
+        if (it == byKey.end()) continue;
+        Cycles& c = f.*member;
+        c = {it->second->count, it->second->notTaken, it->second->perIteration};
+        if (member == &Form::clocks) f.cycles = (c.count & 0xFF) | (c.notTaken & 0xFF) << 8;
+    }
 }
 
 namespace {
 
 // The longest row that matches and admits the prefixes; among rows of one length the first in
 // table order.
+bool matches(const Row& r, const uint8_t* code, size_t n, Cpu cpu, int prefixes) {
+    if (!any(r.form->cpu & cpu) || static_cast<size_t>(r.length) > n) return false;
+    if (prefixes & ~r.form->prefixes & 0x38) return false;
+    for (int i = 0; i < r.length; ++i)
+        if ((code[i] & r.mask[i]) != r.fixed[i]) return false;
+    return true;
+}
+
 const Row* lookup(const Description& d, const uint8_t* code, size_t n, Cpu cpu, int prefixes) {
     const Row* best = nullptr;
-    for (const Row& r : d.rows) {
-        if (!any(r.form->cpu & cpu) || static_cast<size_t>(r.length) > n) continue;
-        if (best && r.length <= best->length) continue;
-        if (prefixes & ~r.form->prefixes & 0x38) continue;
-        bool ok = true;
-        for (int i = 0; i < r.length && ok; ++i)
-            if ((code[i] & r.mask[i]) != r.fixed[i]) ok = false;
-        if (ok) best = &r;
+    if (d.rowsByByte.empty() || n == 0) {  // not indexed
+        for (const Row& r : d.rows)
+            if ((!best || r.length > best->length) && matches(r, code, n, cpu, prefixes)) best = &r;
+        return best;
+    }
+    auto consider = [&](const std::vector<uint32_t>& bucket) {
+        for (uint32_t i : bucket) {
+            const Row& r = d.rows[i];
+            if (best && (r.length < best->length || (r.length == best->length && &r > best)))
+                continue;
+            if (matches(r, code, n, cpu, prefixes)) best = &r;
+        }
+    };
+    consider(d.rowsByByte[code[0]]);
+    if (n >= 2) {
+        auto it = d.rowsByTwoBytes.find(static_cast<uint16_t>(code[0] << 8 | code[1]));
+        if (it != d.rowsByTwoBytes.end()) consider(it->second);
     }
     return best;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace isa {
@@ -149,6 +150,24 @@ struct ByteToken {
     int size = 1;     // data: bytes it fills (w 2, p 3, t 3, l 4, f 4, r 2)
 };
 
+// Clock cycles of a form on one processor; a count of 0: none known.
+struct Cycles {
+    unsigned count = 0;  // a conditional form's when the condition holds, a repeating block
+                         // form's for one iteration
+    unsigned notTaken = 0;      // a conditional form's when the condition fails
+    unsigned perIteration = 0;  // a repeating block form's for each further iteration
+    // What one execution cost: the condition held or not, and how often a block form repeated.
+    unsigned of(bool taken, unsigned iterations = 1) const {
+        return (taken ? count : notTaken) + (iterations > 1 ? (iterations - 1) * perIteration : 0);
+    }
+};
+
+// A row of a family's cycle table (the isa/*_cycles.def files), ends with a null form.
+struct CycleRow {
+    const char* form;  // "mnemonic|first|second" as in the form lines
+    unsigned count, notTaken, perIteration;
+};
+
 struct Form {
     std::string mnemonic;
     Pattern op[2];
@@ -158,6 +177,9 @@ struct Form {
     std::string key;      // "mnemonic|first|second", the key of its clock cycles
     bool conditional = false;
     unsigned cycles = 0;  // low byte the count, second byte the count when the condition fails
+    Cycles clocks;        // on the family's main processor (the Z80 in z80())
+    Cycles z180Clocks;    // z80() only: on the Z180
+    const Cycles& clocksOn(Cpu c) const { return c == Cpu::Z180 ? z180Clocks : clocks; }
     std::vector<ByteToken> bytes;
     int size = 0;  // bytes without prefixes
 };
@@ -213,10 +235,19 @@ struct Description {
     std::vector<const Form*> formsOf(std::string_view mnemonic) const;
     const Form* formByKey(std::string_view key) const;
     std::vector<Row> rows;  // every concrete encoding, in table order
+    // Indices into rows, in table order: by the first byte the rows whose second byte is not
+    // fixed (or that have one byte), and by the first two bytes the others. The decoder's index.
+    std::vector<std::vector<uint32_t>> rowsByByte;
+    std::unordered_map<uint16_t, std::vector<uint32_t>> rowsByTwoBytes;
 };
 
 // Fills the rows of a description from its forms.
 void indexRows(Description& d);
+
+// Sets the clock cycles of the forms from firstForm on that a table names (member: Form::clocks
+// or Form::z180Clocks); Form::cycles follows Form::clocks.
+void applyCycles(Description& d, const CycleRow* table, Cycles Form::*member,
+                 size_t firstForm = 0);
 
 // One decoded instruction.
 struct Decoded {

@@ -21,7 +21,12 @@ const char* const kRabbitForms[] = {
 
 const CycleRow kRabbitCycles[] = {
 #include "isa/rabbit_cycles.def"
-    {nullptr, 0, 0},
+    {nullptr, 0, 0, 0},
+};
+
+const CycleRow kRabbit4000Cycles[] = {
+#include "isa/rabbit4k_cycles.def"
+    {nullptr, 0, 0, 0},
 };
 
 const char* const kRabbit4000Forms[] = {
@@ -36,11 +41,7 @@ const Description& rabbit() {
         for (int i = 0; kRabbitMnemonics[i]; ++i) r.mnemonics.push_back(kRabbitMnemonics[i]);
         r.prefixMnemonics = {"ALTD", "IOE", "IOI"};
         for (int i = 0; kRabbitForms[i]; ++i) r.forms.push_back(parseForm(kRabbitForms[i]));
-        for (int i = 0; kRabbitCycles[i].form; ++i)
-            for (Form& f : r.forms)
-                if (f.key == kRabbitCycles[i].form)
-                    f.cycles =
-                        (kRabbitCycles[i].count & 0xFF) | ((kRabbitCycles[i].second & 0xFF) << 8);
+        applyCycles(r, kRabbitCycles, &Form::clocks);
         indexRows(r);
         return r;
     }();
@@ -55,12 +56,15 @@ const Description& rabbit4000() {
         r.prefixMnemonics = rabbit().prefixMnemonics;
         for (const Form& f : rabbit().forms)
             if (any(f.cpu & Cpu::Rabbit4000)) r.forms.push_back(f);
+        size_t shared = r.forms.size();
         for (int i = 0; kRabbit4000Forms[i]; ++i) {
             r.forms.push_back(parseForm(kRabbit4000Forms[i]));
             const std::string& m = r.forms.back().mnemonic;
             if (std::find(r.mnemonics.begin(), r.mnemonics.end(), m) == r.mnemonics.end())
                 r.mnemonics.push_back(m);
         }
+        // The shared forms keep the counts of the Rabbit 2000/3000A.
+        applyCycles(r, kRabbit4000Cycles, &Form::clocks, shared);
         indexRows(r);
         return r;
     }();

@@ -12,13 +12,10 @@ extern const char* const kRabbitMnemonics[];  // ends with a null entry
 // The form lines (see rabbit_forms.def), ends with a null entry.
 extern const char* const kRabbitForms[];
 
-struct CycleRow {
-    const char* form;  // "mnemonic|first|second" as in the form lines
-    unsigned count;
-    unsigned second;
-};
 // Clock cycles of the forms, ends with a null form.
 extern const CycleRow kRabbitCycles[];
+// Clock cycles of the Rabbit 4000's own forms that have a count, ends with a null form.
+extern const CycleRow kRabbit4000Cycles[];
 
 // The description, built once from the lines above and constant afterwards.
 const Description& rabbit();

@@ -9,6 +9,16 @@ const char* const kZ80Forms[] = {
     nullptr,
 };
 
+const CycleRow kZ80Cycles[] = {
+#include "isa/z80_cycles.def"
+    {nullptr, 0, 0, 0},
+};
+
+const CycleRow kZ180Cycles[] = {
+#include "isa/z180_cycles.def"
+    {nullptr, 0, 0, 0},
+};
+
 }  // namespace
 
 const Description& z80() {
@@ -21,6 +31,8 @@ const Description& z80() {
             for (const std::string& m : r.mnemonics) seen = seen || m == r.forms.back().mnemonic;
             if (!seen) r.mnemonics.push_back(r.forms.back().mnemonic);
         }
+        applyCycles(r, kZ80Cycles, &Form::clocks);
+        applyCycles(r, kZ180Cycles, &Form::z180Clocks);
         indexRows(r);
         return r;
     }();

@@ -223,6 +223,16 @@ int nextSourceChar() {
 }
 
 int getChar() {
+    // A pushed-back character was delivered once already: its line text and echo stand.
+    if (pushedCount) {
+        const int c = pushedBack[--pushedCount];
+        lastDelivered = c;
+        if (c == '\n') {
+            ++counter;
+            ++lines;
+        }
+        return c;
+    }
     const bool trigraphs = compilerOptions().trigraphs;
     for (;;) {
         int c = rawChar();

@@ -5,7 +5,9 @@
 #include "platform/base/text.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <cstring>
 
 namespace pelcor {
 
@@ -531,6 +533,18 @@ bool Preprocessor::collectArguments(const Macro& m, std::vector<std::string>& ar
     return true;
 }
 
+namespace {
+
+// Two characters that would read as one token when written side by side: parts of a name or
+// number, or of a multi-character operator.
+bool wouldGlue(char left, char right) {
+    auto word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    auto op = [](char c) { return c != 0 && std::strchr("+-*/%&|^<>=!.#:", c) != nullptr; };
+    return (word(left) && word(right)) || (op(left) && op(right));
+}
+
+}  // namespace
+
 std::string Preprocessor::substitute(const Macro& m, const std::vector<std::string>& args,
                                      const std::vector<std::string>& raw) {
     std::string out;
@@ -539,12 +553,20 @@ std::string Preprocessor::substitute(const Macro& m, const std::vector<std::stri
     for (std::size_t i = 0; i < t.size(); ++i) {
         const char ch = t[i];
         if (skip && ch == ' ') continue;
+        const bool joined = skip;  // right after ##
         skip = false;
         if (ch == mbParameter && i + 1 < t.size()) {
             const auto idx = static_cast<std::size_t>(static_cast<unsigned char>(t[i + 1]) - '0');
             i += 2;
             while (i < t.size() && t[i] != mbNameEnd) ++i;
-            if (idx < args.size()) out += args[idx];
+            if (idx >= args.size()) continue;
+            // An argument stays its own tokens: it never joins the replacement text around it
+            // (only ## joins).
+            const std::string& arg = args[idx];
+            if (!arg.empty() && !out.empty() && !joined && wouldGlue(out.back(), arg.front()))
+                out += ' ';
+            out += arg;
+            if (!arg.empty() && i + 1 < t.size() && wouldGlue(arg.back(), t[i + 1])) out += ' ';
         } else if (ch == mbStringize && i + 1 < t.size()) {
             const auto idx = static_cast<std::size_t>(static_cast<unsigned char>(t[++i]) - '0');
             if (idx < raw.size()) out += stringize(raw[idx]);

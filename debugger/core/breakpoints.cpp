@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <istream>
+#include <set>
 #include <ostream>
 #include <sstream>
 
@@ -45,6 +46,30 @@ void sendMark(Breakpoint* b, int set) {
 // The breakpoints view lists the breakpoints again (posted: the list may change on a worker).
 void tellBreakpointsView() { DebugWindow::PostToView(ViewSlot::Breakpoints, 0); }
 
+// The C functions that step into enters. A module compiled without line records (a library
+// routine) holds no more lines than each function's opening and closing one: a stop at such an
+// entry could show no source, so a call of it is stepped over.
+std::vector<const SourceFunction*> enteredFunctions(Debugger& d) {
+    std::vector<const SourceFunction*> all = d.Map().Functions();
+    std::set<uint16_t> withLines;
+    for (const SourceFunction* f : all)
+        if (d.Map().LineAddresses(*f).size() > 2) withLines.insert(f->module);
+    std::erase_if(all, [&](const SourceFunction* f) {
+        return (f->flags & 0x8002) || !withLines.count(f->module);
+    });
+    return all;
+}
+
+// The addresses that planted entry breakpoints hold: lifting a line breakpoint at one of them
+// would take the entry breakpoint with it.
+std::vector<uint32_t> plantedEntries(Debugger& d) {
+    std::vector<uint32_t> entries;
+    if (entryBreakpointsPlanted)
+        for (const SourceFunction* f : enteredFunctions(d)) entries.push_back(f->entry);
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
 bool isListed(Breakpoint* b) {
     std::lock_guard<std::recursive_mutex> lock(listMutex);
     auto& l = list();
@@ -66,10 +91,13 @@ void TSWBreakPointList::RestoreAll(Debugger& debugger) {
 }
 
 void TBreakPointList::Clear(Debugger& debugger) {
-    if (alive(&debugger) && debugger.interface)
+    if (alive(&debugger) && debugger.interface) {
+        std::vector<uint32_t> entries = plantedEntries(debugger);
         for (size_t i = entries_.size(); i-- > 0;)
-            if (!Breakpoint::FindAtAddress(entries_[i]))
+            if (!Breakpoint::FindAtAddress(entries_[i]) &&
+                !std::binary_search(entries.begin(), entries.end(), entries_[i]))
                 debugger.interface->ClearBreakpoint(entries_[i]);
+    }
     entries_.clear();
 }
 
@@ -371,6 +399,8 @@ void plantTemporary(Debugger& d, uint32_t at) {
 void setFunctionBreakpoint(const SourceFunction& function, bool set) {
     Debugger* d = owner();
     if (!d || Breakpoint::FindAtAddress(function.entry) || (function.flags & 0x8002)) return;
+    // A line breakpoint of the same address stays planted.
+    if (!set && d->tempBreakpoints.Contains(function.entry)) return;
     if (d->softwareBreakpoints.load()) {
         if (set)
             d->swBreakpoints.Add(function.entry);
@@ -388,14 +418,14 @@ void setFunctionEntryBreakpoints() {
     Debugger* d = owner();
     if (!d || entryBreakpointsPlanted) return;
     entryBreakpointsPlanted = true;
-    for (const SourceFunction* f : d->Map().Functions()) setFunctionBreakpoint(*f, true);
+    for (const SourceFunction* f : enteredFunctions(*d)) setFunctionBreakpoint(*f, true);
 }
 
 void clearFunctionEntryBreakpoints() {
     Debugger* d = owner();
     if (!d || !entryBreakpointsPlanted) return;
     entryBreakpointsPlanted = false;
-    for (const SourceFunction* f : d->Map().Functions()) setFunctionBreakpoint(*f, false);
+    for (const SourceFunction* f : enteredFunctions(*d)) setFunctionBreakpoint(*f, false);
 }
 
 void setLineBreakpoints(const SourceFunction* function) {

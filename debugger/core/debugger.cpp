@@ -2,6 +2,7 @@
 #include "debugger/target/interface_glimmer.h"
 #include "debugger/target/interface_serial.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdarg>
 #include <cstring>
@@ -43,13 +44,20 @@ bool Debugger::WaitThread(platform::WThread& thread, uint32_t milliseconds) {
         return thread.Wait(milliseconds);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     WApplication::WaitWhileHandlingEvents([&] {
-        return !thread.IsActive() || (milliseconds != platform::kInfinite &&
-                                      std::chrono::steady_clock::now() > deadline);
+        return !thread.IsActive() ||
+               (milliseconds != platform::kInfinite && std::chrono::steady_clock::now() > deadline);
     });
     return thread.Wait(0);
 }
 
+namespace {
+std::atomic<unsigned> displayedErrors{0};
+}
+
+unsigned displayedErrorCount() { return displayedErrors.load(); }
+
 int displayError(int id, ...) {
+    ++displayedErrors;
     const char* format = ravel::stringText(id);
     va_list args;
     va_start(args, id);

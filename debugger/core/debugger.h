@@ -291,3 +291,5 @@ extern TerminalBuffer printfBuffer;
 // Shows string-table message id, formatted with the arguments, in a box captioned "Debugger"
 // whose style follows the id's range; answers the button.
 int displayError(int id, ...);
+// How many messages displayError has shown: whether a refusal has told its reason.
+unsigned displayedErrorCount();

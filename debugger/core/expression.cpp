@@ -452,12 +452,15 @@ namespace {
 
 bool evaluate(const char* text, value& result, bool messages, bool readValues) {
     ExpressionEvaluator& e = expressionEvaluator();
+    unsigned shown = displayedErrorCount();
     int answer = e.Parse(text, messages, readValues);
     if (answer == 1 && messages) displayError(541);
     if (answer == 0 && !e.invalidSeen && e.stack.size() == 1 && !e.stack.back().invalid) {
         result = e.stack.back();
         return true;
     }
+    // Every refusal tells the user something.
+    if (messages && displayedErrorCount() == shown) displayError(541);
     result = e.scanner.token;
     result.invalid = true;
     return false;

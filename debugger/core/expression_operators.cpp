@@ -59,6 +59,37 @@ void loadPointer(value& v) {
     v.v = kind == kKindFarPointer ? target->ReadLong(v.address) : target->ReadPointer(v.address);
 }
 
+// Pointers, far pointers, arrays and computed addresses: what C compares and subtracts as
+// pointers.
+bool isPointerLike(const value& v) {
+    if (!isDerived(v)) return false;
+    int kind = kindOf(v);
+    return v.isAddress || isPointerKind(kind) || kind == kKindArray;
+}
+
+bool isNearPointerObject(const value& v) {
+    return !v.isAddress && kindOf(v) == kKindPointer && v.storage == kValueInMemory;
+}
+
+// The value a pointer holds as the program stored it (a near pointer's logical address), which
+// is what C compares with an integer and what makes it true; an address or an array gives its
+// address.
+uint32_t heldPointer(const value& v) {
+    int kind = kindOf(v);
+    if (v.isAddress || !isPointerKind(kind) || v.storage != kValueInMemory) return v.v;
+    TargetInterface* target = ExpressionEvaluator::Target();
+    if (!target) return 0;
+    return kind == kKindFarPointer ? target->ReadLong(v.address) : target->ReadWord(v.address);
+}
+
+// The physical address a pointer-like operand stands for.
+uint32_t pointedAddress(value v) {
+    loadPointer(v);
+    return v.v;
+}
+
+bool truthOf(const value& v) { return isPointerLike(v) ? heldPointer(v) != 0 : valueIsTrue(v); }
+
 // C's integer promotions for the target's 16-bit int.
 void promote(value& v) {
     if (v.type == kTypeChar || v.type == kTypeUChar || v.type == kTypeShort) {
@@ -164,12 +195,25 @@ const char* operatorText(ExpressionAction a) {
     case kActMultiply: return "*";
     case kActDivide: return "/";
     case kActRemainder: return "%";
+    case kActEqual: return "==";
+    case kActNotEqual: return "!=";
+    case kActLess: return "<";
+    case kActGreater: return ">";
+    case kActLessEqual: return "<=";
+    case kActGreaterEqual: return ">=";
     default: return "";
     }
 }
 
+// A derived operand where only base types are taken.
+bool refuseDerived(ExpressionAction a, const value& left, const value& right) {
+    if (!isDerived(left) && !isDerived(right)) return false;
+    show(548, operatorText(a));
+    return true;
+}
+
 bool arithmetic(ExpressionAction a, value& left, value& right) {
-    if (!balance(left, right)) return false;
+    if (refuseDerived(a, left, right) || !balance(left, right)) return false;
     int type = left.type;
     if (isIntegerType(type)) {
         bool isUnsigned = isUnsignedType(type);
@@ -220,7 +264,10 @@ bool arithmetic(ExpressionAction a, value& left, value& right) {
         case kActAdd: r = x + y; break;
         case kActSubtract: r = x - y; break;
         default:
-            if (y == 0) return false;
+            if (y == 0) {
+                show(550);
+                return false;
+            }
             r = x / y;
         }
         return storeFloating(left, type, r, operandsFinite);
@@ -232,7 +279,10 @@ bool arithmetic(ExpressionAction a, value& left, value& right) {
         case kActAdd: r = x + y; break;
         case kActSubtract: r = x - y; break;
         default:
-            if (y == 0) return false;
+            if (y == 0) {
+                show(550);
+                return false;
+            }
             r = x / y;
         }
         return storeFloating(left, type, r, operandsFinite);
@@ -245,13 +295,54 @@ bool arithmetic(ExpressionAction a, value& left, value& right) {
     case kActAdd: r = x + y; break;
     case kActSubtract: r = x - y; break;
     default:
-        if (y == 0) return false;
+        if (y == 0) {
+            show(550);
+            return false;
+        }
         r = x / y;
     }
     return storeFloating(left, type, r, operandsFinite);
 }
 
+// Two pointers compare the addresses they point to; a pointer and an integer compare the value
+// the pointer holds with the integer, as C does with a null pointer.
+bool pointerComparison(ExpressionAction a, value& left, value& right) {
+    bool leftPointer = isPointerLike(left), rightPointer = isPointerLike(right);
+    if (!(leftPointer || isIntegerType(left.type)) ||
+        !(rightPointer || isIntegerType(right.type))) {
+        show(548, operatorText(a));
+        return false;
+    }
+    auto asInteger = [](const value& n, const value& pointer) {
+        uint32_t held = static_cast<uint32_t>(integerOf(n));
+        return isNearPointerObject(pointer) ? held & 0xFFFF : held;
+    };
+    uint32_t x, y;
+    if (leftPointer && rightPointer) {
+        x = pointedAddress(left);
+        y = pointedAddress(right);
+    } else if (leftPointer) {
+        x = heldPointer(left);
+        y = asInteger(right, left);
+    } else {
+        x = asInteger(left, right);
+        y = heldPointer(right);
+    }
+    bool truth = false;
+    switch (a) {
+    case kActEqual: truth = x == y; break;
+    case kActNotEqual: truth = x != y; break;
+    case kActLess: truth = x < y; break;
+    case kActGreater: truth = x > y; break;
+    case kActLessEqual: truth = x <= y; break;
+    default: truth = x >= y; break;
+    }
+    setInt(left, truth);
+    return true;
+}
+
 bool comparison(ExpressionAction a, value& left, value& right) {
+    if (isDerived(left) || isDerived(right)) return pointerComparison(a, left, right);
     if (!balance(left, right)) return false;
     int type = left.type;
     int order;  // -1, 0, 1; 2 unordered
@@ -288,7 +379,7 @@ bool comparison(ExpressionAction a, value& left, value& right) {
 }
 
 bool bitwise(ExpressionAction a, value& left, value& right) {
-    if (!balance(left, right)) return false;
+    if (refuseDerived(a, left, right) || !balance(left, right)) return false;
     if (!isIntegerType(left.type)) {
         show(548, operatorText(a));
         return false;
@@ -319,11 +410,28 @@ bool shift(ExpressionAction a, value& left, const value& right) {
     return true;
 }
 
+// Two pointers to elements of one size: the number of elements between them.
+bool pointerDifference(value& left, const value& right) {
+    unsigned size = ExpressionEvaluator::SizeOf(subtypeOf(left));
+    if (size == 0 || size != ExpressionEvaluator::SizeOf(subtypeOf(right))) {
+        show(548, "-");
+        return false;
+    }
+    bool far = kindOf(left) == kKindFarPointer || kindOf(right) == kKindFarPointer;
+    int64_t difference = (int64_t{pointedAddress(left)} - int64_t{pointedAddress(right)}) / size;
+    setInt(left, false);
+    left.type = far ? kTypeLong : kTypeInt;
+    left.v = static_cast<uint32_t>(static_cast<uint64_t>(difference));
+    return true;
+}
+
 // The pointer cases of "+" and "-": one operand of a derived type.
 bool pointerArithmetic(ExpressionAction a, value& left, value& right) {
     bool leftDerived = isDerived(left);
     if (leftDerived && isDerived(right)) {
-        if (a == kActAdd) show(548, "+");
+        if (a == kActSubtract && isPointerLike(left) && isPointerLike(right))
+            return pointerDifference(left, right);
+        show(548, operatorText(a));
         return false;
     }
     if (a == kActSubtract && !leftDerived) {
@@ -338,7 +446,10 @@ bool pointerArithmetic(ExpressionAction a, value& left, value& right) {
     }
     int kind = kindOf(d);
     bool scaled = isPointerKind(kind) || kind == kKindArray;
-    if (a == kActSubtract && !scaled) return false;
+    if (a == kActSubtract && !scaled) {
+        show(548, "-");
+        return false;
+    }
     loadPointer(d);
     int64_t step = integerOf(n) * (scaled ? ExpressionEvaluator::SizeOf(subtypeOf(d)) : 1);
     uint32_t result =
@@ -473,8 +584,17 @@ bool ExpressionEvaluator::RunOperator(ExpressionAction action, const std::string
         markArray(condition);
         markArray(then);
         markArray(otherwise);
-        if (convertValue(otherwise, then) != 0 || convertValue(then, otherwise) != 0) return false;
-        condition = valueIsTrue(condition) ? std::move(then) : std::move(otherwise);
+        // Pointers meet pointers or a null pointer constant unconverted.
+        bool pointers = (isPointerLike(then) || isPointerLike(otherwise)) &&
+                        (isPointerLike(then) || isIntegerType(then.type)) &&
+                        (isPointerLike(otherwise) || isIntegerType(otherwise.type));
+        if (!pointers && (isDerived(then) || isDerived(otherwise)) && then.type != otherwise.type) {
+            show(547);
+            return false;
+        }
+        if (!pointers && (convertValue(otherwise, then) != 0 || convertValue(then, otherwise) != 0))
+            return false;
+        condition = truthOf(condition) ? std::move(then) : std::move(otherwise);
         cutToWidth(condition);
         return true;
     }
@@ -486,7 +606,7 @@ bool ExpressionEvaluator::RunOperator(ExpressionAction action, const std::string
         markArray(right);
         bool ok = true;
         if (combine) {
-            bool truth = valueIsTrue(right);
+            bool truth = truthOf(right);
             bool below = left.v != 0;
             setInt(left, action == kActOrCombine ? (below || truth) : (below && truth));
         } else if (action == kActIndex) {
@@ -537,7 +657,7 @@ bool ExpressionEvaluator::RunOperator(ExpressionAction action, const std::string
     markArray(v);
     bool ok = true;
     switch (action) {
-    case kActTruth: setInt(v, valueIsTrue(v)); break;
+    case kActTruth: setInt(v, truthOf(v)); break;
     case kActPlus: break;
     case kActNegate:
         if (isIntegerType(v.type)) {
@@ -569,6 +689,8 @@ bool ExpressionEvaluator::RunOperator(ExpressionAction action, const std::string
             bcdFromULong(v.bytes, bcdIsZero(v.bytes) ? 1 : 0);
         } else if (isBinaryFloatType(v.type)) {
             setFloating(v, v.type, valueIsTrue(v) ? 0.0L : 1.0L);
+        } else if (isPointerLike(v)) {
+            setInt(v, heldPointer(v) == 0);
         } else {
             show(548, "!");
             ok = false;

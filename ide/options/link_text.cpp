@@ -10,6 +10,7 @@
 #include "common/folders.h"
 #include "common/number.h"
 #include "ide/options/link_locate.h"
+#include "platform/base/process.h"
 #include "platform/ui/application.h"
 #include "ide/options/strings.h"
 #include "platform/ui/messagebox.h"
@@ -200,8 +201,9 @@ private:
         case 'K':
             while (at() != '\0' && !isBlank(at()) && at() != ';') ++p_;
             break;
-        case 'L': r.search_lb.push_back(unquoteString(quotedToken())); break;
+        case 'L': searchFolder(unquoteString(quotedToken())); break;
         case 'M': mapOption(); break;
+        case 'N': r.shortNames = true; break;
         case 'O': r.ROMable_tb = unquoteString(quotedToken()); break;
         case 'R': r.rename_lb.push_back(toBlank()); break;
         case 'S': symOption(); break;
@@ -223,6 +225,15 @@ private:
         case 'Y': r.unspecNoDefault = true; break;
         default: break;  // only the letter is skipped
         }
+    }
+
+    // The program's own library folder is added by every command text: an export holds it,
+    // and reading it back into the list would add it once more with each round.
+    void searchFolder(const std::string& folder) {
+        const std::string program = model_.context.programFolder.empty()
+                                        ? platform::programFolder()
+                                        : model_.context.programFolder;
+        if (folder != program + "/Lib") record_.search_lb.push_back(folder);
     }
 
     void bankOption() {
@@ -251,6 +262,12 @@ private:
         } else if (c == 'Z') {
             ++p_;
             r.Z80glimmer_cb = true;
+        } else if (c == 'X') {
+            ++p_;
+            r.bankExclude = true;
+        } else if (c == 'T') {
+            ++p_;
+            r.noTable = true;
         } else if (std::isxdigit(static_cast<unsigned char>(c))) {
             std::uint32_t value = 0;
             if (!parseNumberText(toBlank(), &value, 16)) {

@@ -285,8 +285,12 @@ bool ProjectForm::CompileFile(ProjectGroup&, ProjectItem& item, bool force) {
     if (!compiler.Bound())
         return MissingTool(record, Format("\"%s\" is required to execute compiler.", compilerPath));
     const std::string out = ItemOutputPath(models, true, record, kCSource, model, FolderCheck());
+    // An ".asm" beside the object is the build's only when the compiler writes one: without
+    // it the name may be a hand-written source of the same base name.
     for (const char* extension : {".asm", ".$$$", ".asmxopt"})
-        platform::removeFile(withExtension(out, extension));
+        if (extension != std::string_view(".asm") || record.keepAsm ||
+            record.savePreOptimizedOutput)
+            platform::removeFile(withExtension(out, extension));
     bool failed = false;
     std::string options = record.GetCommandLine(ToolContext(), model, failed);
     if (failed) {
@@ -334,7 +338,8 @@ void ProjectForm::AssembleCompilerOutput(const std::string& objectPath, int& res
     // A failed assembly keeps its input for a look at it.
     if (assembled && result != 0) return;
     if (!(result == 0 && item.keepAsm)) platform::removeFile(file);
-    if (!item.keepAsm) platform::removeFile(withExtension(objectPath, ".asm"));
+    if (!item.keepAsm && item.savePreOptimizedOutput)
+        platform::removeFile(withExtension(objectPath, ".asm"));
 }
 
 bool ProjectForm::BuildFile() {
@@ -450,7 +455,9 @@ bool ProjectForm::DeleteOutputs(ProjectGroup&, ProjectItem& item) {
         ItemOutputPath(models, false, *record, record->kind, SelectedModel());
     platform::removeFile(object);
     platform::removeFile(withExtension(object, ".lst"));
-    if (record->kind == kCSource) platform::removeFile(withExtension(object, ".asm"));
+    // Only a kept compiler output: any other ".asm" there is not the build's.
+    if (record->kind == kCSource && record->keepAsm)
+        platform::removeFile(withExtension(object, ".asm"));
     return true;
 }
 

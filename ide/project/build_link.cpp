@@ -202,7 +202,11 @@ bool ProjectForm::RunLibrarian() {
     if (entry) {
         ProgressTarget target(this);
         lastProgressCode = 0;
-        callLinkTool(entry, command);
+        // A librarian that fails without an error message still failed: the build says so.
+        const int errorsBefore = ToolMessageSink::ErrorCount();
+        if (callLinkTool(entry, command) != 0 && ToolMessageSink::ErrorCount() == errorsBefore)
+            ToolMessageSink::AddError();
+        if (buildWindow) buildWindow->ShowCounts();
     }
     librarian.Unbind();
     if (!entry) {

@@ -222,7 +222,9 @@ void FDX::Read(std::istream& stream, int fileVersion) {
         tabWidth = readText(stream);
         lineWidth = readText(stream);
         linesPage = readText(stream);
-        if (asmCpu >= 4) asmCpu -= 4;
+        // Old files numbered the processors from 4. Whatever the digit, the choice read is one
+        // the record can hold and write back as it is read again (digit 8 is not choice 4).
+        asmCpu %= 4;
     } else {
         bool* first[] = {&sourceDebug, &autoStatic,       &signedChars, &inlineFrame,
                          &reservedC4,  &stackCheck,       &optSpeed,    &cZ80,

@@ -485,6 +485,8 @@ public:
                  bool programFile, std::int32_t location);
     // The chosen files of the Add dialog, in order.
     void AddFiles(const std::vector<std::string>& chosen);
+    // The file is a library in the program's own Lib folder (kept by its name alone).
+    bool InProgramLibFolder(const std::string& file) const;
     void SetLocationIndex(FDX& record, std::int32_t location);
     void RemoveFile();
     void RenameFile();

@@ -6,6 +6,8 @@
 #include "platform/base/file_system.h"
 #include "platform/base/text_store_files.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -17,7 +19,6 @@ namespace {
 bool getLine(std::istream& in, std::string& line) {
     if (!std::getline(in, line)) return false;
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.size() > 119) line.resize(119);
     return true;
 }
 
@@ -75,7 +76,7 @@ void ProjectForm::ReadSession(const std::string& projectOrProgram) {
     auto number = [&in]() {
         std::string text;
         getLine(in, text);
-        return std::strtol(text.c_str(), nullptr, 10);
+        return std::strtoll(text.c_str(), nullptr, 10);
     };
     std::string lastEditor;
     int depth = 0;
@@ -96,11 +97,14 @@ void ProjectForm::ReadSession(const std::string& projectOrProgram) {
             getLine(in, option);
             editor.optionWord =
                 static_cast<std::uint32_t>(std::strtoul(option.c_str(), nullptr, 10));
-            editor.column = static_cast<int>(number()) - 1;
+            // Numbers out of an int's range are taken as the nearest one, never wrapped.
+            auto column = [&number]() {
+                return static_cast<int>(std::clamp<long long>(number(), INT_MIN, INT_MAX));
+            };
+            editor.column = std::max(column(), 1) - 1;
             editor.line = number();
-            editor.firstColumn = static_cast<int>(number());
+            editor.firstColumn = std::max(column(), 0);
             editor.firstLine = number();
-            if (editor.column < 0) editor.column = 0;
             if (host != nullptr && platform::isRegularFile(editor.path) &&
                 host->RestoreEditor(editor))
                 lastEditor = editor.path;

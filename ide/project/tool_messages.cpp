@@ -88,12 +88,15 @@ int ToolMessageSink::Callback(int severity, int number, const char* file, int li
     if (number == LabelInputRequest) return answerLabelRequest(text);
     SinkState& s = state();
     const std::string body = text ? text : "";
-    // The assembler repeats its diagnostics in every pass.
-    if (tool != ToolCompiler) {
+    // The assembler repeats its diagnostics in every pass; the same message from another file
+    // (an include) or from another tool is a message of its own.
+    if (tool == ToolAssembler) {
+        const std::string_view from = file ? file : "";
         for (auto it = s.messages.rbegin(); it != s.messages.rend(); ++it) {
             const msgData& kept = **it;
             if (kept.model == s.model && kept.severity == static_cast<std::uint32_t>(severity) &&
-                kept.number == number && kept.line == line && kept.text == body)
+                kept.number == number && kept.line == line && kept.text == body &&
+                kept.file == from)
                 return 0;
         }
     }

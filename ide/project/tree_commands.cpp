@@ -6,6 +6,7 @@
 #include "ide/project/tool_messages.h"
 
 #include "platform/base/file_system.h"
+#include "platform/base/process.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -186,6 +187,18 @@ void ProjectForm::SetLocationIndex(FDX& record, std::int32_t location) {
             ++entry->locationIndex;
 }
 
+// A library of the program's own Lib folder is kept by its name alone: the linker searches that
+// folder, the item's columns look there, and the project does not name the folder where this
+// installation keeps it.
+bool ProjectForm::InProgramLibFolder(const std::string& file) const {
+    namespace fs = std::filesystem;
+    if (kindOfPath(file) != kLibraryFile) return false;
+    const std::string program = toolFolder.empty() ? platform::programFolder() : toolFolder;
+    std::error_code error;
+    const fs::path folder = fs::absolute(fs::path(file), error).parent_path();
+    return !error && fs::equivalent(folder, fs::path(program) / "Lib", error) && !error;
+}
+
 void ProjectForm::AddFiles(const std::vector<std::string>& chosen) {
     UpdatePopupState();
     if (chosen.empty()) return;
@@ -193,7 +206,9 @@ void ProjectForm::AddFiles(const std::vector<std::string>& chosen) {
     const std::string projectFolder = folderOfProject();
     for (const std::string& file : chosen) {
         std::string path;
-        if (platform::isRegularFile(file)) {
+        if (platform::isRegularFile(file) && InProgramLibFolder(file)) {
+            path = std::filesystem::path(file).filename().string();
+        } else if (platform::isRegularFile(file)) {
             path = absoluteNames ? platform::fullPath(file) : relativeToFolder(projectFolder, file);
         } else {
             path = absoluteNames ? file : relativeToFolder(projectFolder, file);

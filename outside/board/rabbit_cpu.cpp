@@ -42,6 +42,7 @@ void RabbitCpu::resetRegisters() {
     altd_ = false;
     space_ = Space::Memory;
     useIndex_ = useIy_ = false;
+    cycles = 0;
 }
 
 uint32_t RabbitCpu::physical(uint16_t logical) const {
@@ -319,8 +320,31 @@ uint16_t RabbitCpu::adc16(uint16_t a, uint16_t b, bool carryIn, bool subtract) {
     return result;
 }
 
+isa::Decoded RabbitCpu::decodeAt(uint16_t address) const {
+    uint8_t code[8];
+    for (int i = 0; i < 8; ++i) code[i] = memory_[physical(static_cast<uint16_t>(address + i))];
+    isa::Decoded d = isa::decode(isa::rabbit(), code, sizeof code,
+                                 model == Model::Rabbit2000 ? isa::Cpu::Rabbit2000
+                                                            : isa::Cpu::Rabbit3000A,
+                                 address);
+    if (!d.form && model == Model::Rabbit4000)
+        d = isa::decode(isa::rabbit4000(), code, sizeof code, isa::Cpu::Rabbit4000, address);
+    return d;
+}
+
 bool RabbitCpu::step() {
     uint16_t start = pc;
+    // Timed from the bytes as they stand before the instruction runs.
+    const isa::Decoded insn = decodeAt(start);
+    int holds = -1;  // a conditional form's condition: 1 held, 0 failed, -1 seen from the jump
+    if (insn.form && insn.form->conditional) {
+        int cc = isa::condCode(insn.ops[0].reg);
+        if (insn.form->mnemonic == "DJNZ")
+            holds = main.b != 1;
+        else if (cc >= 0)
+            holds = condition(cc);
+    }
+    iterations_ = 0;
     altd_ = false;
     space_ = Space::Memory;
     useIndex_ = useIy_ = false;
@@ -336,7 +360,13 @@ bool RabbitCpu::step() {
     bool ok = op == 0xDD || op == 0xFD ? executeIndexed(op)
               : op == 0xED             ? executeEd()
                                        : executeMain(op);
-    if (!ok) pc = start;
+    if (!ok)
+        pc = start;
+    else if (insn.form) {
+        if (holds < 0) holds = pc != static_cast<uint16_t>(start + insn.length);
+        cycles += insn.form->clocks.of(!insn.form->conditional || holds,
+                                       std::max(iterations_, 1u));
+    }
     altd_ = false;
     space_ = Space::Memory;
     useIndex_ = useIy_ = false;
@@ -725,6 +755,7 @@ bool RabbitCpu::executeEd() {
     uint8_t op = fetch();
     auto blockMove = [&](int direction, bool repeat) {
         do {
+            ++iterations_;
             write8(de(), read8(hl()));
             main.h = static_cast<uint8_t>((hl() + direction) >> 8),
             main.l = static_cast<uint8_t>(hl() + direction);
@@ -825,6 +856,7 @@ bool RabbitCpu::executeEd() {
 void RabbitCpu::blockCopy(int sourceStep, int destinationStep, bool ioOnSource, bool repeat) {
     const Space io = space_;
     do {
+        ++iterations_;
         space_ = ioOnSource ? io : Space::Memory;
         uint8_t value = read8(hl());
         space_ = ioOnSource ? Space::Memory : io;

@@ -107,7 +107,8 @@ void SimBoard::install() {
     });
 }
 
-SimBoard::SimBoard(Cpu cpu) : SimLine(0), cpu_(cpu) {
+SimBoard::SimBoard(Cpu cpu)
+    : SimLine(0), cpu_(cpu), clockHz_(rabbit4k() ? 58982400.0 : 29491200.0) {
     maxResends_ = 3;
     cpuState_.model = cpu == Cpu::Rabbit2000  ? RabbitCpu::Model::Rabbit2000
                       : rabbit4k()            ? RabbitCpu::Model::Rabbit4000
@@ -200,6 +201,26 @@ void SimBoard::writeMemory(uint32_t address, const std::vector<uint8_t>& bytes) 
 RabbitCpu SimBoard::cpuState() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return cpuState_;
+}
+
+uint64_t SimBoard::cycles() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return cpuState_.cycles;
+}
+
+double SimBoard::secondsRun() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return static_cast<double>(cpuState_.cycles) / clockHz_;
+}
+
+void SimBoard::setClockHz(double hz) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (hz > 0) clockHz_ = hz;
+}
+
+double SimBoard::clockHz() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return clockHz_;
 }
 
 bool SimBoard::running() const {

@@ -105,6 +105,13 @@ public:
     void writeMemory(uint32_t address, const std::vector<uint8_t>& bytes);
     RabbitCpu cpuState() const;
     bool running() const;
+    // The clock cycles the processor has run since its last reset, and the time they take at
+    // the board's clock (by default 29.4912 MHz on a Rabbit 2000/3000A board, 58.9824 MHz on a
+    // Rabbit 4000/5000 board).
+    uint64_t cycles() const;
+    double secondsRun() const;
+    void setClockHz(double hz);
+    double clockHz() const;
     // Writes into the kernel's memory that the kernel refused.
     // Breakpoint bytes planted now.
     size_t plantedBreakpoints() const;
@@ -157,6 +164,7 @@ private:
 
     const Cpu cpu_;
     RabbitCpu cpuState_;
+    double clockHz_;
     Mode mode_ = Mode::Off;
     bool dtr_ = false;
     bool statusPin_ = false;  // DSR as the host sees it

@@ -166,6 +166,21 @@ void Z180Board::writeMemory(uint32_t address, const std::vector<uint8_t>& bytes)
     for (size_t i = 0; i < bytes.size(); ++i) cpu_.memory()[(address + i) & 0xFFFFF] = bytes[i];
 }
 
+uint64_t Z180Board::cycles() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return cpu_.cycles;
+}
+
+double Z180Board::secondsRun() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return static_cast<double>(cpu_.cycles) / clockHz_;
+}
+
+void Z180Board::setClockHz(double hz) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (hz > 0) clockHz_ = hz;
+}
+
 Z180Cpu Z180Board::cpuState() const {
     std::lock_guard<std::mutex> lock(mutex_);
     Z180Cpu copy = cpu_;

@@ -85,6 +85,11 @@ public:
     std::vector<uint8_t> readMemory(uint32_t address, size_t count) const;
     void writeMemory(uint32_t address, const std::vector<uint8_t>& bytes);
     Z180Cpu cpuState() const;
+    // The clock cycles the processor has run since its last reset, and the time they take at
+    // the board's clock (by default 18.432 MHz).
+    uint64_t cycles() const;
+    double secondsRun() const;
+    void setClockHz(double hz);
     void setRegisters(const std::function<void(Z180Cpu&)>& change);
     bool running() const;
     size_t plantedBreakpoints() const;
@@ -129,6 +134,7 @@ private:
 
     const Kind kind_;
     Z180Cpu cpu_;
+    double clockHz_ = 18432000.0;
     Mode mode_ = Mode::Stopped;
     int maxRate_ = 460800;
     bool emulatorOnLine_ = false;

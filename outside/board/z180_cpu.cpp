@@ -109,6 +109,7 @@ void Z180Cpu::resetRegisters() {
     cbr = bbr = icr = 0;
     currentBank = 0;
     index_ = Index::HL;
+    cycles = 0;
 }
 
 uint32_t Z180Cpu::physical(uint16_t logical) const {
@@ -369,10 +370,31 @@ void Z180Cpu::daa() {
 bool Z180Cpu::step() {
     if (halted) return true;
     uint16_t start = pc;
+    // Timed from the bytes as they stand before the instruction runs.
+    uint8_t code[8];
+    for (int k = 0; k < 8; ++k) code[k] = memory_[physical(static_cast<uint16_t>(start + k))];
+    const isa::Cpu set = model == Model::Z80 ? isa::Cpu::Z80 : isa::Cpu::Z180;
+    const isa::Decoded insn = isa::decode(isa::z80(), code, sizeof code, set, start);
+    int holds = -1;  // a conditional form's condition: 1 held, 0 failed, -1 seen from the jump
+    if (insn.form && insn.form->conditional) {
+        int cc = isa::condCode(insn.ops[0].reg);
+        if (insn.form->mnemonic == "DJNZ")
+            holds = main.b != 1;
+        else if (cc >= 0)
+            holds = condition(cc);
+    }
+    iterations_ = 0;
     index_ = Index::HL;
     haveDisplacement_ = false;
     r = static_cast<uint8_t>((r & 0x80) | ((r + 1) & 0x7F));
-    if (executeMain(fetch())) return true;
+    if (executeMain(fetch())) {
+        if (insn.form) {
+            if (holds < 0) holds = pc != static_cast<uint16_t>(start + insn.length);
+            cycles += insn.form->clocksOn(set).of(!insn.form->conditional || holds,
+                                                  std::max(iterations_, 1u));
+        }
+        return true;
+    }
     pc = start;
     index_ = Index::HL;
     return false;
@@ -618,6 +640,7 @@ bool Z180Cpu::executeCb() {
 
 void Z180Cpu::blockLoad(int step, bool repeat) {
     do {
+        ++iterations_;
         uint8_t value = read8(hl());
         write8(de(), value);
         setPair(1, static_cast<uint16_t>(de() + step));
@@ -632,6 +655,7 @@ void Z180Cpu::blockLoad(int step, bool repeat) {
 
 void Z180Cpu::blockCompare(int step, bool repeat) {
     do {
+        ++iterations_;
         uint8_t value = read8(hl());
         auto result = static_cast<uint8_t>(main.a - value);
         setPair(2, static_cast<uint16_t>(hl() + step));
@@ -646,6 +670,7 @@ void Z180Cpu::blockCompare(int step, bool repeat) {
 
 void Z180Cpu::blockIn(int step, bool repeat) {
     do {
+        ++iterations_;
         uint8_t value = in(bc());
         write8(hl(), value);
         setPair(2, static_cast<uint16_t>(hl() + step));
@@ -656,6 +681,7 @@ void Z180Cpu::blockIn(int step, bool repeat) {
 
 void Z180Cpu::blockOut(int step, bool repeat) {
     do {
+        ++iterations_;
         uint8_t value = read8(hl());
         main.b = static_cast<uint8_t>(main.b - 1);
         out(bc(), value);
@@ -667,6 +693,7 @@ void Z180Cpu::blockOut(int step, bool repeat) {
 // OTIM and its kin: to the internal port in C, C steps with HL.
 void Z180Cpu::blockOutZ180(int step, bool repeat) {
     do {
+        ++iterations_;
         uint8_t value = read8(hl());
         out(main.c, value);
         setPair(2, static_cast<uint16_t>(hl() + step));

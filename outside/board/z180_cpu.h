@@ -8,10 +8,14 @@
 // lacks: step() then answers false and leaves the program counter at the instruction.
 // A Z80 board may bank a window of its 64K: a byte written to the bank port selects bank n of
 // bankSize bytes at physical 10000h + (n - 1) * bankSize (0 selects none).
-// No interrupts, no peripherals, no cycle timing; HALT and SLP stop the processor until reset.
+// No interrupts, no peripherals; HALT and SLP stop the processor until reset. Each instruction
+// run adds its clock cycles from the instruction-set description's table of the model (taken or
+// not, with the repeats of a block instruction); the undocumented forms add none.
 #include <cstdint>
 #include <functional>
 #include <vector>
+
+#include "isa/isa.h"
 
 namespace board {
 
@@ -62,6 +66,9 @@ public:
     // Told of every data access (not of instruction fetches) when set: a physical memory address
     // read (kind 0) or written (1), or an I/O port written (2).
     std::function<void(uint32_t address, int kind)> access;
+
+    // Clock cycles of the instructions run since the registers were reset.
+    uint64_t cycles = 0;
 
     uint16_t af() const { return static_cast<uint16_t>(main.a << 8 | main.f); }
     uint16_t bc() const { return static_cast<uint16_t>(main.b << 8 | main.c); }
@@ -115,6 +122,7 @@ private:
     void blockOutZ180(int step, bool repeat);
 
     std::vector<uint8_t> memory_;
+    unsigned iterations_ = 0;  // of the block instruction the step ran
     Index index_ = Index::HL;
     bool haveDisplacement_ = false;
     uint16_t operandAddress_ = 0;

@@ -120,3 +120,16 @@ TEST(Diagnostics, ErrorFileIsKeptWithDiagnosticsAndDeletedWhenClean) {
     EXPECT_EQ(clean.status, 0);
     EXPECT_FALSE(std::filesystem::exists("ef.err"));
 }
+
+// Each line gets one error per pass, but a line is known by its file: the same error on line 2
+// of an include and on line 2 of the source is two messages.
+TEST(Diagnostics, SameErrorOnTheSameLineOfAnotherFileIsKept) {
+    writeFile("twice.inc", "\tnop\n\tld a,missing\n");
+    Result r = assemble("\tinclude twice.inc\n\tld a,missing\n", "", "twice.asm");
+    std::vector<std::string> files;
+    for (const Diag& d : r.diags)
+        if (d.number == 30 && d.line == 2)
+            files.push_back(std::filesystem::path(d.file).filename().string());
+    EXPECT_EQ(files, (std::vector<std::string>{"twice.inc", "twice.asm"}))
+        << ::testing::PrintToString(r.numbers());
+}

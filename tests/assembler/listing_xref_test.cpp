@@ -7,6 +7,7 @@
 #include "asm_harness.h"
 #include "assembler/asm.h"
 #include "isa/rabbit.h"
+#include "tests/support/reference_tables.h"
 
 using namespace asmtest;
 
@@ -97,6 +98,54 @@ TEST(Listing, TstateShowsClockCyclesAndTheirTotal) {
     ASSERT_GE(got.size(), 2u);
     EXPECT_EQ(normalised(got.substr(0, got.size() - 2), "tstate"),
               readFile(fixture("tstate.lst.golden")));
+}
+
+// With the description's own table: the listing shows the manual's count where the emulator
+// that timed the forms differs from it, and the lead where only that emulator timed a form.
+TEST(Listing, TstateShowsTheReferenceCounts) {
+    std::string path = test_support::referenceTable("rabbit2000.tsv", "cycles");
+    ORVANE_REQUIRE_REFERENCE(path, "rabbit2000.tsv");
+    test_support::CycleTable table = test_support::readCycleTable(path);
+    const struct {
+        const char* line;
+        const char* form;
+    } cases[] = {
+        {"nop", "NOP||"},
+        {"ld a,12h", "LD|r|n"},
+        {"jp 1234h", "JP|nn|"},
+        {"jr nz,$", "JR|jc|e"},
+        {"djnz $", "DJNZ|e|"},
+        {"ret nz", "RET|cc|"},
+        {"ld hl,(ix+2)", "LD|hl|(ix+d)"},
+        {"rl (ix+2)", "RL|(ix+d)|"},
+        {"ldp (ix),hl", "LDP|(ix)|hl"},
+        {"ldir", "LDIR||"},
+        {"ldisr", "LDISR||"},
+    };
+    std::string source = "\taseg\n\torg 100h\n\ttstate on\n";
+    for (const auto& c : cases) source += std::string("\t") + c.line + "\n";
+    writeFile("cycles.asm", source);
+    ASSERT_EQ(run("cycles.asm -L").status, 0);
+    std::string listing = readFile("cycles.lst");
+    unsigned long total = 0;
+    for (const auto& c : cases) {
+        const auto& row = table.at(c.form);
+        const isa::Form* form = isa::rabbit().formByKey(c.form);
+        ASSERT_TRUE(form) << c.form;
+        test_support::TableCycles want = test_support::tableCycles(row, "manual", form->conditional);
+        if (!want.count) want = test_support::tableCycles(row, "ticks", form->conditional);
+        ASSERT_NE(want.count, 0u) << c.form;
+        total += want.count;
+        std::string shown = std::to_string(want.count);
+        if (form->conditional) shown += "/" + std::to_string(want.notTaken);
+        shown += " (" + std::to_string(total) + ")";
+        size_t at = listing.find(std::string("\t") + c.line + "\n");
+        ASSERT_NE(at, std::string::npos) << c.line << "\n" << listing;
+        size_t start = listing.rfind('\n', at);
+        std::string text = listing.substr(start + 1, at - start - 1);
+        EXPECT_NE(text.find(" " + shown), std::string::npos)
+            << c.line << " (" << c.form << "): want " << shown << ", listed: " << text;
+    }
 }
 
 TEST(Listing, EveryOpcodeFormHasOneClockCycleRow) {

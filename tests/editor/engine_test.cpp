@@ -2,6 +2,8 @@
 // pasting, as the user meets them.
 #include "tests/editor/engine_fixture.h"
 
+#include <climits>
+
 namespace {
 
 namespace C = EditCommand;
@@ -17,6 +19,18 @@ TEST_F(EnginePrimitives, ColumnsInsideATabGoToItsEnd) {
         EXPECT_EQ(e->charIndex(), 2) << c;
         EXPECT_EQ(e->displayColumn(), 4) << c;
     }
+}
+
+// A position from a stored file may hold any int: the smallest one is column 0, not a wrap.
+TEST_F(EnginePrimitives, GotoPositionTakesAnyColumn) {
+    auto e = engineWith("abc\nline two");
+    for (int column : {INT_MIN, -1, 0, 1}) {
+        e->GotoPosition(column, 2, 1);
+        EXPECT_EQ(e->cursorLine(), 2) << column;
+        EXPECT_EQ(e->displayColumn(), 0) << column;
+    }
+    e->GotoPosition(4, 2, 0);
+    EXPECT_EQ(e->displayColumn(), 3);
 }
 
 TEST_F(EnginePrimitives, BlanksPastTheEndAreNotKept) {

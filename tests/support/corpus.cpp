@@ -217,7 +217,8 @@ TargetBuild buildCorpusForTarget(const std::string& program, const std::string& 
 TargetBuild buildFilesForTarget(const std::vector<std::string>& files, const std::string& name,
                                 const std::string& workFolder,
                                 const std::vector<std::string>& compilerOptions,
-                                const std::vector<std::string>& startupOptions) {
+                                const std::vector<std::string>& startupOptions,
+                                const std::vector<std::string>& linkOptions) {
     TargetBuild build;
     const std::string bin = ORVANE_BIN_DIR;
     std::vector<std::string> missing;
@@ -266,6 +267,7 @@ TargetBuild buildFilesForTarget(const std::vector<std::string>& files, const std
     linkWords.insert(linkWords.end(), objects.begin(), objects.end());
     linkWords.insert(linkWords.end(), {"PelcorLIB.lib", "PelcorRabbit.lib"});
     for (const std::string& clause : boardSegmentClauses()) linkWords.push_back(clause);
+    linkWords.insert(linkWords.end(), linkOptions.begin(), linkOptions.end());
     ProgramRun linked = runProgramCaptured(bin + "/Brantel", linkWords, workFolder);
     if (linked.status != 0) {
         build.failed = true;

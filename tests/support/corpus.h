@@ -95,7 +95,8 @@ TargetBuild buildProgramForTarget(const std::string& program, const std::string&
 TargetBuild buildFilesForTarget(const std::vector<std::string>& files, const std::string& name,
                                 const std::string& workFolder,
                                 const std::vector<std::string>& compilerOptions = {},
-                                const std::vector<std::string>& startupOptions = {});
+                                const std::vector<std::string>& startupOptions = {},
+                                const std::vector<std::string>& linkOptions = {});
 
 // Runs a built program on the simulator from its entry to its end, within stepLimit
 // instructions; the reads are the results area, the count of bytes recorded (a word) and the

@@ -484,6 +484,7 @@ SimResult runOnOwnCpu(const SimRequest& request) {
     result.registers.iy = cpu.iy;
     result.registers.sp = cpu.sp;
     result.registers.pc = cpu.pc;
+    result.ticks = cpu.cycles;
     for (const MemoryRange& range : request.reads)
         result.memory.emplace_back(cpu.memory().begin() + range.address,
                                    cpu.memory().begin() + range.address + range.length);

@@ -81,7 +81,7 @@ struct SimResult {
     SimRegisters registers;
     std::vector<std::vector<uint8_t>> memory;  // one entry per requested range
     uint64_t steps = 0;                        // instructions executed (Own)
-    uint64_t ticks = 0;                        // clock cycles the simulator reports (Ucsim)
+    uint64_t ticks = 0;                        // clock cycles the simulator counts
 
     // Little-endian values in the first read range (or range `range`), at byte offset `offset`.
     uint8_t byte(size_t offset, size_t range = 0) const;

@@ -1,4 +1,11 @@
 #include "tools/vantry/vantry.h"
 
-// The shell expands "?" and "*" in file arguments before the program starts.
-int main(int argc, char** argv) { return vantry::XrefMain(argc, argv); }
+// File arguments are expanded here, as the usage promises: a quoted pattern reaches the program
+// unexpanded, and no shell expands anything on every platform.
+int main(int argc, char** argv) {
+    std::vector<std::string> args = vantry::ExpandWildcards(argc, argv);
+    std::vector<char*> list;
+    for (std::string& a : args) list.push_back(a.data());
+    list.push_back(nullptr);
+    return vantry::XrefMain(static_cast<int>(args.size()), list.data());
+}

@@ -4,10 +4,15 @@
 // test may call it repeatedly in one process.
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace vantry {
 
 int XrefMain(int argc, char** argv);
+// The program's arguments with each file name that holds '?' or '*' replaced by the names of the
+// matching files of its folder (sorted; folders and hidden files left out); a pattern that
+// matches nothing stays as it is, for the run to report.
+std::vector<std::string> ExpandWildcards(int argc, char** argv);
 
 // --- the run (command line, messages) ---
 struct ModuleSymbol;

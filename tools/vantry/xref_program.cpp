@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cctype>
 #include <csignal>
 #include <cstdlib>
@@ -178,7 +179,71 @@ const char* parseFileName(const char* p) {
     return p;
 }
 
+// '?' is one character, '*' any run of them.
+bool matchesPattern(const char* pattern, const char* name) {
+    const char* star = nullptr;
+    const char* resume = nullptr;
+    while (*name) {
+        if (*pattern == '*') {
+            star = pattern++;
+            resume = name;
+        } else if (*pattern == '?' || *pattern == *name) {
+            ++pattern;
+            ++name;
+        } else if (star) {
+            pattern = star + 1;
+            name = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (*pattern == '*') ++pattern;
+    return *pattern == 0;
+}
+
+// The files a pattern names, each with the pattern's folder as written; empty when none.
+std::vector<std::string> matchingFiles(const std::string& pattern) {
+    const std::size_t cut = pattern.find_last_of("/\\");
+    const std::string folder = cut == std::string::npos ? "" : pattern.substr(0, cut + 1);
+    std::string namePattern = pattern.substr(folder.size());
+    // As for a plain name, the extension is ".xrf" when none is written.
+    if (namePattern.find('.') == std::string::npos) namePattern += ".xrf";
+    if (folder.find_first_of("?*") != std::string::npos) return {};
+    std::vector<std::string> names;
+    std::error_code ec;
+    std::filesystem::directory_iterator it(folder.empty() ? "." : folder, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.empty() || name[0] == '.' || !it->is_regular_file(ec)) continue;
+        if (matchesPattern(namePattern.c_str(), name.c_str())) names.push_back(folder + name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 }  // namespace
+
+std::vector<std::string> ExpandWildcards(int argc, char** argv) {
+    std::vector<std::string> args;
+    for (int i = 0; i < argc; ++i) {
+        std::string arg = argv[i];
+        const bool fileName = i > 0 && !arg.empty() && arg[0] != '-' && arg[0] != '@';
+        std::string pattern;
+        for (char c : arg)
+            if (c != '\'') pattern += c;
+        if (!fileName || pattern.find_first_of("?*") == std::string::npos) {
+            args.push_back(arg);
+            continue;
+        }
+        const std::vector<std::string> names = matchingFiles(pattern);
+        if (names.empty()) args.push_back(arg);
+        // A name with blanks or commas stays one file name for the parser.
+        for (const std::string& name : names)
+            args.push_back(name.find_first_of(" \t,") == std::string::npos ? name
+                                                                           : "'" + name + "'");
+    }
+    return args;
+}
 
 int errorCount() { return errors; }
 bool fatalReported() { return fatal; }

@@ -272,6 +272,34 @@ TEST_F(CompileAndAssemble, ADivisionByZeroIsReportedOnce) {
     }
 }
 
+// -YC puts each source line into the assembler text as a comment, as it stands in the file,
+// whatever the scanner read ahead and gave back on the way.
+TEST_F(CompileAndAssemble, SourceLinesInTheAssemblerTextAreTheFilesLines) {
+    const std::vector<std::string> lines = {
+        "int a[4];", "int f(void)", "{", "    int i, s = 0; /* sum */ // and more",
+        "    for (i = 0; i < 4; i++) {", "        s += a[i] >> 1 ? a[i]-- : -a[i];", "    }",
+        "    return s;", "}"};
+    {
+        std::ofstream out(folder / "echo.c", std::ios::binary);
+        for (const std::string& line : lines) out << line << "\n";
+    }
+    ProgramRun compiled = runProgramCaptured(std::string(ORVANE_BIN_DIR) + "/PelcorRabbit",
+                                             {"-YC", "echo.c"}, folder.string());
+    ASSERT_EQ(compiled.status, 0) << compiled.out << compiled.err;
+    std::vector<std::string> echoed;
+    std::istringstream text(readFile(folder / "echo.asm"));
+    for (std::string line; std::getline(text, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        static const std::regex comment("^;([0-9]+) (.*)$");
+        std::smatch m;
+        if (std::regex_match(line, m, comment)) {
+            EXPECT_EQ(m[1].str(), std::to_string(echoed.size() + 1));
+            echoed.push_back(m[2].str());
+        }
+    }
+    EXPECT_EQ(echoed, lines);
+}
+
 // A file with errors leaves no assembler text behind to be taken for a good one.
 TEST_F(CompileAndAssemble, AFileWithErrorsWritesNoAssemblerText) {
     std::ofstream(folder / "bad.c", std::ios::binary) << "int f(void) { return undefined_name; }\n";

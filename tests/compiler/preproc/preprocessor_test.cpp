@@ -53,6 +53,12 @@ TEST(Preprocessor, EdgeCasesOfMacros) {
         {"#define NEG -x\n-NEG\n", "- -x\n"},
         {"#define N 1\n#define P(a) a\n10N P(N)N\n", "10N 1 1\n"},
         {"#define B(x) <x>\nB(a /* c */ b\n  c)\n", "<a b c>\n"},
+        // An argument never joins the replacement text beside it; only ## joins.
+        {"#define R(A) A+\n60 R(+)3\n", "60 + +3\n"},
+        {"#define L(A) -A\nL(-)x\n", "- -x\n"},
+        {"#define M(A, B) A-B\nM(x-, -y) M(p, q)\n", "x- - -y p-q\n"},
+        {"#define W(a) a x\n#define U(a) a##x\nW(y) U(y)\n", "y x yx\n"},
+        {"#define C(a) +##a\nC(+)\n", "++\n"},
     };
     for (const Case& c : cases) {
         PpRun r(c.source);

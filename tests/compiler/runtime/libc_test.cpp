@@ -170,6 +170,36 @@ TEST(LibraryProgram, ThreeFilesPrintAsTheHostBuildPrints) {
     EXPECT_NE(output.find("== SAMPLES =="), std::string::npos) << output;
 }
 
+// printf's formatter as the IDE links it by default (no floating printf: the integer formatter
+// in place of the full one), and as it links with floating printf.
+TEST(LibraryProgram, PrintfWithAndWithoutFloatingConversions) {
+    const struct {
+        const char* name;
+        std::vector<std::string> linkOptions;
+        const char* output;
+    } cases[] = {
+        {"integers_only", {"-r__format=__iformat", "-r$_format=$_iformat"}, "42|    7|ff||ok|-3\n"},
+        {"floating", {}, "42|    7|ff|1.50|ok|-3\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string folder = testFolder() + "/" + c.name;
+        fs::create_directories(folder);
+        std::ofstream(folder + "/say.c")
+            << "#include <stdio.h>\n"
+               "int main(void) {\n"
+               "    printf(\"%d|%5u|%x|%.2f|%s|%ld\\n\", 42, 7u, 255, 1.5, \"ok\", -3L);\n"
+               "    return 0;\n}\n";
+        TargetBuild build = buildFilesForTarget({"say.c"}, "say", folder, {}, {}, c.linkOptions);
+        ASSERT_TRUE(build.ok) << build.reason;
+        EXPECT_EQ(build.logical.count("__iformat"), c.linkOptions.empty() ? 0u : 1u);
+        EXPECT_EQ(build.logical.count("__format"), c.linkOptions.empty() ? 1u : 0u);
+        SimResult run;
+        EXPECT_EQ(programOutput(build, run), c.output);
+        EXPECT_EQ(run.end, SimEnd::ReachedStop) << simEndName(run.end);
+    }
+}
+
 // exit, abort and a failed assert end the program at the start-up code's exit with their status
 // in HL; the assert prints its expression, file and line first.
 TEST(LibraryProgram, ExitAbortAndAssertEndTheProgram) {

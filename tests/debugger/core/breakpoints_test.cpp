@@ -11,15 +11,19 @@ namespace {
 
 class Breakpoints : public BoardSession {
 protected:
-    // prog.c: lines 10, 12 and 15 have code, 11 and 13-14 none; util.c one function.
+    // prog.c: lines 10, 12 and 15 have code, 11 and 13-14 none; util.c one function; strlen.c
+    // a library routine compiled without line records: only its braces have lines.
     void loadProgram() {
         ProgramModel(*debugger)
             .module(0, "src/prog.c")
             .module(1, "src/util.c")
+            .module(2, "lib/strlen.c")
             .lines(0, 0x2000, 0x2025, {{10, 0x2000}, {12, 0x2010}, {15, 0x2020}})
-            .lines(1, 0x2100, 0x2108, {{3, 0x2100}, {4, 0x2104}})
+            .lines(1, 0x2100, 0x2108, {{3, 0x2100}, {4, 0x2104}, {5, 0x2106}})
+            .lines(2, 0x2400, 0x2410, {{4, 0x2400}, {8, 0x240D}})
             .function("main", 0, 0x2000, 0x2025)
             .function("helper", 1, 0x2100, 0x2108)
+            .function("strlen", 2, 0x2400, 0x2410)
             .function("noentry", 0, 0x2200, 0x2210, 0x0002)
             .function("noentry2", 0, 0x2300, 0x2310, 0x8000);
         debugger->debugInfoLoaded = true;
@@ -182,7 +186,8 @@ TEST_F(Breakpoints, TemporaryBreakpointsOfARunCommand) {
     debugger->swBreakpoints.Clear();
 
     setFunctionEntryBreakpoints();
-    // main only: helper has a user breakpoint, the others' flags keep them out.
+    // main only: helper has a user breakpoint, the others' flags keep them out, and strlen has
+    // no source to stop in.
     EXPECT_EQ(softwareAddresses(), (std::vector<uint32_t>{0x2000}));
     clearFunctionEntryBreakpoints();
     EXPECT_TRUE(softwareAddresses().empty());
@@ -195,6 +200,29 @@ TEST_F(Breakpoints, TemporaryBreakpointsOfARunCommand) {
     EXPECT_EQ(debugger->tempBreakpoints.Count(), 3u);
     clearLineBreakpoints();
     EXPECT_EQ(debugger->tempBreakpoints.Count(), 0u);
+    EXPECT_TRUE(softwareAddresses().empty());
+}
+
+// A function's first line starts at its entry: lifting either kind there keeps the other.
+TEST_F(Breakpoints, EntryAndLineBreakpointsShareAnAddress) {
+    ASSERT_EQ(connectToRunningKernel(), kConnected);
+    loadProgram();
+    debugger->swBreakpoints.Clear();
+    const SourceFunction& main = *debugger->debugInfo->functions.FindByName("main");
+    const SourceFunction& helper = *debugger->debugInfo->functions.FindByName("helper");
+
+    // Stepping into helper and out of it again: main's entry and helper's stay planted.
+    setFunctionEntryBreakpoints();
+    setLineBreakpoints(&helper);
+    clearLineBreakpoints();
+    EXPECT_TRUE(functionEntryBreakpointsSet());
+    EXPECT_EQ(softwareAddresses(), (std::vector<uint32_t>{0x2000, 0x2100}));
+
+    // Stepping over in main: the entry set goes, main's first line stays.
+    setLineBreakpoints(&main);
+    clearFunctionEntryBreakpoints();
+    EXPECT_EQ(softwareAddresses(), (std::vector<uint32_t>{0x2000, 0x2010, 0x2020}));
+    clearLineBreakpoints();
     EXPECT_TRUE(softwareAddresses().empty());
 }
 

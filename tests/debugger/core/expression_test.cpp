@@ -291,6 +291,52 @@ TEST_F(ExpressionLanguage, PointersArraysAndMembers) {
     EXPECT_EQ(log.Take(), "");
 }
 
+// What C allows on pointers: differences, comparisons with each other and with 0, and their
+// truth, as a watch such as "node != 0 && node->x" needs.
+TEST_F(ExpressionLanguage, PointersSubtractCompareAndTest) {
+    const struct Case {
+        const char* text;
+        int type;
+        int32_t v;
+    } cases[] = {
+        {"ptr - table", kTypeInt, 1},
+        {"table - ptr", kTypeInt, -1},
+        {"&table[4] - ptr", kTypeInt, 3},
+        {"(ptr + 2) - ptr", kTypeInt, 2},
+        {"farp - &big", kTypeLong, 0},
+        {"ptr == table + 1", kTypeInt, 1},
+        {"ptr == table", kTypeInt, 0},
+        {"ptr != table", kTypeInt, 1},
+        {"ptr > table", kTypeInt, 1},
+        {"ptr <= table", kTypeInt, 0},
+        {"ptr >= &table[1]", kTypeInt, 1},
+        {"farp == &big", kTypeInt, 1},
+        {"recs[1].next == rp", kTypeInt, 1},
+        {"ptr == 0", kTypeInt, 0},
+        {"nothing == 0", kTypeInt, 1},
+        {"0 == nothing", kTypeInt, 1},
+        {"nothing != 0", kTypeInt, 0},
+        {"ptr == 0x2022", kTypeInt, 1},
+        {"recs[2].next == 0", kTypeInt, 1},
+        {"!nothing", kTypeInt, 1},
+        {"!ptr", kTypeInt, 0},
+        {"!table", kTypeInt, 0},
+        {"nothing || ptr", kTypeInt, 1},
+        {"nothing && ptr", kTypeInt, 0},
+        {"recs[1].next != 0 && recs[1].next->x == 7", kTypeInt, 1},
+        {"nothing ? 1 : 2", kTypeChar, 2},
+        {"ptr ? *ptr : 0", kTypeInt, 20},
+        {"*(0 ? ptr : table)", kTypeInt, 10},
+    };
+    for (const Case& c : cases) {
+        value v;
+        ASSERT_TRUE(Eval(c.text, v)) << c.text << ": " << log.Take();
+        EXPECT_EQ(v.type, c.type) << c.text;
+        EXPECT_EQ(integerOf(v), c.v) << c.text;
+    }
+    EXPECT_EQ(log.Take(), "");
+}
+
 TEST_F(ExpressionLanguage, ErrorsTellTheirMessage) {
     struct Case {
         const char* text;
@@ -300,8 +346,8 @@ TEST_F(ExpressionLanguage, ErrorsTellTheirMessage) {
         {"5 / 0", "Divide by 0."},
         {"counter % (ch + 3)", "Divide by 0."},
         {"big / 0L", "Divide by 0."},
-        {"5.0f / 0.0f", ""},
-        {"fl / 0", ""},
+        {"5.0f / 0.0f", "Divide by 0."},
+        {"fl / 0", "Divide by 0."},
         {"fl % 2", "Illegal operand used with %."},
         {"~fl", "Illegal operand used with ~."},
         {"fl << 1", "Illegal operand used with <<."},
@@ -314,10 +360,14 @@ TEST_F(ExpressionLanguage, ErrorsTellTheirMessage) {
         {"~ptr", "Illegal operand used with ~."},
         {"ptr + table", "Illegal operand used with +."},
         {"1 - ptr", "Illegal operand used with -."},
-        {"ptr - table", ""},
-        {"rec - 1", ""},
-        {"ptr == 0", ""},
-        {"rec & 1", ""},
+        {"ptr - text", "Illegal operand used with -."},  // elements of another size
+        {"nothing - nothing", "Illegal operand used with -."},
+        {"rec - 1", "Illegal operand used with -."},
+        {"rec & 1", "Illegal operand used with &."},
+        {"ptr * 2", "Illegal operand used with *."},
+        {"rec == rec", "Illegal operand used with ==."},
+        {"ptr < fl", "Illegal operand used with <."},
+        {"1 ? rec : 1", "Illegal type conversion."},
         {"&table", "Illegal use of operator &."},
         {"&&counter", "Illegal C expression syntax."},
         {"&(&counter)", "Illegal use of operator &."},
@@ -353,6 +403,8 @@ TEST_F(ExpressionLanguage, ErrorsTellTheirMessage) {
         value v;
         v.type = 99;
         EXPECT_FALSE(Eval(c.text, v)) << c.text;
+        // Every refusal tells why.
+        EXPECT_NE(std::string(c.message), "") << c.text;
         EXPECT_TRUE(v.invalid) << c.text;
         EXPECT_EQ(log.Take(), c.message) << c.text;
     }
@@ -574,8 +626,8 @@ TEST_F(ExpressionLanguage, RandomTextsNeverCrashAndFailCleanly) {
 // Watches read their values again at every stop: a computed value must read back as itself, not
 // as the operand it was computed from.
 TEST_F(ExpressionLanguage, ComputedValuesReadBackAsThemselves) {
-    const char* texts[] = {"counter + 1", "table[2] + 1", "counter * 2",    "ucount - 1",
-                           "big << 1",    "-counter",     "~ucount",        "counter == -5",
+    const char* texts[] = {"counter + 1", "table[2] + 1",  "counter * 2",  "ucount - 1",
+                           "big << 1",    "-counter",      "~ucount",      "counter == -5",
                            "fl * 2",      "rec.x + rec.x", "table[1] % 7", "big / 3"};
     for (const char* text : texts) {
         value v;
@@ -626,7 +678,7 @@ TEST_F(ExpressionLanguage, BcdFloats) {
     EXPECT_FALSE(Eval("1.0e60 * 1.0e10", v));
     EXPECT_EQ(log.Take(), "Floating point expression out of range.");
     EXPECT_FALSE(Eval("fl / 0", v));
-    EXPECT_EQ(log.Take(), "");
+    EXPECT_EQ(log.Take(), "Divide by 0.");
     const char* text = "bcd";
     bool end = false;
     EXPECT_EQ(static_cast<int32_t>(evaluateExpression(text, kTypeLong, end).v), 0);  // not read

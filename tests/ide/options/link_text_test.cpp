@@ -102,6 +102,7 @@ TEST(LinkImport, AnExportComesBackInTheSameOrder) {
     SampleProject sample;
     ASSERT_EQ(sample.readResult, 0);
     auto& record = sample.form.linkOptions;
+    record.bankExclude = record.noTable = record.shortNames = true;
     const project::linkFDX before = record;
     LocateModel exporter;
     exporter.Setup(&record);
@@ -111,6 +112,8 @@ TEST(LinkImport, AnExportComesBackInTheSameOrder) {
     };
     exporter.ExportLinkFile();
     exporter.OnOk();
+    // What the import keeps when the text does not name it: these come back only from the text.
+    record.bankExclude = record.noTable = record.shortNames = false;
 
     LocateModel importer;
     importer.Setup(&record);
@@ -145,12 +148,14 @@ TEST(LinkImport, AnExportComesBackInTheSameOrder) {
         EXPECT_EQ(now.start,
                   was.start.empty() ? "" : std::string(6 - was.start.size(), '0') + was.start);
     }
-    // The options that the text names come back; the program's library folder joins the list.
+    // The options that the text names come back; the program's library folder, which every
+    // command text adds itself, does not join the list.
     EXPECT_EQ(record.ROMable_tb, before.ROMable_tb);
     EXPECT_EQ(record.BIN_cb, before.BIN_cb);
     EXPECT_EQ(record.HEX_cb, before.HEX_cb);
     EXPECT_EQ(record.MAPenable_cb, before.MAPenable_cb);
-    EXPECT_EQ(record.search_lb.size(), before.search_lb.size() + 1);
+    EXPECT_EQ(record.search_lb, before.search_lb);
+    EXPECT_TRUE(record.bankExclude && record.noTable && record.shortNames);
     importer.OnOk();
     // The located list is the one the linker reads.
     for (std::size_t i = 0; i < importer.Rows().size(); ++i)
@@ -205,6 +210,8 @@ TEST_F(Import, EachOptionSetsItsField) {
          }},
         {"-b#", [](R r) { return r.bankUseNums && !r.bankUseVals && r.bank_lb.empty(); }},
         {"-bo -bu -bz", [](R r) { return r.optimizeBanks && r.unbankModules && r.Z80glimmer_cb; }},
+        {"-bx -bt", [](R r) { return r.bankExclude && r.noTable && r.bankSize_combo == 0; }},
+        {"-n", [](R r) { return r.shortNames; }},
         {"-b4000", [](R r) { return r.bankSize_combo == 4; }},
         {"-b10000", [](R r) { return r.bankSize_combo == 16; }},
         {"-dFOO=1 -DBAR",
@@ -288,7 +295,7 @@ TEST_F(Import, UnknownOptionsAreNamedAndCancelStopsTheScan) {
         std::vector<std::string> labels;
     };
     const Case cases[] = {
-        {"-bx -bt", {"-B", "-B"}},
+        {"-bq -by", {"-B", "-B"}},
         {"-e48", {"-E"}},
         {"-fq", {"-F"}},
         {"-mz", {"-M"}},
@@ -309,7 +316,7 @@ TEST_F(Import, UnknownOptionsAreNamedAndCancelStopsTheScan) {
 
     boxes.shown.clear();
     boxes.answers = {IDCANCEL};
-    import("-dA=1 -bx -dB=2 -bq");
+    import("-dA=1 -bq -dB=2 -by");
     EXPECT_EQ(refusedLabels(), std::vector<std::string>{"-B"});
     EXPECT_EQ(record.define_lb, std::vector<std::string>{"A=1"});
 }

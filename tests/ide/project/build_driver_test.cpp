@@ -414,6 +414,30 @@ TEST_F(BuildDriver, ModelsPutTheObjectsIntoTheirFolders) {
     EXPECT_FALSE(fs::exists("debug/asm/start.obj"));
 }
 
+// A hand-written x.asm beside x.c is a source of the user's: neither the build nor Clean touches
+// it. The compiler's kept output of the same name is the build's, and Clean takes it.
+TEST_F(BuildDriver, CleanDeletesOnlyWhatTheBuildMade) {
+    form.BindTools(true);
+    const std::string hand = "; written by hand\n\tret\n";
+    for (bool keep : {false, true}) {
+        SCOPED_TRACE(keep ? "kept compiler output" : "hand-written x.asm");
+        fs::remove_all("clean");
+        ProjectItem& c = add("clean/x.c", kGoodC);
+        c.record->keepAsm = keep;
+        write("clean/x.asm", hand);
+        form.Build();
+        ASSERT_EQ(form.lastResult, kBuilt);
+        ASSERT_TRUE(fs::exists(object(c)));
+        EXPECT_EQ(read("clean/x.asm") == hand, !keep);
+        form.CleanAll(false);
+        EXPECT_FALSE(fs::exists(object(c)));
+        EXPECT_EQ(fs::exists("clean/x.asm"), !keep);
+        if (!keep) EXPECT_EQ(read("clean/x.asm"), hand);
+        form.WaitForCheckThread();
+        form.DeleteItem(&c);
+    }
+}
+
 TEST_F(BuildDriver, AllModelsStopAtAFailingModelOrGoOnAsTheCommandSays) {
     form.BindTools(true);
     // The models' linked output: a HEX file, which these builds do not link.

@@ -1,7 +1,8 @@
 // A stand-in linker library (libbrantel.so in a folder of its own): its entry notes the command
 // line and the answers of the progress callback in "link-calls.log" in the current folder. It
 // reports passes 1 and 2 (the second once with a high byte set), fails for a command holding
-// " -dFAIL" and, for " -dSTOP", reports progress until the host asks it to stop.
+// " -dFAIL" and, for " -dSTOP", reports progress until the host asks it to stop. Built a second
+// time as libpomel.so for the librarian's entry.
 #include "toolkit/tool_entry.h"
 
 #include <cstdio>
@@ -45,6 +46,12 @@ __attribute__((visibility("default"))) int getVersion(VersionRecord* record) {
     return 1;
 }
 #endif
+
+// As the librarian (libpomel.so): fails for a command holding "FAIL" without saying why.
+__attribute__((visibility("default"))) int32_t pomel(char* commandLine, ToolProgressCallback,
+                                                     ToolMessageCallback) {
+    return std::strstr(commandLine, "FAIL") ? 1 : 0;
+}
 
 __attribute__((visibility("default"))) int32_t brantelx(char* commandLine,
                                                         ToolProgressCallback progress,

@@ -110,9 +110,15 @@ TEST(ItemSection, OlderAssemblerFlags) {
     EXPECT_FALSE(r.deleteDependency || r.alwaysBuild || r.expr16bit || r.localOptions);
     EXPECT_TRUE(r.ignoreModel);
     EXPECT_TRUE(r.include_lb.empty() && r.define_lb.empty() && r.warning_lb.empty());
-    // Processors of old files were numbered from 4.
-    FDX old = reread("@asm options\r\n0000000000005\r\n", kAsmSource);
-    EXPECT_EQ(old.asmCpu, 1u);
+    // Processors of old files were numbered from 4; every digit reads as a choice that is
+    // written back as it reads again.
+    for (char digit = '0'; digit <= '9'; ++digit) {
+        SCOPED_TRACE(digit);
+        FDX old = reread(std::string("@asm options\r\n000000000000") + digit + "\r\n", kAsmSource);
+        EXPECT_EQ(old.asmCpu, static_cast<std::uint32_t>(digit - '0') % 4);
+        const std::string text = written(old);
+        EXPECT_EQ(written(reread(text, kAsmSource)), text);
+    }
 }
 
 TEST(ItemSection, OlderCFlagsTurnOptimiserOn) {

@@ -277,6 +277,18 @@ TEST_F(LinkStep, TheLibrarianArchivesTheProjectsObjects) {
               std::vector<std::string>{"POMEL.DLL is required to execute librarian."});
     EXPECT_EQ(ToolMessageSink::ErrorCount(), 1);
     EXPECT_FALSE(fs::exists("demo.lib"));
+
+    // A librarian that fails without a message has still failed: an error is counted.
+    project.toolFolder = std::string(ORVANE_FAKE_TOOLS_DIR) + "/linker";
+    host.boxes.clear();
+    for (const char* objects : {" +'one.obj'", " +'FAIL.obj'"}) {
+        SCOPED_TRACE(objects);
+        ToolMessageSink::ResetCounts();
+        project.librarianObjects = objects;
+        EXPECT_TRUE(project.RunLibrarian());
+        EXPECT_EQ(ToolMessageSink::ErrorCount(), objects[3] == 'F' ? 1 : 0);
+        EXPECT_TRUE(host.boxes.empty());
+    }
 }
 
 TEST_F(LinkStep, RunLinkerRefusesAProjectThatIsNotUpToDate) {

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <map>
 
 namespace {
@@ -98,6 +99,36 @@ TEST_F(SampleProject, TheDriverBuildsTheImageTheToolsGiveByHand) {
     const std::string image = test_support::readFile(folder / "debug/calc.hex");
     EXPECT_FALSE(image.empty());
     EXPECT_EQ(image, test_support::readFile(hand / "calc.hex"));
+}
+
+// A program that prints: the user adds the standard C library and the kernel output module of
+// the program folder to the sample, and Make links it as the IDE sets the linker up by default.
+// The library is kept by its name, which the linker finds in the program's Lib folder.
+TEST_F(SampleProject, APrintfProgramLinksWithTheLibraryAndTheKernelOutput) {
+    {
+        std::string main = test_support::readFile(folder / "main.c");
+        main.insert(0, "#include <stdio.h>\n");
+        const std::string end = "    done = 0x55AA;";
+        main.insert(main.find(end), "    printf(\"gcd %d, %s\\n\", results[2], \"done\");\n");
+        std::ofstream(folder / "main.c", std::ios::binary) << main;
+        sample::OpenProject library(folder / "util/util.prj", -1);
+        ASSERT_EQ(library.Make(), kBuilt) << sample::report(library);
+    }
+    sample::OpenProject program(folder / "calc.prj", 0);
+    ASSERT_EQ(program.readResult, 0);
+    const std::string bin = ORVANE_BIN_DIR;
+    program.form.AddFiles({bin + "/Lib/PelcorLIB.lib", bin + "/Resources/KernelOutput.asm"});
+    ASSERT_NE(program.form.FindItem("PelcorLIB.lib"), nullptr);
+    EXPECT_EQ(program.form.FindItem("PelcorLIB.lib")->record->objectFile, "PelcorLIB.lib");
+    EXPECT_EQ(program.Make(), kBuilt) << sample::report(program);
+    EXPECT_TRUE(program.host.shown.empty()) << ::testing::PrintToString(program.host.shown);
+    EXPECT_TRUE(fs::is_regular_file(folder / "debug/calc.hex"));
+
+    program.form.modified = true;
+    EXPECT_FALSE(program.form.WriteProject());
+    const std::string saved = test_support::readFile(folder / "calc.prj");
+    EXPECT_NE(saved.find("@begin file\r\nPelcorLIB.lib\r\n"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("Lib/PelcorLIB.lib"), std::string::npos) << saved;
 }
 
 TEST_F(SampleProject, OnlyWhatChangedIsBuiltAgain) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <istream>
@@ -191,3 +192,34 @@ TEST_F(Session, AProjectOpenedWithoutItsSessionNeitherReadsNorWritesIt) {
 }
 
 }  // namespace
+
+// An editor in a deep folder (its path far past 119 characters) comes back, and numbers at and
+// beyond an int's ends are taken as the nearest column (none before the first), never wrapped.
+TEST_F(Session, LongPathsAndExtremeNumbersComeBackWhole) {
+    const fs::path deep = folder / std::string(150, 'd') / "long name of a source file.c";
+    fs::create_directories(deep.parent_path());
+    std::ofstream(deep) << "x\n";
+    const struct {
+        const char* column;  // as the file holds it: the column plus 1
+        const char* firstColumn;
+        int expectColumn, expectFirst;
+    } cases[] = {
+        {"-2147483648", "-2147483648", 0, 0},
+        {"2147483647", "2147483647", INT_MAX - 1, INT_MAX},
+        {"99999999999999999999", "-99999999999999999999", INT_MAX - 1, 0},
+        {"5", "3", 4, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.column);
+        std::ofstream(sessionPath(), std::ios::binary)
+            << ";\r\n@begin\r\n@model\r\n-1\r\n@open\r\n"
+            << deep.string() << "\r\n0\r\n" << c.column << "\r\n2\r\n" << c.firstColumn
+            << "\r\n1\r\n@end\r\n";
+        host.restored.clear();
+        project.ReadSession(project.projectPath);
+        ASSERT_EQ(host.restored.size(), 1u);
+        EXPECT_EQ(host.restored[0].path, deep.string());
+        EXPECT_EQ(host.restored[0].column, c.expectColumn);
+        EXPECT_EQ(host.restored[0].firstColumn, c.expectFirst);
+    }
+}

@@ -241,3 +241,50 @@ TEST(Vantry, GlobalSectionAcrossModulesAndCase) {
     report = readFile("a.ref");
     EXPECT_NE(report.find("  SHARED\t\t\t\td.asm[4]"), std::string::npos) << report;
 }
+
+// The program expands '?' and '*' itself: a quoted pattern reaches it unexpanded. The matches
+// come in name order, so the report is the one of the names written out in that order.
+TEST(Vantry, WildcardsNameTheMatchingFiles) {
+    assembleFixtures();
+    fs::create_directory("sub");
+    fs::copy_file("util.xrf", "sub/util.xrf", fs::copy_options::overwrite_existing);
+    fs::create_directory("dir.xrf");  // a folder is no match
+    auto report = [](const std::vector<std::string>& args) {
+        fs::remove("out.ref");
+        std::vector<std::string> all = args;
+        all.insert(all.end(), {"-LU", "-Oout"});
+        auto run = test_support::runProgramCaptured(Bin + "/Vantry", all,
+                                                    fs::current_path().string());
+        return std::make_pair(run, fs::exists("out.ref") ? normalised(readFile("out.ref")) : "");
+    };
+    ASSERT_EQ(report({"main", "tables", "util"}).first.status, 0);
+    const struct {
+        std::vector<std::string> args;
+        std::string same;  // the names it stands for
+    } cases[] = {
+        {{"*.xrf"}, "main tables util"},
+        {{"'*.xrf'"}, "main tables util"},
+        {{"*"}, "main tables util"},
+        {{"?ain", "t*s.xrf", "u*"}, "main tables util"},
+        {{"sub/u?il.xrf"}, "sub/util"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        std::vector<std::string> names;
+        for (std::size_t at = 0, next; at < c.same.size(); at = next + 1) {
+            next = std::min(c.same.find(' ', at), c.same.size());
+            names.push_back(c.same.substr(at, next - at));
+        }
+        const auto [run, text] = report(c.args);
+        EXPECT_EQ(run.status, 0) << run.out;
+        EXPECT_EQ(text, report(names).second);
+    }
+    // No match: the name goes to the run as written, which cannot open it.
+    const auto [none, text] = report({"none*.xrf"});
+    EXPECT_EQ(none.status & 0xFF, 0xFF);
+    EXPECT_NE(none.out.find("Fatal error 200: Cannot find or open file '" +
+                            fs::absolute("none*.xrf").string() + "'"),
+              std::string::npos)
+        << none.out;
+    EXPECT_TRUE(text.empty());
+}

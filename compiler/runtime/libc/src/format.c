@@ -2,6 +2,9 @@
    and a precision (either may be *), the length letters h l L, and the floating conversions
    f e E g G. A floating value is converted exactly: its binary value is turned into all of its
    decimal digits, which are then rounded to nearest with ties to even. */
+#ifdef FORMAT_WITHOUT_FLOATING
+#define _format _iformat
+#endif
 #include <stdarg.h>
 #include <string.h>
 #include "format.h"
@@ -92,6 +95,7 @@ static void integer(struct output *o, int flags, int width, int precision, int c
     field(o, flags, width, prefix, zeros, digits + 12 - n, n);
 }
 
+#ifndef FORMAT_WITHOUT_FLOATING
 /* The decimal digits of a floating value: the integer N = digits[nd-1] .. digits[0] (least
    significant first) stands for N / 10^fraction. */
 #define MAX_DIGITS 120
@@ -303,6 +307,7 @@ static void floating(struct output *o, int flags, int width, int precision, int 
         exponent_form(o, top, p, point, upper);
     if ((flags & LEFT) != 0) repeat(o, ' ', width - length);
 }
+#endif
 
 int _format(_format_put put, void *sink, const char *format, va_list arguments)
 {
@@ -416,7 +421,12 @@ int _format(_format_put put, void *sink, const char *format, va_list arguments)
         case 'E':
         case 'g':
         case 'G':
+#ifdef FORMAT_WITHOUT_FLOATING
+            /* Taken, so that the arguments after it stay in place; nothing is written. */
+            (void)va_arg(arguments, double);
+#else
             floating(&o, flags, width, precision, c, va_arg(arguments, double));
+#endif
             break;
         default:
             emit(&o, (char)c);
