@@ -14,33 +14,40 @@ struct Tool {
     int id;
     const char* label;
     const char* hint;
+    const char* image;
 };
 
 // Ids 106, 108, 113 and 116 of the main toolbar and 104 and 112 of the debug toolbar are gaps.
-const Tool kMainTools[] = {
-    {102, "New", "Create a new file"},          {103, "Open", "Open an existing file"},
-    {104, "Save", "Save current file"},         {105, "Save all", "Save all open editor files"},
-    {107, "Print", "Print file or selection"},  {109, "Find", "Find text/find next"},
-    {110, "Replace", "Find and replace text"},  {111, "Match", "Match { ( [ and ] ) }"},
-    {112, "Go to", "Go to line number"},        {114, "Undo", "Undo pevious edit"},
-    {115, "Redo", "Redo previous undo"},        {117, "Delete", "Delete selection"},
-    {118, "Cut", "Cut selection to clipboard"}, {119, "Copy", "Copy selected text to clipboard"},
-    {120, "Paste", "Paste text from clipboard"}};
+const Tool kMainTools[] = {{102, "New", "Create a new file", "file-new"},
+                           {103, "Open", "Open an existing file", "file-open"},
+                           {104, "Save", "Save current file", "file-save"},
+                           {105, "Save all", "Save all open editor files", "file-save-all"},
+                           {107, "Print", "Print file or selection", "print"},
+                           {109, "Find", "Find text/find next", "find"},
+                           {110, "Replace", "Find and replace text", "replace"},
+                           {111, "Match", "Match { ( [ and ] ) }", "match-bracket"},
+                           {112, "Go to", "Go to line number", "goto-line"},
+                           {114, "Undo", "Undo previous edit", "undo"},
+                           {115, "Redo", "Redo previous undo", "redo"},
+                           {117, "Delete", "Delete selection", "delete"},
+                           {118, "Cut", "Cut selection to clipboard", "cut"},
+                           {119, "Copy", "Copy selected text to clipboard", "copy"},
+                           {120, "Paste", "Paste text from clipboard", "paste"}};
 
-const Tool kDebugTools[] = {{102, "Stop", "Stop program"},
-                            {103, "Reset", "Restart program at main()"},
-                            {105, "Run", "Run program"},
-                            {106, "Into", "Step going into asm CALLs and C calls"},
-                            {107, "Over", "Step going over asm CALLs and C calls"},
-                            {108, "End", "Run to function end (C only)"},
-                            {109, "Caller", "Run to function caller"},
-                            {110, "Cursor", "Execute program to here"},
-                            {111, "Address", "Run to specified address"},
-                            {113, "Asm", "Open assembly view"},
-                            {114, "Regs", "Open registers view"},
-                            {115, "Data", "Open data view"},
-                            {116, "Stack", "Open stack view"},
-                            {117, "Watch", "Open watch view"}};
+const Tool kDebugTools[] = {{102, "Stop", "Stop program", "stop"},
+                            {103, "Reset", "Restart program at main()", "reset"},
+                            {105, "Run", "Run program", "run"},
+                            {106, "Into", "Step going into asm CALLs and C calls", "step-into"},
+                            {107, "Over", "Step going over asm CALLs and C calls", "step-over"},
+                            {108, "End", "Run to function end (C only)", "run-to-end"},
+                            {109, "Caller", "Run to function caller", "run-to-caller"},
+                            {110, "Cursor", "Execute program to here", "run-to-cursor"},
+                            {111, "Address", "Run to specified address", "run-to-address"},
+                            {113, "Asm", "Open assembly view", "view-assembly"},
+                            {114, "Regs", "Open registers view", "view-registers"},
+                            {115, "Data", "Open data view", "view-data"},
+                            {116, "Stack", "Open stack view", "view-stack"},
+                            {117, "Watch", "Open watch view", "view-watch"}};
 
 struct PopupItem {
     int id;  // 0: a separator; negative: starts (-1 "Change", -2 "Goto", -3 "Bookmarks") or
@@ -142,6 +149,7 @@ void Editor::buildControls() {
             WCommandButton* b = ToolButton(debugBar, tool->id);
             if (!b) continue;
             b->SetToolTip(tool->hint);
+            b->SetImage(tool->image);
             b->Hide();
             const int id = tool->id;
             b->AddEventHandler(WEventId::Click, [this, debugBar, id](WEventData&) {
@@ -279,8 +287,8 @@ void Editor::Layout() {
             const Tool* last = debugBar ? std::end(kDebugTools) : std::end(kMainTools);
             for (const Tool* tool = first; tool != last; ++tool)
                 if (WCommandButton* b = ToolButton(debugBar, tool->id)) {
-                    b->SetRectangle(WRect{x, 1, 44, kToolHeight - 2});
-                    x += 45;
+                    b->SetRectangle(WRect{x, 1, kToolHeight, kToolHeight - 2});
+                    x += kToolHeight + 1;
                 }
             x += 8;
         }

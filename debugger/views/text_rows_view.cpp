@@ -85,6 +85,7 @@ bool TextRowsView::CreateRows(WMDIParent* parent, const Shape& shape) {
     for (size_t i = 0; i < tools_.size(); ++i)
         if (tools_[i]) {
             tools_[i]->SetToolTip(shape.tools[i].tip);
+            if (!shape.tools[i].image.empty()) tools_[i]->SetImage(shape.tools[i].image);
             const int id = shape.tools[i].id;
             tools_[i]->AddEventHandler(WEventId::Click, [this, id](WEventData&) {
                 Command(id);
@@ -170,9 +171,8 @@ void TextRowsView::Place() {
     int x = 0;
     for (WCommandButton* b : tools_) {
         if (!b) continue;
-        const int w = std::max(28, 8 + 7 * static_cast<int>(b->GetText().size()));
-        b->SetRectangle({x, 0, w, toolHeight_});
-        x += w;
+        b->SetRectangle({x, 0, toolHeight_, toolHeight_});
+        x += toolHeight_;
     }
     const int bar = vsb_ ? kScrollWidth : 0;
     int y = toolHeight_;

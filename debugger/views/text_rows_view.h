@@ -23,6 +23,7 @@ public:
         int id;
         std::string text;  // the button's caption
         std::string tip;
+        std::string image;  // the picture it shows in place of the caption
     };
     struct Shape {
         std::string caption;

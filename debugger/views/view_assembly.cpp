@@ -88,17 +88,18 @@ bool ViewAssembly::Create(WMDIParent* parent) {
     shape.caption = "Assembly";
     shape.width = 560;
     shape.height = 420;
-    shape.tools = {{kStop, "Stop", "Stop program"},
-                   {kRun, "Run", "Run program"},
-                   {kStepInto, "Into", "Step going into asm CALLs and C calls"},
-                   {kStepOver, "Over", "Step going over asm CALLs and C calls"},
-                   {kRunToEnd, "End", "Run to function end (C only)"},
-                   {kRunToCaller, "Caller", "Run to function caller"},
-                   {kRunToCursor, "Cursor", "Run to window cursor"},
-                   {kRunToAddress, "To", "Run to specified address"},
-                   {kOpenRegisters, "Regs", "Open registers"},
-                   {kOpenData, "Data", "Open data"},
-                   {kOpenStack, "Stack", "Open stack"}};
+    shape.tools = {
+        {kStop, "Stop", "Stop program", "stop"},
+        {kRun, "Run", "Run program", "run"},
+        {kStepInto, "Into", "Step going into asm CALLs and C calls", "step-into"},
+        {kStepOver, "Over", "Step going over asm CALLs and C calls", "step-over"},
+        {kRunToEnd, "End", "Run to function end (C only)", "run-to-end"},
+        {kRunToCaller, "Caller", "Run to function caller", "run-to-caller"},
+        {kRunToCursor, "Cursor", "Run to window cursor", "run-to-cursor"},
+        {kRunToAddress, "To", "Run to specified address", "run-to-address"},
+        {kOpenRegisters, "Regs", "Open registers", "view-registers"},
+        {kOpenData, "Data", "Open data", "view-data"},
+        {kOpenStack, "Stack", "Open stack", "view-stack"}};
     std::string target = debugger->interface ? debugger->interface->TargetName() : std::string();
     shape.headings = {{" Addr", 8}, {" " + target + " assembly code", -1}};
     shape.statusEdges = {200, 300, 400, -1};

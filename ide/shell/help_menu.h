@@ -1,6 +1,7 @@
 #pragma once
-// The Help menu: the manuals in the program folder's "Help" folder, opened by the viewer the
-// desktop associates with them, pruned once at start-up to what is installed, and the About box.
+// The Help menu: the pages of the manual in the program folder's "Help" folder, shown in the
+// program's help window, pruned once at start-up to what is installed, and the About box; and
+// the page that explains a tool's message.
 #include <functional>
 #include <memory>
 #include <string>
@@ -8,10 +9,13 @@
 
 #include "platform/ui/resources.h"
 
+class WHelpWindow;
 class WMenu;
 class WMenuItem;
 
 namespace shell {
+
+class FrameMenus;
 
 enum HelpCommand : int {
     kHelpMain = 1166,
@@ -33,28 +37,46 @@ enum HelpCommand : int {
     kHelpAbout = 1185,
 };
 
-// The main help file below the program folder.
-inline constexpr const char* kMainHelpFile = "Help/Tarnwick Orvane.hlp";
+// The main page of the manual below the program folder.
+inline constexpr const char* kMainHelpFile = "Help/Tarnwick Orvane.html";
 
 // The entries of the "&Help" popup in menu order, for the main window's menu table.
 std::vector<WMenuEntry> helpMenuEntries();
 
-// The help file a command opens: the program folder ("/" at its end) followed by the item's
-// relative name; the two main items open mainHelpFile. Empty for "&About".
+// The topic a command opens: the program folder ("/" at its end) followed by the item's page,
+// with "#anchor" where the item opens a part of it; the two main items open mainHelpFile ("Help
+// on help" at its part on the help window). Empty for "&About".
 std::string helpFilePath(int command, const std::string& programFolder,
                          const std::string& mainHelpFile);
 
-// Disables or takes off the items whose help files are missing, and the debugger's manual when
-// the integrated debugger is not there; items taken off go to `removed`.
+// The topic below the program folder that explains a message of the message window, by its help
+// context: 0 for none, the message's number + 50000, and 5000 more for the linker's.
+std::string messageHelpTopic(int context);
+
+// What start-up does to the items whose manuals are missing, and to the debugger's manual when
+// the integrated debugger is not there, in order: each item taken off (remove) or greyed.
+struct HelpPruning {
+    int id;
+    bool remove;
+};
+std::vector<HelpPruning> helpMenuPruning(const std::string& programFolder, bool debuggerAvailable);
+
+// Prunes a menu: items taken off go to `removed`.
 void PruneHelpMenu(WMenu& menu, const std::string& programFolder, bool debuggerAvailable,
                    std::vector<std::unique_ptr<WMenuItem>>& removed);
+// Prunes the main window's menu model (which then keeps the items so for the window's life).
+void PruneHelpMenu(FrameMenus& menus, const std::string& programFolder, bool debuggerAvailable);
 
-// Opens a file with the viewer the desktop associates with its type; returns at once, and a
-// file that cannot be opened is the viewer's to report.
-void openWithAssociatedViewer(const std::string& path);
+// Shows a topic (a page's full path, "#anchor" optional) in the program's help window, made at
+// the first call; the contents button leads to the main page beside it. A page that does not
+// exist shows nothing.
+void showHelpTopic(const std::string& topic);
+// The help window, null until a topic was shown; closing deletes it.
+WHelpWindow* helpWindow();
+void closeHelpWindow();
 
-// Binds the items' hints and clicks: the manuals through `open` (openWithAssociatedViewer when
-// empty), "&About" through `about`.
+// Binds the items' hints and clicks: the manuals through `open` (showHelpTopic when empty),
+// "&About" through `about`.
 void BindHelpMenu(WMenu& menu, const std::string& programFolder, const std::string& mainHelpFile,
                   std::function<void()> about, std::function<void(const std::string&)> open = {});
 

@@ -13,6 +13,7 @@
 #include "ide/project/binding/ide_project_host.h"
 #include "ide/project/ide_settings.h"
 #include "ide/project/project.h"
+#include "ide/shell/help_menu.h"
 #include "platform/base/file_system.h"
 #include "platform/base/process.h"
 #include "platform/ui/messagebox.h"
@@ -89,6 +90,8 @@ bool TarnwickOrvane::CreateFrame() {
     t.cx = 470;
     t.cy = 112;
     t.font = "8.MS Sans Serif";
+    // Before the frame, so that its children and dialogs show it too.
+    WApplication::SetIcon("orvane");
     if (!Create(nullptr, t)) return false;
     SetName("TarnwickOrvane");
     buildToolbar();
@@ -763,6 +766,7 @@ TarnwickOrvane* createMainWindow() {
 }
 
 void deleteMainWindow() {
+    shell::closeHelpWindow();
     TarnwickOrvane* frame = TarnwickOrvane::mainWindow;
     if (!frame) return;
     if (frame->IsValid()) frame->Destroy();

@@ -13,6 +13,7 @@
 #include "ide/project/ide_settings.h"
 #include "ide/project/binding/ide_project_host.h"
 #include "ide/project/project.h"
+#include "ide/project/windows/message_window.h"
 #include "ide/shell/input_box.h"
 #include "ide/shell/about_box.h"
 #include "ide/shell/command_line.h"
@@ -42,7 +43,6 @@ struct ShellParts {
     shell::ExtEditorSettings extEditor;
     WPopupMenu* keptEditMenu = nullptr;
     std::unique_ptr<Desktop> desktop;
-    std::vector<std::unique_ptr<WMenuItem>> removedHelpItems;
 };
 ShellParts& parts() {
     static ShellParts p;
@@ -253,8 +253,8 @@ void wireShellParts() {
         shell::StopTakingHandOvers();
     };
     h.pruneHelpMenu = [](TarnwickOrvane& f) {
-        shell::PruneHelpMenu(*f.MenuBar(), programFolder(), shell::debuggerAvailable,
-                             parts().removedHelpItems);
+        shell::PruneHelpMenu(f.menus, programFolder(), shell::debuggerAvailable);
+        f.SyncMenus();
     };
     h.applyExternalEditor = applyExternalEditor;
     h.openInExternalEditor = [](TarnwickOrvane& f, const std::string& path, long line,
@@ -281,9 +281,11 @@ void wireShellParts() {
     };
     for (int id = shell::kHelpMain; id <= shell::kHelpHalvekAPI; ++id)
         shell::AddCommand(id, [id](TarnwickOrvane&) {
-            shell::openWithAssociatedViewer(
-                shell::helpFilePath(id, programFolder(), mainHelpFile()));
+            shell::showHelpTopic(shell::helpFilePath(id, programFolder(), mainHelpFile()));
         });
+    project::MessageForm::helpHandler = [](int context) {
+        shell::showHelpTopic(programFolder() + shell::messageHelpTopic(context));
+    };
     shell::AddCommand(shell::kHelpAbout, showAbout);
     shell::AddCommand(1137, [](TarnwickOrvane& f) {
         shell::runExtEditorOptions(&f, parts().extEditor, settings(), f.MenuBar(),

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QScreen>
 #include <QThread>
 #include <QTimer>
@@ -226,4 +227,8 @@ Qt::KeyboardModifiers wqt::qtModifiers(unsigned m) {
     if (m & FCONTROL) r |= Qt::ControlModifier;
     if (m & FALT) r |= Qt::AltModifier;
     return r;
+}
+
+void WApplication::SetIcon(const std::string& imageName) {
+    if (IsInitialized()) QApplication::setWindowIcon(wqt::programImage(imageName));
 }

@@ -39,6 +39,9 @@ public:
     // The caption of message boxes that name none.
     static void SetName(const std::string& name);
     static std::string GetName();
+    // The icon (an image name, platform/ui/images.h) of every window of the program that has none
+    // of its own: main windows, dialogs, message boxes and the children of a frame made after.
+    static void SetIcon(const std::string& imageName);
     // The primary screen's area in pixels.
     static WRect ScreenRectangle();
 };

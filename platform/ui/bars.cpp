@@ -3,8 +3,6 @@
 #include <QAction>
 #include <QLabel>
 #include <QMainWindow>
-#include <QPainter>
-#include <QPixmap>
 #include <QStatusBar>
 #include <QToolBar>
 #include <algorithm>
@@ -15,6 +13,7 @@
 struct WToolbar::Button {
     int handle;
     QAction* action;
+    bool hasImage = false;
 };
 
 WToolbar::WToolbar() = default;
@@ -34,33 +33,18 @@ bool WToolbar::Create(WMDIParent* frame) {
     return true;
 }
 
-// The button's picture: its text on a light face, so that images of the bar show which is which.
-static QIcon buttonImage(const std::string& text) {
-    QPixmap pixmap(24, 24);
-    pixmap.fill(QColor(236, 236, 228));
-    QPainter painter(&pixmap);
-    painter.setPen(QColor(96, 96, 96));
-    painter.drawRect(0, 0, 23, 23);
-    QFont font = painter.font();
-    font.setPixelSize(text.size() > 2 ? 8 : 11);
-    font.setBold(true);
-    painter.setFont(font);
-    painter.setPen(QColor(0, 64, 128));
-    painter.drawText(QRect(0, 0, 24, 24), Qt::AlignCenter, wqt::str(text));
-    return QIcon(pixmap);
-}
-
 void WToolbar::AddButton(int handle, const std::string& toolTip, const std::string& image) {
     auto* bar = qobject_cast<QToolBar*>(GetWidget());
     if (!bar || find(handle)) return;
-    QAction* action = bar->addAction(buttonImage(image), wqt::str(toolTip));
+    bool loaded = false;
+    QAction* action = bar->addAction(wqt::programImage(image, &loaded), wqt::str(toolTip));
     action->setToolTip(wqt::str(toolTip));
     QObject::connect(action, &QAction::triggered, action, [this, handle] {
         WEventData d;
         d.wParam = handle;
         CallEventHandler(WEventId::Click, d);
     });
-    buttons_.push_back(new Button{handle, action});
+    buttons_.push_back(new Button{handle, action, loaded});
 }
 
 void WToolbar::AddSeparator(int handle) {
@@ -85,6 +69,11 @@ void WToolbar::DeleteButton(int handle) {
 }
 
 bool WToolbar::HasButton(int handle) const { return find(handle) != nullptr; }
+
+bool WToolbar::HasImage(int handle) const {
+    Button* b = find(handle);
+    return b && b->hasImage;
+}
 
 void WToolbar::EnableButton(int handle, bool on) {
     if (Button* b = find(handle)) b->action->setEnabled(on);

@@ -15,12 +15,14 @@ public:
     WToolbar();
     ~WToolbar() override;
     bool Create(WMDIParent* frame);
-    // image: a short text drawn as the button's picture.
+    // image: the name of the button's picture (platform/ui/images.h); the tool tip is its text.
     void AddButton(int handle, const std::string& toolTip, const std::string& image);
     void AddSeparator(int handle);
     // Removes the button (or separator); later requests for its handle are ignored.
     void DeleteButton(int handle);
     bool HasButton(int handle) const;
+    // True when the button shows its own picture, not the placeholder of a missing one.
+    bool HasImage(int handle) const;
     void EnableButton(int handle, bool on);
     bool IsButtonEnabled(int handle) const;
     std::string GetToolTip(int handle) const;

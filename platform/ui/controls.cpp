@@ -144,12 +144,27 @@ QWidget* WCommandButton::MakeWidget(QWidget* parent, const WControlEntry& entry)
 }
 
 std::string WCommandButton::GetText() const {
+    if (pictured_) return caption_;
     auto* b = widgetAs<QPushButton>(this);
     return b ? wqt::str(b->text()) : std::string();
 }
 
 void WCommandButton::SetText(const std::string& text) {
+    if (pictured_) {
+        caption_ = text;
+        return;
+    }
     if (auto* b = widgetAs<QPushButton>(this)) b->setText(wqt::str(text));
+}
+
+void WCommandButton::SetImage(const std::string& name) {
+    auto* b = widgetAs<QPushButton>(this);
+    if (!b) return;
+    if (!pictured_) caption_ = wqt::str(b->text());
+    pictured_ = true;
+    b->setIcon(wqt::programImage(name, &hasImage_));
+    b->setIconSize(QSize(18, 18));
+    b->setText(QString());
 }
 
 std::string WCheckBox::GetText() const {

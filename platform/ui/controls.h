@@ -82,6 +82,11 @@ public:
     void SetCancel(bool on) { cancel_ = on; }
     bool IsCancel() const { return cancel_; }
     void Click();  // as the user's click
+    // Makes it a tool button: it shows the picture (platform/ui/images.h) in place of its
+    // caption, which GetText still answers.
+    void SetImage(const std::string& name);
+    // True when it shows its own picture, not the placeholder of a missing one.
+    bool HasImage() const { return hasImage_; }
 
 protected:
     WControlKind ExpectedKind() const override { return WControlKind::CommandButton; }
@@ -89,6 +94,9 @@ protected:
 
 private:
     bool cancel_ = false;
+    bool pictured_ = false;
+    bool hasImage_ = false;
+    std::string caption_;  // while pictured_
 };
 
 class WCheckBox : public WControl {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QEvent>
@@ -441,10 +442,14 @@ bool WMDIChild::Create(WMDIParent* parent, const WDialogTemplate& t) {
     return CreateFromTemplate(parent, &ownTemplate_, body, [this, parent, body] {
         QSize size = body->size();
         QMdiSubWindow* sub = parent->Area()->addSubWindow(body);
-        // No toolkit logo in the title bar; a view that has an icon sets it.
-        QPixmap blank(16, 16);
-        blank.fill(Qt::transparent);
-        sub->setWindowIcon(QIcon(blank));
+        // The program's icon, else none: never the toolkit's logo.
+        QIcon icon = QApplication::windowIcon();
+        if (icon.isNull()) {
+            QPixmap blank(16, 16);
+            blank.fill(Qt::transparent);
+            icon = QIcon(blank);
+        }
+        sub->setWindowIcon(icon);
         sub->resize(sub->sizeHint().expandedTo(size));
         sub->show();
     });

@@ -2,6 +2,7 @@
 // Conversions between the layer's types and Qt's; included by the layer's sources only.
 #include <QColor>
 #include <QFont>
+#include <QIcon>
 #include <QRect>
 #include <QString>
 
@@ -27,5 +28,8 @@ unsigned modifiers(Qt::KeyboardModifiers m);
 Qt::KeyboardModifiers qtModifiers(unsigned m);
 // The event type of posted user events.
 int userEventType();
+// An image of the program folder (platform/ui/images.h); ok tells whether its file drew, else
+// the icon is the placeholder.
+QIcon programImage(const std::string& name, bool* ok = nullptr);
 
 }  // namespace wqt

@@ -170,6 +170,23 @@ void OnNextModal(std::function<void(WDialog&)> fn) {
     };
 }
 
+bool ShowsIcon(WWindow& window) {
+    QWidget* widget = window.GetWidget();
+    if (!widget) return false;
+    // A child of a frame shows the icon of the sub-window that holds it.
+    QWidget* titled = widget->window();
+    for (QWidget* w = widget; w; w = w->parentWidget())
+        if (w->inherits("QMdiSubWindow")) {
+            titled = w;
+            break;
+        }
+    const QImage image = titled->windowIcon().pixmap(QSize(16, 16)).toImage();
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) != 0) return true;
+    return false;
+}
+
 WWindow* FindByName(WWindow& root, const std::string& name) {
     QWidget* w = root.GetWidget();
     if (!w) return nullptr;

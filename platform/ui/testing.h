@@ -48,6 +48,9 @@ bool SaveScreenImage(const std::string& path);
 WColor PixelAt(WWindow& window, WPoint point);
 // Runs the function once the next modal dialog is showing; the function ends the dialog.
 void OnNextModal(std::function<void(WDialog&)> fn);
+// True when the window's title bar (its own, or its frame's for a child window) shows an icon
+// with something drawn in it.
+bool ShowsIcon(WWindow& window);
 // A widget of the window found by its name (WWindow::SetName).
 WWindow* FindByName(WWindow& root, const std::string& name);
 

@@ -43,6 +43,8 @@ Lomax::Lomax(std::string folder) : model_(*this, std::move(folder)) {}
 Lomax::~Lomax() { OnDestroy(); }
 
 bool Lomax::CreateForm() {
+    // The program's own window: its icon is the program's.
+    WApplication::SetIcon("lomax");
     if (!Create(nullptr, LomaxTemplate())) return false;
     label_1.Create(this, 102);
     cbOpen.Create(this, 103);

@@ -1,12 +1,15 @@
 // The Help menu: pruning greys or takes off the items whose manuals are missing, the debugger's
 // manual goes without the integrated debugger, and each item opens its file below the program
-// folder whatever the current folder is.
+// folder whatever the current folder is; each group of the tools' messages has its part of the
+// manual that ships.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "ide/shell/help_menu.h"
+#include "platform/base/process.h"
+#include "platform/ui/help_window.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/testing.h"
 #include "shell_test_support.h"
@@ -56,14 +59,17 @@ TEST(HelpMenu, InstalledManualsStayAndOpenFromTheProgramFolder) {
     HelpBar menu;
     auto folder = shelltest::scratch("program");
     std::filesystem::create_directories(folder / "Help");
-    for (const char* f : {"Tarnwick Orvane.hlp", "Brantel.hlp", "PelcorRabbit.hlp", "debugger.hlp"})
+    for (const char* f :
+         {"Tarnwick Orvane.html", "Brantel.html", "PelcorRabbit.html", "debugger.html"})
         std::ofstream(folder / "Help" / f) << "manual";
-    std::filesystem::permissions(folder / "Help/Brantel.hlp", std::filesystem::perms::owner_read);
+    std::filesystem::permissions(folder / "Help/Brantel.html", std::filesystem::perms::owner_read);
     PruneHelpMenu(menu.bar, folder.string(), false, menu.removed);
     EXPECT_TRUE(menu.enabled(kHelpMain));
     EXPECT_TRUE(menu.enabled(kHelpOnHelp));
     EXPECT_TRUE(menu.enabled(kHelpPelcorRabbit));
     EXPECT_FALSE(menu.enabled(kHelpPelcor180));
+    // The instruction help is a part of the assembler's manual, which is not there.
+    EXPECT_FALSE(menu.enabled(kHelpRabbitInstructions));
     EXPECT_TRUE(menu.present(kHelpBrantel));  // read-only counts as present
     // Without the integrated debugger its manual goes, once, though the file is there.
     EXPECT_FALSE(menu.present(kHelpDebugger));
@@ -78,13 +84,54 @@ TEST(HelpMenu, InstalledManualsStayAndOpenFromTheProgramFolder) {
     std::filesystem::current_path(shelltest::scratch("elsewhere"));
     for (int id : {kHelpMain, kHelpOnHelp, kHelpPelcorRabbit, kHelpBrantel})
         menu.bar.FindItem(id)->Click();
-    EXPECT_EQ(opened,
-              (std::vector<std::string>{main, main, folder.string() + "/Help/PelcorRabbit.hlp",
-                                        folder.string() + "/Help/Brantel.hlp"}));
+    EXPECT_EQ(opened, (std::vector<std::string>{main, main + "#help",
+                                                folder.string() + "/Help/PelcorRabbit.html",
+                                                folder.string() + "/Help/Brantel.html"}));
     EXPECT_FALSE(about);
     menu.bar.FindItem(kHelpAbout)->Click();
     EXPECT_TRUE(about);
     EXPECT_EQ(menu.bar.FindItem(kHelpBrantel)->GetHint(), "Show Brantel User's Manual");
+}
+
+// Help on error: the message's help context (number + 50000, 5000 more for the linker's) leads
+// to the part of the manual about its group, and the manual in the program folder has that part.
+TEST(HelpMenu, EachMessageGroupHasItsPartOfTheManual) {
+    wtesting::EnsureApplication();
+    struct Case {
+        int context;
+        const char* topic;
+    };
+    const Case cases[] = {
+        {0, "Help/Tarnwick Orvane.html#messages"},
+        {50001, "Help/DunmarkRabbit.html#a1"},
+        {50049, "Help/DunmarkRabbit.html#a20"},
+        {50110, "Help/DunmarkRabbit.html#a110"},
+        {50256, "Help/DunmarkRabbit.html#a200"},
+        {50300, "Help/DunmarkRabbit.html#a200"},
+        {50301, "Help/PelcorRabbit.html#m301"},
+        {50311, "Help/PelcorRabbit.html#m310"},
+        {50782, "Help/PelcorRabbit.html#m750"},
+        {50999, "Help/PelcorRabbit.html#m999"},
+        {51030, "Help/PelcorRabbit.html#m1000"},
+        {52004, "Help/PelcorRabbit.html#m2000"},
+        {5000, "Help/Brantel.html#messages"},
+        {55005, "Help/Brantel.html#l1"},
+        {55103, "Help/Brantel.html#l100"},
+    };
+    const std::string program = platform::programFolder() + "/";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.context);
+        const std::string topic = messageHelpTopic(c.context);
+        EXPECT_EQ(topic, c.topic);
+        showHelpTopic(program + topic);
+        ASSERT_NE(helpWindow(), nullptr);
+        const size_t hash = topic.find('#');
+        EXPECT_EQ(helpWindow()->CurrentFile(), program + topic.substr(0, hash));
+        EXPECT_EQ(helpWindow()->CurrentAnchor(), topic.substr(hash + 1));
+        EXPECT_TRUE(helpWindow()->PageHasAnchor(topic.substr(hash + 1)));
+    }
+    closeHelpWindow();
+    EXPECT_EQ(helpWindow(), nullptr);
 }
 
 }  // namespace

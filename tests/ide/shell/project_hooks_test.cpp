@@ -24,14 +24,7 @@ TEST_F(ProjectHooks, ProjectsOpenInTheirWindowAndTheMenusFollow) {
     sample::prepare(folder);
     TarnwickOrvane& f = startFrame();
     // Open: the dialog's choice opens in a project window.
-    WCommonDialogs::SetResponder([&](const WCommonDialogRequest&) {
-        WCommonDialogAnswer a;
-        a.accepted = true;
-        a.path = (folder / "calc.prj").string();
-        return a;
-    });
-    f.RunCommand(1002);
-    WCommonDialogs::SetResponder({});
+    openProjectFromMenu((folder / "calc.prj").string());
     ProjectWindow* window = ProjectWindow::current;
     ASSERT_NE(window, nullptr);
     window->Project().WaitForCheckThread();

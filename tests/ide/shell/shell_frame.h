@@ -18,6 +18,7 @@
 #include "outside/board/sim_board.h"
 #include "platform/base/registered_messages.h"
 #include "platform/ui/application.h"
+#include "platform/ui/dialogs.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/testing.h"
 
@@ -61,6 +62,17 @@ protected:
     }
     static bool waitFor(const std::function<bool()>& condition, int milliseconds = 5000) {
         return wtesting::WaitFor(condition, milliseconds);
+    }
+    // Project, Open... with the file dialog answered by the path.
+    void openProjectFromMenu(const std::string& path) {
+        WCommonDialogs::SetResponder([&](const WCommonDialogRequest&) {
+            WCommonDialogAnswer a;
+            a.accepted = true;
+            a.path = path;
+            return a;
+        });
+        frame->RunCommand(1002);
+        WCommonDialogs::SetResponder({});
     }
     // Where the frame's images go.
     static std::string imagePath(const std::string& name) {

@@ -31,6 +31,7 @@ TEST(LomaxWindow, ConvertsAChosenLibraryAndShowsTheLog) {
         lomax::Lomax form(here);
         ASSERT_TRUE(form.CreateForm());
         EXPECT_EQ(form.GetText(), "Lomax C & H converter - Version 1.9");
+        EXPECT_TRUE(wtesting::ShowsIcon(form));
         EXPECT_TRUE(form.noPrompt.GetCheck());
         EXPECT_FALSE(form.multipleFiles.GetCheck()) << "not ticked without settings";
         form.addLines.SetText("#define BOARD 1\r\n");
