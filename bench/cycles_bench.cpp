@@ -1,7 +1,7 @@
 // The clock cycles of the generated code against SDCC's: each program (the corpus that SDCC
 // accepts and generated programs) is built by both compilers and run on our Rabbit 3000A
-// emulator from its entry to its exit; a table gives both counts per program, and whether both
-// runs recorded the same results.
+// emulator from its entry to its exit; a table gives both counts per program, and whether each
+// run recorded the results that the host's build of the program records.
 //
 //     cycles_bench WORK [GENERATED [EXPRESSIONS]]
 //
@@ -112,7 +112,14 @@ struct Totals {
     int programs = 0;
 };
 
-void row(const std::string& name, const Side& a, const Side& b, Totals& t) {
+// "ok" when the run recorded what the host's build records, "wrong" otherwise, "?" without
+// host results.
+const char* verdict(const Side& s, const HostRun& host) {
+    if (!host.ok) return "?";
+    return s.results == host.results.bytes ? "ok" : "wrong";
+}
+
+void row(const std::string& name, const Side& a, const Side& b, const HostRun& host, Totals& t) {
     if (!a.ran || !b.ran) {
         std::printf("%-24s %12s %12s %7s   %s\n", name.c_str(),
                     a.ran ? std::to_string(a.cycles).c_str() : "-",
@@ -120,11 +127,11 @@ void row(const std::string& name, const Side& a, const Side& b, Totals& t) {
                     (!a.ran ? "ours: " + a.why : "sdcc: " + b.why).c_str());
         return;
     }
-    const char* same = a.results == b.results ? "same" : "DIFFER";
-    std::printf("%-24s %12llu %12llu %7.2f   %s results; steps %llu / %llu\n", name.c_str(),
-                static_cast<unsigned long long>(a.cycles),
+    std::printf("%-24s %12llu %12llu %7.2f   results ours %s, sdcc %s; steps %llu / %llu\n",
+                name.c_str(), static_cast<unsigned long long>(a.cycles),
                 static_cast<unsigned long long>(b.cycles),
-                b.cycles ? double(a.cycles) / double(b.cycles) : 0.0, same,
+                b.cycles ? double(a.cycles) / double(b.cycles) : 0.0, verdict(a, host),
+                verdict(b, host),
                 static_cast<unsigned long long>(a.steps),
                 static_cast<unsigned long long>(b.steps));
     t.ours += a.cycles;
@@ -153,7 +160,9 @@ int main(int argc, char** argv) {
         fs::copy_file(fs::path(corpusFolder()) / program, folder / program);
         Side a = ours(program, folder.string());
         Side b = sdcc(program, folder.string());
-        row(program, a, b, corpus);
+        HostRun host = runCorpusOnHost((folder / program).string(), folder.string(),
+                                       HostBuildKind::Plain);
+        row(program, a, b, host, corpus);
     }
     for (int seed = 1; seed <= generated; ++seed) {
         std::string program = "gen" + std::to_string(seed) + ".c";
@@ -163,7 +172,9 @@ int main(int argc, char** argv) {
         fs::copy_file(fs::path(corpusFolder()) / "corpus.h", folder / "corpus.h");
         Side a = ours(program, folder.string());
         Side b = sdcc(program, folder.string());
-        row(program, a, b, random);
+        HostRun host = runCorpusOnHost((folder / program).string(), folder.string(),
+                                       HostBuildKind::Generated);
+        row(program, a, b, host, random);
     }
     for (auto [name, t] : {std::pair{"corpus", corpus}, std::pair{"generated", random}})
         if (t.programs)

@@ -506,7 +506,20 @@ void Editor::DeleteSelection() {
     if (editorDebugLink()) editorDebugLink()->CheckModify();
 }
 
-bool Editor::Print() {
+bool Editor::Print() { return printEngine(this, *engine_, filePath_); }
+
+bool Editor::PrintFile(WWindow* parent, const std::string& path) {
+    ReadEditorSettings();
+    TarnwickEditor engine(32, nullptr, 1);
+    const EditorSettings& s = editorSettings();
+    engine.SetFontAndColors(WFont::FromDescription(s.font), WColor(s.textColor),
+                            WColor(s.backColor), WColor(s.selectTextColor),
+                            WColor(s.selectBackColor));
+    if (!engine.LoadFile(path.c_str())) return false;
+    return printEngine(parent, engine, path);
+}
+
+bool Editor::printEngine(WWindow* parent, TarnwickEditor& engine, const std::string& filePath) {
     WPrintDialog* dialog = GetPrintDialog();
     // The printer chosen last (our printers are files) comes from the settings.
     std::vector<unsigned char> stored =
@@ -514,11 +527,11 @@ bool Editor::Print() {
     if (!stored.empty()) dialog->outputFile.assign(stored.begin(), stored.end());
     if (dialog->outputFile.empty()) {
         std::string base =
-            filePath_ == "Untitled" ? platform::currentFolder() + "/Untitled" : filePath_;
+            filePath == "Untitled" ? platform::currentFolder() + "/Untitled" : filePath;
         dialog->outputFile = base + ".pdf";
     }
-    std::string name = fileNameOf(filePath_);
-    if (!dialog->Execute(this, engine_->HasBlock(), "Printing: " + name)) return false;
+    std::string name = fileNameOf(filePath);
+    if (!dialog->Execute(parent, engine.HasBlock(), "Printing: " + name)) return false;
     editorStore().SetBinary(
         "Editor Options", "Printer default",
         std::vector<unsigned char>(dialog->outputFile.begin(), dialog->outputFile.end()));
@@ -533,18 +546,18 @@ bool Editor::Print() {
         };
         margins = WPageMargins{word(0), word(1), word(2), word(3)};
     }
-    engine_->marginLeft = margins.left;
-    engine_->marginTop = margins.top;
-    engine_->marginRight = margins.right;
-    engine_->marginBottom = margins.bottom;
+    engine.marginLeft = margins.left;
+    engine.marginTop = margins.top;
+    engine.marginRight = margins.right;
+    engine.marginBottom = margins.bottom;
     std::string header = name, time, date;
-    if (!GetFileTimeDateText(filePath_, time, date, nullptr)) header += "  " + date + "  " + time;
+    if (!GetFileTimeDateText(filePath, time, date, nullptr)) header += "  " + date + "  " + time;
     WPrinter printer;
     bool ok = printer.BeginPdf(dialog->outputFile, "Printing: " + name) &&
-              engine_->Print(printer, dialog->selectionOnly, header);
+              engine.Print(printer, dialog->selectionOnly, header);
     ok = printer.End() && ok;
     if (!ok)
-        WMessageBox::Show(this, format("Error writing to %s", dialog->outputFile), "Editor Error",
+        WMessageBox::Show(parent, format("Error writing to %s", dialog->outputFile), "Editor Error",
                           MB_ICONERROR);
     return ok;
 }

@@ -87,6 +87,9 @@ public:
     void DeleteSelection();
     // Prints the file or the selection after the print dialog (to the file it names).
     bool Print();
+    // Prints a file that no editor shows, after the same print dialog; false when it cannot be
+    // read or the dialog is cancelled.
+    static bool PrintFile(WWindow* parent, const std::string& path);
     // The font dialog; the chosen font becomes the editor font of every new window.
     void ChooseFont();
     // Deletes the breakpoints of this file.
@@ -180,6 +183,7 @@ public:
     static bool syntaxHighlight;
 
 private:
+    static bool printEngine(WWindow* parent, TarnwickEditor& engine, const std::string& filePath);
     friend struct EditorMenuProtocol;
     void installMenuHandlers();
     void removeMenuHandlers();

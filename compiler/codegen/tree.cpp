@@ -50,7 +50,7 @@ void CodeGen::identifierLeaf(int mode, const std::string& name) {
             s->size = 2;
             s->flags |= symflag::implicit;
             s->storage |= storage::externBit;
-            s->level = 0;
+            symbols_.setSymbolLevel(s, 0);
         }
     }
     trees_.pop_back();

@@ -1,5 +1,6 @@
 #include "compiler/model/symbol_table.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -19,6 +20,9 @@ void SymbolTable::clear() {
     }
     for (Symbol* s : retiredTags_) delete s;
     retiredTags_.clear();
+    levels_.clear();
+    levelZero_.clear();
+    nextOrder_ = 0;
     head_ = nullptr;
     lastFound_ = nullptr;
     count_ = 0;
@@ -63,29 +67,68 @@ Symbol* SymbolTable::insertSymbol(std::string_view name, std::uint8_t kind) {
     s->bucketLink = buckets_[lastBucket_];
     buckets_[lastBucket_] = s;
     s->listLink = head_;
+    if (head_) head_->newerLink = s;
     head_ = s;
+    s->order = ++nextOrder_;
+    if (auto* list = levelList(s->level)) list->push_back(s);
+    if (s->level == 0) levelZero_.insert(s->order);
     ++count_;
     return s;
 }
 
-void SymbolTable::unlinkSymbol(Symbol* symbol) {
+std::vector<Symbol*>* SymbolTable::levelList(int level) {
+    if (level < 0 || level > 0xFF) return nullptr;
+    if (levels_.size() <= static_cast<std::size_t>(level))
+        levels_.resize(static_cast<std::size_t>(level) + 1);
+    return &levels_[static_cast<std::size_t>(level)];
+}
+
+// A symbol is nearly always among the newest of its level: the lists are searched from the end.
+void SymbolTable::setSymbolLevel(Symbol* symbol, std::uint8_t level) {
+    if (symbol->level == level) return;
+    if (auto* from = levelList(symbol->level)) {
+        auto it = std::find(from->rbegin(), from->rend(), symbol);
+        if (it != from->rend()) from->erase(std::next(it).base());
+    }
+    if (symbol->level == 0) levelZero_.erase(symbol->order);
+    symbol->level = level;
+    if (level == 0) levelZero_.insert(symbol->order);
+    if (auto* to = levelList(level)) {
+        auto at = to->end();
+        while (at != to->begin() && (*std::prev(at))->order > symbol->order) --at;
+        to->insert(at, symbol);
+    }
+}
+
+void SymbolTable::detach(Symbol* symbol, bool fromLevel) {
     for (Symbol** link = &buckets_[symbol->bucket]; *link; link = &(*link)->bucketLink) {
         if (*link == symbol) {
             *link = symbol->bucketLink;
             break;
         }
     }
-    for (Symbol** link = &head_; *link; link = &(*link)->listLink) {
-        if (*link == symbol) {
-            *link = symbol->listLink;
-            --count_;
-            break;
-        }
+    if (symbol->order != 0) {  // in the list
+        if (symbol->newerLink)
+            symbol->newerLink->listLink = symbol->listLink;
+        else
+            head_ = symbol->listLink;
+        if (symbol->listLink) symbol->listLink->newerLink = symbol->newerLink;
+        --count_;
+        if (fromLevel)
+            if (auto* list = levelList(symbol->level)) {
+                auto it = std::find(list->rbegin(), list->rend(), symbol);
+                if (it != list->rend()) list->erase(std::next(it).base());
+            }
+        if (symbol->level == 0) levelZero_.erase(symbol->order);
+        symbol->order = 0;
     }
     symbol->bucketLink = nullptr;
     symbol->listLink = nullptr;
+    symbol->newerLink = nullptr;
     if (lastFound_ == symbol) lastFound_ = nullptr;
 }
+
+void SymbolTable::unlinkSymbol(Symbol* symbol) { detach(symbol, true); }
 
 std::size_t SymbolTable::deleteSymbol(Symbol* symbol, bool withAsmName) {
     unlinkSymbol(symbol);
@@ -95,18 +138,32 @@ std::size_t SymbolTable::deleteSymbol(Symbol* symbol, bool withAsmName) {
     return freed;
 }
 
+std::size_t SymbolTable::closingCount(const std::vector<Symbol*>& list) const {
+    const std::uint64_t barrier = levelZero_.empty() ? 0 : *levelZero_.rbegin();
+    std::size_t n = 0;
+    while (n < list.size() && list[list.size() - 1 - n]->order > barrier) ++n;
+    return n;
+}
+
+std::vector<Symbol*> SymbolTable::scopeSymbols() const {
+    if (level_ <= 0 || static_cast<std::size_t>(level_) >= levels_.size()) return {};
+    const std::vector<Symbol*>& list = levels_[static_cast<std::size_t>(level_)];
+    return {list.end() - static_cast<long>(closingCount(list)), list.end()};
+}
+
 void SymbolTable::leaveScope() {
-    for (Symbol* s = head_; s && s->level != 0;) {
-        Symbol* older = s->listLink;
-        if (s->level == level_) {
-            if (s->kind == symkind::tag) {
-                unlinkSymbol(s);
+    if (level_ > 0 && static_cast<std::size_t>(level_) < levels_.size()) {
+        std::vector<Symbol*>& list = levels_[static_cast<std::size_t>(level_)];
+        const std::size_t keep = list.size() - closingCount(list);
+        for (std::size_t i = list.size(); i-- > keep;) {
+            Symbol* s = list[i];
+            detach(s, false);
+            if (s->kind == symkind::tag)
                 retiredTags_.push_back(s);
-            } else {
-                deleteSymbol(s, true);
-            }
+            else
+                delete s;
         }
-        s = older;
+        list.resize(keep);
     }
     if (level_ > 0) --level_;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -99,7 +100,9 @@ constexpr std::uint32_t farLiteral = 0xC0;
 
 struct Symbol {
     Symbol* listLink = nullptr;    // next older symbol of the table
+    Symbol* newerLink = nullptr;   // next newer symbol of the table
     Symbol* bucketLink = nullptr;  // next older symbol of the same bucket
+    std::uint64_t order = 0;       // when it was entered: older symbols have lower numbers
     std::uint16_t bucket = 0;
     std::uint8_t level = 0;
     std::uint8_t kind = 0;
@@ -167,11 +170,16 @@ public:
     // Null when a symbol of that name and kind exists at level 0 or at the current level.
     Symbol* insertSymbol(std::string_view name, std::uint8_t kind);
     Symbol* lastFoundSymbol() const { return lastFound_; }
-    void setSymbolLevel(Symbol* symbol, std::uint8_t level) { symbol->level = level; }
+    void setSymbolLevel(Symbol* symbol, std::uint8_t level);
     void unlinkSymbol(Symbol* symbol);
     std::size_t deleteSymbol(Symbol* symbol, bool withAsmName);
     void enterScope() { ++level_; }
+    // Forgets the symbols of the current scope (tags live on for the types that use them) and
+    // goes out to the enclosing one. It costs what the scope holds.
     void leaveScope();
+    // The symbols that leaving the current scope forgets, oldest first: those of its level that
+    // are newer than every level-0 symbol.
+    std::vector<Symbol*> scopeSymbols() const;
 
     int scopeLevel() const { return level_; }
     int symbolCount() const { return count_; }
@@ -188,10 +196,21 @@ public:
 
 private:
     void clear();
+    // Takes the symbol out of its bucket, the table's list and the level-0 set; out of its
+    // level's list too when `fromLevel`.
+    void detach(Symbol* symbol, bool fromLevel);
+    std::vector<Symbol*>* levelList(int level);
+    // The number of symbols of a level list that come after the newest level-0 symbol.
+    std::size_t closingCount(const std::vector<Symbol*>& list) const;
 
     DiagnosticSink& sink_;
     std::vector<Symbol*> buckets_;
     Symbol* head_ = nullptr;
+    std::uint64_t nextOrder_ = 0;
+    // The symbols of each level, oldest first, and the order numbers of the level-0 symbols:
+    // a scope's end reaches only its own symbols, and none older than a level-0 symbol.
+    std::vector<std::vector<Symbol*>> levels_;
+    std::set<std::uint64_t> levelZero_;
     int level_ = 0;
     int count_ = 0;
     std::uint16_t lastBucket_ = 0;

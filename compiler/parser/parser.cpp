@@ -57,7 +57,7 @@ void Parser::resetParser() {
 void Parser::enterTerminals() {
     for (int t = term::firstKeyword; t < tables_.terminalCount; ++t) {
         if (Symbol* s = symbols_.insertSymbol(tables_.terminalNames[t], symkind::terminal)) {
-            s->level = 0;
+            symbols_.setSymbolLevel(s, 0);
             s->terminal = static_cast<std::uint8_t>(t);
         }
     }

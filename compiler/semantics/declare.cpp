@@ -722,12 +722,7 @@ int SemanticActions::openBlock(std::int32_t) {
 }
 
 void SemanticActions::closeScopeSymbols(bool functionScope) {
-    const int level = symbols_.scopeLevel();
-    std::vector<Symbol*> closing;
-    for (Symbol* s = symbols_.newestSymbol(); s && s->level != 0; s = s->listLink)
-        if (s->level == level) closing.push_back(s);
-    std::reverse(closing.begin(), closing.end());
-    for (Symbol* s : closing) {
+    for (Symbol* s : symbols_.scopeSymbols()) {
         if (s->kind == symkind::label) {
             if (functionScope && !(s->flags & symflag::assigned)) report(401, s->name);
             continue;

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "common/folders.h"
+#include "common/manual.h"
 #include "common/profile.h"
 #include "debugger/core/debugger.h"
 #include "debugger/target/serial_link.h"
@@ -249,7 +250,14 @@ void DebugOptionsBoot::Bind(DebugOptionsFDX& r) {
     TextBox(kKernel)->SetDataSource(&r.debugKernelFile);
 }
 
+std::string DebugOptionsBoot::helpPage() const {
+    const std::string folder =
+        settings->programFolder.empty() ? platform::programFolder() : settings->programFolder;
+    return folder + "/Help/BootStrap.html";
+}
+
 void DebugOptionsBoot::BindEvents() {
+    On(kHelp, WEventId::Click, [this] { manual::ShowTopic(helpPage()); });
     On(kBootStrap, WEventId::Click, [this] { UpdateEnabling(); });
     On(kBuiltIn, WEventId::Click, [this] { UpdateEnabling(); });
     On(kColdBrowse, WEventId::Click, [this] { browse(kColdBoot, "Bootstrap file"); });
@@ -279,9 +287,7 @@ void DebugOptionsBoot::Setup() {
     }
     FDXInitializeControls();
     UpdateEnabling();
-    const std::string folder =
-        settings->programFolder.empty() ? platform::programFolder() : settings->programFolder;
-    if (!std::filesystem::exists(folder + "/Help/BootStrap.hlp")) Control(kHelp)->Enable(false);
+    if (!std::filesystem::exists(helpPage())) Control(kHelp)->Enable(false);
 }
 
 void DebugOptionsBoot::UpdateEnabling() {

@@ -108,6 +108,8 @@ protected:
 
 private:
     std::string key(const char* plain) const;
+    // The manual's page on bootstrapping, which the Help button shows.
+    std::string helpPage() const;
     void browse(int box, const char* title);
 };
 

@@ -687,9 +687,4 @@ bool LinkOptions::FinalCheck() {
     return false;
 }
 
-bool NoOutputSelected(const linkFDX& r) {
-    return !r.TVX_cb && !r.ELF_cb && !r.SLD_cb && !r.UBROF_cb && !r.BIN_cb && !r.Halvekenabled &&
-           !r.HEX_cb && !r.MOT_cb && !r.COMenabled;
-}
-
 }  // namespace options

@@ -263,7 +263,6 @@ protected:
     bool FinalCheck() override;
 };
 
-// Whether the record names no output format at all (the "No output" warning after OK).
-bool NoOutputSelected(const linkFDX& record);
+using project::NoOutputSelected;
 
 }  // namespace options

@@ -8,7 +8,9 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -228,7 +230,15 @@ public:
         }
         owner_ = parent;
         Form().Register();
-        return WDialog::Create(parent, Form().Resource());
+        // OK walks the pages in order and each stores as it passes, so a page that objects
+        // leaves the earlier ones stored: Cancel puts the record back as it came.
+        Record* edited = record;
+        std::optional<Record> before;
+        if constexpr (std::is_copy_assignable_v<Record>) before = *edited;
+        const bool made = WDialog::Create(parent, Form().Resource());
+        if constexpr (std::is_copy_assignable_v<Record>)
+            if (made && GetReturnValue() == 0) *edited = *before;
+        return made;
     }
 
     Record defaultRecord;

@@ -13,6 +13,9 @@ const std::map<int, const char*>& table() {
         {161, "Store absolute folder names"},
         {162, "Store absolute (not relative) folder names in project"},
         {167, "Add button was not used to add entry '%s' to list."},
+        {187, "Auto-locate files at end of program"},
+        {188, "Locates files at the end of the program.  If you have segments specified at the "
+              "end or these modules should not be last, do not check this."},
         {189, "Cannot find '%s' which is required to be included in the project."},
         {201, "An output filename must be specified."},
         {223,

@@ -43,6 +43,11 @@ void readList(std::istream& stream, std::vector<std::string>& list) {
 
 }  // namespace
 
+bool NoOutputSelected(const linkFDX& r) {
+    return !r.TVX_cb && !r.ELF_cb && !r.SLD_cb && !r.UBROF_cb && !r.BIN_cb && !r.Halvekenabled &&
+           !r.HEX_cb && !r.MOT_cb && !r.COMenabled;
+}
+
 void linkFDX::Write(std::ostream& stream) const {
     writeLine(stream, "@brantel options");
     std::string flags;

@@ -93,4 +93,7 @@ public:
     std::vector<std::shared_ptr<FDX>> locateList;
 };
 
+// Whether the record names no output format at all (the "No output" warning after OK).
+bool NoOutputSelected(const linkFDX& record);
+
 }  // namespace project

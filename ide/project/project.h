@@ -159,9 +159,11 @@ public:
 
     // What the tree commands ask and tell. By default every question is cancelled and nothing
     // is shown or opened.
-    // "Add Duplicate": merge ("Merge file ignoring duplicates") and addAnyway ("Add anyway -
-    // for experts only - be careful!"), both clear when asked; false for Cancel.
-    virtual bool AskDuplicate(bool& merge, bool& addAnyway) {
+    // "Add Duplicate" over the path being added: merge ("Merge file ignoring duplicates") and
+    // addAnyway ("Add anyway - for experts only - be careful!"), both clear when asked; false
+    // for Cancel.
+    virtual bool AskDuplicate(const std::string& path, bool& merge, bool& addAnyway) {
+        (void)path;
         (void)merge;
         (void)addAnyway;
         return false;

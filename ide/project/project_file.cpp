@@ -232,7 +232,15 @@ int ProjectForm::ReadProject() {
             if (fileOpen) {
                 if (!fileRecord)
                     return refuseRead("the block of \"" + filePath + "\" holds no options");
-                InsertItem(filePath, fileRecord);
+                const bool source =
+                    fileRecord->kind == kAsmSource || fileRecord->kind == kCSource;
+                if (source && host != nullptr && !platform::isRegularFile(filePath)) {
+                    // A missing source: the user keeps it, leaves it out or stops the reading
+                    // (without anyone to ask it is kept).
+                    if (AddFile(filePath, fileRecord, false, false, -1)) return -1;
+                } else {
+                    InsertItem(filePath, fileRecord);
+                }
                 if (lowered(filePath).find("cstart") != std::string::npos) startupFile = filePath;
                 fileOpen = false;
             }

@@ -80,8 +80,7 @@ void ProjectForm::EditLinkOptions() {
     if (host == nullptr ||
         !host->EditLinkOptions(linkOptions, models.size() > 0, ideSettingInt("AllowSLD", 0) != 0))
         return;
-    const linkFDX& l = linkOptions;
-    if (!l.TVX_cb && !l.SLD_cb && !l.UBROF_cb && !l.BIN_cb && !l.HEX_cb && !l.MOT_cb)
+    if (NoOutputSelected(linkOptions))
         Message(ProjectHost::kInformation, "No output", kMsgNoOutput);
     modified = true;
     UpdateOutputPaths();

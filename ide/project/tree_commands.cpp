@@ -99,7 +99,7 @@ bool ProjectForm::AddFile(const std::string& given, std::shared_ptr<FDX> record,
         if (programFile || mergeDuplicates) return false;
         bool merge = false;
         bool addAnyway = false;
-        if (host == nullptr || !host->AskDuplicate(merge, addAnyway)) return true;
+        if (host == nullptr || !host->AskDuplicate(path, merge, addAnyway)) return true;
         mergeDuplicates = merge;
         if (!addAnyway) return false;
         Message(ProjectHost::kWarning, "Warning", Format(kMsgDuplicateOutput, baseNameOf(path)));

@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
+#include "common/manual.h"
 #include "ide/shell/frame_menus.h"
-#include "platform/ui/help_window.h"
 #include "platform/ui/menu.h"
 
 namespace shell {
@@ -142,34 +142,9 @@ std::string messageHelpTopic(int context) {
     return "Help/PelcorRabbit.html#m" + group(kCompiler, number);
 }
 
-namespace {
-WHelpWindow*& theHelpWindow() {
-    static WHelpWindow* window = nullptr;
-    return window;
-}
-}  // namespace
-
-void showHelpTopic(const std::string& topic) {
-    const std::string page = pageOf(topic);
-    if (missing(page)) return;
-    WHelpWindow*& window = theHelpWindow();
-    if (!window) {
-        const std::string folder = std::filesystem::path(page).parent_path().parent_path().string();
-        window = new WHelpWindow("Tarnwick Orvane Help", folderWithSlash(folder) + kMainHelpFile);
-    }
-    window->ShowTopic(topic);
-}
-
-WHelpWindow* helpWindow() { return theHelpWindow(); }
-
-void closeHelpWindow() {
-    delete theHelpWindow();
-    theHelpWindow() = nullptr;
-}
-
 void BindHelpMenu(WMenu& menu, const std::string& programFolder, const std::string& mainHelpFile,
                   std::function<void()> about, std::function<void(const std::string&)> open) {
-    if (!open) open = showHelpTopic;
+    if (!open) open = [](const std::string& topic) { manual::ShowTopic(topic); };
     for (const HelpItem& item : kItems) {
         WMenuItem* entry = item.id ? menu.FindItem(item.id) : nullptr;
         if (!entry) continue;

@@ -1,15 +1,15 @@
 #pragma once
 // The Help menu: the pages of the manual in the program folder's "Help" folder, shown in the
-// program's help window, pruned once at start-up to what is installed, and the About box; and
+// program's help window (common/manual.h), pruned once at start-up to what is installed, and the About box; and
 // the page that explains a tool's message.
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "common/manual.h"
 #include "platform/ui/resources.h"
 
-class WHelpWindow;
 class WMenu;
 class WMenuItem;
 
@@ -38,7 +38,7 @@ enum HelpCommand : int {
 };
 
 // The main page of the manual below the program folder.
-inline constexpr const char* kMainHelpFile = "Help/Tarnwick Orvane.html";
+inline constexpr const char* kMainHelpFile = manual::kMainPage;
 
 // The entries of the "&Help" popup in menu order, for the main window's menu table.
 std::vector<WMenuEntry> helpMenuEntries();
@@ -67,15 +67,7 @@ void PruneHelpMenu(WMenu& menu, const std::string& programFolder, bool debuggerA
 // Prunes the main window's menu model (which then keeps the items so for the window's life).
 void PruneHelpMenu(FrameMenus& menus, const std::string& programFolder, bool debuggerAvailable);
 
-// Shows a topic (a page's full path, "#anchor" optional) in the program's help window, made at
-// the first call; the contents button leads to the main page beside it. A page that does not
-// exist shows nothing.
-void showHelpTopic(const std::string& topic);
-// The help window, null until a topic was shown; closing deletes it.
-WHelpWindow* helpWindow();
-void closeHelpWindow();
-
-// Binds the items' hints and clicks: the manuals through `open` (showHelpTopic when empty),
+// Binds the items' hints and clicks: the manuals through `open` (manual::ShowTopic when empty),
 // "&About" through `about`.
 void BindHelpMenu(WMenu& menu, const std::string& programFolder, const std::string& mainHelpFile,
                   std::function<void()> about, std::function<void(const std::string&)> open = {});

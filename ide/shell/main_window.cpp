@@ -766,7 +766,7 @@ TarnwickOrvane* createMainWindow() {
 }
 
 void deleteMainWindow() {
-    shell::closeHelpWindow();
+    manual::CloseWindow();
     TarnwickOrvane* frame = TarnwickOrvane::mainWindow;
     if (!frame) return;
     if (frame->IsValid()) frame->Destroy();

@@ -1,7 +1,9 @@
 // The main window's side of the project windows: opening projects and programs in a project
 // window, the recently used lists with their menu entries, the title, the message window, and
 // the menu commands that hand their work to the project window.
+#include "ide/project/dialogs/project_wizard_form.h"
 #include "ide/project/ide_settings.h"
+#include "ide/project/tool_binding.h"
 #include "ide/project/tool_messages.h"
 #include "ide/project/windows/message_host.h"
 #include "ide/project/windows/message_window.h"
@@ -69,6 +71,9 @@ project::ProjectOpening opening(TarnwickOrvane& frame) {
         window->registerFindWindow = [&frame](WWindow* find) {
             frame.AddOpenedWindow(find, kWinFindInFiles);
         };
+        window->registerPropertiesWindow = [&frame](WWindow* properties) {
+            frame.AddOpenedWindow(properties, kWinProperties);
+        };
     };
     return o;
 }
@@ -112,6 +117,24 @@ void showRecentLists(TarnwickOrvane& frame) {
         hint);
 }
 
+// New project: the wizard over the main window; leaving its first page opens the new, empty
+// project in its window, which Finish fills.
+void newProjectWizard(TarnwickOrvane& frame) {
+    const project::TargetFamily family = project::toolBinding().Context().family;
+    project::projectFDX record;
+    project::ProjectWizard::SetDefaults(record);
+    project::ProjectWizard::SetTargetDefaults(record, family);
+    project::WizardLinks links;
+    links.openProject = [&frame](const std::string& file, bool linked) -> project::ProjectForm* {
+        // Back on the first page closed the earlier one.
+        if (ProjectWindow::current != nullptr) return nullptr;
+        if (!openProject(frame, file, true, linked, kLoadAll, false)) return nullptr;
+        return ProjectWindow::current ? &ProjectWindow::current->Project() : nullptr;
+    };
+    links.projectWindow = []() -> WWindow* { return ProjectWindow::current; };
+    project::ProjectWizard wizard(family, links);
+    wizard.Create(&frame, &record);
+}
 
 // The project window's popup items that the Project menu clicks.
 void clickPopup(int command) {
@@ -193,6 +216,16 @@ void onProject(TarnwickOrvane&) {
 void shell::WireProjectWindows() {
     auto& h = Hooks();
     h.openProject = openProject;
+    h.newProjectWizard = newProjectWizard;
+    // The menu items and buttons that stand for popup items click them in the window, while
+    // the item is enabled there.
+    h.projectPopup = [](int command) {
+        ProjectWindow* w = ProjectWindow::current;
+        if (w == nullptr) return false;
+        w->Project().UpdatePopupState();
+        if (w->Project().popup.Enabled(command)) w->RunCommand(command);
+        return true;
+    };
     h.projectWindow = []() -> WWindow* { return ProjectWindow::current; };
     h.updateMRU = [](TarnwickOrvane&, const std::string& path, const std::string& section) {
         RecentLists& r = lists();

@@ -281,10 +281,10 @@ void wireShellParts() {
     };
     for (int id = shell::kHelpMain; id <= shell::kHelpHalvekAPI; ++id)
         shell::AddCommand(id, [id](TarnwickOrvane&) {
-            shell::showHelpTopic(shell::helpFilePath(id, programFolder(), mainHelpFile()));
+            manual::ShowTopic(shell::helpFilePath(id, programFolder(), mainHelpFile()));
         });
     project::MessageForm::helpHandler = [](int context) {
-        shell::showHelpTopic(programFolder() + shell::messageHelpTopic(context));
+        manual::ShowTopic(programFolder() + shell::messageHelpTopic(context));
     };
     shell::AddCommand(shell::kHelpAbout, showAbout);
     shell::AddCommand(1137, [](TarnwickOrvane& f) {

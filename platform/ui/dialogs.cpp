@@ -44,7 +44,7 @@ WCommonDialogs::Responder WCommonDialogs::SetResponder(Responder r) {
 static std::optional<std::string> fileDialog(WCommonDialogKind kind, WWindow* owner,
                                              const std::string& title, const std::string& filter,
                                              const std::string& start) {
-    WCommonDialogRequest r{kind, owner, title, start, {}, filter, {}, false, {}, {}, {}, false};
+    WCommonDialogRequest r{kind, owner, title, start, {}, filter, {}, false, {}, {}, {}, false, {}};
     if (auto a = answerWithoutDialog(r)) return pathOf(*a);
     QString path = kind == WCommonDialogKind::OpenFile
                        ? QFileDialog::getOpenFileName(ownerWidget(owner), wqt::str(title),
@@ -65,8 +65,8 @@ std::optional<std::vector<std::string>> WCommonDialogs::OpenFiles(WWindow* owner
                                                                   const std::string& title,
                                                                   const std::string& filter,
                                                                   const std::string& start) {
-    WCommonDialogRequest r{
-        WCommonDialogKind::OpenFile, owner, title, start, {}, filter, {}, true, {}, {}, {}, false};
+    WCommonDialogRequest r{WCommonDialogKind::OpenFile, owner, title, start, {}, filter, {}, true,
+                           {}, {}, {}, false, {}};
     if (auto a = answerWithoutDialog(r)) {
         if (!a->accepted) return std::nullopt;
         if (!a->paths.empty()) return a->paths;
@@ -85,13 +85,29 @@ std::optional<std::vector<std::string>> WCommonDialogs::OpenFiles(WWindow* owner
                                                                   const std::string& filter,
                                                                   const std::string& start,
                                                                   WDialogCheckBox& check) {
-    WCommonDialogRequest r{
-        WCommonDialogKind::OpenFile, owner, title, start, {}, filter, {}, true, {}, {}, {}, false};
-    r.checkBox = check.caption;
-    r.checkBoxTip = check.toolTip;
-    r.checked = check.checked;
+    std::vector<WDialogCheckBox> checks{check};
+    auto chosen = OpenFiles(owner, title, filter, start, checks);
+    check.checked = checks.front().checked;
+    return chosen;
+}
+
+std::optional<std::vector<std::string>> WCommonDialogs::OpenFiles(
+    WWindow* owner, const std::string& title, const std::string& filter, const std::string& start,
+    std::vector<WDialogCheckBox>& checks) {
+    WCommonDialogRequest r{WCommonDialogKind::OpenFile, owner, title, start, {}, filter, {}, true,
+                           {}, {}, {}, false, {}};
+    if (!checks.empty()) {
+        r.checkBox = checks.front().caption;
+        r.checkBoxTip = checks.front().toolTip;
+        r.checked = checks.front().checked;
+    }
+    r.checkBoxes = checks;
     if (auto a = answerWithoutDialog(r)) {
-        check.checked = a->checked;
+        if (a->checks.size() == checks.size()) {
+            for (std::size_t i = 0; i < checks.size(); ++i) checks[i].checked = a->checks[i];
+        } else if (!checks.empty()) {
+            checks.front().checked = a->checked;
+        }
         if (!a->accepted) return std::nullopt;
         if (!a->paths.empty()) return a->paths;
         return std::vector<std::string>{a->path};
@@ -100,13 +116,17 @@ std::optional<std::vector<std::string>> WCommonDialogs::OpenFiles(WWindow* owner
     QFileDialog dialog(ownerWidget(owner), wqt::str(title), wqt::str(start), wqt::str(filter));
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setFileMode(QFileDialog::ExistingFiles);
-    auto* box = new QCheckBox(wqt::str(check.caption), &dialog);
-    box->setToolTip(wqt::str(check.toolTip));
-    box->setChecked(check.checked);
-    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
-        grid->addWidget(box, grid->rowCount(), 0, 1, -1);
+    std::vector<QCheckBox*> boxes;
+    for (const WDialogCheckBox& check : checks) {
+        auto* box = new QCheckBox(wqt::str(check.caption), &dialog);
+        box->setToolTip(wqt::str(check.toolTip));
+        box->setChecked(check.checked);
+        if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
+            grid->addWidget(box, grid->rowCount(), 0, 1, -1);
+        boxes.push_back(box);
+    }
     const bool accepted = dialog.exec() == QDialog::Accepted;
-    check.checked = box->isChecked();
+    for (std::size_t i = 0; i < checks.size(); ++i) checks[i].checked = boxes[i]->isChecked();
     if (!accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     std::vector<std::string> paths;
     for (const QString& f : dialog.selectedFiles()) paths.push_back(wqt::str(f));
@@ -123,7 +143,7 @@ std::optional<std::string> WCommonDialogs::BrowseFolder(WWindow* owner, const st
                                                         const std::string& start,
                                                         const std::string& root) {
     WCommonDialogRequest r{
-        WCommonDialogKind::Folder, owner, title, start, root, {}, {}, false, {}, {}, {}, false};
+        WCommonDialogKind::Folder, owner, title, start, root, {}, {}, false, {}, {}, {}, false, {}};
     if (auto a = answerWithoutDialog(r)) return pathOf(*a);
     QFileDialog dialog(ownerWidget(owner), wqt::str(title), wqt::str(start.empty() ? root : start));
     dialog.setFileMode(QFileDialog::Directory);
@@ -143,7 +163,7 @@ std::optional<std::string> WCommonDialogs::BrowseFolder(WWindow* owner, const st
 std::optional<WColor> WCommonDialogs::ChooseColor(WWindow* owner, WColor start,
                                                   const std::string& title) {
     WCommonDialogRequest r{
-        WCommonDialogKind::Color, owner, title, {}, {}, {}, start, false, {}, {}, {}, false};
+        WCommonDialogKind::Color, owner, title, {}, {}, {}, start, false, {}, {}, {}, false, {}};
     if (auto a = answerWithoutDialog(r)) {
         if (!a->accepted) return std::nullopt;
         return a->color;

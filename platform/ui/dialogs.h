@@ -13,6 +13,13 @@ class WWindow;
 
 enum class WCommonDialogKind { OpenFile, SaveFile, Folder, Color, Font };
 
+// A check box a file dialog carries for its caller; `checked` goes in and comes back.
+struct WDialogCheckBox {
+    std::string caption;
+    std::string toolTip;
+    bool checked = false;
+};
+
 struct WCommonDialogRequest {
     WCommonDialogKind kind = WCommonDialogKind::OpenFile;
     WWindow* owner = nullptr;
@@ -27,6 +34,8 @@ struct WCommonDialogRequest {
     std::string checkBox;
     std::string checkBoxTip;
     bool checked = false;
+    // Open dialog: every check box of the caller's, in order (the first is also the above).
+    std::vector<WDialogCheckBox> checkBoxes;
 };
 
 struct WCommonDialogAnswer {
@@ -35,14 +44,8 @@ struct WCommonDialogAnswer {
     WColor color;
     std::vector<std::string> paths;  // several files chosen; empty means just `path`
     WFont font;
-    bool checked = false;  // the caller's check box as the dialog closed
-};
-
-// A check box a file dialog carries for its caller; `checked` goes in and comes back.
-struct WDialogCheckBox {
-    std::string caption;
-    std::string toolTip;
-    bool checked = false;
+    bool checked = false;  // the caller's (first) check box as the dialog closed
+    std::vector<bool> checks;  // with several check boxes: each one's state, in order
 };
 
 class WCommonDialogs {
@@ -65,6 +68,12 @@ public:
                                                              const std::string& filter,
                                                              const std::string& start,
                                                              WDialogCheckBox& check);
+    // The same with several check boxes, one under the other.
+    static std::optional<std::vector<std::string>> OpenFiles(WWindow* owner,
+                                                             const std::string& title,
+                                                             const std::string& filter,
+                                                             const std::string& start,
+                                                             std::vector<WDialogCheckBox>& checks);
     static std::optional<std::string> SaveFile(WWindow* owner, const std::string& title,
                                                const std::string& filter,
                                                const std::string& start = {});

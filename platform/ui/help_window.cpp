@@ -113,3 +113,26 @@ bool WHelpWindow::PageHasAnchor(const std::string& name) const {
 }
 
 bool WHelpWindow::ToolImagesLoad() const { return IsValid() && imagesLoaded_; }
+
+namespace {
+WHelpWindow*& programWindow() {
+    static WHelpWindow* window = nullptr;
+    return window;
+}
+}  // namespace
+
+bool WHelpWindow::ShowProgramTopic(const std::string& topic, const std::string& caption,
+                                   const std::string& home) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(topic.substr(0, topic.find('#')), error)) return false;
+    WHelpWindow*& window = programWindow();
+    if (!window) window = new WHelpWindow(caption, home);
+    return window->ShowTopic(topic);
+}
+
+WHelpWindow* WHelpWindow::Program() { return programWindow(); }
+
+void WHelpWindow::CloseProgram() {
+    delete programWindow();
+    programWindow() = nullptr;
+}

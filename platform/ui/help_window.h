@@ -27,6 +27,14 @@ public:
     // True when every button of its toolbar shows its own picture.
     bool ToolImagesLoad() const;
 
+    // The program's one help window, which every help request of the program shares: shows the
+    // topic in it, making it at the first call with the caption and contents page given.
+    static bool ShowProgramTopic(const std::string& topic, const std::string& caption,
+                                 const std::string& home);
+    // Null until a topic was shown; closing deletes it.
+    static WHelpWindow* Program();
+    static void CloseProgram();
+
 private:
     bool create();
     class QTextBrowser* browser() const;

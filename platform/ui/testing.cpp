@@ -9,7 +9,10 @@
 #include <QImage>
 #include <QTreeView>
 #include <QWheelEvent>
+#include <QDropEvent>
 #include <QKeyEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QScreen>
@@ -92,6 +95,28 @@ void Drag(WWindow& window, const std::vector<WPoint>& points) {
     for (std::size_t i = 1; i < points.size(); ++i)
         send(QEvent::MouseMove, points[i], Qt::NoButton, Qt::LeftButton);
     send(QEvent::MouseButtonRelease, points.back(), Qt::LeftButton, Qt::NoButton);
+}
+
+bool DropFiles(WWindow& window, WPoint point, const std::vector<std::string>& paths) {
+    QWidget* root = window.GetWidget();
+    if (!root) return false;
+    QWidget* target = root->childAt(point.x, point.y);
+    if (!target) target = root;
+    // As the windowing system does: the drag goes to the nearest widget that takes drops.
+    while (target && !target->acceptDrops())
+        target = target != root ? target->parentWidget() : nullptr;
+    if (!target) return false;
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const std::string& path : paths) urls.push_back(QUrl::fromLocalFile(wqt::str(path)));
+    data.setUrls(urls);
+    const QPointF at = target->mapFrom(root, QPointF(point.x, point.y));
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted()) return false;
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    return drop.isAccepted();
 }
 
 void Hover(WWindow& window, WPoint point) {

@@ -29,6 +29,10 @@ void RightClick(WWindow& window, WPoint point);
 // Presses the left button at one point, moves with it held through the others, releases at the
 // last.
 void Drag(WWindow& window, const std::vector<WPoint>& points);
+// Drops files from a file manager at a point of the window's client area: the drag enters the
+// widget under the point, or the nearest one around it that takes drops, and is dropped there.
+// False when no widget took the drag.
+bool DropFiles(WWindow& window, WPoint point, const std::vector<std::string>& paths);
 // Moves the mouse over a point of the window with no button held.
 void Hover(WWindow& window, WPoint point);
 // The tool tip the window shows now (empty: none).

@@ -10,6 +10,7 @@
 #include <QPixmap>
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -70,6 +71,14 @@ QWidget* WTreeView::MakeWidget(QWidget* parent, const WControlEntry& entry) {
                          d.lParam = reinterpret_cast<intptr_t>(before);
                          CallEventHandler(WEventId::Select, d);
                      });
+    QObject::connect(t, &QTreeWidget::itemSelectionChanged, t, [this, t] {
+        if (FromWidget(t) != this || !keepSelectionShown_ || !t->selectedItems().isEmpty())
+            return;
+        QTimer::singleShot(0, t, [t] {
+            if (t->selectedItems().isEmpty() && t->currentItem())
+                t->currentItem()->setSelected(true);
+        });
+    });
     QObject::connect(t, &QTreeWidget::itemDoubleClicked, t,
                      [this, t](QTreeWidgetItem* item, int column) {
                          if (FromWidget(t) != this) return;
@@ -266,6 +275,8 @@ WTreeViewItem WTreeView::GetSelected() const {
     QTreeWidget* t = treeOf(this);
     return t ? w(t->currentItem()) : nullptr;
 }
+
+bool WTreeView::IsShownSelected(WTreeViewItem item) const { return item && q(item)->isSelected(); }
 
 bool WTreeView::Expand(WTreeViewItem item, bool expand) {
     if (!item) return false;

@@ -58,6 +58,12 @@ public:
     void SetUserData(WTreeViewItem item, intptr_t data);
     bool SetSelected(WTreeViewItem item);
     WTreeViewItem GetSelected() const;
+    // Whether the item shows selected (the selected item is the current one, which a click on
+    // empty space leaves current but shown unselected).
+    bool IsShownSelected(WTreeViewItem item) const;
+    // A click on empty space shows the current item selected again, as soon as the click is
+    // handled, instead of leaving no row shown selected.
+    void KeepSelectionShown(bool keep) { keepSelectionShown_ = keep; }
     bool Expand(WTreeViewItem item, bool expand = true);
     bool IsExpanded(WTreeViewItem item) const;
     bool EnsureVisible(WTreeViewItem item);
@@ -130,6 +136,7 @@ private:
     std::vector<std::string> titles_;
     std::vector<int> alignments_;
     bool labelEditing_ = false;
+    bool keepSelectionShown_ = false;
     struct Images;
     std::shared_ptr<Images> images_;
 };

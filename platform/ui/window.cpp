@@ -3,6 +3,9 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QFontMetrics>
@@ -203,6 +206,23 @@ bool WWindowEventFilter::Translate(QWidget* widget, QEvent* e) {
         d.modifiers = wqt::modifiers(wheel->modifiers());
         return d.wParam != 0 && w->CallEventHandler(WEventId::MouseWheel, d);
     }
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(e);
+        std::vector<std::string> files;
+        if (const QMimeData* data = drop->mimeData())
+            for (const QUrl& url : data->urls())
+                if (url.isLocalFile()) files.push_back(wqt::str(url.toLocalFile()));
+        if (files.empty() || !w->HasEventHandler(WEventId::DropFiles)) return false;
+        drop->acceptProposedAction();
+        if (e->type() == QEvent::Drop) {
+            WEventData d;
+            d.lParam = reinterpret_cast<intptr_t>(&files);
+            w->CallEventHandler(WEventId::DropFiles, d);
+        }
+        return true;
+    }
     case QEvent::Resize: {
         auto* r = static_cast<QResizeEvent*>(e);
         WEventData d;
@@ -389,6 +409,10 @@ void WWindow::SetColors(WColor text, WColor background) {
 
 void WWindow::SetMinimumTrackingSize(int width, int height) {
     if (impl_->widget) impl_->widget->setMinimumSize(width, height);
+}
+
+void WWindow::AcceptDroppedFiles(bool accept) {
+    if (impl_->widget) impl_->widget->setAcceptDrops(accept);
 }
 
 void WWindow::SetToolTip(const std::string& text) {

@@ -64,6 +64,9 @@ enum class WEventId : int {
     // EndLabelEdit carries the new text (lParam a std::string*), answered true refuses it.
     BeginLabelEdit,
     EndLabelEdit,
+    // Files dropped on a window that accepts them (AcceptDroppedFiles): lParam a
+    // const std::vector<std::string>* of their full paths, in order.
+    DropFiles,
 };
 
 class WEventGenerator;
@@ -144,6 +147,8 @@ public:
     void SetColors(WColor text, WColor background);
     // The user cannot make the window smaller than this (pixels).
     void SetMinimumTrackingSize(int width, int height);
+    // Files dragged from a file manager may be dropped on the window (DropFiles).
+    void AcceptDroppedFiles(bool accept);
     void SetHelpID(int id) { helpId_ = id; }
     int GetHelpID() const { return helpId_; }
     void SetToolTip(const std::string& text);

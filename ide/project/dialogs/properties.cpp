@@ -1,5 +1,6 @@
 #include "ide/project/dialogs/properties.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "common/profile.h"
@@ -25,6 +26,38 @@ void setSetting(const char* key, bool on) {
 
 }  // namespace
 
+// The page's controls follow its size: buttons keep their distance to the bottom right
+// corner, check boxes to the bottom edge, and the list grows with the page.
+void PropertiesPageLayout::Take(WForm& page,
+                                std::initializer_list<std::pair<int, Edge>> controls) {
+    built_ = page.GetClientRectangle();
+    for (auto [id, edge] : controls)
+        if (WControl* control = page.GetControl(id))
+            places_.push_back({control, control->GetRectangle(), edge});
+    page.AddEventHandler(WEventId::Size, [this, &page](WEventData&) {
+        Follow(page.GetClientRectangle());
+        return false;
+    });
+}
+
+void PropertiesPageLayout::Follow(const WRect& client) {
+    if (client.w <= 0 || client.h <= 0 || built_.w <= 0) return;
+    const int dx = client.w - built_.w, dy = client.h - built_.h;
+    for (const Place& p : places_) {
+        WRect r = p.built;
+        switch (p.edge) {
+        case kCorner: r.x += dx; r.y += dy; break;
+        case kBottom: r.y += dy; break;
+        case kGrow: r.w = std::max(20, r.w + dx); r.h = std::max(20, r.h + dy); break;
+        }
+        p.control->SetRectangle(r);
+    }
+}
+
+namespace {
+
+}  // namespace
+
 // --- Segments ---
 
 const FormLayout& SegmentsPage::Form() const {
@@ -39,6 +72,8 @@ const FormLayout& SegmentsPage::Form() const {
 }
 
 void SegmentsPage::Setup() {
+    using L = PropertiesPageLayout;
+    layout.Take(*this, {{101, L::kCorner}, {102, L::kGrow}});
     WListView* list = List();
     const int w = list->GetRectangle().w / 10;
     list->InsertColumn(-1, "Segment", 3 * w);
@@ -81,6 +116,10 @@ void IncludesPage::Setup() {
     CheckBox(105)->SetCheck(ideSettingInt("Exclude H", 1) != 0);
     CheckBox(106)->SetCheck(ideSettingInt("Duplicate H", 1) != 0);
     Control(103)->Enable(false);
+    using L = PropertiesPageLayout;
+    layout.Take(*this,
+                {{102, L::kCorner}, {103, L::kCorner}, {104, L::kGrow}, {105, L::kBottom},
+                 {106, L::kBottom}});
 }
 
 void IncludesPage::BindEvents() {
@@ -229,6 +268,20 @@ void Properties::Build() {
         tabs->SetTabSize(96);
     }
     if (options::ThemedControls()) SetHeight(GetHeight() + options::kThemedExtraHeight);
+    // The tabs fill the window inside their margin, and the pages follow them.
+    auto fill = [this] {
+        WControl* tabs = GetControl(101);
+        const WRect client = GetClientRectangle();
+        if (!tabs || client.w <= 0 || client.h <= 0) return;
+        const int margin = std::max(0, tabs->GetRectangle().x);
+        tabs->SetRectangle({margin, margin, std::max(40, client.w - 2 * margin),
+                            std::max(40, client.h - 2 * margin)});
+    };
+    AddEventHandler(WEventId::Size, [fill](WEventData&) {
+        fill();
+        return false;
+    });
+    fill();
     if (WMDIParent* frame = GetFrame())
         frame->SendMessage(platform::registerWindowMessage("CMDregisterChildWindow"), 0,
                            reinterpret_cast<intptr_t>(this));

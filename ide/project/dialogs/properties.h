@@ -12,11 +12,30 @@ namespace project {
 
 struct NoRecord {};
 
+// Where a page's controls go when the page changes size.
+class PropertiesPageLayout {
+public:
+    enum Edge { kCorner, kBottom, kGrow };
+    // The controls' places as built, followed from now on.
+    void Take(WForm& page, std::initializer_list<std::pair<int, Edge>> controls);
+    void Follow(const WRect& client);
+
+private:
+    struct Place {
+        WControl* control;
+        WRect built;
+        Edge edge;
+    };
+    WRect built_;
+    std::vector<Place> places_;
+};
+
 class SegmentsPage : public options::OptionPage<NoRecord> {
 public:
     const options::FormLayout& Form() const override;
     WListView* List() const { return Get<WListView>(102); }
     std::function<void()> closeWindow;
+    PropertiesPageLayout layout;
 
 protected:
     void BindEvents() override;
@@ -36,6 +55,7 @@ public:
     WWindow* mainWindow = nullptr;
     std::function<void()> closeWindow;
     std::function<void()> activateWindow;
+    PropertiesPageLayout layout;
     std::string systemIncludeFolder;  // the program folder's "Include"
 
 protected:

@@ -106,9 +106,8 @@ private:
             }
             record->projectFile = *chosen;
             if (CheckFolderFile(this, record->projectFile, false)) continue;
-            // The new project replaces a file of that name.
-            if (platform::isRegularFile(record->projectFile))
-                platform::removeFile(record->projectFile);
+            // A project file of that name stays until the new project is saved over it (the
+            // save keeps it as the backup): Cancel and Back must find it as it was.
             TextBox(102)->SetText(record->projectFile);
             OnNameChanged();
             return;

@@ -81,6 +81,8 @@ bool MessageForm::Create(WMDIParent* frame) {
     messageForm = this;
     WTreeView* list = List();
     list->SetImageList(messageKindImages());
+    // A click on empty space never leaves the list without a selection.
+    list->KeepSelectionShown(true);
     const int t = list->GetClientRectangle().w / 20 - 2;
     for (int i = 0; i < int(std::size(kColumns)); ++i)
         list->InsertColumn(i, kColumns[i].title,

@@ -5,10 +5,15 @@
 #include "ide/project/tool_messages.h"
 #include "ide/project/up_to_date.h"
 #include "ide/project/windows/build_window.h"
+#include "ide/options/lib_options.h"
+#include "ide/options/link_locate_dialog.h"
+#include "ide/options/link_options.h"
+#include "ide/options/model_form.h"
 #include "ide/options/source_options.h"
+#include "ide/options/strings.h"
 #include "ide/project/dialogs/project_dialogs.h"
+#include "ide/project/dialogs/properties.h"
 #include "ide/project/tool_binding.h"
-#include "ide/project/windows/duplicate_dialog.h"
 #include "ide/project/windows/project_images.h"
 
 #include "common/folders.h"
@@ -180,6 +185,9 @@ public:
         WApplication::Invoke([&] { window = w_.openBuildWindow(); }, true);
         return window;
     }
+    void RefreshProperties(bool force) override {
+        w_.later([w = &w_, force] { w->RefreshProperties(force); });
+    }
     bool EditSourceOptions(FDX& record, bool defaults) override {
         return w_.editSourceOptions && w_.editSourceOptions(record, defaults);
     }
@@ -193,8 +201,8 @@ public:
         WMenuItem* item = w_.popup_ ? w_.popup_->FindItem(P::kPopupCompile) : nullptr;
         return item && item->IsEnabled();
     }
-    bool AskDuplicate(bool& merge, bool& addAnyway) override {
-        return w_.askDuplicate && w_.askDuplicate(merge, addAnyway);
+    bool AskDuplicate(const std::string& path, bool& merge, bool& addAnyway) override {
+        return w_.askDuplicate && w_.askDuplicate(path, merge, addAnyway);
     }
     bool AskDeleteOptions(const std::string& title, int& option) override {
         return w_.askDeleteOptions && w_.askDeleteOptions(title, option);
@@ -204,7 +212,8 @@ public:
     }
     bool InputBox(const std::string& caption, const std::string& prompt,
                   std::string& answer) override {
-        return w_.inputBox && w_.inputBox(caption, prompt, answer);
+        return w_.inputBox ? w_.inputBox(caption, prompt, answer)
+                           : IdeProjectHost::InputBox(caption, prompt, answer);
     }
     bool BrowseFolder(const std::string& start, std::string& folder) override {
         auto chosen = WCommonDialogs::BrowseFolder(&w_, "Browse for folder", start);
@@ -263,8 +272,8 @@ private:
 };
 
 ProjectWindow::ProjectWindow() {
-    askDuplicate = [this](bool& merge, bool& addAnyway) {
-        return AskDuplicateDialog(this, merge, addAnyway);
+    askDuplicate = [this](const std::string& path, bool& merge, bool& addAnyway) {
+        return options::AskDuplicate(this, path, merge, addAnyway);
     };
     askDeleteOptions = [this](const std::string& title, int& option) {
         return AskDeleteOptions(this, title, option);
@@ -275,6 +284,40 @@ ProjectWindow::ProjectWindow() {
     askExport = [this](ProjectHost::ExportChoice& choice) { return AskExport(this, choice); };
     editSourceOptions = [this](FDX& record, bool defaults) {
         return sourceDialogs_ && sourceDialogs_->Edit(this, record, defaults);
+    };
+    editLinkOptions = [this](linkFDX& record, bool hasModels, bool allowSLD) {
+        options::LinkOptions dialog;
+        dialog.hasModels = hasModels;
+        dialog.allowSLD = allowSLD;
+        dialog.locate = [this](linkFDX& edited) { editLinkLocate(edited); };
+        return dialog.Create(this, &record) && dialog.GetReturnValue() == 1;
+    };
+    editLibOptions = [this](libFDX& record, bool hasModels) {
+        options::LibOptions dialog;
+        // The models name the library each of them makes.
+        dialog.defaultsOnly = hasModels;
+        return dialog.Create(this, &record) && dialog.GetReturnValue() == 1;
+    };
+    editLinkLocate = [this](linkFDX& record) {
+        options::LinkLocate dialog;
+        dialog.model.context = toolBinding().Context();
+        // Owned by the main window, which opens the editors its export asks for.
+        WWindow* owner = GetFrame() ? static_cast<WWindow*>(GetFrame()) : this;
+        return dialog.Create(owner, &record) && dialog.GetReturnValue() == 1;
+    };
+    chooseModel = [this](ProjectHost::ModelChoice& choice) {
+        options::ModelForm dialog;
+        dialog.linked = choice.linked;
+        dialog.projectName = project_.projectName;
+        dialog.project = &project_;
+        dialog.SetModels(choice.models);
+        options::ModelFormFDX record{choice.current, false, choice.prefix};
+        if (!dialog.Create(this, &record) || dialog.GetReturnValue() != 1) return false;
+        choice.prefix = record.prefixProject;
+        choice.changed = record.modified;
+        if (record.modified) dialog.GetModels(choice.models);
+        choice.current = record.selectedModel;
+        return true;
     };
 }
 
@@ -420,6 +463,19 @@ void ProjectWindow::setUp() {
             project_.StartUpToDateCheck(false, true, false);
         return true;
     });
+    if (!programOnly_) {
+        AcceptDroppedFiles(true);
+        AddEventHandler(WEventId::DropFiles, [this](WEventData& d) {
+            if (project_.closing) return true;
+            // Each file as dropped; a Cancel answer for one leaves the others to come.
+            const auto& dropped = *reinterpret_cast<const std::vector<std::string>*>(d.lParam);
+            for (const std::string& path : dropped)
+                project_.AddFile(path, nullptr, false, false, -1);
+            RebuildTree();
+            project_.StartUpToDateCheck(false, false, false);
+            return true;
+        });
+    }
     AddEventHandler(WEventId::QueryClose, [this](WEventData&) { return project_.OnQueryClose(); });
     AddEventHandler(WEventId::Close, [this](WEventData&) {
         onClose();
@@ -568,7 +624,7 @@ void ProjectWindow::onSelect(WTreeViewItem item) {
         if (!isGroup) project_.SelectItem(static_cast<ProjectItem*>(const_cast<void*>(it->second)));
     }
     updatePopupItems();
-    host_->RefreshProperties(false);
+    RefreshProperties(false);
 }
 
 void ProjectWindow::updatePopupItems() {
@@ -598,7 +654,12 @@ void ProjectWindow::addFiles() {
     order.push_back("All files (*.*)");
     std::string filter;
     for (const std::string& f : order) filter += (filter.empty() ? "" : ";;") + f;
-    auto chosen = WCommonDialogs::OpenFiles(this, "Add files", filter, project_.workFolder);
+    std::vector<WDialogCheckBox> boxes{
+        {options::ideString(161), options::ideString(162), false},
+        {options::ideString(187), options::ideString(188), true}};
+    auto chosen = WCommonDialogs::OpenFiles(this, "Add files", filter, project_.workFolder, boxes);
+    project_.absoluteNames = boxes[0].checked;
+    project_.autoLocate = boxes[1].checked;
     if (!chosen) return;
     project_.AddFiles(*chosen);
     RebuildTree();
@@ -619,6 +680,8 @@ void ProjectWindow::RunCommand(int command) {
     case P::kPopupMarkRemake: project_.MarkToRemake(); break;
     case P::kPopupModel: project_.ChooseModel(); break;
     case P::kPopupOptions: project_.EditItemOptions(); break;
+    case P::kPopupIncludes: ShowIncludes(); break;
+    case P::kPopupPrint: printItem(); break;
     case P::kPopupToObj: project_.ChangeItemKind(kObjectFile); break;
     case P::kPopupToC: project_.ChangeItemKind(kCSource); break;
     case P::kPopupToAsm: project_.ChangeItemKind(kAsmSource); break;
@@ -635,6 +698,48 @@ void ProjectWindow::RunCommand(int command) {
     default: RefreshItems(); break;
     }
     updatePopupItems();
+}
+
+std::pair<std::string, std::string> ProjectWindow::propertiesFiles() {
+    project_.UpdatePopupState();
+    const ProjectItem* item = project_.popup.contextItem;
+    if (item == nullptr || !item->record) return {};
+    std::string object = project_.ObjectPath(*item->record);
+    if (!platform::isRegularFile(object)) return {};
+    return {item->text, object};
+}
+
+void ProjectWindow::ShowIncludes() {
+    Properties* window = Properties::Current();
+    if (window == nullptr) {
+        WMDIParent* frame = GetFrame();
+        if (frame == nullptr) return;
+        window = new Properties();
+        if (!window->Create(frame)) {
+            delete window;
+            return;
+        }
+        if (registerPropertiesWindow)
+            registerPropertiesWindow(window);
+        else
+            window->Show();
+    } else if (window->GetWindowState() == WWindowState::Minimized) {
+        window->SetWindowState(WWindowState::Normal);
+    }
+    const auto [source, object] = propertiesFiles();
+    window->ShowFile(source, object, true);
+}
+
+void ProjectWindow::RefreshProperties(bool force) {
+    Properties* window = Properties::Current();
+    if (window == nullptr || project_.closing) return;
+    const auto [source, object] = propertiesFiles();
+    if (force || source != window->GetSourceFile()) window->ShowFile(source, object, false);
+}
+
+void ProjectWindow::printItem() {
+    project_.UpdatePopupState();
+    if (const ProjectItem* item = project_.popup.contextItem) Editor::PrintFile(this, item->text);
 }
 
 void ProjectWindow::FindInFiles() {

@@ -57,10 +57,18 @@ public:
     void FindInFiles();
     // A new find-in-files window is registered with the window layout (kind 8).
     std::function<void(WWindow* window)> registerFindWindow;
+    // The file properties window of the popup's Includes: made when there is none (and then
+    // registered with the window layout, kind 6), it shows the context item's includes.
+    void ShowIncludes();
+    std::function<void(WWindow* window)> registerPropertiesWindow;
+    // The Properties window follows the selected item (force: shown again even when it shows
+    // that item already).
+    void RefreshProperties(bool force);
 
-    // The dialogs other parts provide; each answers as the dialog would (false: Cancel). Unset,
-    // a question is cancelled.
-    std::function<bool(bool& merge, bool& addAnyway)> askDuplicate;
+    // The dialogs the window asks through; each answers as the dialog would (false: Cancel).
+    // They start as the program's own dialogs; unset, a question is cancelled (the input box:
+    // the shell's asks).
+    std::function<bool(const std::string& path, bool& merge, bool& addAnyway)> askDuplicate;
     std::function<bool(const std::string& title, int& option)> askDeleteOptions;
     std::function<int(const std::string& a, const std::string& b, bool bExists)> askRenameOption;
     std::function<bool(const std::string& caption, const std::string& prompt, std::string& answer)>
@@ -86,6 +94,10 @@ private:
     // Runs fn on the user-interface thread later, unless the window is gone by then.
     void later(std::function<void()> fn);
     void addFiles();
+    void printItem();
+    // The source and object file the Properties window shows for the context item: both empty
+    // when the item has no record or its object file does not exist.
+    std::pair<std::string, std::string> propertiesFiles();
     BuildForm* openBuildWindow();
 
     ProjectForm project_;

@@ -75,6 +75,54 @@ TEST_F(SymbolTableTest, ScopesHideAndRestoreAndRefuseRedeclarations) {
     EXPECT_EQ(symbols.symbolCount(), 2);
 }
 
+// A scope's end reaches the symbols of its level that came after the newest level-0 symbol,
+// oldest first: a name moved out to the file's level stays, a label moved in to the function's
+// level goes with it, and symbols of outer scopes stay whatever their order.
+TEST_F(SymbolTableTest, AScopesEndReachesItsOwnSymbolsOnly) {
+    symbols.enterScope();  // the file
+    Symbol* global = symbols.insertSymbol("global", symkind::ordinary);
+    symbols.enterScope();  // a function
+    Symbol* param = symbols.insertSymbol("param", symkind::ordinary);
+    symbols.enterScope();  // a block
+    Symbol* inner = symbols.insertSymbol("inner", symkind::ordinary);
+    Symbol* label = symbols.insertSymbol("done", symkind::label);
+    symbols.setSymbolLevel(label, 2);
+    Symbol* implicit = symbols.insertSymbol("implicit_fn", symkind::ordinary);
+    symbols.setSymbolLevel(implicit, 1);
+    Symbol* tag = symbols.insertSymbol("pair", symkind::tag);
+    Symbol* last = symbols.insertSymbol("last", symkind::ordinary);
+    ASSERT_TRUE(global && param && inner && label && implicit && tag && last);
+    EXPECT_EQ(symbols.scopeSymbols(), (std::vector<Symbol*>{inner, tag, last}));
+    symbols.leaveScope();
+    EXPECT_EQ(symbols.lookupSymbol("inner", symkind::ordinary), nullptr);
+    EXPECT_EQ(symbols.lookupSymbol("pair", symkind::tag), nullptr);
+    EXPECT_EQ(tag->name, "pair");  // retired, not freed
+    EXPECT_EQ(symbols.scopeSymbols(), (std::vector<Symbol*>{param, label}));
+    EXPECT_EQ(symbols.newestSymbol(), implicit);
+    symbols.leaveScope();
+    EXPECT_EQ(symbols.lookupSymbol("done", symkind::label), nullptr);
+    EXPECT_EQ(symbols.lookupSymbol("implicit_fn", symkind::ordinary), implicit);
+    EXPECT_EQ(symbols.scopeSymbols(), (std::vector<Symbol*>{global, implicit}));
+    EXPECT_EQ(symbols.symbolCount(), 2);
+
+    // A symbol made level 0 inside a scope bounds what that scope's end reaches.
+    symbols.enterScope();
+    Symbol* before = symbols.insertSymbol("before", symkind::ordinary);
+    Symbol* pinned = symbols.insertSymbol("pinned", symkind::ordinary);
+    symbols.setSymbolLevel(pinned, 0);
+    Symbol* after = symbols.insertSymbol("after", symkind::ordinary);
+    EXPECT_EQ(symbols.scopeSymbols(), (std::vector<Symbol*>{after}));
+    symbols.leaveScope();
+    EXPECT_EQ(symbols.lookupSymbol("before", symkind::ordinary), before);
+    EXPECT_EQ(symbols.lookupSymbol("after", symkind::ordinary), nullptr);
+    // Deleting the level-0 symbol lifts the bound.
+    symbols.deleteSymbol(pinned, true);
+    symbols.enterScope();
+    EXPECT_EQ(symbols.scopeSymbols(), (std::vector<Symbol*>{before}));
+    symbols.leaveScope();
+    EXPECT_EQ(symbols.lookupSymbol("before", symkind::ordinary), nullptr);
+}
+
 TEST_F(SymbolTableTest, MembersAreUniqueByName) {
     TypeNode* s = types.newType(tkind::structType, 0);
     ASSERT_NE(types.addMember(s, "a"), nullptr);

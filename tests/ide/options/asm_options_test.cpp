@@ -279,8 +279,8 @@ TEST_F(AsmDialog, RefusalsKeepTheDialogOpenOnTheirTabAndLoseNothing) {
         EXPECT_EQ(result, 0);
         ASSERT_FALSE(boxes.empty());
         EXPECT_EQ(boxes.back().text, c.message);
-        // The Assembly page stored before the objection; the later pages did not.
-        EXPECT_TRUE(record.genXref);
+        // The Assembly page stored before the objection, and Cancel put that back too.
+        EXPECT_EQ(record.genXref, before.genXref);
         EXPECT_EQ(record.genListing, before.genListing);
         EXPECT_EQ(record.include_lb, before.include_lb);
     }

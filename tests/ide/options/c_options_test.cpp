@@ -266,9 +266,10 @@ TEST_F(CDialog, PartialOptimisationAsksAndCancelStaysOnItsTab) {
         d.Button(104)->Click();
     });
     EXPECT_EQ(result, 0);
-    EXPECT_TRUE(record.trigraphs);
-    EXPECT_TRUE(record.costate);
-    EXPECT_TRUE(record.opt_push_pop);
+    // The pages before the objecting one had stored; Cancel puts the record back as it came.
+    EXPECT_EQ(record.trigraphs, before.trigraphs);
+    EXPECT_EQ(record.costate, before.costate);
+    EXPECT_EQ(record.opt_push_pop, before.opt_push_pop);
     EXPECT_EQ(record.autoStatic, before.autoStatic);
 
     // OK lets it pass; with everything disabled nothing is asked.

@@ -4,11 +4,14 @@
 
 #include <set>
 
+#include "common/manual.h"
 #include "common/profile.h"
 #include "debugger/core/debugger.h"
 #include "debugger/views/debug_window.h"
 #include "dialog_test.h"
+#include "platform/base/process.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/help_window.h"
 #include "tests/ide/options/options_test_support.h"
 
 namespace {
@@ -150,6 +153,26 @@ TEST_F(DebugOptionsTest, TheRabbit4000KeySetAndItsFixedBootstrap) {
     EXPECT_EQ(setting("BootStrap4k"), 1);
     EXPECT_EQ(profile.GetString("Options", "BootStrapFile4k", "", "WIN.INI"), "ColdBoot4k.bin");
     EXPECT_EQ(setting("BootStrap"), -99);
+}
+
+TEST_F(DebugOptionsTest, TheBootstrapHelpButtonOpensTheManualsPageAndIsGreyWithoutIt) {
+    Run([](D& d) {
+        WControl* help = control(d, D::kBootTab, DebugOptionsBoot::kHelp);
+        ASSERT_TRUE(help->IsEnabled());
+        click(help);
+        ASSERT_NE(manual::Window(), nullptr);
+        EXPECT_EQ(manual::Window()->CurrentFile(),
+                  platform::programFolder() + "/Help/BootStrap.html");
+        EXPECT_TRUE(manual::Window()->PageHasAnchor("rabbit4000"));
+        d.Button(103)->Click();
+    });
+    manual::CloseWindow();
+    // A program folder without the manual.
+    dialog.settings.programFolder = (std::filesystem::current_path() / "bare").string();
+    Run([](D& d) {
+        EXPECT_FALSE(control(d, D::kBootTab, DebugOptionsBoot::kHelp)->IsEnabled());
+        d.Button(103)->Click();
+    });
 }
 
 TEST_F(DebugOptionsTest, ColoursChangedOrResetAreWrittenAndNoOthers) {

@@ -128,7 +128,7 @@ TEST_F(OptionForm, CreateWithoutARecordEditsTheEmbeddedOneThenTheGivenOne) {
     EXPECT_EQ(dialog.defaultRecord.name, "typed");
 }
 
-TEST_F(OptionForm, AnObjectingPageKeepsTheDialogOpenOnItsTabAndCancelKeepsWhatWasStored) {
+TEST_F(OptionForm, AnObjectingPageKeepsTheDialogOpenOnItsTabAndCancelStoresNothing) {
     SampleDialog dialog;
     Sample r;
     r.objectOnSecond = true;
@@ -142,7 +142,7 @@ TEST_F(OptionForm, AnObjectingPageKeepsTheDialogOpenOnItsTabAndCancelKeepsWhatWa
         d.Button(103)->Click();
     });
     EXPECT_EQ(result, 0);
-    EXPECT_TRUE(r.flag);      // the first page stored before the second objected
+    EXPECT_FALSE(r.flag);     // the first page stored before the second objected; Cancel undid it
     EXPECT_EQ(r.choice, 0u);  // the objecting page stored nothing
 }
 

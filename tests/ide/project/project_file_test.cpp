@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -65,8 +66,16 @@ protected:
         fs::create_directories(folder);
         ProjectForm::fileVersion = 6;
     }
-    // A project window opened on this text, as the opening procedure does.
+    // A project window opened on this text, as the opening procedure does; the sources it names
+    // exist (a missing one is asked about).
     int open(ProjectForm& project, const std::string& name, const std::string& text) {
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);) {
+            if (line != "@begin file\r" || !std::getline(lines, line)) continue;
+            const fs::path source = folder / line.substr(0, line.find('\r'));
+            const std::string kind = source.extension().string();
+            if ((kind == ".c" || kind == ".asm") && !fs::exists(source)) put(source.string(), "");
+        }
         put((folder / name).string(), text);
         project.SetHost(&host);
         project.UpdateTitle((folder / name).string());
@@ -102,6 +111,51 @@ TEST_F(ProjectFile, ProjectsReadAndWriteBackByteForByte) {
         EXPECT_EQ(test_support::readFile(project.projectPath), text);
         EXPECT_EQ(test_support::readFile(ProjectForm::BackupPath(project.projectPath)), "previous");
         EXPECT_TRUE(fs::exists(fs::path(project.projectPath).replace_extension("prs")));
+    }
+}
+
+// A source the file names that is not on disk is asked about: Yes leaves it out (the project
+// changed), No keeps it, Cancel stops the reading.
+TEST_F(ProjectFile, AMissingSourceIsAskedAboutWhileReading) {
+    struct AnsweringHost : RecordingHost {
+        Answer MessageBox(Level level, const std::string& caption, const std::string& text,
+                          Buttons buttons) override {
+            RecordingHost::MessageBox(level, caption, text, buttons);
+            return answer;
+        }
+        Answer answer = kAnswerNo;
+    };
+    const struct {
+        ProjectHost::Answer answer;
+        int result;
+        bool kept, modified;
+    } cases[] = {
+        {ProjectHost::kAnswerYes, 0, false, true},
+        {ProjectHost::kAnswerNo, 0, true, false},
+        {ProjectHost::kAnswerCancel, -1, true, false},
+    };
+    {
+        ProjectForm every;  // with each source the file names on disk
+        ASSERT_EQ(open(every, "blink.prj", fixture("blink.prj")), 0);
+        every.SetHost(nullptr);
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        AnsweringHost asking;
+        asking.answer = c.answer;
+        ProjectForm project;
+        project.SetHost(&asking);
+        project.UpdateTitle((folder / "blink.prj").string());
+        fs::remove(folder / "blink.c");
+        EXPECT_EQ(project.ReadProject(), c.result);
+        ASSERT_EQ(asking.messages.size(), 1u);
+        EXPECT_EQ(asking.messages[0],
+                  "Warning: File \"blink.c\" not found.\r\n\nDelete file from project?");
+        if (c.result != 0) continue;
+        const std::vector<std::string> sources = texts(project.cGroup);
+        EXPECT_EQ(std::find(sources.begin(), sources.end(), "blink.c") != sources.end(), c.kept);
+        EXPECT_EQ(project.modified, c.modified);
+        project.SetHost(nullptr);
     }
 }
 

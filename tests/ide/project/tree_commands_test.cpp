@@ -34,8 +34,9 @@ public:
         return buttons == kOk ? kAnswerOk : buttons == kYesNo ? kAnswerNo : kAnswerCancel;
     }
     bool AskSavePath(const std::string&, std::string&) override { return false; }
-    bool AskDuplicate(bool& merge, bool& addAnyway) override {
+    bool AskDuplicate(const std::string& path, bool& merge, bool& addAnyway) override {
         ++duplicateQuestions;
+        duplicatePath = path;
         merge = mergeAnswer;
         addAnyway = addAnywayAnswer;
         return duplicateOk;
@@ -82,6 +83,7 @@ public:
     std::deque<Answer> answers;
     std::vector<std::string> asked;
     int duplicateQuestions = 0;
+    std::string duplicatePath;  // the file the last question named
     bool mergeAnswer = false, addAnywayAnswer = false, duplicateOk = true;
     std::string deleteTitle;
     int deleteOffered = -1, deleteChoice = 0;
@@ -172,6 +174,7 @@ TEST_F(TreeCommands, DuplicatesAskOnceAndAMergeAnswerHoldsUntilAnImportEnds) {
     ASSERT_NE(add("a.c"), nullptr);
     host.duplicateOk = false;
     EXPECT_TRUE(project.AddFile("A.C", nullptr, true, false, -1)) << "Cancel stops the series";
+    EXPECT_EQ(host.duplicatePath, "A.C") << "the question names the file being added";
 
     host.duplicateOk = true;
     host.addAnywayAnswer = true;
@@ -603,6 +606,15 @@ TEST_F(TreeCommands, NewLinkerOptionsMakeTheOutputOldAndAskForOutputs) {
     ASSERT_EQ(host.asked.size(), 1u);
     EXPECT_EQ(host.asked[0].rfind("No output: No output files have been selected.", 0), 0u);
     EXPECT_TRUE(project.modified);
+    // Every format the linker writes counts as an output.
+    for (bool linkFDX::*format :
+         {&linkFDX::ELF_cb, &linkFDX::COMenabled, &linkFDX::Halvekenabled}) {
+        host.asked.clear();
+        project.linkOptions.*format = true;
+        project.EditLinkOptions();
+        EXPECT_TRUE(host.asked.empty());
+        project.linkOptions.*format = false;
+    }
 
     // A library project's output is its library.
     touch("q.lib");

@@ -124,7 +124,7 @@ TEST_F(HelpFromTheFrame, EachHelpItemOpensItsPageAndMissingManualsAreOffered) {
         ASSERT_TRUE(item->IsEnabled());
         item->Click();
         wtesting::ProcessEvents();
-        WHelpWindow* window = shell::helpWindow();
+        WHelpWindow* window = manual::Window();
         ASSERT_NE(window, nullptr);
         EXPECT_TRUE(window->IsVisible());
         EXPECT_EQ(window->CurrentFile(), help + c.page);
@@ -144,13 +144,13 @@ TEST_F(HelpFromTheFrame, EachHelpItemOpensItsPageAndMissingManualsAreOffered) {
 
     f.MenuItem(shell::kHelpMain)->Click();
     wtesting::ProcessEvents();
-    WHelpWindow& window = *shell::helpWindow();
+    WHelpWindow& window = *manual::Window();
     EXPECT_TRUE(window.ToolImagesLoad());
     EXPECT_TRUE(wtesting::ShowsIcon(window));
     EXPECT_EQ(window.GetText(), "Tarnwick Orvane Help - Tarnwick Orvane User's Manual");
     EXPECT_TRUE(wtesting::SaveImage(window, imagePath("shell_help_window")));
     // The page's own pictures: the toolbar's buttons as the manual lists them.
-    shell::showHelpTopic(help + "Tarnwick Orvane.html#toolbar");
+    manual::ShowTopic(help + "Tarnwick Orvane.html#toolbar");
     EXPECT_TRUE(window.PageHasAnchor("toolbar"));
     EXPECT_TRUE(wtesting::SaveImage(window, imagePath("shell_help_window_toolbar")));
     // Its contents button leads back from a tool's page.
@@ -185,7 +185,7 @@ TEST_F(HelpFromTheFrame, F1OnABuildMessageOpensThePartAboutItsGroup) {
     list.List()->SetFocus();
     wtesting::PressKey(list, VK_F1);
     wtesting::ProcessEvents();
-    WHelpWindow* window = shell::helpWindow();
+    WHelpWindow* window = manual::Window();
     ASSERT_NE(window, nullptr) << rows;
     EXPECT_EQ(window->CurrentFile(), platform::programFolder() + "/Help/PelcorRabbit.html");
     EXPECT_EQ(window->CurrentAnchor(), "m310") << list.Cell(row, 3);

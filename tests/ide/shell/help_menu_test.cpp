@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 
 #include "ide/shell/help_menu.h"
 #include "platform/base/process.h"
@@ -123,15 +124,44 @@ TEST(HelpMenu, EachMessageGroupHasItsPartOfTheManual) {
         SCOPED_TRACE(c.context);
         const std::string topic = messageHelpTopic(c.context);
         EXPECT_EQ(topic, c.topic);
-        showHelpTopic(program + topic);
-        ASSERT_NE(helpWindow(), nullptr);
+        manual::ShowTopic(program + topic);
+        ASSERT_NE(manual::Window(), nullptr);
         const size_t hash = topic.find('#');
-        EXPECT_EQ(helpWindow()->CurrentFile(), program + topic.substr(0, hash));
-        EXPECT_EQ(helpWindow()->CurrentAnchor(), topic.substr(hash + 1));
-        EXPECT_TRUE(helpWindow()->PageHasAnchor(topic.substr(hash + 1)));
+        EXPECT_EQ(manual::Window()->CurrentFile(), program + topic.substr(0, hash));
+        EXPECT_EQ(manual::Window()->CurrentAnchor(), topic.substr(hash + 1));
+        EXPECT_TRUE(manual::Window()->PageHasAnchor(topic.substr(hash + 1)));
     }
-    closeHelpWindow();
-    EXPECT_EQ(helpWindow(), nullptr);
+    manual::CloseWindow();
+    EXPECT_EQ(manual::Window(), nullptr);
+}
+
+// Every link of the manual leads to a page that is there, and to an anchor that page has.
+TEST(HelpMenu, EveryLinkOfTheManualLeadsToAPageAndItsAnchor) {
+    wtesting::EnsureApplication();
+    const std::filesystem::path help = platform::programFolder() + "/Help";
+    const std::regex link("href=\"([^\"#]*)(#([^\"]*))?\"");
+    int links = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(help)) {
+        if (entry.path().extension() != ".html") continue;
+        std::ifstream in(entry.path());
+        const std::string text((std::istreambuf_iterator<char>(in)), {});
+        for (std::sregex_iterator it(text.begin(), text.end(), link), end; it != end; ++it) {
+            std::string page = (*it)[1].str();
+            if (page.ends_with(".css")) continue;
+            for (size_t at; (at = page.find("%20")) != std::string::npos;) page.replace(at, 3, " ");
+            const std::string target = page.empty() ? entry.path().string() : (help / page).string();
+            SCOPED_TRACE(entry.path().filename().string() + " -> " + (*it)[0].str());
+            manual::ShowTopic(target + ((*it)[2].matched ? (*it)[2].str() : ""));
+            ASSERT_NE(manual::Window(), nullptr);
+            EXPECT_EQ(manual::Window()->CurrentFile(), target);
+            if ((*it)[3].matched) {
+                EXPECT_TRUE(manual::Window()->PageHasAnchor((*it)[3].str()));
+            }
+            ++links;
+        }
+    }
+    EXPECT_GT(links, 50);
+    manual::CloseWindow();
 }
 
 }  // namespace

@@ -372,9 +372,9 @@ TEST_F(WizardRun, AddedFilesAreStoredRelativeAbsoluteOrAsCopiesInTheOrderPicked)
                 picked = use;
                 At<WCommandButton>(w, kPageFiles, "cb_1")->Click();
             }
+            EXPECT_EQ(record.files, c.files);
             w.Button(105)->Click();
         });
-        EXPECT_EQ(record.files, c.files);
         EXPECT_EQ(fs::exists(root / "demo" / "a.c"), c.copied);
         EXPECT_EQ(requests, std::vector<std::string>(c.uses.size(), "Add files"));
         EXPECT_EQ(checkBoxes,

@@ -4,7 +4,6 @@
 #include "ide/project/windows/build_window.h"
 #include "ide/project/windows/message_host.h"
 #include "ide/project/windows/message_window.h"
-#include "ide/project/windows/duplicate_dialog.h"
 #include "ide/project/windows/project_opening.h"
 #include "ide/project/windows/project_window.h"
 
@@ -224,6 +223,13 @@ TEST_F(ProjectWindows, ABuildFromTheWindowFillsTheMessageWindowAndAMessageJumpsT
     EXPECT_TRUE(wtesting::SaveImage(list, output("message-window.png")));
 
     list.SelectRow(row);
+    // A click on empty space below the rows leaves the row selected.
+    auto* tree = static_cast<WTreeView*>(list.GetControl(MessageForm::kList));
+    const WPoint below{10, tree->GetClientRectangle().h - 30};
+    ASSERT_EQ(tree->HitTest(below), nullptr);
+    wtesting::Click(*tree, below);
+    wtesting::ProcessEvents();
+    EXPECT_TRUE(tree->IsShownSelected(tree->GetSelected()));
     list.GoTo();
     wtesting::ProcessEvents();
     ASSERT_FALSE(frame.requests.empty());
@@ -404,24 +410,6 @@ TEST_F(ProjectWindows, FindInFilesSearchesTheProjectSources) {
               (std::vector<std::string>{"cstart.asm", "scale.asm", "main.c", "table.c"}));
     find->Close();
     wtesting::ProcessEvents();
-}
-
-TEST(DuplicateDialog, TheBoxesAnswerAsChecked) {
-    wtesting::EnsureApplication();
-    bool merge = true, anyway = true;
-    wtesting::OnNextModal([&](WDialog& d) {
-        EXPECT_EQ(d.GetText(), "Add Duplicate");
-        EXPECT_FALSE(static_cast<WCheckBox*>(d.GetControl(101))->GetCheck());
-        static_cast<WCheckBox*>(d.GetControl(102))->SetCheck(true);
-        EXPECT_TRUE(wtesting::SaveImage(d, output("project-duplicate-dialog.png")));
-        static_cast<WCommandButton*>(d.GetControl(1))->Click();
-    });
-    EXPECT_TRUE(AskDuplicateDialog(nullptr, merge, anyway));
-    EXPECT_FALSE(merge);
-    EXPECT_TRUE(anyway);
-    wtesting::OnNextModal(
-        [&](WDialog& d) { static_cast<WCommandButton*>(d.GetControl(2))->Click(); });
-    EXPECT_FALSE(AskDuplicateDialog(nullptr, merge, anyway));
 }
 
 // The recently used lists and their settings.
