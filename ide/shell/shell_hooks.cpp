@@ -98,6 +98,16 @@ shell::ShellHooks::CommandLine parseCommandLine(TarnwickOrvane& f) {
 }
 
 bool consoleBuild(TarnwickOrvane& f, shell::ShellHooks::CommandLine& line) {
+    // Nobody answers a console build: each box is printed, and a question takes the answer that
+    // changes nothing (a file missing from the project stays in it, the project is not written).
+    if (!line.keepOpen)
+        WMessageBox::SetResponder([](const WMessageBoxRequest& r) {
+            const bool question = (r.style & 0xF) == MB_YESNO || (r.style & 0xF) == MB_YESNOCANCEL;
+            const bool captioned = r.caption.find_first_not_of(' ') != std::string::npos;
+            std::fprintf(stderr, "%s%s%s%s\n", captioned ? r.caption.c_str() : "",
+                         captioned ? ": " : "", r.text.c_str(), question ? " [No]" : "");
+            return question ? WMessageBoxReturn(IDNO) : WMessageBox::DefaultAnswer(r.style);
+        });
     Debugger::CreateDebugger(kNoTargetZ180, shell::xpOrLater, false);
     f.debugger = Debugger::GetDebugger();
     if (f.debugger) f.debugger->mainWindow = &f;

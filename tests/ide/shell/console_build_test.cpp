@@ -120,6 +120,10 @@ TEST(ConsoleBuild, ExitCodesAndWhatItSaysEndWithoutWaiting) {
         }
     }
 
+    // Nobody answered the questions: the project, its missing file included, is as it was.
+    EXPECT_EQ(shelltest::slurp(folder / "calc.prj"),
+              shelltest::slurp(ORVANE_SOURCE_DIR "/samples/calc/calc.prj"));
+
     // Without any display at all the same build runs.
     fs::copy_file(ORVANE_SOURCE_DIR "/samples/calc/cstart.asm", folder / "cstart.asm");
     std::string said;
