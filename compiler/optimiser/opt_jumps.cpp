@@ -148,6 +148,20 @@ private:
         return l.refCount > 0 || l.complete || l.locked;
     }
 
+    // The line records between two code items: a statement whose only code was a jump that the
+    // conditional jump before it now makes ("if (x) break;") has no code of its own left, and its
+    // record would otherwise mark the code that follows.
+    void dropLineRecords(size_t from, size_t to) {
+        auto lineRecord = [](const std::string& text) {
+            return text.rfind("\t.debug\t# ", 0) == 0;
+        };
+        int after = opt.code[from]->linePos, before = opt.code[to]->linePos;
+        for (auto& n : opt.nonCode)
+            if (n->linePos > after && n->linePos < before && lineRecord(n->text)) n->dropped = true;
+        for (size_t i = from + 1; i < to; ++i)
+            if (opt.code[i]->raw && lineRecord(opt.code[i]->text)) opt.code[i]->erase();
+    }
+
     bool jumpOverJump() {
         bool changed = false;
         for (size_t r = 0; r < recs.size(); ++r) {
@@ -174,6 +188,7 @@ private:
                 continue;
             J->condition ^= 1;
             retarget(ri, nt);
+            dropLineRecords(recs[r].index, k);
             deleteJump(kr);
             changed = true;
         }

@@ -113,10 +113,11 @@ public:
     virtual void parse(std::string_view) {}
     // The line as written, without the line end; items whose writes() is false leave no line.
     virtual std::string outputText() const { return text; }
-    virtual bool writes() const { return true; }
+    virtual bool writes() const { return !dropped; }
 
     std::string text;
     int linePos = 0;
+    bool dropped = false;  // a line record whose code a pass removed
 };
 
 class OptCode : public OptNonCode {

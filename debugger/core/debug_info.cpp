@@ -235,17 +235,31 @@ void setPointerType(value& v) {
 
 namespace {
 
-// Types refer to types; a corrupt file may make them refer to themselves.
-void typeNameAt(const TTypeList& types, uint16_t number, std::string& out, int depth) {
+// Types refer to types; a corrupt file may make them refer to themselves, or name one type many
+// times over (a function whose parameters are itself): the name is cut short after a bounded
+// number of records, however they branch.
+struct TypeNaming {
+    const TTypeList& types;
+    std::string& out;
+    int recordsLeft = 256;
+};
+
+void typeNameAt(TypeNaming& n, uint16_t number, int depth) {
     static const char* const basic[] = {
         "unknown",      "void ",         "char ", "unsigned char ", "short ", "unsigned short ",
         "int ",         "unsigned int ", "long ", "unsigned long ", "float ", "double ",
         "long double ", "...",           "float "};
+    std::string& out = n.out;
     if (number < kFirstDescribedType) {
         out += number < 15 ? basic[number] : "unknown";
         return;
     }
-    const debug_type* t = types.Find(number);
+    if (n.recordsLeft <= 0) return;
+    if (--n.recordsLeft == 0) {
+        out += "...";
+        return;
+    }
+    const debug_type* t = n.types.Find(number);
     if (!t || depth > 32) {
         out += "unknown";
         return;
@@ -253,24 +267,24 @@ void typeNameAt(const TTypeList& types, uint16_t number, std::string& out, int d
     char text[32];
     switch (t->kind) {
     case kKindPointer:
-        typeNameAt(types, t->target, out, depth + 1);
+        typeNameAt(n, t->target, depth + 1);
         out += "*";
         break;
     case kKindFarPointer:
-        typeNameAt(types, t->target, out, depth + 1);
+        typeNameAt(n, t->target, depth + 1);
         out += "far *";
         break;
     case kKindArray:
         std::snprintf(text, sizeof text, "[%d]", t->elements);
         out += text;
-        typeNameAt(types, t->target, out, depth + 1);
+        typeNameAt(n, t->target, depth + 1);
         break;
     case kKindFunction:
-        typeNameAt(types, t->target, out, depth + 1);
+        typeNameAt(n, t->target, depth + 1);
         out += "function (";
-        for (size_t i = 0; i < t->parameters.size(); ++i) {
+        for (size_t i = 0; i < t->parameters.size() && n.recordsLeft > 0; ++i) {
             if (i) out += ", ";
-            typeNameAt(types, t->parameters[i], out, depth + 1);
+            typeNameAt(n, t->parameters[i], depth + 1);
         }
         out += ")";
         break;
@@ -286,7 +300,7 @@ void typeNameAt(const TTypeList& types, uint16_t number, std::string& out, int d
         out += t->tag;
         out += " ";
         break;
-    case kKindTypedef: typeNameAt(types, t->target, out, depth + 1); break;
+    case kKindTypedef: typeNameAt(n, t->target, depth + 1); break;
     default: break;
     }
 }
@@ -294,7 +308,8 @@ void typeNameAt(const TTypeList& types, uint16_t number, std::string& out, int d
 }  // namespace
 
 void typeName(const TTypeList& types, uint16_t number, std::string& buffer) {
-    typeNameAt(types, number, buffer, 0);
+    TypeNaming naming{types, buffer};
+    typeNameAt(naming, number, 0);
 }
 
 void typeText(const TTypeList& types, std::string& out, uint16_t number) {

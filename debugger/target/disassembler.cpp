@@ -211,6 +211,19 @@ struct Match {
     bool valued = false;
 };
 
+// A number written into a pattern (a restart vector, a bit, an interrupt mode): hex digits with
+// an optional "H", as the listing shows them.
+bool numberPattern(const std::string& pattern, uint32_t& number) {
+    std::string digits = pattern;
+    if (digits.size() > 1 && digits.back() == 'H') digits.pop_back();
+    if (digits.empty() || !std::isdigit(static_cast<unsigned char>(digits[0])) ||
+        !std::all_of(digits.begin(), digits.end(),
+                     [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); }))
+        return false;
+    number = static_cast<uint32_t>(std::stoul(digits, nullptr, 16));
+    return true;
+}
+
 Match matchOperand(DisassemblyHost& host, const std::string& text, const std::string& pattern,
                    uint8_t* bytes, uint32_t next) {
     Match m;
@@ -218,13 +231,43 @@ Match matchOperand(DisassemblyHost& host, const std::string& text, const std::st
         m.ok = true;
         return m;
     }
+    std::string upper;
+    for (char c : text) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    // A number in the pattern is written as the listing shows it, with or without its "H", or
+    // as any number or expression of that value ("RST 8", "RST 08H").
+    uint32_t number = 0, typed = 0;
+    if (numberPattern(pattern, number)) {
+        bool same = (pattern.back() == 'H' && upper + "H" == pattern) ||
+                    (!upper.empty() && std::isdigit(static_cast<unsigned char>(upper[0])) &&
+                     host.Evaluate(text, typed) && typed == number);
+        m.ok = same;
+        return m;
+    }
     size_t field = pattern.find('*');
     if (field == std::string::npos) field = pattern.find('!');
     if (field == std::string::npos || field + 2 >= pattern.size()) return m;
-    std::string upper;
-    for (char c : text) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (upper.compare(0, field, pattern, 0, field) != 0) return m;
-    std::string rest = text.substr(field);
+    std::string rest;
+    if (field > 0 && pattern[field - 1] == '+' &&
+        upper.compare(0, field - 1, pattern, 0, field - 1) == 0 &&
+        (upper.size() == field && upper[field - 1] == ')')) {
+        // "(IX)": no displacement is a displacement of 0.
+        rest = "0";
+    } else if (field > 0 && pattern[field - 1] == '+' &&
+               upper.compare(0, field - 1, pattern, 0, field - 1) == 0 && upper.size() > field &&
+               upper[field - 1] == '-') {
+        // "(IX-6)": a displacement below the register.
+        rest = text.substr(field - 1);
+    } else {
+        if (upper.compare(0, field, pattern, 0, field) != 0) return m;
+        rest = text.substr(field);
+        // "(IX)", "(IX-6)": a register in parentheses is never an absolute address.
+        if (field == 1 && pattern[0] == '(') {
+            size_t n = 0;
+            while (n < rest.size() && std::isalnum(static_cast<unsigned char>(rest[n]))) ++n;
+            uint32_t ignored = 0;
+            if (n > 0 && host.ValueOf(rest.substr(0, n), ignored)) return m;
+        }
+    }
     if (!rest.empty() && rest[0] == '(') return m;
     if (!rest.empty() && rest.back() == ')') rest.pop_back();
     char letter = pattern[field + 1];
@@ -374,6 +417,11 @@ int assembleLine(const InstructionSet& set, DisassemblyHost& host, const char* t
         bool accumulator = false;
         for (const char* m : kAccumulator) accumulator = accumulator || equalNoCase(mnemonic, m);
         accumulator = accumulator && set.eitherAccumulatorSpelling;
+        // The alternate AF is written with or without its prime ("ex af,af").
+        if (!chosen && count == 2 && equalNoCase(operands[1], "AF")) {
+            operands[1] = "AF'";
+            choose();
+        }
         // An accumulator instruction written with or without its A ("sub b", "xor a,b"), where
         // the table spells each encoding one way.
         if (!chosen && count == 1 && accumulator) {

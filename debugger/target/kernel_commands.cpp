@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "debugger/core/debugger.h"
+#include "debugger/core/expression.h"
 #include "debugger/core/value.h"
 #include "debugger/target/comm_error.h"
 #include "debugger/target/disassembler.h"
@@ -79,6 +80,14 @@ public:
         value v{};
         if (!target_.GetRegisterByName(name.c_str(), &v)) return false;
         result = static_cast<uint32_t>(v.v);
+        return true;
+    }
+    // Operands are the debugger's C expressions: numbers decimal unless written otherwise,
+    // functions and variables by their C names, registers by their values.
+    bool Evaluate(const std::string& expression, uint32_t& result) override {
+        value v;
+        if (evaluateInput(expression.c_str(), v, false, false) || !v.text.empty()) return false;
+        result = v.v;
         return true;
     }
 

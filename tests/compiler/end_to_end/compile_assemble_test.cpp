@@ -9,6 +9,7 @@
 #include <fstream>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <vector>
 
@@ -275,10 +276,15 @@ TEST_F(CompileAndAssemble, ADivisionByZeroIsReportedOnce) {
 // -YC puts each source line into the assembler text as a comment, as it stands in the file,
 // whatever the scanner read ahead and gave back on the way.
 TEST_F(CompileAndAssemble, SourceLinesInTheAssemblerTextAreTheFilesLines) {
-    const std::vector<std::string> lines = {
-        "int a[4];", "int f(void)", "{", "    int i, s = 0; /* sum */ // and more",
-        "    for (i = 0; i < 4; i++) {", "        s += a[i] >> 1 ? a[i]-- : -a[i];", "    }",
-        "    return s;", "}"};
+    const std::vector<std::string> lines = {"int a[4];",
+                                            "int f(void)",
+                                            "{",
+                                            "    int i, s = 0; /* sum */ // and more",
+                                            "    for (i = 0; i < 4; i++) {",
+                                            "        s += a[i] >> 1 ? a[i]-- : -a[i];",
+                                            "    }",
+                                            "    return s;",
+                                            "}"};
     {
         std::ofstream out(folder / "echo.c", std::ios::binary);
         for (const std::string& line : lines) out << line << "\n";
@@ -463,8 +469,8 @@ TEST_F(CompileAndAssemble, LineRecordsNameTheStatementsOwnLines) {
     const struct {
         const char* code;
         int line;
-    } cases[] = {{"\tld\thl,0xb\n", 3}, {"\tld\thl,0x16\n", 4}, {"\tld\thl,0x21\n", 6},
-                 {"\tinc\thl\n", 8}};
+    } cases[] = {
+        {"\tld\thl,0xb\n", 3}, {"\tld\thl,0x16\n", 4}, {"\tld\thl,0x21\n", 6}, {"\tinc\thl\n", 8}};
     for (const auto& c : cases) {
         size_t at = text.find(c.code);
         ASSERT_NE(at, std::string::npos) << c.code << "\n" << text;
@@ -472,6 +478,43 @@ TEST_F(CompileAndAssemble, LineRecordsNameTheStatementsOwnLines) {
         ASSERT_NE(record, std::string::npos) << text;
         EXPECT_EQ(std::atoi(text.c_str() + record + 10), c.line) << c.code << "\n" << text;
     }
+}
+
+// A break, continue or return that the optimiser folds into the condition of its "if" has no
+// code of its own: its line gets no record, which would otherwise mark the code after it (the
+// next statement, or the loop's step) as the jump's line. The records of the other lines stay.
+TEST_F(CompileAndAssemble, AFoldedJumpStatementLeavesNoLineRecord) {
+    std::ofstream(folder / "jumps.c", std::ios::binary) << "int g;\n"              // 1
+                                                           "void f(int x) {\n"     // 2
+                                                           "  while (g < 9) {\n"   // 3
+                                                           "    if (g == x)\n"     // 4
+                                                           "      break;\n"        // 5
+                                                           "    g++;\n"            // 6
+                                                           "  }\n"                 // 7
+                                                           "  while (g < 99) {\n"  // 8
+                                                           "    if (g == x)\n"     // 9
+                                                           "      continue;\n"     // 10
+                                                           "    g += 2;\n"         // 11
+                                                           "  }\n"                 // 12
+                                                           "  while (g > 3) {\n"   // 13
+                                                           "    g--;\n"            // 14
+                                                           "    if (g == x)\n"     // 15
+                                                           "      break;\n"        // 16
+                                                           "  }\n"                 // 17
+                                                           "  for (;;) {\n"        // 18
+                                                           "    if (g > x)\n"      // 19
+                                                           "      return;\n"       // 20
+                                                           "    g -= 3;\n"         // 21
+                                                           "  }\n"                 // 22
+                                                           "}\n";                  // 23
+    build("jumps.c", "No warnings.", {"-S"});
+    std::string text = readFile(folder / "jumps.asm");
+    std::erase(text, '\r');
+    std::set<int> recorded;
+    for (size_t at = text.find("\t.debug\t# "); at != std::string::npos;
+         at = text.find("\t.debug\t# ", at + 1))
+        recorded.insert(std::atoi(text.c_str() + at + 10));
+    EXPECT_EQ(recorded, (std::set<int>{3, 4, 6, 8, 9, 11, 13, 14, 15, 19, 21})) << text;
 }
 
 // The rotations and the bit move have no code on this target: they are refused, never written

@@ -273,6 +273,34 @@ TEST_F(Model, ClearEmptiesEverythingAndResetsTheProgramFields) {
     EXPECT_EQ(debugger->entryPoint, 0xFFFFFFFFu);
 }
 
+// A corrupt file may describe a type that names other types over and over: twenty function types
+// each taking the next one as result and parameter, or one that is its own result and
+// parameter. Naming one does a bounded amount of work and says that it was cut short.
+TEST(TypeText, ATypeThatNamesTypesOverAndOverIsCutShort) {
+    TTypeList types;
+    auto function = [&](uint16_t number, uint16_t named) {
+        auto* t = new debug_type;
+        t->kind = kKindFunction;
+        t->number = number;
+        t->target = named;
+        t->parameters = {named};
+        types.Add(t);
+    };
+    for (uint16_t k = 0; k < 20; ++k) function(static_cast<uint16_t>(40 + k), 41 + k);
+    function(60, kBasicInt);
+    function(32, 32);
+    for (uint16_t number : {40, 32}) {
+        std::string text;
+        typeText(types, text, number);
+        EXPECT_LT(text.size(), 8192u) << number;
+        EXPECT_NE(text.find("..."), std::string::npos) << number;
+    }
+    // A short chain keeps its whole name.
+    std::string text;
+    typeText(types, text, 59);
+    EXPECT_EQ(text, "int function (int )function (int function (int ))");
+}
+
 TEST(TypeText, ArraysShowTheirDimensionsBehindTheElement) {
     TTypeList types;
     auto add = [&](uint8_t kind, uint16_t number, uint16_t target, uint16_t elements = 0) {

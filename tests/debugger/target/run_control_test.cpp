@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "tests/debugger/target/board_session_fixture.h"
+#include "tests/support/reference_tables.h"
 
 namespace ravel_test {
 namespace {
@@ -278,6 +279,30 @@ TEST_F(RunControl, InstructionsUnderABreakpointAreCarriedOutByTheHost) {
     ASSERT_TRUE(runToStop(0x2502));
     EXPECT_EQ(target->GetPC(), 0x2502);
     EXPECT_EQ(target->registerImage[19], 0x42);
+}
+
+// The board counts the clock cycles of what the program ran: the table counts of its
+// instructions, branches taken and not, and the time at the board's clock.
+TEST_F(RunControl, TheBoardCountsTheClockCyclesOfARun) {
+    // 2000: LD B,3   2002: NOP   2003: DJNZ 2002   2005: XOR A   2006: JR Z,2008   2008: JR $
+    load({{0x2000, {0x06, 0x03, 0x00, 0x10, 0xFD, 0xAF, 0x28, 0x00, 0x18, 0xFE}}});
+    startAt(0x2000);
+    const uint64_t before = board().cycles();
+    ASSERT_TRUE(runToStop(0x2008));
+    EXPECT_EQ(target->GetPC(), 0x2008);
+    test_support::CycleTable t = test_support::readCycleTable(
+        test_support::referenceTable("rabbit2000.tsv", "cycles"));
+    auto count = [&](const char* key, bool conditional) {
+        test_support::TableCycles c = test_support::tableCycles(t.at(key), "manual", conditional);
+        return c.count ? c : test_support::tableCycles(t.at(key), "ticks", conditional);
+    };
+    const uint64_t want = count("LD|r|n", false).count + 3 * count("NOP||", false).count +
+                          2 * count("DJNZ|e|", true).count + count("DJNZ|e|", true).notTaken +
+                          count("XOR|a?|r", false).count + count("JR|jc|e", true).count;
+    EXPECT_EQ(board().cycles() - before, want);
+    EXPECT_DOUBLE_EQ(board().secondsRun(), double(board().cycles()) / 29491200.0);
+    board().setClockHz(7372800.0);
+    EXPECT_DOUBLE_EQ(board().secondsRun(), double(board().cycles()) / 7372800.0);
 }
 
 TEST_F(RunControl, BackStepRestoresTheRegistersOfEachRunStart) {
