@@ -84,7 +84,7 @@ const std::map<int, const char*>& table() {
          "be tested.\n\nIf the device needs other programming functions, please send the "
          "changed writer table as well."},
         {135, "Programming canceled.  Flash is partially programmed and should be reprogrammed."},
-        {136, "Help/Flash.hlp"},
+        {136, "Help/Flash.html"},
         {138,
          "The previous load and run to function main failed or was bypassed.\n\nDo you want to "
          "abort this attempt to run to main?"},
@@ -239,6 +239,7 @@ const std::map<int, const char*>& table() {
          "Cannot set PC to this line.  It is not within same XPC region or it moves in to or out "
          "of the XPC region."},
         {569, "HEX file format is incorrect or file is not a HEX file."},
+        {570, "Address %lX is beyond the target's memory.\n \nLoading stopped there."},
         {572, "%s is not a recognized file type with source-level debug information."},
         {573, "This function requires that only a single item be selected."},
         {575, "Shadow RAM address for '%s' is not defined in the loaded program.  Deleting the "
