@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "common/manual.h"
 #include "debugger/core/debugger.h"
 #include "debugger/target/flash_edit_id.h"
 #include "debugger/target/strings.h"
@@ -154,6 +155,10 @@ void FlashWrite::Start() {
     progress.Hide();
     editID.AddEventHandler(WEventId::Click, [this](WEventData&) {
         EditIdBlock();
+        return true;
+    });
+    help.AddEventHandler(WEventId::Click, [this](WEventData&) {
+        manual::ShowTopic(helpPath);
         return true;
     });
     close.AddEventHandler(WEventId::Click, [this](WEventData&) {

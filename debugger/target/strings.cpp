@@ -84,7 +84,7 @@ const std::map<int, const char*>& table() {
          "be tested.\n\nIf the device needs other programming functions, please send the "
          "changed writer table as well."},
         {135, "Programming canceled.  Flash is partially programmed and should be reprogrammed."},
-        {136, "Help/Flash.hlp"},
+        {136, "Help/Flash.html"},
         {138,
          "The previous load and run to function main failed or was bypassed.\n\nDo you want to "
          "abort this attempt to run to main?"},

@@ -241,6 +241,20 @@ TEST_F(FlashProgramming, DeviceTwoIsProgrammedWhereItWasIdentified) {
     EXPECT_EQ(board().readMemory(0xA0000, 16), std::vector<uint8_t>(16, 0x00));  // untouched
 }
 
+TEST_F(FlashProgramming, HelpShowsTheManualsPageOnWritingToFlash) {
+    ASSERT_EQ(connectToRunningKernel(), kConnected);
+    std::string shown;
+    int result = runDialog(std::vector<uint8_t>(0x100, 0x5A), [&](WDialog& d) {
+        ASSERT_TRUE(d.GetControl(119)->IsEnabled());
+        click(d, 119);  // Help
+        for (WWindow* w : WWindow::TopLevelWindows())
+            if (w->GetText().rfind("Tarnwick Orvane Help", 0) == 0) shown = w->GetText();
+        click(d, 120);  // Close
+    });
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(shown, "Tarnwick Orvane Help - Writing a program to flash");
+}
+
 TEST_F(FlashProgramming, ShortImagesKeepTheIdBlockWholeAndArePaddedWithFF) {
     ASSERT_EQ(connectToRunningKernel(), kConnected);
     for (size_t size : {size_t{0x70}, size_t{5000}}) {
