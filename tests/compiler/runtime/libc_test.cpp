@@ -259,7 +259,8 @@ std::vector<std::string> libraryModules(const std::string& mapText) {
 // A small program links the modules of the routines it calls and those they call, no others:
 // the start-up code needs no library module, a signed division pulls the unsigned one it rests
 // on but no comparison or shift, a float addition (with its conversion to int) no multiplication,
-// division or comparison.
+// division or comparison, a string copy none of the other copies, a class test the class table
+// and no other class.
 TEST(LibraryModules, ASmallProgramLinksOnlyWhatItCalls) {
     struct Case {
         const char* name;
@@ -283,9 +284,12 @@ TEST(LibraryModules, ASmallProgramLinksOnlyWhatItCalls) {
         {"float_add", "float s(float a, float b) { return a + b; }\n"
                       "int main(void) { return (int)s(1.5f, 2.25f); }\n",
          3, {"fadd", "float", "fpack", "ftol", "funp", "lframe", "lneg"}},
-        {"string_length", "#include <string.h>\n"
-                          "int main(void) { return (int)strlen(\"seven!!\"); }\n",
-         7, {"STRLEN"}},
+        {"string_copy", "#include <string.h>\nchar b[9];\n"
+                        "int main(void) { return (int)strlen(strcpy(b, \"seven!!\")); }\n",
+         7, {"STRCPY", "STRLEN"}},
+        {"class_test", "#include <ctype.h>\n"
+                       "int main(void) { return isdigit('7') && !isdigit('x'); }\n",
+         1, {"CTYPE", "ISDIGIT"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
