@@ -1,6 +1,7 @@
 // Block transfers over the simulated board's line at 115200 baud, in real line time: a 64 KB
 // write and a 64 KB read through the debugger's Rabbit interface, each as a fraction of the line
-// rate (11,520 bytes/s at 10 bits a byte). The goal is 90% or more.
+// rate (11,520 bytes/s at 10 bits a byte). The goal is 90% or more for the read, and half of that
+// for the write, which reads every block back before it counts as written.
 //
 //     board_link_bench [rate]
 #include <chrono>

@@ -298,12 +298,14 @@ bool Reader::Record(uint8_t type, const uint8_t* data, size_t length, size_t& co
         TargetInterface* target = d_ ? d_->interface : nullptr;
         if (!target) return false;
         const uint8_t* bytes = data + 4;
-        if (target->WriteBlock(address, bytes, static_cast<uint32_t>(n))) return false;
+        // A write that failed on a working link found no memory to take it.
+        bool refused = target->WriteBlock(address, bytes, static_cast<uint32_t>(n));
+        if (refused && !target->LinkUp()) return false;
         bytesSent_ += static_cast<int>(n);
         bool failed = false;
-        uint8_t back = target->ReadByte(address, &failed);
+        uint8_t back = refused ? 0 : target->ReadByte(address, &failed);
         if (failed) return false;
-        if (back != bytes[0]) {
+        if (refused || back != bytes[0]) {
             int answer = displayError(600, static_cast<unsigned long>(address));
             if (answer == IDCANCEL) return false;
             if (answer == IDYES) what_ = what_ == kMergeAll ? kMergeDebugInfo : kLoadDebugInfo;

@@ -56,6 +56,28 @@ std::unique_ptr<Progress> startProgress(DebugInfo* info, const std::string& titl
     return p;
 }
 
+// The target's physical memory holds the bytes; else message 570 with the first address that
+// it cannot hold.
+bool withinTarget(unsigned address, size_t count) {
+    uint64_t top = targetAddressFormat.physicalMask;
+    uint64_t last = uint64_t{address} + (count ? count - 1 : 0);
+    if (address <= top && last <= top) return true;
+    displayError(570, static_cast<unsigned long>(address > top ? address : top + 1));
+    return false;
+}
+
+// After a block went to the target: whether the load goes on. A lost link ends it (its message
+// has been told); bytes the target does not hold (a write that failed on a working link, or a
+// first byte that reads back otherwise) are asked about with message 591 while checking is on.
+bool blockTaken(TargetInterface& target, bool failed, unsigned address, uint8_t first,
+                bool& checking) {
+    if (failed && !target.LinkUp()) return false;
+    if (!checking || (!failed && target.ReadByte(address) == first)) return true;
+    if (displayError(591, static_cast<unsigned long>(address)) != IDYES) return false;
+    checking = false;
+    return true;
+}
+
 int hexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -213,11 +235,9 @@ bool loadBinaryFile(DebugInfo* info, unsigned address, unsigned char* buffer, un
     for (;;) {
         size_t n = std::fread(buffer, 1, size, file);
         if (n == 0) break;
-        target->WriteBlock(address, buffer, static_cast<uint32_t>(n));
-        if (checking && target->ReadByte(address) != buffer[0]) {
-            if (displayError(591, static_cast<unsigned long>(address)) != IDYES) return false;
-            checking = false;
-        }
+        if (!withinTarget(address, n)) return false;
+        bool failed = target->WriteBlock(address, buffer, static_cast<uint32_t>(n));
+        if (!blockTaken(*target, failed, address, buffer[0], checking)) return false;
         address += static_cast<unsigned>(n);
         progress->Update(static_cast<int>(std::ftell(file)), 0);
         if (progress->Cancelled()) return false;
@@ -231,18 +251,18 @@ bool loadHexFile(DebugInfo* info, unsigned offset, unsigned char* buffer, unsign
     TargetInterface* target = targetOf(info);
     if (!target || !buffer || size < 256) return false;
     auto progress = startProgress(info, std::string("Loading: ") + name, fileLength(file));
-    unsigned buffered = 0, blockStart = 0, continuation = 0, segment = 0;
+    // The record addresses are offsets from a base that segment (02) and linear (04) address
+    // records set; the continuation is the full address the next record must have to extend the
+    // block.
+    unsigned buffered = 0, blockStart = 0, continuation = 0, base = 0;
     bool newBlock = true, checking = true;
     // The bytes gathered so far go to the target as one block.
     auto writeOut = [&]() {
         if (buffered) {
-            target->WriteBlock(blockStart, buffer, buffered);
-            if (checking && target->ReadByte(blockStart) != buffer[0]) {
-                if (displayError(591, static_cast<unsigned long>(blockStart)) != IDYES) {
-                    buffered = 0;
-                    return false;
-                }
-                checking = false;
+            bool failed = target->WriteBlock(blockStart, buffer, buffered);
+            if (!blockTaken(*target, failed, blockStart, buffer[0], checking)) {
+                buffered = 0;
+                return false;
             }
         }
         buffered = 0;
@@ -287,21 +307,23 @@ bool loadHexFile(DebugInfo* info, unsigned offset, unsigned char* buffer, unsign
             displayError(569);
             return false;
         }
-        unsigned address = static_cast<unsigned>(high << 8 | low);
-        if (type == 1 || address != continuation || buffered >= kHexWriteOut ||
+        unsigned address = offset + base + static_cast<unsigned>(high << 8 | low);
+        if (type != 0 || address != continuation || buffered >= kHexWriteOut ||
             buffered + static_cast<unsigned>(count) > size) {
             if (!writeOut()) return false;
         }
         if (type == 0) {
+            if (!withinTarget(address, static_cast<size_t>(count))) return false;
             if (newBlock) {
-                blockStart = offset + segment + address;
+                blockStart = address;
                 newBlock = false;
             }
             continuation = address + static_cast<unsigned>(count);
             std::memcpy(buffer + buffered, data, static_cast<size_t>(count));
             buffered += static_cast<unsigned>(count);
-        } else if (type == 2 && count >= 2) {
-            segment = (static_cast<unsigned>(data[0]) * 256 + data[1]) * 16;
+        } else if ((type == 2 || type == 4) && count >= 2) {
+            unsigned value = static_cast<unsigned>(data[0]) * 256 + data[1];
+            base = type == 2 ? value * 16 : value << 16;
         }
         progress->Update(static_cast<int>(std::ftell(file)), 0);
         if (progress->Cancelled()) return false;

@@ -1,11 +1,14 @@
 #pragma once
 // The debug kernel's packet protocol: frames [code][n][data][check low][check high] with a 16-bit
-// check, ACK 0x06 and NAK 0x15, retries and time-outs, raw block transfers after a block command,
-// and the loss of the link when the retries run out. Results: 0 success, 1 failure, 2 the link is
+// check, ACK 0x06 and NAK 0x15, retries and time-outs, raw block transfers after a block command
+// (a written block is read back before it counts as written, a spoilt one goes again in smaller
+// pieces), and the loss of the link when the retries run out. Results: 0 success, 1 failure, 2 the link is
 // not up.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 #include "debugger/target/serial_link.h"
 
@@ -75,9 +78,21 @@ protected:
     Debugger* owner = nullptr;
 
 private:
+    // How one attempt went: done; spoilt; spoilt while the kernel may still hold the start of a
+    // frame or block; nothing came at all; a block shown back other than it was written.
+    enum class Outcome { Done, Spoilt, Unsettled, Silent, Different };
+
     // Reads exactly count bytes with the standing time-outs.
     bool ReadExact(uint8_t* buffer, size_t count);
-    bool Receive(DebugReply* reply);
+    Outcome Receive(DebugReply* reply);
+    int Blockwise(size_t count, bool transmit,
+                  const std::function<int(size_t, size_t, Outcome&)>& move,
+                  bool divisible = true);
+    int ReadPiece(const uint8_t* request, uint16_t requestLength, uint8_t* destination,
+                  size_t count, Outcome& outcome);
+    // Reads the block back into `back` and compares.
+    int Verify(uint32_t address, const uint8_t* data, size_t count, std::vector<uint8_t>& back,
+               Outcome& outcome);
     void CountError(bool transmit);
     void LinkLost();
     bool Quiet() const;

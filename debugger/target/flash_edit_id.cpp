@@ -215,7 +215,10 @@ void FlashEditID::Start() {
     block->length = sizeof(TarnwickIDBlock);
     if (block->vendorID == 0) block->vendorID = 1;
     ZWvendor.SetCheck(block->vendorID == 1);
-    vendorID.SetText(std::to_string(block->vendorID));
+    // The box reads its text back as hexadecimal, so it must be shown that way too.
+    char vendor[4];
+    std::snprintf(vendor, sizeof vendor, "%X", static_cast<unsigned>(block->vendorID));
+    vendorID.SetText(vendor);
     char id[8];
     std::snprintf(id, sizeof id, "%04X", static_cast<unsigned>(block->productID));
     prodID.SetText(id);

@@ -140,7 +140,8 @@ void Glimmer::InitMapRam() {
     mappingByte = (mappingByte & ~7u) | (interface->options.eramConfig & 7);
     emulatorStatus = reply.data[0];
     pageCount = static_cast<uint16_t>(reply.data[1] | reply.data[2] << 8);
-    if (pageMap_.empty()) pageMap_.assign(pageCount, 0);
+    // Another emulator, or another RAM fitted, reports another count: the map follows it.
+    if (pageMap_.size() != pageCount) pageMap_.assign(pageCount, 0);
 }
 
 void Glimmer::SendMapping() {

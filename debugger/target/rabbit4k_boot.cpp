@@ -143,11 +143,14 @@ TdetectResult InterfaceRabbit4k::bootStrap(int portNumber, serialRate requested)
                 sleepMs(afterRate);
                 PutByte(0x00);
                 uint8_t id = cpuId.load(), revision = cpuRevision.load(), mark = 0;
-                GetByte(&id);
+                bool gotId = !GetByte(&id);
                 cpuId = static_cast<uint8_t>(id & 0x1F);
                 GetByte(&revision);
                 cpuRevision = static_cast<uint8_t>(revision & 0x1F);
                 bool flashKernel = !GetByte(&mark) && mark == 0xAA;
+                // A loader that never names its processor is not known to run: no kernel goes
+                // to a processor we cannot tell, and the probes start again.
+                if (!gotId) break;
                 if (debugger->flashDebug.load() && !flashKernel) {
                     WMessageBox::Show(debugger->mainWindow, ravel::stringText(159), "Debug kernel",
                                       MB_ICONEXCLAMATION);

@@ -161,10 +161,13 @@ TdetectResult InterfaceRabbit::bootStrap(int portNumber, serialRate requested) {
                 sleepMs(settleWait);
                 PutByte(0x00);
                 uint8_t id = cpuId.load(), revision = cpuRevision.load(), marker = 0;
-                bool gotMarker = false;
-                if (!GetByte(&id)) cpuId = static_cast<uint8_t>(id & 0x1F);
+                bool gotId = !GetByte(&id);
+                if (gotId) cpuId = static_cast<uint8_t>(id & 0x1F);
                 if (!GetByte(&revision)) cpuRevision = static_cast<uint8_t>(revision & 0x1F);
-                gotMarker = !GetByte(&marker);
+                bool gotMarker = !GetByte(&marker);
+                // A loader that never names its processor is not known to run: no kernel goes
+                // to a processor we cannot tell, and the probes start again.
+                if (!gotId) break;
                 bool flashKernel = gotMarker && marker == 0xAA;
                 if (debugger->flashDebug.load() && !flashKernel) {
                     WMessageBox::Show(debugger->mainWindow, ravel::stringText(159), "Debug kernel",

@@ -239,6 +239,7 @@ const std::map<int, const char*>& table() {
          "Cannot set PC to this line.  It is not within same XPC region or it moves in to or out "
          "of the XPC region."},
         {569, "HEX file format is incorrect or file is not a HEX file."},
+        {570, "Address %lX is beyond the target's memory.\n \nLoading stopped there."},
         {572, "%s is not a recognized file type with source-level debug information."},
         {573, "This function requires that only a single item be selected."},
         {575, "Shadow RAM address for '%s' is not defined in the loaded program.  Deleting the "

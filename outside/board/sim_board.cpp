@@ -151,6 +151,12 @@ void SimBoard::setBoardId(uint16_t id) {
     boardId_ = id;
 }
 
+void SimBoard::setNoRam(uint32_t first, uint32_t last) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    noRamFirst_ = first;
+    noRamLast_ = last;
+}
+
 int SimBoard::defaultProcessorId() const {
     switch (cpu_) {
     case Cpu::Rabbit2000: return 0;
@@ -405,6 +411,7 @@ bool SimBoard::guardedWrite(uint32_t address, uint8_t value) {
         ++guarded_;
         return false;
     }
+    if (address >= noRamFirst_ && address <= noRamLast_) return true;
     cpuState_.memory()[address] = value;
     return true;
 }

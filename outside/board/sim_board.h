@@ -88,6 +88,9 @@ public:
     void setProcessorId(uint8_t id, uint8_t revision);
     // The board ID that a Rabbit 4000/5000 kernel's start-up leaves at 0x69 (see kBoardId4k).
     void setBoardId(uint16_t id);
+    // Memory from first to last that takes no writes of the kernel (no RAM fitted there): its
+    // bytes stay as they are.
+    void setNoRam(uint32_t first, uint32_t last);
     bool rabbit4k() const { return cpu_ == Cpu::Rabbit4000 || cpu_ == Cpu::Rabbit5000; }
 
     // An emulator, not a kernel, answers on the line: the probe is answered 'O'.
@@ -172,6 +175,7 @@ private:
     bool flashKernel_ = false;
     int processorId_ = -1, processorRevision_ = 1;
     uint16_t boardId_ = 0;
+    uint32_t noRamFirst_ = 1, noRamLast_ = 0;
     bool emulator_ = false;
 
     // Receiving.

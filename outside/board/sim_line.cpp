@@ -130,6 +130,11 @@ void SimLine::dropToBoard(size_t index) {
     boardDrops_.insert(sentToBoard_ + index);
 }
 
+void SimLine::doubleToHost(size_t index) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    hostDoubles_.insert(sentToHost_ + index);
+}
+
 void SimLine::delayToHost(uint32_t ms) {
     std::lock_guard<std::mutex> lock(mutex_);
     hostDelayMs_ = ms;
@@ -149,6 +154,28 @@ void SimLine::setDead(bool dead) {
 void SimLine::stopAnsweringAfter(size_t bytes) {
     std::lock_guard<std::mutex> lock(mutex_);
     deadAfter_ = sentToHost_ + bytes;
+}
+
+void SimLine::setNoise(double rate, uint32_t seed) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    noiseRate_ = rate;
+    noise_.seed(seed);
+}
+
+uint64_t SimLine::noiseFaults() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return noiseFaults_;
+}
+
+int SimLine::noisy(uint8_t& byte) {
+    if (noiseRate_ <= 0 || std::uniform_real_distribution<double>(0, 1)(noise_) >= noiseRate_)
+        return 1;
+    ++noiseFaults_;
+    switch (noise_() % 3) {
+    case 0: return 0;
+    case 1: byte ^= static_cast<uint8_t>(1u << (noise_() % 8)); return 1;
+    default: return 2;
+    }
 }
 
 uint64_t SimLine::bytesToHost() const {
@@ -217,11 +244,14 @@ void SimLine::hostWrite(const uint8_t* data, size_t count) {
             auto now = Clock::now();
             uint64_t index = sentToBoard_++;
             if (dead_ || boardDrops_.erase(index)) continue;
-            auto start = std::max(now, toBoardFree_);
-            auto due = start +
-                       std::chrono::nanoseconds(static_cast<int64_t>(1000 * byteMicros(hostRate_)));
-            toBoardFree_ = due;
-            toBoard_.push_back({data[i], due, hostRate_});
+            uint8_t byte = data[i];
+            for (int copies = noisy(byte); copies > 0; --copies) {
+                auto start = std::max(now, toBoardFree_);
+                auto due = start + std::chrono::nanoseconds(
+                                       static_cast<int64_t>(1000 * byteMicros(hostRate_)));
+                toBoardFree_ = due;
+                toBoard_.push_back({byte, due, hostRate_});
+            }
         }
     }
     changed_.notify_all();
@@ -276,11 +306,14 @@ void SimLine::sendLocked(const Bytes& bytes) {
             if (mask == 0) continue;
             byte ^= mask;
         }
-        auto start = std::max(now + std::chrono::milliseconds(hostDelayMs_), toHostFree_);
-        auto due =
-            start + std::chrono::nanoseconds(static_cast<int64_t>(1000 * byteMicros(boardRate_)));
-        toHostFree_ = due;
-        toHost_.push_back({byte, due, boardRate_});
+        int copies = noisy(byte) + (hostDoubles_.erase(index) ? 1 : 0);
+        for (; copies > 0; --copies) {
+            auto start = std::max(now + std::chrono::milliseconds(hostDelayMs_), toHostFree_);
+            auto due = start +
+                       std::chrono::nanoseconds(static_cast<int64_t>(1000 * byteMicros(boardRate_)));
+            toHostFree_ = due;
+            toHost_.push_back({byte, due, boardRate_});
+        }
     }
     changed_.notify_all();
 }

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <set>
 #include <string>
 #include <thread>
@@ -42,10 +43,15 @@ public:
     void dropToHost(size_t index);                      // the byte is lost
     void corruptToHost(size_t index, uint8_t xorMask);  // the byte arrives with bits flipped
     void dropToBoard(size_t index);
+    void doubleToHost(size_t index);  // the byte arrives twice
     void delayToHost(uint32_t ms);  // every byte to the host from now on comes this much later
     void truncateNextReply(size_t length);  // the next reply carries at most this many data bytes
     void setDead(bool dead);                // the line carries nothing either way
     void stopAnsweringAfter(size_t bytes);  // goes dead after sending this many more bytes
+    // A noisy line: from now on each byte either way is, at this rate, lost, changed in one bit
+    // or doubled (the three alike likely), from a generator seeded with `seed`. 0 ends it.
+    void setNoise(double rate, uint32_t seed);
+    uint64_t noiseFaults() const;  // bytes the noise touched so far
     // Counts of what the line carried.
     uint64_t bytesToHost() const;
     uint64_t bytesToBoard() const;
@@ -132,6 +138,8 @@ protected:
 
 private:
     void finishRawWrite();
+    // How many times the byte goes out under the noise (0, 1 or 2), maybe changed. mutex_ held.
+    int noisy(uint8_t& byte);
 
     struct InFlight {
         uint8_t byte;
@@ -147,8 +155,12 @@ private:
     uint64_t sentToHost_ = 0, sentToBoard_ = 0;
     std::map<uint64_t, uint8_t> hostFaults_;  // index -> xor (0: drop)
     std::set<uint64_t> boardDrops_;
+    std::set<uint64_t> hostDoubles_;
     uint32_t hostDelayMs_ = 0;
     uint64_t deadAfter_ = UINT64_MAX;
+    double noiseRate_ = 0;
+    std::mt19937 noise_;
+    uint64_t noiseFaults_ = 0;
     uint32_t rawAddress_ = 0;
     size_t rawCount_ = 0;
     uint16_t rawCheck_ = 0;

@@ -154,6 +154,11 @@ void Z180Board::setEmulatorOnLine(bool on) {
     emulatorOnLine_ = on;
 }
 
+void Z180Board::setIcePages(uint16_t pages) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    icePages_ = pages;
+}
+
 std::vector<uint8_t> Z180Board::readMemory(uint32_t address, size_t count) const {
     std::lock_guard<std::mutex> lock(mutex_);
     Bytes out;
@@ -546,7 +551,9 @@ void Z180Board::icePacket(uint8_t code, const Bytes& d) {
         ctsLow_ = true;
         ctsBack_ = Clock::now() + std::chrono::milliseconds(20);
         break;
-    case 0x2D: reply(0x2D, {0x01, static_cast<uint8_t>(kIcePages), kIcePages >> 8}); break;
+    case 0x2D:
+        reply(0x2D, {0x01, static_cast<uint8_t>(icePages_), static_cast<uint8_t>(icePages_ >> 8)});
+        break;
     case 0x2E: mappingByte_ = d.empty() ? 0 : d[0]; break;
     case 0x2F:
     case 0x30: {

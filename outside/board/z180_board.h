@@ -80,6 +80,8 @@ public:
     void setTargetClock(bool power, bool externalClock);
     // An emulator answers the probe: the kernel board then says 'O' to the identify.
     void setEmulatorOnLine(bool on);
+    // The emulation-RAM pages the emulator reports (kIcePages by default), as another one would.
+    void setIcePages(uint16_t pages);
 
     // State, for tests.
     std::vector<uint8_t> readMemory(uint32_t address, size_t count) const;
@@ -158,6 +160,7 @@ private:
     std::set<uint32_t> iceBreakpoints_;
     std::map<uint32_t, uint8_t> hardware_;
     uint8_t mappingByte_ = 0;
+    uint16_t icePages_ = kIcePages;
     std::vector<std::vector<uint8_t>> ranges_;
     uint8_t clockByte_ = 0;
     uint8_t options_ = 0, bank_ = 0;

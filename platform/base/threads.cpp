@@ -13,6 +13,7 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <optional>
 #include <system_error>
 
 #include "platform/base/environment.h"
@@ -180,6 +181,55 @@ bool WEventSemaphore::Wait(uint32_t milliseconds) {
 
 // ---------------------------------------------------------------------------------------------
 
+namespace {
+
+// A folder of ours that no one else may write into.
+bool ownFolder(const std::string& path, mode_t forbidden) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
+           (st.st_mode & forbidden) == 0;
+}
+
+// $XDG_RUNTIME_DIR when it is the user's own, as the session makes it.
+std::optional<std::string> runtimeFolder() {
+    auto runtime = getEnvironment("XDG_RUNTIME_DIR");
+    if (runtime && runtime->starts_with('/') && ownFolder(*runtime, S_IWGRP | S_IWOTH))
+        return runtime;
+    return std::nullopt;
+}
+
+// The folder of the lock files without a runtime folder: one of the user's own in the shared
+// temporary folder.
+std::string privateTemporaryFolder() {
+    std::string base = "/tmp";
+    if (auto tmp = getEnvironment("TMPDIR"); tmp && tmp->starts_with('/') && tmp->size() > 1)
+        base = *tmp;
+    while (base.size() > 1 && base.back() == '/') base.pop_back();
+    return base + "/orvane-" + std::to_string(::getuid());
+}
+
+// Makes the private folder, or checks the one there: ours, and closed to everyone else.
+bool makeLockFolder(const std::string& folder, std::string& error) {
+    if (runtimeFolder() == folder) return true;
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        error = "Cannot make the folder \"" + folder + "\" of the lock files: " +
+                std::strerror(errno);
+        return false;
+    }
+    if (!ownFolder(folder, 0)) {
+        error = "The folder \"" + folder + "\" of the lock files is not the user's own";
+        return false;
+    }
+    if (!ownFolder(folder, S_IRWXG | S_IRWXO) && ::chmod(folder.c_str(), 0700) != 0) {
+        error = "Cannot close the folder \"" + folder + "\" of the lock files to other users: " +
+                std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 struct WMutexSemaphore::State {
     std::mutex mutex;
     std::condition_variable released;
@@ -199,9 +249,17 @@ struct WMutexSemaphore::State {
     }
 
     bool openFile(std::string& error) {
+        if (!makeLockFolder(file.substr(0, file.rfind('/')), error)) return false;
         int newFd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (newFd < 0) {
             error = "Cannot open the lock file \"" + file + "\": " + std::strerror(errno);
+            return false;
+        }
+        // Whoever can create the file can hold its lock: only our own will do.
+        struct stat st;
+        if (::fstat(newFd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid()) {
+            ::close(newFd);
+            error = "The lock file \"" + file + "\" belongs to another user";
             return false;
         }
         if (fd >= 0) ::close(fd);
@@ -273,13 +331,8 @@ std::string namedMutexFile(const std::string& name) {
             safe += hex;
         }
     }
-    auto runtime = getEnvironment("XDG_RUNTIME_DIR");
-    struct stat st;
-    if (runtime && runtime->starts_with('/') && ::stat(runtime->c_str(), &st) == 0 &&
-        S_ISDIR(st.st_mode))
-        return *runtime + "/orvane-" + safe + ".lock";
-    // /tmp is shared by every user: keep each user's lock apart.
-    return "/tmp/orvane-" + std::to_string(::getuid()) + "-" + safe + ".lock";
+    std::string folder = runtimeFolder().value_or(privateTemporaryFolder());
+    return folder + "/orvane-" + safe + ".lock";
 }
 
 WMutexSemaphore::WMutexSemaphore() : state_(std::make_shared<State>()) {}

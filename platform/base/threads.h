@@ -82,7 +82,8 @@ private:
 };
 
 // A recursive mutex owned by a thread. Unnamed it serves one process. Created with a name it is
-// machine-wide: an exclusive lock on a lock file in $XDG_RUNTIME_DIR (else /tmp), which the
+// machine-wide: an exclusive lock on a lock file in $XDG_RUNTIME_DIR (else in a folder of the
+// user's own, 0700, in $TMPDIR or /tmp; a folder or file of another user is refused), which the
 // system releases when the holding process dies. Within a process the threads take turns on
 // it, and the owning thread may lock it again; it is free after as many Unlocks as Locks.
 class WMutexSemaphore {

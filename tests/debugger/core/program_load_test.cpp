@@ -262,6 +262,58 @@ TEST_F(ProgramLoad, ProgramOnlyLoadsNoDebugInformation) {
     EXPECT_EQ(info->functions.Count(), 0);
 }
 
+// Whole loads through the loading thread on a line that loses, changes and doubles bytes at a
+// seeded rate: at 0.1% each is done with the program on the board; at 1% a load may fail, but
+// none is reported done unless the board holds every byte of the program.
+TEST_F(ProgramLoad, OnANoisyLineALoadIsDoneOnlyWhenTheBoardHoldsTheProgram) {
+    struct Case {
+        double rate;
+        uint32_t seed;
+        int loads;
+        bool allDone;
+    };
+    const Case cases[] = {{0.001, 3, 6, true}, {0.01, 5, 3, false}};
+    answer = IDCANCEL;  // a lost link disconnects; the test connects again
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rate);
+        for (int i = 0; i < c.loads; ++i) {
+            if (!debugger->connected.load()) {
+                ASSERT_EQ(debugger->Connect(1, 115200), kConnected);
+            }
+            // An older build on the board: the load must replace every byte of it.
+            for (const auto& [address, byte] : program().image)
+                board().writeMemory(address, {static_cast<uint8_t>(~byte)});
+            messages.clear();
+            boxes.clear();
+            board().setNoise(c.rate, c.seed + static_cast<uint32_t>(i));
+            loadAndWait(kLoadProgram);
+            board().setNoise(0, 0);
+            std::vector<intptr_t> states = menuStates();
+            bool done = std::find(states.begin(), states.end(), 7) != states.end();
+            if (done) expectImageOnBoard();
+            if (c.allDone) {
+                EXPECT_TRUE(done);
+                EXPECT_TRUE(boxes.empty()) << ::testing::PrintToString(boxTexts());
+            }
+        }
+    }
+}
+
+// Where no RAM takes the program the write fails on a working link: the load asks whether to go
+// on with the debug information only, and the link stays up.
+TEST_F(ProgramLoad, AProgramWhereNoRamTakesItIsAskedAbout) {
+    board().setNoRam(0x1000, 0x7FFFF);
+    answer = IDCANCEL;
+    messages.clear();
+    loadAndWait(kLoadProgram);
+    EXPECT_TRUE(sawBox("No RAM found loading to address")) << ::testing::PrintToString(boxTexts());
+    EXPECT_EQ(boxes.size(), 1u) << ::testing::PrintToString(boxTexts());
+    std::vector<intptr_t> states = menuStates();
+    EXPECT_EQ(std::find(states.begin(), states.end(), 7), states.end());
+    EXPECT_TRUE(debugger->connected.load());
+    EXPECT_TRUE(debugger->interface->LinkUp());
+}
+
 TEST_F(ProgramLoad, TargetMemorySavesAsHexBinaryAndDisassemblyAndLoadsBack) {
     loadAndWait(kLoadDebugInfo);  // the model only: the board's memory is not touched
     ASSERT_NE(info->functions.FindByName("_add"), nullptr);
@@ -387,6 +439,93 @@ TEST_F(ImageFiles, HexLoadsPlaceTheirRecordsAndRefuseBadLines) {
         EXPECT_FALSE(loadHexFile(info, 0x10000, buffer, sizeof buffer, bad, "bad.hex")) << c.what;
         std::fclose(bad);
         EXPECT_TRUE(sawBox("HEX file format is incorrect")) << c.what;
+    }
+}
+
+// One Intel HEX record, its checksum computed.
+std::string hexRecord(unsigned type, unsigned address, const std::vector<uint8_t>& data) {
+    std::vector<uint8_t> bytes{static_cast<uint8_t>(data.size()), static_cast<uint8_t>(address >> 8),
+                               static_cast<uint8_t>(address), static_cast<uint8_t>(type)};
+    bytes.insert(bytes.end(), data.begin(), data.end());
+    unsigned sum = 0;
+    for (uint8_t b : bytes) sum += b;
+    bytes.push_back(static_cast<uint8_t>(0x100 - (sum & 0xFF)));
+    std::string text = ":";
+    char digits[3];
+    for (uint8_t b : bytes) {
+        std::snprintf(digits, sizeof digits, "%02X", b);
+        text += digits;
+    }
+    return text + "\r\n";
+}
+
+TEST_F(ImageFiles, HexLoadsFollowSegmentAndLinearAddressRecords) {
+    const std::vector<uint8_t> a{0xA1, 0xA2, 0xA3}, b{0xB1, 0xB2}, c{0xC1};
+    std::string text = hexRecord(4, 0, {0x00, 0x04}) + hexRecord(0, 0x2000, a) +
+                       hexRecord(2, 0, {0x50, 0x00}) + hexRecord(0, 0x2003, b) +
+                       hexRecord(4, 0, {0x00, 0x00}) + hexRecord(0, 0x3000, c) +
+                       hexRecord(5, 0, {0, 0, 0x11, 0}) + hexRecord(1, 0, {});
+    std::string path = write("linear.hex", text);
+    FILE* f = std::fopen(path.c_str(), "rb");
+    unsigned char buffer[4096];
+    ASSERT_TRUE(loadHexFile(info, 0, buffer, sizeof buffer, f, "linear.hex"));
+    std::fclose(f);
+    EXPECT_TRUE(boxTexts().empty()) << ::testing::PrintToString(boxTexts());
+    EXPECT_EQ(board().readMemory(0x42000, 3), a);
+    EXPECT_EQ(board().readMemory(0x52003, 2), b);  // not after the bytes at 42000h
+    EXPECT_EQ(board().readMemory(0x42003, 2), (std::vector<uint8_t>{0, 0}));
+    EXPECT_EQ(board().readMemory(0x3000, 1), c);
+    EXPECT_EQ(board().readMemory(0x2000, 3), (std::vector<uint8_t>{0, 0, 0}));
+}
+
+// A load that cannot put its bytes where they belong stops with a message and answers failure.
+TEST_F(ImageFiles, ImageLoadsStopWhereTheTargetCannotTakeTheBytes) {
+    const std::vector<uint8_t> bytes{1, 2, 3, 4};
+    struct Case {
+        const char* what;
+        bool hex;
+        std::string text;  // HEX text, or the bytes of the binary file
+        unsigned address;  // HEX offset or binary load address
+        bool linkDies;
+        const char* box;
+    };
+    const Case cases[] = {
+        {"HEX beyond 1 MB", true, hexRecord(4, 0, {0x00, 0x10}) + hexRecord(0, 0, bytes) +
+                                      hexRecord(1, 0, {}),
+         0, false, "Address 100000 is beyond the target's memory."},
+        {"HEX running past 1 MB", true, hexRecord(0, 0xFFFE, bytes) + hexRecord(1, 0, {}),
+         0xF0000, false, "Address 100000 is beyond the target's memory."},
+        {"binary past 1 MB", false, std::string(8, 'x'), 0xFFFFC, false,
+         "Address 100000 is beyond the target's memory."},
+        {"HEX on a dead line", true, hexRecord(0, 0x100, bytes) + hexRecord(1, 0, {}), 0x40000,
+         true, "Connection to target is lost"},
+        {"binary on a dead line", false, std::string(8, 'x'), 0x40000, true,
+         "Connection to target is lost"},
+        {"HEX where no RAM is", true, hexRecord(0, 0x100, bytes) + hexRecord(1, 0, {}), 0x70000,
+         false, "No RAM found loading to address 70100"},
+        {"binary where no RAM is", false, std::string(8, 'x'), 0x70000, false,
+         "No RAM found loading to address 70000"},
+    };
+    board().setNoRam(0x70000, 0x7FFFF);
+    answer = IDCANCEL;  // disconnect when the link is lost, stop the load where no RAM is
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!debugger->connected.load()) {
+            board().setDead(false);
+            ASSERT_EQ(connectToRunningKernel(), kConnected);
+        }
+        boxes.clear();
+        if (c.linkDies) board().setDead(true);
+        std::string path = write("image", c.text);
+        FILE* f = std::fopen(path.c_str(), "rb");
+        unsigned char buffer[4096];
+        bool loaded = c.hex ? loadHexFile(info, c.address, buffer, sizeof buffer, f, "image")
+                            : loadBinaryFile(info, c.address, buffer, sizeof buffer, f, "image");
+        std::fclose(f);
+        EXPECT_FALSE(loaded);
+        EXPECT_TRUE(sawBox(c.box)) << ::testing::PrintToString(boxTexts());
+        EXPECT_EQ(boxes.size(), 1u) << ::testing::PrintToString(boxTexts());
+        EXPECT_EQ(target->LinkUp(), !c.linkDies);
     }
 }
 

@@ -108,6 +108,17 @@ TEST_F(ColdBoot, AProcessorThisInterfaceDoesNotServeGetsNoKernel) {
     EXPECT_EQ(target->CpuName(), "Rabbit");  // forgotten again at the end
 }
 
+TEST_F(ColdBoot, ALoaderThatNeverNamesItsProcessorGetsNoKernel) {
+    for (size_t i : {0, 1, 2}) board().dropToHost(i);  // the id, the revision and the marker
+    expectCommError();
+    EXPECT_EQ(debugger->Connect(1, 115200), kNotConnected);
+    EXPECT_EQ(commErrors, 1);
+    board::Bytes kernel = board::kernelImage();
+    EXPECT_NE(board().readMemory(0, 8), board::Bytes(kernel.begin(), kernel.begin() + 8));
+    EXPECT_NE(board().mode(), board::SimBoard::Mode::Kernel);
+    EXPECT_FALSE(debugger->connected.load());
+}
+
 TEST_F(ColdBoot, AnEmulatorOnThePortIsToldAndTheConnectEnds) {
     board().setEmulator(true);
     board().startKernel(115200);

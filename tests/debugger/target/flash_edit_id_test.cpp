@@ -232,6 +232,27 @@ TEST_F(IdBlockEditor, TheBoxesStartFromTheBlock) {
     EXPECT_EQ(block.vendorID, 1);
 }
 
+TEST_F(IdBlockEditor, OkKeepsTheVendorIdItShows) {
+    struct Case {
+        uint8_t vendor;
+        const char* shown;
+    };
+    const Case cases[] = {{2, "2"}, {9, "9"}, {10, "A"}, {0x10, "10"}, {0x7F, "7F"}, {0xFF, "FF"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        TarnwickIDBlock block = boardBlock();
+        block.vendorID = c.vendor;
+        std::string shown;
+        int result = edit(block, [&](WDialog& d) {
+            shown = control(d, 104)->GetText();
+            click(d, 127);
+        });
+        EXPECT_EQ(result, 1);
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(block.vendorID, c.vendor);
+    }
+}
+
 TEST_F(IdBlockEditor, MacAddressesAreTypedWholeOrAfterTheIssuedPrefix) {
     TarnwickIDBlock block = boardBlock();
     std::string afterUntick, typed;

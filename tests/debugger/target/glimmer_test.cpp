@@ -129,7 +129,8 @@ TEST_F(GlimmerZ180, MemoryRegistersAndTheZ180MapThroughTheEmulator) {
     for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<uint8_t>(i * 13);
     size_t writes = packets(0x28);
     ASSERT_FALSE(target->WriteBlock(0x100, block.data(), static_cast<uint32_t>(block.size())));
-    EXPECT_EQ(packets(0x28) - writes, 4u);  // pieces of 512; no kernel area on an emulator
+    // Pieces of 512, each read back; no kernel area on an emulator.
+    EXPECT_EQ(packets(0x28) - writes, 8u);
     EXPECT_EQ(board().readMemory(0x100, block.size()), block);
     std::vector<uint8_t> back(block.size());
     ASSERT_FALSE(target->ReadBlock(0x100, back.data(), static_cast<uint32_t>(back.size())));
@@ -403,6 +404,29 @@ TEST_F(GlimmerZ180, TheMappingDialogRebuildsTheRangesFromThePageMap) {
     }
     EXPECT_EQ(g.mappingByte & 0x10, 0u);
     EXPECT_TRUE(waitFor([&] { return board().mappingByte() == (g.mappingByte & 0xFF); }));
+}
+
+// The page map follows the page count of each connect: a later emulator with more emulation RAM
+// is mapped over all of it, and one with less keeps no pages it does not have.
+TEST_F(GlimmerZ180, ThePageMapIsSizedAtEveryConnect) {
+    connect();
+    ASSERT_TRUE(target->glimmer->LibraryLoaded());
+    for (uint16_t pages : {uint16_t{1024}, uint16_t{16}}) {
+        SCOPED_TRACE(pages);
+        debugger->Disable(true);
+        board().setIcePages(pages);
+        connect();
+        Glimmer& g = *target->glimmer;
+        EXPECT_EQ(g.pageCount, pages);
+        g.mapping.clear();
+        wtesting::OnNextModal([&](WDialog& d) {
+            static_cast<WCommandButton*>(d.GetControl(1))->Click();
+        });
+        g.EramAddrMonMapping(false);
+        ASSERT_EQ(g.mapping.size(), 1u);
+        EXPECT_EQ(g.mapping[0].firstPage, 0);
+        EXPECT_EQ(g.mapping[0].lastPage, pages - 1);
+    }
 }
 
 TEST_F(GlimmerZ180, TheOptionsDialogIsAFormWhoseChangesReachTheEmulatorAndTheSettings) {

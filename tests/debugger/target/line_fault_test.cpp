@@ -1,5 +1,7 @@
 // Faults on the line to the simulated board: every one recovers with the protocol's retries or
 // ends in the protocol's message, and target memory is never left wrong.
+#include <random>
+
 #include "tests/debugger/target/board_session_fixture.h"
 
 namespace ravel_test {
@@ -62,6 +64,18 @@ TEST_F(LineFault, BlockTransfersWithBadBytesAreRepeatedAndWriteExactlyTheData) {
     EXPECT_TRUE(boxes.empty());
 }
 
+// A 06h that is not the block's acknowledgement (the request's ACK doubled, while a byte of the
+// data was lost and the kernel still waits for it) must not pass for it.
+TEST_F(LineFault, AStrayAckIsNotTakenForTheBlocksOwn) {
+    std::vector<uint8_t> data(2000);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 7 + 1);
+    board().doubleToHost(0);
+    board().dropToBoard(20 + 700);
+    EXPECT_FALSE(target->WriteBlock(0x50000, data.data(), static_cast<uint32_t>(data.size())));
+    EXPECT_EQ(board().readMemory(0x50000, data.size()), data);
+    EXPECT_TRUE(boxes.empty());
+}
+
 TEST_F(LineFault, ABoardThatStopsAnsweringMidTransferEndsInTheLostConnectionMessage) {
     answer = IDCANCEL;  // disconnect rather than reset the board
     std::vector<uint8_t> got(1000, 0xEE);
@@ -82,6 +96,61 @@ TEST_F(LineFault, ABoardThatStopsAnsweringMidTransferEndsInTheLostConnectionMess
     EXPECT_EQ(target->Query(0x18, &reply, 50), 2);
     EXPECT_EQ(target->SendCode(0x33), 2);
     EXPECT_EQ(board().bytesToBoard(), sent);
+}
+
+// A noisy line loses, changes and doubles bytes either way at a seeded rate. At 0.1%, common on
+// long cables and USB adapters, every transfer gets through; at 1% one may fail, but none is
+// reported done while the board holds other bytes.
+TEST_F(LineFault, OnANoisyLineNoBlockIsReportedMovedUnlessItWas) {
+    struct Case {
+        double rate;
+        uint32_t seed;
+        int transfers;
+        size_t largest;
+        bool allThrough;
+    };
+    const Case cases[] = {{0.001, 7, 120, 600, true}, {0.01, 11, 16, 200, false}};
+    answer = IDCANCEL;  // a lost link disconnects; the test connects again
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rate);
+        std::mt19937 random(c.seed);
+        int failed = 0;
+        board().setNoise(c.rate, c.seed);
+        for (int i = 0; i < c.transfers; ++i) {
+            if (!debugger->connected.load()) {
+                board().setNoise(0, 0);
+                ASSERT_EQ(debugger->Connect(1, 115200), kConnected);
+                board().setNoise(c.rate, c.seed + static_cast<uint32_t>(i));
+            }
+            size_t n = 1 + random() % c.largest;
+            uint32_t address = 0x40000 + static_cast<uint32_t>(random() % 0x30000);
+            std::vector<uint8_t> data(n), before(n);
+            for (auto& b : data) b = static_cast<uint8_t>(random());
+            for (auto& b : before) b = static_cast<uint8_t>(random());
+            board().writeMemory(address, before);
+            bool write = i % 2 == 0;
+            bool fault;
+            std::vector<uint8_t> got(n);
+            if (write) {
+                fault = target->WriteBlock(address, data.data(), static_cast<uint32_t>(n));
+                got = board().readMemory(address, n);
+            } else {
+                board().writeMemory(address, data);
+                fault = target->ReadBlock(address, got.data(), static_cast<uint32_t>(n));
+            }
+            if (fault)
+                ++failed;
+            else
+                EXPECT_EQ(got, data) << (write ? "write " : "read ") << n << " at " << address;
+        }
+        board().setNoise(0, 0);
+        EXPECT_GT(board().noiseFaults(), 0u);
+        if (c.allThrough) {
+            EXPECT_EQ(failed, 0);
+            EXPECT_TRUE(boxes.empty()) << ::testing::PrintToString(boxTexts());
+        }
+        boxes.clear();
+    }
 }
 
 TEST_F(LineFault, ADeadLineKeepsABreakpointWhoseRemovalFailedAsPlanted) {

@@ -171,8 +171,17 @@ TEST_F(Protocol, ABlockWriteCarriesTheChecksumOfItsData) {
                            1,
                            static_cast<uint8_t>(check),
                            static_cast<uint8_t>(check >> 8)};
+    // Then the board shows what it holds: a block read of the same bytes.
+    SerialBytes readBack = {0x00, 0x50, 0x00, 0x00, 5, 0, 0, 0, 0, 0};
+    SerialBytes held = {1, 2, 3, 4, 5, static_cast<uint8_t>(check), static_cast<uint8_t>(check >> 8)};
     auto peer = std::make_shared<ScriptedPeer>();
-    peer->expect(frame(0x28, request)).reply({kAck}).expect({1, 2, 3, 4, 5}).reply({kAck});
+    peer->expect(frame(0x28, request))
+        .reply({kAck})
+        .expect({1, 2, 3, 4, 5})
+        .reply({kAck})
+        .expect(frame(0x28, readBack))
+        .reply({kAck})
+        .reply(held);
     line->attach(peer);
     open();
     uint8_t req[11] = {0x00, 0x50, 0x00, 0x00, 5, 0, 0, 0, 1, 0, 0};

@@ -98,6 +98,18 @@ TEST_F(Rabbit4kSession, ABoardWithoutAKernelIsBootedColdWithTheBuiltInImages) {
     EXPECT_EQ(debugger->profile.GetInt("Options", "BootstrapSettingDTR", 0, "WIN.INI"), 0);
 }
 
+TEST_F(Rabbit4kSession, ALoaderThatNeverNamesItsProcessorGetsNoKernel) {
+    setOption("BootStrap4k", "1");
+    setOption("BuiltIn4k", "1");
+    for (size_t i : {0, 1, 2}) board().dropToHost(i);  // the id, the revision and the marker
+    wtesting::OnNextModal([](WDialog& d) { d.Dismiss(1); });  // the communication error
+    EXPECT_EQ(debugger->Connect(1, 115200), kNotConnected);
+    board::Bytes kernel = board::kernelImage();
+    EXPECT_NE(board().readMemory(0, 8), board::Bytes(kernel.begin(), kernel.begin() + 8));
+    EXPECT_NE(board().mode(), board::SimBoard::Mode::Kernel);
+    EXPECT_EQ(r4k()->CpuName(), "Rabbit");
+}
+
 TEST_F(Rabbit4kSession, ImageFilesComeFromTheFamilysOwnKeysAndAreCheckedBeforeUse) {
     // The Rabbit 2000/3000 keys name good images: the 4000 must not take them.
     auto write = [](const std::string& name, size_t size, const board::Bytes& start) {

@@ -90,7 +90,7 @@ TEST_F(Z180Serial, MemoryAndIoReachTheBoardAndTheKernelIsGuarded) {
         std::vector<uint8_t> bytes(c.count, 0x5A);
         size_t writes = packets(0x28);
         EXPECT_EQ(target->WriteBlock(c.address, bytes.data(), c.count), !c.allowed);
-        EXPECT_EQ(packets(0x28) - writes, c.allowed ? 1u : 0u);
+        EXPECT_EQ(packets(0x28) - writes, c.allowed ? 2u : 0u);  // the write and its read-back
         EXPECT_EQ(sawBox("Cannot debug in or change memory in the debug kernel."), !c.allowed);
     }
     boxes.clear();

@@ -1,9 +1,11 @@
 #include "platform/base/threads.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <stdexcept>
 
 #include "tests/platform/base/scratch.h"
@@ -247,16 +249,99 @@ TEST(WMutexSemaphore, LockFileNames) {
     std::string folder = scratchFolder();
     ::setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
     EXPECT_EQ(platform::namedMutexFile("a/b c"), folder + "/orvane-a%2Fb%20c.lock");
+    // Without a runtime folder of the user's own: a private one in the temporary folder.
+    ::setenv("TMPDIR", (folder + "/tmp/").c_str(), 1);
+    std::string mine = folder + "/tmp/orvane-" + std::to_string(getuid()) + "/orvane-Orvane.lock";
     ::unsetenv("XDG_RUNTIME_DIR");
-    std::string tmp = "/tmp/orvane-" + std::to_string(getuid()) + "-Orvane.lock";
-    EXPECT_EQ(platform::namedMutexFile("Orvane"), tmp);
+    EXPECT_EQ(platform::namedMutexFile("Orvane"), mine);
     ::setenv("XDG_RUNTIME_DIR", (folder + "/missing").c_str(), 1);
-    EXPECT_EQ(platform::namedMutexFile("Orvane"), tmp);
+    EXPECT_EQ(platform::namedMutexFile("Orvane"), mine);
+    std::filesystem::create_directory(folder + "/open");
+    std::filesystem::permissions(folder + "/open", std::filesystem::perms::all);
+    ::setenv("XDG_RUNTIME_DIR", (folder + "/open").c_str(), 1);
+    EXPECT_EQ(platform::namedMutexFile("Orvane"), mine) << "others may write there";
+    ::unsetenv("TMPDIR");
     ::setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
     WMutexSemaphore refused;
     std::filesystem::create_directory(folder + "/orvane-Blocked.lock");
     EXPECT_FALSE(refused.Create("Blocked"));
     EXPECT_NE(refused.ErrorText().find("orvane-Blocked.lock"), std::string::npos);
+}
+
+// Another local user must not be able to plant or hold our lock: the folder of the lock files
+// is the user's own and closed to others, and its files are the user's own.
+TEST(WMutexSemaphore, LockFilesLiveInAPrivateFolderOfTheUser) {
+    namespace fs = std::filesystem;
+    std::string base = scratchFolder();
+    ::unsetenv("XDG_RUNTIME_DIR");
+    const uid_t stranger = getuid() + 4321;
+    struct Case {
+        const char* what;
+        std::function<bool(const std::string& folder, const std::string& file)> prepare;
+        bool usable;
+    };
+    const Case cases[] = {
+        {"nothing there yet", [](const std::string&, const std::string&) { return true; }, true},
+        {"our folder left open to all",
+         [](const std::string& folder, const std::string&) {
+             fs::create_directory(folder);
+             fs::permissions(folder, fs::perms::all);
+             return true;
+         },
+         true},
+        {"the folder a link to another's",
+         [&](const std::string& folder, const std::string&) {
+             fs::create_directory(folder + ".elsewhere");
+             fs::create_directory_symlink(folder + ".elsewhere", folder);
+             return true;
+         },
+         false},
+        {"the lock file a link",
+         [](const std::string& folder, const std::string& file) {
+             fs::create_directory(folder);
+             fs::create_symlink(folder + "/target", file);
+             return true;
+         },
+         false},
+        {"the folder another user's",
+         [&](const std::string& folder, const std::string&) {
+             fs::create_directory(folder);
+             return ::chown(folder.c_str(), stranger, stranger) == 0;
+         },
+         false},
+        {"the lock file another user's, open to all",
+         [&](const std::string& folder, const std::string& file) {
+             fs::create_directory(folder);
+             writeFile(file, "");
+             fs::permissions(file, fs::perms::all);
+             return ::chown(file.c_str(), stranger, stranger) == 0;
+         },
+         false},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string tmp = base + "/tmp" + std::to_string(index);
+        fs::create_directory(tmp);
+        ::setenv("TMPDIR", tmp.c_str(), 1);
+        std::string name = uniqueName() + std::to_string(index++);
+        std::string folder = tmp + "/orvane-" + std::to_string(getuid());
+        std::string file = folder + "/orvane-" + name + ".lock";
+        ASSERT_EQ(platform::namedMutexFile(name), file);
+        if (!c.prepare(folder, file)) continue;  // only the superuser can hand files to another
+        WMutexSemaphore mutex;
+        EXPECT_EQ(mutex.Create(name), c.usable) << mutex.ErrorText();
+        if (c.usable) {
+            struct stat st;
+            ASSERT_EQ(::lstat(folder.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, 0700u);
+            EXPECT_TRUE(mutex.Lock(0));
+            EXPECT_TRUE(mutex.Unlock());
+        } else {
+            EXPECT_NE(mutex.ErrorText().find(folder), std::string::npos) << mutex.ErrorText();
+        }
+    }
+    ::unsetenv("TMPDIR");
 }
 
 TEST(WThread, ABodyMayDeleteItsOwnThread) {
