@@ -17,7 +17,7 @@ std::string& applicationName() {
 }
 }  // namespace
 
-void WApplication::Initialize(int* argc, char** argv) {
+void WApplication::Initialize(int* argc, char** argv, bool withoutDisplay) {
     if (QCoreApplication::instance()) return;
     // The object lives until the process ends; Qt keeps the argument count by reference.
     static int defaultArgc = 1;
@@ -32,6 +32,20 @@ void WApplication::Initialize(int* argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
         qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (withoutDisplay) {
+        // As an option of this process only: the programs it starts keep the user's display.
+        static std::vector<char*> arguments;
+        static char platformOption[] = "-platform";
+        static char offscreen[] = "offscreen";
+        static int count = 0;
+        arguments.assign(argv, argv + *argc);
+        arguments.push_back(platformOption);
+        arguments.push_back(offscreen);
+        count = int(arguments.size());
+        arguments.push_back(nullptr);
+        new QApplication(count, arguments.data());
+        return;
+    }
     new QApplication(*argc, argv);
 }
 

@@ -10,8 +10,10 @@
 class WApplication {
 public:
     // Creates the application object when there is none yet (with the program's arguments, or
-    // none); every other call needs one.
-    static void Initialize(int* argc = nullptr, char** argv = nullptr);
+    // none); every other call needs one. withoutDisplay: windows are drawn off screen whatever
+    // display there is (a console build shows nothing and needs no display).
+    static void Initialize(int* argc = nullptr, char** argv = nullptr,
+                           bool withoutDisplay = false);
     static bool IsInitialized();
     // The program's arguments after its own name, without the options the toolkit took.
     static std::vector<std::string> Arguments();

@@ -97,6 +97,10 @@ void ProjectWizard::AllowNext(bool allowed) {
 
 void ProjectWizard::SendCloseRequest() {
     if (!project_) return;  // no project window of this wizard
+    // The new project was never saved: it goes without the save question, and writes no session
+    // file over that of a project file of its name.
+    project_->modified = false;
+    project_->noSessionWrite = true;
     WWindow* window = links_.projectWindow ? links_.projectWindow() : nullptr;
     if (window) window->Close();
     project_ = nullptr;

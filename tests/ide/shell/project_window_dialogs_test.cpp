@@ -2,6 +2,7 @@
 // options, Locate and Select model from the menus and the toolbar, New project's wizard, and the
 // project window's popup (Rename, Add, Includes, Print) and file drops. What the dialogs answer
 // reaches the project and its file.
+#include "ide/options/c_options.h"
 #include "ide/options/lib_options.h"
 #include "ide/options/link_locate_dialog.h"
 #include "ide/options/link_options.h"
@@ -145,6 +146,18 @@ TEST_F(ProjectWindowDialogs, TheOptionMenusOpenTheLinkerAndLibrarianDialogsAndOk
     EXPECT_TRUE(p.linkOptions.MOT_cb);
     EXPECT_FALSE(p.modified);
 
+    // Project, Options: the selected source's own options.
+    select(w, "main.c");
+    ASSERT_FALSE(item(p, "main.c")->record->trigraphs);
+    using C = options::COptions;
+    EXPECT_TRUE(runDialog<C>(1015, [](C& d) {
+        options_test::Find<WCheckBox>(*d.PageAt(C::kSource), "trigraphs")->SetCheck(true);
+        d.Button(103)->Click();
+    }));
+    EXPECT_TRUE(item(p, "main.c")->record->trigraphs);
+    EXPECT_TRUE(item(p, "main.c")->record->localOptions);
+    save();
+
     // The librarian's options belong to the library project.
     frame->RunCommand(1004);
     wtesting::ProcessEvents();
@@ -221,7 +234,19 @@ TEST_F(ProjectWindowDialogs, NewProjectRunsTheWizardAndOpensTheProjectItMakes) {
         name->CallEventHandler(WEventId::Change);
         EXPECT_TRUE(wtesting::SaveImage(d, shell_test::ShellFrame::imagePath("shell-new-project")));
         while (pages.size() < 12 && d.IsVisible()) {
-            pages.push_back(d.Wizard().CurrentPage());
+            const int page = d.Wizard().CurrentPage();
+            pages.push_back(page);
+            if (page == project::kPageLinkOpts) {
+                // The page's Options opens the new project's linker options.
+                wtesting::OnNextModal([](WDialog& options) {
+                    auto& link = dynamic_cast<options::LinkOptions&>(options);
+                    static_cast<WCheckBox*>(pageControl(link, options::LinkOptions::kProgramTab,
+                                                        options::linkROMableOptions::kMot))
+                        ->SetCheck(true);
+                    link.Button(options::LinkOptions::kOk)->Click();
+                });
+                static_cast<WCommandButton*>(d.PageAt(page)->GetControl(103))->Click();
+            }
             d.Button(103)->Click();  // Next, on the last page Finish
         }
     }));
@@ -232,10 +257,41 @@ TEST_F(ProjectWindowDialogs, NewProjectRunsTheWizardAndOpensTheProjectItMakes) {
     EXPECT_EQ(frame->GetText(), "Tarnwick Orvane - demo");
     EXPECT_NE(item(p, "CStart.asm"), nullptr);
     EXPECT_FALSE(p.linkOptions.locateList.empty());
+    EXPECT_TRUE(p.linkOptions.MOT_cb);
     save();
     const std::string written = test_support::readFile(demo / "demo.prj");
     EXPECT_NE(written.find("@begin file\r\nCStart.asm\r\n"), std::string::npos);
     EXPECT_NE(written.find("@segment"), std::string::npos);
+    EXPECT_TRUE(reread("demo/demo.prj")->form.linkOptions.MOT_cb);
+}
+
+// Leaving the wizard's first page opens the new project's window; Back to it and Cancel close
+// that window again, without a question and without leaving files.
+TEST_F(ProjectWindowDialogs, BackAndCancelCloseTheWizardsNewProjectWindow) {
+    startFrame();
+    using W = project::ProjectWizard;
+    EXPECT_TRUE(runDialog<W>(1001, [&](W& d) {
+        auto* name = options_test::Find<WTextBox>(*d.PageAt(project::kPageOutput), "name");
+        name->SetText((folder / "demo.prj").string());
+        name->CallEventHandler(WEventId::Change);
+        d.Button(103)->Click();  // Next
+        wtesting::ProcessEvents();
+        ASSERT_NE(ProjectWindow::current, nullptr);
+        EXPECT_EQ(ProjectWindow::current->Project().projectName, "demo");
+        d.Button(104)->Click();  // Back
+        wtesting::ProcessEvents();
+        EXPECT_EQ(ProjectWindow::current, nullptr);
+        d.Button(103)->Click();
+        wtesting::ProcessEvents();
+        EXPECT_NE(ProjectWindow::current, nullptr) << "a fresh window for the second try";
+        d.Button(105)->Click();  // Cancel
+    }));
+    wtesting::ProcessEvents();
+    EXPECT_EQ(ProjectWindow::current, nullptr);
+    EXPECT_EQ(frame->Project(), nullptr);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_FALSE(fs::exists(folder / "demo.prj"));
+    EXPECT_FALSE(fs::exists(folder / "demo.prs"));
 }
 
 // Browse on the wizard's first page takes an existing project file's name without touching the
