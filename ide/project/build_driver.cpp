@@ -8,6 +8,7 @@
 #include "platform/base/file_io.h"
 #include "platform/base/file_system.h"
 #include "platform/base/threads.h"
+#include "toolkit/tool_entry.h"
 
 #include <filesystem>
 #include <system_error>
@@ -199,9 +200,17 @@ void ProjectForm::CloseBuildWindow() { buildWindow.reset(); }
 std::optional<bool> ProjectForm::BeginItem(ProjectItem& item, bool force) {
     const std::string& path = item.text;
     if (!platform::isRegularFile(path)) {
-        return Message(ProjectHost::kQuestion, "Warning",
-                       Format("Project file \"%s\" not found.  Cancel project buliding?", path),
-                       ProjectHost::kYesNo) != ProjectHost::kAnswerYes;
+        // Nobody answers a console build: it stops here.
+        const bool cancel =
+            ToolMessageSink::WritesToConsole() ||
+            Message(ProjectHost::kQuestion, "Warning",
+                    Format("Project file \"%s\" not found.  Cancel project building?", path),
+                    ProjectHost::kYesNo) == ProjectHost::kAnswerYes;
+        // The failure stays in the Messages window after the box is gone.
+        ToolMessageSink::SetCurrentItem(item.record.get(), SelectedModel());
+        ToolMessageSink::Report(cancel ? SeverityError : SeverityWarning,
+                                Format("Project file \"%s\" not found.", path));
+        return !cancel;
     }
     FDX* record = item.record.get();
     if (!record || !(record->needsBuild || record->alwaysBuild || force)) return true;

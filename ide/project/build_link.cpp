@@ -6,7 +6,11 @@
 #include "ide/project/project.h"
 #include "ide/project/tool_library.h"
 #include "ide/project/tool_messages.h"
+#include "platform/base/file_system.h"
 #include "platform/base/process.h"
+#include "toolkit/tool_entry.h"
+
+#include <filesystem>
 
 #include <vector>
 
@@ -129,6 +133,20 @@ bool ProjectForm::LinkModel(bool showBuildWindow, bool loadAfterLink) {
         model >= 0 ? models[model].cOutPath : std::string(), "", cDefaults.printfFloat,
         cDefaults.scanfFloat, cDefaults.fastFloat);
     ToolMessageSink::SetCurrentItem(nullptr, model);
+    // A library of the user's own that was never built fails the link: its project is the way
+    // out, and the message says so.
+    WalkGroup(libGroup, [](ProjectGroup&, ProjectItem& item) {
+        if (!item.record || item.record->kind != kLibraryFile || platform::isRegularFile(item.text))
+            return true;
+        const std::string libraryProject =
+            std::filesystem::path(item.text).replace_extension(".prj").string();
+        if (platform::isRegularFile(libraryProject))
+            ToolMessageSink::Report(SeverityWarning, "Library \"" + item.text +
+                                                         "\" is not built yet: build its library "
+                                                         "project \"" +
+                                                         libraryProject + "\" first.");
+        return true;
+    });
 
     ToolLibrary linker;
     LinkToolEntry entry = nullptr;

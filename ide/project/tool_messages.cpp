@@ -110,6 +110,9 @@ int ToolMessageSink::Callback(int severity, int number, const char* file, int li
     message->text = body;
     message->item = s.item;
 
+    // A console build's failures count as a window's do: they decide the link and the result.
+    if (severity == SeverityWarning) ++s.warnings;
+    if (severity == SeverityError || severity == SeverityFatal) ++s.errors;
     if (!s.errorPath.empty()) {
         std::string formatted = FormatMessage(*message);
         std::fwrite(formatted.data(), 1, formatted.size(), stdout);
@@ -122,8 +125,6 @@ int ToolMessageSink::Callback(int severity, int number, const char* file, int li
         return 0;
     }
 
-    if (severity == SeverityWarning) ++s.warnings;
-    if (severity == SeverityError || severity == SeverityFatal) ++s.errors;
     msgData* kept = message.get();
     s.messages.push_back(std::move(message));
     if (s.host) {
@@ -179,6 +180,12 @@ void ToolMessageSink::ResetCounts() {
 
 void ToolMessageSink::AddError() { ++state().errors; }
 
+void ToolMessageSink::Report(int severity, const std::string& text) {
+    Callback(severity, 0, "", 0, text.c_str(), ToolLinker);
+}
+
+bool ToolMessageSink::WritesToConsole() { return !state().errorPath.empty(); }
+
 void ToolMessageSink::RemoveBySeverity(bool texts) {
     const std::uint32_t severity = texts ? SeverityText : SeverityWarning;
     for (auto& message : state().messages) {
@@ -208,12 +215,16 @@ std::string ToolMessageSink::FormatMessage(const msgData& message) {
     if (message.line != 0) text += "[" + std::to_string(message.line) + "]";
     if (message.model != -1) {
         const ModelList* models = state().models;
-        std::string name = models ? (*models)[message.model].name : std::string();
+        std::string name = models && message.model >= 0 && message.model < models->size()
+                               ? (*models)[message.model].name
+                               : std::string();
         text += "<" + name + ">";
     }
     const char* severity = message.severity < 4 ? kNames[message.severity] : "Error";
-    text += std::string(" - ") + severity + " " + std::to_string(message.number) + ": " +
-            message.text + "\r\n";
+    text += std::string(" - ") + severity;
+    // The build's own messages have no number.
+    if (message.number != 0) text += " " + std::to_string(message.number);
+    text += ": " + message.text + "\r\n";
     return text;
 }
 

@@ -67,6 +67,10 @@ public:
     static void ResetCounts();
     // A failure that no tool reports (a missing tool, bad switches, a refused link).
     static void AddError();
+    // A message of the build itself (no tool, no number, no line), shown as a tool's is.
+    static void Report(int severity, const std::string& text);
+    // A console build is running: its messages go to the console, and nobody answers questions.
+    static bool WritesToConsole();
     static void RemoveBySeverity(bool texts);
     static void AttachEditor(CVMEditor* editor);
     static void OnBookmark(Bookmark* bookmark, int event);

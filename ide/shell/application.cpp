@@ -1,5 +1,6 @@
 #include "ide/shell/application.h"
 
+#include "ide/shell/command_line.h"
 #include "ide/shell/main_window.h"
 #include "ide/shell/program.h"
 #include "platform/ui/application.h"
@@ -30,7 +31,10 @@ int ApplicationClass::OnEndMutexes(int exitCode) {
 void ApplicationClass::OnEndDestroy() { shell::DeleteProgram(); }
 
 int ApplicationClass::EntryPoint(int argc, char** argv) {
-    WApplication::Initialize(&argc, argv);
+    // A console build shows nothing and waits for nobody, display or not.
+    const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const shell::CommandLineResults line = shell::parseCommandLine(arguments, {});
+    WApplication::Initialize(&argc, argv, line.mode != 0 && !line.keepOpen);
     WApplication::SetName("Tarnwick Orvane");
     OnStartMutexes();
     int exitCode = -1;

@@ -28,12 +28,14 @@ std::string lower(std::string text) {
 struct Parser {
     CommandLineResults results;
     const CommandLineReporter& report;
+    std::string folder;
 
     void say(int id, const std::string& text, unsigned style, const std::string& caption = {}) {
         if (report) report({id, text, caption, style});
     }
     void help() { say(0, kCommandLineHelp, MB_ICONERROR, "Help"); }
     void unknown(const std::string& option) {
+        results.badOption = true;
         char text[512];
         std::snprintf(text, sizeof text, "Unknown command line option '%s'", option.c_str());
         say(198, text, MB_ICONERROR);
@@ -42,7 +44,10 @@ struct Parser {
 
     void option(const std::string& typed) {
         std::string o = lower(typed);
-        if (!o.empty() && o[0] == '?') return help();
+        if (!o.empty() && o[0] == '?') {
+            results.helpAsked = true;
+            return help();
+        }
         if (!o.empty() && (o[0] == 'm' || o[0] == 'b')) {
             bool all = o.size() > 1 && o[1] == 'a';
             results.mode = o[0] == 'm' ? (all ? 2 : 1) : (all ? 4 : 3);
@@ -77,9 +82,12 @@ struct Parser {
     void file(std::string path) {
         std::filesystem::path p(path);
         if (p.extension().empty()) path += ".prj";
-        std::string ext = std::filesystem::path(path).extension().string();
+        // The linker writes its program files as ".TVX".
+        std::string ext = lower(std::filesystem::path(path).extension().string());
         if (ext == ".prj" || ext == ".tvx") {
-            results.file = path;
+            // Later the project's folder becomes the current one: the name must not depend on it.
+            if (!folder.empty() && path[0] != '/') path = folder + "/" + path;
+            results.file = std::filesystem::path(path).lexically_normal().string();
             return;
         }
         say(202, "The Orvane can be started only with files with extensions '.prj' or '.tvx'.",
@@ -91,8 +99,8 @@ struct Parser {
 }  // namespace
 
 CommandLineResults parseCommandLine(const std::vector<std::string>& arguments,
-                                    const CommandLineReporter& report) {
-    Parser parser{{}, report};
+                                    const CommandLineReporter& report, const std::string& folder) {
+    Parser parser{{}, report, folder};
     std::string lastOption;
     for (const std::string& word : arguments) {
         std::string token;

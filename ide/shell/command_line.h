@@ -13,6 +13,8 @@ struct CommandLineResults {
     bool keepOpen = false;  // "gui"
     int portOverride = 0;   // "com=" 1 to 8; 0 none
     int rateOverride = 0;   // "rate="; 0 none
+    bool helpAsked = false;  // "?"
+    bool badOption = false;  // an option that was reported as unknown
 };
 
 // A message of the parser: the string-table number (198, 202, 205; 0 the help box), its text and
@@ -30,8 +32,10 @@ extern const char* const kCommandLineHelp;
 
 // Parses the program's arguments (without its own name). The shell has split the words already,
 // so a word is one token whatever blanks it holds; quote characters inside it toggle quoting and
-// are dropped, and a quote left open is reported as a bad option.
+// are dropped, and a quote left open is reported as a bad option. A relative file is taken in
+// 'folder' (the folder the program was started in) unless that is empty.
 CommandLineResults parseCommandLine(const std::vector<std::string>& arguments,
-                                    const CommandLineReporter& report);
+                                    const CommandLineReporter& report,
+                                    const std::string& folder = {});
 
 }  // namespace shell

@@ -316,7 +316,7 @@ void stopCommand(TarnwickOrvane& f) {
     if (f.debugger) f.debugger->Stop(true, true);
 }
 void runToAddress(TarnwickOrvane& f) {
-    if (f.Connected() && Hooks().runToAddress) Hooks().runToAddress(f);
+    if (f.Connected()) f.debugger->RunTo();
 }
 void runToCaller(TarnwickOrvane& f) {
     if (f.Connected()) f.debugger->RunToCaller(false);
@@ -377,7 +377,8 @@ void editorOptions(TarnwickOrvane& f) {
 // ---- Window ----
 
 void cascade(TarnwickOrvane& f) { f.Cascade(); }
-void tile(TarnwickOrvane& f) { f.Tile(); }
+void tileHorizontally(TarnwickOrvane& f) { f.Tile(true); }
+void tileVertically(TarnwickOrvane& f) { f.Tile(false); }
 
 // The MDI children in the frame's order; step +1 the next after the active one, -1 the previous.
 void activateNeighbour(TarnwickOrvane& f, int step) {
@@ -469,8 +470,8 @@ void shell::WireMenuCommands() {
         {1140, toggleSetting<1140>},
         {1141, toggleSetting<1141>},
         {1155, cascade},
-        {1156, tile},
-        {1157, tile},
+        {1156, tileHorizontally},
+        {1157, tileVertically},
         {1158, cascade},
         {1160, nextWindow},
         {1161, previousWindow},

@@ -10,6 +10,7 @@
 
 #include "platform/base/file_system.h"
 #include "platform/base/process.h"
+#include "platform/ui/application.h"
 #include "platform/ui/form.h"
 
 namespace {
@@ -143,10 +144,20 @@ void SetWindowPlacement(WWindow* window, const WindowPlacement& p) {
     auto* form = dynamic_cast<WForm*>(window);
     if (form && form->GetWindowState() != WWindowState::Normal && form->IsVisible())
         form->SetWindowState(WWindowState::Normal);
-    if (auto* child = dynamic_cast<WMDIChild*>(window))
+    if (auto* child = dynamic_cast<WMDIChild*>(window)) {
         child->SetFrameRectangle(r);
-    else
+    } else {
+        // A frame placed on a larger or another screen, or grown past this one, comes back
+        // onto it whole.
+        const WRect screen = WApplication::ScreenRectangle();
+        if (screen.w > 0 && screen.h > 0) {
+            r.w = std::min(r.w, screen.w);
+            r.h = std::min(r.h, screen.h);
+            r.x = std::clamp(r.x, screen.x, screen.x + screen.w - r.w);
+            r.y = std::clamp(r.y, screen.y, screen.y + screen.h - r.h);
+        }
         window->SetRectangle(r);
+    }
     if (!form) return;
     if (p.showCmd == 2 || p.showCmd == 6 || p.showCmd == 7)
         form->SetWindowState(WWindowState::Minimized);

@@ -27,6 +27,7 @@
 #include "ide/shell/shell_resources.h"
 #include "ide/shell/single_instance.h"
 #include "ide/shell/splash.h"
+#include "platform/base/file_system.h"
 #include "platform/base/process.h"
 #include "platform/base/settings_store.h"
 #include "platform/ui/application.h"
@@ -58,10 +59,10 @@ void showAbout(TarnwickOrvane& f) {
 }
 
 shell::ShellHooks::CommandLine parseCommandLine(TarnwickOrvane& f) {
+    std::vector<shell::CommandLineMessage> said;
     auto results = shell::parseCommandLine(
-        WApplication::Arguments(), [&f](const shell::CommandLineMessage& m) {
-            WMessageBox::Show(&f, m.text, m.caption.empty() ? " " : m.caption, MB_OK | m.style);
-        });
+        WApplication::Arguments(), [&said](const shell::CommandLineMessage& m) { said.push_back(m); },
+        platform::currentFolder());
     shell::ShellHooks::CommandLine line;
     line.file = results.file;
     line.mode = results.mode;
@@ -69,12 +70,44 @@ shell::ShellHooks::CommandLine parseCommandLine(TarnwickOrvane& f) {
     line.keepOpen = results.keepOpen;
     line.port = results.portOverride;
     line.rate = results.rateOverride;
+    // A console build has nobody at the screen: its messages go to the console (a program
+    // without a display prints its boxes) and a bad option ends it before it builds anything.
+    const bool console = line.mode != 0 && !line.keepOpen;
+    for (const auto& m : said) {
+        if (m.id == 0 && results.helpAsked) continue;
+        if (console)
+            std::fprintf(stderr, "%s\n", m.text.c_str());
+        else
+            WMessageBox::Show(&f, m.text, m.caption.empty() ? " " : m.caption, MB_OK | m.style);
+    }
+    if (results.helpAsked) {
+        // Asked for, the usage is the answer and the program ends; a box only for a user who
+        // started it from a desktop and so has no terminal to read.
+        std::printf("%s\n", shell::kCommandLineHelp);
+        std::fflush(stdout);
+        if (WApplication::HasDisplay() && !platform::standardOutputIsTerminal())
+            WMessageBox::Show(&f, shell::kCommandLineHelp, "Help", MB_OK | MB_ICONINFORMATION);
+        line.mode = -1;
+        if (results.badOption) shell::consoleExitCode = 1;
+        return line;
+    }
+    if (console && results.badOption) line.mode = -1;
     // A build asked for without a project to build fails as a build would.
     if (line.mode == -1) shell::consoleExitCode = 1;
     return line;
 }
 
 bool consoleBuild(TarnwickOrvane& f, shell::ShellHooks::CommandLine& line) {
+    // Nobody answers a console build: each box is printed, and a question takes the answer that
+    // changes nothing (a file missing from the project stays in it, the project is not written).
+    if (!line.keepOpen)
+        WMessageBox::SetResponder([](const WMessageBoxRequest& r) {
+            const bool question = (r.style & 0xF) == MB_YESNO || (r.style & 0xF) == MB_YESNOCANCEL;
+            const bool captioned = r.caption.find_first_not_of(' ') != std::string::npos;
+            std::fprintf(stderr, "%s%s%s%s\n", captioned ? r.caption.c_str() : "",
+                         captioned ? ": " : "", r.text.c_str(), question ? " [No]" : "");
+            return question ? WMessageBoxReturn(IDNO) : WMessageBox::DefaultAnswer(r.style);
+        });
     Debugger::CreateDebugger(kNoTargetZ180, shell::xpOrLater, false);
     f.debugger = Debugger::GetDebugger();
     if (f.debugger) f.debugger->mainWindow = &f;
@@ -163,6 +196,7 @@ void openViewFromBlock(TarnwickOrvane& f, int kind, std::istream& in) {
 
 void openDesktop(TarnwickOrvane& f) {
     auto& desktop = parts().desktop;
+    desktop.reset();  // one layout component at a time: a later frame of the process makes its own
     desktop = std::make_unique<Desktop>();
     desktop->fileName = "Tarnwick Orvane";
     // Beside the user's settings: the program folder of an installed program is not the user's
@@ -209,6 +243,8 @@ void openDesktop(TarnwickOrvane& f) {
             f.UpdateWindowMenus();
         } else if (kind == kWinMessages) {
             f.RunCommand(1059);
+        } else if (kind == kWinTerminal) {
+            f.RunCommand(1020);
         } else if ((kind >= kWinAssembly && kind <= kWinPrintf) || kind == kWinBreakpoints) {
             openViewFromBlock(f, kind, in);
         }
@@ -218,7 +254,7 @@ void openDesktop(TarnwickOrvane& f) {
 
 void wireShellParts() {
     auto& h = Hooks();
-    project::IdeProjectHost::inputBox = askInputBox;
+    project::IdeProjectHost::inputBox = shell::askInputBox;
     h.parseCommandLine = parseCommandLine;
     h.consoleBuild = consoleBuild;
     h.checkOneInstance = checkOneInstance;

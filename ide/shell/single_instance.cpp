@@ -6,7 +6,8 @@
 #include <memory>
 #include <mutex>
 
-#include "common/folders.h"
+#include "ide/shell/command_line.h"
+#include "platform/base/file_system.h"
 #include "platform/base/instance_channel.h"
 #include "platform/ui/application.h"
 #include "platform/ui/window.h"
@@ -30,7 +31,30 @@ struct Handing {
     bool finished = false;
 };
 
+// Marks the text as ours and its layout; the fields follow, each ended by a NUL.
+constexpr char kHandOverTag[] = "Orvane hand-over 1";
+
 }  // namespace
+
+std::string encodeHandOver(const HandOver& handOver) {
+    std::string text = kHandOverTag;
+    text += '\0';
+    text += handOver.folder + '\0';
+    for (const std::string& a : handOver.arguments) text += a + '\0';
+    return text;
+}
+
+std::optional<HandOver> decodeHandOver(const std::string& text) {
+    std::vector<std::string> fields;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\0', start)) != std::string::npos; start = end + 1)
+        fields.push_back(text.substr(start, end - start));
+    // Everything is ended by a NUL: a rest after the last one is a cut or foreign text.
+    if (start != text.size() || fields.size() < 2 || fields[0] != kHandOverTag ||
+        fields[1].empty() || fields[1][0] != '/')
+        return std::nullopt;
+    return HandOver{fields[1], std::vector<std::string>(fields.begin() + 2, fields.end())};
+}
 
 bool CheckOneInstance(WWindow* mainWindow, const std::vector<std::string>& arguments,
                       NewInstanceHandler handler) {
@@ -40,7 +64,9 @@ bool CheckOneInstance(WWindow* mainWindow, const std::vector<std::string>& argum
     for (const std::string& a : arguments) text += (text.empty() ? "" : " ") + a;
     // The running copy may first wait for its project to close; the sender waits with it.
     if (text.size() <= kMaxHandOver &&
-        platform::sendToInstance(kInstanceChannel, text, 3000, 60000)) {
+        platform::sendToInstance(kInstanceChannel,
+                                 encodeHandOver({platform::currentFolder(), arguments}), 3000,
+                                 60000)) {
         if (mainWindow) mainWindow->Close();
         return true;
     }
@@ -69,14 +95,14 @@ void StopTakingHandOvers() {
     listener().reset();
 }
 
-void onNewInstance(const std::string& commandLine, WWindow* mainWindow,
+void onNewInstance(const std::string& text, WWindow* mainWindow,
                    const std::function<bool()>& closeProject,
                    const std::function<void(const std::string&)>& openPath) {
     if (mainWindow) mainWindow->BringToFront();
-    const auto first = commandLine.find_first_not_of(' ');
-    if (first == std::string::npos) return;
-    std::string path = commandLine.substr(first, commandLine.find_last_not_of(' ') - first + 1);
-    GetFullName(path);
+    std::optional<HandOver> handOver = decodeHandOver(text);
+    if (!handOver) return;
+    const std::string path = parseCommandLine(handOver->arguments, {}, handOver->folder).file;
+    if (path.empty()) return;
     if (closeProject && !closeProject()) return;
     if (openPath) openPath(path);
 }

@@ -5,9 +5,11 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QScreen>
+#include <QSessionManager>
 #include <QThread>
 #include <QTimer>
 
+#include "platform/ui/form.h"
 #include "platform/ui/qt_private.h"
 
 namespace {
@@ -17,7 +19,7 @@ std::string& applicationName() {
 }
 }  // namespace
 
-void WApplication::Initialize(int* argc, char** argv) {
+void WApplication::Initialize(int* argc, char** argv, bool withoutDisplay) {
     if (QCoreApplication::instance()) return;
     // The object lives until the process ends; Qt keeps the argument count by reference.
     static int defaultArgc = 1;
@@ -32,7 +34,37 @@ void WApplication::Initialize(int* argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
         qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (withoutDisplay) {
+        // As an option of this process only: the programs it starts keep the user's display.
+        static std::vector<char*> arguments;
+        static char platformOption[] = "-platform";
+        static char offscreen[] = "offscreen";
+        static int count = 0;
+        arguments.assign(argv, argv + *argc);
+        arguments.push_back(platformOption);
+        arguments.push_back(offscreen);
+        count = int(arguments.size());
+        arguments.push_back(nullptr);
+        new QApplication(count, arguments.data());
+        return;
+    }
     new QApplication(*argc, argv);
+    QObject::connect(qApp, &QGuiApplication::commitDataRequest, [](QSessionManager& manager) {
+        if (!WApplication::EndSession() && manager.allowsInteraction()) manager.cancel();
+    });
+}
+
+bool WApplication::EndSession() {
+    WForm* form = WForm::MainForm();
+    if (!form) return true;
+    WEventData query;
+    query.id = WEventId::QueryEndSession;
+    query.result = 1;
+    if (form->CallEventHandler(WEventId::QueryEndSession, query) || query.result == 0)
+        return false;
+    // As a close: a handler that answers true keeps the form.
+    if (!form->CallEventHandler(WEventId::EndSession)) form->Destroy();
+    return true;
 }
 
 namespace {

@@ -10,8 +10,10 @@
 class WApplication {
 public:
     // Creates the application object when there is none yet (with the program's arguments, or
-    // none); every other call needs one.
-    static void Initialize(int* argc = nullptr, char** argv = nullptr);
+    // none); every other call needs one. withoutDisplay: windows are drawn off screen whatever
+    // display there is (a console build shows nothing and needs no display).
+    static void Initialize(int* argc = nullptr, char** argv = nullptr,
+                           bool withoutDisplay = false);
     static bool IsInitialized();
     // The program's arguments after its own name, without the options the toolkit took.
     static std::vector<std::string> Arguments();
@@ -34,6 +36,9 @@ public:
     // returns to the keyboard.
     static unsigned KeyboardModifiers();
     static void SetKeyboardModifiersForTesting(std::optional<unsigned> modifiers);
+    // The desktop session is about to end (the session manager asks; tests ask the same way):
+    // false when the main form refused, else the form has been told that the session ends.
+    static bool EndSession();
     // The caption of message boxes that name none.
     static void SetName(const std::string& name);
     static std::string GetName();

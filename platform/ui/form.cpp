@@ -57,9 +57,24 @@ private:
 
 }  // namespace
 
+namespace {
+WForm* mainFormInstance = nullptr;
+}  // namespace
+
 WForm::WForm() = default;
 
+void WForm::SetMainForm(bool on) {
+    mainForm_ = on;
+    if (on)
+        mainFormInstance = this;
+    else if (mainFormInstance == this)
+        mainFormInstance = nullptr;
+}
+
+WForm* WForm::MainForm() { return mainFormInstance; }
+
 WForm::~WForm() {
+    if (mainFormInstance == this) mainFormInstance = nullptr;
     DeleteOwnedControls();
     for (WControl* c : controls_) c->form_ = nullptr;
     controls_.clear();
@@ -418,12 +433,75 @@ void WMDIParent::PlaceAt(WMDIChild* child, int zIndex) {
     sub->stackUnder(order[std::max<qsizetype>(0, std::min(above, order.size() - 1))]);
 }
 
-void WMDIParent::Cascade() {
-    if (QMdiArea* a = Area()) a->cascadeSubWindows();
+namespace {
+
+// The children an arrangement moves, bottom-most first.
+QList<QMdiSubWindow*> arrangedChildren(QMdiArea* area) {
+    QList<QMdiSubWindow*> children;
+    for (QMdiSubWindow* sub : area->subWindowList(QMdiArea::StackingOrder))
+        if (sub->isVisible() && !sub->isMinimized()) children.push_back(sub);
+    return children;
 }
 
-void WMDIParent::Tile() {
-    if (QMdiArea* a = Area()) a->tileSubWindows();
+// Moves the window into the area (and cuts it to the area's size, but not below its minimum),
+// so that its title bar can be reached.
+void keepInside(QMdiSubWindow* sub, QMdiArea* area) {
+    if (!sub || !area || sub->isMaximized() || sub->isMinimized()) return;
+    const QRect room = area->viewport()->rect();
+    if (room.width() <= 0 || room.height() <= 0) return;
+    QRect r = sub->geometry();
+    r.setWidth(std::max(std::min(r.width(), room.width()), sub->minimumWidth()));
+    r.setHeight(std::max(std::min(r.height(), room.height()), sub->minimumHeight()));
+    r.moveLeft(std::max(0, std::min(r.left(), room.width() - r.width())));
+    r.moveTop(std::max(0, std::min(r.top(), room.height() - r.height())));
+    if (r != sub->geometry()) sub->setGeometry(r);
+}
+
+}  // namespace
+
+void WMDIParent::Cascade() {
+    QMdiArea* area = Area();
+    if (!area) return;
+    const QRect room = area->viewport()->rect();
+    const QList<QMdiSubWindow*> children = arrangedChildren(area);
+    for (QMdiSubWindow* sub : children)
+        if (sub->isMaximized()) sub->showNormal();
+    // Each window one title bar lower and to the right, at three quarters of the area, so that
+    // every title bar shows; a step that would leave the area starts again at the corner.
+    const int step = std::max(
+        20, children.isEmpty() || !children.front()->widget() ? 0 : children.front()->widget()->y());
+    const int width = std::max(room.width() * 3 / 4, 1);
+    const int height = std::max(room.height() * 3 / 4, 1);
+    int offset = 0;
+    for (QMdiSubWindow* sub : children) {
+        if (offset + width > room.width() || offset + height > room.height()) offset = 0;
+        sub->setGeometry(offset, offset, width, height);
+        keepInside(sub, area);
+        offset += step;
+    }
+}
+
+void WMDIParent::Tile(bool horizontal) {
+    QMdiArea* area = Area();
+    if (!area) return;
+    const QRect room = area->viewport()->rect();
+    const QList<QMdiSubWindow*> children = arrangedChildren(area);
+    const int count = int(children.size());
+    for (int i = 0; i < count; ++i) {
+        QMdiSubWindow* sub = children[i];
+        if (sub->isMaximized()) sub->showNormal();
+        // The last one takes what the divisions left over.
+        QRect r;
+        if (horizontal) {
+            const int h = room.height() / count;
+            r = QRect(0, i * h, room.width(), i == count - 1 ? room.height() - i * h : h);
+        } else {
+            const int w = room.width() / count;
+            r = QRect(i * w, 0, i == count - 1 ? room.width() - i * w : w, room.height());
+        }
+        sub->setGeometry(r);
+        keepInside(sub, area);
+    }
 }
 
 bool WMDIChild::Create(WMDIParent* parent, const std::string& resource,
@@ -452,6 +530,7 @@ bool WMDIChild::Create(WMDIParent* parent, const WDialogTemplate& t) {
         sub->setWindowIcon(icon);
         sub->resize(sub->sizeHint().expandedTo(size));
         sub->show();
+        keepInside(sub, parent->Area());
     });
 }
 
@@ -483,6 +562,7 @@ void WMDIChild::Activate() {
     QMdiSubWindow* sub = Sub();
     if (sub && frame_ && frame_->Area()) {
         if (sub->isHidden()) sub->show();
+        keepInside(sub, frame_->Area());
         frame_->Area()->setActiveSubWindow(sub);
     }
 }
@@ -493,7 +573,10 @@ WRect WMDIChild::GetFrameRectangle() const {
 }
 
 void WMDIChild::SetFrameRectangle(const WRect& r) {
-    if (QMdiSubWindow* sub = Sub()) sub->setGeometry(wqt::rect(r));
+    if (QMdiSubWindow* sub = Sub()) {
+        sub->setGeometry(wqt::rect(r));
+        keepInside(sub, frame_ ? frame_->Area() : nullptr);
+    }
 }
 
 QWidget* WMDIChild::OuterWidget() const {

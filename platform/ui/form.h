@@ -48,8 +48,10 @@ public:
     WWindowState GetWindowState() const;
     // A top-level form without caption and frame, kept above other windows while topMost.
     void SetBorderless(bool topMost);
-    void SetMainForm(bool on) { mainForm_ = on; }
+    // The program's main form: the one the end of the desktop session is sent to.
+    void SetMainForm(bool on);
     bool IsMainForm() const { return mainForm_; }
+    static WForm* MainForm();
 
 protected:
     // Builds the form's window from the template (caption, font, size), then raises CreateEvent.
@@ -126,8 +128,11 @@ public:
     int GetZIndex(const WMDIChild* child) const;
     // Puts the child at that place (0 topmost) without moving, sizing or activating it.
     void PlaceAt(WMDIChild* child, int zIndex);
+    // Arranges the children that are shown and not minimized inside the child area: cascaded
+    // from its top left corner, or tiled one above the other (horizontal) or side by side. The
+    // frame keeps its size, and no child is made smaller than its own minimum.
     void Cascade();
-    void Tile();
+    void Tile(bool horizontal = true);
 
 private:
     friend class WMDIChild;
@@ -144,9 +149,11 @@ public:
     bool Create(WMDIParent* parent, const std::string& resource,
                 const WResourceModule& module = WResourceModule::Program());
     bool Create(WMDIParent* parent, const WDialogTemplate& t);
+    // Brings the window to the front, moved back into the child area when it lies outside.
     void Activate();
     WMDIParent* GetFrame() const { return frame_; }
-    // The outer window (title bar and frame) of the child.
+    // The outer window (title bar and frame) of the child. A rectangle that lies partly outside
+    // the child area is moved (and, larger than the area, cut) so that the window can be reached.
     WRect GetFrameRectangle() const;
     void SetFrameRectangle(const WRect& r);
     void Destroy() override;

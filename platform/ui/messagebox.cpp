@@ -84,9 +84,17 @@ WMessageBoxReturn WMessageBox::Show(WWindow* owner, const std::string& text,
                                style};
     if (responder()) return responder()(request);
     if (!WApplication::HasDisplay()) {
+        // Nobody can answer: the text goes to the console, and a question shows the answer taken.
         WMessageBoxReturn answer = DefaultAnswer(style);
-        std::fprintf(stderr, "%s: %s [%s]\n", request.caption.c_str(), text.c_str(),
-                     buttonText(answer));
+        std::string line = request.caption.find_first_not_of(' ') == std::string::npos
+                               ? text
+                               : request.caption + ": " + text;
+        if (buttonsOf(style).size() > 1) {
+            std::string button = buttonText(answer);
+            std::erase(button, '&');
+            line += " [" + button + "]";
+        }
+        std::fprintf(stderr, "%s\n", line.c_str());
         return answer;
     }
     QMessageBox box(owner && owner->GetWidget() ? owner->GetWidget()->window() : nullptr);

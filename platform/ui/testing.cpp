@@ -15,6 +15,8 @@
 #include <QUrl>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QScreen>
+#include <QGuiApplication>
 #include <QWidget>
 
 #include "platform/ui/application.h"
@@ -165,6 +167,11 @@ bool SaveImage(WWindow& window, const std::string& path) {
         w->parentWidget() && w->parentWidget()->inherits("QMdiSubWindow") ? w->parentWidget() : w;
     ProcessEvents();
     return outer->grab().save(wqt::str(path), "PNG");
+}
+
+bool SaveScreenImage(const std::string& path) {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    return screen && screen->grabWindow(0).save(wqt::str(path), "PNG");
 }
 
 WColor PixelAt(WWindow& window, WPoint point) {

@@ -45,6 +45,9 @@ void ClickHeading(WWindow& tree, int column);
 bool SaveMenuImage(WMenu& menu, const std::string& path);
 // Saves an image of the window as a PNG file; false when it cannot be written.
 bool SaveImage(WWindow& window, const std::string& path);
+// Saves the whole screen of the display the application runs on (every program's windows) as a
+// PNG file; false when there is no screen or the file cannot be written.
+bool SaveScreenImage(const std::string& path);
 // The colour of one pixel of an image of the window.
 WColor PixelAt(WWindow& window, WPoint point);
 // Runs the function once the next modal dialog is showing; the function ends the dialog.

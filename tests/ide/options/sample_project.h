@@ -37,8 +37,6 @@ public:
         fs::create_directories(folder_);
         fs::copy(fs::path(ORVANE_SOURCE_DIR) / "samples/calc", folder_,
                  fs::copy_options::recursive);
-        // The start-up module the project names, as a new project gets it.
-        fs::copy_file(fs::path(ORVANE_BIN_DIR) / "CStart/CStart.asm", folder_ / "cstart.asm");
         form.SetHost(&host);
         form.UpdateTitle((folder_ / file).string());
         readResult = form.ReadProject();

@@ -295,14 +295,20 @@ TEST_F(BuildDriver, AMissingSourceAsksWhetherToCancel) {
         project.InsertItem("b.c",
                            std::make_shared<FDX>("b.c", kCSource, &project.cDefaults, false));
         host.shown.clear();
+        ToolMessageSink::Clear();
         host.answer = c.answer;
         project.Make(false);
         EXPECT_EQ(project.lastResult, c.result);
         EXPECT_EQ(host.shown, (std::vector<std::string>{
-                                  "Project file \"a.c\" not found.  Cancel project buliding?"}));
+                                  "Project file \"a.c\" not found.  Cancel project building?"}));
         EXPECT_EQ(fs::exists("b.obj"), c.laterBuilt);
-        // Skipping counts no error of its own, but the program is not linked without a.obj.
-        EXPECT_EQ(ToolMessageSink::ErrorCount(), c.laterBuilt ? 1 : 0);
+        // The missing file stays among the messages: an error that stopped the build, a warning
+        // when it was skipped (the program is then not linked without a.obj).
+        ASSERT_FALSE(ToolMessageSink::Messages().empty());
+        const msgData& missing = *ToolMessageSink::Messages().front();
+        EXPECT_EQ(missing.text, "Project file \"a.c\" not found.");
+        EXPECT_EQ(missing.severity, c.laterBuilt ? 1u : 2u);
+        EXPECT_EQ(ToolMessageSink::ErrorCount(), 1);
         project.BindTools(false);
     }
 }

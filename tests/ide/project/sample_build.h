@@ -1,6 +1,5 @@
 #pragma once
-// The sample project of samples/calc, copied into a folder of the test's own with the program
-// folder's start-up code (as a new project gets it), and built through the build driver with the
+// The sample project of samples/calc, copied into a folder of the test's own, and built through the build driver with the
 // program folder's tool libraries: first its library project util/util.prj, then calc.prj.
 #include "ide/project/project.h"
 #include "ide/project/tool_binding.h"
@@ -29,7 +28,6 @@ inline void prepare(const fs::path& folder) {
     fs::remove_all(folder);
     fs::create_directories(folder);
     fs::copy(fs::path(ORVANE_SOURCE_DIR) / "samples/calc", folder, fs::copy_options::recursive);
-    fs::copy_file(fs::path(ORVANE_BIN_DIR) / "CStart/CStart.asm", folder / "cstart.asm");
 }
 
 // An open project of the sample, read from its file, with the tools bound for its life.

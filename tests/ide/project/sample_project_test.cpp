@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <map>
@@ -175,6 +176,31 @@ TEST_F(SampleProject, TheSecondModelBuildsIntoItsOwnFolder) {
     // Each model keeps its own state: back in Debug nothing needs building.
     program.form.SelectModel(0, true);
     EXPECT_EQ(program.form.statusText[1], "Model is up to date");
+}
+
+TEST_F(SampleProject, ItsStartUpModuleIsTheProgramFoldersAndAMissingLibrarySaysWhatToDo) {
+    // The sample builds as it stands: its start-up module is the one a new project gets.
+    EXPECT_EQ(test_support::readFile(folder / "cstart.asm"),
+              test_support::readFile(fs::path(ORVANE_BIN_DIR) / "CStart/CStart.asm"));
+    // The program made before its library: the link fails, and the messages say how to mend it.
+    sample::OpenProject program(folder / "calc.prj", 0);
+    EXPECT_EQ(program.Make(), kBuildErrors);
+    std::vector<std::string> texts;
+    for (const auto& message : ToolMessageSink::Messages()) texts.push_back(message->text);
+    EXPECT_NE(std::find(texts.begin(), texts.end(),
+                        "Library \"util/util.lib\" is not built yet: build its library project "
+                        "\"util/util.prj\" first."),
+              texts.end())
+        << sample::report(program);
+    // Built, the library is taken without a word.
+    {
+        sample::OpenProject library(folder / "util/util.prj", -1);
+        ASSERT_EQ(library.Make(), kBuilt) << sample::report(library);
+    }
+    sample::OpenProject again(folder / "calc.prj", 0);
+    EXPECT_EQ(again.Make(), kBuilt) << sample::report(again);
+    for (const auto& message : ToolMessageSink::Messages())
+        EXPECT_EQ(message->text.find("is not built yet"), std::string::npos) << message->text;
 }
 
 }  // namespace

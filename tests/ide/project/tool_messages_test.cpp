@@ -198,8 +198,9 @@ TEST_F(SinkTest, ConsoleBuildPrintsAndWritesTheErrorFile) {
     std::stringstream file;
     file << in.rdbuf();
     EXPECT_EQ(file.str(), expected);
-    EXPECT_EQ(Sink::ErrorCount(), 0);
-    EXPECT_EQ(Sink::WarningCount(), 0);
+    // Counted as in a window, for the build decides by the counts; not kept for a window.
+    EXPECT_EQ(Sink::ErrorCount(), 1);
+    EXPECT_EQ(Sink::WarningCount(), 1);
     EXPECT_TRUE(Sink::Messages().empty());
     EXPECT_EQ(host.opened, 0);
 }

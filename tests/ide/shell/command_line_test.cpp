@@ -28,6 +28,8 @@ TEST(CommandLine, TokensOptionsAndMessages) {
         {{"/my projects/demo"}, "/my projects/demo.prj", 0, -1, false, 0, 0, {}},
         {{"'/my projects/demo'"}, "/my projects/demo.prj", 0, -1, false, 0, 0, {}},
         {{"prog.tvx"}, "prog.tvx", 0, -1, false, 0, 0, {}},
+        {{"calc.TVX"}, "calc.TVX", 0, -1, false, 0, 0, {}},  // as the linker writes it
+        {{"Demo.PRJ"}, "Demo.PRJ", 0, -1, false, 0, 0, {}},
         {{"one", "two.prj"}, "two.prj", 0, -1, false, 0, 0, {}},
         {{"a.prj", "b.c"}, "", 0, -1, false, 0, 0, {202}},
         {{"-ma=2", "demo"}, "demo.prj", 2, 2, false, 0, 0, {}},
@@ -73,6 +75,36 @@ TEST(CommandLine, MessagesShowTheOptionAsTypedAndTheHelpText) {
     EXPECT_EQ(shown[1].caption, "Help");
     EXPECT_EQ(shown[1].text, shell::kCommandLineHelp);
     EXPECT_NE(shown[1].text.find("-rate=#\t\t - Select PC Com rate e.g. 57600"), std::string::npos);
+}
+
+TEST(CommandLine, ARelativeFileIsTakenInTheStartingFolder) {
+    struct FolderCase {
+        std::vector<std::string> args;
+        std::string folder;
+        std::string file;
+    };
+    const FolderCase cases[] = {
+        {{"calc"}, "/home/u/work", "/home/u/work/calc.prj"},
+        {{"../calc/calc.prj"}, "/home/u/work", "/home/u/calc/calc.prj"},
+        {{"./sub/prog.TVX"}, "/home/u/work", "/home/u/work/sub/prog.TVX"},
+        {{"/abs/calc"}, "/home/u/work", "/abs/calc.prj"},
+        {{"calc"}, "", "calc.prj"},
+    };
+    for (const FolderCase& c : cases)
+        EXPECT_EQ(parseCommandLine(c.args, {}, c.folder).file, c.file) << c.args[0];
+}
+
+TEST(CommandLine, HelpAndBadOptionsAreFlaggedForTheCaller) {
+    const auto help = parseCommandLine({"-?", "-m", "demo"}, {});
+    EXPECT_TRUE(help.helpAsked);
+    EXPECT_FALSE(help.badOption);
+    for (const auto& bad : std::vector<std::vector<std::string>>{
+             {"-m", "-x", "demo"}, {"-rate=fast", "-b", "demo"}, {"-m", "'demo"}}) {
+        const auto r = parseCommandLine(bad, {});
+        EXPECT_TRUE(r.badOption) << bad[1];
+        EXPECT_FALSE(r.helpAsked) << bad[1];
+    }
+    EXPECT_FALSE(parseCommandLine({"-ma=1", "-gui", "demo"}, {}).badOption);
 }
 
 }  // namespace

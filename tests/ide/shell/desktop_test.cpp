@@ -86,7 +86,7 @@ TEST_F(Layout, ALayoutWrittenAtCloseComesBackAtTheNextStart) {
     map->SetFrameRectangle({5, 6, 310, 210});
     map->Activate();
     wtesting::ProcessEvents();
-    frame.SetRectangle({10, 20, 880, 660});
+    frame.SetRectangle({10, 20, 760, 560});
     ASSERT_TRUE(desktop->Save());
 
     desktop.reset();
@@ -104,7 +104,7 @@ TEST_F(Layout, ALayoutWrittenAtCloseComesBackAtTheNextStart) {
         desktop->RegisterWindow(again, kind, true);
     };
     ASSERT_TRUE(desktop->Load(&frame));
-    EXPECT_EQ(frame.GetRectangle(), (WRect{10, 20, 880, 660}));
+    EXPECT_EQ(frame.GetRectangle(), (WRect{10, 20, 760, 560}));
     ASSERT_EQ(blocks.size(), 2u);
     auto byPath = [&](const std::string& path) -> WMDIChild* {
         for (WWindow* w : desktop->OpenWindows(kWinMapFileEditor))
