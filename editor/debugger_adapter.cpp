@@ -69,7 +69,7 @@ public:
         case 107: d->StepOver(); break;
         case 108: d->RunToFuncEnd(); break;
         case 109: d->RunToCaller(false); break;
-        case 111: d->RunTo(static_cast<const char*>(nullptr)); break;
+        case 111: d->RunTo(); break;
         default: break;
         }
     }

@@ -84,6 +84,8 @@ public:
     void AsmStepInto(bool instructionOnly);
     void AsmStepOver();
     void RunTo(unsigned address);
+    // Asks for the address to run to (nothing on Cancel).
+    void RunTo();
     void RunTo(const std::string& file, int line);
     // False unless connected with debug information and the expression names an address;
     // true once the run was asked for.

@@ -9,6 +9,7 @@
 #include "debugger/core/expression.h"
 #include "debugger/target/interface_rabbit4k.h"
 #include "debugger/target/strings.h"
+#include "debugger/views/input_box.h"
 #include "debugger/views/program_output.h"
 #include "platform/ui/application.h"
 #include "platform/ui/messagebox.h"
@@ -93,6 +94,13 @@ void Debugger::RunTo(unsigned address) {
     NotifyEditor();
     interface->Run(true, address, kNone);
     LeaveRun();
+}
+
+void Debugger::RunTo() {
+    if (!interface || !connected.load()) return;
+    unsigned address = 0;
+    if (!InputBox::GetAddress(mainWindow, address, "MRUrunTo", "Enter address to run to")) return;
+    RunTo(address);
 }
 
 bool Debugger::RunTo(const char* expression) {

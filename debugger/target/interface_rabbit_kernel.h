@@ -138,6 +138,10 @@ protected:
     bool GetImage(bool loader, std::vector<uint8_t>& image);
     // The cold boot's setting of this family.
     int BootSetting(const char* key, int fallback);
+    // Unset, the board is cold-booted with the built-in images, as the debug options dialog
+    // proposes: a first start can boot a board that runs no kernel yet.
+    static constexpr int kBootStrapUnset = 1;
+    static constexpr int kBuiltInUnset = 1;
     // The connect's ends: a failed one forgets the processor and tells the menus and the status
     // line; the debugger's connection state is cleared.
     TdetectResult EndConnect(TdetectResult result);

@@ -122,7 +122,7 @@ TdetectResult InterfaceRabbit4k::bootStrap(int portNumber, serialRate requested)
             uint32_t afterTriplets = 1500, afterRate = 500;
             bool giveUp = false;
             for (int attempt = 0;; ++attempt) {
-                if (BootSetting("BootStrap", 0) == 0) {
+                if (BootSetting("BootStrap", kBootStrapUnset) == 0) {
                     giveUp = true;
                     break;
                 }

@@ -133,7 +133,7 @@ TdetectResult InterfaceRabbit::bootStrap(int portNumber, serialRate requested) {
         }
 
         if (!found) {
-            if (coldBooted || BootSetting("BootStrap", 0) == 0) {
+            if (coldBooted || BootSetting("BootStrap", kBootStrapUnset) == 0) {
                 if (Closing()) return end();
                 return giveUp();
             }
@@ -143,7 +143,7 @@ TdetectResult InterfaceRabbit::bootStrap(int portNumber, serialRate requested) {
             int tries = 0;
             bool restart = false;
             while (!restart) {
-                if (BootSetting("BootStrap", 0) == 0) {
+                if (BootSetting("BootStrap", kBootStrapUnset) == 0) {
                     if (Closing()) return end();
                     return giveUp();
                 }

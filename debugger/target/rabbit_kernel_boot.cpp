@@ -45,7 +45,7 @@ int RabbitKernelInterface::BootSetting(const char* key, int fallback) {
 
 bool RabbitKernelInterface::GetImage(bool loader, std::vector<uint8_t>& image) {
     WWindow* main = debugger->mainWindow;
-    bool builtIn = BootSetting("BuiltIn", 0) != 0;
+    bool builtIn = BootSetting("BuiltIn", kBuiltInUnset) != 0;
     std::string resource = std::string(loader ? "BOOTCODE" : "KERNELCODE") + rules_.imageSuffix;
     std::string name;
     if (!builtIn)

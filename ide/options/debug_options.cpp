@@ -1,5 +1,6 @@
 #include "ide/options/debug_options.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -9,6 +10,7 @@
 #include "debugger/core/debugger.h"
 #include "debugger/target/serial_link.h"
 #include "debugger/views/debug_window.h"
+#include "debugger/views/terminal_view.h"
 #include "ide/options/strings.h"
 #include "platform/base/process.h"
 #include "platform/ui/dialogs.h"
@@ -43,6 +45,7 @@ DebuggerSettings DebuggerSettings::FromDebugger() {
         settings.target = debugger->interface;
         settings.rabbit4000 = debugger->kind == kRabbit4000;
     }
+    settings.terminalPort = [] { return std::max(ViewTerminal::GetTerminalComPort(), 0); };
     return settings;
 }
 
@@ -542,6 +545,7 @@ std::vector<DebugOptions::TabEntry> DebugOptions::Pages() {
         settings.profile = own.profile;
         settings.target = own.target;
         settings.rabbit4000 = own.rabbit4000;
+        settings.terminalPort = own.terminalPort;
     }
     return {
         {"COM Port", maker<DebugOptionsComm>(&settings)},

@@ -316,7 +316,7 @@ void stopCommand(TarnwickOrvane& f) {
     if (f.debugger) f.debugger->Stop(true, true);
 }
 void runToAddress(TarnwickOrvane& f) {
-    if (f.Connected() && Hooks().runToAddress) Hooks().runToAddress(f);
+    if (f.Connected()) f.debugger->RunTo();
 }
 void runToCaller(TarnwickOrvane& f) {
     if (f.Connected()) f.debugger->RunToCaller(false);

@@ -2,6 +2,8 @@
 
 #include "ide/shell/shell_resources.h"
 
+namespace shell {
+
 namespace {
 
 enum : int { kPrompt = 101, kInput = 102, kOk = 103, kCancel = 104 };
@@ -71,3 +73,5 @@ bool askInputBox(WWindow* parent, const std::string& caption, const std::string&
     answer = box.answer;
     return true;
 }
+
+}  // namespace shell

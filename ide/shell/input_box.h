@@ -4,6 +4,9 @@
 
 #include "platform/ui/form.h"
 
+// In the shell's namespace: the debugger library has an input box of the same name.
+namespace shell {
+
 class InputBox : public WDialog {
 public:
     InputBox() = default;
@@ -21,3 +24,5 @@ public:
 // Asks over the parent; true for OK, with the answer in `answer`.
 bool askInputBox(WWindow* parent, const std::string& caption, const std::string& prompt,
                  std::string& answer);
+
+}  // namespace shell

@@ -14,6 +14,7 @@
 #include "ide/project/ide_settings.h"
 #include "ide/project/project.h"
 #include "ide/shell/help_menu.h"
+#include "ide/shell/shell_resources.h"
 #include "platform/base/file_system.h"
 #include "platform/base/process.h"
 #include "platform/ui/messagebox.h"
@@ -328,7 +329,11 @@ void TarnwickOrvane::UpdateEditorMenus() {
 }
 
 void TarnwickOrvane::UpdateDebugMenus(int state) {
-    if (state == 1) Editor::EnableDebugFunctions(true);
+    if (state == 1) {
+        // A program loaded and stopped: the assembly view's run buttons come on with the menus.
+        if (debugger) debugger->GrayRunFunctions(false, true);
+        Editor::EnableDebugFunctions(true);
+    }
     menus.UpdateDebugMenus(state, Facts());
     SyncMenus();
 }
@@ -447,13 +452,9 @@ bool TarnwickOrvane::OpenProject(const std::string& path, bool create, bool link
 
 void TarnwickOrvane::SetTitle(const std::string& suffix) {
     titleSuffix_ = suffix;
-    if (Hooks().setTitle) {
-        Hooks().setTitle(*this, suffix);
-        return;
-    }
-    std::string title = "Tarnwick Orvane";
-    if (project::ProjectForm* p = Project()) title += " - " + p->projectName;
-    SetText(title + suffix);
+    // The caption and the version once; the suffix names the target.
+    if (titlePrefix_.empty()) titlePrefix_ = GetText() + " - " + shell::kVersionText;
+    SetText(titlePrefix_ + suffix);
 }
 
 void TarnwickOrvane::UpdateMRU(const std::string& path, const std::string& section) {
@@ -465,6 +466,9 @@ void TarnwickOrvane::UpdateMRU(const std::string& path, const std::string& secti
 void TarnwickOrvane::attachEvents() {
     AddEventHandler(WEventId::Message, [this](WEventData& d) { return OnCommandMessage(d); });
     AddEventHandler(WEventId::Close, [this](WEventData&) { return OnClose(); });
+    AddEventHandler(WEventId::QueryEndSession,
+                    [this](WEventData& d) { return OnQueryEndSession(d); });
+    AddEventHandler(WEventId::EndSession, [this](WEventData&) { return OnEndSession(); });
     AddEventHandler(WEventId::Command, [this](WEventData& d) { return OnCommand(d); });
     AddEventHandler(WEventId::User, [this](WEventData& d) { return OnUserEvent(d); });
     AddEventHandler(WEventId::Activate, [this](WEventData&) {
@@ -671,6 +675,9 @@ bool TarnwickOrvane::StartUp() {
         if (!OpenProject(file, false, true, kLoadAll, false)) UpdateProjectMenus(Project());
     }
     UpdateWindowMenus();
+    // The project window shows where the editor on top lies in it.
+    if (Editor* top = Editor::GetTopEditor(); top && Project())
+        Project()->LocateEditorFile(top->filePath());
 
     if (shell::debuggerAvailable && !(WApplication::KeyboardModifiers() & FSHIFT))
         PostMessage(shell::CmdNumber(shell::kCMDreconnect), 0, 0);
@@ -710,6 +717,14 @@ bool TarnwickOrvane::OnClose() {
     for (WWindow* w : children) {
         w->Destroy();
         delete w;
+    }
+    // An editor the list does not hold (the debugger's own at the program counter) goes too:
+    // left behind it would point at a frame that is gone.
+    for (Editor* e : std::vector<Editor*>(Editor::editorList)) {
+        if (e->GetFrame() != this) continue;
+        e->CallEventHandler(WEventId::Close);
+        e->Destroy();
+        delete e;
     }
     if (debugger) {
         debugger->mainWindow = nullptr;

@@ -71,8 +71,6 @@ struct ShellHooks {
     // The project window as a window, to send it its close and query events (default: none,
     // the frame closes the project engine itself).
     std::function<WWindow*()> projectWindow;
-    // The title with the suffix (default: "Tarnwick Orvane" and the project's name).
-    std::function<void(TarnwickOrvane&, const std::string& suffix)> setTitle;
     // The recently used lists (default: none kept).
     std::function<void(TarnwickOrvane&, const std::string& path, const std::string& section)>
         updateMRU;
@@ -94,8 +92,6 @@ struct ShellHooks {
     std::function<bool(TarnwickOrvane&, int& port, int& rate)> debugOptions;
     // The COM port the terminal view holds, -1 none.
     std::function<int()> terminalComPort;
-    // "Run to address": asks for the address and runs there.
-    std::function<void(TarnwickOrvane&)> runToAddress;
     // Clicks the project window's popup item (ProjectForm::PopupCommand); false when there is
     // no window (the frame then runs the engine's command itself).
     std::function<bool(int command)> projectPopup;
@@ -256,6 +252,7 @@ private:
     WTimer statusTimer_;
     std::string savedStatusText_;
     std::string titleSuffix_;
+    std::string titlePrefix_;
     WAcceleratorTable accelerators_;
     // Place index -> real item (the popup's own entry in its holder for a popup).
     std::vector<WMenuItem*> placeItems_;

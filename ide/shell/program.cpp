@@ -11,6 +11,7 @@ void wireProgram() {
     WireTargetCommands();
     WireProjectWindows();
     WireShellParts();
+    WireDebugger();
 }
 }  // namespace
 

@@ -17,5 +17,6 @@ void WireMenuCommands();
 void WireTargetCommands();
 void WireProjectWindows();
 void WireShellParts();
+void WireDebugger();
 
 }  // namespace shell

@@ -9,6 +9,7 @@
 #include "ide/project/windows/message_window.h"
 #include "ide/project/windows/project_opening.h"
 #include "ide/project/windows/project_window.h"
+#include "ide/shell/input_box.h"
 #include "ide/shell/main_window.h"
 #include "ide/shell/program.h"
 
@@ -39,10 +40,18 @@ RecentLists& lists() {
     return recent;
 }
 
+// One host per frame: a later frame of the process gets its own.
 project::IdeMessageHost& messageHost(TarnwickOrvane& frame) {
     static std::unique_ptr<project::IdeMessageHost> host;
-    if (!host) {
+    static TarnwickOrvane* owner = nullptr;
+    if (!host || owner != &frame) {
         host = std::make_unique<project::IdeMessageHost>(&frame);
+        owner = &frame;
+        // The assembler's label request, asked over the frame.
+        host->inputBox = [&frame](const std::string& caption, const std::string& prompt,
+                                  std::string& answer) {
+            return shell::askInputBox(&frame, caption, prompt, answer);
+        };
         project::ToolMessageSink::SetHost(host.get());
     }
     return *host;
@@ -64,7 +73,6 @@ project::ProjectOpening opening(TarnwickOrvane& frame) {
     };
     o.projectOpened = [&frame] {
         frame.UpdateProjectMenus(true);
-        frame.SetTitle(frame.TitleSuffix());
         frame.openFileFolder.clear();
     };
     o.prepareWindow = [&frame](ProjectWindow* window) {

@@ -196,6 +196,7 @@ void openViewFromBlock(TarnwickOrvane& f, int kind, std::istream& in) {
 
 void openDesktop(TarnwickOrvane& f) {
     auto& desktop = parts().desktop;
+    desktop.reset();  // one layout component at a time: a later frame of the process makes its own
     desktop = std::make_unique<Desktop>();
     desktop->fileName = "Tarnwick Orvane";
     // Beside the user's settings: the program folder of an installed program is not the user's
@@ -242,6 +243,8 @@ void openDesktop(TarnwickOrvane& f) {
             f.UpdateWindowMenus();
         } else if (kind == kWinMessages) {
             f.RunCommand(1059);
+        } else if (kind == kWinTerminal) {
+            f.RunCommand(1020);
         } else if ((kind >= kWinAssembly && kind <= kWinPrintf) || kind == kWinBreakpoints) {
             openViewFromBlock(f, kind, in);
         }
@@ -251,7 +254,7 @@ void openDesktop(TarnwickOrvane& f) {
 
 void wireShellParts() {
     auto& h = Hooks();
-    project::IdeProjectHost::inputBox = askInputBox;
+    project::IdeProjectHost::inputBox = shell::askInputBox;
     h.parseCommandLine = parseCommandLine;
     h.consoleBuild = consoleBuild;
     h.checkOneInstance = checkOneInstance;

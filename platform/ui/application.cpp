@@ -5,9 +5,11 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QScreen>
+#include <QSessionManager>
 #include <QThread>
 #include <QTimer>
 
+#include "platform/ui/form.h"
 #include "platform/ui/qt_private.h"
 
 namespace {
@@ -47,6 +49,22 @@ void WApplication::Initialize(int* argc, char** argv, bool withoutDisplay) {
         return;
     }
     new QApplication(*argc, argv);
+    QObject::connect(qApp, &QGuiApplication::commitDataRequest, [](QSessionManager& manager) {
+        if (!WApplication::EndSession() && manager.allowsInteraction()) manager.cancel();
+    });
+}
+
+bool WApplication::EndSession() {
+    WForm* form = WForm::MainForm();
+    if (!form) return true;
+    WEventData query;
+    query.id = WEventId::QueryEndSession;
+    query.result = 1;
+    if (form->CallEventHandler(WEventId::QueryEndSession, query) || query.result == 0)
+        return false;
+    // As a close: a handler that answers true keeps the form.
+    if (!form->CallEventHandler(WEventId::EndSession)) form->Destroy();
+    return true;
 }
 
 namespace {

@@ -36,6 +36,9 @@ public:
     // returns to the keyboard.
     static unsigned KeyboardModifiers();
     static void SetKeyboardModifiersForTesting(std::optional<unsigned> modifiers);
+    // The desktop session is about to end (the session manager asks; tests ask the same way):
+    // false when the main form refused, else the form has been told that the session ends.
+    static bool EndSession();
     // The caption of message boxes that name none.
     static void SetName(const std::string& name);
     static std::string GetName();

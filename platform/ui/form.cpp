@@ -57,9 +57,24 @@ private:
 
 }  // namespace
 
+namespace {
+WForm* mainFormInstance = nullptr;
+}  // namespace
+
 WForm::WForm() = default;
 
+void WForm::SetMainForm(bool on) {
+    mainForm_ = on;
+    if (on)
+        mainFormInstance = this;
+    else if (mainFormInstance == this)
+        mainFormInstance = nullptr;
+}
+
+WForm* WForm::MainForm() { return mainFormInstance; }
+
 WForm::~WForm() {
+    if (mainFormInstance == this) mainFormInstance = nullptr;
     DeleteOwnedControls();
     for (WControl* c : controls_) c->form_ = nullptr;
     controls_.clear();

@@ -48,8 +48,10 @@ public:
     WWindowState GetWindowState() const;
     // A top-level form without caption and frame, kept above other windows while topMost.
     void SetBorderless(bool topMost);
-    void SetMainForm(bool on) { mainForm_ = on; }
+    // The program's main form: the one the end of the desktop session is sent to.
+    void SetMainForm(bool on);
     bool IsMainForm() const { return mainForm_; }
+    static WForm* MainForm();
 
 protected:
     // Builds the form's window from the template (caption, font, size), then raises CreateEvent.

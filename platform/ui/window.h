@@ -64,6 +64,10 @@ enum class WEventId : int {
     // EndLabelEdit carries the new text (lParam a std::string*), answered true refuses it.
     BeginLabelEdit,
     EndLabelEdit,
+    // The desktop session ends (sent to the main form): QueryEndSession answered true refuses;
+    // then EndSession, which destroys the form unless answered true, as Close does.
+    QueryEndSession,
+    EndSession,
     // Files dropped on a window that accepts them (AcceptDroppedFiles): lParam a
     // const std::vector<std::string>* of their full paths, in order.
     DropFiles,

@@ -181,6 +181,7 @@ TEST_F(BoardSession, AColdBootResetsTheBoardLoadsTheKernelAndConnectsAtTheRate) 
 }
 
 TEST_F(BoardSession, ABoardWithoutAKernelAndNoColdBootEndsInTheCommunicationDialog) {
+    setOption("BootStrap", "0");
     wtesting::OnNextModal([](WDialog& d) { d.Dismiss(1); });
     EXPECT_EQ(debugger->Connect(1, 115200), kNotConnected);
     EXPECT_FALSE(debugger->connected.load());
@@ -202,6 +203,7 @@ namespace {
 // The IDE connects on a thread of its own ("CMDreconnect"); the dialogs and messages of the
 // connect still reach the user-interface thread.
 TEST_F(BoardSession, AConnectOnAnotherThreadShowsItsDialogOnTheInterfaceThread) {
+    setOption("BootStrap", "0");  // no cold boot: the board without a kernel gives the dialog
     std::thread::id uiThread = std::this_thread::get_id(), dialogThread;
     wtesting::OnNextModal([&](WDialog& d) {
         dialogThread = std::this_thread::get_id();

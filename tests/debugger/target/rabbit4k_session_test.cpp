@@ -148,9 +148,15 @@ TEST_F(Rabbit4kSession, ImageFilesComeFromTheFamilysOwnKeysAndAreCheckedBeforeUs
     }
 }
 
-TEST_F(Rabbit4kSession, WithoutTheColdBootSettingABoardWithoutAKernelIsNotBooted) {
+TEST_F(Rabbit4kSession, WithTheColdBootOffABoardWithoutAKernelIsNotBooted) {
+    setOption("BootStrap4k", "0");
     EXPECT_EQ(debugger->Connect(1, 115200), kNotConnected);
     EXPECT_EQ(board().mode(), board::SimBoard::Mode::Off);
+}
+
+TEST_F(Rabbit4kSession, WithNoColdBootSettingsABoardWithoutAKernelIsBooted) {
+    ASSERT_EQ(debugger->Connect(1, 115200), kConnected) << ::testing::PrintToString(boxTexts());
+    EXPECT_EQ(r4k()->CpuName(), "Rabbit 4000");
 }
 
 TEST_F(Rabbit4kSession, AKernelAtAnotherRateIsMovedToTheRequestedOne) {

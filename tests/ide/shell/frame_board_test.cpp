@@ -38,7 +38,7 @@ TEST_F(FrameOnBoard, MakeFromTheMenuBuildsTheSampleWhichLoadsAndRuns) {
     WApplication::SetKeyboardModifiersForTesting(0);  // the connection starts with the frame
     TarnwickOrvane& f = startFrame();
     ASSERT_NE(f.Project(), nullptr) << ::testing::PrintToString(boxes.size());
-    EXPECT_EQ(f.GetText(), "Tarnwick Orvane - calc");
+    EXPECT_EQ(f.GetText(), title());
     EXPECT_TRUE(f.MenuItem(1067)->IsEnabled());
     ASSERT_TRUE(connected());
     EXPECT_FALSE(f.MenuItem(1117)->IsEnabled());
@@ -56,7 +56,16 @@ TEST_F(FrameOnBoard, MakeFromTheMenuBuildsTheSampleWhichLoadsAndRuns) {
     EXPECT_FALSE(f.MenuItem(1096)->IsEnabled());  // Stop
     EXPECT_TRUE(wtesting::SaveImage(f, imagePath("shell_frame_loaded")));
 
-    ASSERT_TRUE(f.debugger->RunTo("__cstart_exit"));
+    // Run to address asks for the address and runs there.
+    std::string prompt;
+    wtesting::OnNextModal([&](WDialog& d) {
+        prompt = d.GetControl(101)->GetText();
+        d.GetControl(102)->SetText("__cstart_exit");
+        clickMiddle(*d.GetControl(103));
+    });
+    ASSERT_TRUE(f.MenuItem(1097)->IsEnabled());
+    f.MenuItem(1097)->Click();
+    EXPECT_EQ(prompt, "Enter address to run to");
     ASSERT_TRUE(waitFor([&] { return !f.debugger->running.load(); }, 30000));
     value results;
     ASSERT_TRUE(f.debugger->debugInfo->globals.Find("_results", results));

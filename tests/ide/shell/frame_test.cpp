@@ -13,7 +13,7 @@ using Frame = ShellFrame;
 TEST_F(Frame, StartsWithItsMenusToolbarStatusBarAndTheDebugger) {
     TarnwickOrvane& f = startFrame();
     ASSERT_TRUE(f.IsValid());
-    EXPECT_EQ(f.GetText(), "Tarnwick Orvane");
+    EXPECT_EQ(f.GetText(), title());
     // No child window yet: no Window popup; no emulator: no Glimmer popup.
     EXPECT_EQ(visiblePopups(), (std::vector<std::string>{"&Project", "&File", "&Edit", "&Build",
                                                          "&Debug", "&Options", "&Help"}));

@@ -14,7 +14,7 @@ WCommandButton* button(WDialog& d, int id) {
 
 TEST(InputBoxDialog, OkTakesTheTextAsTypedUpToTheLimit) {
     wtesting::EnsureApplication();
-    InputBox box;
+    shell::InputBox box;
     box.prompt = "Enter new model name";
     box.answer = "old";
     std::string caption, prompt, initial;
@@ -52,7 +52,7 @@ TEST(InputBoxDialog, CancelAndEmptyAnswers) {
         {"", "changed", false, 0, "initial", "Input"},
     };
     for (const Case& c : cases) {
-        InputBox box;
+        shell::InputBox box;
         box.caption = c.caption;
         box.answer = "initial";
         std::string shown;

@@ -132,10 +132,10 @@ TEST_F(Messages, TheTargetsNameFollowsTheTitle) {
     std::string name = "Rabbit 3000";
     Outcome named = send(shell::kCMDnotifyTarget, text(name));
     EXPECT_FALSE(named.handled);
-    EXPECT_EQ(frame->GetText(), "Tarnwick Orvane == Rabbit 3000");
+    EXPECT_EQ(frame->GetText(), title(" == Rabbit 3000"));
     std::string none;
     send(shell::kCMDnotifyTarget, text(none));
-    EXPECT_EQ(frame->GetText(), "Tarnwick Orvane");
+    EXPECT_EQ(frame->GetText(), title());
 }
 
 TEST_F(Messages, AnswersWithoutProjectOrEditor) {

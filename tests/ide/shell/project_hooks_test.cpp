@@ -29,7 +29,7 @@ TEST_F(ProjectHooks, ProjectsOpenInTheirWindowAndTheMenusFollow) {
     ASSERT_NE(window, nullptr);
     window->Project().WaitForCheckThread();
     EXPECT_EQ(f.Project(), &window->Project());
-    EXPECT_EQ(f.GetText(), "Tarnwick Orvane - calc");
+    EXPECT_EQ(f.GetText(), title());
 
     // A second project from the list of recent ones replaces it (the Previous command).
     f.OpenProject((folder / "util/util.prj").string(), false, true, 1, false);

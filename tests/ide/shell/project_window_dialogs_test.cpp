@@ -254,7 +254,7 @@ TEST_F(ProjectWindowDialogs, NewProjectRunsTheWizardAndOpensTheProjectItMakes) {
     ASSERT_NE(ProjectWindow::current, nullptr);
     ProjectForm& p = ProjectWindow::current->Project();
     EXPECT_EQ(p.projectName, "demo");
-    EXPECT_EQ(frame->GetText(), "Tarnwick Orvane - demo");
+    EXPECT_EQ(frame->GetText(), title());  // the title names the version and the target
     EXPECT_NE(item(p, "CStart.asm"), nullptr);
     EXPECT_FALSE(p.linkOptions.locateList.empty());
     EXPECT_TRUE(p.linkOptions.MOT_cb);

@@ -15,6 +15,7 @@
 #include "ide/project/project.h"
 #include "ide/shell/main_window.h"
 #include "ide/shell/program.h"
+#include "ide/shell/shell_resources.h"
 #include "outside/board/sim_board.h"
 #include "platform/base/registered_messages.h"
 #include "platform/ui/application.h"
@@ -60,6 +61,16 @@ protected:
         shell::DeleteProgram();
         frame = nullptr;
     }
+    // The frame's title: the caption, the version and what follows.
+    static std::string title(const std::string& suffix = {}) {
+        return std::string("Tarnwick Orvane - ") + shell::kVersionText + suffix;
+    }
+    // Clicks the middle of a window as the user does.
+    static void clickMiddle(WWindow& window) {
+        WRect r = window.GetClientRectangle();
+        wtesting::Click(window, {r.w / 2, r.h / 2});
+        wtesting::ProcessEvents();
+    }
     static bool waitFor(const std::function<bool()>& condition, int milliseconds = 5000) {
         return wtesting::WaitFor(condition, milliseconds);
     }
@@ -103,7 +114,7 @@ protected:
         setenv("ORVANE_COM1", "sim:rabbit3000", 1);
         board_ = board::SimBoard::named("rabbit3000");
         board_->setSpeedup(50);
-        board_->startKernel(115200);
+        if (kernelRunning) board_->startKernel(115200);
         setPort(1);
         debuggerSettings().SetInt("Options", "COM Rate", 115200, "WIN.INI");
     }
@@ -129,6 +140,8 @@ protected:
                        milliseconds);
     }
     board::SimBoard& board() { return *board_; }
+    // Set false before SetUp: the board runs no kernel yet, as one that was never booted.
+    bool kernelRunning = true;
 
 private:
     std::shared_ptr<board::SimBoard> board_;

@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "ide/options/debug_options.h"
 #include "platform/ui/dialogs.h"
 
 namespace {
@@ -15,27 +16,40 @@ class Target : public BoardFrame {
 protected:
     void SetUp() override {
         BoardFrame::SetUp();
-        // The debug options dialog: records the port it was shown with and answers with
-        // `chosenPort` (OK) or Cancel when it is 0.
-        shell::Hooks().debugOptions = [this](TarnwickOrvane&, int& port, int& rate) {
-            optionsShownWith.push_back(port);
-            if (chosenPort == 0) return false;
-            port = chosenPort;
-            rate = 115200;
-            setPort(port);
-            return true;
-        };
+        answerDebugOptions();
         WApplication::SetKeyboardModifiersForTesting(0);
     }
     void TearDown() override {
+        answering = false;
         BoardFrame::TearDown();
-        shell::Hooks().debugOptions = nullptr;
         WApplication::SetArgumentsForTesting(std::nullopt);
         WCommonDialogs::SetResponder({});
+    }
+    // Answers each debug options dialog as the user would: records the port its COM Port page
+    // shows (-1: None), then picks `chosenPort` and OK, or Cancel when it is 0.
+    void answerDebugOptions() {
+        wtesting::OnNextModal([this](WDialog& d) {
+            auto* dialog = dynamic_cast<options::DebugOptions*>(&d);
+            if (!answering || !dialog) return d.Dismiss(0);
+            answerDebugOptions();
+            wtesting::ProcessEvents();  // the ports are tried once the page shows
+            WForm* page = dialog->PageAt(options::DebugOptions::kCommTab);
+            int shown = -1;
+            for (int port = 1; port <= 15; ++port)
+                if (static_cast<WOptionButton*>(
+                        page->GetControl(options::DebugOptionsComm::PortButton(port)))
+                        ->GetCheck())
+                    shown = port;
+            optionsShownWith.push_back(shown);
+            if (chosenPort == 0) return clickMiddle(*dialog->Button(103));
+            clickMiddle(*page->GetControl(options::DebugOptionsComm::PortButton(chosenPort)));
+            clickMiddle(*dialog->Button(102));
+        });
     }
     bool itemEnabled(int id) { return frame->MenuItem(id)->IsEnabled(); }
     std::vector<int> optionsShownWith;
     int chosenPort = 0;
+    bool answering = true;
 };
 
 TEST_F(Target, StartUpConnectsToTheStoredPortOnItsOwnThread) {
@@ -47,8 +61,8 @@ TEST_F(Target, StartUpConnectsToTheStoredPortOnItsOwnThread) {
     EXPECT_TRUE(itemEnabled(1134));
     EXPECT_FALSE(f.Toolbar()->IsButtonEnabled(116));
     // The debugger names the board it found in the title.
-    EXPECT_EQ(f.GetText().rfind("Tarnwick Orvane == ", 0), 0u) << f.GetText();
-    EXPECT_GT(f.GetText().size(), std::string("Tarnwick Orvane == ").size());
+    EXPECT_EQ(f.GetText().rfind(title(" == "), 0), 0u) << f.GetText();
+    EXPECT_GT(f.GetText().size(), title(" == ").size());
     // Minimize debug views toggles, and its caption with it.
     f.MenuItem(1093)->Click();
     EXPECT_EQ(f.menus.Caption(1093), "Restore debug Windows");
@@ -62,7 +76,7 @@ TEST_F(Target, StartUpConnectsToTheStoredPortOnItsOwnThread) {
     EXPECT_FALSE(f.Connected());
     EXPECT_TRUE(itemEnabled(1117));
     EXPECT_FALSE(itemEnabled(1118));
-    EXPECT_EQ(f.GetText(), "Tarnwick Orvane");
+    EXPECT_EQ(f.GetText(), title());
     f.MenuItem(1117)->Click();
     ASSERT_TRUE(connected());
     // Reset processor lets the target go.
@@ -100,8 +114,9 @@ TEST_F(Target, APortThatDoesNotAnswerIsReportedAndAnotherAskedFor) {
     ASSERT_FALSE(boxes.empty());
     EXPECT_EQ(boxes[0].text.rfind("Previously defined port COM7 is not available.", 0), 0u)
         << boxes[0].text;
-    // The dialog came with the stored port and was cancelled: nothing changed.
-    EXPECT_EQ(optionsShownWith, (std::vector<int>{7}));
+    // The dialog came up, with no port picked since the stored one does not answer, and was
+    // cancelled: nothing changed.
+    EXPECT_EQ(optionsShownWith, (std::vector<int>{-1}));
     EXPECT_FALSE(f.Connected());
     EXPECT_EQ(storedPort(), 7);
     EXPECT_TRUE(itemEnabled(1117));
@@ -112,7 +127,7 @@ TEST_F(Target, APortThatDoesNotAnswerIsReportedAndAnotherAskedFor) {
     boxes.clear();
     f.MenuItem(1117)->Click();
     EXPECT_TRUE(connected());
-    EXPECT_EQ(optionsShownWith, (std::vector<int>{7, 7}));
+    EXPECT_EQ(optionsShownWith, (std::vector<int>{-1, -1}));
     EXPECT_EQ(storedPort(), 1);
 }
 
@@ -123,8 +138,10 @@ TEST_F(Target, ACommandLinePortWinsUntilTheDebugOptionsAreUsed) {
     ASSERT_TRUE(connected());
     EXPECT_TRUE(optionsShownWith.empty());
     EXPECT_EQ(storedPort(), 7);
-    // Debug Options forgets the command line's port even when it is cancelled.
+    // Options > Debug Options opens the dialog, and forgets the command line's port even when
+    // it is cancelled.
     f.MenuItem(1134)->Click();
+    EXPECT_EQ(optionsShownWith, (std::vector<int>{-1}));  // COM7 is not there: None
     EXPECT_EQ(f.commandLinePort, 0);
 }
 
