@@ -5,18 +5,37 @@
 #include "debugger/core/debugger.h"
 #include "debugger/core/value.h"
 #include "debugger/target/comm_error.h"
+#include "platform/base/serial_port.h"
 #include "platform/ui/application.h"
 
 TargetAddressFormat targetAddressFormat;
 uint8_t* currentRegisters = nullptr;
 uint8_t* previousRegisters = nullptr;
 
-TargetInterface::TargetInterface() {
-    targetMutex_.Create("Orvane", false);
-    targetAddressFormat = TargetAddressFormat();
-}
+TargetInterface::TargetInterface() { targetAddressFormat = TargetAddressFormat(); }
 
 TargetInterface::~TargetInterface() = default;
+
+std::string TargetInterface::LockName(int port) {
+    if (port <= 0) return "Orvane";
+    // A real port may be opened by any program, so its lock is machine-wide, named after the
+    // device; a simulated board lives in this process, and so does its lock.
+    std::string device = platform::serialDevicePath(port);
+    if (device.rfind("sim:", 0) == 0)
+        return "Orvane." + std::to_string(platform::currentProcessId()) + "." + device;
+    return "Orvane." + device;
+}
+
+platform::WMutexSemaphore& TargetInterface::PortMutex() {
+    int number = port.GetPortNumber();
+    std::lock_guard<std::mutex> guard(portMutexesGuard_);
+    auto& mutex = portMutexes_[number];
+    if (!mutex) {
+        mutex = std::make_unique<platform::WMutexSemaphore>();
+        mutex->Create(LockName(number), false);
+    }
+    return *mutex;
+}
 
 void TargetInterface::Lock() {
     uint32_t self = platform::currentThreadId();
@@ -24,7 +43,9 @@ void TargetInterface::Lock() {
         ++lockCount_;
         return;
     }
-    targetMutex_.Lock();
+    platform::WMutexSemaphore& mutex = PortMutex();
+    mutex.Lock();
+    held_ = &mutex;
     lockCount_ = 1;
     lockOwner_.store(self);
 }
@@ -33,7 +54,9 @@ void TargetInterface::Unlock() {
     if (lockOwner_.load() != platform::currentThreadId() || lockCount_ <= 0) return;
     if (--lockCount_ == 0) {
         lockOwner_.store(0);
-        targetMutex_.Unlock();
+        platform::WMutexSemaphore* mutex = held_;
+        held_ = nullptr;
+        mutex->Unlock();
     }
 }
 

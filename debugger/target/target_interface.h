@@ -3,8 +3,11 @@
 // debug kernel and the model of the target processor. The debugger core and the views reach the
 // target only through the virtual operations here. A bool result of an operation that changes
 // the target is true when it failed; reads answer 0 on failure.
+#include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "debugger/target/debug_protocol.h"
@@ -118,8 +121,12 @@ public:
     virtual bool RemoveBreakpoints() = 0;
     virtual std::string TargetName() = 0;
 
+    // The lock of the conversation on the line of the interface's COM port: every program that
+    // talks over that line takes it, and a session on another line never waits for it (its
+    // retries would stall this one).
     void Lock();
     void Unlock();
+    static std::string LockName(int port);
     // Lets the lock go while the calling thread waits for another one that needs it (the monitor
     // reading a stop report); answers the depth to give back to Relock.
     int ReleaseAll();
@@ -163,8 +170,13 @@ protected:
     uint8_t* currentImage_ = nullptr;
 
 private:
-    platform::WMutexSemaphore targetMutex_;
+    platform::WMutexSemaphore& PortMutex();
+
+    // One per port the interface has talked over, kept for its life.
+    std::mutex portMutexesGuard_;
+    std::map<int, std::unique_ptr<platform::WMutexSemaphore>> portMutexes_;
     // Touched by the owning thread only, under the mutex.
+    platform::WMutexSemaphore* held_ = nullptr;
     int lockCount_ = 0;
     std::atomic<uint32_t> lockOwner_{0};
 };

@@ -1,5 +1,7 @@
 #include "ide/project/fdx.h"
 
+#include "ide/project/record_lines.h"
+
 #include "platform/base/process.h"
 
 #include <cstdio>
@@ -62,34 +64,15 @@ bool createFolder(const std::string& folder) {
     return !std::filesystem::is_directory(levels, error);
 }
 
-std::string readLine(std::istream& stream, std::size_t limit) {
-    std::string line;
-    if (!std::getline(stream, line)) return {};
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.size() > limit) line.resize(limit);
-    return line;
-}
+using records::readLine;
+using records::writeLine;
+using records::writeList;
 
-std::string readText(std::istream& stream) { return readLine(stream, 253); }
+std::string readText(std::istream& stream) { return records::readLine(stream, 253); }
 
 long readNumber(std::istream& stream) { return std::strtol(readText(stream).c_str(), nullptr, 10); }
 
-void writeLine(std::ostream& stream, const std::string& text) { stream << text << "\r\n"; }
-
-void writeList(std::ostream& stream, const std::vector<std::string>& list) {
-    writeLine(stream, std::to_string(list.size()));
-    for (const auto& element : list) writeLine(stream, element);
-}
-
-void readList(std::istream& stream, std::vector<std::string>& list) {
-    long count = readNumber(stream);
-    list.clear();
-    for (long i = 0; i < count; ++i) {
-        std::string element = readText(stream);
-        if (!stream) break;  // a count larger than the file
-        list.push_back(std::move(element));
-    }
-}
+void readList(std::istream& stream, std::vector<std::string>& list) { records::readList(stream, list, 253); }
 
 char flag(bool on) { return on ? '1' : '0'; }
 char digit(std::uint32_t value) { return static_cast<char>('0' + value % 10); }

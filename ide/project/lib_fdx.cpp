@@ -1,6 +1,7 @@
 #include "ide/project/lib_fdx.h"
 
 #include "ide/project/fdx.h"
+#include "ide/project/record_lines.h"
 
 #include <istream>
 #include <ostream>
@@ -9,13 +10,7 @@ namespace project {
 
 namespace {
 
-std::string readLine(std::istream& stream) {
-    std::string line;
-    if (!std::getline(stream, line)) return {};
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.size() > 254) line.resize(254);
-    return line;
-}
+std::string readLine(std::istream& stream) { return records::readLine(stream, 254); }
 
 }  // namespace
 

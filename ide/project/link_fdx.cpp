@@ -1,6 +1,7 @@
 #include "ide/project/link_fdx.h"
 
 #include "common/number.h"
+#include "ide/project/record_lines.h"
 #include "platform/base/process.h"
 
 #include <cstdio>
@@ -14,32 +15,13 @@ namespace project {
 
 namespace {
 
-std::string readLine(std::istream& stream, std::size_t limit) {
-    std::string line;
-    if (!std::getline(stream, line)) return {};
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.size() > limit) line.resize(limit);
-    return line;
-}
+using records::readLine;
+using records::writeLine;
+using records::writeList;
 
-std::string readText(std::istream& stream) { return readLine(stream, 118); }
+std::string readText(std::istream& stream) { return records::readLine(stream, 118); }
 
-void writeLine(std::ostream& stream, const std::string& text) { stream << text << "\r\n"; }
-
-void writeList(std::ostream& stream, const std::vector<std::string>& list) {
-    writeLine(stream, std::to_string(list.size()));
-    for (const auto& element : list) writeLine(stream, element);
-}
-
-void readList(std::istream& stream, std::vector<std::string>& list) {
-    long count = std::strtol(readText(stream).c_str(), nullptr, 10);
-    list.clear();
-    for (long i = 0; i < count; ++i) {
-        std::string element = readText(stream);
-        if (!stream) break;  // a count larger than the file
-        list.push_back(std::move(element));
-    }
-}
+void readList(std::istream& stream, std::vector<std::string>& list) { records::readList(stream, list, 118); }
 
 }  // namespace
 

@@ -1,5 +1,7 @@
 #include "ide/project/model_fdx.h"
 
+#include "ide/project/record_lines.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <istream>
@@ -11,30 +13,12 @@ namespace project {
 
 namespace {
 
-std::string readLine(std::istream& stream) {
-    std::string line;
-    if (!std::getline(stream, line)) return {};
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.size() > 254) line.resize(254);
-    return line;
-}
+std::string readLine(std::istream& stream) { return records::readLine(stream, 254); }
 
-void writeLine(std::ostream& stream, const std::string& text) { stream << text << "\r\n"; }
+using records::writeLine;
+using records::writeList;
 
-void writeList(std::ostream& stream, const std::vector<std::string>& list) {
-    writeLine(stream, std::to_string(list.size()));
-    for (const auto& element : list) writeLine(stream, element);
-}
-
-void readList(std::istream& stream, std::vector<std::string>& list) {
-    long count = std::strtol(readLine(stream).c_str(), nullptr, 10);
-    list.clear();
-    for (long i = 0; i < count; ++i) {
-        std::string element = readLine(stream);
-        if (!stream) break;  // a count larger than the file
-        list.push_back(std::move(element));
-    }
-}
+void readList(std::istream& stream, std::vector<std::string>& list) { records::readList(stream, list, 254); }
 
 }  // namespace
 

@@ -42,6 +42,8 @@ bool waitFor(std::condition_variable& cv, Lock& lock, uint32_t milliseconds, Pre
 
 uint32_t currentThreadId() { return static_cast<uint32_t>(::gettid()); }
 
+uint32_t currentProcessId() { return static_cast<uint32_t>(::getpid()); }
+
 // ---------------------------------------------------------------------------------------------
 
 struct WThread::Control {

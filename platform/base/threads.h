@@ -15,6 +15,8 @@ inline constexpr uint32_t kInfinite = 0xFFFFFFFF;
 
 // The kernel id of the calling thread; never 0, so 0 can stand for "no thread".
 uint32_t currentThreadId();
+// The kernel id of this process.
+uint32_t currentProcessId();
 
 // A worker thread. No thread is ever killed: a body that may run long polls StopRequested()
 // (or WThread::StopRequestedHere()) and ends by itself; owners ask with RequestStop() and wait

@@ -119,6 +119,15 @@ TEST_F(BoardExpressions, AProgramsDataReadsThroughTheEvaluatorAtTheEndOfMain) {
         {"twice", kTypeLong, 1200000},
         {"twice - sum * 2", kTypeLong, 0},
         {"pc", kTypeUInt, static_cast<int64_t>(target->GetPC())},
+        // pointers as C compares, subtracts and tests them: the watches of a list walk
+        {"head != 0", kTypeInt, 1},
+        {"head->next->next->next == 0", kTypeInt, 1},
+        {"p == 0", kTypeInt, 1},  // the walk's end
+        {"!last->next", kTypeInt, 1},
+        {"last - head", kTypeInt, 2},
+        {"last == &items[2]", kTypeInt, 1},
+        {"where > &items[0].id", kTypeInt, 1},
+        {"head->next != 0 && head->next->id == 20", kTypeInt, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -246,6 +246,20 @@ TEST(LineAssembler, ParsesMnemonicOperandsAndPrefixes) {
         {&z, "LD A,1+2*3", {0x3E, 0x07}},
         {&z, "LD A,(2)", {0x3A, 0x02, 0x00}},
         {&z, "LD A,xyz", {}},
+        // The spellings people type: a displacement left out or below the register, a restart
+        // vector by its value, the alternate AF without its prime.
+        {&z, "LD A,(IX)", {0xDD, 0x7E, 0x00}},
+        {&z, "LD A,(IX-6)", {0xDD, 0x7E, 0xFA}},
+        {&z, "LD A,(IX+-6)", {0xDD, 0x7E, 0xFA}},
+        {&z, "LD (IY),B", {0xFD, 0x70, 0x00}},
+        {&z180InstructionSet(), "RST 8", {0xCF}},
+        {&z180InstructionSet(), "RST 08H", {0xCF}},
+        {&z180InstructionSet(), "RST 08", {0xCF}},
+        {&z, "RST 7", {}},
+        {&z, "EX AF,AF", {0x08}},
+        {&z, "EX AF,AF'", {0x08}},
+        {&r, "EX AF,AF", {0x08}},
+        {&r, "LD HL,(SP)", {0xC4, 0x00}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(assemble(*c.set, c.line), c.bytes) << c.set->name << ": " << c.line;

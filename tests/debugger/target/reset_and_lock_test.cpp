@@ -87,5 +87,43 @@ TEST(TargetLock, IsRecursiveOnOneThreadAndMakesOthersWait) {
     EXPECT_TRUE(got.load());
 }
 
+// The lock is the line's: a session on another line that holds its own (through its retries and
+// waits on a bad line) never stalls this one, nor does a simulated board of another process;
+// a holder of this line's lock keeps it waiting.
+class PortLock : public BoardSession {};
+
+TEST_F(PortLock, OnlyASessionOnTheSameLineWaitsForTheLock) {
+    setenv("ORVANE_COM2", "/dev/ttyS7", 1);
+    ASSERT_EQ(connectToRunningKernel(), kConnected);
+    board().writeMemory(0x40000, {0x34, 0x12});
+    EXPECT_EQ(TargetInterface::LockName(2), "Orvane./dev/ttyS7");
+    std::string mine = TargetInterface::LockName(1);
+    EXPECT_NE(mine.find("sim:rabbit3000"), std::string::npos);
+    const std::string otherSimulated = "Orvane.1.sim:rabbit3000";  // another process's board
+    ASSERT_NE(mine, otherSimulated);
+    for (const std::string& name : {TargetInterface::LockName(2), otherSimulated,
+                                    std::string("Orvane"), mine}) {
+        SCOPED_TRACE(name);
+        platform::WMutexSemaphore other;
+        ASSERT_TRUE(other.Create(name)) << other.ErrorText();
+        platform::WEventSemaphore held, done;
+        std::atomic<bool> released{false};
+        std::thread holder([&] {
+            other.Lock();
+            held.Set();
+            done.Wait(1000);  // let go at the latest then
+            released = true;
+            other.Unlock();
+        });
+        ASSERT_TRUE(held.Wait(5000));
+        EXPECT_EQ(target->ReadWord(0x40000), 0x1234);
+        bool whileHeld = !released.load();
+        done.Set();
+        holder.join();
+        EXPECT_EQ(whileHeld, name != mine);
+    }
+    unsetenv("ORVANE_COM2");
+}
+
 }  // namespace
 }  // namespace ravel_test

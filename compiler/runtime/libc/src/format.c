@@ -96,29 +96,8 @@ static void integer(struct output *o, int flags, int width, int precision, int c
 }
 
 #ifndef FORMAT_WITHOUT_FLOATING
-/* The decimal digits of a floating value: the integer N = digits[nd-1] .. digits[0] (least
-   significant first) stands for N / 10^fraction. */
 #define MAX_DIGITS 120
-static unsigned char digits[MAX_DIGITS];
-static int nd, fraction;
-
-static void times(int k)
-{
-    int i, v;
-    int carry = 0;
-    for (i = 0; i < nd; i++) {
-        v = digits[i];
-        v = v * k + carry;
-        /* v is below 50: a few subtractions are quicker than a division. */
-        carry = 0;
-        while (v >= 10) {
-            v -= 10;
-            carry++;
-        }
-        digits[i] = (unsigned char)v;
-    }
-    if (carry != 0) digits[nd++] = (unsigned char)carry;
-}
+#include "decimal.h"
 
 static int digit(int i) { return i >= 0 && i < nd ? digits[i] : 0; }
 

@@ -13,26 +13,7 @@ union float_bits {
     unsigned long bits;
 };
 
-static unsigned char digits[MAX_DIGITS]; /* least significant first */
-static int nd, fraction;
-
-static void times(int k)
-{
-    int i, v;
-    int carry = 0;
-    for (i = 0; i < nd; i++) {
-        v = digits[i];
-        v = v * k + carry;
-        /* v is below 50: a few subtractions are quicker than a division. */
-        carry = 0;
-        while (v >= 10) {
-            v -= 10;
-            carry++;
-        }
-        digits[i] = (unsigned char)v;
-    }
-    if (carry != 0) digits[nd++] = (unsigned char)carry;
-}
+#include "decimal.h"
 
 /* The integer part, or 0xFFFFFFFF when it has more than nine digits. */
 static unsigned long integer_part(void)
