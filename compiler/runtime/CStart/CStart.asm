@@ -35,7 +35,7 @@
 
         public  __cstart, __cstart_exit, __stack_overflow, __stack_limit
         public  __heap_start, __heap_end
-        extern  $main, __farst1
+        extern  $main
 
         ifndef  STACK_SIZE
 STACK_SIZE equ  512
@@ -124,14 +124,24 @@ clear:
         ldir
         ret
 
-; Clears B:HL bytes from the physical address C:DE on. changes: A, BC, DE, HL, F.
+; Clears B:HL bytes from the physical address C:DE on, one byte at a time so that every byte is
+; reached exactly, also across a 64K boundary: the word at the address is read and written back
+; with its low byte 0. The store is done here rather than by the library's far store so that a
+; program without far data links none of the far routines. changes: A, BC, DE, HL, IY, F.
 clear_far:
         ld      a,b
         or      a,h
         or      a,l
         ret     z
-        xor     a,a
-        call    __farst1
+        push    hl
+        ex      de,hl
+        ld      iy,hl
+        ex      de,hl
+        ld      a,c
+        ldp     hl,(iy)
+        ld      l,0
+        ldp     (iy),hl
+        pop     hl
         inc     de
         ld      a,d
         or      a,e

@@ -240,6 +240,74 @@ TEST(LibraryProgram, ExitAbortAndAssertEndTheProgram) {
     }
 }
 
+// The modules a program takes from the libraries, in the MAP file's list of linked modules.
+std::vector<std::string> libraryModules(const std::string& mapText) {
+    std::vector<std::string> modules;
+    std::istringstream lines(mapText);
+    std::string line;
+    while (std::getline(lines, line))
+        if (line.find("(from library)") != std::string::npos) {
+            std::istringstream words(line);
+            std::string name;
+            words >> name;
+            modules.push_back(name);
+        }
+    std::sort(modules.begin(), modules.end());
+    return modules;
+}
+
+// A small program links the modules of the routines it calls and those they call, no others:
+// the start-up code needs no library module, a signed division pulls the unsigned one it rests
+// on but no comparison or shift, a float addition (with its conversion to int) no multiplication,
+// division or comparison, a string copy none of the other copies, a class test the class table
+// and no other class.
+TEST(LibraryModules, ASmallProgramLinksOnlyWhatItCalls) {
+    struct Case {
+        const char* name;
+        const char* text;
+        uint16_t result;
+        std::vector<std::string> modules;
+    };
+    const Case cases[] = {
+        {"no_routine", "int n;\nint add(int a, int b) { return a + b; }\n"
+                       "int main(void) { n = add(n, 4); return n; }\n",
+         4, {}},
+        {"signed_division", "int q(int a, int b) { return a / b; }\n"
+                            "int main(void) { return q(-7, 2); }\n",
+         0xFFFD, {"idiv", "uidiv"}},
+        {"unsigned_modulo", "unsigned r(unsigned a, unsigned b) { return a % b; }\n"
+                            "int main(void) { return r(40000u, 7u); }\n",
+         40000 % 7, {"uidiv"}},
+        {"long_compare", "int lt(long a, long b) { return a < b; }\n"
+                         "int main(void) { return lt(-70000L, 3L); }\n",
+         1, {"lcmp", "lframe"}},
+        {"float_add", "float s(float a, float b) { return a + b; }\n"
+                      "int main(void) { return (int)s(1.5f, 2.25f); }\n",
+         3, {"fadd", "float", "fpack", "ftol", "funp", "lframe", "lneg"}},
+        {"string_copy", "#include <string.h>\nchar b[9];\n"
+                        "int main(void) { return (int)strlen(strcpy(b, \"seven!!\")); }\n",
+         7, {"STRCPY", "STRLEN"}},
+        {"class_test", "#include <ctype.h>\n"
+                       "int main(void) { return isdigit('7') && !isdigit('x'); }\n",
+         1, {"CTYPE", "ISDIGIT"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string folder = testFolder() + "/" + c.name;
+        fs::create_directories(folder);
+        std::ofstream(folder + "/" + c.name + ".c") << c.text;
+        TargetBuild build = buildFilesForTarget({std::string(c.name) + ".c"}, c.name, folder);
+        ASSERT_TRUE(build.ok) << build.reason;
+        std::ifstream mapFile(folder + "/" + c.name + ".map");
+        std::string map((std::istreambuf_iterator<char>(mapFile)),
+                        std::istreambuf_iterator<char>());
+        EXPECT_EQ(libraryModules(map), c.modules) << map;
+        SimResult run = runTargetBuild(build);
+        ASSERT_EQ(run.end, SimEnd::ReachedStop) << simEndName(run.end) << ": " << run.message;
+        EXPECT_EQ(run.registers.hl, c.result);
+    }
+}
+
 // Every header twice (their guards), the values of the target's types in <limits.h>, <float.h>,
 // <stddef.h> and the I/O register names; built also with -O(, where the library's functions,
 // those that return pointers too, stay near calls that link.

@@ -236,10 +236,10 @@ TEST_P(StartUp, RunsMainOnClearedAndInitialisedData) {
     };
     auto address = [&](const std::string& name) { return mapped(name, false); };
     auto physical = [&](const std::string& name) { return mapped(name, true); };
-    // The start-up clears far data with the byte store alone: a program that has no far accesses
-    // of its own carries none of the other far routines.
-    address("__farst1");
-    for (const char* unused : {"__farcvp", "__farld2", "__farst2", "__farcopy", "__farrdb"})
+    // The start-up clears far data by itself: a program that has no far accesses of its own
+    // carries none of the far routines.
+    for (const char* unused :
+         {"__farst1", "__farcvp", "__farld2", "__farst2", "__farcopy", "__farrdb"})
         EXPECT_EQ(map.find(unused), std::string::npos) << unused << " is linked in:\n" << map;
     uint32_t counter = address("counter");
     EXPECT_GE(counter, test_support::kBoardRamStart);

@@ -239,8 +239,14 @@ TEST_F(ProgramLoad, ProgramAndDebugInformationLoadAndRunToMain) {
 
 TEST_F(ProgramLoad, ACutFileIsRefusedAndLeavesNothingLoaded) {
     std::string whole = readAll(program().folder + "/prog.TVX");
-    std::ofstream(program().folder + "/cut.TVX", std::ios::binary)
-        << whole.substr(0, whole.size() / 2);
+    // Cut inside the record that spans the middle: a file that ends just where a record would
+    // begin reads as ended there.
+    size_t end = 0;
+    while (end + 3 <= whole.size() && end <= whole.size() / 2)
+        end += 3 + (static_cast<uint8_t>(whole[end + 1]) |
+                    static_cast<uint8_t>(whole[end + 2]) << 8);
+    ASSERT_LT(end, whole.size());
+    std::ofstream(program().folder + "/cut.TVX", std::ios::binary) << whole.substr(0, end - 1);
     messages.clear();
     debugger->Load(program().folder + "/cut.TVX", kLoadDebugInfo);
     ASSERT_TRUE(waitFor([&] { return !debugger->Loading(); }, 30000));

@@ -1,4 +1,4 @@
-/* Block comparison and search. */
+/* Block comparison. */
 #include <string.h>
 
 int memcmp(const void *a, const void *b, size_t count)
@@ -16,16 +16,4 @@ int memcmp(const void *a, const void *b, size_t count)
         count--;
     }
     return 0;
-}
-
-void *memchr(const void *block, int value, size_t count)
-{
-    const unsigned char *p = (const unsigned char *)block;
-    unsigned char v = (unsigned char)value;
-    while (count != 0) {
-        if (*p == v) return (void *)p;
-        p++;
-        count--;
-    }
-    return NULL;
 }

@@ -1,0 +1,46 @@
+; Normalisation of subnormal operands, for multiplication and division.
+
+        module  fnorm
+
+        public  __fnx, __fny
+
+; Frame below IX.
+XM      equ     -4              ; operand X: mantissa (4 bytes), exponent (2), sign
+XE      equ     -6
+XS      equ     -7
+YM      equ     -11             ; operand Y
+YE      equ     -13
+YS      equ     -14
+ST      equ     -15             ; sticky: bits below the mantissa that are not all zero
+RE      equ     -17             ; the result's exponent (2) and sign
+RS      equ     -18
+ACC     equ     -24             ; 6-byte product or the divisor's work space
+CNT     equ     -25
+RET     equ     -28             ; return address of fbegin
+FRAME   equ     28
+
+; Normalises X (__fnx) or Y (__fny) so that a subnormal mantissa has its leading bit at bit 31 too,
+; with the exponent lowered to match. The mantissa must not be 0. changes: DE, HL, F.
+__fnx:
+        bit     7,(ix+XM+3)
+        ret     nz
+        sla     (ix+XM)
+        rl      (ix+XM+1)
+        rl      (ix+XM+2)
+        rl      (ix+XM+3)
+        ld      l,(ix+XE)
+        ld      h,(ix+XE+1)
+        dec     hl
+        ld      (ix+XE),l
+        ld      (ix+XE+1),h
+        jr      __fnx
+__fny:
+        push    ix              ; Y lies 7 bytes below X
+        ld      de,-7
+        add     ix,de
+        call    __fnx
+        pop     ix
+        ret
+
+        endmod
+        end

@@ -1,0 +1,70 @@
+; Conversions of integers to floats.
+
+        module  tof
+
+        public  __ctof, __itof, __uitof, __ltof, __ultof
+        extern  __fpack, __lneg
+
+; Frame below IX.
+XM      equ     -4              ; operand X: mantissa (4 bytes), exponent (2), sign
+XE      equ     -6
+XS      equ     -7
+YM      equ     -11             ; operand Y
+YE      equ     -13
+YS      equ     -14
+ST      equ     -15             ; sticky: bits below the mantissa that are not all zero
+RE      equ     -17             ; the result's exponent (2) and sign
+RS      equ     -18
+ACC     equ     -24             ; 6-byte product or the divisor's work space
+CNT     equ     -25
+RET     equ     -28             ; return address of fbegin
+FRAME   equ     28
+
+; Conversions to float, exact or rounded to nearest.
+; __ctof: signed char A. __itof: signed int DE. __uitof: unsigned int DE. __ltof: signed long
+; BCDE. __ultof: unsigned long BCDE.
+;   out: BCDE. changes: A, HL, F.
+__ctof:
+        ld      e,a
+        rlca
+        sbc     a,a
+        ld      d,a
+        jr      ltof_ext
+__itof:
+        ld      a,d
+        rlca
+        sbc     a,a
+ltof_ext:
+        ld      b,a
+        ld      c,a
+        jr      __ltof
+__uitof:
+        ld      bc,0
+        jr      __ultof
+__ltof:
+        ld      a,b
+        and     a,80h
+        jr      z,__ultof
+        call    __lneg
+        ld      a,80h
+        jr      tof
+__ultof:
+        xor     a,a
+tof:
+        push    ix
+        ld      ix,0
+        add     ix,sp
+        ld      hl,-FRAME
+        add     hl,sp
+        ld      sp,hl
+        ld      (ix+RS),a
+        ld      (ix+RE),158
+        ld      (ix+RE+1),0
+        ld      (ix+ST),0
+        call    __fpack
+        ld      sp,ix
+        pop     ix
+        ret
+
+        endmod
+        end
