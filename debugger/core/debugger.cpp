@@ -155,8 +155,9 @@ TdetectResult Debugger::Connect(int port, serialRate rate) {
 
 void Debugger::Disable(bool closePort) {
     stopThreads = true;
-    WaitThread(loaderThread, 2000);
-    WaitThread(monitorThread, 1000);
+    // The port closes only once the threads that use it have ended.
+    WaitThread(loaderThread, closePort ? 10000 : 2000);
+    WaitThread(monitorThread, closePort ? 10000 : 1000);
     paused = 0;
     GrayRunFunctions(false, false);
     if (interface) TimedStatus(ravel::formatString(119, interface->CpuName().c_str()), 0);

@@ -53,6 +53,7 @@ SerialPort::SerialPort() = default;
 SerialPort::~SerialPort() { device_.reset(); }
 
 bool SerialPort::Open(int port) {
+    std::lock_guard<std::recursive_mutex> lock(deviceMutex_);
     if (device_) return true;
     port_ = port;
     std::string error;
@@ -70,6 +71,7 @@ bool SerialPort::Open(int port) {
 }
 
 void SerialPort::Close() {
+    std::lock_guard<std::recursive_mutex> lock(deviceMutex_);
     if (!device_) return;
     underWatchdog([&] { device_.reset(); });
     queueSize_ = 1024;
@@ -80,6 +82,7 @@ void SerialPort::Close() {
 }
 
 bool SerialPort::SetRate(int rate, bool rtsHandshake) {
+    std::lock_guard<std::recursive_mutex> lock(deviceMutex_);
     if (rate == rate_) return true;
     if (!device_) return false;
     sleepMs(5);
@@ -94,16 +97,22 @@ bool SerialPort::SetRate(int rate, bool rtsHandshake) {
 }
 
 void SerialPort::Purge() {
+    std::lock_guard<std::recursive_mutex> lock(deviceMutex_);
     if (device_) device_->purge(true, false);
 }
 
-bool SerialPort::SetDTR(bool on) { return device_ && device_->setDtr(on); }
+bool SerialPort::SetDTR(bool on) {
+    std::lock_guard<std::recursive_mutex> lock(deviceMutex_);
+    return device_ && device_->setDtr(on);
+}
 
 void SerialPort::SendBreak(int milliseconds) {
+    std::lock_guard<std::recursive_mutex> lock(deviceMutex_);
     if (device_) device_->sendBreak(milliseconds);
 }
 
 bool SerialPort::SupportsDTR() const {
+    std::lock_guard<std::recursive_mutex> lock(deviceMutex_);
     return propertiesValid_ && device_ && device_->hasModemLines();
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "platform/base/serial_port.h"
@@ -43,7 +44,10 @@ public:
     bool CanToggleDTR() const { return SupportsDTR(); }
     uint32_t QueueSize() const { return queueSize_; }
     uint32_t GetQueueSize() const { return queueSize_; }
-    bool IsOpen() const { return device_ != nullptr; }
+    bool IsOpen() const {
+        std::lock_guard<std::recursive_mutex> lock(deviceMutex_);
+        return device_ != nullptr;
+    }
     int GetPortNumber() const { return port_; }
     int LastError() const { return lastError_; }
     const std::string& LastErrorText() const { return lastErrorText_; }
@@ -57,6 +61,9 @@ public:
 
 private:
     int port_ = 0;
+    // A close on one thread and a rate change, purge or line change on another (a thread of the
+    // debugger still ending) take turns: the device never goes while in use.
+    mutable std::recursive_mutex deviceMutex_;
     std::unique_ptr<platform::SerialDevice> device_;
     int rate_ = 0;
     bool propertiesValid_ = false;

@@ -32,7 +32,9 @@ std::string withExtension(const std::string& path, const char* extension) {
 }  // namespace
 
 void TarnwickOrvane::OnReconnect() {
-    if (connectThread.IsActive()) return;
+    // A reconnect asked for by a lost link while the frame closes would open the port again
+    // under the close.
+    if (closing || connectThread.IsActive()) return;
     if (DebugTarget() != 2) SetTitle("");
     menus.SetConnectItems(false, true);
     menus.Enable(1134, false);

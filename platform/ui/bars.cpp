@@ -10,6 +10,28 @@
 #include "platform/ui/form.h"
 #include "platform/ui/qt_private.h"
 
+namespace {
+
+// A pane of a set width that gives way when the frame is narrower than the panes, as the frame
+// must fit the smallest screen it runs on; its text does not widen it either.
+class StatusPane : public QLabel {
+public:
+    StatusPane(QWidget* parent, int width) : QLabel(parent), width_(width) {
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        if (width_ >= 0) setMaximumWidth(width_);
+    }
+    QSize sizeHint() const override {
+        QSize hint = QLabel::sizeHint();
+        return width_ >= 0 ? QSize(width_, hint.height()) : hint;
+    }
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+private:
+    int width_;
+};
+
+}  // namespace
+
 struct WToolbar::Button {
     int handle;
     QAction* action;
@@ -131,10 +153,9 @@ void WStatusBar::SetPanes(const std::vector<int>& rightEdges) {
     panes_.clear();
     int left = 0;
     for (int edge : rightEdges) {
-        auto* pane = new QLabel(bar);
+        auto* pane = new StatusPane(bar, edge >= 0 ? std::max(0, edge - left) : -1);
         pane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         if (edge >= 0) {
-            pane->setFixedWidth(std::max(0, edge - left));
             left = edge;
             bar->addWidget(pane, 0);
         } else {
@@ -164,7 +185,7 @@ void WStatusBar::SetSimple(bool on) {
     auto* bar = qobject_cast<QStatusBar*>(GetWidget());
     if (!bar) return;
     if (on && !simple_) {
-        simple_ = new QLabel(bar);
+        simple_ = new StatusPane(bar, -1);
         bar->addWidget(simple_, 1);
         simple_->show();
     } else if (!on && simple_) {

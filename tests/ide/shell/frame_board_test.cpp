@@ -79,4 +79,31 @@ TEST_F(FrameOnBoard, MakeFromTheMenuBuildsTheSampleWhichLoadsAndRuns) {
     EXPECT_EQ(setting("Autoload"), "1");
 }
 
+// File, Exit while the program runs on the board: the debugger stops its threads before the port
+// and the board go, and nothing touches either after.
+TEST_F(FrameOnBoard, ExitWhileTheProgramRunsClosesInOrder) {
+    {
+        sample::OpenProject library(folder / "util/util.prj", -1);
+        ASSERT_EQ(library.Make(), project::kBuilt) << sample::report(library);
+    }
+    WApplication::SetArgumentsForTesting(std::vector<std::string>{(folder / "calc.prj").string()});
+    WApplication::SetKeyboardModifiersForTesting(0);
+    TarnwickOrvane& f = startFrame();
+    ASSERT_TRUE(connected());
+    f.MenuItem(1067)->Click();
+    ASSERT_TRUE(waitFor(
+        [&] { return f.debugger->debugInfoLoaded.load() && !f.debugger->Loading(); }, 30000));
+    ASSERT_TRUE(waitFor([&] { return !f.debugger->running.load(); }, 10000));
+    f.MenuItem(1095)->Click();  // Run: the sample loops after main
+    ASSERT_TRUE(waitFor([&] { return f.debugger->running.load(); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return board().mode() == board::SimBoard::Mode::Running; }, 10000));
+
+    answer = IDNO;
+    f.MenuItem(1022)->Click();
+    wtesting::ProcessEvents();
+    EXPECT_FALSE(f.IsValid());
+    closeFrame();
+    EXPECT_EQ(Debugger::GetDebugger(), nullptr);
+}
+
 }  // namespace

@@ -193,9 +193,8 @@ TEST_F(NewUser, FromTheFirstProjectToThePrintfWindowAndBack) {
     step("11_printf");
 
     // Close, and start again: the layout comes back inside the screen.
-    // Stop the program (it loops after main), then Exit.
-    if (f.MenuItem(1096)->IsEnabled()) f.MenuItem(1096)->Click();
-    ASSERT_TRUE(waitFor([&] { return !f.debugger->running.load(); }, 10000));
+    // The program still runs (it loops after main): Exit leaves it running on the board.
+    ASSERT_TRUE(f.debugger->running.load());
     answer = IDNO;  // nothing left to save
     f.MenuItem(1022)->Click();
     wtesting::ProcessEvents();
@@ -206,12 +205,11 @@ TEST_F(NewUser, FromTheFirstProjectToThePrintfWindowAndBack) {
     step("12_again");
     WRect screen = WApplication::ScreenRectangle();
     WRect placed = again.GetRectangle();
-    const bool inside = placed.x >= screen.x && placed.y >= screen.y &&
-                        placed.x + placed.w <= screen.x + screen.w &&
-                        placed.y + placed.h <= screen.y + screen.h;
-    if (!inside)
-        GTEST_SKIP() << "the restored frame lies outside the screen, which the layout does not "
-                        "correct yet";
+    EXPECT_TRUE(placed.x >= screen.x && placed.y >= screen.y &&
+                placed.x + placed.w <= screen.x + screen.w &&
+                placed.y + placed.h <= screen.y + screen.h)
+        << placed.x << "," << placed.y << " " << placed.w << "x" << placed.h << " on a "
+        << screen.w << "x" << screen.h << " screen";
     WRect client = again.GetClientRectangle();
     for (WMDIChild* child : again.GetChildren()) {
         WRect r = child->GetFrameRectangle();
