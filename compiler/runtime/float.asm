@@ -19,20 +19,7 @@
         public  __fxzero, __fyzero, __finf, __fzero
         extern  __funp, __lframe_exit
 
-; Frame below IX.
-XM      equ     -4              ; operand X: mantissa (4 bytes), exponent (2), sign
-XE      equ     -6
-XS      equ     -7
-YM      equ     -11             ; operand Y
-YE      equ     -13
-YS      equ     -14
-ST      equ     -15             ; sticky: bits below the mantissa that are not all zero
-RE      equ     -17             ; the result's exponent (2) and sign
-RS      equ     -18
-ACC     equ     -24             ; 6-byte product or the divisor's work space
-CNT     equ     -25
-RET     equ     -28             ; return address of fbegin
-FRAME   equ     28
+        include "fframe.inc"
 
 ; Frame set-up of a two-operand routine: X := the pushed operand, Y := BCDE (swapped when A is
 ; not 0), both unpacked. changes: everything but IX, IY.

@@ -6,20 +6,7 @@
         extern  __facc2, __fbegin, __fend, __finf, __fnan, __fnx, __fny, __fpack, __fxinf
         extern  __fxspecial, __fxzero, __fyinf, __fyspecial, __fyzero, __fzero
 
-; Frame below IX.
-XM      equ     -4              ; operand X: mantissa (4 bytes), exponent (2), sign
-XE      equ     -6
-XS      equ     -7
-YM      equ     -11             ; operand Y
-YE      equ     -13
-YS      equ     -14
-ST      equ     -15             ; sticky: bits below the mantissa that are not all zero
-RE      equ     -17             ; the result's exponent (2) and sign
-RS      equ     -18
-ACC     equ     -24             ; 6-byte product or the divisor's work space
-CNT     equ     -25
-RET     equ     -28             ; return address of fbegin
-FRAME   equ     28
+        include "fframe.inc"
 
 ; __fmlt: BCDE := pushed x BCDE.
 ;   in: pushed operand, BCDE. out: BCDE, Z and S of the result. changes: A, HL, F.

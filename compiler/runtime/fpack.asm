@@ -4,20 +4,7 @@
 
         public  __fpack
 
-; Frame below IX.
-XM      equ     -4              ; operand X: mantissa (4 bytes), exponent (2), sign
-XE      equ     -6
-XS      equ     -7
-YM      equ     -11             ; operand Y
-YE      equ     -13
-YS      equ     -14
-ST      equ     -15             ; sticky: bits below the mantissa that are not all zero
-RE      equ     -17             ; the result's exponent (2) and sign
-RS      equ     -18
-ACC     equ     -24             ; 6-byte product or the divisor's work space
-CNT     equ     -25
-RET     equ     -28             ; return address of fbegin
-FRAME   equ     28
+        include "fframe.inc"
 
 ; Packs M (BCDE), the exponent at RE, the sign at RS and the sticky byte into the float in
 ; BCDE: normalises, goes subnormal below the smallest exponent, rounds, and gives infinity
