@@ -3,43 +3,59 @@
 
         module  uidiv
 
-        public  __uidiv, __udiv16
+        public  __uidiv
 
 ; __uidiv: unsigned HL / DE.
 ;   in: HL dividend, DE divisor. out: HL quotient, DE remainder.
 ;   changes: A, F. keeps BC.
+; The loop shifts the complement of each quotient bit into DE (the borrow of the trial
+; subtraction) while the dividend shifts out of it, and complements the quotient at the end.
+; Below 8000h the divisor leaves the remainder room to double within 16 bits, so no step needs
+; a 17th bit; a larger divisor goes into the dividend at most once. When the dividend's high
+; byte is below the divisor the quotient's high byte is 0 and only 8 steps remain.
 __uidiv:
         push    bc
-        call    __udiv16
-        pop     bc
-        ret
-
-; __udiv16: unsigned HL / DE for the other division routines: quotient HL, remainder DE.
-;   changes: A, BC, F.
-; Below 8000h the divisor leaves the remainder room to double within 16 bits, so the loop needs
-; no 17th bit; a larger divisor goes into the dividend at most once. The loop shifts the
-; complement of each quotient bit into DE (the borrow of the trial subtraction) and complements
-; the quotient at the end.
-__udiv16:
         ld      b,d
         ld      c,e             ; BC: the divisor
-        ex      de,hl           ; DE: the dividend, shifted out while the quotient shifts in
-        ld      a,b
-        or      a,c
-        jr      z,ud16_zero
+        ex      de,hl           ; DE: the dividend
         bit     7,b
-        jr      nz,ud16_big
-        ld      hl,0            ; the remainder
-        ld      a,16
-ud16_loop:
+        jr      nz,ud_big
+        ld      h,0
+        ld      l,d
+        or      a,a
+        sbc     hl,bc
+        jr      nc,ud_full
+        add     hl,bc           ; the remainder so far: the dividend's high byte; the carry set
+        ld      d,e             ; the low byte shifts out; the ones below make the high byte
+        ld      e,0FFh          ; of the complemented quotient all ones
+        ld      a,2             ; passes of 4 steps
+ud_loop:
         rl      de
         adc     hl,hl
         sbc     hl,bc
-        jr      nc,ud16_next
+        jr      nc,ud_1
         add     hl,bc           ; did not go: restored, the carry set for a 0 bit
-ud16_next:
+ud_1:
+        rl      de
+        adc     hl,hl
+        sbc     hl,bc
+        jr      nc,ud_2
+        add     hl,bc
+ud_2:
+        rl      de
+        adc     hl,hl
+        sbc     hl,bc
+        jr      nc,ud_3
+        add     hl,bc
+ud_3:
+        rl      de
+        adc     hl,hl
+        sbc     hl,bc
+        jr      nc,ud_4
+        add     hl,bc
+ud_4:
         dec     a
-        jr      nz,ud16_loop
+        jr      nz,ud_loop
         rl      de
         ex      de,hl
         ld      a,h
@@ -48,21 +64,32 @@ ud16_next:
         ld      a,l
         cpl
         ld      l,a
+        pop     bc
         ret
-ud16_big:
+ud_full:
+        ld      a,b
+        or      a,c
+        jr      z,ud_zero
+        ld      hl,0
+        ld      a,4
+        jr      ud_loop
+ud_big:
         ld      h,d
         ld      l,e
         or      a,a
         sbc     hl,bc
-        jr      c,ud16_big_0
+        jr      c,ud_big_0
         ex      de,hl           ; the remainder: the dividend less the divisor
         ld      hl,1
+        pop     bc
         ret
-ud16_big_0:
+ud_big_0:
         ld      hl,0            ; the dividend is the remainder
+        pop     bc
         ret
-ud16_zero:
-        ld      hl,0FFFFh
+ud_zero:
+        ld      hl,0FFFFh       ; the dividend is the remainder
+        pop     bc
         ret
 
         endmod
