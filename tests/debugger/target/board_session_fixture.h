@@ -22,6 +22,7 @@ protected:
         // The program output of an earlier session stays in the buffer while the library is
         // loaded.
         printfBuffer.Clear();
+        printfBuffer.received = 0;
         board::SimBoard::resetAll();
         setenv("ORVANE_COM1", ("sim:" + boardName).c_str(), 1);
         board_ = board::SimBoard::named(boardName);
