@@ -191,16 +191,19 @@ void Optimizer::fixRelativeRanges() {
 void Optimizer::runPasses() {
     uint32_t opts = options & 0xFFFF & ~kOptCommonCode;
     uint32_t low = opts & 0xFF;
-    auto records = collectBranchRecords();
-    linkBranchRecords(records);
-    if (low)
-        optimiseJumps(records, low & 0xDE);
-    else
-        opts &= ~kOptCallAround;
+    {
+        // Freed before the block passes, which change the list: the records are built again.
+        auto records = collectBranchRecords();
+        linkBranchRecords(records);
+        if (low)
+            optimiseJumps(records, low & 0xDE);
+        else
+            opts &= ~kOptCallAround;
+    }
     numberBlocks();
     runBlockPasses(opts);
     if (opts & kOptCrossJump) crossJump();
-    records = collectBranchRecords();
+    auto records = collectBranchRecords();
     linkBranchRecords(records);
     if (low) optimiseJumps(records, low);
     fixRelativeRanges();

@@ -225,14 +225,14 @@ public:
     LineText callOperand;  // operand of the call form
 };
 
-enum class BranchKind : int32_t { Label = 0, Jump = 1, Return = 2, Threading = 4 };
+enum class BranchKind : uint8_t { Label = 0, Jump = 1, Return = 2, Threading = 4 };
 
 struct BranchRecord {
-    BranchKind kind = BranchKind::Label;
     OptCode* item = nullptr;
-    int target = -1;  // record index of a jump's target label
-    bool locked = false;
     size_t index = 0;  // position of the item in the code list
+    int target = -1;   // record index of a jump's target label
+    BranchKind kind = BranchKind::Label;
+    bool locked = false;
 };
 
 // What one instruction reads and writes (mask bits above).
@@ -334,7 +334,7 @@ private:
     bool placeholdersPending_ = false;  // placeholders reserved since replace mode last ended
     size_t placeholdersFrom_ = 0;       // the position of the first of them
     bool pendingMaterialise_ = false;
-    mutable std::vector<long> addr_;
+    mutable std::vector<int32_t> addr_;  // a file's code stays far below 2 GB
     mutable bool addrDirty_ = true;
 
     friend class JumpPasses;
