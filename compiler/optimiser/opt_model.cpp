@@ -73,7 +73,6 @@ uint32_t registerMask(int index) {
 void OptOperand::classify(std::string_view t) {
     kind = 3;
     reg = kRegNone;
-    mask = 0;
     isNumber = false;
     value = 0;
     if (t.empty()) return;
@@ -82,7 +81,6 @@ void OptOperand::classify(std::string_view t) {
         if (r >= kRegBC) {
             kind = 2;
             reg = static_cast<int8_t>(r);
-            mask = static_cast<uint16_t>(registerMask(r));
         }
         return;
     }
@@ -100,7 +98,6 @@ void OptOperand::classify(std::string_view t) {
     if (r != kRegNone) {
         kind = 1;
         reg = static_cast<int8_t>(r);
-        mask = static_cast<uint16_t>(registerMask(r));
     }
 }
 
@@ -193,15 +190,16 @@ void OptCode::parse(std::string_view instr) {
     }
     op1.classify(a);
     op2.classify(b);
+    if (mnemonicText.size() + a.size() > UINT16_MAX) raw = true;
     if (raw) {
         text = instr;
         op1At_ = op2At_ = 0;
         return;
     }
     std::string pieces = std::move(mnemonicText);
-    op1At_ = static_cast<uint32_t>(pieces.size());
+    op1At_ = static_cast<uint8_t>(pieces.size());
     pieces += a;
-    op2At_ = static_cast<uint32_t>(pieces.size());
+    op2At_ = static_cast<uint16_t>(pieces.size());
     pieces += b;
     text = pieces;
 }

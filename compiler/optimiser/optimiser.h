@@ -97,11 +97,11 @@ uint32_t registerMask(int index);          // 8-bit register bits (plus sp/ix/iy
 // The operand's class, kept small: every instruction of the file carries two.
 struct OptOperand {
     uint16_t value = 0;
-    uint16_t mask = 0;
     int8_t kind = 3;  // 1 register, 2 register pair in parentheses, 3 anything else
     int8_t reg = kRegNone;
     bool isNumber = false;
     void classify(std::string_view t);
+    uint32_t mask() const { return kind == 3 ? 0 : registerMask(reg); }
 };
 
 // A line's text in 16 bytes: up to 15 characters in place, a longer text on the heap. The
@@ -180,18 +180,23 @@ public:
     // A text placed verbatim: written as it stands, never rewritten.
     void setRaw(std::string_view line);
 
-    bool deleted = false;
+    bool deleted : 1 = false;
     // A text placed verbatim (a non-code line that filled a placeholder); passes never touch it.
-    bool raw = false;
+    bool raw : 1 = false;
+    bool load : 1 = false;
     uint8_t prefix = 0;
     int8_t kind = kPlaceholder;
-    bool load = false;
+
+private:
+    // Where the operands start in the text: the mnemonic has at most 8 characters, and a line
+    // whose first operand is too long for the second offset is kept raw.
+    uint8_t op1At_ = 0;
+    uint16_t op2At_ = 0;
+
+public:
     int32_t size = 0;
     int32_t block = 0;
     OptOperand op1, op2;
-
-private:
-    uint32_t op1At_ = 0, op2At_ = 0;  // where the operands start in the text
 };
 
 class OptLabel : public OptCode {

@@ -43,7 +43,7 @@ TEST(OptModel, ParsesMnemonicOperandsAndPrefixes) {
     EXPECT_TRUE(n.op2.isNumber);
     EXPECT_EQ(n.op2.value, 0x1234);
     EXPECT_TRUE(n.load);
-    EXPECT_EQ(n.op1.mask, static_cast<uint32_t>(kMaskD | kMaskE));
+    EXPECT_EQ(n.op1.mask(), static_cast<uint32_t>(kMaskD | kMaskE));
 }
 
 TEST(OptModel, LineTextKeepsEveryLengthAcrossReassignment) {
@@ -80,8 +80,13 @@ TEST(OptModel, WritesPrefixesAndJumpForms) {
     EXPECT_EQ(u.outputText(), "\tjp\t@7");
     EXPECT_EQ(u.size, 3);
     EXPECT_EQ(j.size, 2);
-    // Directives that come as instructions are written exactly as they came.
+    // Directives that come as instructions are written exactly as they came, and so is a line
+    // whose operand is longer than the record's pieces can hold.
     EXPECT_EQ(OptCode(2, "\t.dw\t@5", 0).outputText(), "\t.dw\t@5");
+    const std::string huge = "\tld\t(_" + std::string(70000, 'v') + "),a";
+    OptCode big(3, huge, 0);
+    EXPECT_TRUE(big.raw);
+    EXPECT_EQ(big.outputText(), huge);
 }
 
 TEST(OptModel, ReturnPointIsAddedOnce) {
