@@ -58,7 +58,7 @@ const char* const kHints[][2] = {
 
 }  // namespace
 
-ViewAssembly::ViewAssembly() : model_(debugger) {
+ViewAssembly::ViewAssembly() {
     (void)registered;
     windowKind = kKindAssembly;
     updateMask = 0x1;

@@ -56,7 +56,7 @@ void ViewData::Renumber() {
             views[i]->SetText(i == 0 ? "Data" : "Data " + std::to_string(i + 1));
 }
 
-ViewData::ViewData() : model_(debugger) {
+ViewData::ViewData() {
     (void)registered;
     windowKind = kKindData;
     updateMask = 0x8;

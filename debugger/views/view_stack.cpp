@@ -36,7 +36,7 @@ const bool registered = [] {
 
 }  // namespace
 
-ViewStack::ViewStack() : model_(debugger) {
+ViewStack::ViewStack() {
     (void)registered;
     windowKind = kKindStack;
     updateMask = 0x4;
