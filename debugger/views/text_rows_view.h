@@ -113,6 +113,11 @@ public:
 
 protected:
     void Scrolled(int code, int position) override { model_.OnScroll(code, position); }
+    // A printable character typed into the view starts its change at the cursor with it.
+    void CharacterTyped(int c) override {
+        if (c >= 0x20 && c < 0x7F) TypedChange(c);
+    }
+    virtual void TypedChange(int first) = 0;
 
     M model_;
 };

@@ -241,10 +241,6 @@ bool ViewAssembly::KeyPressed(int key, unsigned modifiers) {
     return true;
 }
 
-void ViewAssembly::CharacterTyped(int c) {
-    if (c >= 0x20 && c < 0x7F) ChangeCode(c);
-}
-
 void ViewAssembly::Clicked(WPoint p, bool right) {
     model_.ClickRow(RowAt(p));
     if (right) OpenPopup(p);

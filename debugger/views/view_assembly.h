@@ -53,7 +53,7 @@ protected:
     void PaintRows(WCanvas& canvas, int width, int height) override;
     void LayoutRows(int rows, bool partialLastRow, int columns) override;
     bool KeyPressed(int key, unsigned modifiers) override;
-    void CharacterTyped(int c) override;
+    void TypedChange(int first) override { ChangeCode(first); }
     void Clicked(WPoint p, bool right) override;
     void DoubleClicked(WPoint) override { Command(kToggleBreakpoint); }
     void Activated(bool active) override;

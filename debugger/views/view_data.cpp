@@ -204,10 +204,6 @@ bool ViewData::KeyPressed(int key, unsigned modifiers) {
     return true;
 }
 
-void ViewData::CharacterTyped(int c) {
-    if (c >= 0x20 && c < 0x7F) ChangeData(c);
-}
-
 void ViewData::Clicked(WPoint p, bool right) {
     // The model counts columns from the line's start, with the first item at column 9.
     const int prefix = model_.CursorTextColumn() - (model_.CursorColumn() - 9);

@@ -43,7 +43,7 @@ protected:
     void PaintRows(WCanvas& canvas, int width, int height) override;
     void LayoutRows(int rows, bool partialLastRow, int columns) override;
     bool KeyPressed(int key, unsigned modifiers) override;
-    void CharacterTyped(int c) override;
+    void TypedChange(int first) override { ChangeData(first); }
     void Clicked(WPoint p, bool right) override;
     void DoubleClicked(WPoint) override { ChangeData(); }
     void Activated(bool active) override;

@@ -127,10 +127,6 @@ bool ViewStack::KeyPressed(int key, unsigned modifiers) {
     return model_.OnKeyDown(key, modifiers & FSHIFT, modifiers & FCONTROL);
 }
 
-void ViewStack::CharacterTyped(int c) {
-    if (c >= 0x20 && c < 0x7F) ChangeData(c);
-}
-
 void ViewStack::Clicked(WPoint p, bool right) {
     model_.ClickRow(RowAt(p));
     if (right) OpenPopup(p);
