@@ -105,9 +105,10 @@ public:
     // The openers' registry. A view class registers a maker for its slot (a static initialiser
     // of its file); Open makes the view, creates it in the Debugger's main window and restores
     // it from the desktop file. Open answers null when the view of that slot exists already (it
-    // is activated and restored from minimized) or cannot be made.
+    // is activated and restored from minimized) or cannot be made. RegisterView answers the
+    // maker it replaces.
     using Maker = std::function<DebugWindow*(Debugger*)>;
-    static void RegisterView(ViewSlot slot, Maker maker);
+    static Maker RegisterView(ViewSlot slot, Maker maker);
     static DebugWindow* Open(ViewSlot slot, FILE* desktop = nullptr);
     // Makes a further view of the slot even when one exists (memory views).
     static DebugWindow* OpenAnother(ViewSlot slot, FILE* desktop);

@@ -177,6 +177,8 @@ void ViewPrintf::Write(unsigned char byte) {
     });
 }
 
+void ViewPrintf::ForgetAutoOpen() { autoOpen = -1; }
+
 void ViewPrintf::BringToTop() {
     if (WMDIParent* frame = GetFrame()) frame->PlaceAt(this, 0);
 }
