@@ -249,26 +249,3 @@ void ViewAssembly::Clicked(WPoint p, bool right) {
 void ViewAssembly::Activated(bool active) {
     if (Live()) model_.ShowCursor(active, true);
 }
-
-// ---- the Debugger's side of the view -------------------------------------------------------
-
-int Debugger::AssemblyViewZOrder() const {
-    if (!ViewAssembly::current || !ViewAssembly::current->GetFrame()) return -1;
-    return ViewAssembly::current->GetFrame()->GetZIndex(ViewAssembly::current);
-}
-
-void Debugger::GrayRunFunctions(bool enable, bool second) {
-    if (ViewAssembly::current) ViewAssembly::current->GrayRunFunctions(enable, second);
-}
-
-void Debugger::ShowPCInAssembly(bool running) {
-    if (!ViewAssembly::current) return;
-    if (running)
-        ViewAssembly::current->Refresh();
-    else
-        ViewAssembly::current->ShowPC();
-}
-
-void Debugger::TrackAddressInAssembly(unsigned address) {
-    if (ViewAssembly::current) ViewAssembly::current->TrackAddress(address);
-}
