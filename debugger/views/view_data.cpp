@@ -77,15 +77,9 @@ ViewData::~ViewData() {
 }
 
 bool ViewData::Create(WMDIParent* parent) {
-    Shape shape;
-    shape.caption = "Data";
-    shape.width = 600;
-    shape.height = 300;
-    shape.headings = {{" Addr", 8}, {" Data", -1}};
-    shape.statusEdges = {200, 300, -1};
-    shape.popup = "ID_ViewData_popup";
     addResources(model_.MemoryBreakpoints());
-    if (!CreateRows(parent, shape)) return false;
+    if (!CreateRows(parent, AddressShape("Data", 600, 300, " Data", "ID_ViewData_popup")))
+        return false;
     SetMinimumTrackingSize(32 * charWidth_, 4 * lineHeight_);
     if (WMenuItem* i = popup_->FindItem(kBreakWritten))
         i->SetHint("Set write breakpoint at address of cursor");

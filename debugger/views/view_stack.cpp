@@ -54,14 +54,8 @@ ViewStack::~ViewStack() {
 }
 
 bool ViewStack::Create(WMDIParent* parent) {
-    Shape shape;
-    shape.caption = "Stack";
-    shape.width = 260;
-    shape.height = 380;
-    shape.headings = {{" Addr", 8}, {" Stack Data", -1}};
-    shape.statusEdges = {200, 300, -1};
-    shape.popup = "ID_ViewStack_popup";
-    if (!CreateRows(parent, shape)) return false;
+    if (!CreateRows(parent, AddressShape("Stack", 260, 380, " Stack Data", "ID_ViewStack_popup")))
+        return false;
     SetMinimumTrackingSize(27 * charWidth_, 4 * lineHeight_);
     model_.StartAtSP();
     model_.Layout();
