@@ -130,8 +130,20 @@ class MemoryRowsView : public ModelRowsView<M> {
 public:
     // `first`: a character typed into the view that starts the answer.
     virtual void ChangeData(int first = 0) = 0;
+    // Asks for "address, count, value" and fills.
+    void Fill() {
+        std::string text;
+        if (this->Ask(text, "Fill", "Enter address, count, value", "MRUfill"))
+            this->model_.Fill(text);
+    }
 
 protected:
+    // Asks for an address and shows the memory there.
+    void GotoAddress() {
+        unsigned address = 0;
+        if (this->AskAddress(address, "MRUaddr")) this->model_.Goto(address);
+    }
+
     using Shape = TextRowsView::Shape;
     static Shape AddressShape(std::string caption, int width, int height, std::string data,
                               std::string popup) {

@@ -126,19 +126,10 @@ void ViewData::ChangeData(int first) {
         debugger->Update(0x802d);
 }
 
-void ViewData::Fill() {
-    std::string text;
-    if (Ask(text, "Fill", "Enter address, count, value", "MRUfill")) model_.Fill(text);
-}
-
 void ViewData::Command(int id) {
     switch (id) {
     case kChange: ChangeData(); break;
-    case kGoto: {
-        unsigned address = 0;
-        if (AskAddress(address, "MRUaddr")) model_.Goto(address);
-        break;
-    }
+    case kGoto: GotoAddress(); break;
     case kGotoCursor: model_.GotoCursor(); break;
     case kFill: Fill(); break;
     case kBreakWritten:

@@ -36,7 +36,6 @@ public:
     void SaveState(FILE* desktop) override;
     void RestoreState(FILE* desktop) override;
     void ChangeData(int first = 0) override;
-    void Fill();
     void Command(int id) override;
 
 protected:

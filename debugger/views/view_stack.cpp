@@ -81,16 +81,8 @@ void ViewStack::ChangeData(int first) {
 void ViewStack::Command(int id) {
     switch (id) {
     case kChange: ChangeData(); break;
-    case kGoto: {
-        unsigned address = 0;
-        if (AskAddress(address, "MRUaddr")) model_.Goto(address);
-        break;
-    }
-    case kFill: {
-        std::string text;
-        if (Ask(text, "Fill", "Enter address, count, value", "MRUfill")) model_.Fill(text);
-        break;
-    }
+    case kGoto: GotoAddress(); break;
+    case kFill: Fill(); break;
     case kRefresh: Update(); break;
     default: break;
     }
