@@ -58,7 +58,7 @@ const char* const kHints[][2] = {
 
 }  // namespace
 
-ViewAssembly::ViewAssembly() : model_(debugger) {
+ViewAssembly::ViewAssembly() {
     (void)registered;
     windowKind = kKindAssembly;
     updateMask = 0x1;
@@ -239,10 +239,6 @@ bool ViewAssembly::KeyPressed(int key, unsigned modifiers) {
     if (!NavigationKey(key, false)) return false;
     model_.OnKeyDown(key, modifiers & FSHIFT, modifiers & FCONTROL);
     return true;
-}
-
-void ViewAssembly::CharacterTyped(int c) {
-    if (c >= 0x20 && c < 0x7F) ChangeCode(c);
 }
 
 void ViewAssembly::Clicked(WPoint p, bool right) {
