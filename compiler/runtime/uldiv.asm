@@ -27,13 +27,13 @@ __ulmodr:
         ld      a,REMAINS+REVERSED
 
 ; __uldivmod: the routine the mode in A names (REVERSED, REMAINS). Internal to the library.
-; Frame below IX: divisor D0-D3 at ix-4..ix-1, the mode at ix-5, the loop count at ix-6, a spare
-; byte at ix-7; the dividend is in BCDE.
+; Frame below IX: divisor D0-D3 at ix-4..ix-1, the mode at ix-5, the loop count at ix-6; the
+; dividend is in BCDE.
 __uldivmod:
         push    ix
         ld      ix,0
         add     ix,sp           ; ix+4 pushed low word, ix+6 pushed high word
-        add     sp,-8
+        add     sp,-6
         ld      (ix-5),a
         bit     0,a
         jr      nz,dm_rev
@@ -58,13 +58,11 @@ dm_rev:
 dm_start:
         ld      a,(ix-2)
         or      a,(ix-1)
-        jp      z,dm_short
-        bit     7,(ix-1)
-        jr      nz,dm_once
-; A divisor of 17 to 31 bits: the quotient fits 16 bits and the dividend's high word is below
+        jr      z,dm_short
+; A divisor of 17 bits or more: the quotient fits 16 bits and the dividend's high word is below
 ; the divisor, so 16 steps remain: the remainder in BC:HL starts as that word, the low word
 ; shifts out of DE while the complement of each quotient bit shifts in (the borrow of the trial
-; subtraction). Below 80000000h the divisor leaves the remainder room to double in 32 bits.
+; subtraction).
         ld      h,b
         ld      l,c
         ld      bc,0
@@ -74,6 +72,7 @@ dl_loop:
         adc     hl,hl
         rl      c
         rl      b
+        jr      c,dl_take       ; a 33-bit remainder exceeds any divisor
         ld      a,l
         sub     a,(ix-4)
         ld      a,h
@@ -83,6 +82,7 @@ dl_loop:
         ld      a,b
         sbc     a,(ix-1)
         jr      c,dl_next       ; below the divisor: the carry set for a 0 bit
+dl_take:
         ld      a,l
         sub     a,(ix-4)
         ld      l,a
@@ -94,7 +94,8 @@ dl_loop:
         ld      c,a
         ld      a,b
         sbc     a,(ix-1)
-        ld      b,a             ; no borrow: the carry clear for a 1 bit
+        ld      b,a
+        or      a,a             ; the carry clear for a 1 bit
 dl_next:
         dec     (ix-6)
         jr      nz,dl_loop
@@ -110,33 +111,6 @@ dl_quotient:
         ld      a,e
         cpl
         ld      e,a
-        ld      bc,0
-        jr      dm_quotient
-; A divisor of 80000000h or more goes into the dividend at most once.
-dm_once:
-        ld      a,e
-        sub     a,(ix-4)
-        ld      l,a
-        ld      a,d
-        sbc     a,(ix-3)
-        ld      h,a
-        ld      a,c
-        sbc     a,(ix-2)
-        ld      (ix-7),a
-        ld      a,b
-        sbc     a,(ix-1)
-        jr      c,dm_once_0     ; the dividend is the remainder
-        ld      b,a
-        ld      c,(ix-7)
-        ex      de,hl           ; BCDE: the dividend less the divisor
-        ld      hl,1
-        jr      dm_once_1
-dm_once_0:
-        ld      hl,0
-dm_once_1:
-        bit     2,(ix-5)
-        jr      nz,dm_remainder
-        ex      de,hl
         ld      bc,0
         jr      dm_quotient
 ; A divisor below 10000h: the high word divided, then the remainder and the low word.
