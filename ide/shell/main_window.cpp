@@ -784,6 +784,9 @@ void deleteMainWindow() {
     manual::CloseWindow();
     TarnwickOrvane* frame = TarnwickOrvane::mainWindow;
     if (!frame) return;
+    // A frame whose close road never ran (its close was refused, or never asked) still owns the
+    // debugger, whose threads post to the frame: they end before the frame goes.
+    if (frame->IsValid() && !frame->closing) frame->OnClose();
     if (frame->IsValid()) frame->Destroy();
     delete frame;
     TarnwickOrvane::mainWindow = nullptr;
