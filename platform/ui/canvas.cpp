@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPalette>
+#include <QSaveFile>
 
 #include <algorithm>
 #include <cctype>
@@ -243,7 +244,17 @@ int WCanvas::DrawText(const std::string& text, WRect& r, unsigned flags) {
 }
 
 bool WCanvas::SaveImage(const std::string& pngPath) const {
-    return image_ && image_->save(wqt::str(pngPath), "PNG");
+    return image_ && wqt::savePng(*image_, pngPath);
+}
+
+bool wqt::savePng(const QImage& image, const std::string& path) {
+    QSaveFile file(str(path));
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    if (!image.save(&file, "PNG")) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
 }
 
 WColor WCanvas::GetPixel(int x, int y) const {

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QFont>
 #include <QIcon>
+#include <QImage>
 #include <QRect>
 #include <QString>
 
@@ -31,5 +32,8 @@ int userEventType();
 // An image of the program folder (platform/ui/images.h); ok tells whether its file drew, else
 // the icon is the placeholder.
 QIcon programImage(const std::string& name, bool* ok = nullptr);
+// Writes a PNG under a temporary name and renames it into place, so a reader never meets a
+// half-written image when two processes save the same file.
+bool savePng(const QImage& image, const std::string& path);
 
 }  // namespace wqt

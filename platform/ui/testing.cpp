@@ -147,7 +147,7 @@ bool SaveMenuImage(WMenu& menu, const std::string& path) {
     if (!w) return false;
     w->ensurePolished();
     w->adjustSize();
-    return w->grab().save(wqt::str(path), "PNG");
+    return wqt::savePng(w->grab().toImage(), path);
 }
 
 void Wheel(WWindow& window, WPoint point, int delta) {
@@ -166,12 +166,12 @@ bool SaveImage(WWindow& window, const std::string& path) {
     QWidget* outer =
         w->parentWidget() && w->parentWidget()->inherits("QMdiSubWindow") ? w->parentWidget() : w;
     ProcessEvents();
-    return outer->grab().save(wqt::str(path), "PNG");
+    return wqt::savePng(outer->grab().toImage(), path);
 }
 
 bool SaveScreenImage(const std::string& path) {
     QScreen* screen = QGuiApplication::primaryScreen();
-    return screen && screen->grabWindow(0).save(wqt::str(path), "PNG");
+    return screen && wqt::savePng(screen->grabWindow(0).toImage(), path);
 }
 
 WColor PixelAt(WWindow& window, WPoint point) {

@@ -274,7 +274,8 @@ TEST_F(WindowControls, TheFontDialogSetsTheEditorFont) {
 
 TEST(SharedStore, TwoViewsShowOneText) {
     wtesting::EnsureApplication();
-    std::string p = std::string(ORVANE_TEST_OUTPUT_DIR) + "/shared-store.c";
+    // The case folder, not the shared output folder: another process may run this case too.
+    std::string p = "shared-store.c";
     std::ofstream(p, std::ios::binary) << "first\nsecond\n";
     auto a = std::make_unique<TarnwickEditor>(32, nullptr, 1);
     a->LoadFile(p.c_str());

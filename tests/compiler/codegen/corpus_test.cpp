@@ -150,7 +150,8 @@ TEST_P(Corpus, CompilesAndAssembles) {
                         n == 773 || n == 784)
                 << n << " " << messages.texts[i];
         }
-        std::filesystem::path dir = std::filesystem::path(ORVANE_TEST_OUTPUT_DIR) / "codegen";
+        // Assembled in the case folder; the listing is kept in the output folder to look at.
+        std::filesystem::path dir = std::filesystem::current_path() / "codegen";
         std::filesystem::create_directories(dir);
         std::string base = "corpus" + option + (optimise ? "_opt" : "");
         std::filesystem::path file = dir / (base + ".asm");
@@ -168,6 +169,9 @@ TEST_P(Corpus, CompilesAndAssembles) {
         std::string output((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         EXPECT_EQ(rc, 0) << output;
         EXPECT_NE(output.find("No errors."), std::string::npos) << output;
+        std::filesystem::path kept = std::filesystem::path(ORVANE_TEST_OUTPUT_DIR) / "codegen";
+        std::filesystem::create_directories(kept);
+        std::filesystem::copy(dir, kept, std::filesystem::copy_options::overwrite_existing);
     }
 }
 

@@ -166,7 +166,7 @@ TEST(OptModel, FileEntryWritesCrLfLinesAndEmptiesTheLists) {
     optReset();
     optAddInstruction(1, "\tnop");
     optAddNonCode("\t.end");
-    std::string path = std::string(ORVANE_TEST_OUTPUT_DIR) + "/opt_entry.asm";
+    std::string path = "opt_entry.asm";
     platform::OutputFile out;
     ASSERT_TRUE(out.open(path));
     EXPECT_TRUE(runOptimizer(&out, false, 0xFF));

@@ -25,7 +25,7 @@ std::string readAll(const fs::path& path) {
 }
 
 Generated generate(const std::string& name, const std::string& grammar) {
-    fs::path dir = fs::path(ORVANE_TEST_OUTPUT_DIR) / "parsegen" / name;
+    fs::path dir = fs::current_path() / "parsegen" / name;
     fs::create_directories(dir);
     std::ofstream(dir / "grammar.txt") << grammar;
     fs::remove(dir / "tables.cpp");
