@@ -150,7 +150,12 @@ Editor::~Editor() {
         EditorFind::dialog->target = nullptr;
     bool listed = std::find(editorList.begin(), editorList.end(), this) != editorList.end();
     editorList.erase(std::remove(editorList.begin(), editorList.end(), this), editorList.end());
-    if (listed) enableAfterClose();
+    // A window destroyed without its close road (with its frame) takes its modified text away
+    // from "Save all" as a close does.
+    if (listed) {
+        enableAfterClose();
+        RefreshOthersModified();
+    }
     if (editorList.empty() && EditorFind::dialog) {
         EditorFind::dialog->Destroy();
         delete EditorFind::dialog;

@@ -31,6 +31,9 @@ protected:
                   std::getenv("ORVANE_CONFIG_HOME") ? std::getenv("ORVANE_CONFIG_HOME") : "/tmp") /
               "dialogs";
         std::filesystem::create_directories(dir);
+        // The options pages change the settings the library read once; each case starts from
+        // its own empty store as a fresh process does.
+        ReadEditorSettings(true);
         ASSERT_TRUE(frame.Create("Orvane", 900, 600));
         frame.Show();
         WMessageBox::SetResponder([this](const WMessageBoxRequest& r) {

@@ -223,6 +223,24 @@ TEST_F(Library, CloseInactiveLeavesTheTopEditorAndCloseAllAsksForUnsavedText) {
     EXPECT_TRUE(Editor::CanClose());
 }
 
+TEST_F(Library, AnEditorDestroyedUnsavedTakesSaveAllWithIt) {
+    Editor* a = open(source("kept.c", "kept\n"));
+    Editor* b = open(source("gone.c", "gone\n"));
+    ASSERT_TRUE(a && b);
+    b->Activate();
+    b->Character('x');
+    ASSERT_TRUE(items[EditorMI_SaveAll]->IsEnabled());
+    // Destroyed as its frame goes, without the close road.
+    b->Destroy();
+    delete b;
+    wtesting::ProcessEvents();
+    EXPECT_FALSE(items[EditorMI_SaveAll]->IsEnabled());
+    EXPECT_FALSE(Editor::someModified);
+    // The next editor opens with Save all off.
+    ASSERT_NE(open(source("next.c", "next\n")), nullptr);
+    EXPECT_FALSE(items[EditorMI_SaveAll]->IsEnabled());
+}
+
 TEST_F(Library, SaveAllTitledAndTheOtherOperationsOfTheInterface) {
     std::string pa = source("one.c", "first\nsecond\n");
     Editor* a = open(pa);

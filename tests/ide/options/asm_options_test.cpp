@@ -379,10 +379,13 @@ TEST_F(AsmDialog, ListEditing) {
 }
 
 TEST_F(AsmDialog, FoldersAreKeptRelativeToTheProject) {
+    // The project's full path is typed into a box of 64 characters.
+    options_test::ShortHome home;
+    options_test::SampleProject near;
     dialog.family = TargetFamily::Rabbit;
-    const std::string project = sample.Folder().string();
-    std::filesystem::create_directories(sample.Folder() / "inc");
-    std::filesystem::create_directories(sample.Folder() / "obj");
+    const std::string project = near.Folder().string();
+    std::filesystem::create_directories(near.Folder() / "inc");
+    std::filesystem::create_directories(near.Folder() / "obj");
     std::vector<std::string> starts;
     std::string answer;
     WCommonDialogs::SetResponder([&](const WCommonDialogRequest& r) {
@@ -392,7 +395,7 @@ TEST_F(AsmDialog, FoldersAreKeptRelativeToTheProject) {
         a.path = answer;
         return a;
     });
-    FDX record = sample.Item("scale.asm");
+    FDX record = near.Item("scale.asm");
     int result = Edit(record, [&](AsmOptions& d) {
         // Browse fills the input, relative to the project; Add lists it.
         answer = project + "/inc";
@@ -412,7 +415,7 @@ TEST_F(AsmDialog, FoldersAreKeptRelativeToTheProject) {
     EXPECT_EQ(starts[0], project);  // the project's folder and the empty input
     EXPECT_EQ(record.include_lb, std::vector<std::string>{"inc/"});
     EXPECT_EQ(record.outPath, "lst/");
-    EXPECT_TRUE(std::filesystem::is_directory(sample.Folder() / "lst"));  // created on Yes
+    EXPECT_TRUE(std::filesystem::is_directory(near.Folder() / "lst"));  // created on Yes
 }
 
 TEST_F(AsmDialog, ListingPage) {

@@ -3,6 +3,7 @@
 // whose host runs the option dialogs the way the IDE does.
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,28 @@ public:
 private:
     fs::path home_;
     fs::path folder_;
+};
+
+// A short folder of its own in the temporary folder, current while it lives: a full path typed
+// into a box of limited length fits whatever folder the tests run in.
+class ShortHome {
+public:
+    ShortHome() : back_(fs::current_path()) {
+        std::random_device random;
+        do folder_ = fs::temp_directory_path() / ("orvane-" + std::to_string(random() % 1000000));
+        while (!fs::create_directory(folder_));
+        fs::current_path(folder_);
+    }
+    ~ShortHome() {
+        std::error_code error;
+        fs::current_path(back_, error);
+        fs::remove_all(folder_, error);
+    }
+    ShortHome(const ShortHome&) = delete;
+    ShortHome& operator=(const ShortHome&) = delete;
+
+private:
+    fs::path back_, folder_;
 };
 
 // The option text of a source record as the build hands it to its tool (no model selected).
