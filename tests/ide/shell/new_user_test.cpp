@@ -201,9 +201,10 @@ TEST_F(NewUser, FromTheFirstProjectToThePrintfWindowAndBack) {
     wtesting::Click(*area, gutter, true);
     step("10_breakpoint");
     f.MenuItem(1095)->Click();
-    ASSERT_TRUE(waitFor([&] { return !f.debugger->running.load(); }, 20000));
-    wtesting::ProcessEvents();
-    EXPECT_EQ(editor->engine()->cursorLine(), 5) << "stopped on the breakpoint's line";
+    // The run may not have begun when the menu item returns: wait for the stop on the line.
+    EXPECT_TRUE(waitFor(
+        [&] { return !f.debugger->running.load() && editor->engine()->cursorLine() == 5; }, 20000))
+        << "stopped on line " << editor->engine()->cursorLine();
 
     // A watch on the global from the editor's popup, then on to the end.
     editor->JumpToLine(4, 6);
