@@ -13,6 +13,7 @@
 #include "ide/project/binding/ide_project_host.h"
 #include "ide/project/ide_settings.h"
 #include "ide/project/project.h"
+#include "ide/project/tool_messages.h"
 #include "ide/shell/help_menu.h"
 #include "ide/shell/shell_resources.h"
 #include "platform/base/file_system.h"
@@ -290,6 +291,7 @@ shell::FrameFacts TarnwickOrvane::Facts() const {
         if (Hooks().messageWindowSelection)
             Hooks().messageWindowSelection(f.messageRows, f.messageSelected);
     }
+    f.messages = !project::ToolMessageSink::Messages().empty();
     f.dataViewOpen = debugger && debugger->IsDataOpen();
     if (Hooks().projectListSize)
         f.projectListSize = Hooks().projectListSize(const_cast<TarnwickOrvane&>(*this));
@@ -784,6 +786,15 @@ void deleteMainWindow() {
     manual::CloseWindow();
     TarnwickOrvane* frame = TarnwickOrvane::mainWindow;
     if (!frame) return;
+    // A frame whose close was refused (an editor kept its changes) still holds its debugger:
+    // its threads, views and breakpoints go before the frame does.
+    if (frame->debugger) {
+        if (shell::debuggerAvailable) frame->debugger->Disable(true);
+        frame->debugger->mainWindow = nullptr;
+        frame->debugger->statusBar = nullptr;
+        frame->debugger->Delete();
+        frame->debugger = nullptr;
+    }
     if (frame->IsValid()) frame->Destroy();
     delete frame;
     TarnwickOrvane::mainWindow = nullptr;

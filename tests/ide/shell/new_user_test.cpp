@@ -20,6 +20,7 @@
 #include "ide/project/windows/build_window.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/treeview.h"
 #include "platform/ui/dialogs.h"
 
 namespace {
@@ -135,6 +136,11 @@ TEST_F(NewUser, FromTheFirstProjectToThePrintfWindowAndBack) {
     project::MessageForm* messages = project::MessageForm::messageForm;
     ASSERT_NE(messages, nullptr);
     ASSERT_GT(messages->RowCount(), 0);
+    // The message text is wider than its column: the user widens it by its heading's edge.
+    auto* list = static_cast<WTreeView*>(messages->GetControl(project::MessageForm::kList));
+    const int width = list->GetColumnWidth(4);
+    wtesting::DragHeadingEdge(*list, 4, 60);
+    EXPECT_EQ(list->GetColumnWidth(4), width + 60);
     step("5_error");
     messages->SelectRow(0);
     messages->RunCommand(project::MessageForm::kGoTo);
