@@ -311,6 +311,9 @@ std::uint16_t compileRun(int argc, char** argv) {
     run.programName = argc > 0 && argv && argv[0] ? argv[0] : "";
     clearSuppressedWarnings();
     fileDiagnostics() = FileDiagnostics{};
+    // What the parser of the last run left (the function it was in) must not name this run's
+    // messages: the IDE runs the compiler many times in one process.
+    parserView() = ParserView{};
     tool::toolPool().setFailureHandler(poolFailure);
     if (!run.hostMode) printBanner();
 

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdio>
 #include <map>
+#include <utility>
 
 #include "common/profile.h"
 #include "debugger/core/debugger.h"
@@ -304,8 +305,8 @@ void DebugWindow::WriteDesktopWord(FILE* desktop, int32_t word) {
 
 // ---- openers ----------------------------------------------------------------------------------
 
-void DebugWindow::RegisterView(ViewSlot slot, Maker maker) {
-    slotOf(slot).maker = std::move(maker);
+DebugWindow::Maker DebugWindow::RegisterView(ViewSlot slot, Maker maker) {
+    return std::exchange(slotOf(slot).maker, std::move(maker));
 }
 
 DebugWindow* DebugWindow::Find(ViewSlot slot) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "debugger/core/debug_views.h"
 #include "platform/ui/form.h"
 #include "platform/ui/types.h"
 
@@ -53,21 +54,6 @@ public:
 // The colour keys of the views, in the order the colour option page lists them.
 const std::vector<std::string>& debugColorKeys();
 
-// The openers of the Debugger, one slot each; a view class registers the slot it fills.
-enum class ViewSlot : int {
-    Assembly,
-    Registers,
-    Stack,
-    Data,
-    Watches,
-    Locals,
-    IO,
-    Printf,
-    Program,
-    Breakpoints,
-    Count
-};
-
 class DebugWindow : public WMDIChild {
 public:
     DebugWindow();
@@ -105,9 +91,10 @@ public:
     // The openers' registry. A view class registers a maker for its slot (a static initialiser
     // of its file); Open makes the view, creates it in the Debugger's main window and restores
     // it from the desktop file. Open answers null when the view of that slot exists already (it
-    // is activated and restored from minimized) or cannot be made.
+    // is activated and restored from minimized) or cannot be made. RegisterView answers the
+    // maker it replaces.
     using Maker = std::function<DebugWindow*(Debugger*)>;
-    static void RegisterView(ViewSlot slot, Maker maker);
+    static Maker RegisterView(ViewSlot slot, Maker maker);
     static DebugWindow* Open(ViewSlot slot, FILE* desktop = nullptr);
     // Makes a further view of the slot even when one exists (memory views).
     static DebugWindow* OpenAnother(ViewSlot slot, FILE* desktop);

@@ -177,6 +177,8 @@ void ViewPrintf::Write(unsigned char byte) {
     });
 }
 
+void ViewPrintf::ForgetAutoOpen() { autoOpen = -1; }
+
 void ViewPrintf::BringToTop() {
     if (WMDIParent* frame = GetFrame()) frame->PlaceAt(this, 0);
 }
@@ -248,20 +250,4 @@ void ViewPrintf::SendByte() {
         return;
     }
     sendToTarget(static_cast<uint8_t>(v.v & 0xFF));
-}
-
-// ---- the Debugger's side --------------------------------------------------------------------
-
-DebugWindow* Debugger::OpenPrintf() {
-    if (interface && ViewTerminal::GetTerminalComPort() == debugLinkPort(*this)) {
-        ClosePrintfView();
-        return nullptr;
-    }
-    DebugWindow* view = DebugWindow::Open(ViewSlot::Printf);
-    if (view) printfOpened = true;
-    return view;
-}
-
-void Debugger::ClosePrintfView() {
-    if (ViewPrintf* v = ViewPrintf::Single()) v->Close();
 }

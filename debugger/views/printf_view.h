@@ -50,6 +50,9 @@ public:
     static void Write(unsigned char byte);
     // The single printf view, null when none is open; user-interface thread only.
     static ViewPrintf* Single();
+    // AutoOpen is read with the first output after the library is loaded; this forgets it, as
+    // a fresh load would.
+    static void ForgetAutoOpen();
 
     void RefreshText();
     // After a program was loaded (the loading thread).

@@ -786,15 +786,9 @@ void deleteMainWindow() {
     manual::CloseWindow();
     TarnwickOrvane* frame = TarnwickOrvane::mainWindow;
     if (!frame) return;
-    // A frame whose close was refused (an editor kept its changes) still holds its debugger:
-    // its threads, views and breakpoints go before the frame does.
-    if (frame->debugger) {
-        if (shell::debuggerAvailable) frame->debugger->Disable(true);
-        frame->debugger->mainWindow = nullptr;
-        frame->debugger->statusBar = nullptr;
-        frame->debugger->Delete();
-        frame->debugger = nullptr;
-    }
+    // A frame whose close road never ran (its close was refused, or never asked) still owns the
+    // debugger, whose threads post to the frame: they end before the frame goes.
+    if (frame->IsValid() && !frame->closing) frame->OnClose();
     if (frame->IsValid()) frame->Destroy();
     delete frame;
     TarnwickOrvane::mainWindow = nullptr;

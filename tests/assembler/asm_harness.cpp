@@ -18,9 +18,12 @@ namespace {
 Result* current = nullptr;
 
 // CTest runs the cases of this program side by side in one folder: each case works in a folder
-// of its own, so their sources and outputs never meet.
+// of its own, so their sources and outputs never meet. Some options outlast a run of the
+// assembler (-E(, -MB, -Z, the CPU, suppressed warnings...): each case starts with the options a
+// fresh process has, whatever the cases before it gave.
 class OwnFolder : public ::testing::EmptyTestEventListener {
     void OnTestStart(const ::testing::TestInfo& info) override {
+        dunmark::A.opt = dunmark::AsmOptions{};
         if (base_.empty()) base_ = std::filesystem::current_path();
         std::filesystem::path dir =
             base_ / (std::string(info.test_suite_name()) + "." + info.name());

@@ -97,6 +97,18 @@ TEST_F(CompilerTest, FunctionNameAndMissingTextsInTheLine) {
     EXPECT_NE(run.out.find("f.c[3] - Warning 903 'main ()'.\n"), std::string::npos) << run.out;
 }
 
+// The IDE compiles many times in one process: the function a run ended in must not name what
+// the next run reports outside any function.
+TEST_F(CompilerTest, AFunctionNameEndsWithItsRun) {
+    writeFile("f.c", "function main\nwarn 903\n");
+    writeFile("a.c", "\n");
+    auto run = runConsole({"f.c"});
+    EXPECT_NE(run.out.find("f.c[2] - Warning 903 'main ()'.\n"), std::string::npos) << run.out;
+    run = runConsole({"-K", "a.c"});
+    EXPECT_NE(run.out.find("Error 302: Unknown command line option 'K'.\n"), std::string::npos)
+        << run.out;
+}
+
 TEST_F(CompilerTest, MessageWithoutLineHasNoPrefix) {
     writeFile("a.c", "\n");
     auto run = runConsole({"-K", "a.c"});

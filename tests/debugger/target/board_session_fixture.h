@@ -19,6 +19,10 @@ namespace ravel_test {
 class BoardSession : public IdeFrameFixture {
 protected:
     void SetUp() override {
+        // The program output of an earlier session stays in the buffer while the library is
+        // loaded.
+        printfBuffer.Clear();
+        printfBuffer.received = 0;
         board::SimBoard::resetAll();
         setenv("ORVANE_COM1", ("sim:" + boardName).c_str(), 1);
         board_ = board::SimBoard::named(boardName);

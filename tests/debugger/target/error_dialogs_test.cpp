@@ -15,7 +15,20 @@ protected:
         wtesting::EnsureApplication();
         SetBeepHook([this](unsigned type) { beeps.push_back(type); });
     }
-    void TearDown() override { SetBeepHook({}); }
+    void TearDown() override {
+        // The box stays ticked while the library is loaded: the user's way back, for the
+        // sessions that follow.
+        if (CommError::DontCheckForTarget()) {
+            CommError dialog;
+            wtesting::OnNextModal([](WDialog& d) {
+                static_cast<WCheckBox*>(d.GetControl(102))->SetCheck(false);
+                static_cast<WCommandButton*>(d.GetControl(101))->Click();
+            });
+            EXPECT_TRUE(dialog.Create(nullptr));
+            EXPECT_FALSE(CommError::DontCheckForTarget());
+        }
+        SetBeepHook({});
+    }
     // The warning icon and one exclamation beep, sounded by the time the dialog is up.
     void expectWarned(WDialog& d, int iconId) {
         EXPECT_EQ(static_cast<WLabel*>(d.GetControl(iconId))->GetStockIcon(), WStockIcon::Warning);

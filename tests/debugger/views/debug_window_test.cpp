@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -60,6 +61,8 @@ protected:
         for (DebugWindow* w : std::vector<DebugWindow*>(DebugWindow::List())) delete w;
         delete debugger;
         frame.Destroy();
+        // The views' own makers again, for the cases that open real views.
+        for (auto& [slot, maker] : replaced_) DebugWindow::RegisterView(slot, std::move(maker));
     }
     void setLive(bool connected, bool alive) {
         debugger->connected = connected;
@@ -72,13 +75,20 @@ protected:
     }
     // Registers a maker of test views for the slot.
     void registerSlot(ViewSlot slot, int kind, uint32_t mask) {
-        DebugWindow::RegisterView(
-            slot, [kind, mask](Debugger*) -> DebugWindow* { return new TestView(kind, mask); });
+        registerMaker(slot,
+                      [kind, mask](Debugger*) -> DebugWindow* { return new TestView(kind, mask); });
+    }
+    void registerMaker(ViewSlot slot, DebugWindow::Maker maker) {
+        DebugWindow::Maker previous = DebugWindow::RegisterView(slot, std::move(maker));
+        replaced_.try_emplace(slot, std::move(previous));
     }
 
     Debugger* debugger = nullptr;
     ViewFrame frame;
     std::vector<std::string> status;
+
+private:
+    std::map<ViewSlot, DebugWindow::Maker> replaced_;
 };
 
 TEST_F(DebugWindowTest, UpdateAllCallsTheViewsWhoseMaskSharesAFlagAndOnlyWhileLive) {
@@ -271,7 +281,7 @@ TEST_F(DebugWindowTest, OpenersRestoreFromTheDesktopAndMemoryViewsComeAgain) {
     EXPECT_EQ(third->restored, -1);
     std::fclose(f);
     // A maker that has no view for the target (an I/O view of another family): nothing opens.
-    DebugWindow::RegisterView(ViewSlot::IO, [](Debugger*) -> DebugWindow* { return nullptr; });
+    registerMaker(ViewSlot::IO, [](Debugger*) -> DebugWindow* { return nullptr; });
     EXPECT_EQ(debugger->OpenIO(), nullptr);
 }
 

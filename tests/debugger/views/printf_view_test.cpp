@@ -82,6 +82,8 @@ protected:
         debugger->mainWindow = &frame;
     }
     void TearDown() override {
+        // Output of a program still running must not open a view in a frame about to go.
+        frame.openViews = false;
         DebugWindow::CloseAll();
         wtesting::ProcessEvents();
         BoardSession::TearDown();
@@ -145,6 +147,7 @@ protected:
     void SetUp() override {
         wtesting::EnsureApplication();
         printfBuffer.Clear();
+        ViewPrintf::ForgetAutoOpen();
         ASSERT_TRUE(Debugger::CreateDebugger(kNoTargetRabbit, true, false));
         debugger = Debugger::GetDebugger();
         ASSERT_TRUE(frame.Create());
@@ -166,6 +169,8 @@ protected:
         WMessageBox::SetResponder({});
         delete debugger;
         frame.Destroy();
+        // What a case read or set for AutoOpen does not reach the cases after it.
+        ViewPrintf::ForgetAutoOpen();
     }
     void write(const std::string& bytes) {
         for (unsigned char c : bytes) ViewPrintf::Write(c);

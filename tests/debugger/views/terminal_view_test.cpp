@@ -44,7 +44,9 @@ class TerminalView : public ::testing::Test {
 protected:
     void SetUp() override {
         wtesting::EnsureApplication();
+        // The buffer outlasts the views: no text and no count from an earlier case.
         terminalBuffer.Clear();
+        terminalBuffer.received = 0;
         line = platform::FakeSerialLine::create();
         line->setHasModemLines(false);
         other = platform::FakeSerialLine::create();
