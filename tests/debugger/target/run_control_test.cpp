@@ -7,7 +7,7 @@
 #include "tests/debugger/target/board_session_fixture.h"
 #include "tests/support/reference_tables.h"
 
-#include "debugger/views/terminal_buffer.h"
+#include "debugger/core/terminal_buffer.h"
 
 namespace ravel_test {
 namespace {
