@@ -2,19 +2,25 @@
 # the clone's fixtures: the build reads nothing outside the source tree.
 set(ORVANE_REFERENCE_DIR ${CMAKE_SOURCE_DIR}/tests/fixtures/reference)
 
-# orvane_gtest(<name> SOURCES <files...> LIBS <targets...> [GUI] [CASES_SHARE_STATE])
+# orvane_gtest(<name> SOURCES <files...> LIBS <targets...> [GUI] [CASES_SHARE_STATE]
+#              [WHOLE_PARTS <n>])
 # One GoogleTest executable; its cases are registered with CTest one by one, and the whole
 # executable once more as <name>.whole, unless CASES_SHARE_STATE says that some of its cases
-# still lean on what earlier cases of the process leave behind.
+# still lean on what earlier cases of the process leave behind. WHOLE_PARTS splits a long whole
+# run into n processes (<name>.whole.<i>) that CTest runs side by side, each case in one of them.
 # Each test case runs in a fresh folder of its own, with ORVANE_CONFIG_HOME and XDG_RUNTIME_DIR
 # inside it, so no test touches the user's settings and parallel cases never share files.
 function(orvane_gtest name)
-  cmake_parse_arguments(A "GUI;CASES_SHARE_STATE" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "GUI;CASES_SHARE_STATE" "WHOLE_PARTS" "SOURCES;LIBS" ${ARGN})
   if(A_GUI AND NOT ORVANE_GUI)
     return()
   endif()
   add_executable(${name} ${A_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support/fresh_case.cpp)
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest_main GTest::gmock)
+  if(A_GUI)
+    target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/fresh_ui_case.cpp)
+    target_link_libraries(${name} PRIVATE orvane_ui_testing)
+  endif()
   target_compile_definitions(${name} PRIVATE
     ORVANE_BIN_DIR="${ORVANE_BIN_DIR}"
     ORVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
@@ -35,10 +41,22 @@ function(orvane_gtest name)
   endif()
   # The whole binary in one process as well: a case that leans on what an earlier case left
   # behind (settings read once, board images, singletons) passes alone but fails here.
-  add_test(NAME ${name}.whole COMMAND ${CMAKE_SOURCE_DIR}/cmake/run-test $<TARGET_FILE:${name}>
-           WORKING_DIRECTORY ${work})
-  set_tests_properties(${name}.whole PROPERTIES TIMEOUT 1500 ENVIRONMENT
+  set(environment
     "QT_QPA_PLATFORM=offscreen;ORVANE_TEST_WORK=${work};UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+  if(NOT A_WHOLE_PARTS)
+    add_test(NAME ${name}.whole COMMAND ${CMAKE_SOURCE_DIR}/cmake/run-test $<TARGET_FILE:${name}>
+             WORKING_DIRECTORY ${work})
+    set_tests_properties(${name}.whole PROPERTIES TIMEOUT 1500 ENVIRONMENT "${environment}")
+    return()
+  endif()
+  math(EXPR last "${A_WHOLE_PARTS} - 1")
+  foreach(part RANGE ${last})
+    add_test(NAME ${name}.whole.${part}
+             COMMAND ${CMAKE_SOURCE_DIR}/cmake/run-test $<TARGET_FILE:${name}>
+             WORKING_DIRECTORY ${work})
+    set_tests_properties(${name}.whole.${part} PROPERTIES TIMEOUT 1500 ENVIRONMENT
+      "${environment};GTEST_TOTAL_SHARDS=${A_WHOLE_PARTS};GTEST_SHARD_INDEX=${part}")
+  endforeach()
 endfunction()
 
 # The layering of the tree (cmake/layers.cmake), enforced in every build: each layer's sources are

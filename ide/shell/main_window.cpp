@@ -82,6 +82,9 @@ TarnwickOrvane::TarnwickOrvane() {
 
 TarnwickOrvane::~TarnwickOrvane() {
     *alive_ = false;
+    // The editor library's items were this frame's: none may outlive it.
+    if (mainWindow == this)
+        for (int i = 0; i < EditorMI_Count; ++i) Editor::SetMenuHandler(EditorMI(i), nullptr);
     if (mainWindow == this) mainWindow = nullptr;
     sourceReader_.reset();
 }
@@ -648,7 +651,8 @@ bool TarnwickOrvane::StartUp() {
 
     // The editor library drives its items before any editor exists.
     int handed = shell::debuggerAvailable ? EditorMI_Count : kEditorItemsWithoutDebugger;
-    for (int i = 0; i < handed; ++i) Editor::SetMenuHandler(EditorMI(i), MenuItem(kEditorItems[i]));
+    for (int i = 0; i < EditorMI_Count; ++i)
+        Editor::SetMenuHandler(EditorMI(i), i < handed ? MenuItem(kEditorItems[i]) : nullptr);
 
     menus.ShapeOptionsSlot();
     UpdateEditorMenus();
