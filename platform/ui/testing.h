@@ -50,7 +50,8 @@ bool SaveImage(WWindow& window, const std::string& path);
 bool SaveScreenImage(const std::string& path);
 // The colour of one pixel of an image of the window.
 WColor PixelAt(WWindow& window, WPoint point);
-// Runs the function once the next modal dialog is showing; the function ends the dialog.
+// Runs the function once the next modal dialog is showing; the function ends the dialog. An
+// empty function takes back one that no dialog has run yet.
 void OnNextModal(std::function<void(WDialog&)> fn);
 // True when the window's title bar (its own, or its frame's for a child window) shows an icon
 // with something drawn in it.
