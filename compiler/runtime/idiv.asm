@@ -5,51 +5,56 @@
         module  idiv
 
         public  __idiv
-        extern  __udiv16
+        extern  __uidiv
 
 ; __idiv: signed HL / DE.
 ;   in: HL dividend, DE divisor. out: HL quotient, DE remainder.
 ;   changes: A, F. keeps BC.
+; A negation is -L, then -H less the borrow of -L (sbc a,a is 0 or FFh by it).
 __idiv:
         push    bc
         ld      a,h
         xor     a,d
         ld      b,a             ; bit 7: the quotient is negative
         ld      c,h             ; bit 7: the remainder is negative
-        push    bc
         bit     7,h
         jr      z,idiv_0
-        call    neghl
-idiv_0:
-        bit     7,d
-        jr      z,idiv_1
-        ex      de,hl
-        call    neghl
-        ex      de,hl
-idiv_1:
-        call    __udiv16
-        pop     bc
-        bit     7,b
-        jr      z,idiv_3
-        call    neghl
-idiv_3:
-        bit     7,c
-        jr      z,idiv_2
-        ex      de,hl
-        call    neghl
-        ex      de,hl
-idiv_2:
-        pop     bc
-        ret
-
-; HL := -HL. changes: A, F.
-neghl:
         xor     a,a
         sub     a,l
         ld      l,a
-        ld      a,0
-        sbc     a,h
+        sbc     a,a
+        sub     a,h
         ld      h,a
+idiv_0:
+        bit     7,d
+        jr      z,idiv_1
+        xor     a,a
+        sub     a,e
+        ld      e,a
+        sbc     a,a
+        sub     a,d
+        ld      d,a
+idiv_1:
+        call    __uidiv         ; keeps BC
+        bit     7,b
+        jr      z,idiv_2
+        xor     a,a
+        sub     a,l
+        ld      l,a
+        sbc     a,a
+        sub     a,h
+        ld      h,a
+idiv_2:
+        bit     7,c
+        jr      z,idiv_3
+        xor     a,a
+        sub     a,e
+        ld      e,a
+        sbc     a,a
+        sub     a,d
+        ld      d,a
+idiv_3:
+        pop     bc
         ret
 
         endmod

@@ -16,29 +16,42 @@ __ucdiv:
 
 ; __udiv8: unsigned L / A for the other division routines: quotient A, remainder L.
 ;   changes: BC, H, F.
+; As in the 16-bit division: below 80h the divisor leaves the remainder room to double within
+; 8 bits, a larger one goes into the dividend at most once, and the loop shifts the complement
+; of each quotient bit into L.
 __udiv8:
-        ld      c,a
-        ld      h,0
+        ld      c,a             ; the divisor
+        or      a,a
+        jr      z,ud8_zero
+        jp      m,ud8_big
+        ld      h,0             ; the remainder
         ld      b,8
-udiv8_loop:
-        sla     l
+ud8_loop:
+        rl      l
         rl      h
-        jr      c,udiv8_force
         ld      a,h
         sub     a,c
-        jr      c,udiv8_next
+        jr      c,ud8_next      ; did not go: the carry set for a 0 bit
         ld      h,a
-        inc     l
-        jr      udiv8_next
-udiv8_force:
-        ld      a,h
-        sub     a,c
-        ld      h,a
-        inc     l
-udiv8_next:
-        djnz    udiv8_loop
+ud8_next:
+        djnz    ud8_loop
+        rl      l
         ld      a,l
+        cpl
         ld      l,h
+        ret
+ud8_big:
+        ld      a,l
+        sub     a,c
+        jr      c,ud8_big_0
+        ld      l,a             ; the remainder: the dividend less the divisor
+        ld      a,1
+        ret
+ud8_big_0:
+        xor     a,a             ; the dividend is the remainder
+        ret
+ud8_zero:
+        ld      a,0FFh
         ret
 
         endmod

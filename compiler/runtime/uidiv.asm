@@ -3,44 +3,93 @@
 
         module  uidiv
 
-        public  __uidiv, __udiv16
+        public  __uidiv
 
 ; __uidiv: unsigned HL / DE.
 ;   in: HL dividend, DE divisor. out: HL quotient, DE remainder.
 ;   changes: A, F. keeps BC.
+; The loop shifts the complement of each quotient bit into DE (the borrow of the trial
+; subtraction) while the dividend shifts out of it, and complements the quotient at the end.
+; Below 8000h the divisor leaves the remainder room to double within 16 bits, so no step needs
+; a 17th bit; a larger divisor goes into the dividend at most once. When the dividend's high
+; byte is below the divisor the quotient's high byte is 0 and only 8 steps remain.
 __uidiv:
         push    bc
-        call    __udiv16
+        ld      b,d
+        ld      c,e             ; BC: the divisor
+        ex      de,hl           ; DE: the dividend
+        bit     7,b
+        jr      nz,ud_big
+        ld      h,0
+        ld      l,d
+        or      a,a
+        sbc     hl,bc
+        jr      nc,ud_full
+        add     hl,bc           ; the remainder so far: the dividend's high byte; the carry set
+        ld      d,e             ; the low byte shifts out; the ones below make the high byte
+        ld      e,0FFh          ; of the complemented quotient all ones
+        ld      a,2             ; passes of 4 steps
+ud_loop:
+        rl      de
+        adc     hl,hl
+        sbc     hl,bc
+        jr      nc,ud_1
+        add     hl,bc           ; did not go: restored, the carry set for a 0 bit
+ud_1:
+        rl      de
+        adc     hl,hl
+        sbc     hl,bc
+        jr      nc,ud_2
+        add     hl,bc
+ud_2:
+        rl      de
+        adc     hl,hl
+        sbc     hl,bc
+        jr      nc,ud_3
+        add     hl,bc
+ud_3:
+        rl      de
+        adc     hl,hl
+        sbc     hl,bc
+        jr      nc,ud_4
+        add     hl,bc
+ud_4:
+        dec     a
+        jr      nz,ud_loop
+        rl      de
+        ex      de,hl
+        ld      a,h
+        cpl
+        ld      h,a
+        ld      a,l
+        cpl
+        ld      l,a
         pop     bc
         ret
-
-; __udiv16: unsigned HL / DE for the other division routines: quotient HL, remainder DE.
-;   changes: A, BC, F.
-__udiv16:
-        ld      b,h
-        ld      c,l             ; BC: dividend, shifted out while the quotient shifts in
-        ld      hl,0            ; remainder
-        ld      a,16
-ud16_loop:
-        sla     c
-        rl      b
-        adc     hl,hl
-        jr      c,ud16_force    ; a 17-bit remainder exceeds any divisor
-        sbc     hl,de
-        jr      nc,ud16_one
-        add     hl,de
-        jr      ud16_next
-ud16_force:
+ud_full:
+        ld      a,b
+        or      a,c
+        jr      z,ud_zero
+        ld      hl,0
+        ld      a,4
+        jr      ud_loop
+ud_big:
+        ld      h,d
+        ld      l,e
         or      a,a
-        sbc     hl,de
-ud16_one:
-        inc     c
-ud16_next:
-        dec     a
-        jr      nz,ud16_loop
-        ex      de,hl
-        ld      h,b
-        ld      l,c
+        sbc     hl,bc
+        jr      c,ud_big_0
+        ex      de,hl           ; the remainder: the dividend less the divisor
+        ld      hl,1
+        pop     bc
+        ret
+ud_big_0:
+        ld      hl,0            ; the dividend is the remainder
+        pop     bc
+        ret
+ud_zero:
+        ld      hl,0FFFFh       ; the dividend is the remainder
+        pop     bc
         ret
 
         endmod

@@ -325,7 +325,7 @@ std::vector<CorpusDifference> listDifferences(const CorpusResults& expected,
     return differences;
 }
 
-SimResult runTargetBuild(const TargetBuild& build, uint64_t stepLimit) {
+SimRequest targetRunRequest(const TargetBuild& build, uint64_t stepLimit) {
     SimRequest request;
     request.imageFile = build.imageFile;
     request.entry = build.entry;
@@ -333,7 +333,11 @@ SimResult runTargetBuild(const TargetBuild& build, uint64_t stepLimit) {
     request.stepLimit = stepLimit;
     request.reads = {
         {build.resultsAddress, 1024}, {build.countAddress, 2}, {build.overflowAddress, 1}};
-    return runOnSimulator(request);
+    return request;
+}
+
+SimResult runTargetBuild(const TargetBuild& build, uint64_t stepLimit) {
+    return runOnSimulator(targetRunRequest(build, stepLimit));
 }
 
 BothWaysCheck checkBothWays(const std::string& program, const std::string& workFolder,

@@ -102,6 +102,8 @@ TargetBuild buildFilesForTarget(const std::vector<std::string>& files, const std
 // instructions; the reads are the results area, the count of bytes recorded (a word) and the
 // overflow flag (a byte).
 SimResult runTargetBuild(const TargetBuild& build, uint64_t stepLimit = 50'000'000);
+// The simulator request runTargetBuild makes.
+SimRequest targetRunRequest(const TargetBuild& build, uint64_t stepLimit = 50'000'000);
 
 // One recorded value that a target run computed differently (`actual` empty when missing).
 struct CorpusDifference {
