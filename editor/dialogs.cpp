@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <utility>
 
 #include "platform/ui/dialogs.h"
 #include "platform/ui/messagebox.h"
@@ -115,27 +117,22 @@ bool EditorFind::Open(Editor* editor, bool replaceMode) {
             check(*this, 112)->SetDataSource(&options.backwards);
             check(*this, 113)->SetDataSource(&options.inSelection);
             FDXInitializeControls();
-            button(*this, 105)->AddEventHandler(WEventId::Click, [this](WEventData&) {
-                return Find(), true;
-            });
-            button(*this, 106)->AddEventHandler(WEventId::Click, [this](WEventData&) {
-                return Replace(), true;
-            });
-            button(*this, 107)->AddEventHandler(WEventId::Click, [this](WEventData&) {
-                return ReplaceAll(), true;
-            });
-            button(*this, 108)->AddEventHandler(WEventId::Click, [this](WEventData&) {
-                return Close(), true;
-            });
+            const std::pair<int, std::function<void()>> actions[] = {
+                {105, [this] { Find(); }},
+                {106, [this] { Replace(); }},
+                {107, [this] { ReplaceAll(); }},
+                {108, [this] { Close(); }}};
+            for (const auto& [id, action] : actions)
+                button(*this, id)->AddEventHandler(WEventId::Click, [action](WEventData&) {
+                    action();
+                    return true;
+                });
             // Start at top and Backwards exclude each other.
-            check(*this, 111)->AddEventHandler(WEventId::Click, [this](WEventData&) {
-                if (check(*this, 111)->GetCheck()) check(*this, 112)->SetCheck(false);
-                return false;
-            });
-            check(*this, 112)->AddEventHandler(WEventId::Click, [this](WEventData&) {
-                if (check(*this, 112)->GetCheck()) check(*this, 111)->SetCheck(false);
-                return false;
-            });
+            for (auto [own, other] : {std::pair{111, 112}, std::pair{112, 111}})
+                check(*this, own)->AddEventHandler(WEventId::Click, [this, own, other](WEventData&) {
+                    if (check(*this, own)->GetCheck()) check(*this, other)->SetCheck(false);
+                    return false;
+                });
             GetControl(102)->AddEventHandler(WEventId::Change, [this](WEventData&) {
                 button(*this, 105)->Enable(!GetControl(102)->GetText().empty());
                 return false;

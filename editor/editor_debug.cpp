@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "debugger/core/debug_views.h"
 #include "editor/dialogs.h"
 #include "editor/editor_window.h"
 #include "platform/base/registered_messages.h"
@@ -39,6 +40,20 @@ std::string cleanExpression(std::string text) {
     if (first == std::string::npos) return std::string();
     return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
+
+// The debugger's breakpoints follow their marks as the text is edited.
+class BreakpointMarks final : public SourceMarks {
+public:
+    long Line(const Bookmark& mark) const override { return mark.line; }
+    void MoveTo(Bookmark& mark, long line) override { mark.line = line; }
+};
+
+BreakpointMarks breakpointMarks;
+
+const bool marksRegistered = [] {
+    registerSourceMarks(&breakpointMarks);
+    return true;
+}();
 
 }  // namespace
 

@@ -20,7 +20,7 @@ void collectLabelUses(std::string_view text, std::set<int>& out) {
 
 bool isReturnInstruction(const OptCode& c) {
     return c.isInstruction() && !c.raw && !c.prefix && c.kind == kInstr0 &&
-           (c.mnemonic == "ret" || c.mnemonic == "lret");
+           (c.mnemonic() == "ret" || c.mnemonic() == "lret");
 }
 
 }  // namespace
@@ -30,8 +30,14 @@ std::vector<BranchRecord> Optimizer::collectBranchRecords() {
     // whatever the jumps do.
     std::set<int> used;
     for (auto& c : code)
-        if (c->isInstruction() && !c->deleted)
-            collectLabelUses(c->raw ? c->text : c->op1Text + "," + c->op2Text, used);
+        if (c->isInstruction() && !c->deleted) {
+            if (c->raw) {
+                collectLabelUses(c->text, used);
+            } else {
+                collectLabelUses(c->op1Text(), used);
+                collectLabelUses(c->op2Text(), used);
+            }
+        }
     for (auto& c : appended) collectLabelUses(c->text, used);
     for (auto& n : nonCode) collectLabelUses(n->text, used);
 
@@ -139,7 +145,7 @@ void Optimizer::runBlockPasses(uint32_t opts) {
         if (opts & kOptPushPop) {
             for (size_t j = i; j < end; ++j) {
                 const OptCode& c = *code[j];
-                if (!c.deleted && c.isInstruction() && !c.raw && !c.prefix && c.mnemonic == "push")
+                if (!c.deleted && c.isInstruction() && !c.raw && !c.prefix && c.mnemonic() == "push")
                     eliminatePushPop(j, end);
             }
         }
@@ -173,7 +179,6 @@ void Optimizer::fixRelativeRanges() {
             }
             if (!ok) {
                 j->relative = false;
-                j->mnemonic = "jp";
                 sizeChangedAt(i, 3 - j->size);
                 j->size = 3;
                 totalBytes += 1;
@@ -186,16 +191,19 @@ void Optimizer::fixRelativeRanges() {
 void Optimizer::runPasses() {
     uint32_t opts = options & 0xFFFF & ~kOptCommonCode;
     uint32_t low = opts & 0xFF;
-    auto records = collectBranchRecords();
-    linkBranchRecords(records);
-    if (low)
-        optimiseJumps(records, low & 0xDE);
-    else
-        opts &= ~kOptCallAround;
+    {
+        // Freed before the block passes, which change the list: the records are built again.
+        auto records = collectBranchRecords();
+        linkBranchRecords(records);
+        if (low)
+            optimiseJumps(records, low & 0xDE);
+        else
+            opts &= ~kOptCallAround;
+    }
     numberBlocks();
     runBlockPasses(opts);
     if (opts & kOptCrossJump) crossJump();
-    records = collectBranchRecords();
+    auto records = collectBranchRecords();
     linkBranchRecords(records);
     if (low) optimiseJumps(records, low);
     fixRelativeRanges();

@@ -60,7 +60,7 @@ Dest destination(std::string_view t) {
     return d;
 }
 
-bool in(const std::string& m, std::initializer_list<const char*> names) {
+bool in(std::string_view m, std::initializer_list<const char*> names) {
     for (const char* n : names)
         if (m == n) return true;
     return false;
@@ -97,9 +97,9 @@ Effects instructionEffects(const OptCode& it) {
         return e;
     };
     if (it.raw || !it.isInstruction()) return unknown();
-    const std::string& m = it.mnemonic;
-    const std::string& a = it.op1Text;
-    const std::string& b = it.op2Text;
+    const std::string_view m = it.mnemonic();
+    const std::string_view a = it.op1Text();
+    const std::string_view b = it.op2Text();
     const int ops = it.kind - kInstr0;
 
     if (m == "ld" || m == "ldp") {
@@ -214,7 +214,7 @@ bool Optimizer::flagsDeadAfter(size_t index) const {
         if (!c.isInstruction()) return false;
         // Compiled functions return their value in registers, never in the flags.
         if (!c.raw && !c.prefix && c.kind == kInstr0 &&
-            (c.mnemonic == "ret" || c.mnemonic == "lret"))
+            (c.mnemonic() == "ret" || c.mnemonic() == "lret"))
             return true;
         Effects e = instructionEffects(c);
         if (e.unknown || e.endsFlow || (e.reads & kMaskF)) return false;

@@ -152,9 +152,7 @@ private:
     // conditional jump before it now makes ("if (x) break;") has no code of its own left, and its
     // record would otherwise mark the code that follows.
     void dropLineRecords(size_t from, size_t to) {
-        auto lineRecord = [](const std::string& text) {
-            return text.rfind("\t.debug\t# ", 0) == 0;
-        };
+        auto lineRecord = [](std::string_view text) { return text.starts_with("\t.debug\t# "); };
         int after = opt.code[from]->linePos, before = opt.code[to]->linePos;
         for (auto& n : opt.nonCode)
             if (n->linePos > after && n->linePos < before && lineRecord(n->text)) n->dropped = true;
@@ -254,7 +252,7 @@ private:
             if (stop || k >= opt.code.size()) continue;
             const OptCode& c = *opt.code[k];
             bool isRet = (c.isInstruction() && !c.raw && !c.prefix && c.kind == kInstr0 &&
-                          c.mnemonic == "ret") ||
+                          c.mnemonic() == "ret") ||
                          (c.kind == kJump && static_cast<const OptJumpCode&>(c).isReturn() &&
                           static_cast<const OptJumpCode&>(c).condition == kAlways);
             if (!isRet) continue;
@@ -264,7 +262,6 @@ private:
             opt.totalBytes -= J->size - 1;
             opt.sizeChangedAt(recs[r].index, 1 - J->size);
             J->size = 1;
-            J->mnemonic = "ret";
             recs[r].kind = BranchKind::Return;
             recs[r].target = -1;
             changed = true;
@@ -288,7 +285,6 @@ private:
                 if (blocked) continue;
             }
             J->relative = true;
-            J->mnemonic = "jr";
             opt.sizeChangedAt(a, 2 - J->size);
             J->size = 2;
             opt.totalBytes -= 1;
@@ -316,8 +312,8 @@ namespace {
 
 bool sameInstruction(const OptCode& a, const OptCode& b) {
     return a.isInstruction() && b.isInstruction() && !a.raw && !b.raw && a.kind == b.kind &&
-           a.mnemonic == b.mnemonic && a.prefix == b.prefix && a.op1Text == b.op1Text &&
-           a.op2Text == b.op2Text;
+           a.mnemonic() == b.mnemonic() && a.prefix == b.prefix && a.op1Text() == b.op1Text() &&
+           a.op2Text() == b.op2Text();
 }
 
 OptJumpCode* plainUnconditional(OptCode& c) {
@@ -399,7 +395,7 @@ bool Optimizer::jumpAroundCall(size_t from, size_t to) {
         if (c >= code.size()) continue;
         OptCode& call = *code[c];
         if (!call.isInstruction() || call.raw || call.prefix || call.kind != kInstr1 ||
-            call.mnemonic != "call")
+            call.mnemonic() != "call")
             continue;
         size_t l = c + 1;
         while (l < code.size() && code[l]->deleted) ++l;
@@ -408,9 +404,8 @@ bool Optimizer::jumpAroundCall(size_t from, size_t to) {
         totalBytes += 6 - J->size - call.size;
         J->size = 6;
         J->relative = false;
-        J->mnemonic = "call";
         J->condition ^= 1;
-        J->callOperand = call.op1Text;
+        J->callOperand = call.op1Text();
         J->target = -2;
         J->targetLabel->refCount--;
         if (J->targetLabel->refCount <= 0) J->targetLabel->reset();
@@ -441,20 +436,20 @@ bool Optimizer::eliminatePushPop(size_t push, size_t end, int depth) {
         OptCode& c = *code[j];
         if (c.deleted) continue;
         if (!c.isInstruction() || c.raw) return false;
-        if (c.mnemonic == "push") {
+        if (c.mnemonic() == "push") {
             // A nested pair goes first; if it stays, it is a barrier.
             if (!c.prefix && depth < 100 && eliminatePushPop(j, end, depth + 1)) continue;
             return false;
         }
-        if (c.mnemonic == "pop") {
+        if (c.mnemonic() == "pop") {
             // Any other pop (a register exchange through the stack) ends the pair.
-            if (c.prefix || c.kind != kInstr1 || c.op1Text != p.op1Text) return false;
+            if (c.prefix || c.kind != kInstr1 || c.op1Text() != p.op1Text()) return false;
             if (registersModified(reg, push, j)) return false;
             dropItem(p);
             dropItem(c);
             return true;
         }
-        if (c.mnemonic == "lcall" || c.mnemonic == "call" || c.mnemonic == "ldir") return false;
+        if (c.mnemonic() == "lcall" || c.mnemonic() == "call" || c.mnemonic() == "ldir") return false;
         Effects e = instructionEffects(c);
         if (e.unknown || e.call || e.endsFlow) return false;
         if ((e.reads | e.mayWrite) & kMaskSP) return false;

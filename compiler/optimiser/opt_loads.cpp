@@ -96,7 +96,7 @@ struct OptReg {
             known[lo] = Value{Value::Num, v.num & 0xFF, kRegNone, {}, 1};
         }
     }
-    Value valueOf(const OptCode& c, const std::string& text, const OptOperand& op, int width) {
+    Value valueOf(const OptCode& c, std::string_view text, const OptOperand& op, int width) {
         Value v;
         v.width = width;
         if (op.kind == 1) {
@@ -113,7 +113,7 @@ struct OptReg {
         }
         if (text.empty() || c.prefix) return v;
         v.kind = text.front() == '(' ? Value::Mem : Value::Text;
-        v.text = text;
+        v.text = std::string(text);
         return v;
     }
     void exchangeDeHl() {
@@ -141,8 +141,8 @@ struct OptReg {
 };
 
 bool isLoadOf(const OptCode& c, const char* dst, const char* src) {
-    return c.isInstruction() && !c.raw && !c.prefix && c.mnemonic == "ld" && c.kind == kInstr2 &&
-           c.op1Text == dst && c.op2Text == src;
+    return c.isInstruction() && !c.raw && !c.prefix && c.mnemonic() == "ld" && c.kind == kInstr2 &&
+           c.op1Text() == dst && c.op2Text() == src;
 }
 
 }  // namespace
@@ -202,9 +202,9 @@ bool Optimizer::eliminateLoads(size_t from, size_t& to) {
                     reg.forgetMask(e.mayWrite);
                 continue;
             }
-            const std::string& m = c.mnemonic;
+            const std::string_view m = c.mnemonic();
             if (m == "ld" && c.kind == kInstr2) {
-                if (c.op1Text == c.op2Text && c.op1.kind == 1) {
+                if (c.op1Text() == c.op2Text() && c.op1.kind == 1) {
                     remove(c);
                     changed = true;
                     continue;
@@ -213,15 +213,15 @@ bool Optimizer::eliminateLoads(size_t from, size_t& to) {
                     reg.forgetMask(e.mayWrite);
                     // After a store the register holds what the memory now holds, so reading it
                     // back ("ld (ix-1),a" then "ld a,(ix-1)") needs no load.
-                    if (c.op2.kind == 1 && !c.op2.isNumber && c.op1Text.size() > 2 &&
-                        c.op1Text.front() == '(' && c.op1Text.back() == ')') {
+                    if (c.op2.kind == 1 && !c.op2.isNumber && c.op1Text().size() > 2 &&
+                        c.op1Text().front() == '(' && c.op1Text().back() == ')') {
                         int r = c.op2.reg;
                         // What the register was known to hold already (a number, a copy) stays.
                         if ((r <= kRegL || r == kRegBC || r == kRegDE || r == kRegHL) &&
                             reg.known[r].kind == Value::None) {
                             Value stored;
                             stored.kind = Value::Mem;
-                            stored.text = c.op1Text;
+                            stored.text = std::string(c.op1Text());
                             stored.width = widthOf(r);
                             reg.set(r, stored);
                         }
@@ -235,7 +235,7 @@ bool Optimizer::eliminateLoads(size_t from, size_t& to) {
                     changed = true;
                     continue;
                 }
-                Value v = reg.valueOf(c, c.op2Text, c.op2, widthOf(d));
+                Value v = reg.valueOf(c, c.op2Text(), c.op2, widthOf(d));
                 bool holds = v.kind != Value::None && reg.known[d] == v;
                 if (!holds && v.kind == Value::Reg && v.reg == d) holds = true;
                 if (!holds && c.op2.kind == 1 && reg.known[c.op2.reg].kind == Value::Reg &&
@@ -299,9 +299,9 @@ bool Optimizer::eliminateLoads(size_t from, size_t& to) {
                 continue;
             }
             if ((m == "or" || m == "and" || m == "xor") &&
-                (c.kind == kInstr1 || (c.kind == kInstr2 && c.op1Text == "a"))) {
+                (c.kind == kInstr1 || (c.kind == kInstr2 && c.op1Text() == "a"))) {
                 const OptOperand& src = c.kind == kInstr1 ? c.op1 : c.op2;
-                const std::string& st = c.kind == kInstr1 ? c.op1Text : c.op2Text;
+                const std::string_view st = c.kind == kInstr1 ? c.op1Text() : c.op2Text();
                 Value a = reg.known[kRegA];
                 Value s = reg.valueOf(c, st, src, 1);
                 bool unchanged = false;
@@ -325,7 +325,7 @@ bool Optimizer::eliminateLoads(size_t from, size_t& to) {
                 reg.forgetMask(e.mayWrite);
                 continue;
             }
-            if (m == "bool" && c.op1Text == "hl") {
+            if (m == "bool" && c.op1Text() == "hl") {
                 const Value& h = reg.known[kRegHL];
                 if (h.kind == Value::Num && (h.num == 0 || h.num == 1) && flagsDeadAfter(i)) {
                     remove(c);
@@ -335,7 +335,7 @@ bool Optimizer::eliminateLoads(size_t from, size_t& to) {
                 reg.forgetMask(e.mayWrite);
                 continue;
             }
-            if (m == "ex" && c.op1Text == "de" && c.op2Text == "hl") {
+            if (m == "ex" && c.op1Text() == "de" && c.op2Text() == "hl") {
                 // Right after "ld e,l" and "ld d,h" both pairs hold the same value.
                 const OptCode* p[2] = {nullptr, nullptr};
                 int found = 0;

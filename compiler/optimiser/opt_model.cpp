@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 
 #include "isa/isa.h"
 
@@ -70,10 +71,8 @@ uint32_t registerMask(int index) {
 }
 
 void OptOperand::classify(std::string_view t) {
-    text = std::string(t);
     kind = 3;
     reg = kRegNone;
-    mask = 0;
     isNumber = false;
     value = 0;
     if (t.empty()) return;
@@ -81,8 +80,7 @@ void OptOperand::classify(std::string_view t) {
         int r = registerIndex(t.substr(1, t.size() - 2));
         if (r >= kRegBC) {
             kind = 2;
-            reg = r;
-            mask = registerMask(r);
+            reg = static_cast<int8_t>(r);
         }
         return;
     }
@@ -99,9 +97,45 @@ void OptOperand::classify(std::string_view t) {
     int r = registerIndex(t);
     if (r != kRegNone) {
         kind = 1;
-        reg = r;
-        mask = registerMask(r);
+        reg = static_cast<int8_t>(r);
     }
+}
+
+// On the heap the text's block starts with its length.
+std::string_view LineText::view() const {
+    if (!onHeap()) return std::string_view(bytes_, static_cast<unsigned char>(bytes_[kTag]));
+    const char* p = nullptr;
+    std::memcpy(&p, bytes_, sizeof p);
+    size_t n = 0;
+    std::memcpy(&n, p, sizeof n);
+    return std::string_view(p + sizeof n, n);
+}
+
+void LineText::assign(std::string_view s) {
+    // The source may lie in this text itself: copy it before the old storage goes.
+    if (s.size() < kTag) {
+        char tmp[kTag];
+        if (!s.empty()) std::memcpy(tmp, s.data(), s.size());
+        release();
+        if (!s.empty()) std::memcpy(bytes_, tmp, s.size());
+        bytes_[kTag] = static_cast<char>(s.size());
+        return;
+    }
+    size_t n = s.size();
+    char* p = new char[sizeof n + n];
+    std::memcpy(p, &n, sizeof n);
+    std::memcpy(p + sizeof n, s.data(), n);
+    release();
+    std::memcpy(bytes_, &p, sizeof p);
+    bytes_[kTag] = static_cast<char>(kOnHeap);
+}
+
+void LineText::release() {
+    if (!onHeap()) return;
+    char* p = nullptr;
+    std::memcpy(&p, bytes_, sizeof p);
+    delete[] p;
+    bytes_[kTag] = 0;
 }
 
 OptCode::OptCode(int sz, std::string_view instr, int pos) {
@@ -111,13 +145,10 @@ OptCode::OptCode(int sz, std::string_view instr, int pos) {
 }
 
 void OptCode::parse(std::string_view instr) {
-    text = std::string(instr);
     prefix = 0;
-    mnemonic.clear();
-    op1Text.clear();
-    op2Text.clear();
     raw = false;
     deleted = false;
+    std::string mnemonicText;
     std::string_view s = instr;
     for (;;) {
         while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
@@ -132,44 +163,69 @@ void OptCode::parse(std::string_view instr) {
         else if (word == "altd")
             prefix |= kAltd;
         else {
-            mnemonic = word;
+            mnemonicText = std::move(word);
             break;
         }
     }
     // Directives, data and anything the model cannot hold are written back as they came.
-    if (mnemonic.empty() || mnemonic.size() > 8 || mnemonic[0] == '.' ||
-        !std::isalpha(static_cast<unsigned char>(mnemonic[0]))) {
+    if (mnemonicText.empty() || mnemonicText.size() > 8 || mnemonicText[0] == '.' ||
+        !std::isalpha(static_cast<unsigned char>(mnemonicText[0]))) {
         raw = true;
     }
     s = trim(s);
-    load = mnemonic == "ld" || mnemonic == "ldp";
+    load = mnemonicText == "ld" || mnemonicText == "ldp";
+    std::string_view a, b;
     if (s.empty()) {
         kind = kInstr0;
     } else {
         size_t comma = s.find(',');
         if (comma == std::string_view::npos) {
-            op1Text = std::string(trim(s));
+            a = trim(s);
             kind = kInstr1;
         } else {
-            op1Text = std::string(trim(s.substr(0, comma)));
-            op2Text = std::string(trim(s.substr(comma + 1)));
+            a = trim(s.substr(0, comma));
+            b = trim(s.substr(comma + 1));
             kind = kInstr2;
         }
     }
-    op1.classify(op1Text);
-    op2.classify(op2Text);
+    op1.classify(a);
+    op2.classify(b);
+    if (mnemonicText.size() + a.size() > UINT16_MAX) raw = true;
+    if (raw) {
+        text = instr;
+        op1At_ = op2At_ = 0;
+        return;
+    }
+    std::string pieces = std::move(mnemonicText);
+    op1At_ = static_cast<uint8_t>(pieces.size());
+    pieces += a;
+    op2At_ = static_cast<uint16_t>(pieces.size());
+    pieces += b;
+    text = pieces;
+}
+
+void OptCode::setRaw(std::string_view line) {
+    text = line;
+    op1At_ = op2At_ = 0;
+    raw = true;
 }
 
 std::string OptCode::outputText() const {
     if (kind == kPlaceholder) return {};
-    if (raw) return text;
+    if (raw) return text.str();
     std::string r = "\t";
     if (prefix & kAltd) r += "altd ";
     if (prefix & kIoi) r += "ioi ";
     if (prefix & kIoe) r += "ioe ";
-    r += mnemonic;
-    if (kind >= kInstr1) r += "\t" + op1Text;
-    if (kind == kInstr2) r += "," + op2Text;
+    r += mnemonic();
+    if (kind >= kInstr1) {
+        r += "\t";
+        r += op1Text();
+    }
+    if (kind == kInstr2) {
+        r += ",";
+        r += op2Text();
+    }
     return r;
 }
 
@@ -177,7 +233,6 @@ OptLabel::OptLabel(int n, int pos) : number(n) {
     linePos = pos;
     kind = n == -1 ? kReturnPoint : n == -2 ? kCallLabel : kLabel;
     size = 0;
-    text = n > 0 ? "@" + std::to_string(n) + ":" : std::string();
 }
 
 std::string OptLabel::outputText() const {
@@ -194,7 +249,6 @@ OptJumpCode::OptJumpCode(int tgt, int cond, bool rel, int pos)
     linePos = pos;
     kind = kJump;
     size = rel ? 2 : 3;
-    mnemonic = rel ? "jr" : "jp";
 }
 
 std::string OptJumpCode::outputText() const {
@@ -208,7 +262,8 @@ std::string OptJumpCode::outputText() const {
     if (isCall()) {
         r += "call\t";
         if (*cond) r += std::string(cond) + ",";
-        return r + callOperand;
+        r += callOperand.view();
+        return r;
     }
     r += relative ? "jr\t" : "jp\t";
     if (*cond) r += std::string(cond) + ",";
@@ -343,16 +398,14 @@ void Optimizer::addNonCode(std::string_view text) {
     noteLabelsIn(text);
     if (OptCode* c = replaceTarget()) {
         // A line that fills a placeholder is written verbatim and never rewritten.
-        c->text = std::string(text);
+        c->setRaw(text);
         c->kind = kInstr0;
-        c->raw = true;
         c->size = 0;
-        c->mnemonic.clear();
         c->deleted = false;
         ++replaceCursor_;
         return;
     }
-    nonCode.push_back(std::make_unique<OptNonCode>(std::string(text), nonCodePos()));
+    nonCode.push_back(std::make_unique<OptNonCode>(text, nonCodePos()));
 }
 
 void Optimizer::addNonCodeLabel(std::string_view name, bool isPublic) {

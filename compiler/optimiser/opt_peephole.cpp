@@ -253,21 +253,21 @@ struct Matcher {
     std::array<char, 16> cls{};
     std::array<bool, 16> bound{};
 
-    bool bind(int var, char c, const std::string& text) {
+    bool bind(int var, char c, std::string_view text) {
         if (bound[var]) return cap[var] == text;
-        cap[var] = text;
+        cap[var] = std::string(text);
         cls[var] = c;
         bound[var] = true;
         return true;
     }
 
-    bool operand(const PatOp& p, const std::string& text) {
+    bool operand(const PatOp& p, std::string_view text) {
         if (p.var < 0) return text == p.literal;
         if (p.var2 >= 0) {
             return bound[p.var] && bound[p.var2] && text == cap[p.var] + cap[p.var2];
         }
         if (text.compare(0, p.literal.size(), p.literal) != 0) return false;
-        std::string rest = text.substr(p.literal.size());
+        std::string rest(text.substr(p.literal.size()));
         if (!p.alts.empty()) {
             bool any = false;
             for (auto& a : p.alts)
@@ -346,7 +346,7 @@ bool Optimizer::applyPatterns(size_t from, size_t& to) {
         const std::vector<PatOp>& ops2 = parsed[gi].second;
         for (size_t s = from; s < to && s < code.size(); ++s) {
             const OptCode& first = *code[s];
-            if (first.deleted || !first.isInstruction() || first.mnemonic != g.pattern[0].mn)
+            if (first.deleted || !first.isInstruction() || first.mnemonic() != g.pattern[0].mn)
                 continue;
             m.bound.fill(false);
             matched.clear();
@@ -361,9 +361,9 @@ bool Optimizer::applyPatterns(size_t from, size_t& to) {
                 const OptCode& c = *code[idx];
                 int wantKind = kInstr0 + (ops1[k].present ? 1 : 0) + (ops2[k].present ? 1 : 0);
                 ok = c.isInstruction() && !c.raw && !c.prefix && c.kind == wantKind &&
-                     c.mnemonic == g.pattern[k].mn &&
-                     (!ops1[k].present || m.operand(ops1[k], c.op1Text)) &&
-                     (!ops2[k].present || m.operand(ops2[k], c.op2Text));
+                     c.mnemonic() == g.pattern[k].mn &&
+                     (!ops1[k].present || m.operand(ops1[k], c.op1Text())) &&
+                     (!ops2[k].present || m.operand(ops2[k], c.op2Text()));
                 matched.push_back(idx++);
             }
             if (!ok) continue;

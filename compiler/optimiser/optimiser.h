@@ -94,32 +94,68 @@ enum OptionBits : uint32_t {
 int registerIndex(std::string_view name);  // kRegNone when the text is no register
 uint32_t registerMask(int index);          // 8-bit register bits (plus sp/ix/iy bits)
 
+// The operand's class, kept small: every instruction of the file carries two.
 struct OptOperand {
-    int kind = 3;  // 1 register, 2 register pair in parentheses, 3 anything else
-    int reg = kRegNone;
-    uint32_t mask = 0;
-    bool isNumber = false;
     uint16_t value = 0;
-    std::string text;
+    int8_t kind = 3;  // 1 register, 2 register pair in parentheses, 3 anything else
+    int8_t reg = kRegNone;
+    bool isNumber = false;
     void classify(std::string_view t);
+    uint32_t mask() const { return kind == 3 ? 0 : registerMask(reg); }
+};
+
+// A line's text in 16 bytes: up to 15 characters in place, a longer text on the heap. The
+// optimiser keeps every line of the file at once, and a std::string is twice the size.
+class LineText {
+public:
+    LineText() { bytes_[kTag] = 0; }
+    LineText(std::string_view s) : LineText() { assign(s); }
+    LineText(const LineText& o) : LineText() { assign(o.view()); }
+    LineText& operator=(const LineText& o) {
+        if (this != &o) assign(o.view());
+        return *this;
+    }
+    LineText& operator=(std::string_view s) {
+        assign(s);
+        return *this;
+    }
+    ~LineText() { release(); }
+
+    std::string_view view() const;
+    operator std::string_view() const { return view(); }
+    std::string str() const { return std::string(view()); }
+    size_t size() const { return view().size(); }
+    bool empty() const { return size() == 0; }
+
+private:
+    static constexpr size_t kTag = 15;          // in place: the length; on the heap: kOnHeap
+    static constexpr unsigned char kOnHeap = 0xFF;
+    void assign(std::string_view s);
+    void release();
+    bool onHeap() const { return static_cast<unsigned char>(bytes_[kTag]) == kOnHeap; }
+
+    alignas(8) char bytes_[16];  // on the heap: the pointer to the block
 };
 
 // A line that is not code: directive, comment, data, source line, public label.
 class OptNonCode {
 public:
     OptNonCode() = default;
-    OptNonCode(std::string t, int pos) : text(std::move(t)), linePos(pos) {}
+    OptNonCode(std::string_view t, int pos) : text(t), linePos(pos) {}
     virtual ~OptNonCode() = default;
     virtual void parse(std::string_view) {}
     // The line as written, without the line end; items whose writes() is false leave no line.
-    virtual std::string outputText() const { return text; }
+    virtual std::string outputText() const { return text.str(); }
     virtual bool writes() const { return !dropped; }
 
-    std::string text;
+    LineText text;
     int linePos = 0;
     bool dropped = false;  // a line record whose code a pass removed
 };
 
+// The optimiser holds every line of the file until its end, so a line record is kept small:
+// one text holds the mnemonic and both operands back to back (a raw line keeps its text as it
+// came and no pieces), the fields are narrow and nothing else is allocated per line.
 class OptCode : public OptNonCode {
 public:
     OptCode() = default;
@@ -137,17 +173,29 @@ public:
         deleted = true;
         size = 0;
     }
+    // Lower case; empty for a raw line.
+    std::string_view mnemonic() const { return text.view().substr(0, op1At_); }
+    std::string_view op1Text() const { return text.view().substr(op1At_, op2At_ - op1At_); }
+    std::string_view op2Text() const { return text.view().substr(op2At_); }
+    // A text placed verbatim: written as it stands, never rewritten.
+    void setRaw(std::string_view line);
 
-    int32_t kind = kPlaceholder;
+    bool deleted : 1 = false;
+    // A text placed verbatim (a non-code line that filled a placeholder); passes never touch it.
+    bool raw : 1 = false;
+    bool load : 1 = false;
+    uint8_t prefix = 0;
+    int8_t kind = kPlaceholder;
+
+private:
+    // Where the operands start in the text: the mnemonic has at most 8 characters, and a line
+    // whose first operand is too long for the second offset is kept raw.
+    uint8_t op1At_ = 0;
+    uint16_t op2At_ = 0;
+
+public:
     int32_t size = 0;
     int32_t block = 0;
-    bool deleted = false;
-    // A text placed verbatim (a non-code line that filled a placeholder); passes never touch it.
-    bool raw = false;
-    std::string mnemonic;
-    uint8_t prefix = 0;
-    std::string op1Text, op2Text;
-    bool load = false;
     OptOperand op1, op2;
 };
 
@@ -175,21 +223,21 @@ public:
     bool isPlainJump() const { return target > 0; }
 
     bool relative = false;
+    bool locked = false;
     int32_t condition = kAlways;
     int32_t target = 0;
     OptLabel* targetLabel = nullptr;
-    std::string callOperand;  // operand of the call form
-    bool locked = false;
+    LineText callOperand;  // operand of the call form
 };
 
-enum class BranchKind : int32_t { Label = 0, Jump = 1, Return = 2, Threading = 4 };
+enum class BranchKind : uint8_t { Label = 0, Jump = 1, Return = 2, Threading = 4 };
 
 struct BranchRecord {
-    BranchKind kind = BranchKind::Label;
     OptCode* item = nullptr;
-    int target = -1;  // record index of a jump's target label
-    bool locked = false;
     size_t index = 0;  // position of the item in the code list
+    int target = -1;   // record index of a jump's target label
+    BranchKind kind = BranchKind::Label;
+    bool locked = false;
 };
 
 // What one instruction reads and writes (mask bits above).
@@ -291,7 +339,7 @@ private:
     bool placeholdersPending_ = false;  // placeholders reserved since replace mode last ended
     size_t placeholdersFrom_ = 0;       // the position of the first of them
     bool pendingMaterialise_ = false;
-    mutable std::vector<long> addr_;
+    mutable std::vector<int32_t> addr_;  // a file's code stays far below 2 GB
     mutable bool addrDirty_ = true;
 
     friend class JumpPasses;

@@ -1,17 +1,15 @@
 #include "debugger/core/breakpoints.h"
 
-#include <strings.h>
-
 #include <filesystem>
 #include <istream>
 #include <set>
 #include <ostream>
 #include <sstream>
 
+#include "debugger/core/debug_views.h"
 #include "debugger/core/debugger.h"
 #include "debugger/core/program_map.h"
-#include "debugger/views/debug_window.h"
-#include "editor/engine.h"
+#include "platform/base/text.h"
 
 bool Breakpoint::modified = false;
 
@@ -44,7 +42,7 @@ void sendMark(Breakpoint* b, int set) {
 }
 
 // The breakpoints view lists the breakpoints again (posted: the list may change on a worker).
-void tellBreakpointsView() { DebugWindow::PostToView(ViewSlot::Breakpoints, 0); }
+void tellBreakpointsView() { debugViews().PostToView(ViewSlot::Breakpoints, 0); }
 
 // The C functions that step into enters. A module compiled without line records (a library
 // routine) holds no more lines than each function's opening and closing one: a stop at such an
@@ -123,7 +121,7 @@ Breakpoint::Breakpoint(const std::string& path, long atLine) : line(atLine), fil
                     // An older breakpoint on the line this one moves to gives way.
                     for (Breakpoint* other : List())
                         if (!other->deleting && other->resolved && other->line == found &&
-                            strcasecmp(other->file.c_str(), file.c_str()) == 0)
+                            platform::compareIgnoringCase(other->file, file) == 0)
                             delete other;
                     line = found;
                 }
@@ -257,7 +255,7 @@ void Breakpoint::ResolveAll() {
         Breakpoint* b = all[i];
         if (!isListed(b) || b->deleting) continue;
         b->previousLine = b->line;
-        if (b->mark) b->line = b->mark->line;
+        if (b->mark && sourceMarks()) b->line = sourceMarks()->Line(*b->mark);
         if (isLoaded && b->fromAddress) {
             int m = -1, l = 0;
             bool exact = false;
@@ -281,7 +279,7 @@ void Breakpoint::ResolveAll() {
                         b->address = where;
                         if (found != b->line) {
                             b->line = found;
-                            if (b->mark) b->mark->line = found;
+                            if (b->mark && sourceMarks()) sourceMarks()->MoveTo(*b->mark, found);
                         }
                     }
                 }

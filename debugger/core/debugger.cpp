@@ -1,4 +1,5 @@
 #include "debugger/core/debugger.h"
+#include "debugger/core/debug_views.h"
 #include "debugger/target/interface_glimmer.h"
 #include "debugger/target/interface_serial.h"
 
@@ -11,11 +12,10 @@
 #include "debugger/target/interface_rabbit.h"
 #include "debugger/target/interface_rabbit4k.h"
 #include "debugger/target/strings.h"
-#include "debugger/views/terminal_view.h"
-#include "debugger/views/debug_window.h"
 #include "outside/board/sim_board.h"
 #include "platform/base/registered_messages.h"
 #include "platform/ui/application.h"
+#include "platform/ui/form.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/window.h"
 
@@ -138,13 +138,19 @@ bool Debugger::CreateDebugger(createDebugger kind, bool, bool rabbit4000) {
 
 Debugger* Debugger::GetDebugger() { return debugger; }
 
+int debugLinkPort(Debugger& debugger) {
+    if (debugger.interface && debugger.interface->IsOpen())
+        return debugger.interface->port.GetPortNumber();
+    return debugger.linkPort.load();
+}
+
 TdetectResult Debugger::Connect(int port, serialRate rate) {
     if (!interface) return kNotConnected;
     flashDebug = profile.GetInt(kOptions, "FlashDebug", 0, kProfile) != 0;
     linkPort = port;
     linkRate = rate;
     // The terminal lets go of the port for the debug link.
-    ViewTerminal::EnableComPort(port, false);
+    debugViews().EnableTerminalPort(port, false);
     quiet = true;
     connecting = true;
     TdetectResult result = interface->bootStrap(port, rate);
@@ -162,7 +168,7 @@ void Debugger::Disable(bool closePort) {
     GrayRunFunctions(false, false);
     if (interface) TimedStatus(ravel::formatString(119, interface->CpuName().c_str()), 0);
     if (statusBar) statusBar(3, std::string());
-    DebugWindow::HideAll();
+    debugViews().HideAll();
     if (debugInfo) debugInfo->Clear();
     debugInfoLoaded = false;
     if (connected.load() && kernelAlive.load()) {
@@ -177,11 +183,11 @@ void Debugger::Disable(bool closePort) {
     localsFunction = nullptr;
     // Asked to disconnect, the port is let go also after a lost link has already ended the
     // connection (the lost-connection question's Cancel).
-    if (interface && ViewTerminal::GetTerminalComPort() == debugLinkPort(*this)) {
+    if (interface && debugViews().TerminalPort() == debugLinkPort(*this)) {
         // The terminal takes its port back.
         int port = debugLinkPort(*this);
         interface->Close();
-        ViewTerminal::EnableComPort(port, true);
+        debugViews().EnableTerminalPort(port, true);
     } else if (closePort && interface) {
         interface->Close();
     }
@@ -200,7 +206,7 @@ void Debugger::Destroy() {
     Breakpoint::DeleteAll();
     forgetTemporaryBreakpoints();
     swBreakpoints.Clear();
-    DebugWindow::CloseAll();
+    debugViews().CloseAll();
 }
 
 void Debugger::Delete() {
@@ -226,7 +232,7 @@ void Debugger::Update(updateFlags flags) {
         if (!d) return;
         if (dropPCMark) d->ShowPCInAssembly(true);
         if (flags & 0x0040) d->ShowPCInAssembly(false);
-        DebugWindow::UpdateAll(flags);
+        debugViews().UpdateAll(flags);
     };
     if (WApplication::IsInitialized())
         WApplication::Invoke(views, false);
@@ -241,7 +247,7 @@ void Debugger::MinimizeWindows(bool minimize) {
         if (auto* frame = dynamic_cast<WMDIParent*>(main))
             if (WMDIChild* active = frame->GetActiveChild())
                 if (active->GetWindowState() == WWindowState::Maximized) return;
-        DebugWindow::MinimizeAll(minimize);
+        debugViews().MinimizeAll(minimize);
         viewsMinimized = minimize;
     };
     if (platform::currentThreadId() == uiThread_ || !WApplication::IsInitialized())
@@ -288,7 +294,7 @@ void Debugger::Unload(bool reresolveBreakpoints) {
     }
     for (ViewSlot view :
          {ViewSlot::Program, ViewSlot::Breakpoints, ViewSlot::Watches, ViewSlot::Locals})
-        DebugWindow::PostToView(view, 0);
+        debugViews().PostToView(view, 0);
 }
 
 void Debugger::StopDebugging() {

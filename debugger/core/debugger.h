@@ -16,9 +16,9 @@
 #include "debugger/core/breakpoints.h"
 #include "debugger/core/program_map.h"
 #include "debugger/core/debug_info.h"
+#include "debugger/core/io_watch.h"
+#include "debugger/core/terminal_buffer.h"
 #include "debugger/target/target_interface.h"
-#include "debugger/views/io_watch.h"
-#include "debugger/views/terminal_buffer.h"
 #include "platform/base/threads.h"
 
 class WWindow;
@@ -289,6 +289,9 @@ private:
 
 // The text of the printf view: the program output of the debug link.
 extern TerminalBuffer printfBuffer;
+
+// The debug link's COM port: the open link's, else the one of the last connect.
+int debugLinkPort(Debugger& debugger);
 
 // Shows string-table message id, formatted with the arguments, in a box captioned "Debugger"
 // whose style follows the id's range; answers the button.

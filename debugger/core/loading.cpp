@@ -2,12 +2,11 @@
 // its program bytes go to the target, with a progress window, and the IDE hears of the outcome.
 #include <cstdio>
 
+#include "debugger/core/debug_views.h"
 #include "debugger/core/debugger.h"
 #include "debugger/core/program_files.h"
 #include "debugger/core/progress.h"
 #include "debugger/target/strings.h"
-#include "debugger/views/debug_window.h"
-#include "debugger/views/program_output.h"
 #include "platform/ui/messagebox.h"
 
 namespace {
@@ -70,11 +69,11 @@ int Debugger::LoadThread(WWindow* parent) {
         Breakpoint::DeleteFixedExecBreakpoints();
     Breakpoint::ResolveAll();
     if (!(loadWhat == kLoadAll && runToMain)) SendToMain("CMDupdateMenus", 1, 0);
-    programLoaded(*this);
+    programOutput().Loaded();
     // The list views rebuild from the new model, before the refresh of the reset reaches them.
     for (ViewSlot view :
          {ViewSlot::Program, ViewSlot::Breakpoints, ViewSlot::Watches, ViewSlot::Locals})
-        DebugWindow::PostToView(view, 1);
+        debugViews().PostToView(view, 1);
     if (loadWhat == kLoadAll) ResetProgram(runToMain);
     SendToMain("CMDupdateMenus", 7, reinterpret_cast<intptr_t>(loadedFile.c_str()));
     return 0;

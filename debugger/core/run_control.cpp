@@ -5,12 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "debugger/core/debug_views.h"
 #include "debugger/core/debugger.h"
 #include "debugger/core/expression.h"
 #include "debugger/target/interface_rabbit4k.h"
 #include "debugger/target/strings.h"
-#include "debugger/views/input_box.h"
-#include "debugger/views/program_output.h"
 #include "platform/ui/application.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/window.h"
@@ -99,7 +98,8 @@ void Debugger::RunTo(unsigned address) {
 void Debugger::RunTo() {
     if (!interface || !connected.load()) return;
     unsigned address = 0;
-    if (!InputBox::GetAddress(mainWindow, address, "MRUrunTo", "Enter address to run to")) return;
+    if (!debugViews().AskAddress(mainWindow, address, "MRUrunTo", "Enter address to run to"))
+        return;
     RunTo(address);
 }
 
@@ -391,7 +391,7 @@ int Debugger::MonitorTarget() {
                 interface->HandleStop(0, true);
                 return 105;
             }
-            programStopped(*this);
+            programOutput().Stopped();
             if (!stopAsked) runToMainPending = false;
             if (stopRequest.load()) return report.code;
             paused = 0;
@@ -407,7 +407,7 @@ int Debugger::MonitorTarget() {
             if (interface->HandleStop(0x68, false) != 0) return 105;
             continue;
         }
-        deliverProgramOutput(*this, byte);
+        programOutput().Deliver(*this, byte);
     }
 }
 

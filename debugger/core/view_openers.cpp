@@ -1,30 +1,39 @@
-// The Debugger's view openers: each view class registers the maker of its slot, and the opener
-// brings an open view forward or makes a new one in the IDE's main window.
+// The Debugger's view openers and its side of the disassembly view, through the views that
+// registered: each opener brings an open view forward or makes a new one in the IDE's main
+// window.
+#include "debugger/core/debug_views.h"
 #include "debugger/core/debugger.h"
-#include "debugger/views/debug_window.h"
 
 DebugWindow* Debugger::OpenAssembly(FILE* desktop) {
-    return DebugWindow::Open(ViewSlot::Assembly, desktop);
+    return debugViews().Open(ViewSlot::Assembly, desktop);
 }
-DebugWindow* Debugger::OpenRegisters() { return DebugWindow::Open(ViewSlot::Registers); }
+DebugWindow* Debugger::OpenRegisters() { return debugViews().Open(ViewSlot::Registers, nullptr); }
 DebugWindow* Debugger::OpenStack(FILE* desktop) {
-    return DebugWindow::Open(ViewSlot::Stack, desktop);
+    return debugViews().Open(ViewSlot::Stack, desktop);
 }
 DebugWindow* Debugger::OpenData(FILE* desktop) {
-    return DebugWindow::Open(ViewSlot::Data, desktop);
+    return debugViews().Open(ViewSlot::Data, desktop);
 }
 DebugWindow* Debugger::OpenAnotherData(FILE* desktop) {
     if (!IsDataOpen()) return OpenData(desktop);
-    return DebugWindow::OpenAnother(ViewSlot::Data, desktop);
+    return debugViews().OpenAnother(ViewSlot::Data, desktop);
 }
-DebugWindow* Debugger::OpenWatches() { return DebugWindow::Open(ViewSlot::Watches); }
-DebugWindow* Debugger::OpenLocals() { return DebugWindow::Open(ViewSlot::Locals); }
-DebugWindow* Debugger::OpenIO() { return DebugWindow::Open(ViewSlot::IO); }
-// OpenPrintf and ClosePrintfView are with the printf view (printf_view.cpp).
-DebugWindow* Debugger::OpenProgram() { return DebugWindow::Open(ViewSlot::Program); }
-DebugWindow* Debugger::OpenBreakPoints() { return DebugWindow::Open(ViewSlot::Breakpoints); }
-bool Debugger::IsDataOpen() const {
-    for (DebugWindow* w : DebugWindow::List())
-        if (w->windowKind == kKindData && w->IsValid()) return true;
-    return false;
+DebugWindow* Debugger::OpenWatches() { return debugViews().Open(ViewSlot::Watches, nullptr); }
+DebugWindow* Debugger::OpenLocals() { return debugViews().Open(ViewSlot::Locals, nullptr); }
+DebugWindow* Debugger::OpenIO() { return debugViews().Open(ViewSlot::IO, nullptr); }
+DebugWindow* Debugger::OpenPrintf() { return debugViews().OpenPrintf(); }
+void Debugger::ClosePrintfView() { debugViews().ClosePrintf(); }
+DebugWindow* Debugger::OpenProgram() { return debugViews().Open(ViewSlot::Program, nullptr); }
+DebugWindow* Debugger::OpenBreakPoints() {
+    return debugViews().Open(ViewSlot::Breakpoints, nullptr);
+}
+bool Debugger::IsDataOpen() const { return debugViews().DataViewOpen(); }
+
+int Debugger::AssemblyViewZOrder() const { return debugViews().AssemblyZOrder(); }
+void Debugger::GrayRunFunctions(bool enable, bool second) {
+    debugViews().GrayRunFunctions(enable, second);
+}
+void Debugger::ShowPCInAssembly(bool running) { debugViews().ShowPCInAssembly(running); }
+void Debugger::TrackAddressInAssembly(unsigned address) {
+    debugViews().TrackAddressInAssembly(address);
 }

@@ -4,9 +4,9 @@
 #include <istream>
 #include <ostream>
 
+#include "debugger/core/debug_views.h"
 #include "debugger/core/debugger.h"
 #include "debugger/core/expression.h"
-#include "debugger/views/view_watches.h"
 
 std::vector<std::unique_ptr<Watch>>& WatchList::Watches() {
     static std::vector<std::unique_ptr<Watch>> list;
@@ -92,5 +92,5 @@ bool Debugger::EvalExpression(std::string& text, int limit) {
 
 void Debugger::AddWatch(const std::string& expression) {
     SendToMain("CMDOpenDebugWindow", 14, 0);
-    ViewWatches::AddWatch(expression);
+    debugViews().AddWatch(expression);
 }

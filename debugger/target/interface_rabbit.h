@@ -19,7 +19,6 @@ public:
     // Memory, I/O, registers.
     bool ResetTargetState() override;
     bool PhysicalToLogical(uint32_t physical, uint16_t* logical) override;
-    bool FillMemory(uint32_t address, uint32_t count, uint8_t value) override;
     uint16_t ReadInternalIO(uint16_t port) override;
     bool WriteInternalIO(uint16_t port, uint8_t value) override;
     uint16_t GetRegister(int index) override;

@@ -28,7 +28,6 @@ public:
     // Memory, I/O, registers.
     bool ResetTargetState() override;
     bool PhysicalToLogical(uint32_t physical, uint16_t* logical) override;
-    bool FillMemory(uint32_t address, uint32_t count, uint8_t value) override;
     uint16_t GetRegister(int) override { return 0; }
 
     // Run control.

@@ -36,6 +36,8 @@ struct RabbitKernelRules {
     uint32_t statusWait;   // ms between a status-line toggle and the DSR wait of the DTR reset
     bool dtrMarkNumeric;   // the reset's leftover DTR mark counts only as a non-zero number
     bool cancelIsClosing;  // a cancelled connect stops the boot as closing the debugger does
+    uint32_t memorySize;   // the physical space: a fill ends at its top
+    bool fillNeedsAnswer;  // a fill the kernel does not answer counts as failed
 };
 
 class RabbitKernelInterface : public TargetInterface {
@@ -60,6 +62,7 @@ public:
     bool WriteLong(uint32_t address, uint32_t value) override;
     bool ReadBlock(uint32_t address, uint8_t* buffer, uint32_t count) override;
     bool WriteBlock(uint32_t address, const uint8_t* data, uint32_t count) override;
+    bool FillMemory(uint32_t address, uint32_t count, uint8_t value) override;
     uint16_t ReadInternalIO(uint16_t port) override;
     bool WriteInternalIO(uint16_t port, uint8_t value) override;
     uint16_t ReadExternalIO(uint16_t port) override;
@@ -151,6 +154,19 @@ protected:
     bool OpenForProbe(int portNumber, int& probeRate, int& requested);
     // Starts the program in flash, which brings its own kernel.
     void StartFlashProgram();
+    // The probe of a connect: at the probe rate, the requested one and 19200 in turn, a kernel
+    // woken and asked who it is (after the first silence a flash-debug session starts the
+    // program in flash and probes on at 19200). A kernel that cannot say who it is is reset.
+    enum class Probe { Found, Silent, Aborted, RateRefused, Unidentified };
+    Probe ProbeKernel(int probeRate, int requested, int& answeredRate);
+    // After the loader's triplets, at 19200: the processor id and revision and the marker of a
+    // flash that holds a kernel, each false when it stayed away (the id and revision then as
+    // the interface last knew them).
+    struct LoaderAnswer {
+        bool gotId, gotRevision, gotMarker;
+        uint8_t id, revision, marker;
+    };
+    LoaderAnswer AskLoader(uint32_t loaderWait, uint32_t settleWait);
     // The loader's triplets up to its start triplet; true when the debugger closed meanwhile.
     bool SendLoader(const std::vector<uint8_t>& loader);
     // The kernel in 256-byte pages behind their count; false when the loader did not echo it.

@@ -89,27 +89,12 @@ TdetectResult InterfaceRabbit4k::bootStrap(int portNumber, serialRate requested)
 
         bool found = false;
         int answeredRate = 0;
-        int rates[3] = {probeRate, requested, 19200};
-        for (int attempt = 0; attempt < 3 && !found; ++attempt) {
-            if (Closing()) return abort();
-            if (!port.SetRate(rates[attempt], true)) return commFailure();
-            if (uint8_t answer = kernelcmd::wakeKernel(*this)) {
-                if (Closing()) return abort();
-                if (kernelcmd::identify(*this, answer, replyRecord)) {
-                    ResetByDTR(false);
-                    return commFailure();
-                }
-                if (replyRecord.code == 'R' || replyRecord.code == 'O') {
-                    found = true;
-                    answeredRate = rates[attempt];
-                }
-                continue;
-            }
-            if (attempt == 0 && debugger->flashDebug.load()) {
-                StartFlashProgram();
-                sleepMs(250);
-                rates[1] = rates[2] = 19200;
-            }
+        switch (ProbeKernel(probeRate, requested, answeredRate)) {
+        case Probe::Aborted: return abort();
+        case Probe::RateRefused:
+        case Probe::Unidentified: return commFailure();
+        case Probe::Found: found = true; break;
+        case Probe::Silent: break;
         }
 
         if (!found) {
@@ -138,19 +123,13 @@ TdetectResult InterfaceRabbit4k::bootStrap(int portNumber, serialRate requested)
                 }
                 Status(ravel::stringText(113));
                 if (SendLoader(loader)) break;
-                sleepMs(afterTriplets);
-                port.SetRate(19200, true);
-                sleepMs(afterRate);
-                PutByte(0x00);
-                uint8_t id = cpuId.load(), revision = cpuRevision.load(), mark = 0;
-                bool gotId = !GetByte(&id);
-                cpuId = static_cast<uint8_t>(id & 0x1F);
-                GetByte(&revision);
-                cpuRevision = static_cast<uint8_t>(revision & 0x1F);
-                bool flashKernel = !GetByte(&mark) && mark == 0xAA;
+                const LoaderAnswer loaded = AskLoader(afterTriplets, afterRate);
+                cpuId = static_cast<uint8_t>(loaded.id & 0x1F);
+                cpuRevision = static_cast<uint8_t>(loaded.revision & 0x1F);
+                bool flashKernel = loaded.gotMarker && loaded.marker == 0xAA;
                 // A loader that never names its processor is not known to run: no kernel goes
                 // to a processor we cannot tell, and the probes start again.
-                if (!gotId) break;
+                if (!loaded.gotId) break;
                 if (debugger->flashDebug.load() && !flashKernel) {
                     WMessageBox::Show(debugger->mainWindow, ravel::stringText(159), "Debug kernel",
                                       MB_ICONEXCLAMATION);

@@ -57,6 +57,8 @@ const RabbitKernelRules kRules = {
     .statusWait = 200,
     .dtrMarkNumeric = true,
     .cancelIsClosing = true,
+    .memorySize = kMemorySize,
+    .fillNeedsAnswer = true,
 };
 
 }  // namespace
@@ -84,19 +86,6 @@ InterfaceRabbit4k::~InterfaceRabbit4k() = default;
 
 uint32_t InterfaceRabbit4k::Long(int offset) const {
     return Word(offset) | uint32_t{Word(offset + 2)} << 16;
-}
-
-bool InterfaceRabbit4k::FillMemory(uint32_t address, uint32_t count, uint8_t value) {
-    if (Running()) return RefuseWhileRunning("fill memory");
-    Locked lock(*this);
-    if (KernelGuard(address, 1, false)) return true;
-    if (count == 0) return false;
-    // The area ends at the top of the 24-bit space; a fill that starts beyond it has nothing to
-    // fill and is refused.
-    if (address >= kMemorySize) return true;
-    if (uint64_t{address} + count > kMemorySize) count = kMemorySize - address;
-    bool noAnswer = false;
-    return kernelcmd::sendFill(*this, address, count, value, &noAnswer) || noAnswer;
 }
 
 bool InterfaceRabbit4k::PhysicalToLogical(uint32_t physical, uint16_t* logical) {

@@ -1,9 +1,7 @@
 // The Rabbit interface's connect: probing for a running kernel, the cold boot through the
 // programming port (DTR reset, loader triplets at 2400 bps, kernel at 19200 bps), the rate change
 // and the board ID block.
-#include <chrono>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 #include "debugger/core/debugger.h"
@@ -14,12 +12,6 @@
 #include "debugger/target/strings.h"
 #include "platform/ui/application.h"
 #include "platform/ui/messagebox.h"
-
-namespace {
-
-void sleepMs(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
-}  // namespace
 
 void InterfaceRabbit::FindIdBlock() {
     boardId = 0;
@@ -103,33 +95,15 @@ TdetectResult InterfaceRabbit::bootStrap(int portNumber, serialRate requested) {
 
         bool found = false;
         int successfulRate = 0;
-        int rates[3] = {probeRate, requested, 19200};
-        for (int attempt = 0; attempt < 3 && !found; ++attempt) {
-            if (Closing()) return abort();
-            if (!port.SetRate(rates[attempt], true)) {
-                Close();
-                MarkNotConnected();
-                return giveUp();
-            }
-            if (uint8_t answer = kernelcmd::wakeKernel(*this)) {
-                if (Closing()) return abort();
-                if (kernelcmd::identify(*this, answer, replyRecord)) {
-                    ResetByDTR(false);
-                    Close();
-                    return giveUp();
-                }
-                if (replyRecord.code == 'R' || replyRecord.code == 'O') {
-                    found = true;
-                    successfulRate = rates[attempt];
-                    break;
-                }
-                continue;
-            }
-            if (attempt == 0 && debugger->flashDebug.load()) {
-                StartFlashProgram();
-                sleepMs(250);
-                rates[1] = rates[2] = 19200;
-            }
+        switch (ProbeKernel(probeRate, requested, successfulRate)) {
+        case Probe::Aborted: return abort();
+        case Probe::RateRefused:
+            Close();
+            MarkNotConnected();
+            return giveUp();
+        case Probe::Unidentified: Close(); return giveUp();
+        case Probe::Found: found = true; break;
+        case Probe::Silent: break;
         }
 
         if (!found) {
@@ -156,19 +130,13 @@ TdetectResult InterfaceRabbit::bootStrap(int portNumber, serialRate requested) {
                 if (ResetByDTR(false)) return giveUp();
                 Status(ravel::stringText(113));
                 if (SendLoader(loader)) break;
-                sleepMs(loaderWait);
-                port.SetRate(19200, true);
-                sleepMs(settleWait);
-                PutByte(0x00);
-                uint8_t id = cpuId.load(), revision = cpuRevision.load(), marker = 0;
-                bool gotId = !GetByte(&id);
-                if (gotId) cpuId = static_cast<uint8_t>(id & 0x1F);
-                if (!GetByte(&revision)) cpuRevision = static_cast<uint8_t>(revision & 0x1F);
-                bool gotMarker = !GetByte(&marker);
+                const LoaderAnswer loaded = AskLoader(loaderWait, settleWait);
+                if (loaded.gotId) cpuId = static_cast<uint8_t>(loaded.id & 0x1F);
+                if (loaded.gotRevision) cpuRevision = static_cast<uint8_t>(loaded.revision & 0x1F);
                 // A loader that never names its processor is not known to run: no kernel goes
                 // to a processor we cannot tell, and the probes start again.
-                if (!gotId) break;
-                bool flashKernel = gotMarker && marker == 0xAA;
+                if (!loaded.gotId) break;
+                bool flashKernel = loaded.gotMarker && loaded.marker == 0xAA;
                 if (debugger->flashDebug.load() && !flashKernel) {
                     WMessageBox::Show(debugger->mainWindow, ravel::stringText(159), "Debug kernel",
                                       MB_ICONEXCLAMATION);

@@ -105,6 +105,20 @@ bool RabbitKernelInterface::WriteLong(uint32_t address, uint32_t value) {
     return kernelcmd::writeLong(*this, address, value);
 }
 
+bool RabbitKernelInterface::FillMemory(uint32_t address, uint32_t count, uint8_t value) {
+    if (Running()) return RefuseWhileRunning("fill memory");
+    Locked lock(*this);
+    if (KernelGuard(address, 1, false)) return true;
+    if (count == 0) return false;
+    // A fill that starts beyond the physical space has nothing to fill and is refused.
+    const uint32_t size = rules_.memorySize;
+    if (address >= size) return true;
+    if (uint64_t{address} + count > size) count = size - address;
+    bool noAnswer = false;
+    return kernelcmd::sendFill(*this, address, count, value, &noAnswer) ||
+           (rules_.fillNeedsAnswer && noAnswer);
+}
+
 bool RabbitKernelInterface::ReadBlock(uint32_t address, uint8_t* buffer, uint32_t count) {
     return kernelcmd::readBlock(*this, address, buffer, count, queueSize > 16 ? queueSize - 16 : 1);
 }

@@ -172,6 +172,46 @@ bool RabbitKernelInterface::OpenForProbe(int portNumber, int& probeRate, int& re
     return true;
 }
 
+RabbitKernelInterface::Probe RabbitKernelInterface::ProbeKernel(int probeRate, int requested,
+                                                                int& answeredRate) {
+    int rates[3] = {probeRate, requested, 19200};
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (Closing()) return Probe::Aborted;
+        if (!port.SetRate(rates[attempt], true)) return Probe::RateRefused;
+        if (uint8_t answer = kernelcmd::wakeKernel(*this)) {
+            if (Closing()) return Probe::Aborted;
+            if (kernelcmd::identify(*this, answer, replyRecord)) {
+                ResetByDTR(false);
+                return Probe::Unidentified;
+            }
+            if (replyRecord.code == 'R' || replyRecord.code == 'O') {
+                answeredRate = rates[attempt];
+                return Probe::Found;
+            }
+            continue;
+        }
+        if (attempt == 0 && debugger->flashDebug.load()) {
+            StartFlashProgram();
+            sleepMs(250);
+            rates[1] = rates[2] = 19200;
+        }
+    }
+    return Probe::Silent;
+}
+
+RabbitKernelInterface::LoaderAnswer RabbitKernelInterface::AskLoader(uint32_t loaderWait,
+                                                                     uint32_t settleWait) {
+    sleepMs(loaderWait);
+    port.SetRate(19200, true);
+    sleepMs(settleWait);
+    PutByte(0x00);
+    LoaderAnswer a{false, false, false, cpuId.load(), cpuRevision.load(), 0};
+    a.gotId = !GetByte(&a.id);
+    a.gotRevision = !GetByte(&a.revision);
+    a.gotMarker = !GetByte(&a.marker);
+    return a;
+}
+
 void RabbitKernelInterface::StartFlashProgram() {
     port.SetRate(2400, true);
     ResetByDTR(false);

@@ -47,6 +47,8 @@ const RabbitKernelRules kRules = {
     .statusWait = 20,
     .dtrMarkNumeric = false,
     .cancelIsClosing = false,
+    .memorySize = kMemorySize,
+    .fillNeedsAnswer = false,
 };
 
 }  // namespace
@@ -62,18 +64,6 @@ InterfaceRabbit::InterfaceRabbit(Debugger* owner) : RabbitKernelInterface(owner,
 }
 
 InterfaceRabbit::~InterfaceRabbit() = default;
-
-bool InterfaceRabbit::FillMemory(uint32_t address, uint32_t count, uint8_t value) {
-    if (Running()) return RefuseWhileRunning("fill memory");
-    Locked lock(*this);
-    if (KernelGuard(address, 1, false)) return true;
-    if (count == 0) return false;
-    // The area ends at the top of the 20-bit space; a fill that starts beyond it has nothing to
-    // fill and is refused.
-    if (address >= kMemorySize) return true;
-    if (uint64_t{address} + count > kMemorySize) count = kMemorySize - address;
-    return kernelcmd::sendFill(*this, address, count, value, nullptr);
-}
 
 // The segment registers of the stopped program are those of its register image.
 uint16_t InterfaceRabbit::ReadInternalIO(uint16_t port) {

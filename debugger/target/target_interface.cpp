@@ -1,11 +1,11 @@
 #include "debugger/target/target_interface.h"
 
-#include <strings.h>
 
 #include "debugger/core/debugger.h"
 #include "debugger/core/value.h"
 #include "debugger/target/comm_error.h"
 #include "platform/base/serial_port.h"
+#include "platform/base/text.h"
 #include "platform/ui/application.h"
 
 TargetAddressFormat targetAddressFormat;
@@ -77,7 +77,7 @@ void TargetInterface::Relock(int depth) {
 bool TargetInterface::GetRegisterByName(const char* name, value* out) {
     if (!registerTable || !currentImage_ || !name) return false;
     for (const RegisterEntry* e = registerTable; e->name; ++e) {
-        if (strcasecmp(e->name, name) != 0) continue;
+        if (platform::compareIgnoringCase(e->name, name) != 0) continue;
         if (e->size == 1) {
             out->type = 3;
             out->v = currentImage_[e->offset];

@@ -24,7 +24,7 @@ const FormatInfo kFormats[] = {
 }  // namespace
 
 DataModel::DataModel(Debugger* debugger)
-    : debugger_(debugger),
+    : MemoryRowsModel(debugger),
       reportedCursor_(targetAddressFormat.physicalSize),
       readAddress_(targetAddressFormat.physicalSize) {
     char format[32];
@@ -32,12 +32,6 @@ DataModel::DataModel(Debugger* debugger)
     linePrefixFormat_ = format;
 }
 
-TargetInterface* DataModel::Target() const { return debugger_->interface; }
-
-bool DataModel::Live() const { return debuggerLive(debugger_); }
-
-uint32_t DataModel::Mask() const { return targetAddressFormat.physicalMask; }
-uint32_t DataModel::Size() const { return targetAddressFormat.physicalSize; }
 uint32_t DataModel::Page() const {
     return static_cast<uint32_t>(FullLines()) * static_cast<uint32_t>(bytesPerLine_);
 }
@@ -183,7 +177,7 @@ void DataModel::LimitTop() {
     if (topAddress_ + Page() > Size()) topAddress_ = Size() - Page();
 }
 
-void DataModel::OnKeyDown(int key, bool shift, bool ctrl) {
+bool DataModel::OnKeyDown(int key, bool shift, bool ctrl) {
     const uint32_t before = topAddress_;
     const int c = ItemChars();
     const int v = FullLines();
@@ -252,44 +246,24 @@ void DataModel::OnKeyDown(int key, bool shift, bool ctrl) {
         }
         break;
     case VK_DOWN: lineDown(); break;
-    default: return;
+    default: return false;
     }
     if (topAddress_ != before) Redraw(true);
     ShowCursor(true, true);
-}
-
-bool DataModel::OnScroll(int code, int position) {
-    switch (code) {
-    case 0:
-        if (cursorLine_ > 0) --cursorLine_;
-        topAddress_ = (topAddress_ - static_cast<uint32_t>(bytesPerLine_)) & Mask();
-        LimitTop();
-        Redraw(true);
-        break;
-    case 1:
-        if (cursorLine_ < FullLines() - 1) ++cursorLine_;
-        topAddress_ += static_cast<uint32_t>(bytesPerLine_);
-        LimitTop();
-        Redraw(true);
-        break;
-    case 2: OnKeyDown(VK_PRIOR, false, false); break;
-    case 3: OnKeyDown(VK_NEXT, false, false); break;
-    case 4: thumbBase_ = -1; return false;
-    case 5: {
-        if (thumbBase_ == -1) thumbBase_ = static_cast<int32_t>(topAddress_);
-        topAddress_ = dragAddress(static_cast<uint32_t>(thumbBase_), position, Size(), 511);
-        LimitTop();
-        Redraw(true);
-        status_ = cursorStatus(debugger_, topAddress_, false);
-        changed();
-        break;
-    }
-    case 6: OnKeyDown(VK_PRIOR, false, true); break;
-    case 7: OnKeyDown(VK_NEXT, false, true); break;
-    default: return false;
-    }
     return true;
 }
+
+void DataModel::StepLine(bool down) {
+    if (down) {
+        if (cursorLine_ < FullLines() - 1) ++cursorLine_;
+        topAddress_ += static_cast<uint32_t>(bytesPerLine_);
+    } else {
+        if (cursorLine_ > 0) --cursorLine_;
+        topAddress_ = (topAddress_ - static_cast<uint32_t>(bytesPerLine_)) & Mask();
+    }
+}
+
+void DataModel::ScrollToEnd(bool bottom) { OnKeyDown(bottom ? VK_NEXT : VK_PRIOR, false, true); }
 
 void DataModel::Update() {
     if (Live()) Redraw(true);
@@ -339,20 +313,6 @@ void DataModel::ChangeData(const std::string& text) {
     }
     cursorAddress_ = start;
     debugger_->Update(0x802d);
-}
-
-bool DataModel::Fill(const std::string& text) {
-    if (!Live()) return false;
-    const char* cursor = text.c_str();
-    bool end = false;
-    value address = evaluateExpression(cursor, kTypeULong, end);
-    value count = evaluateExpression(cursor, kTypeULong, end);
-    value byte = evaluateExpression(cursor, kTypeUChar, end);
-    if (end) return false;
-    Target()->FillMemory(address.v, count.v, static_cast<uint8_t>(byte.v));
-    debugger_->Update(0x2d);
-    Redraw(true);
-    return true;
 }
 
 void DataModel::SetTop(uint32_t address, int cursorLine) {

@@ -3,14 +3,12 @@
 // address as bytes with their characters, words, double words or floats, a cursor over the
 // items, and the commands that change, fill and jump.
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
-class Debugger;
-class TargetInterface;
+#include "debugger/views/memory_rows_model.h"
 
-class DataModel {
+class DataModel : public MemoryRowsModel {
 public:
     static constexpr int kMaxLines = 80;
     static constexpr int kMaxColumns = 511;
@@ -18,24 +16,20 @@ public:
 
     explicit DataModel(Debugger* debugger);
 
-    bool Live() const;
     // The data area in characters: columns across, lines down (a partial last line counted).
     void SetGeometry(int columns, int lines, bool partialLine);
     void Layout();
     void SetFormat(int format);
     void ReadMemory(bool force);
-    void Redraw(bool force);
+    void Redraw(bool force) override;
     void ShowCursor(bool show, bool force);
     // A point in character cells of the data area (column, line).
     void PlaceCursor(int column, int line);
-    void OnKeyDown(int key, bool shift, bool ctrl);
-    bool OnScroll(int code, int position);
+    bool OnKeyDown(int key, bool shift, bool ctrl) override;
     void Update();
 
-    // Commands. ChangeData writes the items of the text at the cursor; Fill takes "address,
-    // count, value" (false when fewer items were given or one failed).
+    // Commands. ChangeData writes the items of the text at the cursor.
     void ChangeData(const std::string& text);
-    bool Fill(const std::string& text);
     void Goto(uint32_t address);
     void GotoCursor();
     // A memory breakpoint at the cursor: access 0x40 written, 0x20 read.
@@ -54,34 +48,24 @@ public:
     int ItemBytes() const;
     // Width of the cursor cell in characters.
     int ItemWidth() const;
-    uint32_t TopAddress() const { return topAddress_; }
-    uint32_t CursorAddress() const { return cursorAddress_; }
     int CursorColumn() const { return cursorColumn_; }
     int CursorLine() const { return cursorLine_; }
     // Column of the cursor item's text in the line.
     int CursorTextColumn() const;
     bool CursorShown() const { return cursorShown_; }
-    const std::string& StatusText() const { return status_; }
     int FullLines() const { return lineCount_ - (partialLine_ ? 1 : 0); }
     int Columns() const { return columns_; }
 
-    std::function<void()> changed = [] {};
-
 private:
-    TargetInterface* Target() const;
-    uint32_t Mask() const;
-    uint32_t Size() const;
     uint32_t Page() const;
     int LastItemColumn() const;
-    void LimitTop();
+    void StepLine(bool down) override;
+    void LimitTop() override;
+    void ScrollToEnd(bool bottom) override;
 
-    Debugger* debugger_;
     std::string linePrefixFormat_;
-    uint32_t topAddress_ = 0;
-    uint32_t cursorAddress_ = 0;
     uint32_t reportedCursor_;
     uint32_t readAddress_;
-    int32_t thumbBase_ = -1;
     int wantedSize_ = 0;
     std::vector<uint8_t> buffer_;
     bool dataValid_ = true;
@@ -96,5 +80,4 @@ private:
     int bytesPerLine_ = 4;
     std::vector<std::string> lines_;
     bool cursorShown_ = false;
-    std::string status_;
 };

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "debugger/core/debug_views.h"
 #include "platform/ui/form.h"
 #include "platform/ui/types.h"
 
@@ -52,21 +53,6 @@ public:
 
 // The colour keys of the views, in the order the colour option page lists them.
 const std::vector<std::string>& debugColorKeys();
-
-// The openers of the Debugger, one slot each; a view class registers the slot it fills.
-enum class ViewSlot : int {
-    Assembly,
-    Registers,
-    Stack,
-    Data,
-    Watches,
-    Locals,
-    IO,
-    Printf,
-    Program,
-    Breakpoints,
-    Count
-};
 
 class DebugWindow : public WMDIChild {
 public:

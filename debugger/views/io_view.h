@@ -8,7 +8,7 @@
 
 #include "common/popup_menu_accel.h"
 #include "debugger/views/debug_window.h"
-#include "debugger/views/io_watch.h"
+#include "debugger/core/io_watch.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/listview.h"
 

@@ -251,19 +251,3 @@ void ViewPrintf::SendByte() {
     }
     sendToTarget(static_cast<uint8_t>(v.v & 0xFF));
 }
-
-// ---- the Debugger's side --------------------------------------------------------------------
-
-DebugWindow* Debugger::OpenPrintf() {
-    if (interface && ViewTerminal::GetTerminalComPort() == debugLinkPort(*this)) {
-        ClosePrintfView();
-        return nullptr;
-    }
-    DebugWindow* view = DebugWindow::Open(ViewSlot::Printf);
-    if (view) printfOpened = true;
-    return view;
-}
-
-void Debugger::ClosePrintfView() {
-    if (ViewPrintf* v = ViewPrintf::Single()) v->Close();
-}

@@ -10,14 +10,7 @@
 #include "platform/ui/types.h"
 
 StackModel::StackModel(Debugger* debugger)
-    : debugger_(debugger), lastReadAddress_(targetAddressFormat.physicalSize) {}
-
-TargetInterface* StackModel::Target() const { return debugger_->interface; }
-
-bool StackModel::Live() const { return debuggerLive(debugger_); }
-
-uint32_t StackModel::Mask() const { return targetAddressFormat.physicalMask; }
-uint32_t StackModel::Size() const { return targetAddressFormat.physicalSize; }
+    : MemoryRowsModel(debugger), lastReadAddress_(targetAddressFormat.physicalSize) {}
 
 void StackModel::SetGeometry(int visibleRows, bool partialLastRow) {
     visibleRows_ = std::clamp(visibleRows, 1, kMaxShownRows);
@@ -30,8 +23,7 @@ void StackModel::StartAtSP() {
     topAddress_ = Target()->GetSPPhysical() + static_cast<uint32_t>(visibleRows_ / 8) * 2 + 2;
 }
 
-// Keeps the last rows inside memory, then masks.
-void StackModel::Clamp() {
+void StackModel::LimitTop() {
     topAddress_ &= Mask();
     const uint32_t span = static_cast<uint32_t>(LastRow()) * 2;
     if (topAddress_ + span > Size()) topAddress_ = Size() - span;
@@ -46,7 +38,7 @@ void StackModel::ComputeCursorAddress() {
 }
 
 void StackModel::Layout() {
-    Clamp();
+    LimitTop();
     ComputeCursorAddress();
     Redraw(false);
 }
@@ -143,7 +135,7 @@ bool StackModel::OnKeyDown(int key, bool shift, bool ctrl) {
             topAddress_ = Size() - span;
         else
             topAddress_ -= shift ? 0x1000 : span;
-        Clamp();
+        LimitTop();
         break;
     case VK_END:
         if (ctrl) cursorRow_ = LastRow() - 1;
@@ -154,7 +146,7 @@ bool StackModel::OnKeyDown(int key, bool shift, bool ctrl) {
     case VK_UP:
         if (cursorRow_ >= LastRow() - 1) {
             topAddress_ -= 2;
-            Clamp();
+            LimitTop();
         } else {
             ++cursorRow_;
         }
@@ -178,36 +170,10 @@ bool StackModel::OnKeyDown(int key, bool shift, bool ctrl) {
     return true;
 }
 
-bool StackModel::OnScroll(int code, int position) {
-    switch (code) {
-    case 0:
-        topAddress_ += 2;
-        Clamp();
-        Redraw(true);
-        break;
-    case 1:
-        topAddress_ -= 2;
-        Clamp();
-        Redraw(true);
-        break;
-    case 2: OnKeyDown(VK_PRIOR, false, false); break;
-    case 3: OnKeyDown(VK_NEXT, false, false); break;
-    case 4: thumbAnchor_ = -1; return false;
-    case 5: {
-        if (thumbAnchor_ == -1) thumbAnchor_ = static_cast<int32_t>(topAddress_);
-        topAddress_ = dragAddress(static_cast<uint32_t>(thumbAnchor_), position, Size(), 511);
-        Clamp();
-        Redraw(true);
-        status_ = cursorStatus(debugger_, topAddress_, false);
-        changed();
-        break;
-    }
-    case 6: OnKeyDown(VK_HOME, false, true); break;
-    case 7: OnKeyDown(VK_END, false, true); break;
-    default: return false;
-    }
-    return true;
-}
+// The highest address is on the top row: a line down goes to lower addresses.
+void StackModel::StepLine(bool down) { topAddress_ = down ? topAddress_ - 2 : topAddress_ + 2; }
+
+void StackModel::ScrollToEnd(bool bottom) { OnKeyDown(bottom ? VK_END : VK_HOME, false, true); }
 
 void StackModel::ClickRow(int row) {
     if (row < 0) return;
@@ -238,22 +204,6 @@ void StackModel::Goto(uint32_t address) {
     topAddress_ = address & Mask();
     ComputeCursorAddress();
     Redraw(topAddress_ != before);
-}
-
-bool StackModel::Fill(const std::string& text) {
-    if (!Live()) return false;
-    const char* cursor = text.c_str();
-    bool end = false;
-    value address = evaluateExpression(cursor, kTypeULong, end);
-    if (end) return false;
-    value count = evaluateExpression(cursor, kTypeULong, end);
-    if (end) return false;
-    value byte = evaluateExpression(cursor, kTypeUChar, end);
-    if (end) return false;
-    Target()->FillMemory(address.v, count.v, static_cast<uint8_t>(byte.v));
-    debugger_->Update(0x2d);
-    Redraw(true);
-    return true;
 }
 
 void StackModel::Restore(int32_t topAddress) {

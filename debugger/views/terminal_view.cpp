@@ -60,12 +60,6 @@ bool debugLinkHolds(Debugger* d, int port) {
 
 }  // namespace
 
-int debugLinkPort(Debugger& debugger) {
-    if (debugger.interface && debugger.interface->IsOpen())
-        return debugger.interface->port.GetPortNumber();
-    return debugger.linkPort.load();
-}
-
 // ---- the form -------------------------------------------------------------------------------
 
 __ViewTerminal_Base::__ViewTerminal_Base() {

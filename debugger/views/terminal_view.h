@@ -11,7 +11,7 @@
 #include "common/profile.h"
 #include "debugger/target/serial_link.h"
 #include "debugger/views/debug_window.h"
-#include "debugger/views/terminal_buffer.h"
+#include "debugger/core/terminal_buffer.h"
 #include "platform/base/threads.h"
 #include "platform/ui/application.h"
 #include "platform/ui/controls.h"
@@ -20,9 +20,6 @@ class Debugger;
 
 // The terminal's text, for the life of the library.
 extern TerminalBuffer terminalBuffer;
-
-// The debug link's COM port: the open link's, else the one of the last connect.
-int debugLinkPort(Debugger& debugger);
 
 class __ViewTerminal_Base : public DebugWindow {
 public:

@@ -100,3 +100,24 @@ private:
     Shape shape_;
     int toolHeight_ = 0, headingHeight_ = 0, statusHeight_ = 0;
 };
+
+// A view over a model that refreshes by Update and takes the scroll bar's codes itself.
+template <class M>
+class ModelRowsView : public TextRowsView {
+public:
+    ModelRowsView() : model_(debugger) {}
+
+    void Update() override { model_.Update(); }
+    void VerticalScroll(int code) override { model_.OnScroll(code, 512); }
+    M& Model() { return model_; }
+
+protected:
+    void Scrolled(int code, int position) override { model_.OnScroll(code, position); }
+    // A printable character typed into the view starts its change at the cursor with it.
+    void CharacterTyped(int c) override {
+        if (c >= 0x20 && c < 0x7F) TypedChange(c);
+    }
+    virtual void TypedChange(int first) = 0;
+
+    M model_;
+};

@@ -3,7 +3,7 @@
 #include <cctype>
 
 #include "common/popup_menu_accel.h"
-#include "debugger/views/terminal_buffer.h"
+#include "debugger/core/terminal_buffer.h"
 #include "platform/ui/application.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/form.h"

@@ -58,7 +58,7 @@ const char* const kHints[][2] = {
 
 }  // namespace
 
-ViewAssembly::ViewAssembly() : model_(debugger) {
+ViewAssembly::ViewAssembly() {
     (void)registered;
     windowKind = kKindAssembly;
     updateMask = 0x1;
@@ -241,10 +241,6 @@ bool ViewAssembly::KeyPressed(int key, unsigned modifiers) {
     return true;
 }
 
-void ViewAssembly::CharacterTyped(int c) {
-    if (c >= 0x20 && c < 0x7F) ChangeCode(c);
-}
-
 void ViewAssembly::Clicked(WPoint p, bool right) {
     model_.ClickRow(RowAt(p));
     if (right) OpenPopup(p);
@@ -252,27 +248,4 @@ void ViewAssembly::Clicked(WPoint p, bool right) {
 
 void ViewAssembly::Activated(bool active) {
     if (Live()) model_.ShowCursor(active, true);
-}
-
-// ---- the Debugger's side of the view -------------------------------------------------------
-
-int Debugger::AssemblyViewZOrder() const {
-    if (!ViewAssembly::current || !ViewAssembly::current->GetFrame()) return -1;
-    return ViewAssembly::current->GetFrame()->GetZIndex(ViewAssembly::current);
-}
-
-void Debugger::GrayRunFunctions(bool enable, bool second) {
-    if (ViewAssembly::current) ViewAssembly::current->GrayRunFunctions(enable, second);
-}
-
-void Debugger::ShowPCInAssembly(bool running) {
-    if (!ViewAssembly::current) return;
-    if (running)
-        ViewAssembly::current->Refresh();
-    else
-        ViewAssembly::current->ShowPC();
-}
-
-void Debugger::TrackAddressInAssembly(unsigned address) {
-    if (ViewAssembly::current) ViewAssembly::current->TrackAddress(address);
 }

@@ -5,7 +5,7 @@
 #include "debugger/views/assembly_model.h"
 #include "debugger/views/text_rows_view.h"
 
-class ViewAssembly : public TextRowsView {
+class ViewAssembly : public ModelRowsView<AssemblyModel> {
 public:
     // Popup commands and toolbar buttons.
     enum : int {
@@ -40,7 +40,6 @@ public:
     void Update() override;
     void SaveState(FILE* desktop) override;
     void RestoreState(FILE* desktop) override;
-    void VerticalScroll(int code) override { model_.OnScroll(code, 512); }
 
     void ShowPC();
     void Refresh();
@@ -50,20 +49,16 @@ public:
     void ChangeCode(int first = 0);
     void Command(int id) override;
 
-    AssemblyModel& Model() { return model_; }
-
 protected:
     void PaintRows(WCanvas& canvas, int width, int height) override;
     void LayoutRows(int rows, bool partialLastRow, int columns) override;
     bool KeyPressed(int key, unsigned modifiers) override;
-    void CharacterTyped(int c) override;
+    void TypedChange(int first) override { ChangeCode(first); }
     void Clicked(WPoint p, bool right) override;
     void DoubleClicked(WPoint) override { Command(kToggleBreakpoint); }
-    void Scrolled(int code, int position) override { model_.OnScroll(code, position); }
     void Activated(bool active) override;
 
 private:
-    AssemblyModel model_;
     WTextColor text_, breakpoint_, pc_, source_, pcBreakpoint_;
     bool keepPage_ = false;
 };

@@ -56,7 +56,7 @@ void ViewData::Renumber() {
             views[i]->SetText(i == 0 ? "Data" : "Data " + std::to_string(i + 1));
 }
 
-ViewData::ViewData() : model_(debugger) {
+ViewData::ViewData() {
     (void)registered;
     windowKind = kKindData;
     updateMask = 0x8;
@@ -202,10 +202,6 @@ bool ViewData::KeyPressed(int key, unsigned modifiers) {
     if (!NavigationKey(key, true)) return false;
     model_.OnKeyDown(key, modifiers & FSHIFT, modifiers & FCONTROL);
     return true;
-}
-
-void ViewData::CharacterTyped(int c) {
-    if (c >= 0x20 && c < 0x7F) ChangeData(c);
 }
 
 void ViewData::Clicked(WPoint p, bool right) {

@@ -7,7 +7,7 @@
 #include "debugger/views/data_model.h"
 #include "debugger/views/text_rows_view.h"
 
-class ViewData : public TextRowsView {
+class ViewData : public ModelRowsView<DataModel> {
 public:
     enum : int {
         kChange = 10000,
@@ -33,27 +33,22 @@ public:
     static void Renumber();
 
     bool Create(WMDIParent* parent) override;
-    void Update() override { model_.Update(); }
     void SaveState(FILE* desktop) override;
     void RestoreState(FILE* desktop) override;
-    void VerticalScroll(int code) override { model_.OnScroll(code, 512); }
     void ChangeData(int first = 0);
     void Fill();
     void Command(int id) override;
-    DataModel& Model() { return model_; }
 
 protected:
     void PaintRows(WCanvas& canvas, int width, int height) override;
     void LayoutRows(int rows, bool partialLastRow, int columns) override;
     bool KeyPressed(int key, unsigned modifiers) override;
-    void CharacterTyped(int c) override;
+    void TypedChange(int first) override { ChangeData(first); }
     void Clicked(WPoint p, bool right) override;
     void DoubleClicked(WPoint) override { ChangeData(); }
-    void Scrolled(int code, int position) override { model_.OnScroll(code, position); }
     void Activated(bool active) override;
 
 private:
     void CheckFormatItem();
-    DataModel model_;
     WTextColor text_, cursor_;
 };

@@ -36,7 +36,7 @@ const bool registered = [] {
 
 }  // namespace
 
-ViewStack::ViewStack() : model_(debugger) {
+ViewStack::ViewStack() {
     (void)registered;
     windowKind = kKindStack;
     updateMask = 0x4;
@@ -125,10 +125,6 @@ void ViewStack::LayoutRows(int rows, bool partialLastRow, int) {
 
 bool ViewStack::KeyPressed(int key, unsigned modifiers) {
     return model_.OnKeyDown(key, modifiers & FSHIFT, modifiers & FCONTROL);
-}
-
-void ViewStack::CharacterTyped(int c) {
-    if (c >= 0x20 && c < 0x7F) ChangeData(c);
 }
 
 void ViewStack::Clicked(WPoint p, bool right) {

@@ -4,7 +4,7 @@
 #include "debugger/views/stack_model.h"
 #include "debugger/views/text_rows_view.h"
 
-class ViewStack : public TextRowsView {
+class ViewStack : public ModelRowsView<StackModel> {
 public:
     enum : int { kChange = 10000, kGoto = 10001, kFill = 10002, kRefresh = 10003 };
 
@@ -13,25 +13,20 @@ public:
     static ViewStack* current;
 
     bool Create(WMDIParent* parent) override;
-    void Update() override { model_.Update(); }
     void SaveState(FILE* desktop) override;
     void RestoreState(FILE* desktop) override;
-    void VerticalScroll(int code) override { model_.OnScroll(code, 512); }
     void ChangeData(int first = 0);
     void Command(int id) override;
-    StackModel& Model() { return model_; }
 
 protected:
     void PaintRows(WCanvas& canvas, int width, int height) override;
     void LayoutRows(int rows, bool partialLastRow, int columns) override;
     bool KeyPressed(int key, unsigned modifiers) override;
-    void CharacterTyped(int c) override;
+    void TypedChange(int first) override { ChangeData(first); }
     void Clicked(WPoint p, bool right) override;
     void DoubleClicked(WPoint) override { ChangeData(); }
-    void Scrolled(int code, int position) override { model_.OnScroll(code, position); }
     void Activated(bool active) override;
 
 private:
-    StackModel model_;
     WTextColor text_, sp_;
 };

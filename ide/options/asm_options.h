@@ -9,32 +9,29 @@ namespace options {
 
 using project::FDX;
 
-class asmAssemblyOptions : public OptionPage<FDX> {
+class asmAssemblyOptions : public PageOf<asmAssemblyOptions, FDX> {
 public:
     const FormLayout& Form() const override;
     static void Defaults(FDX& r);
-    void SetDefaults(FDX& r) override { Defaults(r); }
 
 protected:
     void Bind(FDX& r) override;
 };
 
-class asmCpuCompatOptions : public OptionPage<FDX> {
+class asmCpuCompatOptions : public PageOf<asmCpuCompatOptions, FDX> {
 public:
     const FormLayout& Form() const override;
     static void Defaults(FDX& r);
-    void SetDefaults(FDX& r) override { Defaults(r); }
 
 protected:
     void Bind(FDX& r) override;
     void Setup() override;
 };
 
-class asmRabbitCompat : public OptionPage<FDX> {
+class asmRabbitCompat : public PageOf<asmRabbitCompat, FDX> {
 public:
     const FormLayout& Form() const override;
     static void Defaults(FDX& r);
-    void SetDefaults(FDX& r) override { Defaults(r); }
 
 protected:
     void Bind(FDX& r) override;
@@ -43,8 +40,6 @@ protected:
 class asmIncludeOptions : public FolderListPage<FDX> {
 public:
     const FormLayout& Form() const override;
-    static void Defaults(FDX& r) { r.listSelection = -1; }
-    void SetDefaults(FDX& r) override { Defaults(r); }
 
 protected:
     ListIds Ids() const override { return {102, 0, 103, 105, 106, 107, 0}; }
@@ -54,8 +49,6 @@ protected:
 class asmDefineOptions : public DefineListPage<FDX> {
 public:
     const FormLayout& Form() const override;
-    static void Defaults(FDX& r) { r.listSelection = -1; }
-    void SetDefaults(FDX& r) override { Defaults(r); }
 
 protected:
     ListIds Ids() const override { return {102, 103, 0, 106, 107, 108, 0}; }
@@ -70,11 +63,6 @@ protected:
 class asmWarningOptions : public WarningListPage<FDX> {
 public:
     const FormLayout& Form() const override;
-    static void Defaults(FDX& r) {
-        r.disableAll = false;
-        r.listSelection = -1;
-    }
-    void SetDefaults(FDX& r) override { Defaults(r); }
 
 protected:
     ListIds Ids() const override { return {102, 0, 0, 104, 105, 106, 107}; }
@@ -99,11 +87,10 @@ public:
     static bool Check(WWindow* owner, WTextBox& path, WTextBox& name);
 };
 
-class asmOutputOptions : public OptionPage<FDX> {
+class asmOutputOptions : public PageOf<asmOutputOptions, FDX> {
 public:
     const FormLayout& Form() const override;
     static void Defaults(FDX& r);
-    void SetDefaults(FDX& r) override { Defaults(r); }
     bool OnOkCheck() override;
 
 protected:
@@ -112,11 +99,10 @@ protected:
     void Setup() override;
 };
 
-class asmListingOptions : public OptionPage<FDX> {
+class asmListingOptions : public PageOf<asmListingOptions, FDX> {
 public:
     const FormLayout& Form() const override;
     static void Defaults(FDX& r);
-    void SetDefaults(FDX& r) override { Defaults(r); }
     void UpdateEnables();
 
 protected:

@@ -5,21 +5,19 @@
 
 namespace options {
 
-class cSourceOptions : public OptionPage<FDX> {
+class cSourceOptions : public PageOf<cSourceOptions, FDX> {
 public:
     const FormLayout& Form() const override;
     static void Defaults(FDX& r);
-    void SetDefaults(FDX& r) override { Defaults(r); }
 
 protected:
     void Bind(FDX& r) override;
 };
 
-class cCompileOptions : public OptionPage<FDX> {
+class cCompileOptions : public PageOf<cCompileOptions, FDX> {
 public:
     const FormLayout& Form() const override;
     static void Defaults(FDX& r);
-    void SetDefaults(FDX& r) override { Defaults(r); }
     // The dialog edits the project defaults (set by the dialog's user event).
     bool projectDefaults = false;
     void UpdateRst28();
@@ -31,11 +29,10 @@ protected:
     void FollowZ80();
 };
 
-class cOptimization : public OptionPage<FDX> {
+class cOptimization : public PageOf<cOptimization, FDX> {
 public:
     const FormLayout& Form() const override;
     static void Defaults(FDX& r);
-    void SetDefaults(FDX& r) override { Defaults(r); }
     bool OnOkCheck() override;
     void UpdateEnables();
 
@@ -45,11 +42,10 @@ protected:
     void Setup() override { UpdateEnables(); }
 };
 
-class cAdvancedOptions : public OptionPage<FDX> {
+class cAdvancedOptions : public PageOf<cAdvancedOptions, FDX> {
 public:
     const FormLayout& Form() const override;
     static void Defaults(FDX& r);
-    void SetDefaults(FDX& r) override { Defaults(r); }
 
 protected:
     void Bind(FDX& r) override;
@@ -62,8 +58,6 @@ protected:
 class cDefineOptions : public DefineListPage<FDX> {
 public:
     const FormLayout& Form() const override;
-    static void Defaults(FDX& r) { r.listSelection = -1; }
-    void SetDefaults(FDX& r) override { Defaults(r); }
 
 protected:
     ListIds Ids() const override { return {102, 103, 0, 106, 107, 108, 0}; }
@@ -78,8 +72,6 @@ protected:
 class cIncludeOptions : public FolderListPage<FDX> {
 public:
     const FormLayout& Form() const override;
-    static void Defaults(FDX& r) { r.listSelection = -1; }
-    void SetDefaults(FDX& r) override { Defaults(r); }
 
 protected:
     ListIds Ids() const override { return {102, 0, 103, 105, 106, 107, 0}; }
@@ -87,11 +79,10 @@ protected:
     bool IgnoreCase() const override { return true; }
 };
 
-class cOutputOptions : public OptionPage<FDX> {
+class cOutputOptions : public PageOf<cOutputOptions, FDX> {
 public:
     const FormLayout& Form() const override;
     static void Defaults(FDX& r);
-    void SetDefaults(FDX& r) override { Defaults(r); }
     bool OnOkCheck() override;
 
 protected:
@@ -104,11 +95,6 @@ protected:
 class cWarningOptions : public WarningListPage<FDX> {
 public:
     const FormLayout& Form() const override;
-    static void Defaults(FDX& r) {
-        r.disableAll = false;
-        r.listSelection = -1;
-    }
-    void SetDefaults(FDX& r) override { Defaults(r); }
 
 protected:
     ListIds Ids() const override { return {102, 0, 0, 104, 106, 107, 105}; }

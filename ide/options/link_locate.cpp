@@ -3,9 +3,9 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <strings.h>
 
 #include "ide/options/strings.h"
+#include "platform/base/text.h"
 #include "platform/ui/messagebox.h"
 
 namespace options {
@@ -19,7 +19,7 @@ std::string fileNameOf(const std::string& path) {
 }
 
 bool lessNoCase(const std::string& a, const std::string& b) {
-    return strcasecmp(a.c_str(), b.c_str()) < 0;
+    return platform::compareIgnoringCase(a, b) < 0;
 }
 
 }  // namespace

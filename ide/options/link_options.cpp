@@ -19,35 +19,46 @@ using K = WControlKind;
 bool ticked(WCheckBox* box) { return box && box->GetCheck(); }
 
 // The output box of either output page: on leaving it loses its extension and the partner follows.
-void outputLostFocus(WTextBox* own, WTextBox* partner) {
-    own->SetText(WithoutExtension(own->GetText()));
-    if (partner) partner->SetText(own->GetText());
-}
+}  // namespace
 
-void browseOutput(WWindow* page, WTextBox* own, WTextBox* partner) {
-    BBrowseFolder browser;
-    if (!browser.Browse(page)) return;
-    own->SetText(browser.resultFolder + FileNamePart(own->GetText()));
-    if (partner) partner->SetText(own->GetText());
-    own->SetFocus();
-}
+// The output pages.
 
-WTextBox* setPartner(WTextBox* own, WTextBox*& partnerField, WTextBox* partner, bool lock) {
+WTextBox* linkOutputPage::SetOutputPartner(WTextBox* partner, bool lock) {
+    WTextBox* own = TextBox(kOutput);
     if (lock) {
         own->SetText("");
         own->Enable(false);
     }
-    if (partner) partnerField = partner;
+    if (partner) outputPartner_ = partner;
     return own;
 }
 
 // With build models each model names the output and the box is disabled.
-bool checkOutput(WWindow* page, WTextBox* own) {
+bool linkOutputPage::OnOkCheck() {
+    WTextBox* own = TextBox(kOutput);
     if (!own->IsEnabled()) return false;
-    return CheckFolderFile(page, own->GetText(), false);
+    return CheckFolderFile(this, own->GetText(), false);
 }
 
-}  // namespace
+void linkOutputPage::Bind(linkFDX& r) { TextBox(kOutput)->SetDataSource(&r.ROMable_tb); }
+
+void linkOutputPage::BindEvents() {
+    // On leaving it the box loses its extension and the partner follows.
+    Control(kOutput)->AddEventHandler(WEventId::LostFocus, [this](WEventData&) {
+        WTextBox* own = TextBox(kOutput);
+        own->SetText(WithoutExtension(own->GetText()));
+        if (outputPartner_) outputPartner_->SetText(own->GetText());
+        return false;
+    });
+    On(kBrowse, WEventId::Click, [this] {
+        WTextBox* own = TextBox(kOutput);
+        BBrowseFolder browser;
+        if (!browser.Browse(this)) return;
+        own->SetText(browser.resultFolder + FileNamePart(own->GetText()));
+        if (outputPartner_) outputPartner_->SetText(own->GetText());
+        own->SetFocus();
+    });
+}
 
 // "Program Outputs".
 
@@ -89,7 +100,7 @@ void linkROMableOptions::Defaults(linkFDX& r) {
 }
 
 void linkROMableOptions::Bind(linkFDX& r) {
-    TextBox(kOutput)->SetDataSource(&r.ROMable_tb);
+    linkOutputPage::Bind(r);
     NumberBox(kBinFill)->SetDataSource(&r.BINfill_tb);
     CheckBox(kBin)->SetDataSource(&r.BIN_cb);
     CheckBox(kHex)->SetDataSource(&r.HEX_cb);
@@ -105,11 +116,7 @@ void linkROMableOptions::Bind(linkFDX& r) {
 }
 
 void linkROMableOptions::BindEvents() {
-    Control(kOutput)->AddEventHandler(WEventId::LostFocus, [this](WEventData&) {
-        outputLostFocus(TextBox(kOutput), outputPartner_);
-        return false;
-    });
-    On(kBrowse, WEventId::Click, [this] { browseOutput(this, TextBox(kOutput), outputPartner_); });
+    linkOutputPage::BindEvents();
     On(kBin, WEventId::Click, [this] { OnBinClick(); });
     On(kHex, WEventId::Click, [this] { OnHexClick(); });
 }
@@ -144,12 +151,6 @@ void linkROMableOptions::OnHexClick() {
     ComboBox(kEprom)->Enable(hex || ticked(CheckBox(kBin)));
 }
 
-WTextBox* linkROMableOptions::SetOutputPartner(WTextBox* partner, bool lock) {
-    return setPartner(TextBox(kOutput), outputPartner_, partner, lock);
-}
-
-bool linkROMableOptions::OnOkCheck() { return checkOutput(this, TextBox(kOutput)); }
-
 // "Debug Outputs".
 
 const FormLayout& linkDebugOptions::Form() const {
@@ -183,7 +184,7 @@ void linkDebugOptions::Defaults(linkFDX& r) {
 }
 
 void linkDebugOptions::Bind(linkFDX& r) {
-    TextBox(kOutput)->SetDataSource(&r.ROMable_tb);
+    linkOutputPage::Bind(r);
     CheckBox(kTvx)->SetDataSource(&r.TVX_cb);
     CheckBox(kUbrof)->SetDataSource(&r.UBROF_cb);
     CheckBox(kUbrofD01)->SetDataSource(&r.UBROF_D01_cb);
@@ -193,11 +194,7 @@ void linkDebugOptions::Bind(linkFDX& r) {
 }
 
 void linkDebugOptions::BindEvents() {
-    Control(kOutput)->AddEventHandler(WEventId::LostFocus, [this](WEventData&) {
-        outputLostFocus(TextBox(kOutput), outputPartner_);
-        return false;
-    });
-    On(kBrowse, WEventId::Click, [this] { browseOutput(this, TextBox(kOutput), outputPartner_); });
+    linkOutputPage::BindEvents();
     On(kUbrof, WEventId::Click, [this] { Control(kUbrofD01)->Enable(ticked(CheckBox(kUbrof))); });
     On(kElf, WEventId::Click, [this] {
         if (ticked(CheckBox(kElf)))
@@ -214,12 +211,6 @@ void linkDebugOptions::BindEvents() {
 }
 
 void linkDebugOptions::Setup() { Control(kUbrofD01)->Enable(ticked(CheckBox(kUbrof))); }
-
-WTextBox* linkDebugOptions::SetOutputPartner(WTextBox* partner, bool lock) {
-    return setPartner(TextBox(kOutput), outputPartner_, partner, lock);
-}
-
-bool linkDebugOptions::OnOkCheck() { return checkOutput(this, TextBox(kOutput)); }
 
 // "MAP file".
 

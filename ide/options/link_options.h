@@ -10,12 +10,26 @@
 
 namespace options {
 
+// The two output pages' box of the output folder and file name, kept equal to the other page's.
+class linkOutputPage : public OptionPage<linkFDX> {
+public:
+    enum { kOutput = 102, kBrowse = 103 };
+    // The other page's output box, kept equal to this one's; lock empties and disables this one.
+    WTextBox* SetOutputPartner(WTextBox* partner, bool lock);
+    bool OnOkCheck() override;
+
+protected:
+    void Bind(linkFDX& r) override;
+    void BindEvents() override;
+
+private:
+    WTextBox* outputPartner_ = nullptr;
+};
+
 // "Program Outputs".
-class linkROMableOptions : public OptionPage<linkFDX> {
+class linkROMableOptions : public PageOf<linkROMableOptions, linkFDX, linkOutputPage> {
 public:
     enum Id {
-        kOutput = 102,
-        kBrowse = 103,
         kBinFill = 105,
         kBin = 106,
         kBinFillLabel = 107,
@@ -30,10 +44,6 @@ public:
     };
     const FormLayout& Form() const override;
     static void Defaults(linkFDX& r);
-    void SetDefaults(linkFDX& r) override { Defaults(r); }
-    // The other page's output box, kept equal to this one's; lock empties and disables this one.
-    WTextBox* SetOutputPartner(WTextBox* partner, bool lock);
-    bool OnOkCheck() override;
     void OnBinClick();
     void OnHexClick();
 
@@ -41,17 +51,12 @@ protected:
     void Bind(linkFDX& r) override;
     void BindEvents() override;
     void Setup() override;
-
-private:
-    WTextBox* outputPartner_ = nullptr;
 };
 
 // "Debug Outputs".
-class linkDebugOptions : public OptionPage<linkFDX> {
+class linkDebugOptions : public PageOf<linkDebugOptions, linkFDX, linkOutputPage> {
 public:
     enum Id {
-        kOutput = 102,
-        kBrowse = 103,
         kTvx = 105,
         kUbrof = 106,
         kUbrofD01 = 107,
@@ -61,26 +66,19 @@ public:
     };
     const FormLayout& Form() const override;
     static void Defaults(linkFDX& r);
-    void SetDefaults(linkFDX& r) override { Defaults(r); }
-    WTextBox* SetOutputPartner(WTextBox* partner, bool lock);
-    bool OnOkCheck() override;
 
 protected:
     void Bind(linkFDX& r) override;
     void BindEvents() override;
     void Setup() override;
-
-private:
-    WTextBox* outputPartner_ = nullptr;
 };
 
 // "MAP file".
-class linkMAPOptions : public OptionPage<linkFDX> {
+class linkMAPOptions : public PageOf<linkMAPOptions, linkFDX> {
 public:
     enum Id { kGroup = 101, kEnable = 102, kCaseLabel = 108, kCase = 109 };
     const FormLayout& Form() const override;
     static void Defaults(linkFDX& r);
-    void SetDefaults(linkFDX& r) override { Defaults(r); }
     void UpdateEnables();
 
 protected:
@@ -90,7 +88,7 @@ protected:
 };
 
 // "SYM file".
-class linkSYMOptions : public OptionPage<linkFDX> {
+class linkSYMOptions : public PageOf<linkSYMOptions, linkFDX> {
 public:
     enum Id {
         kGroup = 101,
@@ -107,7 +105,6 @@ public:
     };
     const FormLayout& Form() const override;
     static void Defaults(linkFDX& r);
-    void SetDefaults(linkFDX& r) override { Defaults(r); }
     void UpdateEnables();
     void EnablePlainOptions(bool allowed);
 
@@ -118,12 +115,11 @@ protected:
 };
 
 // "Options".
-class linkOptionsOptions : public OptionPage<linkFDX> {
+class linkOptionsOptions : public PageOf<linkOptionsOptions, linkFDX> {
 public:
     enum Id { kUndefined = 106, kUndefinedLabel = 107, kUndefinedPublic = 108 };
     const FormLayout& Form() const override;
     static void Defaults(linkFDX& r);
-    void SetDefaults(linkFDX& r) override { Defaults(r); }
     void UpdateEnables();
 
 protected:
@@ -133,12 +129,11 @@ protected:
 };
 
 // "Banking".
-class linkBankingOptions : public OptionPage<linkFDX> {
+class linkBankingOptions : public PageOf<linkBankingOptions, linkFDX> {
 public:
     enum Id { kBankSize = 102, kOptimize = 104, kUnbank = 105, kGlimmer = 108 };
     const FormLayout& Form() const override;
     static void Defaults(linkFDX& r);
-    void SetDefaults(linkFDX& r) override { Defaults(r); }
     void UpdateEnables();
 
 protected:
@@ -151,8 +146,6 @@ protected:
 class linkSearchOptions : public FolderListPage<linkFDX> {
 public:
     const FormLayout& Form() const override;
-    static void Defaults(linkFDX& r) { r.listSelection = -1; }
-    void SetDefaults(linkFDX& r) override { Defaults(r); }
 
 protected:
     ListIds Ids() const override { return {102, 0, 103, 105, 106, 107, 0}; }
@@ -165,8 +158,6 @@ protected:
 class linkDefinesOptions : public DefineListPage<linkFDX> {
 public:
     const FormLayout& Form() const override;
-    static void Defaults(linkFDX& r) { r.listSelection = -1; }
-    void SetDefaults(linkFDX& r) override { Defaults(r); }
 
 protected:
     ListIds Ids() const override { return {102, 104, 0, 106, 107, 108, 0}; }
@@ -181,8 +172,6 @@ protected:
 class linkRenameOptions : public DefineListPage<linkFDX> {
 public:
     const FormLayout& Form() const override;
-    static void Defaults(linkFDX& r) { r.listSelection = -1; }
-    void SetDefaults(linkFDX& r) override { Defaults(r); }
 
 protected:
     ListIds Ids() const override { return {102, 104, 0, 106, 107, 108, 0}; }
@@ -199,8 +188,6 @@ class linkExcludeOptions : public ListPage<linkFDX> {
 public:
     enum Id { kStart = 103, kEnd = 105, kList = 107, kAdd = 108, kDelete = 109 };
     const FormLayout& Form() const override;
-    static void Defaults(linkFDX& r) { r.listSelection = -1; }
-    void SetDefaults(linkFDX& r) override { Defaults(r); }
 
 protected:
     ListIds Ids() const override { return {kStart, kEnd, 0, kList, kAdd, kDelete, 0}; }
@@ -212,11 +199,6 @@ protected:
 class linkWarningOptions : public WarningListPage<linkFDX> {
 public:
     const FormLayout& Form() const override;
-    static void Defaults(linkFDX& r) {
-        r.disableAll = false;
-        r.listSelection = -1;
-    }
-    void SetDefaults(linkFDX& r) override { Defaults(r); }
 
 protected:
     ListIds Ids() const override { return {102, 0, 0, 104, 105, 106, 107}; }

@@ -10,14 +10,13 @@ namespace options {
 using project::linkFDX;
 
 // Post-link processes: entries "\"program\" arguments", run in list order after a link.
-class linkProcessOptions : public ListPage<linkFDX> {
+class linkProcessOptions : public PageOf<linkProcessOptions, linkFDX, ListPage<linkFDX>> {
 public:
     const FormLayout& Form() const override;
     static void Defaults(linkFDX& r) {
         r.active = true;
         r.listSelection = -1;
     }
-    void SetDefaults(linkFDX& r) override { Defaults(r); }
     // Without build models there is no selected model to run the processes for.
     void DisableModelOption();
 
@@ -34,11 +33,10 @@ protected:
 };
 
 // Advanced banking: no table, bank numbers as select values, or a custom value per bank.
-class linkAdvBankingOptions : public OptionPage<linkFDX> {
+class linkAdvBankingOptions : public PageOf<linkAdvBankingOptions, linkFDX> {
 public:
     const FormLayout& Form() const override;
     static void Defaults(linkFDX& r);
-    void SetDefaults(linkFDX& r) override { Defaults(r); }
 
     static constexpr int kMaxBanks = 64;
     void UpdateEnables();

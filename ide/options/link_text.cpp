@@ -5,12 +5,13 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <strings.h>
+#include <string_view>
 
 #include "common/folders.h"
 #include "common/number.h"
 #include "ide/options/link_locate.h"
 #include "platform/base/process.h"
+#include "platform/base/text.h"
 #include "platform/ui/application.h"
 #include "ide/options/strings.h"
 #include "platform/ui/messagebox.h"
@@ -284,14 +285,14 @@ private:
     void formats() {
         auto& r = record_;
         while (!stopped_ && at() != '\0' && !isBlank(at())) {
-            if (strncasecmp(&text_[p_], "halvek", 6) == 0) {
+            if (platform::startsIgnoringCase(std::string_view(text_).substr(p_), "halvek")) {
                 p_ += 6;
                 r.BIN_cb = r.Halvekenabled = true;
                 if (at() == '*') ++p_;
                 continue;
             }
             // The export writes "elf" for the ELF format; read it back into the same option.
-            if (strncasecmp(&text_[p_], "elf", 3) == 0) {
+            if (platform::startsIgnoringCase(std::string_view(text_).substr(p_), "elf")) {
                 p_ += 3;
                 r.ELF_cb = true;
                 continue;
@@ -509,7 +510,7 @@ private:
         }
         const std::string base = baseName(token);
         for (const auto& module : model_.Modules()) {
-            if (strcasecmp(baseName(module.text).c_str(), base.c_str()) == 0) {
+            if (platform::compareIgnoringCase(baseName(module.text), base) == 0) {
                 const std::string text = module.text;
                 const Entry entry = module.entry;
                 locateModule_(text, entry);

@@ -62,6 +62,9 @@ template <class Record>
 class ListPage : public OptionPage<Record> {
 public:
     using Base = OptionPage<Record>;
+    // No entry selected.
+    static void Defaults(Record& r) { r.listSelection = -1; }
+    void SetDefaults(Record& r) override { Defaults(r); }
     // Unadded input objects (string 167); otherwise the list is stored at once.
     bool OnOkCheck() override {
         if (!SkipUnaddedCheck() && refuseUnaddedInput(this, Input())) return true;
@@ -241,6 +244,13 @@ protected:
 // Warning-number list: numbers in the tool's range; "Disable all warnings" greys the list.
 template <class Record>
 class WarningListPage : public ListPage<Record> {
+public:
+    static void Defaults(Record& r) {
+        r.disableAll = false;
+        ListPage<Record>::Defaults(r);
+    }
+    void SetDefaults(Record& r) override { Defaults(r); }
+
 protected:
     virtual long Lowest() const = 0;
     virtual long Highest() const = 0;

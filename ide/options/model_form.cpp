@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <numeric>
-#include <strings.h>
 
 #include "common/folders.h"
 #include "ide/options/model_options.h"
 #include "ide/options/strings.h"
 #include "ide/project/project.h"
+#include "platform/base/text.h"
 #include "platform/ui/messagebox.h"
 
 namespace options {
@@ -17,11 +17,11 @@ namespace {
 using K = WControlKind;
 
 bool sameName(const std::string& a, const std::string& b) {
-    return strcasecmp(a.c_str(), b.c_str()) == 0;
+    return platform::compareIgnoringCase(a, b) == 0;
 }
 
 bool nameLess(const project::modelFDX& a, const project::modelFDX& b) {
-    return strcasecmp(a.name.c_str(), b.name.c_str()) < 0;
+    return platform::compareIgnoringCase(a.name, b.name) < 0;
 }
 
 std::string trimmedText(const std::string& text) {

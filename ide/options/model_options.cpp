@@ -43,6 +43,11 @@ void browseInto(WWindow* page, WTextBox* box, const std::string& startInside,
     box->SetFocus();
 }
 
+// The linker's and librarian's browse: from the stored output's folder, keeping its file name.
+void browseKeepingName(WWindow* page, WTextBox* box, const std::string& stored) {
+    browseInto(page, box, FolderPart(stored), FileNamePart(stored));
+}
+
 // The linker and librarian output: without its extension, naming a file in a folder that exists
 // (created on the way). True objects.
 bool checkOutputFile(WWindow* page, WTextBox* box) {
@@ -72,10 +77,12 @@ void modelDefinePage::Bind(project::modelFDX& r) {
 
 void modelDefinePage::BindEvents() {
     DefineListPage::BindEvents();
-    On(kModelBrowse, WEventId::Click, [this] {
-        WTextBox* box = TextBox(kModelOutput);
-        browseInto(this, box, box->GetText(), "");
-    });
+    On(kModelBrowse, WEventId::Click, [this] { OnBrowse(); });
+}
+
+void modelDefinePage::OnBrowse() {
+    WTextBox* box = TextBox(kModelOutput);
+    browseInto(this, box, box->GetText(), "");
 }
 
 void modelDefinePage::OnAdd() {
@@ -137,26 +144,6 @@ const FormLayout& modelLinkOptions::Form() const {
     return layout;
 }
 
-// Its browse button is not the family's: it keeps the stored file name.
-ListIds modelLinkOptions::Ids() const {
-    return {kModelDefine, kModelValue, 0, kModelList, kModelAdd, kModelDelete, 0};
-}
-
-void modelLinkOptions::Bind(project::modelFDX& r) {
-    DefineListPage::Bind(r);
-    TextBox(kModelOutput)->SetDataSource(&r.linkOutput);
-    markChanges(*this, r);
-}
-
-void modelLinkOptions::BindEvents() {
-    DefineListPage::BindEvents();
-    // From the stored output's folder, keeping its file name.
-    On(kModelBrowse, WEventId::Click, [this] {
-        browseInto(this, TextBox(kModelOutput), FolderPart(record->linkOutput),
-                   FileNamePart(record->linkOutput));
-    });
-}
-
 void modelLinkOptions::OnAdd() {
     // A rename needs both names; each must be a label.
     const std::string symbol = trimmed(Input());
@@ -166,13 +153,11 @@ void modelLinkOptions::OnAdd() {
         showStop(this, 137);
         return;
     }
-    DefineListPage::OnAdd();
-    if (Input().empty()) record->modified = true;
+    modelDefinePage::OnAdd();
 }
 
-void modelLinkOptions::OnDelete() {
-    DefineListPage::OnDelete();
-    record->modified = true;
+void modelLinkOptions::OnBrowse() {
+    browseKeepingName(this, TextBox(kModelOutput), record->linkOutput);
 }
 
 bool modelLinkOptions::OnOkCheck() {
@@ -200,10 +185,8 @@ void modelLibOptions::Bind(project::modelFDX& r) {
 }
 
 void modelLibOptions::BindEvents() {
-    On(kModelBrowse, WEventId::Click, [this] {
-        browseInto(this, TextBox(kModelOutput), FolderPart(record->linkOutput),
-                   FileNamePart(record->linkOutput));
-    });
+    On(kModelBrowse, WEventId::Click,
+       [this] { browseKeepingName(this, TextBox(kModelOutput), record->linkOutput); });
 }
 
 bool modelLibOptions::OnOkCheck() { return checkOutputFile(this, TextBox(kModelOutput)); }

@@ -19,9 +19,11 @@ enum ModelPageId {
     kModelDelete = 112,
 };
 
-// "Assembler" and "C compiler": an object folder and definitions.
+// The pages of an output and a list of definitions: each typed or listed change marks the model
+// changed.
 class modelDefinePage : public DefineListPage<project::modelFDX> {
 public:
+    // The output folder: trimmed, with a trailing '/'.
     bool OnOkCheck() override;
 
 protected:
@@ -31,8 +33,11 @@ protected:
     void OnAdd() override;
     void OnDelete() override;
     virtual std::string& OutPath(project::modelFDX& record) const = 0;
+    // "&Browse": a folder from the output box's text.
+    virtual void OnBrowse();
 };
 
+// "Assembler" and "C compiler": an object folder and definitions.
 class modelAsmOptions : public modelDefinePage {
 public:
     const FormLayout& Form() const override;
@@ -61,23 +66,23 @@ protected:
     }
 };
 
-// "Linker": the output file and symbol renames.
-class modelLinkOptions : public DefineListPage<project::modelFDX> {
+// "Linker": the linked program's output file and symbol renames old=new.
+class modelLinkOptions : public modelDefinePage {
 public:
     const FormLayout& Form() const override;
+    // The output: without its extension, naming a file in a folder that exists.
     bool OnOkCheck() override;
 
 protected:
-    ListIds Ids() const override;
     std::vector<std::string>& Entries(project::modelFDX& r) const override { return r.rename_lb; }
+    std::string& OutPath(project::modelFDX& r) const override { return r.linkOutput; }
     bool ValidName(const std::string& name) const override { return isAssemblerName(name); }
     std::string MakeEntry(const std::string& name, const std::string& value) const override {
         return name + "=" + value;
     }
-    void Bind(project::modelFDX& record) override;
-    void BindEvents() override;
     void OnAdd() override;
-    void OnDelete() override;
+    // From the stored output's folder, keeping its file name.
+    void OnBrowse() override;
 };
 
 // "Librarian": the output library.

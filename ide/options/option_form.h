@@ -212,6 +212,14 @@ private:
     }
 };
 
+// A page whose defaults are its class's static Defaults, which its dialog also writes into a new
+// record without building the page.
+template <class Page, class Record, class Base = OptionPage<Record>>
+class PageOf : public Base {
+public:
+    void SetDefaults(Record& r) override { Page::Defaults(r); }
+};
+
 // A dialog that ends with a result (1 OK, 0 Cancel) over a record of type Record: a tab dialog
 // with its pages, or a single dialog without tabs.
 template <class Record>

@@ -64,6 +64,9 @@ bool createFolder(const std::string& folder) {
     return !std::filesystem::is_directory(levels, error);
 }
 
+using records::FlagLine;
+using records::putCode;
+using records::putFlags;
 using records::readLine;
 using records::writeLine;
 using records::writeList;
@@ -74,9 +77,6 @@ long readNumber(std::istream& stream) { return std::strtol(readText(stream).c_st
 
 void readList(std::istream& stream, std::vector<std::string>& list) { records::readList(stream, list, 253); }
 
-char flag(bool on) { return on ? '1' : '0'; }
-char digit(std::uint32_t value) { return static_cast<char>('0' + value % 10); }
-
 }  // namespace
 
 void FDX::Write(std::ostream& stream, bool defaults) const {
@@ -84,13 +84,12 @@ void FDX::Write(std::ostream& stream, bool defaults) const {
     switch (kind) {
     case kAsmSource:
         writeLine(stream, defaults ? "@def asm options" : "@asm options");
-        for (bool f : {sourceDebug, caseSensitive, passes2, globalLabels, pass1include,
-                       IngnoreCescape, genXref})
-            flags += flag(f);
-        flags += digit(asmCompat);
-        for (bool f : {genListing, byteOrder, disableAll, ignoreModel}) flags += flag(f);
-        flags += digit(asmCpu);
-        for (bool f : {deleteDependency, alwaysBuild, expr16bit, localOptions}) flags += flag(f);
+        putFlags(flags, {sourceDebug, caseSensitive, passes2, globalLabels, pass1include,
+                         IngnoreCescape, genXref});
+        putCode(flags, asmCompat);
+        putFlags(flags, {genListing, byteOrder, disableAll, ignoreModel});
+        putCode(flags, asmCpu);
+        putFlags(flags, {deleteDependency, alwaysBuild, expr16bit, localOptions});
         writeLine(stream, flags);
         writeLine(stream, tabWidth);
         writeLine(stream, lineWidth);
@@ -98,45 +97,22 @@ void FDX::Write(std::ostream& stream, bool defaults) const {
         break;
     case kCSource:
         writeLine(stream, defaults ? "@def c options" : "@c options");
-        for (bool f : {sourceDebug, autoStatic,       signedChars, inlineFrame,
-                       reservedC4,  stackCheck,       optSpeed,    cZ80,
-                       optSize,     init0inBssz,      trigraphs,   asmCase,
-                       intTrunc,    preserveFrameReg, noMerge,     nestedCmt,
-                       disableAll,  byteEnums,        BCD,         nearFunc})
-            flags += flag(f);
-        flags += digit(BCDRst);
-        for (bool f : {ignoreModel,
-                       deleteDependency,
-                       far32,
-                       keepAsm,
-                       cInAsm,
-                       alwaysBuild,
-                       false,
-                       warningsErr,
-                       printfFloat,
-                       scanfFloat,
-                       fastFloat,
-                       localOptions,
-                       opt_disable,
-                       opt_jump,
-                       opt_reg_track,
-                       opt_tail_merge,
-                       opt_peephole,
-                       reservedC38,
-                       opt_push_pop,
-                       opt_jr_jp,
-                       farFunctions,
-                       rst28stmt,
-                       rst28func,
-                       costate,
-                       savePreOptimizedOutput})
-            flags += flag(f);
+        putFlags(flags, {sourceDebug, autoStatic,       signedChars, inlineFrame,
+                         reservedC4,  stackCheck,       optSpeed,    cZ80,
+                         optSize,     init0inBssz,      trigraphs,   asmCase,
+                         intTrunc,    preserveFrameReg, noMerge,     nestedCmt,
+                         disableAll,  byteEnums,        BCD,         nearFunc});
+        putCode(flags, BCDRst);
+        putFlags(flags, {ignoreModel, deleteDependency, far32, keepAsm, cInAsm, alwaysBuild, false});
+        putFlags(flags, {warningsErr, printfFloat, scanfFloat, fastFloat, localOptions, opt_disable});
+        putFlags(flags, {opt_jump, opt_reg_track, opt_tail_merge, opt_peephole, reservedC38,
+                         opt_push_pop, opt_jr_jp});
+        putFlags(flags, {farFunctions, rst28stmt, rst28func, costate, savePreOptimizedOutput});
         writeLine(stream, flags);
         break;
     case kSegment:
         writeLine(stream, "@segment");
-        for (bool f : {alias, copy, follow, next, overlap, samebank, exclude, precede})
-            flags += flag(f);
+        putFlags(flags, {alias, copy, follow, next, overlap, samebank, exclude, precede});
         writeLine(stream, flags);
         for (const std::string* t : {&segment, &start, &at, &runat, &align, &maxsize, &maxendat,
                                      &group, &bank, &sourceSegment})
@@ -169,16 +145,9 @@ void FDX::Read(std::istream& stream, int fileVersion) {
         objectFile = readText(stream);
         return;
     }
-    const std::string asRead = readLine(stream, 254);
-    const std::string flags = asRead + std::string(20, '0');
-    // Past even the padding (a very short line) a flag reads as '0'.
-    auto at = [&flags](std::size_t i) { return i < flags.size() && flags[i] != '0'; };
-    auto number = [&flags](std::size_t i) {
-        return i < flags.size() ? static_cast<std::uint32_t>(flags[i] - '0') : 0u;
-    };
+    const FlagLine flags(readLine(stream, 254));
     if (kind == kSegment) {
-        bool* targets[] = {&alias, &copy, &follow, &next, &overlap, &samebank, &exclude, &precede};
-        for (std::size_t i = 0; i < std::size(targets); ++i) *targets[i] = at(i);
+        flags.into(0, {&alias, &copy, &follow, &next, &overlap, &samebank, &exclude, &precede});
         for (std::string* t : {&segment, &start, &this->at, &runat, &align, &maxsize, &maxendat,
                                &group, &bank, &sourceSegment})
             *t = readText(stream);
@@ -189,19 +158,12 @@ void FDX::Read(std::istream& stream, int fileVersion) {
         return;
     }
     if (kind == kAsmSource) {
-        bool* before[] = {&sourceDebug,  &caseSensitive,  &passes2, &globalLabels,
-                          &pass1include, &IngnoreCescape, &genXref};
-        for (std::size_t i = 0; i < std::size(before); ++i) *before[i] = at(i);
-        asmCompat = number(7);
-        genListing = at(8);
-        byteOrder = at(9);
-        disableAll = at(10);
-        ignoreModel = at(11);
-        asmCpu = number(12);
-        deleteDependency = at(13);
-        alwaysBuild = at(14);
-        expr16bit = at(15);
-        localOptions = at(16);
+        flags.into(0, {&sourceDebug, &caseSensitive, &passes2, &globalLabels, &pass1include,
+                       &IngnoreCescape, &genXref});
+        asmCompat = flags.code(7);
+        flags.into(8, {&genListing, &byteOrder, &disableAll, &ignoreModel});
+        asmCpu = flags.code(12);
+        flags.into(13, {&deleteDependency, &alwaysBuild, &expr16bit, &localOptions});
         tabWidth = readText(stream);
         lineWidth = readText(stream);
         linesPage = readText(stream);
@@ -209,32 +171,26 @@ void FDX::Read(std::istream& stream, int fileVersion) {
         // the record can hold and write back as it is read again (digit 8 is not choice 4).
         asmCpu %= 4;
     } else {
-        bool* first[] = {&sourceDebug, &autoStatic,       &signedChars, &inlineFrame,
-                         &reservedC4,  &stackCheck,       &optSpeed,    &cZ80,
-                         &optSize,     &init0inBssz,      &trigraphs,   &asmCase,
-                         &intTrunc,    &preserveFrameReg, &noMerge,     &nestedCmt,
-                         &disableAll,  &byteEnums,        &BCD,         &nearFunc};
-        for (std::size_t i = 0; i < std::size(first); ++i) *first[i] = at(i);
-        BCDRst = number(20);
-        bool* second[] = {&ignoreModel, &deleteDependency, &far32, &keepAsm, &cInAsm, &alwaysBuild};
-        for (std::size_t i = 0; i < std::size(second); ++i) *second[i] = at(21 + i);
-        warningsErr = at(28);
-        printfFloat = at(29);
-        scanfFloat = at(30);
-        fastFloat = at(31);
-        localOptions = at(32);
-        opt_disable = at(33);
-        bool* late[] = {&farFunctions, &rst28stmt, &rst28func, &costate, &savePreOptimizedOutput};
-        if (asRead.size() < 34) {
+        flags.into(0, {&sourceDebug, &autoStatic,       &signedChars, &inlineFrame,
+                       &reservedC4,  &stackCheck,       &optSpeed,    &cZ80,
+                       &optSize,     &init0inBssz,      &trigraphs,   &asmCase,
+                       &intTrunc,    &preserveFrameReg, &noMerge,     &nestedCmt,
+                       &disableAll,  &byteEnums,        &BCD,         &nearFunc});
+        BCDRst = flags.code(20);
+        flags.into(21, {&ignoreModel, &deleteDependency, &far32, &keepAsm, &cInAsm, &alwaysBuild});
+        flags.into(28, {&warningsErr, &printfFloat, &scanfFloat, &fastFloat, &localOptions,
+                        &opt_disable});
+        const std::initializer_list<bool*> late = {&farFunctions, &rst28stmt, &rst28func, &costate,
+                                                   &savePreOptimizedOutput};
+        if (flags.size() < 34) {
             // Files from before the optimiser choices: those were all on.
             opt_jump = opt_reg_track = opt_tail_merge = opt_peephole = true;
             reservedC38 = opt_push_pop = opt_jr_jp = true;
-            for (std::size_t i = 0; i < std::size(late); ++i) *late[i] = at(34 + i);
+            flags.into(34, late);
         } else {
-            bool* opts[] = {&opt_jump,    &opt_reg_track, &opt_tail_merge, &opt_peephole,
-                            &reservedC38, &opt_push_pop,  &opt_jr_jp};
-            for (std::size_t i = 0; i < std::size(opts); ++i) *opts[i] = at(34 + i);
-            for (std::size_t i = 0; i < std::size(late); ++i) *late[i] = at(41 + i);
+            flags.into(34, {&opt_jump, &opt_reg_track, &opt_tail_merge, &opt_peephole, &reservedC38,
+                            &opt_push_pop, &opt_jr_jp});
+            flags.into(41, late);
         }
     }
     locationIndex = static_cast<std::int32_t>(readNumber(stream));

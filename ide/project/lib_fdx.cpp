@@ -15,13 +15,14 @@ std::string readLine(std::istream& stream) { return records::readLine(stream, 25
 }  // namespace
 
 void libFDX::Write(std::ostream& stream, bool) const {
-    stream << "@pomel options\r\n" << (pomelList ? '1' : '0') << "\r\n" << outFilePath << "\r\n";
-    stream << "@end\r\n";
+    records::writeLine(stream, "@pomel options");
+    records::writeLine(stream, pomelList ? "1" : "0");
+    records::writeLine(stream, outFilePath);
+    records::writeLine(stream, "@end");
 }
 
 void libFDX::Read(std::istream& stream) {
-    std::string flags = readLine(stream);
-    pomelList = !flags.empty() && flags[0] != '0';
+    pomelList = records::FlagLine(readLine(stream)).at(0);
     outFilePath = readLine(stream);
 }
 

@@ -15,6 +15,9 @@ namespace project {
 
 namespace {
 
+using records::FlagLine;
+using records::putCode;
+using records::putFlags;
 using records::readLine;
 using records::writeLine;
 using records::writeList;
@@ -33,19 +36,17 @@ bool NoOutputSelected(const linkFDX& r) {
 void linkFDX::Write(std::ostream& stream) const {
     writeLine(stream, "@brantel options");
     std::string flags;
-    auto put = [&flags](std::initializer_list<bool> values) {
-        for (bool v : values) flags += v ? '1' : '0';
-    };
-    put({TVX_cb, SLD_cb, UBROF_cb, BIN_cb, HEX_cb, MOT_cb, MAP1_cb, MAP2_cb, MAP3_cb, MAP4_cb,
-         MAP5_cb, MAPenable_cb, SYMenable_cb, SYM1_cb, SYM2_cb, SYM3_cb, SYM4_cb, SYM5_cb,
-         SYM6_cb});
-    flags += static_cast<char>('0' + EPROM_combo % 10);
-    flags += static_cast<char>('0' + MAPcase_combo % 10);
-    put({optimizeBanks, Z80glimmer_cb, bankUseNums, bankUseVals});
-    flags += static_cast<char>('A' + bankSize_combo % 26);
-    put({caseInsensitive, disableAll, dupSymWarning, disableTypechecking, unspecNoDefault, undef_cb,
-         Halvekenabled, COMenabled, warningsError, unbankModules, active, shortNames, bankExclude,
-         noTable, excludeInySymbols, ELF_cb});
+    putFlags(flags, {TVX_cb, SLD_cb, UBROF_cb, BIN_cb, HEX_cb, MOT_cb, MAP1_cb, MAP2_cb, MAP3_cb,
+                     MAP4_cb, MAP5_cb, MAPenable_cb, SYMenable_cb, SYM1_cb, SYM2_cb, SYM3_cb,
+                     SYM4_cb, SYM5_cb, SYM6_cb});
+    putCode(flags, EPROM_combo);
+    putCode(flags, MAPcase_combo);
+    putFlags(flags, {optimizeBanks, Z80glimmer_cb, bankUseNums, bankUseVals});
+    putCode(flags, bankSize_combo, 'A', 26);
+    putFlags(flags, {caseInsensitive, disableAll, dupSymWarning, disableTypechecking,
+                     unspecNoDefault, undef_cb, Halvekenabled, COMenabled, warningsError,
+                     unbankModules, active, shortNames, bankExclude, noTable, excludeInySymbols,
+                     ELF_cb});
     writeLine(stream, flags);
     for (const std::string* t : {&SYM_tb, &HEX_tb, &BINfill_tb, &undef_tb, &ROMable_tb})
         writeLine(stream, *t);
@@ -56,41 +57,18 @@ void linkFDX::Write(std::ostream& stream) const {
 }
 
 void linkFDX::Read(std::istream& stream, int fileVersion) {
-    const std::string flags = readLine(stream, 119) + std::string(8, '0');
-    // A line too short even for the padding reads its missing flags as '0'.
-    auto at = [&flags](std::size_t i) { return i < flags.size() && flags[i] != '0'; };
-    auto code = [&flags](std::size_t i, char base) {
-        return i < flags.size() ? static_cast<std::uint32_t>(flags[i] - base) : 0u;
-    };
-    bool* first[] = {&TVX_cb,  &SLD_cb,       &UBROF_cb,     &BIN_cb,  &HEX_cb,
-                     &MOT_cb,  &MAP1_cb,      &MAP2_cb,      &MAP3_cb, &MAP4_cb,
-                     &MAP5_cb, &MAPenable_cb, &SYMenable_cb, &SYM1_cb, &SYM2_cb,
-                     &SYM3_cb, &SYM4_cb,      &SYM5_cb,      &SYM6_cb};
-    for (std::size_t i = 0; i < std::size(first); ++i) *first[i] = at(i);
-    EPROM_combo = code(19, '0');
-    MAPcase_combo = code(20, '0');
-    optimizeBanks = at(21);
-    Z80glimmer_cb = at(22);
-    bankUseNums = at(23);
-    bankUseVals = at(24);
-    bankSize_combo = code(25, 'A');
-    bool* rest[] = {&caseInsensitive,
-                    &disableAll,
-                    &dupSymWarning,
-                    &disableTypechecking,
-                    &unspecNoDefault,
-                    &undef_cb,
-                    &Halvekenabled,
-                    &COMenabled,
-                    &warningsError,
-                    &unbankModules,
-                    &active,
-                    &shortNames,
-                    &bankExclude,
-                    &noTable,
-                    &excludeInySymbols,
-                    &ELF_cb};
-    for (std::size_t i = 0; i < std::size(rest); ++i) *rest[i] = at(26 + i);
+    const FlagLine flags(readLine(stream, 119));
+    flags.into(0, {&TVX_cb, &SLD_cb, &UBROF_cb, &BIN_cb, &HEX_cb, &MOT_cb, &MAP1_cb, &MAP2_cb,
+                   &MAP3_cb, &MAP4_cb, &MAP5_cb, &MAPenable_cb, &SYMenable_cb, &SYM1_cb, &SYM2_cb,
+                   &SYM3_cb, &SYM4_cb, &SYM5_cb, &SYM6_cb});
+    EPROM_combo = flags.code(19);
+    MAPcase_combo = flags.code(20);
+    flags.into(21, {&optimizeBanks, &Z80glimmer_cb, &bankUseNums, &bankUseVals});
+    bankSize_combo = flags.code(25, 'A');
+    flags.into(26, {&caseInsensitive, &disableAll, &dupSymWarning, &disableTypechecking,
+                    &unspecNoDefault, &undef_cb, &Halvekenabled, &COMenabled, &warningsError,
+                    &unbankModules, &active, &shortNames, &bankExclude, &noTable,
+                    &excludeInySymbols, &ELF_cb});
     SYM_tb = readText(stream);
     HEX_tb = readText(stream);
     BINfill_tb = readText(stream);

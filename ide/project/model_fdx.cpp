@@ -46,8 +46,7 @@ const std::string& modelFDX::ProjectName() { return processProjectName(); }
 
 void modelFDX::Read(std::istream& stream, const std::string& projectName) {
     if (!projectName.empty()) processProjectName() = projectName;
-    std::string flags = readLine(stream) + "0000";
-    inactive = flags[0] != '0';
+    inactive = records::FlagLine(readLine(stream)).at(0);
     name = readLine(stream);
     asmOutPath = readLine(stream);
     readList(stream, asmDefine_lb);

@@ -3,8 +3,11 @@
 // The line format the option records of a project file share: lines end in CR LF, are cut at a
 // record's own limit when read, and a list is its count followed by one line an element.
 #include <cstddef>
+#include <cstdint>
+#include <initializer_list>
 #include <iosfwd>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace project::records {
@@ -15,5 +18,28 @@ void writeLine(std::ostream& stream, const std::string& text);
 void writeList(std::ostream& stream, const std::vector<std::string>& list);
 // Replaces `list` by the list that follows; a count larger than the file stops at its end.
 void readList(std::istream& stream, std::vector<std::string>& list, std::size_t limit);
+
+// A record's line of flags, one character a value: '1' or '0' for a switch, a character counted
+// from a base ('0', 'A') for a small number.
+void putFlags(std::string& line, std::initializer_list<bool> values);
+void putCode(std::string& line, std::uint32_t value, char base = '0', std::uint32_t count = 10);
+
+// The flag line as read: a flag past its end (an older, shorter line) reads as '0'.
+class FlagLine {
+public:
+    explicit FlagLine(std::string text) : text_(std::move(text)) {}
+    bool at(std::size_t i) const { return i < text_.size() && text_[i] != '0'; }
+    std::uint32_t code(std::size_t i, char base = '0') const {
+        return i < text_.size() ? static_cast<std::uint32_t>(text_[i] - base) : 0u;
+    }
+    // The switches from position `from` on, one a target.
+    void into(std::size_t from, std::initializer_list<bool*> targets) const {
+        for (bool* target : targets) *target = at(from++);
+    }
+    std::size_t size() const { return text_.size(); }
+
+private:
+    std::string text_;
+};
 
 }  // namespace project::records

@@ -81,6 +81,9 @@ TarnwickOrvane::TarnwickOrvane() {
 
 TarnwickOrvane::~TarnwickOrvane() {
     *alive_ = false;
+    // The editor library's items were this frame's: none may outlive it.
+    if (mainWindow == this)
+        for (int i = 0; i < EditorMI_Count; ++i) Editor::SetMenuHandler(EditorMI(i), nullptr);
     if (mainWindow == this) mainWindow = nullptr;
     sourceReader_.reset();
 }
@@ -646,7 +649,8 @@ bool TarnwickOrvane::StartUp() {
 
     // The editor library drives its items before any editor exists.
     int handed = shell::debuggerAvailable ? EditorMI_Count : kEditorItemsWithoutDebugger;
-    for (int i = 0; i < handed; ++i) Editor::SetMenuHandler(EditorMI(i), MenuItem(kEditorItems[i]));
+    for (int i = 0; i < EditorMI_Count; ++i)
+        Editor::SetMenuHandler(EditorMI(i), i < handed ? MenuItem(kEditorItems[i]) : nullptr);
 
     menus.ShapeOptionsSlot();
     UpdateEditorMenus();
@@ -784,6 +788,9 @@ void deleteMainWindow() {
     manual::CloseWindow();
     TarnwickOrvane* frame = TarnwickOrvane::mainWindow;
     if (!frame) return;
+    // A frame whose close road never ran (its close was refused, or never asked) still owns the
+    // debugger, whose threads post to the frame: they end before the frame goes.
+    if (frame->IsValid() && !frame->closing) frame->OnClose();
     if (frame->IsValid()) frame->Destroy();
     delete frame;
     TarnwickOrvane::mainWindow = nullptr;

@@ -20,6 +20,10 @@ TarnwickOrvane* CreateProgram() {
     return createMainWindow();
 }
 
-void DeleteProgram() { deleteMainWindow(); }
+void DeleteProgram() {
+    deleteMainWindow();
+    ReleaseProjectWindows();
+    ReleaseShellParts();
+}
 
 }  // namespace shell

@@ -9,7 +9,7 @@ namespace shell {
 // Sets every hook and command of the program, then makes the frame (null when it could not be
 // made). Calling it again after DeleteProgram makes a fresh frame with the same wiring.
 TarnwickOrvane* CreateProgram();
-// Destroys and deletes the frame.
+// Destroys and deletes the frame, with what its parts kept of it.
 void DeleteProgram();
 
 // The parts' own wiring, in the order CreateProgram runs them.
@@ -18,5 +18,8 @@ void WireTargetCommands();
 void WireProjectWindows();
 void WireShellParts();
 void WireDebugger();
+// What the parts kept of a frame, let go when it is deleted.
+void ReleaseProjectWindows();
+void ReleaseShellParts();
 
 }  // namespace shell

@@ -31,22 +31,33 @@ using project::ProjectWindow;
 using project::RecentLists;
 using shell::Hooks;
 
-RecentLists& lists() {
-    static RecentLists recent = [] {
-        RecentLists r(project::ideSettings());
-        r.LoadMRU();
-        return r;
-    }();
-    return recent;
+// What belongs to one frame: its recent lists (with its menu's entries) and the host of the
+// tools' messages over it. A later frame of the process starts them again from the settings.
+struct FrameParts {
+    std::unique_ptr<RecentLists> recent;
+    std::unique_ptr<project::IdeMessageHost> host;
+    TarnwickOrvane* owner = nullptr;
+};
+FrameParts& frameParts() {
+    static FrameParts parts;
+    return parts;
 }
 
-// One host per frame: a later frame of the process gets its own.
+RecentLists& lists() {
+    std::unique_ptr<RecentLists>& recent = frameParts().recent;
+    if (!recent) {
+        recent = std::make_unique<RecentLists>(project::ideSettings());
+        recent->LoadMRU();
+    }
+    return *recent;
+}
+
 project::IdeMessageHost& messageHost(TarnwickOrvane& frame) {
-    static std::unique_ptr<project::IdeMessageHost> host;
-    static TarnwickOrvane* owner = nullptr;
-    if (!host || owner != &frame) {
+    FrameParts& parts = frameParts();
+    std::unique_ptr<project::IdeMessageHost>& host = parts.host;
+    if (!host || parts.owner != &frame) {
         host = std::make_unique<project::IdeMessageHost>(&frame);
-        owner = &frame;
+        parts.owner = &frame;
         // The assembler's label request, asked over the frame.
         host->inputBox = [&frame](const std::string& caption, const std::string& prompt,
                                   std::string& answer) {
@@ -220,6 +231,13 @@ void onProject(TarnwickOrvane&) {
 }
 
 }  // namespace
+
+void shell::ReleaseProjectWindows() {
+    FrameParts& parts = frameParts();
+    // The tools report to nobody until the next frame's first message window or build.
+    if (parts.host) project::ToolMessageSink::SetHost(nullptr);
+    parts = FrameParts{};
+}
 
 void shell::WireProjectWindows() {
     auto& h = Hooks();

@@ -312,3 +312,6 @@ void wireShellParts() {
 }  // namespace
 
 void shell::WireShellParts() { wireShellParts(); }
+
+// The kept Edit popup belonged to the frame's menu bar and the layout to its windows.
+void shell::ReleaseShellParts() { parts() = ShellParts{}; }

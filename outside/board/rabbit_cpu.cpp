@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "outside/board/cpu_timing.h"
+
 namespace board {
 
 namespace {
@@ -336,14 +338,7 @@ bool RabbitCpu::step() {
     uint16_t start = pc;
     // Timed from the bytes as they stand before the instruction runs.
     const isa::Decoded insn = decodeAt(start);
-    int holds = -1;  // a conditional form's condition: 1 held, 0 failed, -1 seen from the jump
-    if (insn.form && insn.form->conditional) {
-        int cc = isa::condCode(insn.ops[0].reg);
-        if (insn.form->mnemonic == "DJNZ")
-            holds = main.b != 1;
-        else if (cc >= 0)
-            holds = condition(cc);
-    }
+    const int holds = conditionBeforeRun(insn, main.b, [this](int cc) { return condition(cc); });
     iterations_ = 0;
     altd_ = false;
     space_ = Space::Memory;
@@ -362,11 +357,8 @@ bool RabbitCpu::step() {
                                        : executeMain(op);
     if (!ok)
         pc = start;
-    else if (insn.form) {
-        if (holds < 0) holds = pc != static_cast<uint16_t>(start + insn.length);
-        cycles += insn.form->clocks.of(!insn.form->conditional || holds,
-                                       std::max(iterations_, 1u));
-    }
+    else if (insn.form)
+        cycles += cyclesOfRun(insn, insn.form->clocks, holds, start, pc, iterations_);
     altd_ = false;
     space_ = Space::Memory;
     useIndex_ = useIy_ = false;

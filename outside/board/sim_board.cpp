@@ -108,7 +108,8 @@ void SimBoard::install() {
 }
 
 SimBoard::SimBoard(Cpu cpu)
-    : SimLine(0), cpu_(cpu), clockHz_(rabbit4k() ? 58982400.0 : 29491200.0) {
+    : SimLine(0, cpu == Cpu::Rabbit4000 || cpu == Cpu::Rabbit5000 ? 58982400.0 : 29491200.0),
+      cpu_(cpu) {
     maxResends_ = 3;
     cpuState_.model = cpu == Cpu::Rabbit2000  ? RabbitCpu::Model::Rabbit2000
                       : rabbit4k()            ? RabbitCpu::Model::Rabbit4000
@@ -131,25 +132,9 @@ SimBoard::SimBoard(Cpu cpu)
 
 SimBoard::~SimBoard() { stopBoard(); }
 
-SimBoard::Mode SimBoard::mode() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return mode_;
-}
-
-void SimBoard::setMaxRate(int rate) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    maxRate_ = rate;
-}
-
-void SimBoard::setFlashKernel(bool on) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    flashKernel_ = on;
-}
-
-void SimBoard::setBoardId(uint16_t id) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    boardId_ = id;
-}
+SimBoard::Mode SimBoard::mode() const { return locked(mode_); }
+void SimBoard::setFlashKernel(bool on) { setLocked(flashKernel_, on); }
+void SimBoard::setBoardId(uint16_t id) { setLocked(boardId_, id); }
 
 void SimBoard::setNoRam(uint32_t first, uint32_t last) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -191,63 +176,9 @@ void SimBoard::resetButton() {
     enterMode(Mode::Off, rate);
 }
 
-std::vector<uint8_t> SimBoard::readMemory(uint32_t address, size_t count) const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    std::vector<uint8_t> out;
-    for (size_t i = 0; i < count; ++i) out.push_back(mem(address + static_cast<uint32_t>(i)));
-    return out;
-}
-
-void SimBoard::writeMemory(uint32_t address, const std::vector<uint8_t>& bytes) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (size_t i = 0; i < bytes.size(); ++i)
-        cpuState_.memory()[(address + i) & addressMask()] = bytes[i];
-}
-
-RabbitCpu SimBoard::cpuState() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return cpuState_;
-}
-
-uint64_t SimBoard::cycles() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return cpuState_.cycles;
-}
-
-double SimBoard::secondsRun() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return static_cast<double>(cpuState_.cycles) / clockHz_;
-}
-
-void SimBoard::setClockHz(double hz) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (hz > 0) clockHz_ = hz;
-}
-
-double SimBoard::clockHz() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return clockHz_;
-}
-
-bool SimBoard::running() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return mode_ == Mode::Running;
-}
-
-size_t SimBoard::plantedBreakpoints() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return planted_.size();
-}
-
-void SimBoard::nakNextPacket() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    nakNext_ = true;
-}
-
-void SimBoard::setEmulator(bool on) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    emulator_ = on;
-}
+RabbitCpu SimBoard::cpuState() const { return locked(cpuState_); }
+void SimBoard::nakNextPacket() { setLocked(nakNext_, true); }
+void SimBoard::setEmulator(bool on) { setLocked(emulator_, on); }
 
 void SimBoard::hostSetDtr(bool on) {
     {
@@ -419,18 +350,11 @@ bool SimBoard::guardedWrite(uint32_t address, uint8_t value) {
 Bytes SimBoard::registerImage() const {
     if (rabbit4k()) return registerImage4k();
     const RabbitCpu& c = cpuState_;
-    auto w = [](Bytes& b, uint16_t v) {
-        b.push_back(static_cast<uint8_t>(v)), b.push_back(static_cast<uint8_t>(v >> 8));
-    };
     Bytes b;
-    w(b, c.iy);
-    w(b, c.ix);
-    b.insert(b.end(), {c.alt.l, c.alt.h, c.alt.e, c.alt.d, c.alt.c, c.alt.b, c.alt.f, c.alt.a});
-    b.insert(b.end(),
-             {c.main.l, c.main.h, c.main.e, c.main.d, c.main.c, c.main.b, c.main.f, c.main.a});
+    putZ80Registers(b, c);
     b.push_back(c.ip);
-    w(b, c.sp);
-    w(b, c.pc);
+    for (uint16_t v : {c.sp, c.pc})
+        b.push_back(static_cast<uint8_t>(v)), b.push_back(static_cast<uint8_t>(v >> 8));
     b.insert(b.end(), {c.iir, static_cast<uint8_t>(c.stackseg), static_cast<uint8_t>(c.dataseg),
                        c.segsize, static_cast<uint8_t>(c.xpc)});
     return b;
@@ -440,13 +364,7 @@ void SimBoard::setRegisterImage(const Bytes& b) {
     if (rabbit4k()) return setRegisterImage4k(b);
     if (b.size() < 30) return;
     RabbitCpu& c = cpuState_;
-    c.iy = le16(b, 0);
-    c.ix = le16(b, 2);
-    c.alt.l = b[4], c.alt.h = b[5], c.alt.e = b[6], c.alt.d = b[7], c.alt.c = b[8], c.alt.b = b[9];
-    c.alt.f = b[10], c.alt.a = b[11];
-    c.main.l = b[12], c.main.h = b[13], c.main.e = b[14], c.main.d = b[15], c.main.c = b[16],
-    c.main.b = b[17];
-    c.main.f = b[18], c.main.a = b[19];
+    takeZ80Registers(c, b);
     c.ip = b[20];
     c.sp = le16(b, 21);
     c.pc = le16(b, 23);
@@ -470,12 +388,7 @@ void SimBoard::packet(uint8_t code, const Bytes& d) {
             break;
         }
         RabbitCpu saved = c;
-        c.main.h = static_cast<uint8_t>(le16(d, 2) >> 8), c.main.l = static_cast<uint8_t>(le16(d, 2));
-        c.sp = static_cast<uint16_t>(c.sp - 2);
-        c.memory()[c.physical(c.sp)] = static_cast<uint8_t>(kReturnTrap);
-        c.memory()[c.physical(static_cast<uint16_t>(c.sp + 1))] =
-            static_cast<uint8_t>(kReturnTrap >> 8);
-        c.pc = le16(d, 0);
+        enterCall(c, d, kReturnTrap);
         for (int i = 0; i < 1'000'000 && c.pc != kReturnTrap; ++i)
             if (!c.step()) break;
         uint16_t hl = c.hl();
@@ -485,26 +398,9 @@ void SimBoard::packet(uint8_t code, const Bytes& d) {
         reply(0x1A, {static_cast<uint8_t>(hl), static_cast<uint8_t>(hl >> 8)});
         break;
     }
-    case 0x28: {
-        uint32_t address = le32(d, 0), count = le32(d, 4);
-        uint8_t op = d.size() > 8 ? d[8] : 0xFF;
-        if (op == 0) {
-            Bytes block;
-            for (uint32_t i = 0; i < count && i < 0x10000; ++i) block.push_back(mem(address + i));
-            uint16_t check = packetChecksum(block.data(), block.size());
-            block.push_back(static_cast<uint8_t>(check));
-            block.push_back(static_cast<uint8_t>(check >> 8));
-            sendLocked(block);
-        } else if (op == 1 && count > 0) {
-            startRawWrite(address, std::min<uint32_t>(count, 0x10000), le16(d, 9));
-        } else if (op == 2) {
-            uint8_t value = d.size() > 9 ? d[9] : 0;
-            for (uint32_t i = 0; i < count && address + i <= addressMask(); ++i)
-                guardedWrite(address + i, value);
-            sendLocked({0x06});
-        }
+    case 0x28:
+        if (blockPacket(d)) sendLocked({0x06});
         break;
-    }
     case 0x29: reply(0x29, registerImage()); break;
     case 0x2A: setRegisterImage(d); break;
     case 0x2B: {
@@ -544,38 +440,10 @@ void SimBoard::packet(uint8_t code, const Bytes& d) {
     case 0x30: c.externalIo[le16(d, 0)] = d.size() > 2 ? d[2] : 0; break;
     case 0x32: planted_.erase(le24(d, 0) & addressMask()); break;
     case 0x33: mode_ = Mode::Running; break;
-    case 0x36: {
-        int rate = le16(d, 0) * 100;
-        if (rate > maxRate_ || rate < 2400) {
-            // Refused: the kernel offers its highest rate and moves there.
-            int offer = maxRate_ / 100;
-            reply('E', {static_cast<uint8_t>(offer), static_cast<uint8_t>(offer >> 8)});
-            pendingRate_ = maxRate_;
-        } else {
-            reply(0x36, {});
-            pendingRate_ = rate;
-        }
-        break;
-    }
-    case 0x37: reply(mem(le32(d, 0)), {}); break;
-    case 0x38: reply(0x38, {mem(le32(d, 0)), mem(le32(d, 0) + 1)}); break;
-    case 0x39: {
-        uint32_t a = le32(d, 0);
-        reply(0x39, {mem(a), mem(a + 1), mem(a + 2), mem(a + 3)});
-        break;
-    }
+    case 0x36: rateRequest(d); break;
     case 0x3A: reply(0x3A, {c.readInternalIo(le16(d, 0)), 0}); break;
-    case 0x3B: guardedWrite(le32(d, 0), d.size() > 4 ? d[4] : 0); break;
-    case 0x3C:
-        for (uint32_t i = 0; i < 2; ++i)
-            guardedWrite(le32(d, 0) + i, 4 + i < d.size() ? d[4 + i] : 0);
-        break;
-    case 0x3D:
-        for (uint32_t i = 0; i < 4; ++i)
-            guardedWrite(le32(d, 0) + i, 4 + i < d.size() ? d[4 + i] : 0);
-        break;
     case 0x3E: c.writeInternalIo(le16(d, 0), d.size() > 2 ? d[2] : 0); break;
-    default: break;
+    default: memoryPacket(code, d); break;
     }
 }
 
@@ -589,14 +457,7 @@ void SimBoard::runSlice() {
                 return;
             }
             if (c.pc == kPutCharEntry) {
-                uint8_t ch = c.main.l;
-                if (ch == 0x00 || ch == 0xA5) ch = '?';
-                output_.push_back(static_cast<char>(ch));
-                sendLocked({ch});
-                uint16_t ret = static_cast<uint16_t>(
-                    mem(c.physical(c.sp)) | mem(c.physical(static_cast<uint16_t>(c.sp + 1))) << 8);
-                c.sp = static_cast<uint16_t>(c.sp + 2);
-                c.pc = ret;
+                putChar(c);
                 continue;
             }
         }

@@ -80,8 +80,6 @@ public:
     Cpu cpu() const { return cpu_; }
     Mode mode() const;
 
-    // The highest rate the kernel accepts (default 460800).
-    void setMaxRate(int rate);
     // The flash holds a program with its own kernel: the loader then answers 0xAA.
     void setFlashKernel(bool on);
     // The processor id and revision the loader reports (by default those of the board's kind).
@@ -103,22 +101,9 @@ public:
     // The reset button: the kernel is gone, and the line carries the 0x00 of the reset.
     void resetButton();
 
-    // Memory and registers as the board holds them (for tests).
-    std::vector<uint8_t> readMemory(uint32_t address, size_t count) const;
-    void writeMemory(uint32_t address, const std::vector<uint8_t>& bytes);
+    // The registers as the board holds them (for tests). The board's clock is by default
+    // 29.4912 MHz on a Rabbit 2000/3000A board, 58.9824 MHz on a Rabbit 4000/5000 board.
     RabbitCpu cpuState() const;
-    bool running() const;
-    // The clock cycles the processor has run since its last reset, and the time they take at
-    // the board's clock (by default 29.4912 MHz on a Rabbit 2000/3000A board, 58.9824 MHz on a
-    // Rabbit 4000/5000 board).
-    uint64_t cycles() const;
-    double secondsRun() const;
-    void setClockHz(double hz);
-    double clockHz() const;
-    // Writes into the kernel's memory that the kernel refused.
-    // Breakpoint bytes planted now.
-    size_t plantedBreakpoints() const;
-    // Bytes of program output sent to the host so far.
 
     // Flash (flash_writer.cpp). The devices the writer finds (by default one of 512K); a flash
     // byte that reads back with bit 0 flipped once programmed; whether the board runs from flash
@@ -150,6 +135,11 @@ private:
     void kernelByte(uint8_t byte);
     void packet(uint8_t code, const Bytes& data) override;
     bool storeByte(uint32_t address, uint8_t value) override { return guardedWrite(address, value); }
+    Bytes& memoryLocked() override { return cpuState_.memory(); }
+    const Bytes& memoryLocked() const override { return cpuState_.memory(); }
+    uint64_t cyclesLocked() const override { return cpuState_.cycles; }
+    bool runningLocked() const override { return mode_ == Mode::Running; }
+    size_t plantedLocked() const override { return planted_.size(); }
     void stop(uint8_t code);
     bool guardedWrite(uint32_t address, uint8_t value);
     uint32_t addressMask() const { return cpuState_.addressMask(); }
@@ -167,11 +157,9 @@ private:
 
     const Cpu cpu_;
     RabbitCpu cpuState_;
-    double clockHz_;
     Mode mode_ = Mode::Off;
     bool dtr_ = false;
     bool statusPin_ = false;  // DSR as the host sees it
-    int maxRate_ = 460800;
     bool flashKernel_ = false;
     int processorId_ = -1, processorRevision_ = 1;
     uint16_t boardId_ = 0;

@@ -78,7 +78,7 @@ bool SimLinePort::sendBreak(int) {
 
 // ---- the line ---------------------------------------------------------------------------
 
-SimLine::SimLine(int boardRate) : boardRate_(boardRate) {
+SimLine::SimLine(int boardRate, double clockHz) : boardRate_(boardRate), clockHz_(clockHz) {
     if (auto text = platform::getEnvironment("ORVANE_SIM_SPEEDUP")) {
         double f = std::atof(text->c_str());
         if (f >= 1) speedup_ = f;
@@ -135,15 +135,9 @@ void SimLine::doubleToHost(size_t index) {
     hostDoubles_.insert(sentToHost_ + index);
 }
 
-void SimLine::delayToHost(uint32_t ms) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    hostDelayMs_ = ms;
-}
+void SimLine::delayToHost(uint32_t ms) { setLocked(hostDelayMs_, ms); }
 
-void SimLine::truncateNextReply(size_t length) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    truncateReply_ = length;
-}
+void SimLine::truncateNextReply(size_t length) { setLocked(truncateReply_, length); }
 
 void SimLine::setDead(bool dead) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -162,10 +156,7 @@ void SimLine::setNoise(double rate, uint32_t seed) {
     noise_.seed(seed);
 }
 
-uint64_t SimLine::noiseFaults() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return noiseFaults_;
-}
+uint64_t SimLine::noiseFaults() const { return locked(noiseFaults_); }
 
 int SimLine::noisy(uint8_t& byte) {
     if (noiseRate_ <= 0 || std::uniform_real_distribution<double>(0, 1)(noise_) >= noiseRate_)
@@ -178,29 +169,105 @@ int SimLine::noisy(uint8_t& byte) {
     }
 }
 
-uint64_t SimLine::bytesToHost() const {
+uint64_t SimLine::bytesToHost() const { return locked(sentToHost_); }
+
+uint64_t SimLine::bytesToBoard() const { return locked(sentToBoard_); }
+
+int SimLine::lineRate() const { return locked(boardRate_); }
+
+int SimLine::guardedWrites() const { return locked(guarded_); }
+
+std::string SimLine::programOutput() const { return locked(output_); }
+
+void SimLine::setMaxRate(int rate) { setLocked(maxRate_, rate); }
+
+std::vector<uint8_t> SimLine::readMemory(uint32_t address, size_t count) const {
     std::lock_guard<std::mutex> lock(mutex_);
-    return sentToHost_;
+    Bytes out;
+    for (size_t i = 0; i < count; ++i) out.push_back(memAt(address + static_cast<uint32_t>(i)));
+    return out;
 }
 
-uint64_t SimLine::bytesToBoard() const {
+void SimLine::writeMemory(uint32_t address, const std::vector<uint8_t>& bytes) {
     std::lock_guard<std::mutex> lock(mutex_);
-    return sentToBoard_;
+    Bytes& memory = memoryLocked();
+    for (size_t i = 0; i < bytes.size(); ++i) memory[(address + i) & (memory.size() - 1)] = bytes[i];
 }
 
-int SimLine::lineRate() const {
+bool SimLine::running() const {
     std::lock_guard<std::mutex> lock(mutex_);
-    return boardRate_;
+    return runningLocked();
 }
 
-int SimLine::guardedWrites() const {
+size_t SimLine::plantedBreakpoints() const {
     std::lock_guard<std::mutex> lock(mutex_);
-    return guarded_;
+    return plantedLocked();
 }
 
-std::string SimLine::programOutput() const {
+uint64_t SimLine::cycles() const {
     std::lock_guard<std::mutex> lock(mutex_);
-    return output_;
+    return cyclesLocked();
+}
+
+double SimLine::secondsRun() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return static_cast<double>(cyclesLocked()) / clockHz_;
+}
+
+void SimLine::setClockHz(double hz) {
+    if (hz > 0) setLocked(clockHz_, hz);
+}
+
+double SimLine::clockHz() const { return locked(clockHz_); }
+
+bool SimLine::memoryPacket(uint8_t code, const Bytes& d) {
+    const uint32_t a = le32(d, 0);
+    size_t writes = 0;
+    switch (code) {
+    case 0x37: reply(memAt(a), {}); return true;
+    case 0x38: reply(0x38, {memAt(a), memAt(a + 1)}); return true;
+    case 0x39: reply(0x39, {memAt(a), memAt(a + 1), memAt(a + 2), memAt(a + 3)}); return true;
+    case 0x3B: writes = 1; break;
+    case 0x3C: writes = 2; break;
+    case 0x3D: writes = 4; break;
+    default: return false;
+    }
+    for (size_t i = 0; i < writes; ++i)
+        storeByte(a + static_cast<uint32_t>(i), 4 + i < d.size() ? d[4 + i] : 0);
+    return true;
+}
+
+bool SimLine::blockPacket(const Bytes& d) {
+    uint32_t address = le32(d, 0), count = le32(d, 4);
+    uint8_t op = d.size() > 8 ? d[8] : 0xFF;
+    if (op == 0) {
+        Bytes block;
+        for (uint32_t i = 0; i < count && i < 0x10000; ++i) block.push_back(memAt(address + i));
+        uint16_t check = packetChecksum(block.data(), block.size());
+        block.push_back(static_cast<uint8_t>(check));
+        block.push_back(static_cast<uint8_t>(check >> 8));
+        sendLocked(block);
+    } else if (op == 1 && count > 0) {
+        startRawWrite(address, std::min<uint32_t>(count, 0x10000), le16(d, 9));
+    } else if (op == 2) {
+        uint8_t value = d.size() > 9 ? d[9] : 0;
+        for (uint32_t i = 0; i < count && address + i < memoryLocked().size(); ++i)
+            storeByte(address + i, value);
+        return true;
+    }
+    return false;
+}
+
+void SimLine::rateRequest(const Bytes& d) {
+    int rate = le16(d, 0) * 100;
+    if (rate > maxRate_ || rate < 2400) {
+        int offer = maxRate_ / 100;
+        reply('E', {static_cast<uint8_t>(offer), static_cast<uint8_t>(offer >> 8)});
+        pendingRate_ = maxRate_;
+    } else {
+        reply(0x36, {});
+        pendingRate_ = rate;
+    }
 }
 
 double SimLine::byteMicros(int rate) const {
@@ -223,10 +290,7 @@ void SimLine::hostClose() {
     hostClosed();
 }
 
-void SimLine::hostSetRate(int rate) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    hostRate_ = rate;
-}
+void SimLine::hostSetRate(int rate) { setLocked(hostRate_, rate); }
 
 void SimLine::hostWrite(const uint8_t* data, size_t count) {
     {

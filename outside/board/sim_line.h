@@ -62,6 +62,19 @@ public:
     int guardedWrites() const;
     std::string programOutput() const;
 
+    // The highest rate the kernel accepts (default 460800).
+    void setMaxRate(int rate);
+    // Memory and the processor's run as the board holds them (for tests): the clock cycles since
+    // its last reset and the time they take at the board's clock.
+    std::vector<uint8_t> readMemory(uint32_t address, size_t count) const;
+    void writeMemory(uint32_t address, const std::vector<uint8_t>& bytes);
+    bool running() const;
+    size_t plantedBreakpoints() const;
+    uint64_t cycles() const;
+    double secondsRun() const;
+    void setClockHz(double hz);
+    double clockHz() const;
+
     // The host's end, called by the port with mutex_ not held.
     bool hostOpen();
     void hostClose();
@@ -77,8 +90,8 @@ protected:
     using Clock = std::chrono::steady_clock;
     using Bytes = std::vector<uint8_t>;
 
-    // The board's line starts at this rate.
-    explicit SimLine(int boardRate);
+    // The board's line starts at this rate, its processor's clock at clockHz.
+    SimLine(int boardRate, double clockHz);
     virtual ~SimLine();
     // The board's thread, started once the board is set up and ended before it goes.
     void startBoard();
@@ -116,11 +129,86 @@ protected:
     bool rawByte(uint8_t byte);
     virtual bool storeByte(uint32_t address, uint8_t value) = 0;
 
+    // The board's processor, mutex_ held: its physical memory (a power of two in size), the
+    // cycles it ran, whether the program runs, and the breakpoints the kernel planted.
+    virtual std::vector<uint8_t>& memoryLocked() = 0;
+    virtual const std::vector<uint8_t>& memoryLocked() const = 0;
+    virtual uint64_t cyclesLocked() const = 0;
+    virtual bool runningLocked() const = 0;
+    virtual size_t plantedLocked() const = 0;
+    uint8_t memAt(uint32_t address) const {
+        const Bytes& m = memoryLocked();
+        return m[address & (m.size() - 1)];
+    }
+
+    // The kernel's packets both boards answer alike, mutex_ held. A memory packet (0x37-0x39
+    // reads, 0x3B-0x3D writes through storeByte); true when the code was one.
+    bool memoryPacket(uint8_t code, const Bytes& d);
+    // 0x28: a block read (sent with its check), a raw write or a fill through storeByte; true
+    // after a fill, which each board acknowledges its own way.
+    bool blockPacket(const Bytes& d);
+    // 0x36: a new rate, refused above maxRate_ with 'E' and the highest rate, which the kernel
+    // then moves to.
+    void rateRequest(const Bytes& d);
+
+    // The processor calls a routine for the host: at the logical address in bytes 0-1, HL from
+    // bytes 2-3, returning to `trap`.
+    template <class Cpu>
+    static void enterCall(Cpu& c, const Bytes& d, uint16_t trap) {
+        c.main.h = static_cast<uint8_t>(le16(d, 2) >> 8), c.main.l = static_cast<uint8_t>(le16(d, 2));
+        c.sp = static_cast<uint16_t>(c.sp - 2);
+        c.memory()[c.physical(c.sp)] = static_cast<uint8_t>(trap);
+        c.memory()[c.physical(static_cast<uint16_t>(c.sp + 1))] = static_cast<uint8_t>(trap >> 8);
+        c.pc = le16(d, 0);
+    }
+    // The kernel's character output routine, entered: the character in L goes to the host (0x00
+    // and 0xA5, which would read as framing, as '?') and the routine returns.
+    template <class Cpu>
+    void putChar(Cpu& c) {
+        uint8_t ch = c.main.l;
+        if (ch == 0x00 || ch == 0xA5) ch = '?';
+        output_.push_back(static_cast<char>(ch));
+        sendLocked({ch});
+        c.pc = static_cast<uint16_t>(memAt(c.physical(c.sp)) |
+                                     memAt(c.physical(static_cast<uint16_t>(c.sp + 1))) << 8);
+        c.sp = static_cast<uint16_t>(c.sp + 2);
+    }
+    // The registers the two processors' images begin with: IY, IX, the alternate and the main
+    // bank (20 bytes from L to A).
+    template <class Cpu>
+    static void putZ80Registers(Bytes& b, const Cpu& c) {
+        for (uint16_t v : {c.iy, c.ix}) b.push_back(static_cast<uint8_t>(v)), b.push_back(static_cast<uint8_t>(v >> 8));
+        for (const auto* r : {&c.alt, &c.main}) b.insert(b.end(), {r->l, r->h, r->e, r->d, r->c, r->b, r->f, r->a});
+    }
+    template <class Cpu>
+    static void takeZ80Registers(Cpu& c, const Bytes& b) {
+        c.iy = le16(b, 0);
+        c.ix = le16(b, 2);
+        size_t at = 4;
+        for (auto* r : {&c.alt, &c.main})
+            for (uint8_t* field : {&r->l, &r->h, &r->e, &r->d, &r->c, &r->b, &r->f, &r->a}) *field = b[at++];
+    }
+
+    // A copy of a field of the board's, or a change to it, under mutex_: the boards' own getters
+    // and setters.
+    template <class T>
+    T locked(const T& field) const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return field;
+    }
+    template <class T, class V>
+    void setLocked(T& field, const V& value) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        field = value;
+    }
+
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     bool quit_ = false;
     double speedup_ = 1;
     int boardRate_;
+    double clockHz_;
+    int maxRate_ = 460800;
     int hostRate_ = 0;
     bool hostOpen_ = false;
     bool dead_ = false;

@@ -95,7 +95,7 @@ std::unique_ptr<platform::SerialDevice> Z180Board::openPort(const std::string& d
 }
 
 Z180Board::Z180Board(Kind kind)
-    : SimLine(19200),
+    : SimLine(19200, 18432000.0),
       kind_(kind),
       cpu_(kind == Kind::IceZ80 ? Z180Cpu::Model::Z80 : Z180Cpu::Model::Z180) {
     cpu_.reset(0x00);
@@ -127,15 +127,7 @@ Z180Board::Z180Board(Kind kind)
 
 Z180Board::~Z180Board() { stopBoard(); }
 
-void Z180Board::setMaxRate(int rate) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    maxRate_ = rate;
-}
-
-void Z180Board::setDriverRunning(bool on) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    driverRunning_ = on;
-}
+void Z180Board::setDriverRunning(bool on) { setLocked(driverRunning_, on); }
 
 void Z180Board::setExecuting(bool on) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -149,46 +141,11 @@ void Z180Board::setTargetClock(bool power, bool externalClock) {
     targetExternalClock_ = externalClock;
 }
 
-void Z180Board::setEmulatorOnLine(bool on) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    emulatorOnLine_ = on;
-}
-
-void Z180Board::setIcePages(uint16_t pages) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    icePages_ = pages;
-}
-
-std::vector<uint8_t> Z180Board::readMemory(uint32_t address, size_t count) const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    Bytes out;
-    for (size_t i = 0; i < count; ++i) out.push_back(mem(address + static_cast<uint32_t>(i)));
-    return out;
-}
-
-void Z180Board::writeMemory(uint32_t address, const std::vector<uint8_t>& bytes) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (size_t i = 0; i < bytes.size(); ++i) cpu_.memory()[(address + i) & 0xFFFFF] = bytes[i];
-}
-
-uint64_t Z180Board::cycles() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return cpu_.cycles;
-}
-
-double Z180Board::secondsRun() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return static_cast<double>(cpu_.cycles) / clockHz_;
-}
-
-void Z180Board::setClockHz(double hz) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (hz > 0) clockHz_ = hz;
-}
+void Z180Board::setEmulatorOnLine(bool on) { setLocked(emulatorOnLine_, on); }
+void Z180Board::setIcePages(uint16_t pages) { setLocked(icePages_, pages); }
 
 Z180Cpu Z180Board::cpuState() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    Z180Cpu copy = cpu_;
+    Z180Cpu copy = locked(cpu_);
     copy.access = nullptr;
     return copy;
 }
@@ -198,65 +155,16 @@ void Z180Board::setRegisters(const std::function<void(Z180Cpu&)>& change) {
     change(cpu_);
 }
 
-bool Z180Board::running() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return mode_ == Mode::Running;
-}
-
-size_t Z180Board::plantedBreakpoints() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return planted_.size();
-}
-
-bool Z180Board::driverRunning() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return driverRunning_;
-}
-
-int Z180Board::driverDownloads() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return downloads_;
-}
-
-std::set<uint32_t> Z180Board::emulatorBreakpoints() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return iceBreakpoints_;
-}
-
-std::map<uint32_t, uint8_t> Z180Board::hardwareBreakpoints() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return hardware_;
-}
-
-uint8_t Z180Board::mappingByte() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return mappingByte_;
-}
-
-std::vector<std::vector<uint8_t>> Z180Board::mappingRanges() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return ranges_;
-}
-
-uint8_t Z180Board::optionsByte() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return options_;
-}
-
-uint8_t Z180Board::bankByte() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return bank_;
-}
-
-std::vector<uint8_t> Z180Board::resets() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return resets_;
-}
-
-std::vector<uint8_t> Z180Board::packetsSeen() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return packets_;
-}
+bool Z180Board::driverRunning() const { return locked(driverRunning_); }
+int Z180Board::driverDownloads() const { return locked(downloads_); }
+std::set<uint32_t> Z180Board::emulatorBreakpoints() const { return locked(iceBreakpoints_); }
+std::map<uint32_t, uint8_t> Z180Board::hardwareBreakpoints() const { return locked(hardware_); }
+uint8_t Z180Board::mappingByte() const { return locked(mappingByte_); }
+std::vector<std::vector<uint8_t>> Z180Board::mappingRanges() const { return locked(ranges_); }
+uint8_t Z180Board::optionsByte() const { return locked(options_); }
+uint8_t Z180Board::bankByte() const { return locked(bank_); }
+std::vector<uint8_t> Z180Board::resets() const { return locked(resets_); }
+std::vector<uint8_t> Z180Board::packetsSeen() const { return locked(packets_); }
 
 void Z180Board::hostBreak() {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -339,21 +247,14 @@ bool Z180Board::kernelWrite(uint32_t address, uint8_t value) {
 
 Bytes Z180Board::registerImage() const {
     const Z180Cpu& c = cpu_;
-    auto w = [](Bytes& b, uint16_t v) {
-        b.push_back(static_cast<uint8_t>(v)), b.push_back(static_cast<uint8_t>(v >> 8));
-    };
     Bytes b;
-    w(b, c.iy);
-    w(b, c.ix);
-    b.insert(b.end(), {c.alt.l, c.alt.h, c.alt.e, c.alt.d, c.alt.c, c.alt.b, c.alt.f, c.alt.a});
-    b.insert(b.end(),
-             {c.main.l, c.main.h, c.main.e, c.main.d, c.main.c, c.main.b, c.main.f, c.main.a});
+    putZ80Registers(b, c);
     // The kernel reports interrupts off in bit 7; the emulator its enable flag there.
     bool off = !c.iff1;
     b.push_back(static_cast<uint8_t>(ice() ? (off ? 0 : 0x80) : (off ? 0x80 : 0)));
     b.push_back(c.im);
-    w(b, c.sp);
-    w(b, c.pc);
+    for (uint16_t v : {c.sp, c.pc})
+        b.push_back(static_cast<uint8_t>(v)), b.push_back(static_cast<uint8_t>(v >> 8));
     b.insert(b.end(), {c.i, c.r, 0, 0});
     b.insert(b.end(), {c.cbar, c.cbr, c.bbr, 0});
     return b;
@@ -362,13 +263,7 @@ Bytes Z180Board::registerImage() const {
 void Z180Board::setRegisterImage(const Bytes& b) {
     if (b.size() < 34) return;
     Z180Cpu& c = cpu_;
-    c.iy = le16(b, 0);
-    c.ix = le16(b, 2);
-    c.alt.l = b[4], c.alt.h = b[5], c.alt.e = b[6], c.alt.d = b[7], c.alt.c = b[8], c.alt.b = b[9];
-    c.alt.f = b[10], c.alt.a = b[11];
-    c.main.l = b[12], c.main.h = b[13], c.main.e = b[14], c.main.d = b[15], c.main.c = b[16],
-    c.main.b = b[17];
-    c.main.f = b[18], c.main.a = b[19];
+    takeZ80Registers(c, b);
     bool on = ice() ? (b[20] & 0x80) != 0 : (b[20] & 0x80) == 0;
     c.iff1 = c.iff2 = on;
     c.sp = le16(b, 22);
@@ -382,12 +277,7 @@ Bytes Z180Board::callFunction(const Bytes& d) {
     // HL, DE and BC; the program's registers are kept.
     Z180Cpu& c = cpu_;
     Z180Cpu saved = c;
-    c.main.h = static_cast<uint8_t>(le16(d, 2) >> 8), c.main.l = static_cast<uint8_t>(le16(d, 2));
-    c.sp = static_cast<uint16_t>(c.sp - 2);
-    c.memory()[c.physical(c.sp)] = static_cast<uint8_t>(kReturnTrap);
-    c.memory()[c.physical(static_cast<uint16_t>(c.sp + 1))] =
-        static_cast<uint8_t>(kReturnTrap >> 8);
-    c.pc = le16(d, 0);
+    enterCall(c, d, kReturnTrap);
     for (int i = 0; i < 1'000'000 && c.pc != kReturnTrap && !c.halted; ++i)
         if (!c.step()) break;
     Bytes answer = {c.main.l, c.main.h, c.main.e, c.main.d, c.main.c, c.main.b};
@@ -412,56 +302,24 @@ void Z180Board::packet(uint8_t code, const Bytes& d) {
 bool Z180Board::commonPacket(uint8_t code, const Bytes& d) {
     Z180Cpu& c = cpu_;
     switch (code) {
-    case 0x28: {
-        uint32_t address = le32(d, 0), count = le32(d, 4);
-        uint8_t op = d.size() > 8 ? d[8] : 0xFF;
-        if (op == 0) {
-            Bytes block;
-            for (uint32_t i = 0; i < count && i < 0x10000; ++i) block.push_back(mem(address + i));
-            uint16_t check = packetChecksum(block.data(), block.size());
-            block.push_back(static_cast<uint8_t>(check));
-            block.push_back(static_cast<uint8_t>(check >> 8));
-            sendLocked(block);
-        } else if (op == 1 && count > 0) {
-            startRawWrite(address, std::min<uint32_t>(count, 0x10000), le16(d, 9));
-        } else if (op == 2) {
-            uint8_t value = d.size() > 9 ? d[9] : 0;
-            for (uint32_t i = 0; i < count && address + i < 0x100000; ++i)
-                kernelWrite(address + i, value);
-            if (ice()) {
-                ctsLow_ = true;
-                ctsBack_ = Clock::now() + std::chrono::milliseconds(20);
-            } else {
-                sendLocked({0x06});
-            }
+    case 0x28:
+        if (!blockPacket(d)) return true;
+        if (ice()) {
+            ctsLow_ = true;
+            ctsBack_ = Clock::now() + std::chrono::milliseconds(20);
+        } else {
+            sendLocked({0x06});
         }
         return true;
-    }
     case 0x29: reply(ice() ? c.currentBank : 0x29, registerImage()); return true;
     case 0x2A: setRegisterImage(d); return true;
     case 0x33:
         mode_ = Mode::Running;
         stopPending_ = unseenStop_ = false;
         return true;
-    case 0x37: reply(mem(le32(d, 0)), {}); return true;
-    case 0x38: reply(0x38, {mem(le32(d, 0)), mem(le32(d, 0) + 1)}); return true;
-    case 0x39: {
-        uint32_t a = le32(d, 0);
-        reply(0x39, {mem(a), mem(a + 1), mem(a + 2), mem(a + 3)});
-        return true;
-    }
     case 0x3A: reply(0x3A, {c.in(le16(d, 0) & 0xFF), 0}); return true;
-    case 0x3B: kernelWrite(le32(d, 0), d.size() > 4 ? d[4] : 0); return true;
-    case 0x3C:
-        for (uint32_t i = 0; i < 2; ++i)
-            kernelWrite(le32(d, 0) + i, 4 + i < d.size() ? d[4 + i] : 0);
-        return true;
-    case 0x3D:
-        for (uint32_t i = 0; i < 4; ++i)
-            kernelWrite(le32(d, 0) + i, 4 + i < d.size() ? d[4 + i] : 0);
-        return true;
     case 0x3E: c.out(le16(d, 0) & 0xFF, d.size() > 2 ? d[2] : 0); return true;
-    default: return false;
+    default: return memoryPacket(code, d);
     }
 }
 
@@ -514,18 +372,7 @@ void Z180Board::kernelPacket(uint8_t code, const Bytes& d) {
         if (it != planted_.end()) c.memory()[it->first] = it->second, planted_.erase(it);
         break;
     }
-    case 0x36: {
-        int rate = le16(d, 0) * 100;
-        if (rate > maxRate_ || rate < 2400) {
-            int offer = maxRate_ / 100;
-            reply('E', {static_cast<uint8_t>(offer), static_cast<uint8_t>(offer >> 8)});
-            pendingRate_ = maxRate_;
-        } else {
-            reply(0x36, {});
-            pendingRate_ = rate;
-        }
-        break;
-    }
+    case 0x36: rateRequest(d); break;
     default: break;
     }
 }
@@ -630,14 +477,7 @@ void Z180Board::runSlice() {
             return;
         }
         if (!ice() && c.pc == kZ180PutCharEntry) {
-            uint8_t ch = c.main.l;
-            if (ch == 0x00 || ch == 0xA5) ch = '?';
-            output_.push_back(static_cast<char>(ch));
-            sendLocked({ch});
-            uint16_t ret = static_cast<uint16_t>(
-                mem(c.physical(c.sp)) | mem(c.physical(static_cast<uint16_t>(c.sp + 1))) << 8);
-            c.sp = static_cast<uint16_t>(c.sp + 2);
-            c.pc = ret;
+            putChar(c);
             continue;
         }
         uint16_t before = c.pc;

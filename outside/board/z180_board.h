@@ -71,7 +71,6 @@ public:
     Z180Board& operator=(const Z180Board&) = delete;
 
     Kind kind() const { return kind_; }
-    void setMaxRate(int rate);
     // The emulator's driver already runs (as after an earlier session).
     void setDriverRunning(bool on);
     // The emulator runs a program when the host comes (CTS on, DSR off).
@@ -83,18 +82,9 @@ public:
     // The emulation-RAM pages the emulator reports (kIcePages by default), as another one would.
     void setIcePages(uint16_t pages);
 
-    // State, for tests.
-    std::vector<uint8_t> readMemory(uint32_t address, size_t count) const;
-    void writeMemory(uint32_t address, const std::vector<uint8_t>& bytes);
+    // State, for tests (the board's clock is by default 18.432 MHz).
     Z180Cpu cpuState() const;
-    // The clock cycles the processor has run since its last reset, and the time they take at
-    // the board's clock (by default 18.432 MHz).
-    uint64_t cycles() const;
-    double secondsRun() const;
-    void setClockHz(double hz);
     void setRegisters(const std::function<void(Z180Cpu&)>& change);
-    bool running() const;
-    size_t plantedBreakpoints() const;
     // The emulator's own state.
     bool driverRunning() const;
     int driverDownloads() const;
@@ -121,6 +111,11 @@ private:
     bool programRuns() const override;
     void packet(uint8_t code, const std::vector<uint8_t>& data) override;
     bool storeByte(uint32_t address, uint8_t value) override { return kernelWrite(address, value); }
+    std::vector<uint8_t>& memoryLocked() override { return cpu_.memory(); }
+    const std::vector<uint8_t>& memoryLocked() const override { return cpu_.memory(); }
+    uint64_t cyclesLocked() const override { return cpu_.cycles; }
+    bool runningLocked() const override { return mode_ == Mode::Running; }
+    size_t plantedLocked() const override { return planted_.size(); }
     void kernelPacket(uint8_t code, const std::vector<uint8_t>& data);
     void icePacket(uint8_t code, const std::vector<uint8_t>& data);
     bool commonPacket(uint8_t code, const std::vector<uint8_t>& data);
@@ -136,9 +131,7 @@ private:
 
     const Kind kind_;
     Z180Cpu cpu_;
-    double clockHz_ = 18432000.0;
     Mode mode_ = Mode::Stopped;
-    int maxRate_ = 460800;
     bool emulatorOnLine_ = false;
     bool stopPending_ = false;  // a hardware breakpoint was hit by the instruction running
     bool unseenStop_ = false;   // the program stopped while no host listened

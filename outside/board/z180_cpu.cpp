@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "outside/board/cpu_timing.h"
+
 namespace board {
 
 namespace {
@@ -375,24 +377,14 @@ bool Z180Cpu::step() {
     for (int k = 0; k < 8; ++k) code[k] = memory_[physical(static_cast<uint16_t>(start + k))];
     const isa::Cpu set = model == Model::Z80 ? isa::Cpu::Z80 : isa::Cpu::Z180;
     const isa::Decoded insn = isa::decode(isa::z80(), code, sizeof code, set, start);
-    int holds = -1;  // a conditional form's condition: 1 held, 0 failed, -1 seen from the jump
-    if (insn.form && insn.form->conditional) {
-        int cc = isa::condCode(insn.ops[0].reg);
-        if (insn.form->mnemonic == "DJNZ")
-            holds = main.b != 1;
-        else if (cc >= 0)
-            holds = condition(cc);
-    }
+    const int holds = conditionBeforeRun(insn, main.b, [this](int cc) { return condition(cc); });
     iterations_ = 0;
     index_ = Index::HL;
     haveDisplacement_ = false;
     r = static_cast<uint8_t>((r & 0x80) | ((r + 1) & 0x7F));
     if (executeMain(fetch())) {
-        if (insn.form) {
-            if (holds < 0) holds = pc != static_cast<uint16_t>(start + insn.length);
-            cycles += insn.form->clocksOn(set).of(!insn.form->conditional || holds,
-                                                  std::max(iterations_, 1u));
-        }
+        if (insn.form)
+            cycles += cyclesOfRun(insn, insn.form->clocksOn(set), holds, start, pc, iterations_);
         return true;
     }
     pc = start;

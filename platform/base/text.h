@@ -40,4 +40,20 @@ inline std::string lower(std::string_view s) {
     return out;
 }
 
+// The order strcasecmp gives under the C locale: negative, zero or positive.
+inline int compareIgnoringCase(std::string_view a, std::string_view b) {
+    std::size_t n = a.size() < b.size() ? a.size() : b.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        auto x = static_cast<unsigned char>(lower(a[i]));
+        auto y = static_cast<unsigned char>(lower(b[i]));
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
+}
+
+inline bool startsIgnoringCase(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() &&
+           compareIgnoringCase(text.substr(0, prefix.size()), prefix) == 0;
+}
+
 }  // namespace platform

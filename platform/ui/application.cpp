@@ -114,13 +114,22 @@ bool WApplication::HasDisplay() {
     return p != "offscreen" && p != "minimal";
 }
 
+namespace {
+bool mainLoopRunning = false;
+}  // namespace
+
 int WApplication::Run() {
     Initialize();
-    return QApplication::exec();
+    mainLoopRunning = true;
+    const int code = QApplication::exec();
+    mainLoopRunning = false;
+    return code;
 }
 
+// Only a running main loop ends. Asked outside it (a frame closed before or after it), Qt would
+// keep the request and end every later loop at once: no modal dialog could run again.
 void WApplication::Quit(int code) {
-    if (QCoreApplication::instance()) QCoreApplication::exit(code);
+    if (QCoreApplication::instance() && mainLoopRunning) QCoreApplication::exit(code);
 }
 
 void WApplication::ProcessEvents() {

@@ -199,6 +199,8 @@ void OnNextModal(std::function<void(WDialog&)> fn) {
     };
 }
 
+void ForgetNextModal() { detail::modalHook() = nullptr; }
+
 bool ShowsIcon(WWindow& window) {
     QWidget* widget = window.GetWidget();
     if (!widget) return false;

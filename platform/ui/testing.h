@@ -53,6 +53,8 @@ WColor PixelAt(WWindow& window, WPoint point);
 // Runs the function once the next modal dialog is showing; the function ends the dialog. An
 // empty function takes back one that no dialog has run yet.
 void OnNextModal(std::function<void(WDialog&)> fn);
+// Drops the function OnNextModal installed when no dialog has run it.
+void ForgetNextModal();
 // True when the window's title bar (its own, or its frame's for a child window) shows an icon
 // with something drawn in it.
 bool ShowsIcon(WWindow& window);

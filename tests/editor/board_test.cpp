@@ -6,7 +6,7 @@
 
 #include "editor/debugger_adapter.h"
 #include "editor/editor_window.h"
-#include "ide_frame.h"
+#include "editor_fixture.h"
 #include "debugger/core/debug_info.h"
 #include "debugger/core/watch_list.h"
 #include "tests/debugger/target/board_session_fixture.h"
@@ -97,7 +97,38 @@ public:
     }
 };
 
-class EditorOnBoard : public ravel_test::BoardSession {
+// A session on the board whose main window is the IDE's frame, with an editor over a source.
+class EditorSession : public ravel_test::BoardSession {
+protected:
+    void TearDown() override {
+        wtesting::ProcessEvents();
+        editor_test::closeEditors();
+        WatchList::DeleteAll();
+        BoardSession::TearDown();
+    }
+    bool showFrame() {
+        if (!frame.Create("Orvane", 900, 600)) return false;
+        frame.Show();
+        debugger->mainWindow = &frame;
+        return true;
+    }
+    bool openEditor(std::string path) {
+        const int opened = Editor::OpenEditor(editor, &frame, path, 0, true);
+        wtesting::ProcessEvents();
+        return opened == 1;
+    }
+    // Whether the program stopped and the monitor let go within `ms`.
+    bool stoppedWithin(int ms) {
+        bool done = waitFor(
+            [&] { return !debugger->running.load() && !debugger->monitorThread.IsActive(); }, ms);
+        wtesting::ProcessEvents();
+        return done;
+    }
+    SourceViewFrame frame;
+    Editor* editor = nullptr;
+};
+
+class EditorOnBoard : public EditorSession {
 protected:
     void SetUp() override {
         BoardSession::SetUp();
@@ -114,23 +145,10 @@ protected:
         info->functions.Add(cFunction("_main", 0x2000, 0x2009));
         info->functions.Add(cFunction("_f", 0x2100, 0x2102));
         debugger->debugInfoLoaded = true;
-        ASSERT_TRUE(frame.Create("Orvane", 900, 600));
-        frame.Show();
-        debugger->mainWindow = &frame;
+        ASSERT_TRUE(showFrame());
         // The debugger knows the file by its path relative to the current folder.
         std::ofstream("prog.c", std::ios::binary) << kSource;
-        std::string path = "prog.c";
-        ASSERT_EQ(Editor::OpenEditor(editor, &frame, path, 0, true), 1);
-        wtesting::ProcessEvents();
-    }
-    void TearDown() override {
-        wtesting::ProcessEvents();
-        for (Editor* e : std::vector<Editor*>(Editor::editorList)) {
-            e->engine()->store()->modified = false;
-            e->Destroy();
-            delete e;
-        }
-        BoardSession::TearDown();
+        ASSERT_TRUE(openEditor("prog.c"));
     }
     void startAt(uint16_t pc) {
         ASSERT_FALSE(target->ReadRegisters());
@@ -138,14 +156,7 @@ protected:
         ASSERT_FALSE(target->SetPC(pc));
         debugger->Update(0x0FFF);
     }
-    uint32_t stopped() {
-        bool done = waitFor(
-            [&] { return !debugger->running.load() && !debugger->monitorThread.IsActive(); }, 3000);
-        wtesting::ProcessEvents();
-        return done ? target->GetPCPhysical() : 0;
-    }
-    SourceViewFrame frame;
-    Editor* editor = nullptr;
+    uint32_t stopped() { return stoppedWithin(3000) ? target->GetPCPhysical() : 0; }
 };
 
 TEST_F(EditorOnBoard, BreakpointAndProgramCounterMarksFollowTheDebugger) {
@@ -216,7 +227,7 @@ const char kTipsMain[] =
     "    return total;\n"                   // 9
     "}\n";                                  // 10
 
-class EditorOnBuiltProgram : public ravel_test::BoardSession {
+class EditorOnBuiltProgram : public EditorSession {
 protected:
     void SetUp() override {
         BoardSession::SetUp();
@@ -225,33 +236,16 @@ protected:
             ravel_test::buildDebugProgram("tips", {{"main.c", kTipsMain}}, "tips");
         ASSERT_EQ(error, "");
         ASSERT_EQ(connectToRunningKernel(), kConnected);
-        ASSERT_TRUE(frame.Create("Orvane", 900, 600));
-        frame.Show();
-        debugger->mainWindow = &frame;
+        ASSERT_TRUE(showFrame());
         debugger->Load((std::filesystem::current_path() / "tips/tips").string(), kLoadAll);
         ASSERT_TRUE(waitFor([&] { return !debugger->Loading(); }, 30000));
         ASSERT_TRUE(debugger->debugInfoLoaded.load()) << ::testing::PrintToString(boxTexts());
         ASSERT_TRUE(stopped());
-        std::string path = "tips/main.c";
-        ASSERT_EQ(Editor::OpenEditor(editor, &frame, path, 0, true), 1);
+        ASSERT_TRUE(openEditor("tips/main.c"));
         Editor::EnableDebugFunctions(true);
         wtesting::ProcessEvents();
     }
-    void TearDown() override {
-        wtesting::ProcessEvents();
-        for (Editor* e : std::vector<Editor*>(Editor::editorList)) {
-            e->Destroy();
-            delete e;
-        }
-        WatchList::DeleteAll();
-        BoardSession::TearDown();
-    }
-    bool stopped() {
-        bool done = waitFor(
-            [&] { return !debugger->running.load() && !debugger->monitorThread.IsActive(); }, 5000);
-        wtesting::ProcessEvents();
-        return done;
-    }
+    bool stopped() { return stoppedWithin(5000); }
     // The tip that the mouse over a column of a line brings up.
     std::string tipAt(long line, int column) {
         TarnwickEditor* t = editor->engine();
@@ -269,8 +263,6 @@ protected:
         std::snprintf(text, sizeof text, "%u 0x%.4X", v & 0xFFFF, v & 0xFFFF);
         return text;
     }
-    SourceViewFrame frame;
-    Editor* editor = nullptr;
 };
 
 TEST_F(EditorOnBuiltProgram, ValueTipsAndWatchesAtABreakpoint) {

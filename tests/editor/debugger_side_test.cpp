@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "editor/editor_window.h"
-#include "ide_frame.h"
+#include "editor_fixture.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/testing.h"
 
@@ -77,36 +77,16 @@ struct FakeDebugger : EditorDebugLink {
     int tracked = 0;
 };
 
-class DebuggerSide : public ::testing::Test {
+class DebuggerSide : public editor_test::FrameTest {
 protected:
+    DebuggerSide() : FrameTest("debugger-side") { answer = IDNO; }
     void SetUp() override {
-        wtesting::EnsureApplication();
-        dir = std::filesystem::path(
-                  std::getenv("ORVANE_CONFIG_HOME") ? std::getenv("ORVANE_CONFIG_HOME") : "/tmp") /
-              "debugger-side";
-        std::filesystem::create_directories(dir);
-        ASSERT_TRUE(frame.Create("Orvane", 900, 600));
-        frame.Show();
+        FrameTest::SetUp();
         setEditorDebugLink(&debugger);
-        WMessageBox::SetResponder([this](const WMessageBoxRequest& r) {
-            boxes.push_back(r.text);
-            return WMessageBoxReturn(IDNO);
-        });
     }
     void TearDown() override {
-        wtesting::ProcessEvents();
         setEditorDebugLink(nullptr);
-        WMessageBox::SetResponder({});
-        for (Editor* e : std::vector<Editor*>(Editor::editorList)) {
-            e->engine()->store()->modified = false;
-            e->Destroy();
-            delete e;
-        }
-    }
-    std::string source(const std::string& name, const std::string& text) {
-        std::string p = (dir / name).string();
-        std::ofstream(p) << text;
-        return p;
+        FrameTest::TearDown();
     }
     Editor* open(const std::string& p) {
         Editor* e = nullptr;
@@ -115,9 +95,6 @@ protected:
         return e;
     }
     FakeDebugger debugger;
-    IdeFrame frame;
-    std::vector<std::string> boxes;
-    std::filesystem::path dir;
 };
 
 TEST_F(DebuggerSide, BreakpointsFollowTheTextAndThePcMarkShows) {

@@ -11,7 +11,7 @@
 #include "common/profile.h"
 #include "editor/settings.h"
 #include "editor/dialogs.h"
-#include "ide_frame.h"
+#include "editor_fixture.h"
 #include "platform/base/registered_messages.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/messagebox.h"
@@ -19,47 +19,27 @@
 
 namespace {
 
-std::string outputFile(const std::string& name) {
-    return std::string(ORVANE_TEST_OUTPUT_DIR) + "/" + name;
-}
+using editor_test::outputFile;
 
-class Dialogs : public ::testing::Test {
+class Dialogs : public editor_test::FrameTest {
 protected:
+    Dialogs() : FrameTest("dialogs") { answer = IDOK; }
     void SetUp() override {
-        wtesting::EnsureApplication();
-        dir = std::filesystem::path(
-                  std::getenv("ORVANE_CONFIG_HOME") ? std::getenv("ORVANE_CONFIG_HOME") : "/tmp") /
-              "dialogs";
-        std::filesystem::create_directories(dir);
+        FrameTest::SetUp();
         // The options pages change the settings the library read once; each case starts from
         // its own empty store as a fresh process does.
         ReadEditorSettings(true);
-        ASSERT_TRUE(frame.Create("Orvane", 900, 600));
-        frame.Show();
-        WMessageBox::SetResponder([this](const WMessageBoxRequest& r) {
-            boxes.push_back(r.text);
-            return WMessageBoxReturn(IDOK);
-        });
-        std::string p = (dir / "main.c").string();
-        std::ofstream(p) << "int total;\nvoid add(int n)\n{\n    total = total + n;\n}\n";
+        std::string p =
+            source("main.c", "int total;\nvoid add(int n)\n{\n    total = total + n;\n}\n");
         editor = nullptr;
         ASSERT_EQ(Editor::OpenEditor(editor, &frame, p, 0, true), 1);
         wtesting::ProcessEvents();
     }
     void TearDown() override {
-        wtesting::ProcessEvents();
-        WMessageBox::SetResponder({});
         if (EditorFind::dialog) EditorFind::dialog->Hide();
-        for (Editor* e : std::vector<Editor*>(Editor::editorList)) {
-            e->engine()->store()->modified = false;
-            e->Destroy();
-            delete e;
-        }
+        FrameTest::TearDown();
     }
-    IdeFrame frame;
     Editor* editor = nullptr;
-    std::vector<std::string> boxes;
-    std::filesystem::path dir;
 };
 
 TEST_F(Dialogs, GoToLineThroughCtrlG) {

@@ -8,7 +8,7 @@
 #include "common/profile.h"
 #include "editor/editor_window.h"
 #include "editor/settings.h"
-#include "ide_frame.h"
+#include "editor_fixture.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/print_dialogs.h"
@@ -16,24 +16,17 @@
 
 namespace {
 
-std::string slurp(const std::string& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
-}
+using editor_test::slurp;
 
-class Library : public ::testing::Test {
+class Library : public editor_test::FrameTest {
 protected:
+    Library()
+        : FrameTest("library-" +
+                        std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()),
+                    true) {}
     void SetUp() override {
-        wtesting::EnsureApplication();
         engineDefaults() = EngineDefaults{};
-        dir = std::filesystem::path(
-                  std::getenv("ORVANE_CONFIG_HOME") ? std::getenv("ORVANE_CONFIG_HOME") : "/tmp") /
-              ("library-" +
-               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
-        ASSERT_TRUE(frame.Create("Orvane", 900, 600));
-        frame.Show();
+        FrameTest::SetUp();
         // The IDE's File and Edit items, handed over in value order.
         const char* captions[EditorMI_Count] = {"&New",
                                                 "&Open",
@@ -65,44 +58,17 @@ protected:
             items[i] = menu.Append(captions[i], 500 + i);
             Editor::SetMenuHandler(EditorMI(i), items[i]);
         }
-        WMessageBox::SetResponder([this](const WMessageBoxRequest& r) {
-            boxes.push_back(r.text);
-            return WMessageBoxReturn(answer);
-        });
     }
     void TearDown() override {
-        wtesting::ProcessEvents();
-        WMessageBox::SetResponder({});
-        WCommonDialogs::SetResponder({});
-        for (Editor* e : std::vector<Editor*>(Editor::editorList)) {
-            e->engine()->store()->modified = false;
-            e->Destroy();
-            delete e;
-        }
+        FrameTest::TearDown();
         for (int i = 0; i < EditorMI_Count; ++i) Editor::SetMenuHandler(EditorMI(i), nullptr);
-    }
-    std::string source(const std::string& name, const std::string& text) {
-        std::string p = (dir / name).string();
-        std::ofstream(p, std::ios::binary) << text;
-        return p;
-    }
-    Editor* open(const std::string& path) {
-        Editor* e = nullptr;
-        std::string p = path;
-        EXPECT_EQ(Editor::OpenEditor(e, &frame, p, 0, true), 1) << path;
-        wtesting::ProcessEvents();
-        return e;
     }
     void click(int item) {
         items[item]->Click();
         wtesting::ProcessEvents();
     }
-    IdeFrame frame;
     WMenu menu;
     WMenuItem* items[EditorMI_Count] = {};
-    std::vector<std::string> boxes;
-    int answer = IDYES;
-    std::filesystem::path dir;
 };
 
 TEST_F(Library, OpensWithTheTryExtensionsAndFindsOpenFilesByEitherPath) {

@@ -8,29 +8,23 @@
 #include <fstream>
 
 #include "editor/painted_editor.h"
+#include "editor_fixture.h"
 #include "platform/ui/printer.h"
 #include "platform/ui/testing.h"
 
 namespace {
 
-std::string outputFile(const std::string& name) {
-    return std::string(ORVANE_TEST_OUTPUT_DIR) + "/" + name;
-}
+using editor_test::outputFile;
 
 class Painted : public ::testing::Test {
 protected:
     void SetUp() override {
         wtesting::EnsureApplication();
         engineDefaults() = EngineDefaults{};
-        dir = std::filesystem::path(
-                  std::getenv("ORVANE_CONFIG_HOME") ? std::getenv("ORVANE_CONFIG_HOME") : "/tmp") /
-              "painted";
-        std::filesystem::create_directories(dir);
+        dir = editor_test::testFolder("painted");
     }
     std::string source(const std::string& name, const std::string& text) {
-        std::string p = (dir / name).string();
-        std::ofstream(p, std::ios::binary) << text;
-        return p;
+        return editor_test::writeSource(dir, name, text);
     }
     // How many pixels of the image have this colour (text is smoothed, so nearly).
     static bool near(WColor a, WColor b) {

@@ -9,7 +9,7 @@
 #include "editor/editor_window.h"
 #include "common/profile.h"
 #include "editor/settings.h"
-#include "ide_frame.h"
+#include "editor_fixture.h"
 #include "platform/ui/application.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/messagebox.h"
@@ -17,54 +17,20 @@
 
 namespace {
 
-std::string outputFile(const std::string& name) {
-    return std::string(ORVANE_TEST_OUTPUT_DIR) + "/" + name;
-}
+using editor_test::outputFile;
+using editor_test::slurp;
 
-std::string slurp(const std::string& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
-}
-
-class WindowControls : public ::testing::Test {
+class WindowControls : public editor_test::FrameTest {
 protected:
+    WindowControls() : FrameTest("window-controls") {}
     void SetUp() override {
-        wtesting::EnsureApplication();
         engineDefaults() = EngineDefaults{};
-        dir = std::filesystem::path(
-                  std::getenv("ORVANE_CONFIG_HOME") ? std::getenv("ORVANE_CONFIG_HOME") : "/tmp") /
-              "window-controls";
-        std::filesystem::create_directories(dir);
-        ASSERT_TRUE(frame.Create("Orvane", 900, 600));
-        frame.Show();
-        WMessageBox::SetResponder([this](const WMessageBoxRequest& r) {
-            boxes.push_back(r.text);
-            return WMessageBoxReturn(answer);
-        });
+        FrameTest::SetUp();
     }
     void TearDown() override {
-        wtesting::ProcessEvents();
-        WMessageBox::SetResponder({});
-        WCommonDialogs::SetResponder({});
         WApplication::SetKeyboardModifiersForTesting(std::nullopt);
         editorSettings().other = 1029;
-        for (Editor* e : std::vector<Editor*>(Editor::editorList)) {
-            e->engine()->store()->modified = false;
-            e->Destroy();
-            delete e;
-        }
-    }
-    std::string source(const std::string& name, const std::string& text) {
-        std::string p = (dir / name).string();
-        std::ofstream(p, std::ios::binary) << text;
-        return p;
-    }
-    Editor* open(const std::string& path) {
-        Editor* e = nullptr;
-        std::string p = path;
-        EXPECT_EQ(Editor::OpenEditor(e, &frame, p, 0, true), 1);
-        wtesting::ProcessEvents();
-        return e;
+        FrameTest::TearDown();
     }
     // The point of a text position in the edit area (line from 1, display column from 0).
     WPoint at(Editor* e, long line, int column) {
@@ -72,10 +38,6 @@ protected:
         return WPoint{t->gutterWidth + (column - t->firstColumn) * t->charWidth + 1,
                       int(line - t->firstLine - 1) * t->rowHeight + t->rowHeight / 2};
     }
-    IdeFrame frame;
-    std::vector<std::string> boxes;
-    int answer = IDYES;
-    std::filesystem::path dir;
 };
 
 std::string numberedLines(int n) {

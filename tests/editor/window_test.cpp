@@ -9,62 +9,22 @@
 
 #include "editor/dialogs.h"
 #include "editor/editor_window.h"
-#include "ide_frame.h"
+#include "editor_fixture.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/testing.h"
 
 namespace {
 
-std::string outputFile(const std::string& name) {
-    return std::string(ORVANE_TEST_OUTPUT_DIR) + "/" + name;
-}
+using editor_test::outputFile;
+using editor_test::slurp;
 
-std::string slurp(const std::string& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
-}
-
-class EditorWindow : public ::testing::Test {
+class EditorWindow : public editor_test::FrameTest {
 protected:
+    EditorWindow() : FrameTest("window") {}
     void SetUp() override {
-        wtesting::EnsureApplication();
         engineDefaults() = EngineDefaults{};
-        dir = std::filesystem::path(
-                  std::getenv("ORVANE_CONFIG_HOME") ? std::getenv("ORVANE_CONFIG_HOME") : "/tmp") /
-              "window";
-        std::filesystem::create_directories(dir);
-        ASSERT_TRUE(frame.Create("Orvane", 900, 600));
-        frame.Show();
-        WMessageBox::SetResponder([this](const WMessageBoxRequest& r) {
-            boxes.push_back(r.text);
-            return WMessageBoxReturn(answer);
-        });
+        FrameTest::SetUp();
     }
-    void TearDown() override {
-        wtesting::ProcessEvents();
-        WMessageBox::SetResponder({});
-        for (Editor* e : std::vector<Editor*>(Editor::editorList)) {
-            e->engine()->store()->modified = false;
-            e->Destroy();
-            delete e;
-        }
-    }
-    std::string source(const std::string& name, const std::string& text) {
-        std::string p = (dir / name).string();
-        std::ofstream(p, std::ios::binary) << text;
-        return p;
-    }
-    Editor* open(const std::string& path) {
-        Editor* e = nullptr;
-        std::string p = path;
-        EXPECT_EQ(Editor::OpenEditor(e, &frame, p, 0, true), 1);
-        wtesting::ProcessEvents();
-        return e;
-    }
-    IdeFrame frame;
-    std::vector<std::string> boxes;
-    int answer = IDYES;
-    std::filesystem::path dir;
 };
 
 TEST_F(EditorWindow, TypesThroughTheKeyTableAndSaves) {

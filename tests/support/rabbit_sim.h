@@ -51,7 +51,9 @@ struct SimRequest {
     // instruction: a program ends by reaching its exit address).
     std::optional<uint32_t> stopAt;
     uint64_t stepLimit = 5'000'000;  // instructions, at most 2^31 - 1
-    int timeoutSeconds = 60;         // wall clock; the simulator is killed after it
+    // Wall clock, a backstop only: the step limit bounds a run. A loaded machine running the
+    // sanitized build needs a minute for fifty million steps.
+    int timeoutSeconds = 240;  // the simulator is killed after it
     // Every byte that the image does not set (in the first 64K with Ucsim) holds this value before
     // the run, so a program that reads memory it never wrote does not see zeros by luck.
     uint8_t fill = 0xA5;

@@ -1,7 +1,7 @@
 #include "ide/project/binding/ide_project_host.h"
 
 #include "debugger/core/debugger.h"
-#include "debugger/views/io_watch.h"
+#include "debugger/core/io_watch.h"
 #include "debugger/views/view_watches.h"
 #include "debugger/target/glimmer.h"
 #include "debugger/target/interface_glimmer.h"

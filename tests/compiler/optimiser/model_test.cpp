@@ -25,14 +25,17 @@ TEST(OptModel, ParsesMnemonicOperandsAndPrefixes) {
         {"\tpush\thl", kInstr1, "push", 0, "hl", "", 1, 3},
         {"\tret", kInstr0, "ret", 0, "", "", 3, 3},
         {"\tld\tde, 12", kInstr2, "ld", 0, "de", "12", 1, 3},
+        // Pieces longer than a record holds in place.
+        {"\tld\thl,(_a_long_global_name+30)", kInstr2, "ld", 0, "hl", "(_a_long_global_name+30)",
+         1, 3},
     };
     for (const Case& c : cases) {
         OptCode item(1, c.text, 0);
         EXPECT_EQ(item.kind, c.kind) << c.text;
-        EXPECT_EQ(item.mnemonic, c.mnemonic) << c.text;
+        EXPECT_EQ(item.mnemonic(), c.mnemonic) << c.text;
         EXPECT_EQ(item.prefix, c.prefix) << c.text;
-        EXPECT_EQ(item.op1Text, c.op1) << c.text;
-        EXPECT_EQ(item.op2Text, c.op2) << c.text;
+        EXPECT_EQ(item.op1Text(), c.op1) << c.text;
+        EXPECT_EQ(item.op2Text(), c.op2) << c.text;
         EXPECT_EQ(item.op1.kind, c.op1Kind) << c.text;
         EXPECT_EQ(item.op2.kind, c.op2Kind) << c.text;
     }
@@ -40,7 +43,29 @@ TEST(OptModel, ParsesMnemonicOperandsAndPrefixes) {
     EXPECT_TRUE(n.op2.isNumber);
     EXPECT_EQ(n.op2.value, 0x1234);
     EXPECT_TRUE(n.load);
-    EXPECT_EQ(n.op1.mask, static_cast<uint32_t>(kMaskD | kMaskE));
+    EXPECT_EQ(n.op1.mask(), static_cast<uint32_t>(kMaskD | kMaskE));
+}
+
+TEST(OptModel, LineTextKeepsEveryLengthAcrossReassignment) {
+    // 15 characters is the first length kept off the record.
+    const std::string texts[] = {"", "a", std::string(14, 'x'), std::string(15, 'y'),
+                                 std::string(16, 'z'), std::string(300, 'w')};
+    for (const std::string& first : texts) {
+        for (const std::string& second : texts) {
+            LineText t(first);
+            EXPECT_EQ(t.view(), first);
+            LineText copy(t);
+            t = second;
+            EXPECT_EQ(t.view(), second);
+            EXPECT_EQ(copy.view(), first);
+            copy = t;
+            EXPECT_EQ(copy.view(), second);
+        }
+        // A piece of its own text: the old storage goes only after the copy.
+        LineText t(first);
+        if (!first.empty()) t = t.view().substr(1);
+        EXPECT_EQ(t.view(), first.empty() ? first : first.substr(1));
+    }
 }
 
 TEST(OptModel, WritesPrefixesAndJumpForms) {
@@ -55,8 +80,13 @@ TEST(OptModel, WritesPrefixesAndJumpForms) {
     EXPECT_EQ(u.outputText(), "\tjp\t@7");
     EXPECT_EQ(u.size, 3);
     EXPECT_EQ(j.size, 2);
-    // Directives that come as instructions are written exactly as they came.
+    // Directives that come as instructions are written exactly as they came, and so is a line
+    // whose operand is longer than the record's pieces can hold.
     EXPECT_EQ(OptCode(2, "\t.dw\t@5", 0).outputText(), "\t.dw\t@5");
+    const std::string huge = "\tld\t(_" + std::string(70000, 'v') + "),a";
+    OptCode big(3, huge, 0);
+    EXPECT_TRUE(big.raw);
+    EXPECT_EQ(big.outputText(), huge);
 }
 
 TEST(OptModel, ReturnPointIsAddedOnce) {

@@ -2,12 +2,9 @@
 // debug-information file and loaded into the simulated board: a breakpoint on a source line,
 // steps into, over and out by source line and by instruction, run to cursor, to a function's end
 // and to the caller, locals and globals read through the evaluator, and a stop.
-#include <filesystem>
-
 #include "debugger/core/expression.h"
 #include "debugger/core/value.h"
-#include "tests/debugger/target/board_session_fixture.h"
-#include "tests/debugger/target/debug_program.h"
+#include "tests/debugger/core/loaded_program_fixture.h"
 
 namespace ravel_test {
 namespace {
@@ -48,45 +45,17 @@ const char kArea[] =
     "    return a;\n"                // 4
     "}\n";                           // 5
 
-// Builds the program once per test process; the folder, or an error text.
-const std::string& built(std::string& error) {
-    static const std::string folder = (std::filesystem::current_path() / "shapes").string();
-    static const std::string failure = buildDebugProgram(
-        folder,
-        {{"shapes.h", kShapes}, {"main.c", kMain}, {"square.c", kSquare}, {"area.c", kArea}},
-        "shapes");
-    error = failure;
-    return folder;
-}
-
-class SourceDebugging : public BoardSession {
+class SourceDebugging : public LoadedProgram {
 protected:
     void SetUp() override {
-        BoardSession::SetUp();
-        std::string error;
-        folder = built(error);
-        ASSERT_TRUE(error.empty()) << error;
-        ASSERT_EQ(connectToRunningKernel(), kConnected);
-        // Loaded with its debug information, the program runs to main.
-        debugger->Load(folder + "/shapes", kLoadAll);
-        ASSERT_TRUE(waitFor([&] { return !debugger->Loading(); }, 30000));
-        ASSERT_TRUE(debugger->debugInfoLoaded.load());
-        ASSERT_TRUE(stopped());
+        LoadedProgram::SetUp();
+        LoadProgram("shapes", {{"shapes.h", kShapes},
+                               {"main.c", kMain},
+                               {"square.c", kSquare},
+                               {"area.c", kArea}});
     }
 
-    bool stopped() {
-        return waitFor(
-            [&] { return !debugger->running.load() && !debugger->monitorThread.IsActive(); }, 5000);
-    }
     std::string path(const char* file) const { return folder + "/" + file; }
-
-    // File name and line of the program counter; line 0 inside a line.
-    std::pair<std::string, int> where() {
-        int line = 0;
-        unsigned address = 0;
-        std::string file = debugger->GetPCsourceName(line, address);
-        return {std::filesystem::path(file).filename().string(), line};
-    }
     // The current function's C name.
     std::string function() const {
         if (!debugger->currentFunction) return "";
@@ -125,11 +94,7 @@ protected:
         }
         return 0;
     }
-
-    std::string folder;
 };
-
-using Place = std::pair<std::string, int>;
 
 TEST_F(SourceDebugging, BreakpointOnALineThenStepsIntoOverAndOut) {
     EXPECT_EQ(function(), "main");

@@ -2,10 +2,7 @@
 // one line and again from a loop, and a routine of the C library that has no line records: a
 // C program of two files compiled and linked with the real tools and loaded into the simulated
 // board, each stop of each step checked.
-#include <filesystem>
-
-#include "tests/debugger/target/board_session_fixture.h"
-#include "tests/debugger/target/debug_program.h"
+#include "tests/debugger/core/loaded_program_fixture.h"
 
 namespace ravel_test {
 namespace {
@@ -33,41 +30,13 @@ const char kLeaf[] =
     "    return r;\n"      // 4
     "}\n";                 // 5
 
-const std::string& built(std::string& error) {
-    static const std::string folder = (std::filesystem::current_path() / "calls").string();
-    static const std::string failure =
-        buildDebugProgram(folder, {{"main.c", kMain}, {"leaf.c", kLeaf}}, "calls");
-    error = failure;
-    return folder;
-}
-
-using Place = std::pair<std::string, int>;
-
-class SteppingCalls : public BoardSession {
+class SteppingCalls : public LoadedProgram {
 protected:
     void SetUp() override {
-        BoardSession::SetUp();
-        std::string error;
-        folder = built(error);
-        ASSERT_TRUE(error.empty()) << error;
-        ASSERT_EQ(connectToRunningKernel(), kConnected);
-        debugger->Load(folder + "/calls", kLoadAll);
-        ASSERT_TRUE(waitFor([&] { return !debugger->Loading(); }, 30000));
-        ASSERT_TRUE(debugger->debugInfoLoaded.load());
-        ASSERT_TRUE(stopped());
+        LoadedProgram::SetUp();
+        LoadProgram("calls", {{"main.c", kMain}, {"leaf.c", kLeaf}});
     }
 
-    bool stopped() {
-        return waitFor(
-            [&] { return !debugger->running.load() && !debugger->monitorThread.IsActive(); }, 5000);
-    }
-    // File name and line of the program counter; line 0 inside a line, "" outside every module.
-    Place where() {
-        int line = 0;
-        unsigned address = 0;
-        std::string file = debugger->GetPCsourceName(line, address);
-        return {std::filesystem::path(file).filename().string(), line};
-    }
     // Runs the step and answers where it stopped; a step that does not stop is stopped.
     Place step(void (Debugger::*command)()) {
         Debugger* d = debugger;
@@ -95,8 +64,6 @@ protected:
         EXPECT_FALSE(target->ReadBlock(at, bytes, 2));
         return static_cast<int16_t>(bytes[0] | bytes[1] << 8);
     }
-
-    std::string folder;
 };
 
 // The lines with code: main 5, 7, 8, 9, 11, 12, 13 and 14; leaf 1, 3, 4 and 5. The loop's

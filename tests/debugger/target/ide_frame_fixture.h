@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "debugger/views/debug_window.h"
+#include "debugger/core/debug_views.h"
 #include "platform/base/registered_messages.h"
 #include "platform/ui/application.h"
 #include "platform/ui/form.h"
@@ -83,7 +83,7 @@ protected:
     // The views go while the debugger they show is still there.
     void closeViews() {
         if (!mdiFrame) return;
-        DebugWindow::CloseAll();
+        debugViews().CloseAll();
         wtesting::ProcessEvents();
     }
 

@@ -4,7 +4,10 @@
 #include "tests/ide/shell/shell_frame.h"
 #include "tests/ide/project/sample_build.h"
 
+#include <fstream>
+
 #include "debugger/core/value.h"
+#include "editor/editor_window.h"
 
 namespace {
 
@@ -103,6 +106,45 @@ TEST_F(FrameOnBoard, ExitWhileTheProgramRunsClosesInOrder) {
     wtesting::ProcessEvents();
     EXPECT_FALSE(f.IsValid());
     closeFrame();
+    EXPECT_EQ(Debugger::GetDebugger(), nullptr);
+}
+
+// The program ends while its frame refused to close (an unsaved editor, Cancel): the frame still
+// goes the close road, so the debugger's threads end before the frame they post to is deleted.
+TEST_F(FrameOnBoard, AFrameThatRefusedToCloseStillEndsTheDebuggerWhenTheProgramEnds) {
+    {
+        sample::OpenProject library(folder / "util/util.prj", -1);
+        ASSERT_EQ(library.Make(), project::kBuilt) << sample::report(library);
+    }
+    WApplication::SetArgumentsForTesting(std::vector<std::string>{(folder / "calc.prj").string()});
+    WApplication::SetKeyboardModifiersForTesting(0);
+    TarnwickOrvane& f = startFrame();
+    ASSERT_TRUE(connected());
+    f.MenuItem(1067)->Click();
+    ASSERT_TRUE(waitFor(
+        [&] { return f.debugger->debugInfoLoaded.load() && !f.debugger->Loading(); }, 30000));
+    ASSERT_TRUE(waitFor([&] { return !f.debugger->running.load(); }, 10000));
+    f.MenuItem(1095)->Click();  // Run: the monitor thread watches the board
+    ASSERT_TRUE(waitFor([&] { return f.debugger->running.load(); }, 10000));
+
+    std::string path = (fs::current_path() / "note.txt").string();
+    std::ofstream(path) << "first\n";
+    f.SendMessage(shell::CmdNumber(shell::kCMDopenFile), reinterpret_cast<intptr_t>(path.c_str()),
+                  0);
+    wtesting::ProcessEvents();
+    Editor* editor = Editor::FindEditor(path);
+    ASSERT_NE(editor, nullptr);
+    WWindow* edit = wtesting::FindByName(*editor, "_edit");
+    ASSERT_NE(edit, nullptr);
+    edit->SetFocus();
+    wtesting::TypeText(*edit, "x");
+    answer = IDCANCEL;  // "Save changes?" answered Cancel
+    EXPECT_FALSE(f.Close());
+    ASSERT_TRUE(f.IsValid());
+    ASSERT_NE(Debugger::GetDebugger(), nullptr);
+
+    shell::DeleteProgram();
+    frame = nullptr;
     EXPECT_EQ(Debugger::GetDebugger(), nullptr);
 }
 

@@ -116,6 +116,20 @@ TEST_F(Frame, ClosingWritesAutoloadAndDeletesTheDebugger) {
     EXPECT_EQ(TarnwickOrvane::mainWindow, nullptr);
 }
 
+// The editor library's items are the frame's own: none is left when it goes, and a frame without
+// the debugger after one with it hands none of the debugger's.
+TEST_F(Frame, TheEditorItemsGoWithTheirFrame) {
+    startFrame();
+    ASSERT_NE(Editor::MenuItem(EditorMI_RunToCursor), nullptr);
+    closeFrame();
+    for (int i = 0; i < EditorMI_Count; ++i) EXPECT_EQ(Editor::MenuItem(i), nullptr) << i;
+    setSetting("Debug Target", 0);
+    TarnwickOrvane& f = startFrame();
+    ASSERT_FALSE(shell::debuggerAvailable);
+    EXPECT_EQ(Editor::MenuItem(EditorMI_New), f.MenuItem(1024));
+    EXPECT_EQ(Editor::MenuItem(EditorMI_RunToCursor), nullptr);
+}
+
 TEST_F(Frame, AutoloadOffStartsUncheckedAndIsWrittenSo) {
     project::ideSettings().SetString("Settings", "Autoload", "0", "WIN.INI");
     TarnwickOrvane& f = startFrame();

@@ -68,4 +68,42 @@ TEST_F(ProjectHooks, ProjectsOpenInTheirWindowAndTheMenusFollow) {
     EXPECT_TRUE(wtesting::SaveImage(f, imagePath("shell-project-and-messages")));
 }
 
+// A later frame of the process (the program's wiring run again after its frame went) keeps
+// nothing of the earlier one: its recent lists come from the settings into its own menu, and the
+// tools' messages never reach the frame that is gone.
+TEST_F(ProjectHooks, ALaterFrameStartsItsRecentListsAndMessagesAfresh) {
+    const fs::path folder = fs::current_path() / "calc";
+    sample::prepare(folder);
+    TarnwickOrvane& f = startFrame();
+    openProjectFromMenu((folder / "calc.prj").string());
+    ASSERT_NE(ProjectWindow::current, nullptr);
+    ProjectWindow::current->Project().WaitForCheckThread();
+    f.RunCommand(1059);
+    f.OnInitMenu();
+    closeFrame();
+
+    // A build between the frames: the librarian's report opens no window over the old frame.
+    {
+        sample::OpenProject library(folder / "util/util.prj", -1);
+        ASSERT_EQ(library.Make(), project::kBuilt) << sample::report(library);
+    }
+    EXPECT_EQ(MessageForm::messageForm, nullptr);
+
+    // The settings lose the list; the next frame shows none, and then the one it opens.
+    project::ideSettings().DeleteValue(project::RecentLists::kProjectSection, "Name1");
+    TarnwickOrvane& again = startFrame();
+    EXPECT_EQ(again.Project(), nullptr) << "no project of the earlier frame is loaded";
+    WPopupMenu* menu = again.Popup("&Project");
+    ASSERT_NE(menu, nullptr);
+    again.OnInitMenu();
+    const int bare = menu->GetItemCount();
+    openProjectFromMenu((folder / "util/util.prj").string());
+    ASSERT_NE(ProjectWindow::current, nullptr);
+    ProjectWindow::current->Project().WaitForCheckThread();
+    again.OnInitMenu();
+    ASSERT_EQ(menu->GetItemCount(), bare + 2);
+    EXPECT_TRUE(menu->GetItem(bare)->IsSeparator());
+    EXPECT_EQ(menu->GetItem(bare + 1)->GetText(), "&1 " + (folder / "util/util").string());
+}
+
 }  // namespace

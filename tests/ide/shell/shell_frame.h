@@ -37,6 +37,18 @@ protected:
         WApplication::SetKeyboardModifiersForTesting(FSHIFT);
     }
     void TearDown() override {
+        // A close the case's answers refused (a change kept) is taken again with every question
+        // answered No, so that no window of this frame is left for the next case.
+        if (frame && frame->IsValid()) {
+            frame->Close();
+            wtesting::ProcessEvents();
+            WMessageBox::SetResponder([](const WMessageBoxRequest& r) {
+                const unsigned buttons = r.style & 0xF;
+                return buttons == MB_YESNO || buttons == MB_YESNOCANCEL
+                           ? WMessageBoxReturn(IDNO)
+                           : WMessageBox::DefaultAnswer(r.style);
+            });
+        }
         closeFrame();
         WApplication::SetKeyboardModifiersForTesting(std::nullopt);
         WMessageBox::SetResponder({});

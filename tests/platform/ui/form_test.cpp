@@ -191,6 +191,31 @@ TEST_F(FormTest, WithoutADisplayAModalDialogEndsAsCancelled) {
     EXPECT_EQ(record.name, "first");
 }
 
+TEST_F(FormTest, QuitEndsTheRunningLoopAndLeavesLaterDialogsAbleToRun) {
+    WModelessDialog form;
+    ASSERT_TRUE(form.Create(nullptr, sampleTemplate()));
+    form.AddEventHandler(WEventId::User, [](WEventData& d) {
+        WApplication::Quit(int(d.wParam));
+        return true;
+    });
+    form.PostUserEvent(3);
+    EXPECT_EQ(WApplication::Run(), 3);
+    // Asked with no loop running, as when the main window goes after the loop ended.
+    WApplication::Quit(0);
+    for (int round = 0; round < 2; ++round) {
+        SampleFDX record;
+        SampleDialog dialog(&record);
+        bool shown = false;
+        wtesting::OnNextModal([&](WDialog& d) {
+            shown = true;
+            d.Dismiss(1);
+        });
+        ASSERT_TRUE(dialog.Create(nullptr, sampleTemplate()));
+        EXPECT_TRUE(shown) << round;
+        EXPECT_EQ(dialog.GetReturnValue(), 1) << round;
+    }
+}
+
 TEST_F(FormTest, AcceleratorsRaiseTheFormsCommandWithHighWordOne) {
     WModelessDialog form;
     WDialogTemplate t = sampleTemplate();

@@ -1,4 +1,4 @@
-#include "debugger/views/io_watch.h"
+#include "debugger/core/io_watch.h"
 
 #include <cstdio>
 #include <istream>

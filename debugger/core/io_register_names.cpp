@@ -1,4 +1,4 @@
-#include "debugger/views/io_register_names.h"
+#include "debugger/core/io_register_names.h"
 
 #include <algorithm>
 #include <cctype>

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "debugger/views/io_register_names.h"
+#include "debugger/core/io_register_names.h"
 
 // One watched Rabbit location. shadow: the program symbol that holds the value of a write-only
 // register, "*" for a write-only register without one, or empty.

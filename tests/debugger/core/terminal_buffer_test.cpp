@@ -1,4 +1,4 @@
-#include "debugger/views/terminal_buffer.h"
+#include "debugger/core/terminal_buffer.h"
 
 #include <gtest/gtest.h>
 
