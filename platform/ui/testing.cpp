@@ -184,10 +184,6 @@ WColor PixelAt(WWindow& window, WPoint point) {
 }
 
 void OnNextModal(std::function<void(WDialog&)> fn) {
-    if (!fn) {
-        detail::modalHook() = nullptr;
-        return;
-    }
     // Focus moves only inside the active window: wait until the dialog is it.
     detail::modalHook() = [fn = std::move(fn)](WDialog& d) {
         // A dialog that ended itself before it showed is never active.

@@ -50,8 +50,7 @@ bool SaveImage(WWindow& window, const std::string& path);
 bool SaveScreenImage(const std::string& path);
 // The colour of one pixel of an image of the window.
 WColor PixelAt(WWindow& window, WPoint point);
-// Runs the function once the next modal dialog is showing; the function ends the dialog. An
-// empty function takes back one that no dialog has run yet.
+// Runs the function once the next modal dialog is showing; the function ends the dialog.
 void OnNextModal(std::function<void(WDialog&)> fn);
 // Drops the function OnNextModal installed when no dialog has run it.
 void ForgetNextModal();

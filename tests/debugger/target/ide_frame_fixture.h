@@ -92,8 +92,6 @@ protected:
         main_.Destroy();
         frame_.Destroy();
         WMessageBox::SetResponder({});
-        // An answer for a dialog that did not come must not answer a later case's.
-        wtesting::OnNextModal({});
     }
 
     WWindow* mainWindow() { return mdiFrame ? static_cast<WWindow*>(&frame_) : &main_; }
