@@ -1,49 +1,30 @@
-; 8-bit signed division with remainder, truncating toward zero like the 16-bit one; a divisor
-; of 0 gives an all-ones quotient magnitude and the dividend as remainder.
+; 8-bit signed division with remainder, through the 16-bit one: truncating toward zero, the
+; remainder with the dividend's sign; a divisor of 0 gives an all-ones quotient magnitude and the
+; dividend as remainder. -128 / -1 gives -128.
 
         module  cdiv
 
         public  __cdiv
-        extern  __udiv8
+        extern  __idiv
 
 ; __cdiv: signed L / A.
 ;   in: L dividend, A divisor. out: A quotient, L remainder.
 ;   changes: H, F. keeps BC, DE.
+; rla and sbc a,a make the high byte of a sign extension.
 __cdiv:
-        push    bc
-        ld      c,a
-        xor     a,l
-        ld      b,a             ; bit 7: the quotient is negative
-        ld      h,l             ; bit 7: the remainder is negative
-        push    hl
+        push    de
+        ld      e,a
+        rla
+        sbc     a,a
+        ld      d,a
         ld      a,l
-        bit     7,a
-        jr      z,cdiv_1
-        neg
-        ld      l,a
-cdiv_1:
-        ld      a,c
-        bit     7,a
-        jr      z,cdiv_2
-        neg
-cdiv_2:
-        push    bc
-        call    __udiv8
-        pop     bc
-        bit     7,b
-        jr      z,cdiv_3
-        neg
-cdiv_3:
-        ld      c,a
-        pop     af              ; A: the dividend's high byte copy, for its sign
-        bit     7,a
+        rla
+        sbc     a,a
+        ld      h,a
+        call    __idiv
         ld      a,l
-        jr      z,cdiv_4
-        neg
-        ld      l,a
-cdiv_4:
-        ld      a,c
-        pop     bc
+        ld      l,e
+        pop     de
         ret
 
         endmod

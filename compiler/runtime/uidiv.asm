@@ -12,7 +12,8 @@
 ; subtraction) while the dividend shifts out of it, and complements the quotient at the end.
 ; Below 8000h the divisor leaves the remainder room to double within 16 bits, so no step needs
 ; a 17th bit; a larger divisor goes into the dividend at most once. When the dividend's high
-; byte is below the divisor the quotient's high byte is 0 and only 8 steps remain.
+; byte is below the divisor the quotient's high byte is 0 and only 8 steps remain. A zero
+; divisor never borrows: all ones, and the dividend shifts whole into the remainder.
 __uidiv:
         push    bc
         ld      b,d
@@ -28,7 +29,7 @@ __uidiv:
         add     hl,bc           ; the remainder so far: the dividend's high byte; the carry set
         ld      d,e             ; the low byte shifts out; the ones below make the high byte
         ld      e,0FFh          ; of the complemented quotient all ones
-        ld      a,2             ; passes of 4 steps
+        ld      a,4             ; passes of 2 steps
 ud_loop:
         rl      de
         adc     hl,hl
@@ -42,18 +43,6 @@ ud_1:
         jr      nc,ud_2
         add     hl,bc
 ud_2:
-        rl      de
-        adc     hl,hl
-        sbc     hl,bc
-        jr      nc,ud_3
-        add     hl,bc
-ud_3:
-        rl      de
-        adc     hl,hl
-        sbc     hl,bc
-        jr      nc,ud_4
-        add     hl,bc
-ud_4:
         dec     a
         jr      nz,ud_loop
         rl      de
@@ -67,28 +56,22 @@ ud_4:
         pop     bc
         ret
 ud_full:
-        ld      a,b
-        or      a,c
-        jr      z,ud_zero
         ld      hl,0
-        ld      a,4
+        ld      a,8
         jr      ud_loop
 ud_big:
         ld      h,d
         ld      l,e
         or      a,a
         sbc     hl,bc
-        jr      c,ud_big_0
-        ex      de,hl           ; the remainder: the dividend less the divisor
-        ld      hl,1
-        pop     bc
-        ret
-ud_big_0:
-        ld      hl,0            ; the dividend is the remainder
-        pop     bc
-        ret
-ud_zero:
-        ld      hl,0FFFFh       ; the dividend is the remainder
+        jr      nc,ud_big_1
+        add     hl,bc           ; did not go: the dividend is the remainder, the carry set
+ud_big_1:
+        ex      de,hl
+        sbc     a,a
+        inc     a
+        ld      l,a
+        ld      h,0             ; the quotient: 1 when it went
         pop     bc
         ret
 

@@ -149,6 +149,14 @@ protected:
     // line; the debugger's connection state is cleared.
     TdetectResult EndConnect(TdetectResult result);
     void MarkNotConnected();
+    // The connect's start: the rate it probes at first (the port's own, or the requested one, at
+    // most the target's highest), a port open on another number closed, the debugger not
+    // connected.
+    int BeginConnect(int portNumber, int requested);
+    // A connect the user or the debugger's closing stopped.
+    TdetectResult AbortConnect();
+    // The kernel answered: the debugger is connected, its program stopped.
+    void MarkConnected();
     // Opens the port for the probe at its rate (the fallback rate written back) and sets it to
     // the requested rate, or 115200 where the port cannot take that; false when it cannot open.
     bool OpenForProbe(int portNumber, int& probeRate, int& requested);

@@ -72,25 +72,17 @@ TdetectResult InterfaceRabbit4k::bootStrap(int portNumber, serialRate requested)
         MarkNotConnected();
         return end();
     };
-    auto abort = [&]() {
-        SetLinkUp(false);
-        return kConnectAborted;
-    };
-
-    int probeRate = port.GetRate() ? port.GetRate() : requested;
-    if (maxTargetRate && maxTargetRate < probeRate) probeRate = maxTargetRate;
-    if (port.IsOpen() && port.GetPortNumber() != portNumber) Close();
-    MarkNotConnected();
+    int probeRate = BeginConnect(portNumber, requested);
 
     bool coldBooted = false;
     while (true) {
-        if (Closing()) return abort();
+        if (Closing()) return AbortConnect();
         if (!OpenForProbe(portNumber, probeRate, requested)) return end();
 
         bool found = false;
         int answeredRate = 0;
         switch (ProbeKernel(probeRate, requested, answeredRate)) {
-        case Probe::Aborted: return abort();
+        case Probe::Aborted: return AbortConnect();
         case Probe::RateRefused:
         case Probe::Unidentified: return commFailure();
         case Probe::Found: found = true; break;
@@ -172,7 +164,7 @@ TdetectResult InterfaceRabbit4k::bootStrap(int portNumber, serialRate requested)
             SetLinkUp(false);
             return end();
         }
-        if (Closing()) return abort();
+        if (Closing()) return AbortConnect();
         uint16_t boardId = ReadWord(0x69);
         if (boardId != currentBoardID) {
             SetBoardID(boardId, includePath);
@@ -189,10 +181,8 @@ TdetectResult InterfaceRabbit4k::bootStrap(int portNumber, serialRate requested)
             case kernelcmd::kRateNotSet: result = CommFailure(portNumber); return end();
             }
         }
-        debugger->connected = true;
-        debugger->SetRunning(false);
-        debugger->connectedEvent.Set();
-        if (Closing()) return abort();
+        MarkConnected();
+        if (Closing()) return AbortConnect();
         WMessageBeep(MB_ICONINFORMATION);
         kernelReady = true;
         debugger->kernelAlive = true;

@@ -77,26 +77,18 @@ TdetectResult InterfaceRabbit::bootStrap(int portNumber, serialRate requested) {
         result = CommFailure(portNumber);
         return end();
     };
-    auto abort = [&]() {
-        SetLinkUp(false);
-        return kConnectAborted;
-    };
-
-    int probeRate = port.GetRate() ? port.GetRate() : requested;
-    if (maxTargetRate && maxTargetRate < probeRate) probeRate = maxTargetRate;
-    if (port.IsOpen() && port.GetPortNumber() != portNumber) Close();
-    MarkNotConnected();
+    int probeRate = BeginConnect(portNumber, requested);
 
     bool coldBooted = false;
     while (true) {
         // Top.
-        if (Closing()) return abort();
+        if (Closing()) return AbortConnect();
         if (!OpenForProbe(portNumber, probeRate, requested)) return end();
 
         bool found = false;
         int successfulRate = 0;
         switch (ProbeKernel(probeRate, requested, successfulRate)) {
-        case Probe::Aborted: return abort();
+        case Probe::Aborted: return AbortConnect();
         case Probe::RateRefused:
             Close();
             MarkNotConnected();
@@ -172,7 +164,7 @@ TdetectResult InterfaceRabbit::bootStrap(int portNumber, serialRate requested) {
             Close();
             return end();
         }
-        if (Closing()) return abort();
+        if (Closing()) return AbortConnect();
         if (successfulRate != requested) {
             switch (kernelcmd::agreeRate(*this, requested, portNumber, replyRecord, true)) {
             case kernelcmd::kRateAgreed: break;
@@ -183,10 +175,8 @@ TdetectResult InterfaceRabbit::bootStrap(int portNumber, serialRate requested) {
             case kernelcmd::kRateNotSet: return giveUp();
             }
         }
-        debugger->connected = true;
-        debugger->SetRunning(false);
-        debugger->connectedEvent.Set();
-        if (Closing()) return abort();
+        MarkConnected();
+        if (Closing()) return AbortConnect();
         kernelReady = true;
         debugger->kernelAlive = true;
         WMessageBeep(MB_ICONINFORMATION);

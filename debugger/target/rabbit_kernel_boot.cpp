@@ -155,6 +155,25 @@ TdetectResult RabbitKernelInterface::EndConnect(TdetectResult result) {
     return result;
 }
 
+int RabbitKernelInterface::BeginConnect(int portNumber, int requested) {
+    int probeRate = port.GetRate() ? port.GetRate() : requested;
+    if (maxTargetRate && maxTargetRate < probeRate) probeRate = maxTargetRate;
+    if (port.IsOpen() && port.GetPortNumber() != portNumber) Close();
+    MarkNotConnected();
+    return probeRate;
+}
+
+TdetectResult RabbitKernelInterface::AbortConnect() {
+    SetLinkUp(false);
+    return kConnectAborted;
+}
+
+void RabbitKernelInterface::MarkConnected() {
+    debugger->connected = true;
+    debugger->SetRunning(false);
+    debugger->connectedEvent.Set();
+}
+
 void RabbitKernelInterface::MarkNotConnected() {
     debugger->connected = false;
     debugger->SetRunning(false);

@@ -128,7 +128,7 @@ SerialComm::SerialComm() = default;
 SerialComm::~SerialComm() { Close(); }
 
 bool SerialComm::ApplyTimeouts() {
-    platform::SerialDevice* device = port.Device();
+    std::shared_ptr<platform::SerialDevice> device = port.Device();
     if (!device) return false;
     platform::SerialTimeouts t;
     t.readInterval = timeouts.ReadIntervalTimeout;
@@ -169,7 +169,7 @@ bool SerialComm::Open(int portNumber, int& rate) {
         return false;
     }
     queueSize = port.GetQueueSize();
-    port.Device()->setRts(true);
+    if (auto device = port.Device()) device->setRts(true);
     return true;
 }
 
@@ -181,7 +181,7 @@ bool SerialComm::Close() {
 bool SerialComm::PutByte(uint8_t byte) { return Write(&byte, 1); }
 
 bool SerialComm::Write(const uint8_t* buffer, size_t length) {
-    platform::SerialDevice* device = port.Device();
+    std::shared_ptr<platform::SerialDevice> device = port.Device();
     size_t done = 0;
     while (done < length) {
         size_t piece = std::min<size_t>(length - done, 3968);
@@ -196,7 +196,7 @@ bool SerialComm::Write(const uint8_t* buffer, size_t length) {
 }
 
 int SerialComm::Read(uint8_t* buffer, size_t count) {
-    platform::SerialDevice* device = port.Device();
+    std::shared_ptr<platform::SerialDevice> device = port.Device();
     if (!device) return -1;
     return device->read(buffer, count);
 }
@@ -213,7 +213,7 @@ bool SerialComm::GetByteWait(uint8_t* byte, uint32_t milliseconds) {
 bool SerialComm::WaitModemStatus(uint32_t bit, bool state, uint32_t milliseconds) {
     statusMask = bit;
     wantedState = state;
-    platform::SerialDevice* device = port.Device();
+    std::shared_ptr<platform::SerialDevice> device = port.Device();
     if (!device) return false;
     uint32_t status = 0;
     device->modemStatus(status);

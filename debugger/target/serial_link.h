@@ -51,7 +51,12 @@ public:
     int GetPortNumber() const { return port_; }
     int LastError() const { return lastError_; }
     const std::string& LastErrorText() const { return lastErrorText_; }
-    platform::SerialDevice* Device() const { return device_.get(); }
+    // The device, held by the caller while it works with it: a close on another thread then
+    // leaves it open until that use has ended. Null when the port is closed.
+    std::shared_ptr<platform::SerialDevice> Device() const {
+        std::lock_guard<std::recursive_mutex> lock(deviceMutex_);
+        return device_;
+    }
 
     // How long an open or close may take before the user is warned (nothing is ever killed: the
     // call goes on), and who warns. Tests shorten the one and catch the other.
@@ -64,7 +69,7 @@ private:
     // A close on one thread and a rate change, purge or line change on another (a thread of the
     // debugger still ending) take turns: the device never goes while in use.
     mutable std::recursive_mutex deviceMutex_;
-    std::unique_ptr<platform::SerialDevice> device_;
+    std::shared_ptr<platform::SerialDevice> device_;
     int rate_ = 0;
     bool propertiesValid_ = false;
     uint32_t queueSize_ = 1024;

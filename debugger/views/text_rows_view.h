@@ -6,6 +6,7 @@
 // the keys, characters, clicks and scroll codes.
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "debugger/views/debug_window.h"
@@ -120,4 +121,42 @@ protected:
     virtual void TypedChange(int first) = 0;
 
     M model_;
+};
+
+// The memory and stack views: a typed character or a double click asks for the data to write at
+// the cursor, and the window shows an address column beside the data above three status panes.
+template <class M>
+class MemoryRowsView : public ModelRowsView<M> {
+public:
+    // `first`: a character typed into the view that starts the answer.
+    virtual void ChangeData(int first = 0) = 0;
+    // Asks for "address, count, value" and fills.
+    void Fill() {
+        std::string text;
+        if (this->Ask(text, "Fill", "Enter address, count, value", "MRUfill"))
+            this->model_.Fill(text);
+    }
+
+protected:
+    // Asks for an address and shows the memory there.
+    void GotoAddress() {
+        unsigned address = 0;
+        if (this->AskAddress(address, "MRUaddr")) this->model_.Goto(address);
+    }
+
+    using Shape = TextRowsView::Shape;
+    static Shape AddressShape(std::string caption, int width, int height, std::string data,
+                              std::string popup) {
+        Shape shape;
+        shape.caption = std::move(caption);
+        shape.width = width;
+        shape.height = height;
+        shape.headings = {{" Addr", 8}, {std::move(data), -1}};
+        shape.statusEdges = {200, 300, -1};
+        shape.popup = std::move(popup);
+        return shape;
+    }
+
+    void TypedChange(int first) override { ChangeData(first); }
+    void DoubleClicked(WPoint) override { ChangeData(); }
 };

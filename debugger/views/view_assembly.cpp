@@ -111,6 +111,8 @@ bool ViewAssembly::Create(WMDIParent* parent) {
     if (WMenuItem* item = popup_->FindItem(kChange)) (void)item;  // the default item
     model_.FillLines();
     if (Live()) model_.ShowPC();
+    // The run buttons as the program stands now, not as the tools were made (Stop on).
+    GrayRunFunctions(debugger && debugger->running.load(), true);
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include "common/profile.h"
 #include "debugger/core/breakpoints.h"
 #include "debugger/core/debugger.h"
+#include "debugger/views/input_box.h"
 
 namespace {
 
@@ -111,9 +112,10 @@ void ViewBreakpoints::Created() {
     }
     popup_->AttachAccelerators(this);
     for (WMenuItem* item : popup_->GetAllItems())
-        item->AddEventHandler(WEventId::Click, [this](WEventData&) {
+        item->AddEventHandler(WEventId::Click, [this, id = item->GetID()](WEventData&) {
             lastRow = SelectedRow();
             lastBreakpoint = RowBreakpoint(lastRow);
+            BreakOnAccess(id);
             return true;
         });
     close_cb.AddEventHandler(WEventId::Click, [this](WEventData&) {
@@ -137,6 +139,7 @@ void ViewBreakpoints::Created() {
         return true;
     });
     list.AddEventHandler(WEventId::RightButtonUp, [this](WEventData& e) {
+        EnablePopupItems();
         popup_->Popup(&list, e.point);
         return true;
     });
@@ -159,6 +162,30 @@ void ViewBreakpoints::Created() {
         },
         true);
     Layout();
+    Refresh();
+    EnablePopupItems();
+}
+
+void ViewBreakpoints::EnablePopupItems() {
+    const bool accesses = debugger && debugger->kind == kGlimmer && debugger->connected.load() &&
+                          !debugger->running.load();
+    for (WMenuItem* item : popup_->GetAllItems()) item->Enable(accesses);
+}
+
+void ViewBreakpoints::BreakOnAccess(int item) {
+    // Memory write, memory read, 16-bit I/O write, 8-bit I/O write (the address's low byte).
+    struct Access {
+        int access;
+        uint32_t mask;
+    };
+    static const Access kinds[] = {{0x40, 0}, {0x20, 0}, {0x80, 0}, {0x80, 0xFF00}};
+    const int index = item - 10000;
+    if (index < 0 || index > 3 || !debugger || debugger->kind != kGlimmer ||
+        debugger->running.load())
+        return;
+    unsigned address = 0;
+    if (!InputBox::GetAddress(this, address, "MRUaddr", "")) return;
+    new Breakpoint(address, kinds[index].access, kinds[index].mask);
     Refresh();
 }
 

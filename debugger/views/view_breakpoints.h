@@ -43,6 +43,10 @@ public:
     WTreeViewMultiColumn& List() { return list; }
     WLabel& EmptyLabel() { return label_1; }
     WCommandButton& Button(int id);
+    WPopupMenuAccel* Popup() const { return popup_.get(); }
+    // The popup's items are enabled where the target stops on memory and I/O accesses (the
+    // emulator) and the program is stopped, as when it opens.
+    void EnablePopupItems();
     // The breakpoint of a row (0 the first), or null.
     Breakpoint* RowBreakpoint(int row) const;
     void SelectRow(int row);
@@ -54,6 +58,8 @@ public:
 private:
     void Created() override;
     void Layout();
+    // A popup item: asks for the address and sets an access breakpoint there.
+    void BreakOnAccess(int item);
     std::string text_;
     WTextColor colors_;
 };

@@ -77,15 +77,9 @@ ViewData::~ViewData() {
 }
 
 bool ViewData::Create(WMDIParent* parent) {
-    Shape shape;
-    shape.caption = "Data";
-    shape.width = 600;
-    shape.height = 300;
-    shape.headings = {{" Addr", 8}, {" Data", -1}};
-    shape.statusEdges = {200, 300, -1};
-    shape.popup = "ID_ViewData_popup";
     addResources(model_.MemoryBreakpoints());
-    if (!CreateRows(parent, shape)) return false;
+    if (!CreateRows(parent, AddressShape("Data", 600, 300, " Data", "ID_ViewData_popup")))
+        return false;
     SetMinimumTrackingSize(32 * charWidth_, 4 * lineHeight_);
     if (WMenuItem* i = popup_->FindItem(kBreakWritten))
         i->SetHint("Set write breakpoint at address of cursor");
@@ -132,19 +126,10 @@ void ViewData::ChangeData(int first) {
         debugger->Update(0x802d);
 }
 
-void ViewData::Fill() {
-    std::string text;
-    if (Ask(text, "Fill", "Enter address, count, value", "MRUfill")) model_.Fill(text);
-}
-
 void ViewData::Command(int id) {
     switch (id) {
     case kChange: ChangeData(); break;
-    case kGoto: {
-        unsigned address = 0;
-        if (AskAddress(address, "MRUaddr")) model_.Goto(address);
-        break;
-    }
+    case kGoto: GotoAddress(); break;
     case kGotoCursor: model_.GotoCursor(); break;
     case kFill: Fill(); break;
     case kBreakWritten:

@@ -7,7 +7,7 @@
 #include "debugger/views/data_model.h"
 #include "debugger/views/text_rows_view.h"
 
-class ViewData : public ModelRowsView<DataModel> {
+class ViewData : public MemoryRowsView<DataModel> {
 public:
     enum : int {
         kChange = 10000,
@@ -35,17 +35,14 @@ public:
     bool Create(WMDIParent* parent) override;
     void SaveState(FILE* desktop) override;
     void RestoreState(FILE* desktop) override;
-    void ChangeData(int first = 0);
-    void Fill();
+    void ChangeData(int first = 0) override;
     void Command(int id) override;
 
 protected:
     void PaintRows(WCanvas& canvas, int width, int height) override;
     void LayoutRows(int rows, bool partialLastRow, int columns) override;
     bool KeyPressed(int key, unsigned modifiers) override;
-    void TypedChange(int first) override { ChangeData(first); }
     void Clicked(WPoint p, bool right) override;
-    void DoubleClicked(WPoint) override { ChangeData(); }
     void Activated(bool active) override;
 
 private:

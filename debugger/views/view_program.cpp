@@ -3,8 +3,10 @@
 #include <cstdio>
 
 #include "common/profile.h"
+#include "debugger/core/breakpoints.h"
 #include "debugger/core/debug_info.h"
 #include "debugger/core/debugger.h"
+#include "debugger/views/view_data.h"
 
 namespace {
 
@@ -83,13 +85,19 @@ void ViewProgram::Created() {
                        profile ? profile->GetInt(kSettings, columnKey(c), widths[c], kProfileFile)
                                : widths[c]);
     view.AddEventHandler(WEventId::RightButtonUp, [this](WEventData& e) {
-        current_ = view.ItemFromPoint(e.point);
+        SetCurrent(view.ItemFromPoint(e.point));
         if (!current_) return true;
-        view.SetSelected(current_);
         popup_->Popup(&view, e.point);
         return true;
     });
-    // What Goto and Set execute breakpoint would do is not settled: they remember nothing more.
+    popup_->FindItem(10000)->AddEventHandler(WEventId::Click, [this](WEventData&) {
+        Goto();
+        return true;
+    });
+    popup_->FindItem(10001)->AddEventHandler(WEventId::Click, [this](WEventData&) {
+        SetExecuteBreakpoint();
+        return true;
+    });
     AddEventHandler(WEventId::User, [this](WEventData& e) {
         OnProgramChanged(e.wParam);
         return true;
@@ -122,9 +130,46 @@ void ViewProgram::Created() {
     PostUserEvent(loaded ? 1 : 0);
 }
 
+void ViewProgram::SetCurrent(WTreeViewItem item) {
+    current_ = item;
+    if (item) view.SetSelected(item);
+    auto line = lines_.find(item);
+    const bool found = line != lines_.end();
+    popup_->FindItem(10000)->Enable(found);
+    popup_->FindItem(10001)->Enable(found && line->second.function);
+}
+
+void ViewProgram::Goto() {
+    auto line = lines_.find(current_);
+    if (line == lines_.end() || !debugger) return;
+    if (line->second.function) {
+        debugger->TrackAddress(line->second.address, true);
+        return;
+    }
+    debugger->SendToMain("CMDopenDebugWindow", kKindData, 0);
+    auto& views = DebugWindow::List();
+    for (auto it = views.rbegin(); it != views.rend(); ++it)
+        if (auto* data = dynamic_cast<ViewData*>(*it)) {
+            data->Model().Goto(line->second.address);
+            data->Activate();
+            break;
+        }
+}
+
+void ViewProgram::SetExecuteBreakpoint() {
+    auto line = lines_.find(current_);
+    if (line == lines_.end() || !line->second.function || !debugger) return;
+    const uint32_t address = line->second.address;
+    if (Breakpoint::FindAtAddress(address)) return;
+    debugger->PauseTarget();
+    Breakpoint::ToggleAtAddress(address);
+    debugger->ResumeTarget();
+}
+
 void ViewProgram::OnProgramChanged(intptr_t value) {
     view.DeleteAll();
     moduleItems_.clear();
+    lines_.clear();
     current_ = nullptr;
     if (value != 0) {
         Build();
@@ -137,6 +182,7 @@ void ViewProgram::Build() {
     if (debugger) SetText(captionTemplate_ + debugger->loadedFile);
     view.DeleteAll();
     moduleItems_.clear();
+    lines_.clear();
     if (!debugInfo_) return;
     DebugInfo& info = *debugInfo_;
     auto add = [&](WTreeViewItem parent, const std::string& name, uint32_t address, uint16_t type,
@@ -150,6 +196,7 @@ void ViewProgram::Build() {
             view.SetColumnText(item, 3, text);
         }
         view.SetItemColor(item, color);
+        lines_[item] = {address, color == kFunctionColor};
     };
     for (int m = 0; m < info.modules.Count(); ++m) {
         const moduleInfo* module = info.modules[m];

@@ -2,6 +2,7 @@
 // The program view: the loaded program's modules, each with its functions (green) and global
 // variables (blue), their addresses and types, in a multi-column tree. It is rebuilt when the
 // debugger loads or unloads a program.
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,6 +38,12 @@ public:
     WTreeViewMultiColumn& Tree() { return view; }
     WPopupMenu* Popup() const { return popup_.get(); }
     WTreeViewItem Current() const { return current_; }
+    // Makes the item current and enables the popup's items for it, as a right click does.
+    void SetCurrent(WTreeViewItem item);
+    // The popup's commands on the current line: Goto shows a function's code (its source line, or
+    // the disassembly) or a variable in a memory view; Set execute breakpoint stops at a function.
+    void Goto();
+    void SetExecuteBreakpoint();
     const std::vector<WTreeViewItem>& ModuleItems() const { return moduleItems_; }
 
 private:
@@ -45,4 +52,9 @@ private:
     DebugInfo* debugInfo_ = nullptr;
     WTreeViewItem current_ = nullptr;
     std::vector<WTreeViewItem> moduleItems_;
+    struct Line {
+        uint32_t address;
+        bool function;
+    };
+    std::map<WTreeViewItem, Line> lines_;  // the function and variable lines
 };

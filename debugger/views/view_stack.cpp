@@ -54,14 +54,8 @@ ViewStack::~ViewStack() {
 }
 
 bool ViewStack::Create(WMDIParent* parent) {
-    Shape shape;
-    shape.caption = "Stack";
-    shape.width = 260;
-    shape.height = 380;
-    shape.headings = {{" Addr", 8}, {" Stack Data", -1}};
-    shape.statusEdges = {200, 300, -1};
-    shape.popup = "ID_ViewStack_popup";
-    if (!CreateRows(parent, shape)) return false;
+    if (!CreateRows(parent, AddressShape("Stack", 260, 380, " Stack Data", "ID_ViewStack_popup")))
+        return false;
     SetMinimumTrackingSize(27 * charWidth_, 4 * lineHeight_);
     model_.StartAtSP();
     model_.Layout();
@@ -87,16 +81,8 @@ void ViewStack::ChangeData(int first) {
 void ViewStack::Command(int id) {
     switch (id) {
     case kChange: ChangeData(); break;
-    case kGoto: {
-        unsigned address = 0;
-        if (AskAddress(address, "MRUaddr")) model_.Goto(address);
-        break;
-    }
-    case kFill: {
-        std::string text;
-        if (Ask(text, "Fill", "Enter address, count, value", "MRUfill")) model_.Fill(text);
-        break;
-    }
+    case kGoto: GotoAddress(); break;
+    case kFill: Fill(); break;
     case kRefresh: Update(); break;
     default: break;
     }

@@ -546,7 +546,8 @@ void ViewWatches::EnablePopupItems() {
     item(kEdit)->Enable(!locals_ && top);
     item(kDelete)->Enable(!locals_ && top);
     item(kDeleteAll)->Enable(tree_.GetCount() > 0);
-    item(kRefresh)->Enable(true);
+    // Nothing to read again while the view has no lines (the locals of a function without any).
+    item(kRefresh)->Enable(!Lines().empty());
     item(kShowAsArray)->SetText("Show as array");
     item(kShowAsArray)->Enable(false);
     item(kArrayIndices)->Enable(false);

@@ -19,6 +19,11 @@ using K = WControlKind;
 bool ticked(WCheckBox* box) { return box && box->GetCheck(); }
 
 // The output box of either output page: on leaving it loses its extension and the partner follows.
+// The pages are all of one size; their captions are their tabs'.
+FormLayout linkPageForm(const char* name, std::vector<ControlLayout> controls) {
+    return {name, "", 300, 170, std::move(controls)};
+}
+
 }  // namespace
 
 // The output pages.
@@ -63,11 +68,8 @@ void linkOutputPage::BindEvents() {
 // "Program Outputs".
 
 const FormLayout& linkROMableOptions::Form() const {
-    static const FormLayout layout{
+    static const FormLayout layout = linkPageForm(
         "linkROMableOptions",
-        "",
-        300,
-        170,
         {
             {K::Label, 101, "label_1", "Output folder and file name", 8, 8, 150, 8},
             {K::TextBox, 102, "ROMable_tb", "", 8, 18, 226, 12, 10701, 0, 255},
@@ -86,7 +88,7 @@ const FormLayout& linkROMableOptions::Form() const {
              WS_DISABLED},
             {K::ComboBox, 115, "EPROM_combo", "", 146, 140, 80, 120, 10712, CBS_DROPDOWNLIST, 12},
             {K::Label, 116, "EPROM_label", "Divide for EPROM size", 16, 142, 120, 8},
-        }};
+        });
     return layout;
 }
 
@@ -154,11 +156,8 @@ void linkROMableOptions::OnHexClick() {
 // "Debug Outputs".
 
 const FormLayout& linkDebugOptions::Form() const {
-    static const FormLayout layout{
+    static const FormLayout layout = linkPageForm(
         "linkDebugOptions",
-        "",
-        300,
-        170,
         {
             {K::Label, 101, "label_1", "Output folder and file name", 8, 8, 150, 8},
             {K::TextBox, 102, "debug_tb", "", 8, 18, 226, 12, 10701, 0, 255},
@@ -173,7 +172,7 @@ const FormLayout& linkDebugOptions::Form() const {
             {K::CheckBox, 109, "shortNames", "Use short (8.3) names in debug output", 8, 146, 200,
              10, 10711},
             {K::CheckBox, 110, "ELF_cb", "ELF - Standard ELF debug format", 16, 68, 200, 10, 10702},
-        }};
+        });
     return layout;
 }
 
@@ -215,11 +214,8 @@ void linkDebugOptions::Setup() { Control(kUbrofD01)->Enable(ticked(CheckBox(kUbr
 // "MAP file".
 
 const FormLayout& linkMAPOptions::Form() const {
-    static const FormLayout layout{
+    static const FormLayout layout = linkPageForm(
         "linkMAPOptions",
-        "",
-        300,
-        170,
         {
             {K::GroupBox, 101, "MAP_grp", "MAP file options", 8, 8, 284, 150},
             {K::CheckBox, 102, "MAPenable_cb", "Write MAP File", 16, 22, 200, 10, 10715},
@@ -234,7 +230,7 @@ const FormLayout& linkMAPOptions::Form() const {
              10720},
             {K::Label, 108, "MAPcase_l", "Public symbol case", 28, 124, 80, 8},
             {K::ComboBox, 109, "MAPcase_combo", "", 112, 122, 80, 60, 10721, CBS_DROPDOWNLIST},
-        }};
+        });
     return layout;
 }
 
@@ -263,11 +259,8 @@ void linkMAPOptions::UpdateEnables() {
 // "SYM file".
 
 const FormLayout& linkSYMOptions::Form() const {
-    static const FormLayout layout{
+    static const FormLayout layout = linkPageForm(
         "linkSYMOptions",
-        "",
-        300,
-        170,
         {
             {K::GroupBox, 101, "SYM_grp", "SYM file options", 8, 8, 284, 150},
             {K::CheckBox, 102, "SYMenable_cb", "Write SYM File", 16, 22, 200, 10, 10773},
@@ -283,7 +276,7 @@ const FormLayout& linkSYMOptions::Form() const {
             {K::CheckBox, 111, "SYM5_cb", "Microtec symbol format", 28, 124, 200, 10, 10779},
             {K::CheckBox, 112, "SYM6_cb", "Microtec extended symbol format", 28, 138, 200, 10,
              10780},
-        }};
+        });
     return layout;
 }
 
@@ -333,11 +326,8 @@ void linkSYMOptions::EnablePlainOptions(bool allowed) {
 // "Options".
 
 const FormLayout& linkOptionsOptions::Form() const {
-    static const FormLayout layout{
+    static const FormLayout layout = linkPageForm(
         "linkOptionsOptions",
-        "",
-        300,
-        170,
         {
             {K::CheckBox, 101, "caseInsensitive", "Case insensitive linkage", 12, 10, 240, 10,
              10722},
@@ -355,7 +345,7 @@ const FormLayout& linkOptionsOptions::Form() const {
             {K::TextBox, 108, "undef_tb", "", 196, 104, 96, 12, 10729, 0, 40},
             {K::CheckBox, 109, "excludeInySymbols", "Exclude internal compiler symbols", 12, 124,
              240, 10, 10730, 0, 0, "Exclude all internal compiler names (e.g. __name)."},
-        }};
+        });
     return layout;
 }
 
@@ -387,11 +377,8 @@ void linkOptionsOptions::UpdateEnables() {
 // "Banking".
 
 const FormLayout& linkBankingOptions::Form() const {
-    static const FormLayout layout{
+    static const FormLayout layout = linkPageForm(
         "linkBankingOptions",
-        "",
-        300,
-        170,
         {
             {K::Label, 101, "label_2",
              "Auto gives better results.  The largest possible bank area determined at link-time "
@@ -411,7 +398,7 @@ const FormLayout& linkBankingOptions::Form() const {
              16, 104, 268, 18},
             {K::CheckBox, 108, "Z80glimmer_cb", "Configure Program For Z80 Glimmer", 16, 134, 200,
              10, 10757},
-        }};
+        });
     return layout;
 }
 
@@ -451,46 +438,39 @@ namespace {
 
 FormLayout twoFieldForm(const char* name, const char* addLabel, const char* listLabel, int helpName,
                       int helpValue, int helpList, int helpAdd, int helpDelete, int nameLimit) {
-    return FormLayout{
-        name,
-        "",
-        300,
-        170,
-        {
-            {K::Label, 101, "label_1", addLabel, 8, 8, 120, 8},
-            {K::TextBox, 102, name[4] == 'R' ? "rename" : "define", "", 8, 18, 120, 12, helpName, 0,
-             nameLimit},
-            {K::Label, 103, "label_3", "=", 132, 20, 8, 8},
-            {K::TextBox, 104, name[4] == 'R' ? "renameTo" : "val", "", 142, 18, 92, 12, helpValue},
-            {K::Label, 105, "label_2", listLabel, 8, 36, 120, 8},
-            {K::ListBox, 106, name[4] == 'R' ? "rename_lb" : "define_lb", "", 8, 46, 226, 116,
-             helpList},
-            {K::CommandButton, 107, "AddButton", "&Add", 240, 17, 52, 14, helpAdd, BS_DEFPUSHBUTTON,
-             0, "Add definition in input line to list."},
-            {K::CommandButton, 108, "DeleteButton", "&Delete", 240, 46, 52, 14, helpDelete, 0, 0,
-             "Delete highlighted definition."},
-        }};
+    return linkPageForm(name, {
+                                  {K::Label, 101, "label_1", addLabel, 8, 8, 120, 8},
+                                  {K::TextBox, 102, name[4] == 'R' ? "rename" : "define", "", 8, 18,
+                                   120, 12, helpName, 0, nameLimit},
+                                  {K::Label, 103, "label_3", "=", 132, 20, 8, 8},
+                                  {K::TextBox, 104, name[4] == 'R' ? "renameTo" : "val", "", 142,
+                                   18, 92, 12, helpValue},
+                                  {K::Label, 105, "label_2", listLabel, 8, 36, 120, 8},
+                                  {K::ListBox, 106, name[4] == 'R' ? "rename_lb" : "define_lb", "",
+                                   8, 46, 226, 116, helpList},
+                                  {K::CommandButton, 107, "AddButton", "&Add", 240, 17, 52, 14,
+                                   helpAdd, BS_DEFPUSHBUTTON, 0, kAddTip},
+                                  {K::CommandButton, 108, "DeleteButton", "&Delete", 240, 46, 52,
+                                   14, helpDelete, 0, 0, kDeleteTip},
+                              });
 }
 
 }  // namespace
 
 const FormLayout& linkSearchOptions::Form() const {
-    static const FormLayout layout{
-        "linkSearchOptions",
-        "",
-        300,
-        170,
-        {
-            {K::Label, 101, "label_1", "Add Folder", 8, 8, 120, 8},
-            {K::TextBox, 102, "search", "", 8, 18, 170, 12, 10750, 0, 255},
-            {K::CommandButton, 103, "browse", "&Browse", 184, 17, 50, 14, kHelpBrowse},
-            {K::Label, 104, "label_2", "Library Search Folders", 8, 36, 120, 8},
-            {K::ListBox, 105, "search_lb", "", 8, 46, 226, 116, 10751},
-            {K::CommandButton, 106, "AddButton", "&Add", 240, 17, 52, 14, 10752, BS_DEFPUSHBUTTON,
-             0, "Add definition in input line to list."},
-            {K::CommandButton, 107, "DeleteButton", "&Delete", 240, 46, 52, 14, 10753, 0, 0,
-             "Delete highlighted definition."},
-        }};
+    static const FormLayout layout =
+        linkPageForm("linkSearchOptions",
+                     {
+                         {K::Label, 101, "label_1", "Add Folder", 8, 8, 120, 8},
+                         {K::TextBox, 102, "search", "", 8, 18, 170, 12, 10750, 0, 255},
+                         {K::CommandButton, 103, "browse", "&Browse", 184, 17, 50, 14, kHelpBrowse},
+                         {K::Label, 104, "label_2", "Library Search Folders", 8, 36, 120, 8},
+                         {K::ListBox, 105, "search_lb", "", 8, 46, 226, 116, 10751},
+                         {K::CommandButton, 106, "AddButton", "&Add", 240, 17, 52, 14, 10752,
+                          BS_DEFPUSHBUTTON, 0, kAddTip},
+                         {K::CommandButton, 107, "DeleteButton", "&Delete", 240, 46, 52, 14, 10753,
+                          0, 0, kDeleteTip},
+                     });
     return layout;
 }
 
@@ -530,11 +510,8 @@ void linkRenameOptions::OnAdd() {
 }
 
 const FormLayout& linkExcludeOptions::Form() const {
-    static const FormLayout layout{
+    static const FormLayout layout = linkPageForm(
         "linkExcludeOptions",
-        "",
-        300,
-        170,
         {
             {K::Label, 101, "start_l", "Start Range Address", 8, 8, 90, 8},
             {K::Label, 102, "end_l", "End Range Address", 120, 8, 90, 8},
@@ -544,10 +521,10 @@ const FormLayout& linkExcludeOptions::Form() const {
             {K::Label, 106, "label_3", "Excluded Address Ranges", 8, 36, 120, 8},
             {K::ListBox, 107, "excludes_lb", "", 8, 46, 226, 116, 10738},
             {K::CommandButton, 108, "AddButton", "&Add", 240, 17, 52, 14, 10739, BS_DEFPUSHBUTTON,
-             0, "Add definition in input line to list."},
+             0, kAddTip},
             {K::CommandButton, 109, "DeleteButton", "&Delete", 240, 46, 52, 14, 10740, 0, 0,
-             "Delete highlighted definition."},
-        }};
+             kDeleteTip},
+        });
     return layout;
 }
 
@@ -571,22 +548,19 @@ void linkExcludeOptions::OnAdd() {
 }
 
 const FormLayout& linkWarningOptions::Form() const {
-    static const FormLayout layout{
+    static const FormLayout layout = linkPageForm(
         "linkWarningOptions",
-        "",
-        300,
-        170,
         {
             {K::Label, 101, "label_1", "Add warning", 8, 8, 120, 8},
             {K::TextBox, 102, "warning", "", 8, 18, 120, 12, 10741, ES_NUMBER, 255},
             {K::Label, 103, "label_2", "Disabled warnings", 8, 36, 120, 8},
             {K::ListBox, 104, "warning_lb", "", 8, 46, 120, 100, 10742, LBS_SORT},
             {K::CommandButton, 105, "AddButton", "&Add", 136, 17, 52, 14, 10743, BS_DEFPUSHBUTTON,
-             0, "Add definition in input line to list."},
+             0, kAddTip},
             {K::CommandButton, 106, "DeleteButton", "&Delete", 136, 46, 52, 14, 10744, 0, 0,
-             "Delete highlighted definition."},
+             kDeleteTip},
             {K::CheckBox, 107, "disableAll", "Disable all warnings", 8, 152, 150, 10, 10723},
-        }};
+        });
     return layout;
 }
 

@@ -11,26 +11,27 @@ using K = WControlKind;
 // The twelve controls of the assembler and C compiler pages, with their help ids.
 FormLayout definePageForm(const char* name, int outHelp, int defineHelp, int valueHelp, int listHelp,
                         int addHelp, int deleteHelp) {
-    return FormLayout{name,
-                    "",
-                    260,
-                    150,
-                    {
-                        {K::Label, 101, "label_4", "Output folder", 8, 8, 100, 8},
-                        {K::TextBox, 102, "outPath", "", 8, 18, 190, 12, outHelp, 0, 64},
-                        {K::CommandButton, 103, "browse", "&Browse", 204, 17, 48, 14, kHelpBrowse},
-                        {K::Label, 104, "frame_1", "", 8, 36, 244, 1},
-                        {K::Label, 105, "label_1", "Add definition", 8, 42, 100, 8},
-                        {K::TextBox, 106, "define", "", 8, 52, 110, 12, defineHelp, 0, 255},
-                        {K::Label, 107, "label_3", "=", 122, 54, 8, 8},
-                        {K::TextBox, 108, "val", "", 132, 52, 66, 12, valueHelp, 0, 80},
-                        {K::Label, 109, "label_2", "Definitions", 8, 68, 100, 8},
-                        {K::ListBox, 110, "define_lb", "", 8, 78, 190, 66, listHelp},
-                        {K::CommandButton, 111, "AddButton", "&Add", 204, 51, 48, 14, addHelp,
-                         BS_DEFPUSHBUTTON, 0, "Add definition in input line to list."},
-                        {K::CommandButton, 112, "DeleteButton", "&Delete", 204, 78, 48, 14,
-                         deleteHelp, 0, 0, "Delete highlighted definition."},
-                    }};
+    return FormLayout{
+        name,
+        "",
+        260,
+        150,
+        {
+            {K::Label, 101, "label_4", "Output folder", 8, 8, 100, 8},
+            {K::TextBox, 102, "outPath", "", 8, 18, 190, 12, outHelp, 0, 64},
+            {K::CommandButton, 103, "browse", "&Browse", 204, 17, 48, 14, kHelpBrowse},
+            {K::Label, 104, "frame_1", "", 8, 36, 244, 1},
+            {K::Label, 105, "label_1", "Add definition", 8, 42, 100, 8},
+            {K::TextBox, 106, "define", "", 8, 52, 110, 12, defineHelp, 0, 255},
+            {K::Label, 107, "label_3", "=", 122, 54, 8, 8},
+            {K::TextBox, 108, "val", "", 132, 52, 66, 12, valueHelp, 0, 80},
+            {K::Label, 109, "label_2", "Definitions", 8, 68, 100, 8},
+            {K::ListBox, 110, "define_lb", "", 8, 78, 190, 66, listHelp},
+            {K::CommandButton, 111, "AddButton", "&Add", 204, 51, 48, 14, addHelp, BS_DEFPUSHBUTTON,
+             0, kAddTip},
+            {K::CommandButton, 112, "DeleteButton", "&Delete", 204, 78, 48, 14, deleteHelp, 0, 0,
+             kDeleteTip},
+        }};
 }
 
 void browseInto(WWindow* page, WTextBox* box, const std::string& startInside,
@@ -137,9 +138,9 @@ const FormLayout& modelLinkOptions::Form() const {
             {K::Label, 109, "label_3", "Renamed symbols", 8, 68, 100, 8},
             {K::ListBox, 110, "rename_lb", "", 8, 78, 190, 66, 10733},
             {K::CommandButton, 111, "AddButton", "&Add", 204, 51, 48, 14, 10734, BS_DEFPUSHBUTTON,
-             0, "Add definition in input line to list."},
+             0, kAddTip},
             {K::CommandButton, 112, "DeleteButton", "&Delete", 204, 78, 48, 14, 10735, 0, 0,
-             "Delete highlighted definition."},
+             kDeleteTip},
         }};
     return layout;
 }

@@ -65,55 +65,46 @@ bool createFolder(const std::string& folder) {
 }
 
 using records::FlagLine;
-using records::putCode;
-using records::putFlags;
-using records::readLine;
 using records::writeLine;
 using records::writeList;
-
-std::string readText(std::istream& stream) { return records::readLine(stream, 253); }
-
-long readNumber(std::istream& stream) { return std::strtol(readText(stream).c_str(), nullptr, 10); }
-
-void readList(std::istream& stream, std::vector<std::string>& list) { records::readList(stream, list, 253); }
 
 }  // namespace
 
 void FDX::Write(std::ostream& stream, bool defaults) const {
-    std::string flags;
+    FlagLine flags;
     switch (kind) {
     case kAsmSource:
         writeLine(stream, defaults ? "@def asm options" : "@asm options");
-        putFlags(flags, {sourceDebug, caseSensitive, passes2, globalLabels, pass1include,
-                         IngnoreCescape, genXref});
-        putCode(flags, asmCompat);
-        putFlags(flags, {genListing, byteOrder, disableAll, ignoreModel});
-        putCode(flags, asmCpu);
-        putFlags(flags, {deleteDependency, alwaysBuild, expr16bit, localOptions});
-        writeLine(stream, flags);
+        flags.put({sourceDebug, caseSensitive, passes2, globalLabels, pass1include, IngnoreCescape,
+                   genXref});
+        flags.putCode(asmCompat);
+        flags.put({genListing, byteOrder, disableAll, ignoreModel});
+        flags.putCode(asmCpu);
+        flags.put({deleteDependency, alwaysBuild, expr16bit, localOptions});
+        writeLine(stream, flags.text());
         writeLine(stream, tabWidth);
         writeLine(stream, lineWidth);
         writeLine(stream, linesPage);
         break;
     case kCSource:
         writeLine(stream, defaults ? "@def c options" : "@c options");
-        putFlags(flags, {sourceDebug, autoStatic,       signedChars, inlineFrame,
-                         reservedC4,  stackCheck,       optSpeed,    cZ80,
-                         optSize,     init0inBssz,      trigraphs,   asmCase,
-                         intTrunc,    preserveFrameReg, noMerge,     nestedCmt,
-                         disableAll,  byteEnums,        BCD,         nearFunc});
-        putCode(flags, BCDRst);
-        putFlags(flags, {ignoreModel, deleteDependency, far32, keepAsm, cInAsm, alwaysBuild, false});
-        putFlags(flags, {warningsErr, printfFloat, scanfFloat, fastFloat, localOptions, opt_disable});
-        putFlags(flags, {opt_jump, opt_reg_track, opt_tail_merge, opt_peephole, reservedC38,
-                         opt_push_pop, opt_jr_jp});
-        putFlags(flags, {farFunctions, rst28stmt, rst28func, costate, savePreOptimizedOutput});
-        writeLine(stream, flags);
+        flags.put({sourceDebug, autoStatic,       signedChars, inlineFrame,
+                   reservedC4,  stackCheck,       optSpeed,    cZ80,
+                   optSize,     init0inBssz,      trigraphs,   asmCase,
+                   intTrunc,    preserveFrameReg, noMerge,     nestedCmt,
+                   disableAll,  byteEnums,        BCD,         nearFunc});
+        flags.putCode(BCDRst);
+        flags.put({ignoreModel, deleteDependency, far32, keepAsm, cInAsm, alwaysBuild, false});
+        flags.put({warningsErr, printfFloat, scanfFloat, fastFloat, localOptions, opt_disable});
+        flags.put({opt_jump, opt_reg_track, opt_tail_merge, opt_peephole, reservedC38, opt_push_pop,
+                   opt_jr_jp});
+        flags.put({farFunctions, rst28stmt, rst28func, costate, savePreOptimizedOutput});
+        writeLine(stream, flags.text());
         break;
     case kSegment:
         writeLine(stream, "@segment");
-        putFlags(flags, {alias, copy, follow, next, overlap, samebank, exclude, precede});
-        writeLine(stream, flags);
+        flags.put({alias, copy, follow, next, overlap, samebank, exclude, precede});
+        writeLine(stream, flags.text());
         for (const std::string* t : {&segment, &start, &at, &runat, &align, &maxsize, &maxendat,
                                      &group, &bank, &sourceSegment})
             writeLine(stream, *t);
@@ -140,21 +131,22 @@ void FDX::Write(std::ostream& stream, bool defaults) const {
 }
 
 void FDX::Read(std::istream& stream, int fileVersion) {
+    records::LineReader in(stream, 253);
     if (kind == kObjectFile || kind == kLibraryFile) {
-        locationIndex = static_cast<std::int32_t>(readNumber(stream));
-        objectFile = readText(stream);
+        locationIndex = static_cast<std::int32_t>(in.number());
+        objectFile = in.text();
         return;
     }
-    const FlagLine flags(readLine(stream, 254));
+    const FlagLine flags(records::readLine(stream, 254));
     if (kind == kSegment) {
         flags.into(0, {&alias, &copy, &follow, &next, &overlap, &samebank, &exclude, &precede});
         for (std::string* t : {&segment, &start, &this->at, &runat, &align, &maxsize, &maxendat,
                                &group, &bank, &sourceSegment})
-            *t = readText(stream);
-        aliasOrCopy = static_cast<std::int32_t>(readNumber(stream));
-        segmentKind = static_cast<std::uint32_t>(readNumber(stream));
-        locationIndex = static_cast<std::int32_t>(readNumber(stream));
-        if (fileVersion >= 4) endAddr = readText(stream);
+            *t = in.text();
+        aliasOrCopy = static_cast<std::int32_t>(in.number());
+        segmentKind = static_cast<std::uint32_t>(in.number());
+        locationIndex = static_cast<std::int32_t>(in.number());
+        if (fileVersion >= 4) endAddr = in.text();
         return;
     }
     if (kind == kAsmSource) {
@@ -164,9 +156,9 @@ void FDX::Read(std::istream& stream, int fileVersion) {
         flags.into(8, {&genListing, &byteOrder, &disableAll, &ignoreModel});
         asmCpu = flags.code(12);
         flags.into(13, {&deleteDependency, &alwaysBuild, &expr16bit, &localOptions});
-        tabWidth = readText(stream);
-        lineWidth = readText(stream);
-        linesPage = readText(stream);
+        tabWidth = in.text();
+        lineWidth = in.text();
+        linesPage = in.text();
         // Old files numbered the processors from 4. Whatever the digit, the choice read is one
         // the record can hold and write back as it is read again (digit 8 is not choice 4).
         asmCpu %= 4;
@@ -193,13 +185,13 @@ void FDX::Read(std::istream& stream, int fileVersion) {
             flags.into(41, late);
         }
     }
-    locationIndex = static_cast<std::int32_t>(readNumber(stream));
-    outPath = readText(stream);
-    outName = readText(stream);
+    locationIndex = static_cast<std::int32_t>(in.number());
+    outPath = in.text();
+    outName = in.text();
     objectFile = outName;
-    readList(stream, include_lb);
-    readList(stream, define_lb);
-    readList(stream, warning_lb);
+    in.list(include_lb);
+    in.list(define_lb);
+    in.list(warning_lb);
 }
 
 FDX::FDX() {

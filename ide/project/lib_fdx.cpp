@@ -8,12 +8,6 @@
 
 namespace project {
 
-namespace {
-
-std::string readLine(std::istream& stream) { return records::readLine(stream, 254); }
-
-}  // namespace
-
 void libFDX::Write(std::ostream& stream, bool) const {
     records::writeLine(stream, "@pomel options");
     records::writeLine(stream, pomelList ? "1" : "0");
@@ -22,8 +16,9 @@ void libFDX::Write(std::ostream& stream, bool) const {
 }
 
 void libFDX::Read(std::istream& stream) {
-    pomelList = records::FlagLine(readLine(stream)).at(0);
-    outFilePath = readLine(stream);
+    records::LineReader in(stream, 254);
+    pomelList = records::FlagLine(in.text()).at(0);
+    outFilePath = in.text();
 }
 
 std::string libFDX::GetCommandLine(int modelIndex) const {

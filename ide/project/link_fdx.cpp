@@ -16,15 +16,8 @@ namespace project {
 namespace {
 
 using records::FlagLine;
-using records::putCode;
-using records::putFlags;
-using records::readLine;
 using records::writeLine;
 using records::writeList;
-
-std::string readText(std::istream& stream) { return records::readLine(stream, 118); }
-
-void readList(std::istream& stream, std::vector<std::string>& list) { records::readList(stream, list, 118); }
 
 }  // namespace
 
@@ -35,19 +28,18 @@ bool NoOutputSelected(const linkFDX& r) {
 
 void linkFDX::Write(std::ostream& stream) const {
     writeLine(stream, "@brantel options");
-    std::string flags;
-    putFlags(flags, {TVX_cb, SLD_cb, UBROF_cb, BIN_cb, HEX_cb, MOT_cb, MAP1_cb, MAP2_cb, MAP3_cb,
-                     MAP4_cb, MAP5_cb, MAPenable_cb, SYMenable_cb, SYM1_cb, SYM2_cb, SYM3_cb,
-                     SYM4_cb, SYM5_cb, SYM6_cb});
-    putCode(flags, EPROM_combo);
-    putCode(flags, MAPcase_combo);
-    putFlags(flags, {optimizeBanks, Z80glimmer_cb, bankUseNums, bankUseVals});
-    putCode(flags, bankSize_combo, 'A', 26);
-    putFlags(flags, {caseInsensitive, disableAll, dupSymWarning, disableTypechecking,
-                     unspecNoDefault, undef_cb, Halvekenabled, COMenabled, warningsError,
-                     unbankModules, active, shortNames, bankExclude, noTable, excludeInySymbols,
-                     ELF_cb});
-    writeLine(stream, flags);
+    FlagLine flags;
+    flags.put({TVX_cb, SLD_cb, UBROF_cb, BIN_cb, HEX_cb, MOT_cb, MAP1_cb, MAP2_cb, MAP3_cb, MAP4_cb,
+               MAP5_cb, MAPenable_cb, SYMenable_cb, SYM1_cb, SYM2_cb, SYM3_cb, SYM4_cb, SYM5_cb,
+               SYM6_cb});
+    flags.putCode(EPROM_combo);
+    flags.putCode(MAPcase_combo);
+    flags.put({optimizeBanks, Z80glimmer_cb, bankUseNums, bankUseVals});
+    flags.putCode(bankSize_combo, 'A', 26);
+    flags.put({caseInsensitive, disableAll, dupSymWarning, disableTypechecking, unspecNoDefault,
+               undef_cb, Halvekenabled, COMenabled, warningsError, unbankModules, active,
+               shortNames, bankExclude, noTable, excludeInySymbols, ELF_cb});
+    writeLine(stream, flags.text());
     for (const std::string* t : {&SYM_tb, &HEX_tb, &BINfill_tb, &undef_tb, &ROMable_tb})
         writeLine(stream, *t);
     for (const auto* list :
@@ -57,7 +49,8 @@ void linkFDX::Write(std::ostream& stream) const {
 }
 
 void linkFDX::Read(std::istream& stream, int fileVersion) {
-    const FlagLine flags(readLine(stream, 119));
+    const FlagLine flags(records::readLine(stream, 119));
+    records::LineReader in(stream, 118);
     flags.into(0, {&TVX_cb, &SLD_cb, &UBROF_cb, &BIN_cb, &HEX_cb, &MOT_cb, &MAP1_cb, &MAP2_cb,
                    &MAP3_cb, &MAP4_cb, &MAP5_cb, &MAPenable_cb, &SYMenable_cb, &SYM1_cb, &SYM2_cb,
                    &SYM3_cb, &SYM4_cb, &SYM5_cb, &SYM6_cb});
@@ -69,20 +62,19 @@ void linkFDX::Read(std::istream& stream, int fileVersion) {
                     &unspecNoDefault, &undef_cb, &Halvekenabled, &COMenabled, &warningsError,
                     &unbankModules, &active, &shortNames, &bankExclude, &noTable,
                     &excludeInySymbols, &ELF_cb});
-    SYM_tb = readText(stream);
-    HEX_tb = readText(stream);
-    BINfill_tb = readText(stream);
+    SYM_tb = in.text();
+    HEX_tb = in.text();
+    BINfill_tb = in.text();
     std::uint32_t fill = 0;
     if (parseNumberText(BINfill_tb, &fill, 16)) fill = 0;
     binFill = fill;
-    undef_tb = readText(stream);
-    ROMable_tb = readText(stream);
-    for (auto* list : {&search_lb, &define_lb, &rename_lb, &bank_lb, &excludes_lb})
-        readList(stream, *list);
+    undef_tb = in.text();
+    ROMable_tb = in.text();
+    for (auto* list : {&search_lb, &define_lb, &rename_lb, &bank_lb, &excludes_lb}) in.list(*list);
     warning_lb.clear();
     process_lb.clear();
-    if (fileVersion >= 2) readList(stream, warning_lb);
-    if (fileVersion >= 3) readList(stream, process_lb);
+    if (fileVersion >= 2) in.list(warning_lb);
+    if (fileVersion >= 3) in.list(process_lb);
 }
 
 std::string linkFDX::GetCommandLine(const CommandContext& context, int modelIndex,

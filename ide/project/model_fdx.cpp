@@ -13,12 +13,9 @@ namespace project {
 
 namespace {
 
-std::string readLine(std::istream& stream) { return records::readLine(stream, 254); }
-
 using records::writeLine;
 using records::writeList;
 
-void readList(std::istream& stream, std::vector<std::string>& list) { records::readList(stream, list, 254); }
 
 }  // namespace
 
@@ -46,14 +43,15 @@ const std::string& modelFDX::ProjectName() { return processProjectName(); }
 
 void modelFDX::Read(std::istream& stream, const std::string& projectName) {
     if (!projectName.empty()) processProjectName() = projectName;
-    inactive = records::FlagLine(readLine(stream)).at(0);
-    name = readLine(stream);
-    asmOutPath = readLine(stream);
-    readList(stream, asmDefine_lb);
-    cOutPath = readLine(stream);
-    readList(stream, cDefine_lb);
-    linkOutput = readLine(stream);
-    readList(stream, rename_lb);
+    records::LineReader in(stream, 254);
+    inactive = records::FlagLine(in.text()).at(0);
+    name = in.text();
+    asmOutPath = in.text();
+    in.list(asmDefine_lb);
+    cOutPath = in.text();
+    in.list(cDefine_lb);
+    linkOutput = in.text();
+    in.list(rename_lb);
 }
 
 std::string modelFDX::GetCommandAdditions(int tool, bool skipFolder) const {

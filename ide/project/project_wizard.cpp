@@ -306,7 +306,13 @@ std::string familyRuntimeLib(TargetFamily family) {
 }
 
 void SetTargetDefaults(projectFDX& record, TargetFamily family) {
-    if (rabbit(family)) return;
+    if (rabbit(family)) {
+        // The debug kernel and the flash writer the program folder holds for the Rabbit boards
+        // take the memory below 1100h, and the debugger loads nothing there: a program linked
+        // from 0 could not be debugged.
+        record.flashBase = "01100";
+        return;
+    }
     if (family == TargetFamily::ADZ80) {
         record.endRAMbase = "4000FFFF";
         record.logBase = "FFFF";

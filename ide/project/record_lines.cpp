@@ -22,14 +22,6 @@ void writeList(std::ostream& stream, const std::vector<std::string>& list) {
     for (const auto& element : list) writeLine(stream, element);
 }
 
-void putFlags(std::string& line, std::initializer_list<bool> values) {
-    for (bool on : values) line += on ? '1' : '0';
-}
-
-void putCode(std::string& line, std::uint32_t value, char base, std::uint32_t count) {
-    line += static_cast<char>(base + value % count);
-}
-
 void readList(std::istream& stream, std::vector<std::string>& list, std::size_t limit) {
     long count = std::strtol(readLine(stream, limit).c_str(), nullptr, 10);
     list.clear();

@@ -217,12 +217,13 @@ void FrameMenus::ShapeOptionsSlot() { Remove(1132); }
 
 void FrameMenus::UpdateWindowMenus(const FrameFacts& f) {
     int n = f.childWindows;
+    // Close has nothing to act on without a project window, also when no window is open.
+    Enable(1004, f.projectWindow);
     if (n == 0) {
         if (IsPopupShown(kWindowPopup)) ShowPopup(kWindowPopup, false);
         return;
     }
     Enable(1160, n >= 2);
-    Enable(1004, f.projectWindow);
     if (!IsPopupShown(kWindowPopup)) ShowPopup(kWindowPopup, true);
 }
 
@@ -249,8 +250,10 @@ void FrameMenus::UpdateProjectMenus(bool open, const FrameFacts& f) {
 void FrameMenus::UpdateEditorMenus(const FrameFacts& f) {
     bool e = f.editorsOpen;
     for (int id : {1029, 1030, 1045, 1046, 1048, 1049, 1051, 1053, 1055}) Enable(id, e);
+    // Insert file needs an editor to insert into; Save all, a modified editor.
+    Enable(1043, e);
     if (!e)
-        for (int id : {1033, 1034, 1036, 1037, 1038, 1039, 1041}) Enable(id, false);
+        for (int id : {1031, 1033, 1034, 1036, 1037, 1038, 1039, 1041}) Enable(id, false);
 }
 
 void FrameMenus::UpdateDebugMenus(int s, const FrameFacts& f) {
@@ -321,6 +324,7 @@ void FrameMenus::UpdateDebugMenus(int s, const FrameFacts& f) {
 
 void FrameMenus::OnInitMenu(const FrameFacts& f) {
     Enable(1003, f.projectListSize > 1);
+    Enable(1078, f.messages);  // nothing to clear without messages
     Enable(1060, false);
     Enable(1061, false);
     if (f.messageWindow) {

@@ -24,6 +24,7 @@ struct FrameFacts {
     int childWindows = 0;  // the frame's child-window list
     bool messageWindow = false;
     int messageRows = 0;
+    bool messages = false;     // the build's message list holds messages (window or not)
     int messageSelected = -1;  // first selected row of the message window, -1 none
     int projectListSize = 0;
     bool dataViewOpen = false;

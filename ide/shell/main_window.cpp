@@ -13,6 +13,7 @@
 #include "ide/project/binding/ide_project_host.h"
 #include "ide/project/ide_settings.h"
 #include "ide/project/project.h"
+#include "ide/project/tool_messages.h"
 #include "ide/shell/help_menu.h"
 #include "ide/shell/shell_resources.h"
 #include "platform/base/file_system.h"
@@ -293,6 +294,7 @@ shell::FrameFacts TarnwickOrvane::Facts() const {
         if (Hooks().messageWindowSelection)
             Hooks().messageWindowSelection(f.messageRows, f.messageSelected);
     }
+    f.messages = !project::ToolMessageSink::Messages().empty();
     f.dataViewOpen = debugger && debugger->IsDataOpen();
     if (Hooks().projectListSize)
         f.projectListSize = Hooks().projectListSize(const_cast<TarnwickOrvane&>(*this));

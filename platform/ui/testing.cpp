@@ -142,6 +142,26 @@ void ClickHeading(WWindow& tree, int column) {
                       QPoint(x, header->height() / 2));
 }
 
+void DragHeadingEdge(WWindow& tree, int column, int dx) {
+    auto* view = qobject_cast<QTreeView*>(tree.GetWidget());
+    if (!view || view->isHeaderHidden()) return;
+    QHeaderView* header = view->header();
+    QWidget* target = header->viewport();
+    const int y = header->height() / 2;
+    const int edge = header->sectionViewportPosition(column) + header->sectionSize(column) - 1;
+    auto send = [&](QEvent::Type type, int x, Qt::MouseButton button, Qt::MouseButtons held) {
+        QPointF local(x, y);
+        QMouseEvent e(type, local, target->mapToGlobal(local), button, held, Qt::NoModifier);
+        QApplication::sendEvent(target, &e);
+    };
+    // The cursor first rests on the edge, as the user's does before pressing.
+    send(QEvent::MouseMove, edge, Qt::NoButton, Qt::NoButton);
+    send(QEvent::MouseButtonPress, edge, Qt::LeftButton, Qt::LeftButton);
+    for (int step = 1; step <= 4; ++step)
+        send(QEvent::MouseMove, edge + dx * step / 4, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, edge + dx, Qt::LeftButton, Qt::NoButton);
+}
+
 bool SaveMenuImage(WMenu& menu, const std::string& path) {
     QWidget* w = menu.GetMenuWidget();
     if (!w) return false;

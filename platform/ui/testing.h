@@ -41,6 +41,9 @@ std::string ToolTipOf(WWindow& window);
 void Wheel(WWindow& window, WPoint point, int delta);
 // Clicks the title of a heading column of a tree view.
 void ClickHeading(WWindow& tree, int column);
+// Drags the right edge of a heading column of a tree view by dx pixels, as the user widens or
+// narrows the column.
+void DragHeadingEdge(WWindow& tree, int column, int dx);
 // Saves an image of a menu as it shows when it pops up.
 bool SaveMenuImage(WMenu& menu, const std::string& path);
 // Saves an image of the window as a PNG file; false when it cannot be written.

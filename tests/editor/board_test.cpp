@@ -9,35 +9,11 @@
 #include "editor_fixture.h"
 #include "debugger/core/debug_info.h"
 #include "debugger/core/watch_list.h"
+#include "tests/debugger/core/program_model.h"
 #include "tests/debugger/target/board_session_fixture.h"
 #include "tests/debugger/target/debug_program.h"
 
 namespace {
-
-debug_line_group* group(uint16_t module, uint32_t low, uint32_t high,
-                        std::vector<debug_line> entries) {
-    auto* g = new debug_line_group;
-    g->module = module;
-    g->lowAddress = low;
-    g->highAddress = high;
-    g->entries = std::move(entries);
-    g->lowLine = 0xFFFF;
-    for (const debug_line& e : g->entries) {
-        g->lowLine = std::min(g->lowLine, e.line);
-        g->highLine = std::max(g->highLine, e.line);
-    }
-    return g;
-}
-
-debug_function* cFunction(const char* name, uint32_t entry, uint32_t last) {
-    auto* f = new debug_function;
-    f->name = name;
-    f->type = 1;
-    f->module = 0;
-    f->entry = entry;
-    f->last = last;
-    return f;
-}
 
 // main:  2000 LD HL,5 (line 3) | 2003 CALL f (4) | 2006 LD (3000h),HL (5) | 2009 JR $ (6)
 // f:     2100 INC HL (10) | 2101 INC HL (11) | 2102 RET (12)
@@ -137,13 +113,12 @@ protected:
         board().writeMemory(0x2000, kMain);
         board().writeMemory(0x2100, kF);
         // The program's debug information as the loader leaves it in the model.
-        DebugInfo* info = debugger->debugInfo.get();
-        info->AddModule(0, "prog.c", nullptr);
-        info->lines.Add(
-            group(0, 0x2000, 0x200A, {{0x2000, 3}, {0x2003, 4}, {0x2006, 5}, {0x2009, 6}}));
-        info->lines.Add(group(0, 0x2100, 0x2102, {{0x2100, 10}, {0x2101, 11}, {0x2102, 12}}));
-        info->functions.Add(cFunction("_main", 0x2000, 0x2009));
-        info->functions.Add(cFunction("_f", 0x2100, 0x2102));
+        ravel_test::ProgramModel(*debugger)
+            .module(0, "prog.c")
+            .lines(0, 0x2000, 0x200A, {{3, 0x2000}, {4, 0x2003}, {5, 0x2006}, {6, 0x2009}})
+            .lines(0, 0x2100, 0x2102, {{10, 0x2100}, {11, 0x2101}, {12, 0x2102}})
+            .function("_main", 0, 0x2000, 0x2009)
+            .function("_f", 0, 0x2100, 0x2102);
         debugger->debugInfoLoaded = true;
         ASSERT_TRUE(showFrame());
         // The debugger knows the file by its path relative to the current folder.

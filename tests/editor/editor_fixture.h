@@ -52,15 +52,22 @@ inline void closeEditors() {
     }
 }
 
+// What a case starts from besides the frame: by default what the cases before it left.
+struct FrameStart {
+    bool emptyFolder = false;     // the folder without the files of earlier cases
+    bool engineDefaults = false;  // the engine's own defaults, not the settings read
+};
+
 class FrameTest : public ::testing::Test {
 protected:
-    // The test's files go to `folder`, emptied first when `fresh`.
-    explicit FrameTest(std::string folder, bool fresh = false)
-        : folder_(std::move(folder)), fresh_(fresh) {}
+    // The test's files go to `folder`.
+    explicit FrameTest(std::string folder, FrameStart start = {})
+        : folder_(std::move(folder)), start_(start) {}
 
     void SetUp() override {
         wtesting::EnsureApplication();
-        if (fresh_) std::filesystem::remove_all(testFolder(folder_));
+        if (start_.engineDefaults) engineDefaults() = EngineDefaults{};
+        if (start_.emptyFolder) std::filesystem::remove_all(testFolder(folder_));
         dir = testFolder(folder_);
         ASSERT_TRUE(frame.Create("Orvane", 900, 600));
         frame.Show();
@@ -93,7 +100,7 @@ protected:
 
 private:
     std::string folder_;
-    bool fresh_;
+    FrameStart start_;
 };
 
 }  // namespace editor_test

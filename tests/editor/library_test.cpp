@@ -21,11 +21,11 @@ using editor_test::slurp;
 class Library : public editor_test::FrameTest {
 protected:
     Library()
-        : FrameTest("library-" +
-                        std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()),
-                    true) {}
+        : FrameTest(
+              "library-" +
+                  std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()),
+              {.emptyFolder = true, .engineDefaults = true}) {}
     void SetUp() override {
-        engineDefaults() = EngineDefaults{};
         FrameTest::SetUp();
         // The IDE's File and Edit items, handed over in value order.
         const char* captions[EditorMI_Count] = {"&New",

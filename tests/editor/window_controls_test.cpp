@@ -22,11 +22,7 @@ using editor_test::slurp;
 
 class WindowControls : public editor_test::FrameTest {
 protected:
-    WindowControls() : FrameTest("window-controls") {}
-    void SetUp() override {
-        engineDefaults() = EngineDefaults{};
-        FrameTest::SetUp();
-    }
+    WindowControls() : FrameTest("window-controls", {.engineDefaults = true}) {}
     void TearDown() override {
         WApplication::SetKeyboardModifiersForTesting(std::nullopt);
         editorSettings().other = 1029;

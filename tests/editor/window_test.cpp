@@ -20,11 +20,7 @@ using editor_test::slurp;
 
 class EditorWindow : public editor_test::FrameTest {
 protected:
-    EditorWindow() : FrameTest("window") {}
-    void SetUp() override {
-        engineDefaults() = EngineDefaults{};
-        FrameTest::SetUp();
-    }
+    EditorWindow() : FrameTest("window", {.engineDefaults = true}) {}
 };
 
 TEST_F(EditorWindow, TypesThroughTheKeyTableAndSaves) {

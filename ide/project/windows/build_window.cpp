@@ -62,6 +62,7 @@ bool BuildForm::Create(WMDIParent* frame) {
     for (int id : {kBuildWhat, kBuild}) control(id)->SetFont(WFont("MS Sans Serif", 8, true));
     for (int id : {kLabel1, kLabel2, kErrors, kWarnings, kModelLabel, kModel})
         control(id)->SetFont(WFont("MS Sans Serif", 10, true));
+    label1_ = control(kLabel1)->GetRectangle();
     control(kButton)->AddEventHandler(WEventId::Click, [this](WEventData&) {
         if (model_) model_->OnButton();
         return true;
@@ -206,6 +207,10 @@ void BuildForm::Refresh() {
     control(kBuild)->Show(s.buildVisible);
     control(kBuild)->SetColors(s.buildAlert ? kAlert : kText, kBackground);
     control(kLabel1)->SetText(s.label_1);
+    // "No errors or warnings!" takes the row the counts leave, up to the button.
+    WRect label = label1_;
+    if (!s.countsVisible) label.w = control(kButton)->GetRectangle().x - label.x;
+    control(kLabel1)->SetRectangle(label);
     control(kLabel2)->Show(s.label_2Visible);
     control(kErrors)->SetText(s.errors);
     control(kWarnings)->SetText(s.warnings);

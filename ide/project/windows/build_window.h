@@ -66,6 +66,7 @@ private:
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::function<void()> onClosed_;
     bool closed_ = false;
+    WRect label1_;  // "Errors:" as laid out
 };
 
 }  // namespace project

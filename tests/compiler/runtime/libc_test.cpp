@@ -260,7 +260,8 @@ std::vector<std::string> libraryModules(const std::string& mapText) {
 // the start-up code needs no library module, a signed division pulls the unsigned one it rests
 // on but no comparison or shift, a float addition (with its conversion to int) no multiplication,
 // division or comparison, a string copy none of the other copies, a class test the class table
-// and no other class.
+// and no other class, malloc and free neither calloc nor realloc, an unsigned long division
+// none of the signed code.
 TEST(LibraryModules, ASmallProgramLinksOnlyWhatItCalls) {
     struct Case {
         const char* name;
@@ -278,6 +279,16 @@ TEST(LibraryModules, ASmallProgramLinksOnlyWhatItCalls) {
         {"unsigned_modulo", "unsigned r(unsigned a, unsigned b) { return a % b; }\n"
                             "int main(void) { return r(40000u, 7u); }\n",
          40000 % 7, {"uidiv"}},
+        {"unsigned_long_division",
+         "unsigned long q(unsigned long a, unsigned long b) { return a / b; }\n"
+         "int main(void) { return (int)q(7000000ul, 1000ul); }\n",
+         7000, {"lframe", "uldiv"}},
+        {"signed_long_modulo", "long r(long a, long b) { return a % b; }\n"
+                               "int main(void) { return (int)r(-70001L, 1000L); }\n",
+         0xFFFF, {"ldiv", "lframe", "lneg", "uldiv"}},
+        {"heap", "#include <stdlib.h>\n"
+                 "int main(void) { char *p = malloc(10); free(p); return 7; }\n",
+         7, {"FREE", "MALLOC"}},
         {"long_compare", "int lt(long a, long b) { return a < b; }\n"
                          "int main(void) { return lt(-70000L, 3L); }\n",
          1, {"lcmp", "lframe"}},

@@ -285,4 +285,25 @@ TEST_F(Protocol, TheWatchdogsBoxDoesNotHangTheThreadThatWaitsForTheCall) {
     port.Close();
 }
 
+// A close on one thread while another waits in a read (Exit while the monitor listens): the
+// reader keeps the device until its read has ended, and the line closes then.
+TEST_F(Protocol, ACloseDuringAReadLeavesTheDeviceToTheReaderUntilItEnds) {
+    open();
+    std::atomic<bool> reading{false}, done{false};
+    std::thread reader([&] {
+        uint8_t byte = 0;
+        reading = true;
+        link.GetByteWait(&byte, 400);
+        done = true;
+    });
+    while (!reading) std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    link.Close();
+    EXPECT_FALSE(link.IsOpen());
+    EXPECT_FALSE(done.load());
+    EXPECT_TRUE(line->isOpen()) << "the device went while it was read";
+    reader.join();
+    EXPECT_FALSE(line->isOpen());
+}
+
 }  // namespace

@@ -7,6 +7,8 @@
 #include "tests/debugger/target/board_session_fixture.h"
 #include "tests/support/reference_tables.h"
 
+#include "debugger/core/terminal_buffer.h"
+
 namespace ravel_test {
 namespace {
 
@@ -85,10 +87,11 @@ Program buildHello() {
     return readProgram("hello", "hello");
 }
 
-// A program of the standard library's printf and putchar, linked with the board's kernel output
-// module before the library.
-Program buildPrinter() {
+// A program of the standard library's printf and putchar; with kernelOutput the board's kernel
+// output module is linked before the library, in place of the library's own output module.
+Program buildPrinter(bool kernelOutput) {
     std::string bin = ORVANE_BIN_DIR;
+    std::filesystem::remove_all("printer");
     std::filesystem::create_directories("printer");
     std::ofstream("printer/printer.c") << "#include <stdio.h>\n"
                                           "int total;\n"
@@ -99,14 +102,16 @@ Program buildPrinter() {
                                           "    putchar('!');\n"
                                           "    return 0;\n"
                                           "}\n";
-    std::string cmd =
-        "cd printer && '" + bin + "/PelcorRabbit' '-I" + bin +
-        "/Include/' printer.c >log 2>&1 && '" + bin + "/DunmarkRabbit' -h$PWD/CStart.obj '" + bin +
-        "/CStart/CStart.asm' >>log 2>&1 && '" + bin + "/DunmarkRabbit' -h$PWD/KernelOutput.obj '" +
-        bin + "/Resources/KernelOutput.asm' >>log 2>&1 && '" + bin + "/Brantel' '-l" + bin +
-        "/Lib' -fhi32 -mdan+ -oprinter CStart.obj printer.obj KernelOutput.obj PelcorLIB.lib "
-        "PelcorRabbit.lib " +
-        kBoardSegments + " >>log 2>&1";
+    std::string cmd = "cd printer && '" + bin + "/PelcorRabbit' '-I" + bin +
+                      "/Include/' printer.c >log 2>&1 && '" + bin +
+                      "/DunmarkRabbit' -h$PWD/CStart.obj '" + bin +
+                      "/CStart/CStart.asm' >>log 2>&1 && ";
+    if (kernelOutput)
+        cmd += "'" + bin + "/DunmarkRabbit' -h$PWD/KernelOutput.obj '" + bin +
+               "/Resources/KernelOutput.asm' >>log 2>&1 && ";
+    cmd += "'" + bin + "/Brantel' '-l" + bin + "/Lib' -fhi32 -mdan+ -oprinter CStart.obj printer.obj " +
+           (kernelOutput ? "KernelOutput.obj " : "") + "PelcorLIB.lib PelcorRabbit.lib " +
+           kBoardSegments + " >>log 2>&1";
     if (std::system(cmd.c_str()) != 0) {
         Program p;
         p.error = readText("printer/log");
@@ -212,20 +217,30 @@ TEST_F(RunControl, TheSampleProgramRunsToABreakpointStepsAndRunsToItsEnd) {
     EXPECT_EQ(target->ReadWord(counter), 45);
 }
 
+// The library's output reaches the printf text through the debug kernel, with the board's
+// kernel output module linked and with the library's own output module, which also keeps it.
 TEST_F(RunControl, AProgramOfTheStandardLibraryPrintsToThePrintfText) {
-    Program p = buildPrinter();
-    ASSERT_TRUE(p.error.empty()) << p.error;
-    ASSERT_TRUE(p.physical.count("__cstart_exit") && p.physical.count("_total"));
-    EXPECT_EQ(p.physical.count("__output_buffer"), 0u);  // the library's own module stays out
-    load(p.blocks);
-    ASSERT_FALSE(target->ResetTargetState());
-    startAt(static_cast<uint16_t>(p.entry));
-    ASSERT_FALSE(target->SetExecBreakpoint(p.physical["__cstart_exit"]));
-    ASSERT_TRUE(runToStop());
-    EXPECT_EQ(target->GetPCPhysical(), p.physical["__cstart_exit"]);
-    EXPECT_EQ(target->ReadWord(p.physical["_total"]), 6);
-    EXPECT_TRUE(waitFor([&] { return debugger->PrintfText() == "total 6, done\r\n!"; }))
-        << debugger->PrintfText();
+    for (bool kernelOutput : {true, false}) {
+        SCOPED_TRACE(kernelOutput ? "kernel output module" : "the library's output module");
+        printfBuffer.Clear();
+        Program p = buildPrinter(kernelOutput);
+        ASSERT_TRUE(p.error.empty()) << p.error;
+        ASSERT_TRUE(p.physical.count("__cstart_exit") && p.physical.count("_total"));
+        EXPECT_EQ(p.physical.count("__output_buffer"), kernelOutput ? 0u : 1u);
+        load(p.blocks);
+        ASSERT_FALSE(target->ResetTargetState());
+        startAt(static_cast<uint16_t>(p.entry));
+        ASSERT_FALSE(target->SetExecBreakpoint(p.physical["__cstart_exit"]));
+        ASSERT_TRUE(runToStop());
+        ASSERT_FALSE(target->ClearBreakpoint(p.physical["__cstart_exit"]));
+        EXPECT_EQ(target->GetPCPhysical(), p.physical["__cstart_exit"]);
+        EXPECT_EQ(target->ReadWord(p.physical["_total"]), 6);
+        EXPECT_TRUE(waitFor([&] { return debugger->PrintfText() == "total 6, done\r\n!"; }))
+            << debugger->PrintfText();
+        if (!kernelOutput) {
+            EXPECT_EQ(target->ReadWord(p.physical["__output_count"]), 15);
+        }
+    }
 }
 
 TEST_F(RunControl, ProgramOutputArrivesWhileTheProgramRunsAndAStopEndsIt) {

@@ -78,7 +78,7 @@ TEST_F(Wizard, ARabbitProgramWithTcpIpGetsAStackAndRamItCanRunIn) {
     EXPECT_EQ(segment("STACK")->start, "0DFFF");
     EXPECT_EQ(segment("STACK")->endAddr, "1DFFFh");
     EXPECT_EQ(segment("STACK")->segmentKind, 2u);
-    EXPECT_EQ(segment("CODE")->start, "00000");
+    EXPECT_EQ(segment("CODE")->start, "01100");  // above the debug kernel and the flash writer
     EXPECT_TRUE(segment("FARCODE")->overlap);
     EXPECT_TRUE(segment("BSS")->precede);
     EXPECT_EQ(segment("IDATA")->sourceSegment, "DATA");
@@ -211,8 +211,15 @@ TEST(WizardFamilies, PagesAndLibrariesByFamily) {
               (std::vector<int>{kPageCPUType, kPageZ180Addr, kPageLibs180}));
     EXPECT_EQ(familyDisabledPages(TargetFamily::Z180Asm),
               (std::vector<int>{kPageCOpts, kPageCstart, kPageAddr, kPageLibs, kPageLibs180}));
+    for (TargetFamily rabbit : {TargetFamily::Rabbit, TargetFamily::Rabbit4000}) {
+        projectFDX r;
+        SetTargetDefaults(r, rabbit);
+        EXPECT_EQ(r.flashBase, "01100") << "code starts above the debug kernel";
+        EXPECT_EQ(r.endRAMbase, "1FFFF");
+    }
     projectFDX adz;
     SetTargetDefaults(adz, TargetFamily::ADZ80);
+    EXPECT_EQ(adz.flashBase, "00000");
     EXPECT_EQ(adz.endRAMbase, "4000FFFF");
     EXPECT_EQ(adz.logBase, "FFFF");
     projectFDX i8085;

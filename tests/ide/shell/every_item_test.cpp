@@ -1,14 +1,29 @@
-// Every menu item and toolbar button of the frame, in each state where it is enabled: the frame
-// is built through the program's wiring, the item is clicked as the user clicks it, and it must
-// open its window or dialog (answered here: Cancel) or do what it is for. An enabled item that
-// is not in the table, or that does nothing, fails.
+// Every menu item and toolbar button of the frame, and every popup item and button of its
+// windows, in each state where it is enabled: the frame is built through the program's wiring,
+// the item is clicked as the user clicks it, and it must open its window or dialog (answered
+// here: Cancel) or do what it is for. An enabled item that is not in the table, or that does
+// nothing, fails. Where an item needs something to act on (a breakpoint, a second window, a
+// built object), the user makes that first.
 #include "tests/ide/shell/shell_frame.h"
 #include "tests/ide/project/sample_build.h"
 
 #include <algorithm>
+#include <fstream>
 #include <map>
 #include <set>
+#include <string_view>
 
+#include "debugger/core/breakpoints.h"
+#include "debugger/views/io_view.h"
+#include "debugger/views/printf_view.h"
+#include "debugger/views/terminal_view.h"
+#include "debugger/views/view_assembly.h"
+#include "debugger/views/view_breakpoints.h"
+#include "debugger/views/view_data.h"
+#include "debugger/views/view_program.h"
+#include "debugger/views/view_registers.h"
+#include "debugger/views/view_stack.h"
+#include "debugger/views/view_watches.h"
 #include "editor/editor_window.h"
 #include "editor/engine.h"
 #include "ide/project/windows/message_window.h"
@@ -52,7 +67,8 @@ struct Snapshot {
     int messageRows = -1, messageRow = -1;
     std::size_t editors = 0;
     bool connected = false, running = false, loaded = false, minimized = false;
-    std::size_t breakpoints = 0;
+    std::size_t breakpoints = 0;     // planted in the target
+    std::size_t allBreakpoints = 0;  // every breakpoint the debugger keeps
     bool helpShown = false;
     // The sample's main.c in its editor: its text, cursor, block and modified mark.
     std::vector<std::string> text;
@@ -125,6 +141,7 @@ Snapshot snapshot(TarnwickOrvane& f) {
         s.minimized = f.debugger->viewsMinimized.load();
         s.breakpoints = f.debugger->swBreakpoints.Count();
     }
+    s.allBreakpoints = Breakpoint::Count();
     return s;
 }
 
@@ -188,23 +205,25 @@ Check either(Check a, Check b) {
 // popup (on the sample's main.c) or the editor's popup.
 enum class Surface { Menu, Toolbar, ProjectPopup, EditorPopup };
 
+class EveryItemFrame;
+// What the user does first so that the item has something to act on.
+using Prepare = std::function<void(EveryItemFrame&, TarnwickOrvane&)>;
+
 struct Entry {
     int id;
     Surface surface;
     std::set<State> states;
     const char* what;
     Check check;
-    // Kept enabled here although it has nothing to act on (no project, editor, list, second
-    // window or breakpoint): skipped, with the reason, while it does nothing.
-    const char* inert = nullptr;
+    Prepare prepare = nullptr;
     int settleMs = 3000;  // how long what the click started may take to show
 };
 Entry slow(Entry e, int milliseconds) {
     e.settleMs = milliseconds;
     return e;
 }
-Entry inert(Entry e, const char* reason) {
-    e.inert = reason;
+Entry after(Prepare prepare, Entry e) {
+    e.prepare = std::move(prepare);
     return e;
 }
 
@@ -224,6 +243,15 @@ Entry projectPopup(int id, std::set<State> states, const char* what, Check check
 Entry editorPopup(int id, std::set<State> states, const char* what, Check check) {
     return {id, Surface::EditorPopup, std::move(states), what, std::move(check)};
 }
+
+// What the user does first, so that the item has something to act on (defined with the frame).
+void made(EveryItemFrame& t, TarnwickOrvane& f);
+void breakpointInEditor(EveryItemFrame& t, TarnwickOrvane& f);
+void recentEntries(EveryItemFrame& t, TarnwickOrvane& f);
+void secondEditor(EveryItemFrame& t, TarnwickOrvane& f);
+void upperCase(EveryItemFrame& t, TarnwickOrvane& f);
+void onBracket(EveryItemFrame& t, TarnwickOrvane& f);
+void twoBookmarks(EveryItemFrame& t, TarnwickOrvane& f);
 
 const std::vector<Entry>& Table() {
     static const std::vector<Entry> table = {
@@ -258,11 +286,9 @@ const std::vector<Entry>& Table() {
         item(1075, kProjects, "Run linker",
              either(box("Project cannot be linked"), changes(&Snapshot::files))),
         item(1078, kDebug, "Clear messages", changes(&Snapshot::messageRows)),
-        inert(item(1078, {State::Project}, "Clear messages", changes(&Snapshot::messageRows)),
-              "no messages"),
+        after(made, item(1078, {State::Project}, "Clear messages", changes(&Snapshot::messageRows))),
         item(1079, kDebug, "Clean OBJs", changes(&Snapshot::files)),
-        inert(item(1079, {State::Project}, "Clean OBJs", changes(&Snapshot::files)),
-              "nothing built"),
+        after(made, item(1079, {State::Project}, "Clean OBJs", changes(&Snapshot::files))),
         // Debug
         item(1082, kDebug, "Assembly view", opens(kWinAssembly)),
         item(1083, kDebug, "Breakpoints view", opens(kWinBreakpoints)),
@@ -284,8 +310,8 @@ const std::vector<Entry>& Table() {
         item(1107, kDebug, "Load debug info", changesState()),
         item(1108, kDebug, "Unload program", changes(&Snapshot::loaded)),
         item(1110, kDebug, "Run flash program", changesState()),
-        inert(item(1114, kAll, "Clear all breakpoints", changes(&Snapshot::breakpoints)),
-              "no breakpoint"),
+        after(breakpointInEditor,
+              item(1114, kAll, "Clear all breakpoints", changes(&Snapshot::allBreakpoints))),
         item(1116, kDebug, "Reset processor", changes(&Snapshot::connected)),
         slow(item(1117, {State::Idle, State::Project}, "Connect to system",
                   changes(&Snapshot::connected)),
@@ -346,40 +372,28 @@ const std::vector<Entry>& Table() {
         projectPopup(10008, kProjects, "Compile", changesState()),
         projectPopup(10010, kProjects, "Locate modules", dialog("")),
         projectPopup(10011, kDebug, "Mark to remake", changes(&Snapshot::files)),
-        inert(projectPopup(10011, {State::Project}, "Mark to remake", changes(&Snapshot::files)),
-              "nothing built"),
+        after(made,
+              projectPopup(10011, {State::Project}, "Mark to remake", changes(&Snapshot::files))),
         projectPopup(10013, kProjects, "Model", dialog("")),
         projectPopup(10014, kProjects, "Options", dialog("")),
         projectPopup(10015, kProjects, "Includes", either(opens(kWinEditor), changesState())),
         projectPopup(10019, kProjects, "Change to OBJ file", changes(&Snapshot::projectModified)),
         // The editor's popup, on main.c.
         editorPopup(10000, kDebug, "Toggle breakpoint", changes(&Snapshot::breakpoints)),
-        inert(editorPopup(10000, {State::Project}, "Toggle breakpoint",
-                          changes(&Snapshot::breakpoints)),
-              "no program loaded"),
         editorPopup(10001, kDebug, "Execute to here", changesState()),
-        inert(editorPopup(10001, {State::Project}, "Execute to here", changesState()),
-              "no program loaded"),
         editorPopup(10002, kDebug, "Goto PC", changesState()),
-        inert(editorPopup(10002, {State::Project}, "Goto PC", changesState()), "no program loaded"),
         editorPopup(10003, kDebug, "Set PC here", either(box(""), changesState())),
-        inert(editorPopup(10003, {State::Project}, "Set PC here", changesState()),
-              "no program loaded"),
         editorPopup(10004, kDebug, "Watch", opens(kWinWatch)),
-        inert(editorPopup(10004, {State::Project}, "Watch", opens(kWinWatch)), "no program loaded"),
-        // Enabled where they have nothing to act on.
-        inert(item(1004, {State::Idle}, "Close project", changesState()), "no project"),
-        inert(item(1031, {State::Idle}, "Save all", changesState()), "no editor"),
-        inert(item(1043, {State::Idle}, "Insert file", fileDialog("")), "no editor"),
-        inert(item(1078, {State::Idle}, "Clear messages", changesState()), "no messages"),
-        inert(item(1143, kAll, "Clear project MRU", changes(&Snapshot::entries)), "empty list"),
-        inert(item(1144, kAll, "Clear edit MRU", changes(&Snapshot::entries)), "empty list"),
-        inert(item(1160, kProjects, "Next window", windowsMove()), "one window"),
-        inert(item(1161, kProjects, "Previous window", windowsMove()), "one window"),
-        inert(item(1164, kProjects, "Close inactive editors", changes(&Snapshot::editors)),
-              "one editor"),
-        inert(item(1113, kDebug, "Clear breakpoints in file", changes(&Snapshot::breakpoints)),
-              "no breakpoint"),
+        // Lists and windows, given something to act on.
+        after(recentEntries,
+              item(1143, kAll, "Clear project MRU", changes(&Snapshot::entries))),
+        after(recentEntries, item(1144, kAll, "Clear edit MRU", changes(&Snapshot::entries))),
+        after(secondEditor, item(1160, kProjects, "Next window", windowsMove())),
+        after(secondEditor, item(1161, kProjects, "Previous window", windowsMove())),
+        after(secondEditor,
+              item(1164, kProjects, "Close inactive editors", changes(&Snapshot::editors))),
+        after(breakpointInEditor,
+              item(1113, kDebug, "Clear breakpoints in file", changes(&Snapshot::allBreakpoints))),
         item(1060, kDebug, "Next error", changes(&Snapshot::messageRow)),
         item(1086, kDebug, "Locals view", opens(kWinLocals)),
         item(shell::kHelpRabbitInstructions, kAll, "Rabbit instructions",
@@ -401,17 +415,16 @@ const std::vector<Entry>& Table() {
         editorPopup(10022, kProjects, "Indent", changes(&Snapshot::text)),
         editorPopup(10023, kProjects, "Outdent", changes(&Snapshot::text)),
         editorPopup(10025, kProjects, "Make upper", changes(&Snapshot::text)),
-        inert(editorPopup(10026, kProjects, "Make lower", changes(&Snapshot::text)),
-              "already lower case"),
+        after(upperCase, editorPopup(10026, kProjects, "Make lower", changes(&Snapshot::text))),
         editorPopup(10028, kProjects, "Font", either(dialog(""), fileDialog(""))),
         editorPopup(10029, kProjects, "Read only", changes(&Snapshot::readOnly)),
         editorPopup(10031, kProjects, "Go to line", dialog("")),
-        inert(editorPopup(10032, kProjects, "Match bracket", changesState()), "no bracket here"),
+        after(onBracket, editorPopup(10032, kProjects, "Match bracket", changesState())),
         editorPopup(10033, kProjects, "Go to last edit", changesState()),
         editorPopup(10034, kProjects, "Go to previous line", changesState()),
         editorPopup(10036, kProjects, "Toggle bookmark", changes(&Snapshot::bookmark)),
-        inert(editorPopup(10037, kProjects, "Next bookmark", changesState()), "no bookmark"),
-        inert(editorPopup(10038, kProjects, "Previous bookmark", changesState()), "no bookmark"),
+        after(twoBookmarks, editorPopup(10037, kProjects, "Next bookmark", changesState())),
+        after(twoBookmarks, editorPopup(10038, kProjects, "Previous bookmark", changesState())),
         // Toolbar buttons without a menu item of their own.
         button(105, kProjects, "Include files", either(opens(kWinEditor), changesState())),
         button(111, kProjects, "Link",
@@ -428,17 +441,14 @@ const Entry* find(State state, int id, Surface surface) {
 }
 
 class EveryItemFrame : public shell_test::BoardFrame {
-protected:
+public:
     void SetUp() override {
         BoardFrame::SetUp();
         WMessageBox::SetResponder([this](const WMessageBoxRequest& r) {
             if (recording) outcome.boxes.push_back(r.text);
             return (r.style & 0xF) == MB_YESNO ? IDNO : (r.style & 0xF) == MB_OK ? IDOK : IDCANCEL;
         });
-        WCommonDialogs::SetResponder([this](const WCommonDialogRequest& r) {
-            if (recording) outcome.fileDialogs.push_back(r.title);
-            return WCommonDialogAnswer{};
-        });
+        cancelFiles();
         answerModals();
     }
     void TearDown() override {
@@ -509,6 +519,35 @@ protected:
         return f;
     }
     Editor* editor() { return Editor::FindEditor((folder / "main.c").string()); }
+    // Runs the frame's item with the file dialog answering the path; the dialogs are cancelled
+    // again afterwards.
+    void withFile(TarnwickOrvane& f, int item, const fs::path& path) {
+        WCommonDialogs::SetResponder([path](const WCommonDialogRequest&) {
+            WCommonDialogAnswer a;
+            a.accepted = true;
+            a.path = path.string();
+            a.paths = {a.path};
+            return a;
+        });
+        f.MenuItem(item)->Click();
+        wtesting::ProcessEvents();
+        cancelFiles();
+    }
+    void cancelFiles() {
+        WCommonDialogs::SetResponder([this](const WCommonDialogRequest& r) {
+            if (recording) outcome.fileDialogs.push_back(r.title);
+            return WCommonDialogAnswer{};
+        });
+    }
+    // Double-clicks the editor's left margin at its cursor line, as the user sets a breakpoint.
+    void marginDoubleClick(Editor& e) {
+        TarnwickEditor* t = e.engine();
+        WWindow* area = wtesting::FindByName(e, "_edit");
+        WPoint p{2, int(t->cursorLine() - t->firstLine - 1) * t->rowHeight + 2};
+        wtesting::Click(*area, p);
+        wtesting::Click(*area, p, true);
+        wtesting::ProcessEvents();
+    }
     WMenuItem* popupItem(const Entry& e) {
         if (e.surface == Surface::ProjectPopup && project::ProjectWindow::current)
             return project::ProjectWindow::current->Popup()->FindItem(e.id);
@@ -522,7 +561,10 @@ protected:
             return f.Toolbar()->HasButton(e.id) && f.Toolbar()->IsButtonEnabled(e.id);
         case Surface::ProjectPopup:
             return popupItem(e) && project::ProjectWindow::current->Project().popup.Enabled(e.id);
-        case Surface::EditorPopup: return popupItem(e) && popupItem(e)->IsEnabled();
+        case Surface::EditorPopup:
+            if (!popupItem(e)) return false;
+            editor()->EnablePopupItems();  // as the popup opens
+            return popupItem(e)->IsEnabled();
         case Surface::Menu: break;
         }
         WMenuItem* item = f.MenuItem(e.id);
@@ -555,6 +597,50 @@ protected:
     bool recording = false, answering = true;
 };
 
+void made(EveryItemFrame&, TarnwickOrvane& f) {
+    f.MenuItem(1068)->Click();  // Make without load: the objects, and the link's message
+    wtesting::ProcessEvents();
+}
+void breakpointInEditor(EveryItemFrame& t, TarnwickOrvane& f) {
+    if (!t.editor()) {
+        t.withFile(f, 1025, t.folder / "main.c");
+        if (Editor* e = t.editor()) e->JumpToLine(14, 5);
+    }
+    if (Editor* e = t.editor()) t.marginDoubleClick(*e);
+}
+void recentEntries(EveryItemFrame& t, TarnwickOrvane& f) {
+    // A project and a file opened and closed again are on the lists.
+    if (!f.Project()) {
+        t.withFile(f, 1002, t.folder / "calc.prj");
+        f.MenuItem(1004)->Click();
+    }
+    if (!t.editor()) t.withFile(f, 1025, t.folder / "main.c");
+    t.withFile(f, 1025, t.folder / "table.c");
+    wtesting::ProcessEvents();
+}
+void secondEditor(EveryItemFrame& t, TarnwickOrvane& f) {
+    t.withFile(f, 1025, t.folder / "table.c");
+    if (Editor* e = t.editor()) e->Activate();
+    wtesting::ProcessEvents();
+}
+void upperCase(EveryItemFrame& t, TarnwickOrvane&) {
+    if (Editor* e = t.editor()) e->PopupMenu()->FindItem(10025)->Click();
+}
+void onBracket(EveryItemFrame& t, TarnwickOrvane&) {
+    Editor* e = t.editor();
+    if (!e) return;
+    const std::string line = e->engine()->lineText(13);  // void main(void) {
+    e->JumpToLine(13, int(line.find('(')) + 1);
+}
+void twoBookmarks(EveryItemFrame& t, TarnwickOrvane&) {
+    Editor* e = t.editor();
+    if (!e) return;
+    e->PopupMenu()->FindItem(10036)->Click();
+    e->JumpToLine(16, 5);
+    e->PopupMenu()->FindItem(10036)->Click();
+    e->JumpToLine(15, 5);
+}
+
 struct Case {
     State state;
     const Entry* entry;
@@ -577,10 +663,12 @@ class EveryItem : public EveryItemFrame, public ::testing::WithParamInterface<Ca
 TEST_P(EveryItem, DoesWhatItIsFor) {
     const Case& c = GetParam();
     TarnwickOrvane& f = start(c.state);
+    if (c.entry->prepare) {
+        c.entry->prepare(*this, f);
+        f.OnInitMenu();
+    }
     ASSERT_TRUE(enabled(f, *c.entry)) << c.entry->what << " is not enabled here";
     click(f, *c.entry);
-    if (c.entry->inert && !outcome.anything())
-        GTEST_SKIP() << c.entry->what << " is enabled with nothing to act on: " << c.entry->inert;
     EXPECT_TRUE(outcome.anything()) << c.entry->what << " did nothing";
     EXPECT_TRUE(c.entry->check(outcome))
         << c.entry->what << ": dialogs " << ::testing::PrintToString(outcome.dialogs)
@@ -622,12 +710,14 @@ TEST_P(EveryItemListed, InTheTable) {
                 !find(state, item->GetID(), Surface::ProjectPopup))
                 missing.push_back("project popup " + std::to_string(item->GetID()) + " " +
                                   item->GetText());
-    if (Editor* e = editor())
+    if (Editor* e = editor()) {
+        e->EnablePopupItems();  // as the popup opens
         for (WMenuItem* item : e->PopupMenu()->GetAllItems())
             if (!item->IsSeparator() && !item->GetSubMenu() && item->IsEnabled() &&
                 !find(state, item->GetID(), Surface::EditorPopup))
                 missing.push_back("editor popup " + std::to_string(item->GetID()) + " " +
                                   item->GetText());
+    }
     for (const std::string& m : missing) ADD_FAILURE() << "not in the table: " << m;
 }
 
@@ -638,5 +728,454 @@ std::string stateName(const ::testing::TestParamInfo<State>& info) {
 INSTANTIATE_TEST_SUITE_P(Frame, EveryItemListed,
                          ::testing::Values(State::Idle, State::Project, State::Debugging),
                          stateName);
+
+// ---- The debugger's views: their popup items and buttons, with the sample loaded on the board.
+
+enum class View { Assembly, Breakpoints, Data, Locals, Registers, Printf, Program, Stack, Watch, IO,
+                  Terminal };
+
+struct ViewInfo {
+    const char* name;
+    int menuItem;  // the frame's item that opens it
+    int kind;      // its layout kind
+};
+const ViewInfo& viewInfo(View v) {
+    static const ViewInfo views[] = {
+        {"Assembly", 1082, kWinAssembly}, {"Breakpoints", 1083, kWinBreakpoints},
+        {"Data", 1084, kWinData},         {"Locals", 1086, kWinLocals},
+        {"Registers", 1087, kWinRegisters}, {"Printf", 1088, kWinPrintf},
+        {"Program", 1089, kWinProgram},   {"Stack", 1090, kWinStack},
+        {"Watch", 1091, kWinWatch},       {"IO", 1092, kWinIO},
+        {"Terminal", 1020, kWinTerminal}};
+    return views[int(v)];
+}
+
+// What the view and the board show, to tell whether a click did anything to what the view acts
+// on.
+struct ViewState {
+    bool open = false;
+    std::string image, caption, clipboard;
+    std::map<int, bool> ticks;  // the popup's check marks
+    std::size_t board = 0;      // the board's registers and memory
+    uint64_t toBoard = 0;   // bytes the host sent to the board
+    bool operator==(const ViewState&) const = default;
+};
+
+struct ViewOutcome {
+    Outcome frame;
+    ViewState before, after;
+};
+using ViewCheck = std::function<bool(const ViewOutcome&)>;
+
+ViewCheck inFrame(Check check) {
+    return [check](const ViewOutcome& o) { return check(o.frame); };
+}
+ViewCheck viewChanges() {
+    return [](const ViewOutcome& o) {
+        return o.after.image != o.before.image || o.after.caption != o.before.caption;
+    };
+}
+ViewCheck boardChanges() {
+    return [](const ViewOutcome& o) { return o.after.board != o.before.board; };
+}
+// The view read the board again (a refresh of what may have changed behind its back).
+ViewCheck readsBoard() {
+    return [](const ViewOutcome& o) { return o.after.toBoard > o.before.toBoard; };
+}
+// The item's mode changed: its check mark (a display mode that the value's type does not show).
+ViewCheck ticks() {
+    return [](const ViewOutcome& o) { return o.after.ticks != o.before.ticks; };
+}
+ViewCheck copies() {
+    return [](const ViewOutcome& o) { return o.after.clipboard != o.before.clipboard; };
+}
+ViewCheck closesView() {
+    return [](const ViewOutcome& o) { return o.before.open && !o.after.open; };
+}
+ViewCheck anyOf(ViewCheck a, ViewCheck b) {
+    return [a, b](const ViewOutcome& o) { return a(o) || b(o); };
+}
+
+class ViewItemFrame;
+using ViewPrepare = std::function<void(ViewItemFrame&, WWindow&)>;
+
+struct ViewEntry {
+    View view;
+    int id;
+    bool button;  // a button of the view, else an item of its popup
+    const char* what;
+    ViewCheck check;
+    ViewPrepare prepare = nullptr;  // gives the item something to act on
+};
+ViewEntry popup(View v, int id, const char* what, ViewCheck check, ViewPrepare prepare = nullptr) {
+    return {v, id, false, what, std::move(check), std::move(prepare)};
+}
+ViewEntry press(View v, int id, const char* what, ViewCheck check, ViewPrepare prepare = nullptr) {
+    return {v, id, true, what, std::move(check), std::move(prepare)};
+}
+
+class ViewItemFrame : public EveryItemFrame {
+public:
+    board::SimBoard& simBoard() { return board(); }
+    // The view as the frame's item opens it, with the popup's items enabled as when it opens.
+    WWindow* open(View v) {
+        frame->MenuItem(viewInfo(v).menuItem)->Click();
+        wtesting::ProcessEvents();
+        return window(v);
+    }
+    WWindow* window(View v) {
+        Desktop* d = Desktop::Current();
+        if (!d) return nullptr;
+        std::vector<WWindow*> open = d->OpenWindows(viewInfo(v).kind);
+        return open.empty() ? nullptr : open.back();
+    }
+    static WMenu* popupOf(View v, WWindow& w, int id) {
+        if (auto* r = dynamic_cast<ViewRegisters*>(&w); r && id == ViewRegisters::kToggle)
+            return r->FlagPopup();
+        if (auto* t = dynamic_cast<TextRowsView*>(&w)) return t->Popup();
+        if (auto* b = dynamic_cast<ViewBreakpoints*>(&w)) return b->Popup();
+        if (auto* p = dynamic_cast<ViewWatches*>(&w)) return p->Popup();
+        if (auto* p = dynamic_cast<ViewProgram*>(&w)) return p->Popup();
+        if (auto* p = dynamic_cast<ViewIO*>(&w)) return p->Popup();
+        if (auto* p = dynamic_cast<ViewPrintf*>(&w)) return p->Popup();
+        if (auto* p = dynamic_cast<ViewTerminal*>(&w)) return p->Popup();
+        (void)v;
+        return nullptr;
+    }
+    static std::vector<WMenu*> popupsOf(View v, WWindow& w) {
+        std::vector<WMenu*> menus{popupOf(v, w, 0)};
+        if (auto* r = dynamic_cast<ViewRegisters*>(&w)) menus.push_back(r->FlagPopup());
+        return menus;
+    }
+    // The buttons of the view: the disassembly's tools, the breakpoints' push buttons, the
+    // terminal's check boxes.
+    static std::vector<int> buttonsOf(WWindow& w) {
+        if (dynamic_cast<ViewAssembly*>(&w))
+            return {ViewAssembly::kStop,         ViewAssembly::kRun,          ViewAssembly::kStepInto,
+                    ViewAssembly::kStepOver,     ViewAssembly::kRunToEnd,     ViewAssembly::kRunToCaller,
+                    ViewAssembly::kRunToCursor,  ViewAssembly::kRunToAddress, ViewAssembly::kOpenRegisters,
+                    ViewAssembly::kOpenData,     ViewAssembly::kOpenStack};
+        if (dynamic_cast<ViewBreakpoints*>(&w)) return {103, 104, 105, 106};
+        if (dynamic_cast<ViewTerminal*>(&w))
+            return {__ViewTerminal_Base::kCrId, __ViewTerminal_Base::kLogId};
+        return {};
+    }
+    static WWindow* buttonOf(WWindow& w, int id) {
+        if (auto* a = dynamic_cast<ViewAssembly*>(&w)) return a->Tool(id);
+        if (auto* b = dynamic_cast<ViewBreakpoints*>(&w)) return &b->Button(id);
+        if (auto* t = dynamic_cast<ViewTerminal*>(&w))
+            return id == __ViewTerminal_Base::kCrId ? static_cast<WWindow*>(&t->CrBox())
+                                                    : &t->LogBox();
+        return nullptr;
+    }
+    // The popup's items enabled for the view's current line, as when the popup opens.
+    static void enableItems(WWindow& w) {
+        if (auto* v = dynamic_cast<ViewWatches*>(&w)) v->EnablePopupItems();
+        if (auto* v = dynamic_cast<ViewIO*>(&w)) v->EnablePopupItems();
+        if (auto* v = dynamic_cast<ViewBreakpoints*>(&w)) v->EnablePopupItems();
+        if (auto* v = dynamic_cast<ViewProgram*>(&w)) v->SetCurrent(v->Current());
+    }
+    // What the views start with: a line to act on where they have lines.
+    void givesLines(View v, WWindow& w) {
+        if (auto* a = dynamic_cast<ViewAssembly*>(&w)) {
+            // Two rows below the program counter, inside main.
+            a->Model().ClickRow(std::max(0, a->Model().PCRow()) + 2);
+        } else if (auto* b = dynamic_cast<ViewBreakpoints*>(&w)) {
+            if (Editor* e = editor()) {  // the editor's line in main
+                e->EnablePopupItems();
+                e->PopupMenu()->FindItem(10000)->Click();
+            }
+            wtesting::ProcessEvents();
+            b->Refresh();
+            b->SelectRow(0);
+        } else if (auto* p = dynamic_cast<ViewWatches*>(&w); p && v == View::Watch) {
+            ViewWatches::AddWatch("table[1]");  // a value that is not 0
+            p->SetCurrent(p->ItemOf("table[1]"));
+        } else if (auto* p = dynamic_cast<ViewProgram*>(&w)) {
+            for (WTreeViewItem module : p->ModuleItems())
+                for (WTreeViewItem line : p->Tree().GetChildren(module))
+                    if (!p->Current() &&
+                        p->Tree().GetColumnText(line, 1).find("main") != std::string::npos)
+                        p->SetCurrent(line);
+        } else if (auto* io = dynamic_cast<ViewIO*>(&w)) {
+            type("PADR");
+            io->Popup()->FindItem(ViewIO_Rabbit::kAddInternal)->Click();
+            wtesting::ProcessEvents();
+            io->List().SetSelected(0);
+        } else if (dynamic_cast<ViewPrintf*>(&w)) {
+            for (char c : std::string("output\n")) ViewPrintf::Write(static_cast<unsigned char>(c));
+            wtesting::ProcessEvents();
+        }
+        enableItems(w);
+    }
+    // The next input box is answered with the text (OK).
+    void type(const std::string& text) {
+        wtesting::OnNextModal([this, text](WDialog& d) {
+            answerModals();
+            auto* input = dynamic_cast<WComboBox*>(wtesting::FindByName(d, "_input"));
+            ASSERT_NE(input, nullptr) << d.GetText();
+            input->SetText(text);
+            static_cast<WCommandButton*>(wtesting::FindByName(d, "OkButton"))->Click();
+        });
+    }
+    // A byte of the board changed behind the debugger's back (a refresh shows it).
+    void changeBehind(uint32_t physical) {
+        std::vector<uint8_t> b = board().readMemory(physical, 1);
+        board().writeMemory(physical, {static_cast<uint8_t>(b[0] ^ 0xFF)});
+    }
+    ViewState state(View v) {
+        ViewState s;
+        WWindow* w = window(v);
+        s.open = w != nullptr;
+        if (w) {
+            wtesting::ProcessEvents();
+            const std::string file = (fs::current_path() / "view.png").string();
+            if (wtesting::SaveImage(*w, file)) {
+                std::ifstream in(file, std::ios::binary);
+                s.image.assign(std::istreambuf_iterator<char>(in), {});
+            }
+            s.caption = w->GetText();
+            for (WMenu* menu : popupsOf(v, *w))
+                if (menu)
+                    for (WMenuItem* item : menu->GetAllItems())
+                        if (!item->IsSeparator()) s.ticks[item->GetID()] = item->IsChecked();
+        }
+        s.clipboard = WClipboard::GetText();
+        board::RabbitCpu c = board().cpuState();
+        const auto& m = c.memory();
+        s.board = std::hash<std::string_view>()(
+                      std::string_view(reinterpret_cast<const char*>(m.data()), m.size())) ^
+                  (std::size_t(c.pc) << 1) ^ (std::size_t(c.sp) << 17) ^
+                  (std::size_t(c.hl()) << 33) ^ (std::size_t(c.main.a) << 49);
+        s.toBoard = board().bytesToBoard();
+        return s;
+    }
+};
+
+const std::vector<ViewEntry>& ViewTable() {
+    using A = ViewAssembly;
+    using D = ViewData;
+    using R = ViewRegisters;
+    using S = ViewStack;
+    using W = ViewWatches;
+    using P = ViewPrintf;
+    using T = ViewTerminal;
+    using IO = ViewIO_Rabbit;
+    auto assemblyCursor = [](ViewItemFrame& t, WWindow& w) {
+        t.changeBehind(dynamic_cast<ViewAssembly&>(w).Model().CursorAddress());
+    };
+    auto dataTop = [](ViewItemFrame& t, WWindow& w) {
+        t.changeBehind(dynamic_cast<ViewData&>(w).Model().CursorAddress());
+    };
+    auto away = [](ViewItemFrame&, WWindow& w) {
+        dynamic_cast<ViewAssembly&>(w).Model().Goto(0x1000);
+    };
+    auto cursorDown = [](ViewItemFrame&, WWindow& w) {
+        dynamic_cast<ViewData&>(w).Model().PlaceCursor(0, 3);
+    };
+    auto onFlag = [](ViewItemFrame&, WWindow& w) {
+        dynamic_cast<ViewRegisters&>(w).Model().SelectFlag(0);
+    };
+    auto inWords = [](ViewItemFrame&, WWindow& w) {
+        dynamic_cast<ViewData&>(w).Popup()->FindItem(ViewData::kBytes + 1)->Click();
+    };
+    auto selectAll = [](ViewItemFrame&, WWindow& w) {
+        dynamic_cast<ViewPrintf&>(w).Popup()->FindItem(ViewPrintf::kSelectAll)->Click();
+    };
+    auto terminalTyped = [](ViewItemFrame&, WWindow& w) {
+        dynamic_cast<ViewTerminal&>(w).Text().SetText("typed");
+    };
+    auto terminalText = [](ViewItemFrame&, WWindow& w) {
+        auto& t = dynamic_cast<ViewTerminal&>(w);
+        t.Text().SetText("typed");
+        t.Popup()->FindItem(ViewTerminal::kSelectAll)->Click();
+    };
+    static const std::vector<ViewEntry> table = {
+        // Disassembly, with the cursor two rows below the program counter.
+        popup(View::Assembly, A::kToggleBreakpoint, "Toggle breakpoint",
+              inFrame(changes(&Snapshot::breakpoints))),
+        popup(View::Assembly, A::kRunToHere, "Run to here", boardChanges()),
+        popup(View::Assembly, A::kGotoPC, "Goto PC", viewChanges(), away),
+        popup(View::Assembly, A::kSetPC, "Set PC here", boardChanges()),
+        popup(View::Assembly, A::kBackStep, "Back step", anyOf(boardChanges(), inFrame(box("")))),
+        popup(View::Assembly, A::kChange, "Change", inFrame(dialog("Change code"))),
+        popup(View::Assembly, A::kGoto, "Goto", inFrame(dialog("Input"))),
+        popup(View::Assembly, A::kSaveDisassembly, "Save disassembly",
+              anyOf(inFrame(dialog("")), inFrame(fileDialog("")))),
+        popup(View::Assembly, A::kRefresh, "Refresh", viewChanges(), assemblyCursor),
+        press(View::Assembly, A::kRun, "Run", boardChanges()),
+        press(View::Assembly, A::kStepInto, "Step into", boardChanges()),
+        press(View::Assembly, A::kStepOver, "Step over", boardChanges()),
+        press(View::Assembly, A::kRunToEnd, "Run to function end", boardChanges()),
+        press(View::Assembly, A::kRunToCaller, "Run to caller", boardChanges()),
+        press(View::Assembly, A::kRunToCursor, "Run to cursor", boardChanges()),
+        press(View::Assembly, A::kRunToAddress, "Run to address", inFrame(dialog("Input"))),
+        press(View::Assembly, A::kOpenRegisters, "Open registers", inFrame(opens(kWinRegisters))),
+        press(View::Assembly, A::kOpenData, "Open data", inFrame(opens(kWinData))),
+        press(View::Assembly, A::kOpenStack, "Open stack", inFrame(opens(kWinStack))),
+        // Memory.
+        popup(View::Data, D::kChange, "Change", inFrame(dialog(""))),
+        popup(View::Data, D::kGoto, "Goto", inFrame(dialog("Input"))),
+        popup(View::Data, D::kGotoCursor, "Goto cursor", viewChanges(), cursorDown),
+        popup(View::Data, D::kFill, "Fill", inFrame(dialog(""))),
+        popup(View::Data, D::kBytes, "Bytes", viewChanges(), inWords),
+        popup(View::Data, D::kBytes + 1, "Words", viewChanges()),
+        popup(View::Data, D::kBytes + 2, "DWords", viewChanges()),
+        popup(View::Data, D::kBytes + 3, "Floats", viewChanges()),
+        popup(View::Data, D::kLoadBin, "Load binary", inFrame(fileDialog(""))),
+        popup(View::Data, D::kLoadHex, "Load HEX", inFrame(fileDialog(""))),
+        popup(View::Data, D::kSaveBin, "Save binary", anyOf(inFrame(dialog("")), inFrame(fileDialog("")))),
+        popup(View::Data, D::kSaveHex, "Save HEX", anyOf(inFrame(dialog("")), inFrame(fileDialog("")))),
+        popup(View::Data, D::kRefresh, "Refresh", viewChanges(), dataTop),
+        // Stack.
+        popup(View::Stack, S::kChange, "Change", inFrame(dialog(""))),
+        popup(View::Stack, S::kGoto, "Goto", inFrame(dialog("Input"))),
+        popup(View::Stack, S::kFill, "Fill", inFrame(dialog(""))),
+        popup(View::Stack, S::kRefresh, "Refresh", readsBoard()),
+        // Registers, on the first register.
+        popup(View::Registers, R::kChange, "Change", inFrame(dialog(""))),
+        popup(View::Registers, R::kZero, "Zero", anyOf(boardChanges(), viewChanges())),
+        popup(View::Registers, R::kIncrement, "Increment", anyOf(boardChanges(), viewChanges())),
+        popup(View::Registers, R::kDecrement, "Decrement", anyOf(boardChanges(), viewChanges())),
+        popup(View::Registers, R::kRefresh, "Refresh", readsBoard()),
+        popup(View::Registers, R::kToggle, "Toggle flag", anyOf(boardChanges(), viewChanges()),
+              onFlag),
+        // Watches, on a watch of a global. The locals view of main (it has none) enables nothing.
+        popup(View::Watch, W::kChange, "Change", inFrame(dialog(""))),
+        popup(View::Watch, W::kAdd, "Add", inFrame(dialog(""))),
+        popup(View::Watch, W::kEdit, "Edit", inFrame(dialog(""))),
+        popup(View::Watch, W::kDelete, "Delete", viewChanges()),
+        popup(View::Watch, W::kDeleteAll, "Delete all", inFrame(box("Delete all watches?"))),
+        popup(View::Watch, W::kRefresh, "Refresh", readsBoard()),
+        popup(View::Watch, W::kDecimal, "Decimal", viewChanges()),
+        popup(View::Watch, W::kHex, "Hex", viewChanges()),
+        popup(View::Watch, W::kAscii, "ASCII", anyOf(viewChanges(), ticks())),
+        // I/O registers, on a watched register.
+        popup(View::IO, IO::kChangeId, "Change", inFrame(dialog(""))),
+        popup(View::IO, IO::kAddInternal, "Add internal", inFrame(dialog(""))),
+        popup(View::IO, IO::kAddExternal, "Add external", inFrame(dialog(""))),
+        popup(View::IO, IO::kDeleteId, "Delete", viewChanges()),
+        popup(View::IO, IO::kDeleteAllId, "Delete all", viewChanges()),
+        popup(View::IO, IO::kRefreshId, "Refresh", readsBoard()),
+        // Printf, with a line of output.
+        popup(View::Printf, P::kPause, "Pause", viewChanges()),
+        popup(View::Printf, P::kClear, "Clear", viewChanges()),
+        popup(View::Printf, P::kSelectAll, "Select all", viewChanges()),
+        popup(View::Printf, P::kCopy, "Copy", copies(), selectAll),
+        popup(View::Printf, P::kSendByte, "Send byte", inFrame(dialog(""))),
+        // Terminal.
+        popup(View::Terminal, T::kClear, "Clear", viewChanges(), terminalText),
+        popup(View::Terminal, T::kSelectAll, "Select all", viewChanges(), terminalTyped),
+        popup(View::Terminal, T::kCopy, "Copy", copies(), terminalText),
+        press(View::Terminal, __ViewTerminal_Base::kCrId, "Prefix LF with CR", viewChanges()),
+        press(View::Terminal, __ViewTerminal_Base::kLogId, "Log data to file",
+              anyOf(inFrame(fileDialog("")), viewChanges())),
+        // Program, on main's line.
+        popup(View::Program, 10000, "Goto", inFrame(changesState())),
+        popup(View::Program, 10001, "Set execute breakpoint",
+              inFrame(changes(&Snapshot::breakpoints))),
+        // Breakpoints, on the breakpoint of the editor's line.
+        press(View::Breakpoints, 103, "Close", closesView()),
+        press(View::Breakpoints, 104, "Clear", inFrame(changes(&Snapshot::breakpoints))),
+        press(View::Breakpoints, 105, "Clear all", inFrame(changes(&Snapshot::breakpoints))),
+        press(View::Breakpoints, 106, "Show", inFrame(changesState())),
+    };
+    return table;
+}
+
+const ViewEntry* findViewEntry(View v, int id, bool button) {
+    for (const ViewEntry& e : ViewTable())
+        if (e.view == v && e.id == id && e.button == button) return &e;
+    return nullptr;
+}
+
+class EveryViewItem : public ViewItemFrame, public ::testing::WithParamInterface<const ViewEntry*> {};
+
+TEST_P(EveryViewItem, DoesWhatItIsFor) {
+    const ViewEntry& e = *GetParam();
+    TarnwickOrvane& f = start(State::Debugging);
+    WWindow* w = open(e.view);
+    ASSERT_NE(w, nullptr) << viewInfo(e.view).name << " did not open";
+    givesLines(e.view, *w);
+    if (e.prepare) e.prepare(*this, *w);
+    enableItems(*w);
+    WWindow* target = e.button ? buttonOf(*w, e.id) : nullptr;
+    WMenuItem* item = e.button ? nullptr : popupOf(e.view, *w, e.id)->FindItem(e.id);
+    ASSERT_TRUE(target || item) << e.what << " is not in the view";
+    ASSERT_TRUE(target ? target->IsEnabled() : item->IsEnabled()) << e.what << " is not enabled";
+
+    ViewOutcome o;
+    outcome = {};
+    outcome.before = snapshot(f);
+    o.before = state(e.view);
+    recording = true;
+    if (target)
+        clickMiddle(*target);
+    else
+        item->Click();
+    waitFor(
+        [&] {
+            ViewOutcome now{Outcome{outcome.dialogs, outcome.fileDialogs, outcome.boxes,
+                                    outcome.before, snapshot(f)},
+                            o.before, state(e.view)};
+            return e.check(now);
+        },
+        3000);
+    waitFor([] { return false; }, 300);
+    recording = false;
+    outcome.after = snapshot(f);
+    o.frame = outcome;
+    o.after = state(e.view);
+    EXPECT_TRUE(e.check(o)) << viewInfo(e.view).name << " " << e.what
+                            << ": dialogs " << ::testing::PrintToString(outcome.dialogs)
+                            << ", file dialogs " << ::testing::PrintToString(outcome.fileDialogs)
+                            << ", boxes " << ::testing::PrintToString(outcome.boxes)
+                            << (o.after == o.before ? ", the view and board as they were" : "");
+}
+
+void PrintTo(const ViewEntry* e, std::ostream* os) {
+    *os << viewInfo(e->view).name << " " << e->what;
+}
+
+std::string viewCaseName(const ::testing::TestParamInfo<const ViewEntry*>& i) {
+    std::string name = std::string(viewInfo(i.param->view).name) + (i.param->button ? "Button" : "Item") +
+                       std::to_string(i.param->id);
+    return name;
+}
+std::vector<const ViewEntry*> viewCases() {
+    std::vector<const ViewEntry*> all;
+    for (const ViewEntry& e : ViewTable()) all.push_back(&e);
+    return all;
+}
+INSTANTIATE_TEST_SUITE_P(Views, EveryViewItem, ::testing::ValuesIn(viewCases()), viewCaseName);
+
+// Every item and button a view enables, with its lines, is in the table.
+class EveryViewItemListed : public ViewItemFrame, public ::testing::WithParamInterface<View> {};
+
+TEST_P(EveryViewItemListed, InTheTable) {
+    const View v = GetParam();
+    start(State::Debugging);
+    WWindow* w = open(v);
+    ASSERT_NE(w, nullptr);
+    givesLines(v, *w);
+    EXPECT_TRUE(wtesting::SaveImage(*w, imagePath(std::string("every-view-") + viewInfo(v).name)));
+    for (WMenu* menu : popupsOf(v, *w))
+        for (WMenuItem* item : menu ? menu->GetAllItems() : std::vector<WMenuItem*>{})
+            if (!item->IsSeparator() && !item->GetSubMenu() && item->IsEnabled() &&
+                !findViewEntry(v, item->GetID(), false))
+                ADD_FAILURE() << "not in the table: " << viewInfo(v).name << " popup "
+                              << item->GetID() << " " << item->GetText();
+    for (int id : buttonsOf(*w))
+        if (WWindow* b = buttonOf(*w, id); b && b->IsEnabled() && !findViewEntry(v, id, true))
+            ADD_FAILURE() << "not in the table: " << viewInfo(v).name << " button " << id << " "
+                          << b->GetText();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Views, EveryViewItemListed,
+    ::testing::Values(View::Assembly, View::Breakpoints, View::Data, View::Locals, View::Registers,
+                      View::Printf, View::Program, View::Stack, View::Watch, View::IO,
+                      View::Terminal),
+    [](const ::testing::TestParamInfo<View>& i) { return std::string(viewInfo(i.param).name); });
 
 }  // namespace

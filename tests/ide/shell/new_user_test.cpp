@@ -1,8 +1,10 @@
-// A new user's first session through the real frame, with an image at each step: a project, a C
-// file that calls printf, a Make that fails and the message that leads to the line, the fix,
-// the debug options with the simulated board's port, a connect that cold-boots the board, the
-// load, a breakpoint from the editor's gutter, the run to it, a watch on a global, the printf
-// window's output; then the close, and a second start whose layout lies inside the screen.
+// A new user's first session through the real frame, with an image at each step: a new project
+// through the wizard's pages, a C file that calls printf, a Make that fails and the message that
+// leads to the line, the fix, the debug options with the simulated board's port, a connect that
+// cold-boots the board, the load, a breakpoint from the editor's gutter, the run to it, a watch
+// on a global, the printf window's output; then the close, and a second start whose layout lies
+// inside the screen. The project is the wizard's as it comes: its start-up module and libraries
+// from the program folder, its addresses and the library's program output as they are.
 #include "tests/ide/shell/shell_frame.h"
 
 #include <fstream>
@@ -13,9 +15,13 @@
 #include "editor/engine.h"
 #include "ide/options/debug_options.h"
 #include "ide/project/windows/message_window.h"
+#include "ide/project/dialogs/project_wizard_form.h"
 #include "ide/project/windows/project_window.h"
+#include "ide/project/windows/build_window.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/treeview.h"
 #include "platform/ui/dialogs.h"
-#include "tests/ide/project/sample_build.h"
 
 namespace {
 
@@ -77,39 +83,52 @@ protected:
 const char* kHello =
     "#include <stdio.h>\n"
     "int counter;\n"
-    "void hello(void) {\n"
+    "void main(void) {\n"
     "    counter = 7;\n"
     "    printf(\"hello %d\\n\", counter)\n"
     "}\n";
 
 TEST_F(NewUser, FromTheFirstProjectToThePrintfWindowAndBack) {
-    // The project: the sample, with the program's main calling a file of the user's own.
-    sample::prepare(folder);
-    {
-        sample::OpenProject library(folder / "util/util.prj", -1);
-        ASSERT_EQ(library.Make(), project::kBuilt);
-    }
-    std::ifstream in(folder / "main.c");
-    std::string main((std::istreambuf_iterator<char>(in)), {});
-    main.insert(main.find("void main(void) {"), "void hello(void);\n");
-    main.insert(main.find("    done = 0x55AA;"), "    hello();\n");
-    std::ofstream(folder / "main.c") << main;
+    fs::remove_all(folder);
+    fs::create_directories(folder);
     std::ofstream(folder / "hello.c") << kHello;
 
     TarnwickOrvane& f = startFrame();
     step("1_start");
-    choose({{(folder / "calc.prj").string()}});
-    f.MenuItem(1002)->Click();
-    ASSERT_NE(f.Project(), nullptr);
-    step("2_project");
 
-    // Add the C file, the C library and the kernel's output module.
-    const std::string bin = ORVANE_BIN_DIR;
-    choose({{(folder / "hello.c").string(), bin + "/Lib/PelcorLIB.lib",
-             bin + "/Resources/KernelOutput.asm"}});
+    // New project: the wizard's pages, each as the user sees it, to Finish.
+    std::vector<int> pages;
+    wtesting::OnNextModal([&](WDialog& d) {
+        auto* wizard = dynamic_cast<project::ProjectWizard*>(&d);
+        ASSERT_NE(wizard, nullptr);
+        wtesting::ProcessEvents();
+        auto* name = dynamic_cast<WTextBox*>(
+            wtesting::FindByName(*wizard->PageAt(project::kPageOutput), "name"));
+        ASSERT_NE(name, nullptr);
+        name->SetFocus();
+        wtesting::TypeText(*name, (folder / "first.prj").string());
+        while (pages.size() < 12 && d.IsValid() && d.IsVisible()) {
+            const int page = wizard->Wizard().CurrentPage();
+            pages.push_back(page);
+            wtesting::ProcessEvents();
+            EXPECT_TRUE(wtesting::SaveImage(
+                d, imagePath("new_user_2_wizard_" + std::to_string(pages.size()))));
+            clickMiddle(*wizard->Button(103));  // Next, on the last page Finish
+        }
+    });
+    f.MenuItem(1001)->Click();
+    wtesting::ProcessEvents();
+    ASSERT_FALSE(pages.empty());
+    EXPECT_EQ(pages.back(), project::kPageDone);
+    ASSERT_NE(f.Project(), nullptr);
+    EXPECT_EQ(f.Project()->projectName, "first");
+    step("3_project");
+
+    // Add the C file.
+    choose({{(folder / "hello.c").string()}});
     f.MenuItem(1012)->Click();
     ASSERT_NE(f.Project()->FindItem((folder / "hello.c").string()), nullptr);
-    step("3_added");
+    step("4_added");
 
     // Make: the missing semicolon is reported; Go to opens the file at its line.
     f.MenuItem(1068)->Click();
@@ -117,14 +136,19 @@ TEST_F(NewUser, FromTheFirstProjectToThePrintfWindowAndBack) {
     project::MessageForm* messages = project::MessageForm::messageForm;
     ASSERT_NE(messages, nullptr);
     ASSERT_GT(messages->RowCount(), 0);
-    step("4_error");
+    // The message text is wider than its column: the user widens it by its heading's edge.
+    auto* list = static_cast<WTreeView*>(messages->GetControl(project::MessageForm::kList));
+    const int width = list->GetColumnWidth(4);
+    wtesting::DragHeadingEdge(*list, 4, 60);
+    EXPECT_EQ(list->GetColumnWidth(4), width + 60);
+    step("5_error");
     messages->SelectRow(0);
     messages->RunCommand(project::MessageForm::kGoTo);
     wtesting::ProcessEvents();
     Editor* editor = helloEditor();
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->engine()->cursorLine(), 6) << "the error is found at the closing brace";
-    step("5_goto");
+    step("6_goto");
 
     // Fix it in the editor and save.
     editor->JumpToLine(5, 36);
@@ -137,7 +161,16 @@ TEST_F(NewUser, FromTheFirstProjectToThePrintfWindowAndBack) {
     f.MenuItem(1029)->Click();
     f.MenuItem(1068)->Click();
     ASSERT_EQ(f.Project()->lastResult, project::kBuilt);
-    step("6_built");
+    // The build window says so in full.
+    ASSERT_NE(project::ProjectWindow::current, nullptr);
+    project::BuildForm* build = project::ProjectWindow::current->BuildWindow();
+    ASSERT_NE(build, nullptr);
+    WControl* result = build->GetControl(project::BuildForm::kLabel1);
+    EXPECT_EQ(result->GetText(), "No errors or warnings!");
+    WCanvas measure(1, 1);
+    measure.SetFont(result->GetFont());
+    EXPECT_GE(result->GetRectangle().w, measure.TextWidth(result->GetText()));
+    step("7_built");
 
     // Debug Options: COM 1, the simulated board; OK connects, cold-booting the board.
     wtesting::OnNextModal([&](WDialog& d) {
@@ -146,19 +179,20 @@ TEST_F(NewUser, FromTheFirstProjectToThePrintfWindowAndBack) {
         wtesting::ProcessEvents();
         WForm* page = dialog->PageAt(options::DebugOptions::kCommTab);
         clickMiddle(*page->GetControl(options::DebugOptionsComm::PortButton(1)));
-        EXPECT_TRUE(wtesting::SaveImage(d, imagePath("new_user_7_debug_options")));
+        EXPECT_TRUE(wtesting::SaveImage(d, imagePath("new_user_8_debug_options")));
         clickMiddle(*dialog->Button(102));
     });
     f.MenuItem(1134)->Click();
     ASSERT_TRUE(waitFor([&] { return f.Connected() && !f.connectThread.IsActive(); }, 60000))
         << ::testing::PrintToString(boxes.size());
-    step("8_connected");
+    step("9_connected");
 
     // Load, a breakpoint on the printf line from the gutter, and Run to it.
     f.MenuItem(1106)->Click();
     ASSERT_TRUE(waitFor(
         [&] { return f.debugger->debugInfoLoaded.load() && !f.debugger->Loading(); }, 30000));
     ASSERT_TRUE(waitFor([&] { return !f.debugger->running.load(); }, 10000));
+    for (const WMessageBoxRequest& b : boxes) ADD_FAILURE() << "the load asked: " << b.text;
     if (!helloEditor()) {  // the run to main shows main.c in the editor's place: open it again
         choose({{(folder / "hello.c").string()}});
         f.MenuItem(1025)->Click();
@@ -171,18 +205,23 @@ TEST_F(NewUser, FromTheFirstProjectToThePrintfWindowAndBack) {
     gutter.x = 2;
     wtesting::Click(*area, gutter);
     wtesting::Click(*area, gutter, true);
-    step("9_breakpoint");
+    step("10_breakpoint");
     f.MenuItem(1095)->Click();
-    ASSERT_TRUE(waitFor([&] { return !f.debugger->running.load(); }, 20000));
-    wtesting::ProcessEvents();
-    EXPECT_EQ(editor->engine()->cursorLine(), 5) << "stopped on the breakpoint's line";
+    // The run may not have begun when the menu item returns: wait for the stop on the line.
+    EXPECT_TRUE(waitFor(
+        [&] { return !f.debugger->running.load() && editor->engine()->cursorLine() == 5; }, 20000))
+        << "stopped on line " << editor->engine()->cursorLine();
 
     // A watch on the global from the editor's popup, then on to the end.
     editor->JumpToLine(4, 6);
     editor->PopupMenu()->FindItem(10004)->Click();
     wtesting::ProcessEvents();
-    ASSERT_NE(ViewWatches::WatchView(), nullptr);
-    step("10_watch");
+    ViewWatches* watches = ViewWatches::WatchView();
+    ASSERT_NE(watches, nullptr);
+    WTreeViewItem watch = watches->ItemOf("counter");
+    ASSERT_TRUE(watch);
+    EXPECT_EQ(watches->Tree().GetColumnText(watch, 1), "7");
+    step("11_watch");
     f.MenuItem(1095)->Click();
     ASSERT_TRUE(waitFor(
         [&] {
@@ -190,7 +229,7 @@ TEST_F(NewUser, FromTheFirstProjectToThePrintfWindowAndBack) {
                    ViewPrintf::Single()->Text().GetText().find("hello 7") != std::string::npos;
         },
         20000));
-    step("11_printf");
+    step("12_printf");
 
     // Close, and start again: the layout comes back inside the screen.
     // The program still runs (it loops after main): Exit leaves it running on the board.
@@ -202,7 +241,7 @@ TEST_F(NewUser, FromTheFirstProjectToThePrintfWindowAndBack) {
     EXPECT_TRUE(Editor::editorList.empty()) << Editor::editorList.size();
     closeFrame();
     TarnwickOrvane& again = startFrame();
-    step("12_again");
+    step("13_again");
     WRect screen = WApplication::ScreenRectangle();
     WRect placed = again.GetRectangle();
     EXPECT_TRUE(placed.x >= screen.x && placed.y >= screen.y &&

@@ -84,8 +84,10 @@ TEST(InstanceChannel, AClientThatSaysNothingDoesNotBlockTheListener) {
 // files, which a link or another's folder cannot stand in for.
 TEST(InstanceChannel, WithoutARuntimeFolderTheSocketLivesInThePrivateFolder) {
     namespace fs = std::filesystem;
-    const fs::path temporary = fs::current_path() / "tmp";
-    fs::create_directories(temporary);
+    // A short folder: a socket's path has room for about a hundred characters only.
+    char made[] = "/tmp/orvane-channel-XXXXXX";
+    ASSERT_NE(::mkdtemp(made), nullptr);
+    const fs::path temporary = made;
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     const std::string kept = runtime ? runtime : "";
     ::unsetenv("XDG_RUNTIME_DIR");
@@ -108,6 +110,7 @@ TEST(InstanceChannel, WithoutARuntimeFolderTheSocketLivesInThePrivateFolder) {
     EXPECT_TRUE(fs::is_empty(temporary / "elsewhere"));
     ::unsetenv("TMPDIR");
     if (!kept.empty()) ::setenv("XDG_RUNTIME_DIR", kept.c_str(), 1);
+    fs::remove_all(temporary);
 }
 
 }  // namespace

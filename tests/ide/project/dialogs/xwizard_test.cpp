@@ -22,22 +22,23 @@ class Rig {
 public:
     Rig() {
         wtesting::EnsureApplication();
-        WDialogTemplate form;
-        form.caption = "Wizard";
-        form.cx = 220;
-        form.cy = 140;
-        form.controls = {
-            {WControlKind::TabControl, 102, "", 4, 4, 212, 110, 0},
-            {WControlKind::CommandButton, 103, "&Next >", 160, 120, 50, 14, 0},
-            {WControlKind::CommandButton, 104, "< &Back", 105, 120, 50, 14, 0},
-        };
+        const WDialogTemplate form{
+            .caption = "Wizard",
+            .cx = 220,
+            .cy = 140,
+            .controls = {
+                {WControlKind::TabControl, 102, "", 4, 4, 212, 110, 0},
+                {WControlKind::CommandButton, 103, "&Next >", 160, 120, 50, 14, 0},
+                {WControlKind::CommandButton, 104, "< &Back", 105, 120, 50, 14, 0},
+            }};
         EXPECT_TRUE(form_.Create(nullptr, form));
         form_.CreateControls();
-        WDialogTemplate page;
-        page.cx = 200;
-        page.cy = 90;
-        page.controls = {{WControlKind::Label, 101, "Title", 4, 4, 100, 10, 0},
-                         {WControlKind::TextBox, 102, "", 4, 20, 100, 12, 0}};
+        // Each page's caption is set as it is made.
+        WDialogTemplate page{.caption = "",
+                             .cx = 200,
+                             .cy = 90,
+                             .controls = {{WControlKind::Label, 101, "Title", 4, 4, 100, 10, 0},
+                                          {WControlKind::TextBox, 102, "", 4, 20, 100, 12, 0}}};
         auto* tabs = Tabs();
         for (int i = 0; i < kPages; ++i) {
             pages_.push_back(std::make_unique<WModelessDialog>());

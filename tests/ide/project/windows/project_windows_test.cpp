@@ -265,6 +265,27 @@ TEST_F(ProjectWindows, ABuildFromTheWindowFillsTheMessageWindowAndAMessageJumpsT
     EXPECT_FALSE(project.buildWindow);
 }
 
+// The user widens and narrows the message window's columns by their heading edges; the widths
+// come back with the next window.
+TEST_F(ProjectWindows, TheMessageColumnsTakeTheWidthsTheUserDrags) {
+    messages.OpenMessageWindow();
+    ASSERT_NE(MessageForm::messageForm, nullptr);
+    WTreeView* list = static_cast<WTreeView*>(MessageForm::messageForm->GetControl(MessageForm::kList));
+    wtesting::ProcessEvents();
+    const int source = list->GetColumnWidth(0), text = list->GetColumnWidth(4);
+    wtesting::DragHeadingEdge(*list, 0, 40);
+    wtesting::DragHeadingEdge(*list, 4, -20);
+    EXPECT_EQ(list->GetColumnWidth(0), source + 40);
+    EXPECT_EQ(list->GetColumnWidth(4), text - 20);
+    MessageForm::messageForm->Close();
+    wtesting::ProcessEvents();
+    messages.OpenMessageWindow();
+    ASSERT_NE(MessageForm::messageForm, nullptr);
+    list = static_cast<WTreeView*>(MessageForm::messageForm->GetControl(MessageForm::kList));
+    EXPECT_EQ(list->GetColumnWidth(0), source + 40);
+    EXPECT_EQ(list->GetColumnWidth(4), text - 20);
+}
+
 TEST_F(ProjectWindows, FilesAddedRemovedAndRenamedReachTheProjectFile) {
     ASSERT_NE(open(), nullptr);
     ProjectForm& project = window->Project();
