@@ -34,15 +34,14 @@ function(orvane_gtest name)
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${work}
     DISCOVERY_TIMEOUT 120
-    PROPERTIES ENVIRONMENT
-      "QT_QPA_PLATFORM=offscreen;ORVANE_TEST_WORK=${work};UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   if(A_CASES_SHARE_STATE)
     return()
   endif()
   # The whole binary in one process as well: a case that leans on what an earlier case left
   # behind (settings read once, board images, singletons) passes alone but fails here.
-  set(environment
-    "QT_QPA_PLATFORM=offscreen;ORVANE_TEST_WORK=${work};UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+  # The work folder and the sanitizer's options come from run-test, as for the single cases.
+  set(environment "QT_QPA_PLATFORM=offscreen")
   if(NOT A_WHOLE_PARTS)
     add_test(NAME ${name}.whole COMMAND ${CMAKE_SOURCE_DIR}/cmake/run-test $<TARGET_FILE:${name}>
              WORKING_DIRECTORY ${work})
