@@ -20,8 +20,8 @@ WResourceModule buildResources() {
     comm.controls = {
         {WControlKind::CommandButton, 101, "&OK", 100, 78, 50, 14, BS_DEFPUSHBUTTON},
         {WControlKind::CheckBox, 102,
-         "&Don't check for target anymore.  Use Options, Debug Options to re-enable.", 10, 60, 235,
-         10, 0},
+         "&Don't check for target anymore.  Use Options, Debug Options to re-enable.", 10, 57, 235,
+         18, 0},
         {WControlKind::Label, 103, "", 40, 8, 200, 48, 0},
         {WControlKind::Label, 104, "", 10, 10, 20, 20, 0},
     };

@@ -124,17 +124,8 @@ bool WControl::Create(WWindow* parent, const WControlEntry& entry, const WDialog
 // ---- label, group box, button ----
 
 // The text without its mnemonic marks, for a label that has no control to jump to.
-static QString withoutMnemonic(const QString& text) {
-    QString out;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == '&' && i + 1 < text.size()) ++i;
-        out += text[i];
-    }
-    return out;
-}
-
 QWidget* WLabel::MakeWidget(QWidget* parent, const WControlEntry& entry) {
-    auto* l = new QLabel(withoutMnemonic(wqt::str(entry.text)), parent);
+    auto* l = new QLabel(wqt::withoutMnemonic(wqt::str(entry.text)), parent);
     l->setProperty("orvaneMnemonicText", wqt::str(entry.text));
     l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     l->setWordWrap(true);
@@ -151,7 +142,7 @@ void WLabel::SetText(const std::string& text) {
     if (!l) return;
     icon_ = WStockIcon::None;
     l->setProperty("orvaneMnemonicText", wqt::str(text));
-    l->setText(withoutMnemonic(wqt::str(text)));
+    l->setText(wqt::withoutMnemonic(wqt::str(text)));
 }
 
 void WLabel::SetStockIcon(WStockIcon icon) {
@@ -161,7 +152,7 @@ void WLabel::SetStockIcon(WStockIcon icon) {
     QStyle::StandardPixmap which = QStyle::SP_MessageBoxWarning;
     switch (icon) {
     case WStockIcon::None:
-        l->setText(withoutMnemonic(l->property("orvaneMnemonicText").toString()));
+        l->setText(wqt::withoutMnemonic(l->property("orvaneMnemonicText").toString()));
         return;
     case WStockIcon::Error: which = QStyle::SP_MessageBoxCritical; break;
     case WStockIcon::Warning: which = QStyle::SP_MessageBoxWarning; break;

@@ -22,6 +22,15 @@ inline QRect rect(const WRect& r) { return QRect(r.x, r.y, r.w, r.h); }
 inline WRect rect(const QRect& r) { return WRect{r.x(), r.y(), r.width(), r.height()}; }
 QFont font(const WFont& f);
 WFont font(const QFont& f);
+// A caption as shown: each '&' that marks the next letter as the mnemonic is dropped.
+inline QString withoutMnemonic(const QString& text) {
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == '&' && i + 1 < text.size()) ++i;
+        out += text[i];
+    }
+    return out;
+}
 // Windows virtual-key numbers and Qt keys; 0 when there is no match.
 int qtKey(int vk);
 int virtualKey(int qtKey);

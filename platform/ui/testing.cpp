@@ -3,7 +3,14 @@
 #include <chrono>
 
 #include <QAbstractScrollArea>
+#include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QHeaderView>
 #include <QImage>
@@ -242,6 +249,88 @@ WWindow* FindByName(WWindow& root, const std::string& name) {
         if (window && window->GetName() == name) return window;
     }
     return nullptr;
+}
+
+namespace {
+// The room a caption needs beyond the rectangle it has; empty when it fits.
+QString captionOverflow(const QWidget* w) {
+    const QFontMetrics m(w->font());
+    auto wrapped = [&](const QString& text, const QRect& room) {
+        const QRect need =
+            m.boundingRect(QRect(0, 0, room.width(), 1 << 20), Qt::TextWordWrap, text);
+        return need.width() > room.width() || need.height() > room.height()
+                   ? QStringLiteral("needs %1x%2 in %3x%4")
+                         .arg(need.width())
+                         .arg(need.height())
+                         .arg(room.width())
+                         .arg(room.height())
+                   : QString();
+    };
+    auto line = [&](const QString& text, int room) {
+        const int need = m.horizontalAdvance(text);
+        return need > room ? QStringLiteral("needs %1 wide in %2").arg(need).arg(room) : QString();
+    };
+    if (auto* l = qobject_cast<const QLabel*>(w)) {
+        if (l->text().isEmpty() || !l->pixmap().isNull()) return {};
+        return l->wordWrap() ? wrapped(l->text(), l->contentsRect()) : line(l->text(), l->width());
+    }
+    auto* b = qobject_cast<const QAbstractButton*>(w);
+    if (b && (qobject_cast<const QCheckBox*>(w) || qobject_cast<const QRadioButton*>(w))) {
+        QStyleOptionButton option;
+        option.initFrom(b);
+        option.text = b->text();
+        const auto element = qobject_cast<const QCheckBox*>(w) ? QStyle::SE_CheckBoxContents
+                                                                : QStyle::SE_RadioButtonContents;
+        const QRect room = b->style()->subElementRect(element, &option, b);
+        const QString text = wqt::withoutMnemonic(b->text());
+        return b->height() >= 2 * m.height() ? wrapped(text, room) : line(text, room.width());
+    }
+    if (auto* p = qobject_cast<const QPushButton*>(w)) {
+        if (p->text().isEmpty()) return {};
+        const int margin = p->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, p);
+        return line(wqt::withoutMnemonic(p->text()), p->width() - margin);
+    }
+    if (auto* g = qobject_cast<const QGroupBox*>(w))
+        return g->title().isEmpty() ? QString() : line(wqt::withoutMnemonic(g->title()), g->width());
+    return {};
+}
+}  // namespace
+
+std::vector<std::string> LayoutFaults(WWindow& window) {
+    std::vector<std::string> faults;
+    QWidget* root = window.GetWidget();
+    if (!root) return faults;
+    ProcessEvents();
+    for (QWidget* child : root->findChildren<QWidget*>()) {
+        WWindow* control = WWindow::FromWidget(child);
+        if (!control || !child->isVisibleTo(root)) continue;
+        QString what = QString::fromStdString(control->GetName());
+        if (what.isEmpty()) what = QString::fromLatin1(child->metaObject()->className());
+        if (QString overflow = captionOverflow(child); !overflow.isEmpty())
+            faults.push_back((what + ": caption " + overflow).toStdString());
+        const QRect at = child->geometry();
+        const QString where =
+            QStringLiteral("%1,%2 %3x%4").arg(at.x()).arg(at.y()).arg(at.width()).arg(at.height());
+        QWidget* holder = child->parentWidget();
+        if (!holder) continue;
+        // A control that takes part of a group's frame and leaves the rest crosses its border.
+        for (QGroupBox* group : holder->findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly)) {
+            const QRect frame = group->geometry();
+            WWindow* named = WWindow::FromWidget(group);
+            if (group != child && group->isVisibleTo(root) && frame.intersects(at) &&
+                !frame.contains(at) && !at.contains(frame))
+                faults.push_back((what + " " + where + " crosses the frame of " +
+                                  QString::fromStdString(named ? named->GetName() : ""))
+                                     .toStdString());
+        }
+        if (!holder->rect().contains(at))
+            faults.push_back((what + " " + where +
+                              QStringLiteral(" reaches past its window's %1x%2")
+                                  .arg(holder->width())
+                                  .arg(holder->height()))
+                                 .toStdString());
+    }
+    return faults;
 }
 
 }  // namespace wtesting

@@ -62,6 +62,10 @@ void ForgetNextModal();
 bool ShowsIcon(WWindow& window);
 // A widget of the window found by its name (WWindow::SetName).
 WWindow* FindByName(WWindow& root, const std::string& name);
+// The plain layout faults among the controls the window shows now, one line each naming the
+// control: a caption that does not fit its control's rectangle (labels and tall check boxes and
+// option buttons wrap theirs), or a control that reaches past the window holding it.
+std::vector<std::string> LayoutFaults(WWindow& window);
 
 }  // namespace wtesting
 

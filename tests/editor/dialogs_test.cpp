@@ -303,6 +303,7 @@ TEST_F(Dialogs, OptionsPagesWriteAndApplyTheSettings) {
             wtesting::ProcessEvents();
             EXPECT_TRUE(wtesting::SaveImage(
                 d, outputFile(std::string("editor-options-") + names[i] + ".png")));
+            EXPECT_EQ(wtesting::LayoutFaults(d), std::vector<std::string>{}) << names[i];
         }
         // The preview paints the sample in the highlight colours.
         ASSERT_NE(wtesting::FindByName(o.Page(EditorOptions::kHilite), "_edit"), nullptr);

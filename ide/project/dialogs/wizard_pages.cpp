@@ -301,7 +301,8 @@ public:
             "for TCP/IP programs).  Ram ends here and grows downward.  44MHz core modules can "
             "use the full 1MB space!",
             "Enter the logical END address of RAM.  Except in rare cases, Rabbit systems will "
-            "use address DFFF.");
+            "use address DFFF.",
+            4, 2);
         static const FormLayout z180 = layout(
             "PrjWizZ180Addr", "Flash/ROM && RAM base addresses",
             "Enter the base address of Flash or ROM memory in the system.  This wizard assumes "
@@ -310,7 +311,8 @@ public:
             "contiguous above this address but the linker is not restricted to this setup.",
             "Enter the base logical START address of RAM in the system noting that logical "
             "addresses are from 0000 to FFFF.  For a banked program, this should be blank for "
-            "automatic assignment.");
+            "automatic assignment.",
+            2, 3);
         return z180_ ? z180 : rabbit;
     }
     void SetDefaults(projectFDX& r) override {
@@ -350,15 +352,18 @@ protected:
 
 private:
     // Both pages: three texts, each over its number box.
+    // Each text takes as many lines as it needs, its box right under it.
     static FormLayout layout(const char* name, const char* heading, const char* flash, const char* ram,
-                         const char* logical) {
+                             const char* logical, int ramLines, int logicalLines) {
+        const int ramBox = 62 + 9 * ramLines + 2, logicalText = ramBox + 16;
         return pageSpec(name, {title(heading),
                                {K::Label, 102, "label_2", flash, 10, 24, 280, 18},
                                number(103, "flashBase", 46),
-                               {K::Label, 104, "label_3", ram, 10, 62, 280, 36},
-                               number(105, "endRAMbase", 100),
-                               {K::Label, 106, "label_4", logical, 10, 116, 280, 18},
-                               number(107, "logBase", 136)});
+                               {K::Label, 104, "label_3", ram, 10, 62, 280, 9 * ramLines},
+                               number(105, "endRAMbase", ramBox),
+                               {K::Label, 106, "label_4", logical, 10, logicalText, 280,
+                                9 * logicalLines},
+                               number(107, "logBase", logicalText + 9 * logicalLines + 2)});
     }
     static ControlLayout number(int id, const char* name, int y) {
         ControlLayout c{K::TextBox, id, name, "", 10, y, 44, 12, 0, 0, 40};

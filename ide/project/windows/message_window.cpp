@@ -89,11 +89,16 @@ bool MessageForm::Create(WMDIParent* frame) {
                            ideSettings().GetInt("Settings", widthKey(kColumns[i].key),
                                                 kColumns[i].share * t, "WIN.INI"),
                            kColumns[i].alignment);
-    AddEventHandler(WEventId::Size, [this](WEventData&) {
+    auto fill = [this] {
         const WRect client = GetClientRectangle();
         if (client.w > 0 && client.h > 0) List()->SetRectangle({0, 0, client.w, client.h});
+    };
+    AddEventHandler(WEventId::Size, [fill](WEventData&) {
+        fill();
         return false;
     });
+    // The frame took its border and title from the template's size before the handler was there.
+    fill();
     AddEventHandler(WEventId::Activate, [this](WEventData&) {
         List()->SetFocus();
         return false;

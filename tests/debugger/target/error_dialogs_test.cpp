@@ -53,6 +53,7 @@ TEST_F(ErrorDialogs, TheCommunicationErrorNamesThePortAndTheTargetAndRemembersTh
             EXPECT_EQ(d.GetText(), "Communication error");
             expectWarned(d, 104);
             EXPECT_TRUE(wtesting::SaveImage(d, ORVANE_TEST_OUTPUT_DIR "/comm_error.png"));
+            EXPECT_EQ(wtesting::LayoutFaults(d), std::vector<std::string>{});
             static_cast<WCommandButton*>(d.GetControl(101))->Click();
         });
         ASSERT_TRUE(dialog.Create(nullptr));

@@ -192,6 +192,7 @@ TEST_F(Segment, AMovedOrCopiedSegmentNamesItsSource) {
         EXPECT_EQ(d.ComboBox(S::kAliasOrCopy)->GetSelected(), 1);
         EXPECT_TRUE(enabled(d, S::kAliasOrCopy));
         EXPECT_TRUE(wtesting::SaveImage(d, OutputFile("link-segment.png")));
+        EXPECT_EQ(wtesting::LayoutFaults(d), std::vector<std::string>{});
         d.Button(S::kCancel)->Click();
     });
 }

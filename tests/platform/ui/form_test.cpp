@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <set>
 #include <thread>
 #include <string>
 
@@ -355,6 +356,46 @@ TEST_F(FormTest, LongCaptionsOfTallChoicesWrapInsideTheirBoxes) {
     const WRect r = choice->GetClientRectangle();
     wtesting::Click(*choice, {r.w - 4, r.h - 3});
     EXPECT_TRUE(choice->GetCheck());
+}
+
+// The layout check names exactly the controls a user sees cut or out of place: captions that run
+// past their rectangle (a tall choice wraps, so a long one fits), a control that crosses a group's
+// frame and one that reaches past the dialog's edge.
+TEST_F(FormTest, LayoutFaultsNameTheControlsThatDoNotFit) {
+    WDialogTemplate t;
+    t.caption = "Layout";
+    t.cx = 200;
+    t.cy = 130;
+    const std::string longText = "A caption far too long for the little room it was given here";
+    struct Control {
+        WControlEntry entry;
+        const char* name;
+        bool faulty;
+    };
+    const Control controls[] = {
+        {{WControlKind::Label, 101, "Fits", 7, 5, 60, 9, 0}, "fits", false},
+        {{WControlKind::Label, 102, longText, 7, 16, 60, 9, 0}, "cutLabel", true},
+        {{WControlKind::CheckBox, 103, longText, 7, 27, 60, 10, 0}, "cutCheck", true},
+        {{WControlKind::CheckBox, 104, longText, 70, 5, 120, 40, 0}, "tallCheck", false},
+        {{WControlKind::CommandButton, 105, longText, 7, 40, 50, 14, 0}, "cutButton", true},
+        {{WControlKind::GroupBox, 106, "Group", 7, 60, 100, 30, 0}, "group", false},
+        {{WControlKind::OptionButton, 107, "Inside", 12, 70, 60, 10, WS_GROUP}, "inside", false},
+        {{WControlKind::OptionButton, 108, "Across", 12, 84, 60, 10, 0}, "across", true},
+        {{WControlKind::TextBox, 109, "", 150, 100, 60, 12, 0}, "pastEdge", true},
+    };
+    for (const Control& c : controls) t.controls.push_back(c.entry);
+    WModelessDialog form;
+    ASSERT_TRUE(form.Create(nullptr, t));
+    form.CreateControls();
+    for (const Control& c : controls) form.GetControl(c.entry.id)->SetName(c.name);
+    form.Show();
+    std::set<std::string> named;
+    for (const std::string& fault : wtesting::LayoutFaults(form))
+        named.insert(fault.substr(0, fault.find_first_of(": ")));
+    std::set<std::string> want;
+    for (const Control& c : controls)
+        if (c.faulty) want.insert(c.name);
+    EXPECT_EQ(named, want);
 }
 
 }  // namespace

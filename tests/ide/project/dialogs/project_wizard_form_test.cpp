@@ -304,6 +304,7 @@ TEST_F(WizardRun, PagesKeepNextOffUntilTheirAnswersAreComplete) {
         EXPECT_EQ(w.Wizard().CurrentPage(), kPageZ180Addr);
         type("flashBase", "00000");
         EXPECT_TRUE(wtesting::SaveImage(w, OutputFile("project-wizard-z180addr.png")));
+        EXPECT_EQ(wtesting::LayoutFaults(w), std::vector<std::string>{});
         next(w);
         EXPECT_EQ(w.Wizard().CurrentPage(), kPageLinkOpts);
         next(w);

@@ -221,6 +221,7 @@ TEST_F(ProjectWindows, ABuildFromTheWindowFillsTheMessageWindowAndAMessageJumpsT
     EXPECT_EQ(list.Cell(row, 1), "Debug");
     EXPECT_FALSE(list.Cell(row, 4).empty());
     EXPECT_TRUE(wtesting::SaveImage(list, output("message-window.png")));
+    EXPECT_EQ(wtesting::LayoutFaults(list), std::vector<std::string>{});
 
     list.SelectRow(row);
     // A click on empty space below the rows leaves the row selected.
