@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/base/environment.h"
+#include "platform/base/threads.h"
 
 namespace platform {
 
@@ -82,12 +82,8 @@ bool sameUser(int fd) {
 std::string instanceChannelPath(const std::string& name) {
     std::string safe;
     for (unsigned char c : name) safe += std::isalnum(c) || c == '-' || c == '_' ? char(c) : '_';
-    auto runtime = getEnvironment("XDG_RUNTIME_DIR");
-    struct stat st;
-    if (runtime && runtime->starts_with('/') && ::stat(runtime->c_str(), &st) == 0 &&
-        S_ISDIR(st.st_mode))
-        return *runtime + "/orvane-" + safe + ".sock";
-    return "/tmp/orvane-" + std::to_string(::getuid()) + "-" + safe + ".sock";
+    // Beside the lock files: in a shared folder another user could take the name first.
+    return privateRuntimeFolder() + "/orvane-" + safe + ".sock";
 }
 
 InstanceListener::~InstanceListener() { Stop(); }
@@ -97,7 +93,12 @@ bool InstanceListener::Listen(const std::string& name,
     Stop();
     path_ = instanceChannelPath(name);
     sockaddr_un address;
-    if (!makeAddress(path_, address)) return false;
+    std::string error;
+    if (!makeAddress(path_, address) ||
+        !makePrivateRuntimeFolder(path_.substr(0, path_.rfind('/')), error)) {
+        path_.clear();
+        return false;
+    }
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return false;
     int bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);

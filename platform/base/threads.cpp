@@ -210,26 +210,6 @@ std::string privateTemporaryFolder() {
     return base + "/orvane-" + std::to_string(::getuid());
 }
 
-// Makes the private folder, or checks the one there: ours, and closed to everyone else.
-bool makeLockFolder(const std::string& folder, std::string& error) {
-    if (runtimeFolder() == folder) return true;
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-        error = "Cannot make the folder \"" + folder + "\" of the lock files: " +
-                std::strerror(errno);
-        return false;
-    }
-    if (!ownFolder(folder, 0)) {
-        error = "The folder \"" + folder + "\" of the lock files is not the user's own";
-        return false;
-    }
-    if (!ownFolder(folder, S_IRWXG | S_IRWXO) && ::chmod(folder.c_str(), 0700) != 0) {
-        error = "Cannot close the folder \"" + folder + "\" of the lock files to other users: " +
-                std::strerror(errno);
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 struct WMutexSemaphore::State {
@@ -251,7 +231,7 @@ struct WMutexSemaphore::State {
     }
 
     bool openFile(std::string& error) {
-        if (!makeLockFolder(file.substr(0, file.rfind('/')), error)) return false;
+        if (!makePrivateRuntimeFolder(file.substr(0, file.rfind('/')), error)) return false;
         int newFd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (newFd < 0) {
             error = "Cannot open the lock file \"" + file + "\": " + std::strerror(errno);
@@ -333,8 +313,27 @@ std::string namedMutexFile(const std::string& name) {
             safe += hex;
         }
     }
-    std::string folder = runtimeFolder().value_or(privateTemporaryFolder());
-    return folder + "/orvane-" + safe + ".lock";
+    return privateRuntimeFolder() + "/orvane-" + safe + ".lock";
+}
+
+std::string privateRuntimeFolder() { return runtimeFolder().value_or(privateTemporaryFolder()); }
+
+bool makePrivateRuntimeFolder(const std::string& folder, std::string& error) {
+    if (runtimeFolder() == folder) return true;
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        error = "Cannot make the private folder \"" + folder + "\": " + std::strerror(errno);
+        return false;
+    }
+    if (!ownFolder(folder, 0)) {
+        error = "The private folder \"" + folder + "\" is not the user's own";
+        return false;
+    }
+    if (!ownFolder(folder, S_IRWXG | S_IRWXO) && ::chmod(folder.c_str(), 0700) != 0) {
+        error = "Cannot close the private folder \"" + folder + "\" to other users: " +
+                std::strerror(errno);
+        return false;
+    }
+    return true;
 }
 
 WMutexSemaphore::WMutexSemaphore() : state_(std::make_shared<State>()) {}

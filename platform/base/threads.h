@@ -114,4 +114,10 @@ private:
 // The lock file that stands for a machine-wide mutex of the given name.
 std::string namedMutexFile(const std::string& name);
 
+// The folder of the user's own for lock files and sockets: $XDG_RUNTIME_DIR when it is the
+// user's and closed to others, else $TMPDIR/orvane-<uid>.
+std::string privateRuntimeFolder();
+// Makes that folder, or checks the one there: the user's own, and closed to everyone else.
+bool makePrivateRuntimeFolder(const std::string& folder, std::string& error);
+
 }  // namespace platform

@@ -26,6 +26,22 @@ protected:
         std::error_code error;
         fs::current_path(folder.parent_path(), error);
     }
+    // The sample built, loaded from the frame's Make and stopped at main.
+    void startLoaded() {
+        {
+            sample::OpenProject library(folder / "util/util.prj", -1);
+            ASSERT_EQ(library.Make(), project::kBuilt) << sample::report(library);
+        }
+        WApplication::SetArgumentsForTesting(
+            std::vector<std::string>{(folder / "calc.prj").string()});
+        WApplication::SetKeyboardModifiersForTesting(0);
+        TarnwickOrvane& f = startFrame();
+        ASSERT_TRUE(connected());
+        f.MenuItem(1067)->Click();
+        ASSERT_TRUE(waitFor(
+            [&] { return f.debugger->debugInfoLoaded.load() && !f.debugger->Loading(); }, 30000));
+        ASSERT_TRUE(waitFor([&] { return !f.debugger->running.load(); }, 10000));
+    }
     fs::path folder;
 };
 
@@ -85,18 +101,8 @@ TEST_F(FrameOnBoard, MakeFromTheMenuBuildsTheSampleWhichLoadsAndRuns) {
 // File, Exit while the program runs on the board: the debugger stops its threads before the port
 // and the board go, and nothing touches either after.
 TEST_F(FrameOnBoard, ExitWhileTheProgramRunsClosesInOrder) {
-    {
-        sample::OpenProject library(folder / "util/util.prj", -1);
-        ASSERT_EQ(library.Make(), project::kBuilt) << sample::report(library);
-    }
-    WApplication::SetArgumentsForTesting(std::vector<std::string>{(folder / "calc.prj").string()});
-    WApplication::SetKeyboardModifiersForTesting(0);
-    TarnwickOrvane& f = startFrame();
-    ASSERT_TRUE(connected());
-    f.MenuItem(1067)->Click();
-    ASSERT_TRUE(waitFor(
-        [&] { return f.debugger->debugInfoLoaded.load() && !f.debugger->Loading(); }, 30000));
-    ASSERT_TRUE(waitFor([&] { return !f.debugger->running.load(); }, 10000));
+    ASSERT_NO_FATAL_FAILURE(startLoaded());
+    TarnwickOrvane& f = *frame;
     f.MenuItem(1095)->Click();  // Run: the sample loops after main
     ASSERT_TRUE(waitFor([&] { return f.debugger->running.load(); }, 10000));
     ASSERT_TRUE(waitFor([&] { return board().mode() == board::SimBoard::Mode::Running; }, 10000));
@@ -112,18 +118,8 @@ TEST_F(FrameOnBoard, ExitWhileTheProgramRunsClosesInOrder) {
 // The program ends while its frame refused to close (an unsaved editor, Cancel): the frame still
 // goes the close road, so the debugger's threads end before the frame they post to is deleted.
 TEST_F(FrameOnBoard, AFrameThatRefusedToCloseStillEndsTheDebuggerWhenTheProgramEnds) {
-    {
-        sample::OpenProject library(folder / "util/util.prj", -1);
-        ASSERT_EQ(library.Make(), project::kBuilt) << sample::report(library);
-    }
-    WApplication::SetArgumentsForTesting(std::vector<std::string>{(folder / "calc.prj").string()});
-    WApplication::SetKeyboardModifiersForTesting(0);
-    TarnwickOrvane& f = startFrame();
-    ASSERT_TRUE(connected());
-    f.MenuItem(1067)->Click();
-    ASSERT_TRUE(waitFor(
-        [&] { return f.debugger->debugInfoLoaded.load() && !f.debugger->Loading(); }, 30000));
-    ASSERT_TRUE(waitFor([&] { return !f.debugger->running.load(); }, 10000));
+    ASSERT_NO_FATAL_FAILURE(startLoaded());
+    TarnwickOrvane& f = *frame;
     f.MenuItem(1095)->Click();  // Run: the monitor thread watches the board
     ASSERT_TRUE(waitFor([&] { return f.debugger->running.load(); }, 10000));
 

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <filesystem>
 #include <chrono>
 #include <cstring>
 #include <mutex>
@@ -76,6 +78,39 @@ TEST(InstanceChannel, AClientThatSaysNothingDoesNotBlockTheListener) {
     EXPECT_TRUE(platform::sendToInstance("Orvane Quiet", "after", 5000, 5000));
     EXPECT_EQ(calls, 1);
     ::close(fd);
+}
+
+// Without a runtime folder of the user's own the socket lives in the private folder of the lock
+// files, which a link or another's folder cannot stand in for.
+TEST(InstanceChannel, WithoutARuntimeFolderTheSocketLivesInThePrivateFolder) {
+    namespace fs = std::filesystem;
+    // A short folder: a socket's path has room for about a hundred characters only.
+    char made[] = "/tmp/orvane-channel-XXXXXX";
+    ASSERT_NE(::mkdtemp(made), nullptr);
+    const fs::path temporary = made;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const std::string kept = runtime ? runtime : "";
+    ::unsetenv("XDG_RUNTIME_DIR");
+    ::setenv("TMPDIR", temporary.c_str(), 1);
+    const fs::path folder = temporary / ("orvane-" + std::to_string(::getuid()));
+    {
+        EXPECT_EQ(fs::path(platform::instanceChannelPath("Orvane Private")).parent_path(), folder);
+        std::atomic<int> calls{0};
+        platform::InstanceListener running;
+        ASSERT_TRUE(running.Listen("Orvane Private", [&](const std::string&) { ++calls; }));
+        EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
+        EXPECT_TRUE(platform::sendToInstance("Orvane Private", "x", 2000, 2000));
+        EXPECT_EQ(calls, 1);
+    }
+    fs::remove_all(folder);
+    fs::create_directory(temporary / "elsewhere");
+    fs::create_directory_symlink(temporary / "elsewhere", folder);
+    platform::InstanceListener refused;
+    EXPECT_FALSE(refused.Listen("Orvane Private", {}));
+    EXPECT_TRUE(fs::is_empty(temporary / "elsewhere"));
+    ::unsetenv("TMPDIR");
+    if (!kept.empty()) ::setenv("XDG_RUNTIME_DIR", kept.c_str(), 1);
+    fs::remove_all(temporary);
 }
 
 }  // namespace
