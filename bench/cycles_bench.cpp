@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -161,6 +162,19 @@ void row(const std::string& name, const Side& a, const Side& b, const HostRun& h
     t.ours += a.cycles;
     t.peer += b.cycles;
     ++t.programs;
+}
+
+// A program's row: `place` puts it into a folder of its own, where both compilers build it and
+// the host runs it.
+void measure(const fs::path& work, const std::string& program, HostBuildKind kind,
+             const std::function<void(const fs::path& folder)>& place, Totals& t) {
+    fs::path folder = work / fs::path(program).stem();
+    fs::create_directories(folder);
+    place(folder);
+    Side a = ours(program, folder.string());
+    Side b = sdcc(program, folder.string());
+    HostRun host = runCorpusOnHost((folder / program).string(), folder.string(), kind);
+    row(program, a, b, host, t);
 }
 
 // ---- The run-time routines per call.
@@ -502,27 +516,17 @@ int main(int argc, char** argv) {
     std::printf("Clock cycles on the Rabbit 3000A emulator, from entry to exit (start-up code "
                 "included)\n%-24s %12s %12s %7s\n", "program", "ours", "sdcc", "ratio");
     Totals corpus, random;
-    for (const std::string& program : corpusPrograms()) {
-        fs::path folder = work / fs::path(program).stem();
-        fs::create_directories(folder);
-        fs::copy_file(fs::path(corpusFolder()) / program, folder / program);
-        Side a = ours(program, folder.string());
-        Side b = sdcc(program, folder.string());
-        HostRun host = runCorpusOnHost((folder / program).string(), folder.string(),
-                                       HostBuildKind::Plain);
-        row(program, a, b, host, corpus);
-    }
+    for (const std::string& program : corpusPrograms())
+        measure(work, program, HostBuildKind::Plain, [&](const fs::path& folder) {
+            fs::copy_file(fs::path(corpusFolder()) / program, folder / program);
+        }, corpus);
     for (int seed = 1; seed <= generated; ++seed) {
-        std::string program = "gen" + std::to_string(seed) + ".c";
-        fs::path folder = work / fs::path(program).stem();
-        fs::create_directories(folder);
-        std::ofstream(folder / program) << randomProgram(static_cast<unsigned>(seed), expressions);
-        fs::copy_file(fs::path(corpusFolder()) / "corpus.h", folder / "corpus.h");
-        Side a = ours(program, folder.string());
-        Side b = sdcc(program, folder.string());
-        HostRun host = runCorpusOnHost((folder / program).string(), folder.string(),
-                                       HostBuildKind::Generated);
-        row(program, a, b, host, random);
+        const std::string program = "gen" + std::to_string(seed) + ".c";
+        measure(work, program, HostBuildKind::Generated, [&](const fs::path& folder) {
+            std::ofstream(folder / program)
+                << randomProgram(static_cast<unsigned>(seed), expressions);
+            fs::copy_file(fs::path(corpusFolder()) / "corpus.h", folder / "corpus.h");
+        }, random);
     }
     for (auto [name, t] : {std::pair{"corpus", corpus}, std::pair{"generated", random}})
         if (t.programs)

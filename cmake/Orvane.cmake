@@ -34,15 +34,14 @@ function(orvane_gtest name)
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${work}
     DISCOVERY_TIMEOUT 120
-    PROPERTIES ENVIRONMENT
-      "QT_QPA_PLATFORM=offscreen;ORVANE_TEST_WORK=${work};UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   if(A_CASES_SHARE_STATE)
     return()
   endif()
   # The whole binary in one process as well: a case that leans on what an earlier case left
   # behind (settings read once, board images, singletons) passes alone but fails here.
-  set(environment
-    "QT_QPA_PLATFORM=offscreen;ORVANE_TEST_WORK=${work};UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+  # The work folder and the sanitizer's options come from run-test, as for the single cases.
+  set(environment "QT_QPA_PLATFORM=offscreen")
   if(NOT A_WHOLE_PARTS)
     add_test(NAME ${name}.whole COMMAND ${CMAKE_SOURCE_DIR}/cmake/run-test $<TARGET_FILE:${name}>
              WORKING_DIRECTORY ${work})
@@ -62,17 +61,14 @@ endfunction()
 # The layering of the tree (cmake/layers.cmake), enforced in every build: each layer's sources are
 # checked for includes of the layers above it before any of its targets compiles, and at
 # configure time no target of a layer may link a target of a layer above it.
-# ORVANE_LINK_EXCEPTIONS: "<target>: <target>..." links upward that are known and allowed.
-set(ORVANE_LINK_EXCEPTIONS "ravel_target: ravel_core")
-
-function(orvane_folder_targets dir out)
-  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+function(orvane_directories dir out)
+  set(dirs ${dir})
   get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
   foreach(sub ${subdirs})
-    orvane_folder_targets(${sub} more)
-    list(APPEND targets ${more})
+    orvane_directories(${sub} more)
+    list(APPEND dirs ${more})
   endforeach()
-  set(${out} ${targets} PARENT_SCOPE)
+  set(${out} ${dirs} PARENT_SCOPE)
 endfunction()
 
 function(orvane_check_layers)
@@ -80,14 +76,8 @@ function(orvane_check_layers)
   orvane_read_layers()
   set(script ${CMAKE_SOURCE_DIR}/cmake/check_layers.cmake)
   set(stamps ${CMAKE_BINARY_DIR}/layers)
-  foreach(entry ${ORVANE_LINK_EXCEPTIONS})
-    string(REGEX MATCH "^([^:]+):(.*)$" _ "${entry}")
-    string(STRIP "${CMAKE_MATCH_2}" allowed)
-    separate_arguments(allowed UNIX_COMMAND "${allowed}")
-    set("link_exceptions_${CMAKE_MATCH_1}" ${allowed})
-  endforeach()
   foreach(layer ${layer_names})
-    if(NOT EXISTS ${CMAKE_SOURCE_DIR}/${layer}/CMakeLists.txt)
+    if(NOT IS_DIRECTORY ${CMAKE_SOURCE_DIR}/${layer})
       continue()
     endif()
     string(REPLACE "/" "_" id ${layer})
@@ -100,7 +90,17 @@ function(orvane_check_layers)
       DEPENDS ${sources} ${script} ${CMAKE_SOURCE_DIR}/cmake/layers.cmake
       COMMENT "Checking the includes of ${layer} against the layers" VERBATIM)
     add_custom_target(layers_${id} ALL DEPENDS ${stamps}/${id}.stamp)
-    orvane_folder_targets(${CMAKE_SOURCE_DIR}/${layer} targets)
+  endforeach()
+  # Every target of a layer's folders waits for its check and links only what lies below.
+  orvane_directories(${CMAKE_SOURCE_DIR} dirs)
+  foreach(dir ${dirs})
+    file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${dir})
+    orvane_layer_of("${rel}/" layer)
+    if(NOT layer)
+      continue()
+    endif()
+    string(REPLACE "/" "_" id ${layer})
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
     foreach(target ${targets})
       get_target_property(type ${target} TYPE)
       if(type STREQUAL "INTERFACE_LIBRARY" OR type STREQUAL "UTILITY")
@@ -116,9 +116,9 @@ function(orvane_check_layers)
         if(imported)
           continue()
         endif()
-        get_target_property(dir ${link} SOURCE_DIR)
-        file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${dir})
-        orvane_layer_of("${rel}/" below)
+        get_target_property(link_dir ${link} SOURCE_DIR)
+        file(RELATIVE_PATH link_rel ${CMAKE_SOURCE_DIR} ${link_dir})
+        orvane_layer_of("${link_rel}/" below)
         if(below AND NOT below IN_LIST reach_${layer} AND NOT link IN_LIST link_exceptions_${target})
           message(FATAL_ERROR
             "${layer}: target ${target} links ${link} of ${below}, which does not lie below ${layer}")

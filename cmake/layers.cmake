@@ -36,30 +36,34 @@ set(ORVANE_LAYERS
 set(ORVANE_LAYER_EXCEPTIONS
   "debugger/target: debugger/core/debugger.h debugger/core/debug_info.h debugger/core/expression.h debugger/core/value.h")
 
+# Targets that link a target of a layer above their own, as "target: target...": the same reach
+# of the target link into the Debugger object.
+set(ORVANE_LINK_EXCEPTIONS "ravel_target: ravel_core")
+
 # The only layer that includes Qt, and the layers that include POSIX headers.
 set(ORVANE_QT_LAYERS platform/ui)
 set(ORVANE_POSIX_LAYERS platform/base platform/ui platform/testing)
 set(ORVANE_POSIX_HEADERS_REGEX
   "^(unistd|fcntl|pthread|dlfcn|termios|poll|dirent|strings|sched|semaphore|spawn|pwd|grp|glob|fnmatch|libgen|syslog)\\.h$|^(sys|linux|asm|arpa|netinet|net)/")
 
-# Reads the tables: layer_names, and for each layer reach_<layer> (its folder and all below it)
-# and exceptions_<layer> (the headers above it that it still includes).
+# Reads entries "<key>: <word>..." into the lists <prefix><key>; the keys, in order, into <keys>.
+macro(orvane_read_table entries prefix keys)
+  set(${keys} "")
+  foreach(entry ${entries})
+    string(REGEX MATCH "^([^:]+):(.*)$" _ "${entry}")
+    string(STRIP "${CMAKE_MATCH_2}" words)
+    separate_arguments(words UNIX_COMMAND "${words}")
+    list(APPEND ${keys} ${CMAKE_MATCH_1})
+    set("${prefix}${CMAKE_MATCH_1}" ${words})
+  endforeach()
+endmacro()
+
+# Reads the tables: layer_names, and for each layer reach_<layer> (its folder and all below it),
+# exceptions_<layer> (the headers above it that it still includes) and link_exceptions_<target>.
 macro(orvane_read_layers)
-  set(layer_names "")
-  foreach(entry ${ORVANE_LAYERS})
-    string(REGEX MATCH "^([^:]+):(.*)$" _ "${entry}")
-    set(name "${CMAKE_MATCH_1}")
-    string(STRIP "${CMAKE_MATCH_2}" deps)
-    separate_arguments(deps UNIX_COMMAND "${deps}")
-    list(APPEND layer_names ${name})
-    set("deps_${name}" ${deps})
-  endforeach()
-  foreach(entry ${ORVANE_LAYER_EXCEPTIONS})
-    string(REGEX MATCH "^([^:]+):(.*)$" _ "${entry}")
-    string(STRIP "${CMAKE_MATCH_2}" headers)
-    separate_arguments(headers UNIX_COMMAND "${headers}")
-    set("exceptions_${CMAKE_MATCH_1}" ${headers})
-  endforeach()
+  orvane_read_table("${ORVANE_LAYERS}" deps_ layer_names)
+  orvane_read_table("${ORVANE_LAYER_EXCEPTIONS}" exceptions_ _)
+  orvane_read_table("${ORVANE_LINK_EXCEPTIONS}" link_exceptions_ _)
   foreach(name ${layer_names})
     set(reach ${name})
     set(pending ${deps_${name}})

@@ -2,6 +2,7 @@
 
 #include "common/profile.h"
 #include "editor/editor_window.h"
+#include "editor/form_controls.h"
 #include "editor/settings.h"
 
 #include <algorithm>
@@ -24,10 +25,7 @@ WControlEntry control(WControlKind kind, int id, const char* text, int x, int y,
     return WControlEntry{kind, id, text, x, y, cx, cy, style};
 }
 
-WCommandButton* button(WForm& form, int id) {
-    return dynamic_cast<WCommandButton*>(form.GetControl(id));
-}
-WCheckBox* check(WForm& form, int id) { return dynamic_cast<WCheckBox*>(form.GetControl(id)); }
+using namespace form_controls;
 
 }  // namespace
 
@@ -111,11 +109,11 @@ bool EditorFind::Open(Editor* editor, bool replaceMode) {
             CreateControls();
             static_cast<WComboBox*>(GetControl(102))->SetTextLimit(256);
             static_cast<WComboBox*>(GetControl(103))->SetTextLimit(256);
-            check(*this, 109)->SetDataSource(&options.caseSensitive);
-            check(*this, 110)->SetDataSource(&options.wholeWord);
-            check(*this, 111)->SetDataSource(&options.startAtTop);
-            check(*this, 112)->SetDataSource(&options.backwards);
-            check(*this, 113)->SetDataSource(&options.inSelection);
+            bindChecks(*this, {{109, &options.caseSensitive},
+                               {110, &options.wholeWord},
+                               {111, &options.startAtTop},
+                               {112, &options.backwards},
+                               {113, &options.inSelection}});
             FDXInitializeControls();
             const std::pair<int, std::function<void()>> actions[] = {
                 {105, [this] { Find(); }},
@@ -163,6 +161,12 @@ namespace {
 const char* kFindSection = "Find Options";
 constexpr int kMruLimit = 20;
 
+// The check boxes the settings keep (Start at top and Only in selection are not kept).
+const std::pair<const char*, bool FindDialogOptions::*> kKeptChecks[] = {
+    {"Case Sensitive", &FindDialogOptions::caseSensitive},
+    {"Whole Words", &FindDialogOptions::wholeWord},
+    {"Backwards", &FindDialogOptions::backwards}};
+
 void loadList(WComboBox* box, const char* countKey, const char* itemKey) {
     WProfile& p = editorStore();
     int n = p.GetInt(kFindSection, countKey, 0, "WIN.INI");
@@ -194,9 +198,7 @@ void toTop(WComboBox* box, const std::string& text) {
 
 void EditorFind::LoadSettings() {
     WProfile& p = editorStore();
-    options.caseSensitive = p.GetInt(kFindSection, "Case Sensitive", 0, "WIN.INI") != 0;
-    options.wholeWord = p.GetInt(kFindSection, "Whole Words", 0, "WIN.INI") != 0;
-    options.backwards = p.GetInt(kFindSection, "Backwards", 0, "WIN.INI") != 0;
+    for (auto [key, flag] : kKeptChecks) options.*flag = p.GetInt(kFindSection, key, 0, "WIN.INI") != 0;
     options.startAtTop = false;
     FDXInitializeControls();
     auto* find = static_cast<WComboBox*>(GetControl(102));
@@ -209,9 +211,7 @@ void EditorFind::LoadSettings() {
 void EditorFind::SaveSettings() {
     FDXUpdateControls();
     WProfile& p = editorStore();
-    p.SetInt(kFindSection, "Case Sensitive", options.caseSensitive ? 1 : 0, "WIN.INI");
-    p.SetInt(kFindSection, "Whole Words", options.wholeWord ? 1 : 0, "WIN.INI");
-    p.SetInt(kFindSection, "Backwards", options.backwards ? 1 : 0, "WIN.INI");
+    for (auto [key, flag] : kKeptChecks) p.SetInt(kFindSection, key, options.*flag ? 1 : 0, "WIN.INI");
     saveList(static_cast<WComboBox*>(GetControl(102)), "Find MRU", "Find MRU ");
     saveList(static_cast<WComboBox*>(GetControl(103)), "Repl MRU", "Repl MRU ");
 }

@@ -1,5 +1,7 @@
 #include "editor/editor_options.h"
 
+#include "editor/form_controls.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -161,12 +163,7 @@ const char* const kPreviewText =
 
 const char* const kExampleText = "The quick brown fox jumps over the lazy dog: 0123456789 ({[]})";
 
-WCheckBox* check(WForm& form, int id) { return dynamic_cast<WCheckBox*>(form.GetControl(id)); }
-WTextBox* text(WForm& form, int id) { return dynamic_cast<WTextBox*>(form.GetControl(id)); }
-WCommandButton* button(WForm& form, int id) {
-    return dynamic_cast<WCommandButton*>(form.GetControl(id));
-}
-WUpDown* spin(WForm& form, int id) { return dynamic_cast<WUpDown*>(form.GetControl(id)); }
+using namespace form_controls;
 
 }  // namespace
 
@@ -337,46 +334,36 @@ void EditorOptions::BuildPages() {
 void EditorOptions::BindRecord() {
     EditorOptionsFDX& r = *record;
     WForm& o = Page(kOptions);
-    check(o, 101)->SetDataSource(&r.autoIndent);
-    check(o, 102)->SetDataSource(&r.keepSelection);
-    check(o, 103)->SetDataSource(&r.readOnlyFiles);
-    check(o, 104)->SetDataSource(&r.keepTrailing);
-    text(o, 106)->SetTextLimit(32766);
-    text(o, 106)->SetDataSource(&r.tryList);
+    bindChecks(o, {{101, &r.autoIndent},
+                   {102, &r.keepSelection},
+                   {103, &r.readOnlyFiles},
+                   {104, &r.keepTrailing}});
+    bindText(o, 106, 32766, &r.tryList);
     auto* reload = static_cast<WComboBox*>(o.GetControl(108));
     reload->SetTextLimit(40);
     for (const char* choice : kReloadChoices) reload->Add(choice);
     reload->SetDataSource(&r.reloadChoice);
 
     WForm& sv = Page(kSaving);
-    text(sv, 101)->SetTextLimit(12);
-    text(sv, 101)->SetDataSource(&r.backupExtension);
-    check(sv, 102)->SetDataSource(&r.backup);
-    check(sv, 103)->SetDataSource(&r.autoSave);
-    text(sv, 105)->SetTextLimit(10);
-    text(sv, 105)->SetDataSource(&r.autoSaveMinutes);
-    spin(sv, 104)->SetBuddy(text(sv, 105));
-    spin(sv, 104)->SetRange(1, 255);
-    check(sv, 107)->SetDataSource(&r.switchSave);
-    check(sv, 108)->SetDataSource(&r.saveOnClose);
-    check(sv, 110)->SetDataSource(&r.lfOnly);
+    bindText(sv, 101, 12, &r.backupExtension);
+    bindText(sv, 105, 10, &r.autoSaveMinutes);
+    bindSpin(sv, 104, 105, 1, 255);
+    bindChecks(sv, {{102, &r.backup},
+                    {103, &r.autoSave},
+                    {107, &r.switchSave},
+                    {108, &r.saveOnClose},
+                    {110, &r.lfOnly}});
 
     WForm& te = Page(kTabs);
     const int rows[4][3] = {{103, 104, 105}, {110, 111, 112}, {114, 115, 116}, {117, 118, 119}};
     for (int i = 0; i < 4; ++i) {
-        text(te, rows[i][0])->SetTextLimit(3);
-        text(te, rows[i][0])->SetDataSource(&r.ext[i]);
-        text(te, rows[i][1])->SetTextLimit(2);
-        text(te, rows[i][1])->SetDataSource(&r.tab[i]);
-        spin(te, rows[i][2])->SetBuddy(text(te, rows[i][1]));
-        spin(te, rows[i][2])->SetRange(2, 8);
+        bindText(te, rows[i][0], 3, &r.ext[i]);
+        bindText(te, rows[i][1], 2, &r.tab[i]);
+        bindSpin(te, rows[i][2], rows[i][1], 2, 8);
     }
-    text(te, 106)->SetTextLimit(2);
-    text(te, 106)->SetDataSource(&r.defaultTab);
-    spin(te, 107)->SetBuddy(text(te, 106));
-    spin(te, 107)->SetRange(2, 8);
-    check(te, 109)->SetDataSource(&r.realTabs);
-    check(te, 113)->SetDataSource(&r.convertTabs);
+    bindText(te, 106, 2, &r.defaultTab);
+    bindSpin(te, 107, 106, 2, 8);
+    bindChecks(te, {{109, &r.realTabs}, {113, &r.convertTabs}});
 
     WForm& m = Page(kMatching);
     // The pairs by check box: brace, parenthesis, bracket, angle, double quote, apostrophe.

@@ -6,6 +6,7 @@
 
 #include "debugger/target/strings.h"
 #include "platform/base/threads.h"
+#include "platform/ui/application.h"
 #include "platform/ui/messagebox.h"
 
 namespace {
@@ -41,9 +42,13 @@ void underWatchdog(F&& call) {
 std::atomic<uint32_t> SerialPort::watchdogMilliseconds{10000};
 
 std::function<void(const std::string&, const std::string&)>& SerialPort::watchdogWarning() {
+    // Posted, not waited for: the thread that runs the call may be the user-interface thread,
+    // which waits for the watchdog once the call returns.
     static std::function<void(const std::string&, const std::string&)> warn =
         [](const std::string& text, const std::string& caption) {
-            WMessageBox::Show(nullptr, text, caption, MB_ICONINFORMATION);
+            WApplication::Invoke(
+                [text, caption] { WMessageBox::Show(nullptr, text, caption, MB_ICONINFORMATION); },
+                false);
         };
     return warn;
 }

@@ -271,19 +271,13 @@ void DataModel::Update() {
 
 void DataModel::ChangeData(const std::string& text) {
     if (!Live()) return;
-    const uint32_t start = cursorAddress_;
     const bool bcd = isBcdFloat();
     const unsigned type = format_ == kBytes    ? kTypeUChar
                           : format_ == kWords  ? kTypeUInt
                           : format_ == kDWords ? kTypeULong
                           : bcd                ? kTypeBcd
                                                : kTypeFloat;
-    const char* cursor = text.c_str();
-    bool end = false;
-    uint32_t at = start;
-    for (;;) {
-        value v = evaluateExpression(cursor, type, end);
-        if (end) break;
+    WriteItems(text, type, [&](uint32_t at, const value& v) -> uint32_t {
         bool failed;
         uint32_t step;
         if (!v.text.empty()) {
@@ -308,10 +302,8 @@ void DataModel::ChangeData(const std::string& text) {
             failed = Target()->WriteBlock(at, bytes, 4);
             step = 4;
         }
-        if (failed) break;
-        at = (at + step) & Mask();
-    }
-    cursorAddress_ = start;
+        return failed ? 0 : step;
+    });
     debugger_->Update(0x802d);
 }
 

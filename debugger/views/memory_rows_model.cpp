@@ -40,6 +40,23 @@ bool MemoryRowsModel::OnScroll(int code, int position) {
     return true;
 }
 
+void MemoryRowsModel::WriteItems(
+    const std::string& text, unsigned type,
+    const std::function<uint32_t(uint32_t address, const value& item)>& write) {
+    const uint32_t start = cursorAddress_;
+    const char* cursor = text.c_str();
+    bool end = false;
+    uint32_t at = start;
+    for (;;) {
+        value v = evaluateExpression(cursor, type, end);
+        if (end) break;
+        const uint32_t step = write(at, v);
+        if (step == 0) break;
+        at = (at + step) & Mask();
+    }
+    cursorAddress_ = start;
+}
+
 bool MemoryRowsModel::Fill(const std::string& text) {
     if (!Live()) return false;
     const char* cursor = text.c_str();

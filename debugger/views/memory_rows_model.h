@@ -7,6 +7,7 @@
 
 class Debugger;
 class TargetInterface;
+struct value;
 
 class MemoryRowsModel {
 public:
@@ -41,6 +42,11 @@ protected:
     virtual void StepLine(bool down) = 0;
     virtual void LimitTop() = 0;
     virtual void ScrollToEnd(bool bottom) = 0;
+    // Change data: the items of the text, each converted to the type, written one after the
+    // other from the cursor, which stays. `write` stores an item and gives the bytes it took, 0
+    // when the write failed and the rest is dropped.
+    void WriteItems(const std::string& text, unsigned type,
+                    const std::function<uint32_t(uint32_t address, const value& item)>& write);
 
     Debugger* debugger_;
     uint32_t topAddress_ = 0;

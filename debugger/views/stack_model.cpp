@@ -185,17 +185,11 @@ void StackModel::ClickRow(int row) {
 
 void StackModel::ChangeData(const std::string& text) {
     if (!Live()) return;
-    const uint32_t start = cursorAddress_;
-    const char* cursor = text.c_str();
-    bool end = false;
-    uint32_t at = start;
-    for (;;) {
-        value v = evaluateExpression(cursor, kTypeUInt, end);
-        if (end) break;
+    // A refused word does not end the change: the next items are still written.
+    WriteItems(text, kTypeUInt, [this](uint32_t at, const value& v) -> uint32_t {
         Target()->WriteWord(at, static_cast<uint16_t>(v.v));
-        at = (at + 2) & Mask();
-    }
-    cursorAddress_ = start;
+        return 2;
+    });
 }
 
 void StackModel::Goto(uint32_t address) {

@@ -42,7 +42,6 @@ public:
     const FormLayout& Form() const override;
 
 protected:
-    ListIds Ids() const override { return {102, 0, 103, 105, 106, 107, 0}; }
     std::vector<std::string>& Entries(FDX& r) const override { return r.include_lb; }
 };
 
@@ -53,22 +52,13 @@ public:
 protected:
     ListIds Ids() const override { return {102, 103, 0, 106, 107, 108, 0}; }
     std::vector<std::string>& Entries(FDX& r) const override { return r.define_lb; }
-    bool ValidName(const std::string& name) const override { return isAssemblerName(name); }
-    std::string MakeEntry(const std::string& name, const std::string& value) const override {
-        return name + "=" + (value.empty() ? "1" : value);
-    }
+    EntryRules Rules() const override { return EntryRules::AssemblerDefine; }
     void Setup() override;
 };
 
-class asmWarningOptions : public WarningListPage<FDX> {
+class asmWarningOptions : public WarningListPage<FDX, 175, 199> {
 public:
     const FormLayout& Form() const override;
-
-protected:
-    ListIds Ids() const override { return {102, 0, 0, 104, 105, 106, 107}; }
-    std::vector<std::string>& Entries(FDX& r) const override { return r.warning_lb; }
-    long Lowest() const override { return 175; }
-    long Highest() const override { return 199; }
 };
 
 // The output folder and name of a source's object, shared by the assembler's and the C

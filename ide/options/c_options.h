@@ -62,10 +62,7 @@ public:
 protected:
     ListIds Ids() const override { return {102, 103, 0, 106, 107, 108, 0}; }
     std::vector<std::string>& Entries(FDX& r) const override { return r.define_lb; }
-    bool ValidName(const std::string& name) const override { return isCName(name); }
-    std::string MakeEntry(const std::string& name, const std::string& value) const override {
-        return value.empty() ? name : name + "=" + value;
-    }
+    EntryRules Rules() const override { return EntryRules::CDefine; }
     void Setup() override;
 };
 
@@ -74,7 +71,6 @@ public:
     const FormLayout& Form() const override;
 
 protected:
-    ListIds Ids() const override { return {102, 0, 103, 105, 106, 107, 0}; }
     std::vector<std::string>& Entries(FDX& r) const override { return r.include_lb; }
     bool IgnoreCase() const override { return true; }
 };
@@ -92,15 +88,12 @@ protected:
     void OnUserEvent(bool defaults);
 };
 
-class cWarningOptions : public WarningListPage<FDX> {
+class cWarningOptions : public WarningListPage<FDX, 750, 999> {
 public:
     const FormLayout& Form() const override;
 
 protected:
     ListIds Ids() const override { return {102, 0, 0, 104, 106, 107, 105}; }
-    std::vector<std::string>& Entries(FDX& r) const override { return r.warning_lb; }
-    long Lowest() const override { return 750; }
-    long Highest() const override { return 999; }
 };
 
 class COptions : public OptionDialog<FDX> {

@@ -18,7 +18,6 @@ using K = WControlKind;
 
 bool ticked(WCheckBox* box) { return box && box->GetCheck(); }
 
-// The output box of either output page: on leaving it loses its extension and the partner follows.
 // The pages are all of one size; their captions are their tabs'.
 FormLayout linkPageForm(const char* name, std::vector<ControlLayout> controls) {
     return {name, "", 300, 170, std::move(controls)};
@@ -104,12 +103,12 @@ void linkROMableOptions::Defaults(linkFDX& r) {
 void linkROMableOptions::Bind(linkFDX& r) {
     linkOutputPage::Bind(r);
     NumberBox(kBinFill)->SetDataSource(&r.BINfill_tb);
-    CheckBox(kBin)->SetDataSource(&r.BIN_cb);
-    CheckBox(kHex)->SetDataSource(&r.HEX_cb);
     TextBox(kHexBytes)->SetDataSource(&r.HEX_tb);
-    CheckBox(kMot)->SetDataSource(&r.MOT_cb);
-    CheckBox(kCom)->SetDataSource(&r.COMenabled);
-    CheckBox(kHalvek)->SetDataSource(&r.Halvekenabled);
+    BindChecks({{kBin, &r.BIN_cb},
+                {kHex, &r.HEX_cb},
+                {kMot, &r.MOT_cb},
+                {kCom, &r.COMenabled},
+                {kHalvek, &r.Halvekenabled}});
     WComboBox* eprom = ComboBox(kEprom);
     for (const char* size :
          {"NONE", "8k*8", "16k*8", "32k*8", "64k*8", "128k*8", "256k*8", "512k*8", "1024k*8"})
@@ -184,12 +183,12 @@ void linkDebugOptions::Defaults(linkFDX& r) {
 
 void linkDebugOptions::Bind(linkFDX& r) {
     linkOutputPage::Bind(r);
-    CheckBox(kTvx)->SetDataSource(&r.TVX_cb);
-    CheckBox(kUbrof)->SetDataSource(&r.UBROF_cb);
-    CheckBox(kUbrofD01)->SetDataSource(&r.UBROF_D01_cb);
-    CheckBox(kSld)->SetDataSource(&r.SLD_cb);
-    CheckBox(kShortNames)->SetDataSource(&r.shortNames);
-    CheckBox(kElf)->SetDataSource(&r.ELF_cb);
+    BindChecks({{kTvx, &r.TVX_cb},
+                {kUbrof, &r.UBROF_cb},
+                {kUbrofD01, &r.UBROF_D01_cb},
+                {kSld, &r.SLD_cb},
+                {kShortNames, &r.shortNames},
+                {kElf, &r.ELF_cb}});
 }
 
 void linkDebugOptions::BindEvents() {
@@ -241,8 +240,12 @@ void linkMAPOptions::Defaults(linkFDX& r) {
 }
 
 void linkMAPOptions::Bind(linkFDX& r) {
-    bool* flags[] = {&r.MAPenable_cb, &r.MAP1_cb, &r.MAP2_cb, &r.MAP3_cb, &r.MAP4_cb, &r.MAP5_cb};
-    for (int i = 0; i < 6; ++i) CheckBox(102 + i)->SetDataSource(flags[i]);
+    BindChecks({{kEnable, &r.MAPenable_cb},
+                {103, &r.MAP1_cb},
+                {104, &r.MAP2_cb},
+                {105, &r.MAP3_cb},
+                {106, &r.MAP4_cb},
+                {107, &r.MAP5_cb}});
     for (const char* c : {"As Defined", "Uppercase", "Lowercase"}) ComboBox(kCase)->Add(c);
     ComboBox(kCase)->SetDataSource(reinterpret_cast<std::int32_t*>(&r.MAPcase_combo));
 }
@@ -287,11 +290,13 @@ void linkSYMOptions::Defaults(linkFDX& r) {
 }
 
 void linkSYMOptions::Bind(linkFDX& r) {
-    const std::pair<int, bool*> flags[] = {{kEnable, &r.SYMenable_cb},     {kSorted, &r.SYM1_cb},
-                                           {kReverse, &r.SYM2_cb},         {kLogical, &r.SYM3_cb},
-                                           {kUpper, &r.SYM4_cb},           {kMicrotec, &r.SYM5_cb},
-                                           {kMicrotecExtended, &r.SYM6_cb}};
-    for (const auto& [id, flag] : flags) CheckBox(id)->SetDataSource(flag);
+    BindChecks({{kEnable, &r.SYMenable_cb},
+                {kSorted, &r.SYM1_cb},
+                {kReverse, &r.SYM2_cb},
+                {kLogical, &r.SYM3_cb},
+                {kUpper, &r.SYM4_cb},
+                {kMicrotec, &r.SYM5_cb},
+                {kMicrotecExtended, &r.SYM6_cb}});
     TextBox(kLength)->SetDataSource(&r.SYM_tb);
 }
 
@@ -357,11 +362,14 @@ void linkOptionsOptions::Defaults(linkFDX& r) {
 }
 
 void linkOptionsOptions::Bind(linkFDX& r) {
-    bool* flags[] = {&r.caseInsensitive, &r.warningsError,   &r.disableTypechecking,
-                     &r.dupSymWarning,   &r.unspecNoDefault, &r.undef_cb};
-    for (int i = 0; i < 6; ++i) CheckBox(101 + i)->SetDataSource(flags[i]);
+    BindChecks({{101, &r.caseInsensitive},
+                {102, &r.warningsError},
+                {103, &r.disableTypechecking},
+                {104, &r.dupSymWarning},
+                {105, &r.unspecNoDefault},
+                {kUndefined, &r.undef_cb},
+                {109, &r.excludeInySymbols}});
     TextBox(kUndefinedPublic)->SetDataSource(&r.undef_tb);
-    CheckBox(109)->SetDataSource(&r.excludeInySymbols);
 }
 
 void linkOptionsOptions::BindEvents() {
@@ -416,9 +424,7 @@ void linkBankingOptions::Bind(linkFDX& r) {
         size->Add(text);
     }
     size->SetDataSource(reinterpret_cast<std::int32_t*>(&r.bankSize_combo));
-    CheckBox(kOptimize)->SetDataSource(&r.optimizeBanks);
-    CheckBox(kUnbank)->SetDataSource(&r.unbankModules);
-    CheckBox(kGlimmer)->SetDataSource(&r.Z80glimmer_cb);
+    BindChecks({{kOptimize, &r.optimizeBanks}, {kUnbank, &r.unbankModules}, {kGlimmer, &r.Z80glimmer_cb}});
 }
 
 void linkBankingOptions::BindEvents() {
@@ -496,17 +502,6 @@ const FormLayout& linkRenameOptions::Form() const {
     static const FormLayout layout = twoFieldForm("linkRenameOptions", "Add", "Renamed symbols", 10731,
                                               10732, 10733, 10734, 10735, 255);
     return layout;
-}
-
-void linkRenameOptions::OnAdd() {
-    const std::string from = trimmed(Input());
-    const std::string to = trimmed(TextBox(104)->GetText());
-    if (from.empty() || to.empty()) return;
-    if (!isAssemblerName(to)) {
-        showStop(this, 137);
-        return;
-    }
-    DefineListPage<linkFDX>::OnAdd();
 }
 
 const FormLayout& linkExcludeOptions::Form() const {

@@ -148,7 +148,6 @@ public:
     const FormLayout& Form() const override;
 
 protected:
-    ListIds Ids() const override { return {102, 0, 103, 105, 106, 107, 0}; }
     std::vector<std::string>& Entries(linkFDX& r) const override { return r.search_lb; }
     bool IgnoreCase() const override { return true; }
     void BindEvents() override;
@@ -162,10 +161,7 @@ public:
 protected:
     ListIds Ids() const override { return {102, 104, 0, 106, 107, 108, 0}; }
     std::vector<std::string>& Entries(linkFDX& r) const override { return r.define_lb; }
-    bool ValidName(const std::string& name) const override { return isAssemblerName(name); }
-    std::string MakeEntry(const std::string& name, const std::string& value) const override {
-        return name + "=" + (value.empty() ? "1" : value);
-    }
+    EntryRules Rules() const override { return EntryRules::AssemblerDefine; }
 };
 
 // "Rename Symbols": old=new, both labels.
@@ -176,11 +172,7 @@ public:
 protected:
     ListIds Ids() const override { return {102, 104, 0, 106, 107, 108, 0}; }
     std::vector<std::string>& Entries(linkFDX& r) const override { return r.rename_lb; }
-    bool ValidName(const std::string& name) const override { return isAssemblerName(name); }
-    std::string MakeEntry(const std::string& name, const std::string& value) const override {
-        return name + "=" + value;
-    }
-    void OnAdd() override;
+    EntryRules Rules() const override { return EntryRules::Rename; }
 };
 
 // "Exclude Ranges": start and end addresses, "%05lXh,%05lXh".
@@ -196,15 +188,9 @@ protected:
 };
 
 // "Warnings": the linker's warning numbers 175 to 199.
-class linkWarningOptions : public WarningListPage<linkFDX> {
+class linkWarningOptions : public WarningListPage<linkFDX, 175, 199> {
 public:
     const FormLayout& Form() const override;
-
-protected:
-    ListIds Ids() const override { return {102, 0, 0, 104, 105, 106, 107}; }
-    std::vector<std::string>& Entries(linkFDX& r) const override { return r.warning_lb; }
-    long Lowest() const override { return 175; }
-    long Highest() const override { return 199; }
 };
 
 class LinkOptions : public OptionDialog<linkFDX> {

@@ -123,11 +123,8 @@ void linkAdvBankingOptions::Defaults(linkFDX& r) {
 }
 
 void linkAdvBankingOptions::Bind(linkFDX& r) {
-    CheckBox(101)->SetDataSource(&r.noTable);
-    CheckBox(102)->SetDataSource(&r.bankUseNums);
-    CheckBox(104)->SetDataSource(&r.bankUseVals);
+    BindChecks({{101, &r.noTable}, {102, &r.bankUseNums}, {104, &r.bankUseVals}, {111, &r.bankExclude}});
     ListBox(108)->SetDataSource(&r.listSelection);
-    CheckBox(111)->SetDataSource(&r.bankExclude);
     NumberBox(107)->SetRadix(16);
 }
 

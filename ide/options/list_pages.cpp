@@ -67,6 +67,24 @@ FormLayout defineListForm(const char* name, ListHelp help) {
 
 std::string entryName(const std::string& entry) { return entry.substr(0, entry.find('=')); }
 
+bool validEntry(EntryRules rules, const std::string& name, const std::string& value) {
+    switch (rules) {
+    case EntryRules::CDefine: return isCName(name);
+    case EntryRules::Rename: return isAssemblerName(name) && isAssemblerName(value);
+    case EntryRules::AssemblerDefine: break;
+    }
+    return isAssemblerName(name);
+}
+
+std::string makeEntry(EntryRules rules, const std::string& name, const std::string& value) {
+    switch (rules) {
+    case EntryRules::CDefine: return value.empty() ? name : name + "=" + value;
+    case EntryRules::Rename: return name + "=" + value;
+    case EntryRules::AssemblerDefine: break;
+    }
+    return name + "=" + (value.empty() ? "1" : value);
+}
+
 namespace {
 
 bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }

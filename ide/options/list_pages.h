@@ -35,6 +35,13 @@ bool isCName(const std::string& name);
 // A decimal integer (optional sign, digits, nothing after) in [low, high].
 bool isWarningNumber(const std::string& text, long low, long high);
 
+// What a two-field list holds: assembler definitions (name=value, an empty value meaning 1), C
+// definitions (name, or name=value) or symbol renames (old=new, both labels).
+enum class EntryRules { AssemblerDefine, CDefine, Rename };
+// Whether the typed name and value make an entry of the rules (both trimmed, the name not empty).
+bool validEntry(EntryRules rules, const std::string& name, const std::string& value);
+std::string makeEntry(EntryRules rules, const std::string& name, const std::string& value);
+
 // The tool tips of every list page's buttons.
 inline constexpr const char* kAddTip = "Add definition in input line to list.";
 inline constexpr const char* kDeleteTip = "Delete highlighted definition.";
@@ -155,6 +162,7 @@ protected:
 template <class Record>
 class FolderListPage : public ListPage<Record> {
 protected:
+    ListIds Ids() const override { return {102, 0, 103, 105, 106, 107, 0}; }
     // Whether an entry equal but for letter case is the same folder.
     virtual bool IgnoreCase() const { return false; }
 
@@ -201,9 +209,7 @@ public:
     bool fromList = false;
 
 protected:
-    virtual bool ValidName(const std::string& name) const = 0;
-    // The entry for a name and its value as typed (trimmed).
-    virtual std::string MakeEntry(const std::string& name, const std::string& value) const = 0;
+    virtual EntryRules Rules() const = 0;
 
     bool SkipUnaddedCheck() const override { return fromList; }
     void BindEvents() override {
@@ -229,20 +235,22 @@ protected:
     void OnAdd() override {
         std::string name = trimmed(this->Input());
         std::string value = trimmed(this->TextBox(this->Ids().value)->GetText());
-        if (name.empty()) return;
-        if (!ValidName(name)) {
+        const EntryRules rules = Rules();
+        // A rename needs both names.
+        if (name.empty() || (rules == EntryRules::Rename && value.empty())) return;
+        if (!validEntry(rules, name, value)) {
             showStop(this, 137);
             return;
         }
         int same = this->FindLast([&](const std::string& e) { return entryName(e) == name; });
         if (same >= 0) this->List()->Delete(same);
-        this->Append(MakeEntry(name, value));
+        this->Append(makeEntry(rules, name, value));
         fromList = false;
     }
 };
 
 // Warning-number list: numbers in the tool's range; "Disable all warnings" greys the list.
-template <class Record>
+template <class Record, long kLowest, long kHighest>
 class WarningListPage : public ListPage<Record> {
 public:
     static void Defaults(Record& r) {
@@ -252,8 +260,8 @@ public:
     void SetDefaults(Record& r) override { Defaults(r); }
 
 protected:
-    virtual long Lowest() const = 0;
-    virtual long Highest() const = 0;
+    ListIds Ids() const override { return {102, 0, 0, 104, 105, 106, 107}; }
+    std::vector<std::string>& Entries(Record& r) const override { return r.warning_lb; }
 
     void Bind(Record& r) override {
         ListPage<Record>::Bind(r);
@@ -267,7 +275,7 @@ protected:
     void OnAdd() override {
         std::string text = trimmed(this->Input());
         if (text.empty()) return;
-        if (!isWarningNumber(text, Lowest(), Highest())) {
+        if (!isWarningNumber(text, kLowest, kHighest)) {
             showStop(this, 104);
             return;
         }

@@ -145,18 +145,6 @@ const FormLayout& modelLinkOptions::Form() const {
     return layout;
 }
 
-void modelLinkOptions::OnAdd() {
-    // A rename needs both names; each must be a label.
-    const std::string symbol = trimmed(Input());
-    const std::string replacement = trimmed(TextBox(kModelValue)->GetText());
-    if (symbol.empty() || replacement.empty()) return;
-    if (!isAssemblerName(replacement)) {
-        showStop(this, 137);
-        return;
-    }
-    modelDefinePage::OnAdd();
-}
-
 void modelLinkOptions::OnBrowse() {
     browseKeepingName(this, TextBox(kModelOutput), record->linkOutput);
 }

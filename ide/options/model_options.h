@@ -47,10 +47,7 @@ protected:
         return r.asmDefine_lb;
     }
     std::string& OutPath(project::modelFDX& r) const override { return r.asmOutPath; }
-    bool ValidName(const std::string& name) const override { return isAssemblerName(name); }
-    std::string MakeEntry(const std::string& name, const std::string& value) const override {
-        return name + "=" + (value.empty() ? "1" : value);
-    }
+    EntryRules Rules() const override { return EntryRules::AssemblerDefine; }
 };
 
 class modelCoptions : public modelDefinePage {
@@ -60,10 +57,7 @@ public:
 protected:
     std::vector<std::string>& Entries(project::modelFDX& r) const override { return r.cDefine_lb; }
     std::string& OutPath(project::modelFDX& r) const override { return r.cOutPath; }
-    bool ValidName(const std::string& name) const override { return isCName(name); }
-    std::string MakeEntry(const std::string& name, const std::string& value) const override {
-        return value.empty() ? name : name + "=" + value;
-    }
+    EntryRules Rules() const override { return EntryRules::CDefine; }
 };
 
 // "Linker": the linked program's output file and symbol renames old=new.
@@ -76,11 +70,7 @@ public:
 protected:
     std::vector<std::string>& Entries(project::modelFDX& r) const override { return r.rename_lb; }
     std::string& OutPath(project::modelFDX& r) const override { return r.linkOutput; }
-    bool ValidName(const std::string& name) const override { return isAssemblerName(name); }
-    std::string MakeEntry(const std::string& name, const std::string& value) const override {
-        return name + "=" + value;
-    }
-    void OnAdd() override;
+    EntryRules Rules() const override { return EntryRules::Rename; }
     // From the stored output's folder, keeping its file name.
     void OnBrowse() override;
 };

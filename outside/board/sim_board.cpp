@@ -23,9 +23,8 @@ bool allowedKernelByte(uint32_t a) {
     return a < 3 || (a >= 0x0E && a < 0x40) || (a >= 0x50 && a < 0x8E) || (a >= 0xC0 && a < 0xE0);
 }
 
-std::mutex registryMutex;
-std::map<std::string, std::shared_ptr<SimBoard>>& registry() {
-    static std::map<std::string, std::shared_ptr<SimBoard>> boards;
+BoardRegistry<SimBoard>& registry() {
+    static BoardRegistry<SimBoard> boards;
     return boards;
 }
 
@@ -69,36 +68,23 @@ std::shared_ptr<SimBoard> SimBoard::named(const std::string& name) {
         cpu = Cpu::Rabbit5000;
     else
         return nullptr;
-    std::lock_guard<std::mutex> lock(registryMutex);
-    auto& slot = registry()[lower];
-    if (!slot) slot = std::make_shared<SimBoard>(cpu);
-    return slot;
+    return registry().get(lower, cpu);
 }
 
 void SimBoard::resetAll() {
     Z180Board::resetAll();
-    std::map<std::string, std::shared_ptr<SimBoard>> old;
-    std::lock_guard<std::mutex> lock(registryMutex);
-    old.swap(registry());
+    registry().clear();
 }
 
 std::unique_ptr<platform::SerialDevice> SimBoard::openPort(const std::string& deviceName,
                                                            std::string* error) {
     if (Z180Board::handles(deviceName)) return Z180Board::openPort(deviceName, error);
     std::string name = deviceName.rfind("sim:", 0) == 0 ? deviceName.substr(4) : deviceName;
-    auto board = named(name);
-    if (!board) {
-        if (error)
-            *error = "There is no simulated board \"" + name +
-                     "\" (try sim:rabbit3000, sim:rabbit2000, sim:rabbit4000, sim:z180, "
-                     "sim:ice-z180 or sim:ice-z80)";
-        return nullptr;
-    }
-    if (!board->hostOpen()) {
-        if (error) *error = "The simulated board " + name + " is in use";
-        return nullptr;
-    }
-    return std::make_unique<SimLinePort>(board);
+    return openBoardPort(named(name), name,
+                         "There is no simulated board \"" + name +
+                             "\" (try sim:rabbit3000, sim:rabbit2000, sim:rabbit4000, sim:z180, "
+                             "sim:ice-z180 or sim:ice-z80)",
+                         error);
 }
 
 void SimBoard::install() {

@@ -39,6 +39,21 @@ uint16_t le16(const std::vector<uint8_t>& d, size_t at) {
 
 // ---- the host's end ---------------------------------------------------------------------
 
+std::unique_ptr<platform::SerialDevice> openBoardPort(std::shared_ptr<SimLine> board,
+                                                      const std::string& name,
+                                                      const std::string& missing,
+                                                      std::string* error) {
+    if (!board) {
+        if (error) *error = missing;
+        return nullptr;
+    }
+    if (!board->hostOpen()) {
+        if (error) *error = "The simulated board " + name + " is in use";
+        return nullptr;
+    }
+    return std::make_unique<SimLinePort>(std::move(board));
+}
+
 bool SimLinePort::setLine(int rate, bool) {
     if (rate < 50 || rate > 921600 || line_->hostRefusesRate(rate))
         return fail(EINVAL, "The rate " + std::to_string(rate) + " is not supported");

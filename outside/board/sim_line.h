@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/base/serial_port.h"
@@ -279,6 +280,36 @@ private:
     std::shared_ptr<SimLine> line_;
     platform::SerialTimeouts timeouts_;
     int rate_ = 0;
+};
+
+// The host's end of a named board's line: null with `missing` as the error when there is no such
+// board, and while another host holds the line.
+std::unique_ptr<platform::SerialDevice> openBoardPort(std::shared_ptr<SimLine> board,
+                                                      const std::string& name,
+                                                      const std::string& missing,
+                                                      std::string* error);
+
+// The process-wide boards of one class by name, each made on first use.
+template <class Board>
+class BoardRegistry {
+public:
+    template <class... Args>
+    std::shared_ptr<Board> get(const std::string& name, Args&&... args) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto& slot = boards_[name];
+        if (!slot) slot = std::make_shared<Board>(std::forward<Args>(args)...);
+        return slot;
+    }
+    // Forgets every board (a test starts afresh); the boards stop outside the lock.
+    void clear() {
+        std::map<std::string, std::shared_ptr<Board>> old;
+        std::lock_guard<std::mutex> lock(mutex_);
+        old.swap(boards_);
+    }
+
+private:
+    std::mutex mutex_;
+    std::map<std::string, std::shared_ptr<Board>> boards_;
 };
 
 }  // namespace board

@@ -24,9 +24,8 @@ bool kernelVariable(uint32_t a) {
            (a >= 0xC0 && a < 0xDF);
 }
 
-std::mutex registryMutex;
-std::map<std::string, std::shared_ptr<Z180Board>>& registry() {
-    static std::map<std::string, std::shared_ptr<Z180Board>> boards;
+BoardRegistry<Z180Board>& registry() {
+    static BoardRegistry<Z180Board> boards;
     return boards;
 }
 
@@ -63,10 +62,7 @@ std::shared_ptr<Z180Board> Z180Board::named(const std::string& deviceName) {
         kind = Kind::IceZ80;
     else
         return nullptr;
-    std::lock_guard<std::mutex> lock(registryMutex);
-    auto& slot = registry()[name];
-    if (!slot) slot = std::make_shared<Z180Board>(kind);
-    return slot;
+    return registry().get(name, kind);
 }
 
 bool Z180Board::handles(const std::string& deviceName) {
@@ -74,24 +70,13 @@ bool Z180Board::handles(const std::string& deviceName) {
     return name == "z180" || name == "ice-z180" || name == "ice-z80";
 }
 
-void Z180Board::resetAll() {
-    std::map<std::string, std::shared_ptr<Z180Board>> old;
-    std::lock_guard<std::mutex> lock(registryMutex);
-    old.swap(registry());
-}
+void Z180Board::resetAll() { registry().clear(); }
 
 std::unique_ptr<platform::SerialDevice> Z180Board::openPort(const std::string& deviceName,
                                                             std::string* error) {
-    auto board = named(deviceName);
-    if (!board) {
-        if (error) *error = "There is no simulated board \"" + boardName(deviceName) + "\"";
-        return nullptr;
-    }
-    if (!board->hostOpen()) {
-        if (error) *error = "The simulated board " + boardName(deviceName) + " is in use";
-        return nullptr;
-    }
-    return std::make_unique<SimLinePort>(board);
+    const std::string name = boardName(deviceName);
+    return openBoardPort(named(deviceName), name, "There is no simulated board \"" + name + "\"",
+                         error);
 }
 
 Z180Board::Z180Board(Kind kind)

@@ -268,6 +268,23 @@ TEST_F(Protocol, AnOpenThatHangsIsReportedButNeverCutShort) {
     SerialPort::watchdogWarning() = saved;
 }
 
+// The user-interface thread waits for the watchdog after a slow open: the box must not need
+// that thread while it waits, and shows once the thread is free.
+TEST_F(Protocol, TheWatchdogsBoxDoesNotHangTheThreadThatWaitsForTheCall) {
+    SerialPort::watchdogMilliseconds = 50;
+    platform::setSerialPortFactory([this](int, std::string* error) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        return line->open(error);
+    });
+    SerialPort port;
+    EXPECT_TRUE(port.Open(1));
+    SerialPort::watchdogMilliseconds = 10000;
+    wtesting::ProcessEvents();
+    EXPECT_EQ(boxes, (std::vector<std::string>{"Win32 COM port open or close did not return.\n\n"
+                                               "Terminate the Orvane in the task manager."}));
+    port.Close();
+}
+
 // A close on one thread while another waits in a read (Exit while the monitor listens): the
 // reader keeps the device until its read has ended, and the line closes then.
 TEST_F(Protocol, ACloseDuringAReadLeavesTheDeviceToTheReaderUntilItEnds) {

@@ -6,48 +6,30 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "debugger/core/debugger.h"
 #include "debugger/target/glimmer.h"
 #include "debugger/target/interface_glimmer.h"
 #include "debugger/target/interface_serial.h"
-#include "outside/board/sim_board.h"
 #include "outside/board/z180_board.h"
-#include "tests/debugger/target/ide_frame_fixture.h"
+#include "tests/debugger/target/board_frame_fixture.h"
 
 namespace ravel_test {
 
-class Z180Session : public IdeFrameFixture {
+class Z180Session : public BoardFrameFixture {
 protected:
     // The board's name ("z180", "ice-z180", "ice-z80") and the debugger's target kind.
     void Start(const std::string& boardName, createDebugger kind) {
-        board::SimBoard::resetAll();
-        setenv("ORVANE_COM1", ("sim:" + boardName).c_str(), 1);
-        board_ = board::Z180Board::named(boardName);
-        board_->setSpeedup(50);
-        startFrame({"CMDupdateMenus", "CMDtimedStatus", "CMDgetActiveSelection"});
-        ASSERT_TRUE(Debugger::CreateDebugger(kind, true, false));
-        debugger = Debugger::GetDebugger();
-        debugger->mainWindow = mainWindow();
+        ASSERT_NO_FATAL_FAILURE(startSession(
+            board_, boardName, kind, false,
+            {"CMDupdateMenus", "CMDtimedStatus", "CMDgetActiveSelection"}));
         target = static_cast<InterfaceGlimmer*>(debugger->interface);
     }
 
-    void TearDown() override {
-        Breakpoint::DeleteAll();  // the library-wide list outlives a debugger
-        if (debugger) {
-            if (debugger->running.load()) debugger->Stop(false, true);
-            debugger->Disable(true);
-            delete debugger;
-        }
-        endFrame();
-        board_.reset();
-        board::SimBoard::resetAll();
-    }
+    void TearDown() override { endSession(board_); }
 
     board::Z180Board& board() { return *board_; }
 
@@ -78,7 +60,6 @@ protected:
     }
 
     int commErrors = 0;
-    Debugger* debugger = nullptr;
     InterfaceGlimmer* target = nullptr;
 
 private:

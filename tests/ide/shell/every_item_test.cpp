@@ -486,11 +486,7 @@ public:
         TarnwickOrvane& f = startFrame();
         if (state == State::Debugging) {
             EXPECT_TRUE(connected());
-            f.MenuItem(1067)->Click();
-            EXPECT_TRUE(waitFor(
-                [&] { return f.debugger->debugInfoLoaded.load() && !f.debugger->Loading(); },
-                30000));
-            EXPECT_TRUE(waitFor([&] { return !f.debugger->running.load(); }, 10000));
+            EXPECT_TRUE(makeAndLoad(f));
         }
         if (state != State::Idle) {
             std::string path = (folder / "main.c").string();

@@ -37,10 +37,7 @@ protected:
         WApplication::SetKeyboardModifiersForTesting(0);
         TarnwickOrvane& f = startFrame();
         ASSERT_TRUE(connected());
-        f.MenuItem(1067)->Click();
-        ASSERT_TRUE(waitFor(
-            [&] { return f.debugger->debugInfoLoaded.load() && !f.debugger->Loading(); }, 30000));
-        ASSERT_TRUE(waitFor([&] { return !f.debugger->running.load(); }, 10000));
+        ASSERT_TRUE(makeAndLoad(f));
     }
     fs::path folder;
 };
@@ -58,16 +55,12 @@ TEST_F(FrameOnBoard, MakeFromTheMenuBuildsTheSampleWhichLoadsAndRuns) {
     TarnwickOrvane& f = startFrame();
     ASSERT_NE(f.Project(), nullptr) << ::testing::PrintToString(boxes.size());
     EXPECT_EQ(f.GetText(), title());
-    EXPECT_TRUE(f.MenuItem(1067)->IsEnabled());
     ASSERT_TRUE(connected());
     EXPECT_FALSE(f.MenuItem(1117)->IsEnabled());
     EXPECT_TRUE(f.MenuItem(1118)->IsEnabled());
 
-    f.MenuItem(1067)->Click();  // Make: builds, links and loads the current model's program
+    ASSERT_TRUE(makeAndLoad(f));  // Make: builds, links and loads the current model's program
     EXPECT_EQ(f.Project()->lastResult, project::kBuilt);
-    ASSERT_TRUE(waitFor(
-        [&] { return f.debugger->debugInfoLoaded.load() && !f.debugger->Loading(); }, 30000));
-    ASSERT_TRUE(waitFor([&] { return !f.debugger->running.load(); }, 10000));
     wtesting::ProcessEvents();
     EXPECT_EQ(f.StatusBar()->GetPaneText(2).rfind("Loaded: calc", 0), 0u)
         << f.StatusBar()->GetPaneText(2);

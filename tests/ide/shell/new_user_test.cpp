@@ -46,6 +46,10 @@ protected:
         std::error_code error;
         fs::current_path(folder.parent_path(), error);
     }
+    static bool stopped(const Debugger& debugger) {
+        return !debugger.running.load() && !debugger.monitorThread.IsActive() &&
+               debugger.runNesting.load() == 0;
+    }
     // The file dialog's next answers, in order.
     void choose(std::vector<std::vector<std::string>> answers) {
         auto queue = std::make_shared<std::vector<std::vector<std::string>>>(std::move(answers));
@@ -191,7 +195,7 @@ TEST_F(NewUser, FromTheFirstProjectToThePrintfWindowAndBack) {
     f.MenuItem(1106)->Click();
     ASSERT_TRUE(waitFor(
         [&] { return f.debugger->debugInfoLoaded.load() && !f.debugger->Loading(); }, 30000));
-    ASSERT_TRUE(waitFor([&] { return !f.debugger->running.load(); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return stopped(*f.debugger); }, 10000));
     for (const WMessageBoxRequest& b : boxes) ADD_FAILURE() << "the load asked: " << b.text;
     if (!helloEditor()) {  // the run to main shows main.c in the editor's place: open it again
         choose({{(folder / "hello.c").string()}});
@@ -207,9 +211,10 @@ TEST_F(NewUser, FromTheFirstProjectToThePrintfWindowAndBack) {
     wtesting::Click(*area, gutter, true);
     step("10_breakpoint");
     f.MenuItem(1095)->Click();
-    // The run may not have begun when the menu item returns: wait for the stop on the line.
+    // The run may not have begun when the menu item returns: wait for the stop on the line, and
+    // for the monitor to be done with it, or the next Run is refused as one inside a command.
     EXPECT_TRUE(waitFor(
-        [&] { return !f.debugger->running.load() && editor->engine()->cursorLine() == 5; }, 20000))
+        [&] { return stopped(*f.debugger) && editor->engine()->cursorLine() == 5; }, 20000))
         << "stopped on line " << editor->engine()->cursorLine();
 
     // A watch on the global from the editor's popup, then on to the end.

@@ -151,6 +151,19 @@ protected:
         return waitFor([&] { return frame->Connected() && !frame->connectThread.IsActive(); },
                        milliseconds);
     }
+    // Make from the Build menu, once the project's up-to-date check (its own thread, which greys
+    // the build items meanwhile) has ended; then waits until the program is loaded and stopped.
+    ::testing::AssertionResult makeAndLoad(TarnwickOrvane& f) {
+        if (!waitFor([&] { return f.MenuItem(1067)->IsEnabled(); }, 30000))
+            return ::testing::AssertionFailure() << "Make stayed greyed";
+        f.MenuItem(1067)->Click();
+        if (!waitFor([&] { return f.debugger->debugInfoLoaded.load() && !f.debugger->Loading(); },
+                     30000))
+            return ::testing::AssertionFailure() << "the program did not load";
+        if (!waitFor([&] { return !f.debugger->running.load(); }, 10000))
+            return ::testing::AssertionFailure() << "the program did not stop";
+        return ::testing::AssertionSuccess();
+    }
     board::SimBoard& board() { return *board_; }
     // Set false before SetUp: the board runs no kernel yet, as one that was never booted.
     bool kernelRunning = true;

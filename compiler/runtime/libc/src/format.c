@@ -8,6 +8,7 @@
 #include <stdarg.h>
 #include <string.h>
 #include "format.h"
+#include "numeral.h"
 
 #define LEFT 1
 #define PLUS 2
@@ -170,56 +171,50 @@ static int unpack(unsigned long bits)
     return 0;
 }
 
-/* Writes (o not NULL) or only measures the fixed form with `precision` fraction digits. */
-static int fixed_form(struct output *o, int precision, int point)
+/* The floating forms are written (o not NULL) or only measured: each piece answers its length. */
+static int put(struct output *o, char c)
+{
+    if (o != NULL) emit(o, c);
+    return 1;
+}
+
+/* The digits from index high down to index low. */
+static int put_digits(struct output *o, int high, int low)
 {
     int length = 0;
-    int i = nd - 1 > fraction ? nd - 1 : fraction;
-    for (; i >= fraction; i--) {
-        if (o != NULL) emit(o, (char)('0' + digit(i)));
-        length++;
-    }
-    if (precision > 0 || point) {
-        if (o != NULL) emit(o, '.');
-        length++;
-    }
-    for (i = fraction - 1; i >= fraction - precision; i--) {
-        if (o != NULL) emit(o, (char)('0' + digit(i)));
-        length++;
-    }
+    for (; high >= low; high--) length += put(o, (char)('0' + digit(high)));
     return length;
+}
+
+/* The point, where digits follow it or the # flag keeps it, and `precision` digits from index
+   high down. */
+static int put_fraction(struct output *o, int high, int precision, int point)
+{
+    int length = 0;
+    if (precision > 0 || point) length = put(o, '.');
+    return length + put_digits(o, high, high - precision + 1);
+}
+
+/* The fixed form with `precision` fraction digits. */
+static int fixed_form(struct output *o, int precision, int point)
+{
+    int length = put_digits(o, nd - 1 > fraction ? nd - 1 : fraction, fraction);
+    return length + put_fraction(o, fraction - 1, precision, point);
 }
 
 /* The exponent form: the digit at index top, `precision` digits after it, the exponent. */
 static int exponent_form(struct output *o, int top, int precision, int point, int upper)
 {
-    int length = 0;
     int x = top - fraction;
-    int i;
-    if (o != NULL) emit(o, (char)('0' + digit(top)));
-    length++;
-    if (precision > 0 || point) {
-        if (o != NULL) emit(o, '.');
-        length++;
-    }
-    for (i = top - 1; i >= top - precision; i--) {
-        if (o != NULL) emit(o, (char)('0' + digit(i)));
-        length++;
-    }
-    if (o != NULL) {
-        emit(o, upper ? 'E' : 'e');
-        emit(o, x < 0 ? '-' : '+');
-    }
+    /* One piece a statement: the operands of + may be written in either order. */
+    int length = put_digits(o, top, top);
+    length += put_fraction(o, top - 1, precision, point);
+    length += put(o, upper ? 'E' : 'e');
+    length += put(o, x < 0 ? '-' : '+');
     if (x < 0) x = -x;
-    if (x >= 100) {
-        if (o != NULL) emit(o, (char)('0' + x / 100));
-        length++;
-    }
-    if (o != NULL) {
-        emit(o, (char)('0' + x / 10 % 10));
-        emit(o, (char)('0' + x % 10));
-    }
-    return length + 4;
+    if (x >= 100) length += put(o, (char)('0' + x / 100));
+    length += put(o, (char)('0' + x / 10 % 10));
+    return length + put(o, (char)('0' + x % 10));
 }
 
 union float_bits {
@@ -331,10 +326,7 @@ int _format(_format_put put, void *sink, const char *format, va_list arguments)
             }
             format++;
         } else {
-            while (*format >= '0' && *format <= '9') {
-                c = (unsigned char)*format++;
-                width = width * 10 + (c - '0');
-            }
+            width = read_number(&format, 3276);
         }
         precision = -1;
         if (*format == '.') {
@@ -344,10 +336,7 @@ int _format(_format_put put, void *sink, const char *format, va_list arguments)
                 precision = va_arg(arguments, int);
                 format++;
             } else {
-                while (*format >= '0' && *format <= '9') {
-                    c = (unsigned char)*format++;
-                    precision = precision * 10 + (c - '0');
-                }
+                precision = read_number(&format, 3276);
             }
         }
         length = 0;

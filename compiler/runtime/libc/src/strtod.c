@@ -14,6 +14,15 @@ union float_bits {
 };
 
 #include "decimal.h"
+#include "numeral.h"
+
+/* Steps over a sign; *negative says whether it was a minus. */
+static const char *read_sign(const char *p, int *negative)
+{
+    *negative = *p == '-';
+    if (*p == '-' || *p == '+') p++;
+    return p;
+}
 
 /* The integer part, or 0xFFFFFFFF when it has more than nine digits. */
 static unsigned long integer_part(void)
@@ -38,17 +47,12 @@ double strtod(const char *s, char **end)
 {
     const char *p = s;
     int negative = 0, any = 0, sticky = 0, count = 0;
-    int exponent = 0, exponent_sign, e, i, c, below, rest, up;
+    int exponent_negative, e, i, c, below, rest, up;
     long decimal = 0;
     unsigned long mantissa;
     unsigned char significant[MAX_SIGNIFICANT];
     while (isspace((unsigned char)*p)) p++;
-    if (*p == '-') {
-        negative = 1;
-        p++;
-    } else if (*p == '+') {
-        p++;
-    }
+    p = read_sign(p, &negative);
     /* Significant digits, and the power of ten that scales them. */
     while (*p >= '0' && *p <= '9') {
         any = 1;
@@ -84,20 +88,11 @@ double strtod(const char *s, char **end)
     }
     if (*p == 'e' || *p == 'E') {
         const char *mark = p;
-        p++;
-        exponent_sign = 1;
-        if (*p == '-') {
-            exponent_sign = -1;
-            p++;
-        } else if (*p == '+') {
-            p++;
-        }
+        p = read_sign(p + 1, &exponent_negative);
         if (*p >= '0' && *p <= '9') {
-            while (*p >= '0' && *p <= '9') {
-                c = (unsigned char)*p++;
-                if (exponent < 10000) exponent = exponent * 10 + (c - '0');
-            }
-            decimal += exponent_sign * (long)exponent;
+            /* 3276 and up is out of range unless thousands of digits came before. */
+            long exponent = read_number(&p, 3276);
+            decimal += exponent_negative ? -exponent : exponent;
         } else {
             p = mark;
         }
