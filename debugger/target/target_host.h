@@ -64,8 +64,6 @@ private:
     std::vector<TSWBreakPoint> entries_;
 };
 
-// A resolved user breakpoint as the target plants it: access 0 execution, else an OR of 0x20
-// memory read, 0x40 memory write, 0x80 I/O write.
 // The banked-call support of a banked program: its call stub, the pointer of its banked-call
 // stack and the return address calls return through.
 struct BankedCalls {
@@ -74,6 +72,8 @@ struct BankedCalls {
     uint32_t ret = 0;
 };
 
+// A resolved user breakpoint as the target plants it: access 0 execution, else an OR of 0x20
+// memory read, 0x40 memory write, 0x80 I/O write.
 struct PlacedBreakpoint {
     uint32_t address = 0;
     int access = 0;
