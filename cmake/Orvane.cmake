@@ -2,16 +2,14 @@
 # the clone's fixtures: the build reads nothing outside the source tree.
 set(ORVANE_REFERENCE_DIR ${CMAKE_SOURCE_DIR}/tests/fixtures/reference)
 
-# orvane_gtest(<name> SOURCES <files...> LIBS <targets...> [GUI] [CASES_SHARE_STATE]
-#              [WHOLE_PARTS <n>])
+# orvane_gtest(<name> SOURCES <files...> LIBS <targets...> [GUI] [WHOLE_PARTS <n>])
 # One GoogleTest executable; its cases are registered with CTest one by one, and the whole
-# executable once more as <name>.whole, unless CASES_SHARE_STATE says that some of its cases
-# still lean on what earlier cases of the process leave behind. WHOLE_PARTS splits a long whole
-# run into n processes (<name>.whole.<i>) that CTest runs side by side, each case in one of them.
+# executable once more as <name>.whole. WHOLE_PARTS splits a long whole run into n processes
+# (<name>.whole.<i>) that CTest runs side by side, each case in one of them.
 # Each test case runs in a fresh folder of its own, with ORVANE_CONFIG_HOME and XDG_RUNTIME_DIR
 # inside it, so no test touches the user's settings and parallel cases never share files.
 function(orvane_gtest name)
-  cmake_parse_arguments(A "GUI;CASES_SHARE_STATE" "WHOLE_PARTS" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "GUI" "WHOLE_PARTS" "SOURCES;LIBS" ${ARGN})
   if(A_GUI AND NOT ORVANE_GUI)
     return()
   endif()
@@ -35,9 +33,6 @@ function(orvane_gtest name)
     WORKING_DIRECTORY ${work}
     DISCOVERY_TIMEOUT 120
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
-  if(A_CASES_SHARE_STATE)
-    return()
-  endif()
   # The whole binary in one process as well: a case that leans on what an earlier case left
   # behind (settings read once, board images, singletons) passes alone but fails here.
   # The work folder and the sanitizer's options come from run-test, as for the single cases.

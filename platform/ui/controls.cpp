@@ -12,6 +12,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -34,6 +36,49 @@ template <class T>
 T* widgetAs(const WWindow* w) {
     return qobject_cast<T*>(w->GetWidget());
 }
+
+// A check box or option button as tall as two lines or more wraps its caption inside its own
+// rectangle, as the dialog tables lay out a long choice; otherwise it paints as usual.
+template <class Button, QStyle::ControlElement element, QStyle::SubElement contents>
+class WrappingButton : public Button {
+public:
+    using Button::Button;
+
+protected:
+    bool wraps() const {
+        const QFontMetrics metrics(this->font());
+        if (this->height() < 2 * metrics.height()) return false;
+        QStyleOptionButton option;
+        this->initStyleOption(&option);
+        const QRect room = this->style()->subElementRect(contents, &option, this);
+        return metrics.horizontalAdvance(option.text) > room.width();
+    }
+    void paintEvent(QPaintEvent* event) override {
+        if (!wraps()) {
+            Button::paintEvent(event);
+            return;
+        }
+        QStylePainter painter(this);
+        QStyleOptionButton option;
+        this->initStyleOption(&option);
+        const QString caption = option.text;
+        option.text.clear();
+        painter.drawControl(element, option);
+        option.text = caption;
+        const QRect room = this->style()->subElementRect(contents, &option, this);
+        painter.drawItemText(room, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap |
+                                       Qt::TextShowMnemonic,
+                             option.palette, this->isEnabled(), caption, QPalette::WindowText);
+    }
+    // The whole rectangle takes the click, as the caption fills it.
+    bool hitButton(const QPoint& at) const override {
+        return wraps() ? this->rect().contains(at) : Button::hitButton(at);
+    }
+};
+using CheckBoxWidget =
+    WrappingButton<QCheckBox, QStyle::CE_CheckBox, QStyle::SE_CheckBoxContents>;
+using OptionButtonWidget =
+    WrappingButton<QRadioButton, QStyle::CE_RadioButton, QStyle::SE_RadioButtonContents>;
 
 // A box of style ES_NUMBER takes digits only from the user; text the program sets is not checked.
 class DigitsOnly : public QValidator {
@@ -196,7 +241,7 @@ void WCommandButton::Click() {
 // ---- check box, option button ----
 
 QWidget* WCheckBox::MakeWidget(QWidget* parent, const WControlEntry& entry) {
-    auto* c = new QCheckBox(wqt::str(entry.text), parent);
+    auto* c = new CheckBoxWidget(wqt::str(entry.text), parent);
     QObject::connect(c, &QCheckBox::clicked, c, [this, c] {
         if (FromWidget(c) != this) return;
         MarkModified();
@@ -231,7 +276,7 @@ bool WCheckBox::FDXOut() {
 }
 
 QWidget* WOptionButton::MakeWidget(QWidget* parent, const WControlEntry& entry) {
-    auto* r = new QRadioButton(wqt::str(entry.text), parent);
+    auto* r = new OptionButtonWidget(wqt::str(entry.text), parent);
     // Groups follow the table's group marks, not the widget tree.
     r->setAutoExclusive(false);
     QObject::connect(r, &QRadioButton::clicked, r, [this, r] {

@@ -169,8 +169,8 @@ TEST_F(Files, FailedSavesLoseNothing) {
             int failed = 0;  // the first failed check: 1 + its index, + 5 for the folder
             for (int lockFolder = 0; lockFolder < 2 && !failed; ++lockFolder) {
                 ::chmod(own, 0755);
+                ::chmod(f.c_str(), 0644);  // the file round before left it read-only
                 write(f, "disk\n");
-                ::chmod(f.c_str(), 0644);
                 CVMEditor e(32, f.c_str(), 0);
                 e.InsertChar('2', 0);
                 ::chmod(lockFolder ? own : f.c_str(), lockFolder ? 0555 : 0444);

@@ -317,4 +317,44 @@ TEST_F(FormTest, MessagesFromAWorkerThreadReachTheWindowOnItsThread) {
     EXPECT_EQ(form.SendMessage(kUpdate, 5, 0), 10);  // on the window's own thread: at once
 }
 
+// A long choice laid out in a tall box wraps inside it: the caption reaches the box's lower part,
+// and a click there picks the choice. A caption that fits stays on its line.
+TEST_F(FormTest, LongCaptionsOfTallChoicesWrapInsideTheirBoxes) {
+    WDialogTemplate t;
+    t.caption = "Choices";
+    t.cx = 200;
+    t.cy = 110;
+    const std::string longText =
+        "Create a located and linked output file for the target, which needs the linker to "
+        "combine the modules and the library routines they call.";
+    t.controls = {
+        {WControlKind::OptionButton, 101, longText, 7, 7, 150, 30, WS_GROUP},
+        {WControlKind::OptionButton, 102, "Short", 7, 40, 150, 30, 0},
+        {WControlKind::CheckBox, 103, longText, 7, 73, 150, 30, 0},
+    };
+    WModelessDialog form;
+    ASSERT_TRUE(form.Create(nullptr, t));
+    form.CreateControls();
+    form.Show();
+    wtesting::ProcessEvents();
+    // Something dark drawn in the lowest fifth of the box, right of its indicator.
+    auto inkLow = [](WWindow& box) {
+        const WRect r = box.GetClientRectangle();
+        for (int y = r.h * 4 / 5; y < r.h - 1; ++y)
+            for (int x = r.w / 5; x < r.w - 1; x += 2) {
+                const WColor c = wtesting::PixelAt(box, {x, y});
+                if (c.Red() + c.Green() + c.Blue() < 300) return true;
+            }
+        return false;
+    };
+    for (int id : {101, 103}) EXPECT_TRUE(inkLow(*form.GetControl(id))) << id;
+    EXPECT_FALSE(inkLow(*form.GetControl(102)));
+    EXPECT_TRUE(wtesting::SaveImage(form, ORVANE_TEST_OUTPUT_DIR "/form_wrapped_choices.png"));
+
+    auto* choice = static_cast<WOptionButton*>(form.GetControl(101));
+    const WRect r = choice->GetClientRectangle();
+    wtesting::Click(*choice, {r.w - 4, r.h - 3});
+    EXPECT_TRUE(choice->GetCheck());
+}
+
 }  // namespace
