@@ -144,6 +144,13 @@ const char* verdict(const Side& s, const HostRun& host) {
     return s.results == host.results.bytes ? "ok" : "wrong";
 }
 
+// A row of the cycles table with both counts: the name, the counts, their ratio, and what follows.
+void cyclesRow(const std::string& name, uint64_t ours, uint64_t peer, const std::string& tail) {
+    std::printf("%-24s %12llu %12llu %7.2f   %s\n", name.c_str(),
+                static_cast<unsigned long long>(ours), static_cast<unsigned long long>(peer),
+                peer ? double(ours) / double(peer) : 0.0, tail.c_str());
+}
+
 void row(const std::string& name, const Side& a, const Side& b, const HostRun& host, Totals& t) {
     if (!a.ran || !b.ran) {
         std::printf("%-24s %12s %12s %7s   %s\n", name.c_str(),
@@ -152,13 +159,9 @@ void row(const std::string& name, const Side& a, const Side& b, const HostRun& h
                     (!a.ran ? "ours: " + a.why : "sdcc: " + b.why).c_str());
         return;
     }
-    std::printf("%-24s %12llu %12llu %7.2f   results ours %s, sdcc %s; steps %llu / %llu\n",
-                name.c_str(), static_cast<unsigned long long>(a.cycles),
-                static_cast<unsigned long long>(b.cycles),
-                b.cycles ? double(a.cycles) / double(b.cycles) : 0.0, verdict(a, host),
-                verdict(b, host),
-                static_cast<unsigned long long>(a.steps),
-                static_cast<unsigned long long>(b.steps));
+    cyclesRow(name, a.cycles, b.cycles,
+              std::string("results ours ") + verdict(a, host) + ", sdcc " + verdict(b, host) +
+                  "; steps " + std::to_string(a.steps) + " / " + std::to_string(b.steps));
     t.ours += a.cycles;
     t.peer += b.cycles;
     ++t.programs;
@@ -530,10 +533,7 @@ int main(int argc, char** argv) {
     }
     for (auto [name, t] : {std::pair{"corpus", corpus}, std::pair{"generated", random}})
         if (t.programs)
-            std::printf("%-24s %12llu %12llu %7.2f   (%d programs both ran)\n",
-                        (std::string("sum ") + name).c_str(),
-                        static_cast<unsigned long long>(t.ours),
-                        static_cast<unsigned long long>(t.peer),
-                        double(t.ours) / double(t.peer), t.programs);
+            cyclesRow(std::string("sum ") + name, t.ours, t.peer,
+                      "(" + std::to_string(t.programs) + " programs both ran)");
     return 0;
 }

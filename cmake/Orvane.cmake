@@ -114,7 +114,7 @@ function(orvane_check_layers)
         get_target_property(link_dir ${link} SOURCE_DIR)
         file(RELATIVE_PATH link_rel ${CMAKE_SOURCE_DIR} ${link_dir})
         orvane_layer_of("${link_rel}/" below)
-        if(below AND NOT below IN_LIST reach_${layer} AND NOT link IN_LIST link_exceptions_${target})
+        if(below AND NOT below IN_LIST reach_${layer})
           message(FATAL_ERROR
             "${layer}: target ${target} links ${link} of ${below}, which does not lie below ${layer}")
         endif()

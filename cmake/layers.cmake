@@ -30,16 +30,6 @@ set(ORVANE_LAYERS
   "ide/options: editor ide/project"
   "ide/shell: ide/project ide/options")
 
-# Headers of a higher layer that a lower one still includes, as "folder: header...": the debugger's
-# target link still reads and drives the Debugger object itself. No other header of the layer
-# above is allowed.
-set(ORVANE_LAYER_EXCEPTIONS
-  "debugger/target: debugger/core/debugger.h debugger/core/debug_info.h debugger/core/expression.h debugger/core/value.h")
-
-# Targets that link a target of a layer above their own, as "target: target...": the same reach
-# of the target link into the Debugger object.
-set(ORVANE_LINK_EXCEPTIONS "ravel_target: ravel_core")
-
 # The only layer that includes Qt, and the layers that include POSIX headers.
 set(ORVANE_QT_LAYERS platform/ui)
 set(ORVANE_POSIX_LAYERS platform/base platform/ui platform/testing)
@@ -58,12 +48,9 @@ macro(orvane_read_table entries prefix keys)
   endforeach()
 endmacro()
 
-# Reads the tables: layer_names, and for each layer reach_<layer> (its folder and all below it),
-# exceptions_<layer> (the headers above it that it still includes) and link_exceptions_<target>.
+# Reads the table: layer_names, and for each layer reach_<layer> (its folder and all below it).
 macro(orvane_read_layers)
   orvane_read_table("${ORVANE_LAYERS}" deps_ layer_names)
-  orvane_read_table("${ORVANE_LAYER_EXCEPTIONS}" exceptions_ _)
-  orvane_read_table("${ORVANE_LINK_EXCEPTIONS}" link_exceptions_ _)
   foreach(name ${layer_names})
     set(reach ${name})
     set(pending ${deps_${name}})

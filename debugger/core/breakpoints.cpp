@@ -76,17 +76,7 @@ bool isListed(Breakpoint* b) {
 
 }  // namespace
 
-// ---- software and temporary lists ---------------------------------------------------------
-
-void TSWBreakPointList::RestoreAll(Debugger& debugger) {
-    if (!alive(&debugger) || !debugger.interface) return;
-    for (size_t i = entries_.size(); i-- > 0;) {
-        TSWBreakPoint& b = entries_[i];
-        if (!b.planted) continue;
-        debugger.interface->WriteByte(b.address, b.replaced);
-        b.planted = false;
-    }
-}
+// ---- the line breakpoints of a run --------------------------------------------------------
 
 void TBreakPointList::Clear(Debugger& debugger) {
     if (alive(&debugger) && debugger.interface) {

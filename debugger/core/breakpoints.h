@@ -3,8 +3,8 @@
 // for execution or for memory and I/O access; they live in one library-wide list, show as marks
 // in the editor and are kept in the session file. Temporary breakpoints are planted by the run
 // commands for one run: the line starts of the current function (TBreakPointList) and the entry
-// of every C function. With software breakpoints the planted addresses go into the Debugger's
-// TSWBreakPointList, whose bytes the interface swaps in around each run.
+// of every C function. With software breakpoints the planted addresses go into the target
+// host's TSWBreakPointList, whose bytes the interface swaps in around each run.
 #include <algorithm>
 #include <cstdint>
 #include <iosfwd>
@@ -13,51 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "debugger/target/target_host.h"
+
 class Debugger;
 struct Bookmark;
 struct debug_function;
 using SourceFunction = debug_function;
-
-struct TSWBreakPoint {
-    uint32_t address = 0;
-    uint8_t replaced = 0;
-    bool planted = false;
-};
-
-// Kept sorted by address, one entry per address.
-class TSWBreakPointList {
-public:
-    size_t Count() const { return entries_.size(); }
-    TSWBreakPoint& operator[](size_t i) { return entries_[i]; }
-    bool Contains(uint32_t address) const { return find(address) != entries_.end(); }
-    bool HasAddress(uint32_t address) const { return Contains(address); }
-    void Add(uint32_t address) {
-        auto at =
-            std::lower_bound(entries_.begin(), entries_.end(), address,
-                             [](const TSWBreakPoint& b, uint32_t a) { return b.address < a; });
-        if (at != entries_.end() && at->address == address) return;
-        entries_.insert(at, TSWBreakPoint{address, 0, false});
-    }
-    void Remove(uint32_t address) {
-        auto it = find(address);
-        if (it != entries_.end()) entries_.erase(it);
-    }
-    void RemoveAddress(uint32_t address) { Remove(address); }
-    void Clear() { entries_.clear(); }
-    // Writes the saved bytes of the planted entries back (last to first) while a kernel answers.
-    void RestoreAll(Debugger& debugger);
-
-private:
-    std::vector<TSWBreakPoint>::const_iterator find(uint32_t address) const {
-        return std::find_if(entries_.begin(), entries_.end(),
-                            [address](const TSWBreakPoint& b) { return b.address == address; });
-    }
-    std::vector<TSWBreakPoint>::iterator find(uint32_t address) {
-        return std::find_if(entries_.begin(), entries_.end(),
-                            [address](const TSWBreakPoint& b) { return b.address == address; });
-    }
-    std::vector<TSWBreakPoint> entries_;
-};
 
 // The line breakpoints of one run.
 class TBreakPointList {

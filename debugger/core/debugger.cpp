@@ -1,11 +1,11 @@
 #include "debugger/core/debugger.h"
 #include "debugger/core/debug_views.h"
+#include "debugger/core/expression.h"
 #include "debugger/target/interface_glimmer.h"
 #include "debugger/target/interface_serial.h"
 
 #include <atomic>
 #include <chrono>
-#include <cstdarg>
 #include <cstring>
 #include <thread>
 
@@ -50,35 +50,6 @@ bool Debugger::WaitThread(platform::WThread& thread, uint32_t milliseconds) {
     return thread.Wait(0);
 }
 
-namespace {
-std::atomic<unsigned> displayedErrors{0};
-}
-
-unsigned displayedErrorCount() { return displayedErrors.load(); }
-
-int displayError(int id, ...) {
-    ++displayedErrors;
-    const char* format = ravel::stringText(id);
-    va_list args;
-    va_start(args, id);
-    char text[2048];
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    unsigned style;
-    if (id < 590)
-        style = MB_ICONHAND | MB_OK;
-    else if (id < 600)
-        style = MB_ICONEXCLAMATION | MB_YESNO;
-    else if (id < 605)
-        style = MB_ICONEXCLAMATION | MB_YESNOCANCEL;
-    else if (id < 620)
-        style = MB_ICONEXCLAMATION | MB_OK;
-    else
-        style = MB_ICONQUESTION | MB_YESNO;
-    Debugger* d = Debugger::GetDebugger();
-    return WMessageBox::Show(d ? d->mainWindow : nullptr, text, "Debugger", style);
-}
-
 Debugger::Debugger() : uiThread_(platform::currentThreadId()) {
     (void)simulatedBoardInstalled;
     updateMenusMessage = platform::registerWindowMessage("CMDupdateMenus");
@@ -96,11 +67,13 @@ Debugger::~Debugger() {
         interface = nullptr;
     }
     if (debugger == this) debugger = nullptr;
+    Unregister(this);
 }
 
 bool Debugger::CreateDebugger(createDebugger kind, bool, bool rabbit4000) {
     auto* d = new Debugger();
     debugger = d;
+    Register(d);
     d->debugInfo = std::make_unique<DebugInfo>(d);
     d->kind = kind;
     switch (kind) {
@@ -137,6 +110,51 @@ bool Debugger::CreateDebugger(createDebugger kind, bool, bool rabbit4000) {
 }
 
 Debugger* Debugger::GetDebugger() { return debugger; }
+
+int Debugger::FrameMode() { return debugInfo ? debugInfo->frameMode : 0; }
+
+std::optional<uint32_t> Debugger::CurrentFunctionEntry() {
+    if (!currentFunction) return std::nullopt;
+    return currentFunction->entry;
+}
+
+std::optional<BankedCalls> Debugger::BankedProgram() {
+    if (!bankedProgram) return std::nullopt;
+    return BankedCalls{bankCallAddress, bankStackAddress, bankReturnAddress};
+}
+
+bool Debugger::UserBreakpointAt(uint32_t address) { return Breakpoint::FindAtAddress(address); }
+
+bool Debugger::TemporaryBreakpointAt(uint32_t address) { return tempBreakpoints.Contains(address); }
+
+void Debugger::InstallBreakpoints() { Breakpoint::InstallAll(); }
+
+std::vector<PlacedBreakpoint> Debugger::ResolvedBreakpoints() {
+    std::vector<PlacedBreakpoint> placed;
+    for (const Breakpoint* b : Breakpoint::List())
+        if (b->resolved && !b->deleting) placed.push_back({b->address, b->access});
+    return placed;
+}
+
+void Debugger::AddBreakpoint(uint32_t address, int access, uint32_t addressMask) {
+    // The breakpoint list owns it.
+    new Breakpoint(address, access, addressMask);
+}
+
+bool Debugger::ParseAddress(const char* text, unsigned& address, bool showErrors) {
+    return parseAddress(text, address, showErrors);
+}
+
+bool Debugger::EvaluateOperand(const std::string& expression, uint32_t& result) {
+    value v;
+    if (evaluateInput(expression.c_str(), v, false, false) || !v.text.empty()) return false;
+    result = v.v;
+    return true;
+}
+
+uint32_t Debugger::NextListValue(const char*& text, unsigned typeCode, bool& end) {
+    return evaluateExpression(text, typeCode, end).v;
+}
 
 int debugLinkPort(Debugger& debugger) {
     if (debugger.interface && debugger.interface->IsOpen())

@@ -1,7 +1,9 @@
 #pragma once
-// The one Debugger of the library: it owns the target interface, the settings store, the
-// monitor thread and the connected event, and talks to the IDE through registered messages sent
-// to the IDE's main window. The flags that other threads read are atomic.
+// The one Debugger of the library: the engine that drives the target link. As its TargetHost it
+// holds the session state it shares with the link and answers what the link asks of the engine;
+// it owns the target interface, the monitor thread and the debug information, and talks to the
+// IDE through registered messages sent to the IDE's main window. Flags other threads read are
+// atomic.
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
@@ -9,15 +11,17 @@
 #include <iosfwd>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "common/profile.h"
 #include "debugger/core/breakpoints.h"
-#include "debugger/core/program_map.h"
 #include "debugger/core/debug_info.h"
 #include "debugger/core/io_watch.h"
+#include "debugger/core/program_map.h"
 #include "debugger/core/terminal_buffer.h"
+#include "debugger/target/target_host.h"
 #include "debugger/target/target_interface.h"
 #include "platform/base/threads.h"
 
@@ -41,40 +45,37 @@ enum TloadWhat : int {
     kMergeAll = 4,
     kMergeDebugInfo = 5
 };
-using updateFlags = uint32_t;
-
-class Debugger {
+class Debugger : public TargetHost {
 public:
     static bool CreateDebugger(createDebugger kind, bool newerWindowsLayout, bool rabbit4000);
     static Debugger* GetDebugger();
     static Debugger* debugger;
 
     Debugger();
-    virtual ~Debugger();
+    ~Debugger() override;
     Debugger(const Debugger&) = delete;
     Debugger& operator=(const Debugger&) = delete;
 
     TdetectResult Connect(int port, serialRate rate);
-    void Disable(bool closePort);
+    void Disable(bool closePort) override;
     void Destroy();
     void Delete();
-    void Update(updateFlags flags);
-    void MinimizeWindows(bool minimize);
-    void SetRunning(bool on) { running.store(on); }
-    void TimedStatus(const std::string& text, int ms);
+    void Update(updateFlags flags) override;
+    void MinimizeWindows(bool minimize) override;
+    void TimedStatus(const std::string& text, int ms) override;
     void BackStep();
-    void TargetLost();
+    void TargetLost() override;
 
     // Flash programming (debugger_flash.cpp). Flash: true when nothing was programmed (a file is
     // missing, or the dialog failed or was closed).
     bool Flash(const std::string& programPath, bool programAtOnce);
 
     // Exchanges with a target that may run: it is stopped for the exchange and resumed after it.
-    int SendPacket(uint8_t code, const uint8_t* data, int length);
-    int TransferPacket(uint8_t code, const uint8_t* data, int length, DebugReply* reply);
+    int SendPacket(uint8_t code, const uint8_t* data, int length) override;
+    int TransferPacket(uint8_t code, const uint8_t* data, int length, DebugReply* reply) override;
     int ReadBlock(const uint8_t* request, uint16_t requestLength, uint8_t* destination,
-                  size_t count);
-    int WriteBlock(uint8_t* request, const uint8_t* data, size_t count);
+                  size_t count) override;
+    int WriteBlock(uint8_t* request, const uint8_t* data, size_t count) override;
 
     // Run and step commands. A command refused (already running, or inside another command)
     // does nothing.
@@ -95,11 +96,9 @@ public:
     void ResetProgram(bool runToMain);
     void SourceStepOver();
     // Lets the program in flash run without the debugger, which then disconnects.
-    void RunFlash();
+    void RunFlash() override;
     // True when the program image must not be used on the connected Rabbit 4000/5000 board.
     bool CheckProgramBoardID(const std::string& program);
-    // Board ID of the project (Rabbit 4000/5000 targets).
-    uint32_t boardID = 0;
     // The project folder's "BoardConfig.inc" (Rabbit 4000/5000 targets).
     std::string boardConfigPath;
     // Rabbit 4000/5000 targets: the project's board, whose include file the interface writes
@@ -107,8 +106,7 @@ public:
     void SetProjectBoardID(unsigned id, const std::string& folder);
     void CreateBoardMenu(WMenu* menu);
 
-    // Starts the monitor thread for a run (the stop request cleared).
-    void StartMonitor(bool clearStop = true);
+    void StartMonitor(bool clearStop = true) override;
     // Stops a running target; true when it stopped and the stop was handled. False when nothing
     // ran, or the target could not be stopped (then the debugger has disconnected).
     bool Stop(bool clearPause, bool notify);
@@ -117,8 +115,7 @@ public:
     void ResumeTarget();
     // The printf buffer's text: program output that arrived while the target ran.
     std::string PrintfText() const;
-    // Forgets the loaded program (while connected); the breakpoints are resolved again.
-    void Unload(bool reresolveBreakpoints);
+    void Unload(bool reresolveBreakpoints) override;
     void StopDebugging();
     void CheckModify();
     // Forgets the source files of the debug information: symbols only from now on.
@@ -165,7 +162,7 @@ public:
     bool Loading() const { return loaderThread.IsActive(); }
 
     // Queries.
-    const char* GetSymbol(unsigned address);
+    const char* GetSymbol(unsigned address) override;
     const char* GetPCsourceName(int& line, unsigned& address);
     int GetSourceIndex(const char* file);
     // The source path of the module at that list position; null outside the list.
@@ -177,22 +174,16 @@ public:
     bool EvalExpression(std::string& text, int limit);
     void AddWatch(const std::string& expression);
 
-    // Sends a registered message to the IDE's main window (0 without one).
-    intptr_t SendToMain(const char* message, intptr_t wParam, intptr_t lParam);
+    intptr_t SendToMain(const char* message, intptr_t wParam, intptr_t lParam) override;
     void PostToMain(const char* message, intptr_t wParam, intptr_t lParam);
 
-    TargetInterface* interface = nullptr;
     std::unique_ptr<DebugInfo> debugInfo;
-    WProfile profile;
     platform::WThread monitorThread;
-    std::atomic<int> paused{0};
-    TSWBreakPointList swBreakpoints;
     TBreakPointList tempBreakpoints;
     std::atomic<bool> createFailed{false};
     uint32_t updateMenusMessage = 0;
     uint32_t notifyTargetMessage = 0;
     createDebugger kind = kNoTargetZ180;
-    std::atomic<int> runNesting{0};
     std::atomic<bool> stopThreads{false};
     std::string loadFile;
     TloadWhat loadWhat = kLoadAll;
@@ -202,25 +193,14 @@ public:
     // Set while Shift is held: a load of program and debug information resets the program but
     // does not run it to main.
     std::atomic<bool> skipRunToMain{false};
-    platform::WEventSemaphore connectedEvent;
     std::atomic<bool> debugInfoLoaded{false};
-    std::atomic<bool> connected{false};
-    WWindow* mainWindow = nullptr;
     // The IDE's status bar, set by the host: shows a text in a pane (the views' menu hints in
     // pane 0; Disable empties pane 3).
     std::function<void(int pane, const std::string& text)> statusBar;
-    std::atomic<bool> running{false};
-    std::atomic<bool> softwareBreakpoints{false};
     std::atomic<bool> viewsMinimized{false};
     uint32_t entryPoint = 0xFFFFFFFF;
-    std::atomic<bool> bootCancel{false};
-    std::atomic<bool> quiet{false};
     std::atomic<bool> connecting{false};
-    std::atomic<bool> closing{false};
-    std::atomic<bool> flashDebug{false};
-    std::atomic<bool> kernelAlive{false};
     std::atomic<bool> flashCompiled{false};
-    std::atomic<int> stoppedForOperation{0};
     // The C function and the innermost scope of the program counter (set by TrackSource).
     const debug_function* currentFunction = nullptr;
     const debug_scope* currentScope = nullptr;
@@ -242,6 +222,19 @@ public:
     std::unique_ptr<ViewIO_Data> ioWatchList;
     // The flags of the last refresh passed to the views.
     std::atomic<updateFlags> lastViewUpdate{0};
+
+    // What the target link asks of the loaded program, the breakpoints and the expressions.
+    int FrameMode() override;
+    std::optional<uint32_t> CurrentFunctionEntry() override;
+    std::optional<BankedCalls> BankedProgram() override;
+    bool UserBreakpointAt(uint32_t address) override;
+    bool TemporaryBreakpointAt(uint32_t address) override;
+    void InstallBreakpoints() override;
+    std::vector<PlacedBreakpoint> ResolvedBreakpoints() override;
+    void AddBreakpoint(uint32_t address, int access, uint32_t addressMask) override;
+    bool ParseAddress(const char* text, unsigned& address, bool showErrors) override;
+    bool EvaluateOperand(const std::string& expression, uint32_t& result) override;
+    uint32_t NextListValue(const char*& text, unsigned typeCode, bool& end) override;
 
     // What the loaded debug information tells run control and the breakpoints.
     const ProgramMap& Map() const { return programMap_; }
@@ -292,9 +285,3 @@ extern TerminalBuffer printfBuffer;
 
 // The debug link's COM port: the open link's, else the one of the last connect.
 int debugLinkPort(Debugger& debugger);
-
-// Shows string-table message id, formatted with the arguments, in a box captioned "Debugger"
-// whose style follows the id's range; answers the button.
-int displayError(int id, ...);
-// How many messages displayError has shown: whether a refusal has told its reason.
-unsigned displayedErrorCount();

@@ -370,6 +370,15 @@ bool ExpressionEvaluator::Reduce(int rule, const std::vector<const ShiftedToken*
     }
 }
 
+bool getRegisterByName(TargetInterface& target, const char* name, value* out) {
+    uint32_t contents = 0;
+    uint32_t size = 0;
+    if (!target.FindRegister(name, contents, size)) return false;
+    out->type = size == 1 ? kTypeUChar : kTypeUInt;
+    out->v = contents;
+    return true;
+}
+
 bool ExpressionEvaluator::LookUpIdentifier(const std::string& name) {
     if (static_cast<int>(stack.size()) >= kValueStackSize) return false;
     value v;
@@ -408,7 +417,8 @@ bool ExpressionEvaluator::LookUpIdentifier(const std::string& name) {
         stack.push_back(std::move(v));
         return true;
     }
-    if (TargetInterface* target = Target(); target && target->GetRegisterByName(name.c_str(), &v)) {
+    if (TargetInterface* target = Target();
+        target && getRegisterByName(*target, name.c_str(), &v)) {
         if (TargetRunning()) {
             invalidSeen = true;
             if (messages) displayError(580, "register", name.c_str());

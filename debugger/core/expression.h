@@ -4,6 +4,8 @@
 // @address). Every place where the developer names target data evaluates through here.
 #include "debugger/core/value.h"
 
+class TargetInterface;
+
 // True when the text could not be evaluated; the result then holds an invalid value.
 bool evaluateInput(const char* text, value& result, bool showErrors, bool readValues);
 // True on success: no messages, values read (watch refresh, value tips, the change dialog).
@@ -15,6 +17,10 @@ bool parseAddress(const char* text, unsigned& address, bool showErrors);
 // and converted to the type code; `end` is set when the list has no more items or an item
 // failed.
 value evaluateExpression(const char*& text, unsigned typeCode, bool& end);
+
+// A register of the target by name (case ignored), from its register image: an unsigned char or
+// an unsigned int. False when the target has no such register.
+bool getRegisterByName(TargetInterface& target, const char* name, value* out);
 
 // Converts the operand toward the target's type: 0 done, 1 refused.
 int convertValue(const value& target, value& operand);

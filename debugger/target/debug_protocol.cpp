@@ -5,8 +5,8 @@
 #include <thread>
 #include <vector>
 
-#include "debugger/core/debugger.h"
 #include "debugger/target/strings.h"
+#include "debugger/target/target_host.h"
 #include "platform/ui/messagebox.h"
 
 namespace {

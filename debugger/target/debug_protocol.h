@@ -12,7 +12,7 @@
 
 #include "debugger/target/serial_link.h"
 
-class Debugger;
+class TargetHost;
 
 inline constexpr uint8_t kAck = 0x06;
 inline constexpr uint8_t kNak = 0x15;
@@ -75,7 +75,7 @@ public:
 
 protected:
     // The owning debugger (set by the target interface); none for a bare link.
-    Debugger* owner = nullptr;
+    TargetHost* owner = nullptr;
 
 private:
     // How one attempt went: done; spoilt; spoilt while the kernel may still hold the start of a

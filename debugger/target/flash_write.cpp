@@ -7,9 +7,10 @@
 #include <vector>
 
 #include "common/manual.h"
-#include "debugger/core/debugger.h"
 #include "debugger/target/flash_edit_id.h"
 #include "debugger/target/strings.h"
+#include "debugger/target/target_host.h"
+#include "debugger/target/target_interface.h"
 #include "platform/base/process.h"
 #include "platform/ui/application.h"
 #include "platform/ui/messagebox.h"
@@ -93,7 +94,7 @@ bool __FlashWrite_Base::Create(WWindow* owner) {
 }
 
 FlashWrite::FlashWrite(const std::string& writer, const std::string& image, bool atOnce)
-    : debugger(Debugger::GetDebugger()),
+    : debugger(TargetHost::Current()),
       writerPath(writer),
       programPath(image),
       programAtOnce(atOnce) {

@@ -10,7 +10,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/form.h"
 
-class Debugger;
+class TargetHost;
 
 // The first 33 bytes of a device record as the writer reports it.
 struct FlashDeviceRecord {
@@ -90,7 +90,7 @@ private:
     uint32_t RamBase() const;
     uint32_t FlashBase() const;
 
-    Debugger* debugger = nullptr;
+    TargetHost* debugger = nullptr;
     bool programmed = false;
     bool busy = false;
     FILE* programFile = nullptr;

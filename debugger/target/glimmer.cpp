@@ -9,10 +9,9 @@
 #include <sstream>
 #include <thread>
 
-#include "debugger/core/debugger.h"
-#include "debugger/core/expression.h"
 #include "debugger/target/interface_glimmer.h"
 #include "debugger/target/strings.h"
+#include "debugger/target/target_host.h"
 #include "platform/base/process.h"
 #include "platform/base/registered_messages.h"
 #include "platform/ui/controls.h"
@@ -70,7 +69,7 @@ private:
 }  // namespace
 
 Glimmer::Glimmer(InterfaceGlimmer* owner, const std::string& libraryPath)
-    : interface(owner), debugger(Debugger::GetDebugger()) {
+    : interface(owner), debugger(TargetHost::Current()) {
     if (owner && owner->debugger) debugger = owner->debugger;
     selectionMessage = platform::registerWindowMessage("CMDgetActiveSelection");
     // By its full path in the program folder, never through a search path.
@@ -244,8 +243,9 @@ void Glimmer::HardwareBreakpoint() {
     if (!hardware_(debugger ? debugger->mainWindow : nullptr, &record,
                    debugger ? &debugger->profile : nullptr))
         return;
-    // The breakpoint list owns it; it reaches the emulator when the target is alive.
-    new Breakpoint(record.address, static_cast<int>(record.access), record.mask);
+    // It reaches the emulator when the target is alive.
+    if (debugger)
+        debugger->AddBreakpoint(record.address, static_cast<int>(record.access), record.mask);
 }
 
 GlimmerRange Glimmer::AskAddressRange(void* parent, intptr_t, bool addressMonitor) {
@@ -259,17 +259,20 @@ GlimmerRange Glimmer::AskAddressRange(void* parent, intptr_t, bool addressMonito
     // A first expression, a comma and a second: the end is 0 when the second is missing or wrong.
     const char* at = text.c_str();
     bool end = false;
-    value first = evaluateExpression(at, 9, end);
+    TargetHost* host = TargetHost::Current();
+    if (!host) return {0, 0};
+    uint32_t first = host->NextListValue(at, 9, end);
     if (end) return {0, 0};
-    GlimmerRange range{first.v, 0};
-    value second = evaluateExpression(at, 9, end);
-    if (!end) range.end = second.v;
+    GlimmerRange range{first, 0};
+    uint32_t second = host->NextListValue(at, 9, end);
+    if (!end) range.end = second;
     return range;
 }
 
 bool Glimmer::ParseBreakAddress(const char* text, uint32_t* address) {
     unsigned value = 0;
-    if (!text || !parseAddress(text, value, true)) return false;
+    TargetHost* host = TargetHost::Current();
+    if (!text || !host || !host->ParseAddress(text, value, true)) return false;
     if (address) *address = value;
     return true;
 }

@@ -12,7 +12,7 @@
 #include "debugger/target/glimmer_records.h"
 #include "platform/base/module.h"
 
-class Debugger;
+class TargetHost;
 class InterfaceGlimmer;
 
 struct MapRamPage {
@@ -52,7 +52,7 @@ public:
     int processorMode = 0;  // 1 Z180
     int resolution = 256;
     InterfaceGlimmer* interface;
-    Debugger* debugger;
+    TargetHost* debugger;
     uint32_t selectionMessage = 0;
     EramMap_AddrMonFDX mappingRecord{};
     uint8_t emulatorStatus = 0;

@@ -5,11 +5,11 @@
 #include <thread>
 #include <vector>
 
-#include "debugger/core/debugger.h"
 #include "debugger/target/glimmer.h"
 #include "debugger/target/interface_glimmer.h"
 #include "debugger/target/kernel_commands.h"
 #include "debugger/target/strings.h"
+#include "debugger/target/target_host.h"
 #include "platform/base/process.h"
 #include "platform/ui/messagebox.h"
 
@@ -24,11 +24,11 @@ void sleepMs(uint32_t ms) { std::this_thread::sleep_for(std::chrono::millisecond
 
 }  // namespace
 
-InterfaceGlimmer::InterfaceGlimmer(Debugger* owner) : InterfaceGlimmer(owner, NotAnEmulator{}) {
+InterfaceGlimmer::InterfaceGlimmer(TargetHost* owner) : InterfaceGlimmer(owner, NotAnEmulator{}) {
     isEmulator = true;
 }
 
-InterfaceGlimmer::InterfaceGlimmer(Debugger* owner, NotAnEmulator) {
+InterfaceGlimmer::InterfaceGlimmer(TargetHost* owner, NotAnEmulator) {
     debugger = owner;
     this->owner = owner;
     glimmer = std::make_unique<Glimmer>(this);
@@ -172,7 +172,7 @@ bool InterfaceGlimmer::AfterConnect() {
     if (processorType == 1) SetClockOptions();
     if (debugger) debugger->Update(0x2D);
     if (glimmer) glimmer->SendMapping();
-    Breakpoint::InstallAll();
+    if (debugger) debugger->InstallBreakpoints();
     return true;
 }
 

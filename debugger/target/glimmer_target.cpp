@@ -9,15 +9,13 @@
 #include <thread>
 #include <vector>
 
-#include "debugger/core/debug_info.h"
-#include "debugger/core/debugger.h"
-#include "debugger/core/value.h"
 #include "debugger/target/comm_error.h"
 #include "debugger/target/disassembler.h"
 #include "debugger/target/glimmer.h"
 #include "debugger/target/interface_glimmer.h"
 #include "debugger/target/kernel_commands.h"
 #include "debugger/target/strings.h"
+#include "debugger/target/target_host.h"
 #include "platform/ui/application.h"
 
 namespace {
@@ -263,8 +261,9 @@ bool InterfaceGlimmer::SetHardwareBreakpoints(uint32_t address, uint16_t mask) {
     uint32_t base = address & ~static_cast<uint32_t>(mask);
     for (uint32_t offset = 0; offset <= mask; ++offset)
         if ((offset & ~static_cast<uint32_t>(mask)) == 0) ClearBreakpoint(base | offset);
-    for (const Breakpoint* b : Breakpoint::List())
-        if (b->access != 0xFF && b->resolved && !b->deleting) SetBreakpoint(b->address, b->access);
+    if (debugger)
+        for (const PlacedBreakpoint& b : debugger->ResolvedBreakpoints())
+            if (b.access != 0xFF) SetBreakpoint(b.address, b.access);
     return false;
 }
 
@@ -300,8 +299,8 @@ void InterfaceGlimmer::Run(bool stepping, uint32_t breakpoint1, uint32_t breakpo
     if (breakpoint1 != 0xFFFFFFFF) SetExecBreakpoint(breakpoint1);
     if (breakpoint2 != 0xFFFFFFFF) SetExecBreakpoint(breakpoint2);
     startBreakpointLifted = false;
-    if (Breakpoint::FindAtAddress(runStartAddress) ||
-        debugger->tempBreakpoints.Contains(runStartAddress) || runStartAddress == breakpoint1 ||
+    if (debugger->UserBreakpointAt(runStartAddress) ||
+        debugger->TemporaryBreakpointAt(runStartAddress) || runStartAddress == breakpoint1 ||
         runStartAddress == breakpoint2) {
         ClearBreakpoint(runStartAddress);
         startBreakpointLifted = true;
@@ -342,10 +341,11 @@ uint32_t InterfaceGlimmer::MapWithBank(uint16_t logical, uint8_t bank) {
 
 uint32_t InterfaceGlimmer::ReadReturnAddress(int offset, bool) {
     uint32_t address = ReadPointer(GetSPPhysical() + static_cast<uint32_t>(offset));
-    if (!bankedProgram || address != bankReturnAddress) return address;
+    std::optional<BankedCalls> banked = debugger ? debugger->BankedProgram() : std::nullopt;
+    if (!banked || address != banked->ret) return address;
     // A banked call returns through the banked-call stack: the bank below its pointer, and below
     // that the address (high byte first).
-    auto p = static_cast<uint16_t>(ReadWord(bankStackAddress));
+    auto p = static_cast<uint16_t>(ReadWord(banked->stack));
     uint8_t bank = ReadByte(LogicalToPhysical(static_cast<uint16_t>(p - 1)));
     auto logical =
         static_cast<uint16_t>(ReadByte(LogicalToPhysical(static_cast<uint16_t>(p - 3))) << 8 |
@@ -357,7 +357,8 @@ uint32_t InterfaceGlimmer::BranchTarget(const InstructionInfo* info) {
     if (!info) return 0;
     switch (info->kind) {
     case Call:
-        if (bankedProgram && info->value == bankCallAddress) {
+        if (std::optional<BankedCalls> banked = debugger ? debugger->BankedProgram() : std::nullopt;
+            banked && info->value == banked->call) {
             // CALL _bank_call, then the target's address and its bank.
             uint32_t pc = GetPCPhysical();
             return MapWithBank(ReadWord(pc + 3), ReadByte(pc + 5));
@@ -380,8 +381,9 @@ uint32_t InterfaceGlimmer::VariableAddress(const LocationRecord* location) {
     case 0: return location->value;
     case 1:
     case 2:
-        if (debugger && debugger->currentFunction &&
-            GetPCPhysical() == debugger->currentFunction->entry)
+        if (std::optional<uint32_t> entry =
+                debugger ? debugger->CurrentFunctionEntry() : std::nullopt;
+            entry && GetPCPhysical() == *entry)
             return GetSPPhysical() + location->value - 2;
         return GetFramePhysical() + location->value;
     default: return 0;

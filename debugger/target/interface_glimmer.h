@@ -15,7 +15,7 @@ class Glimmer;
 
 class InterfaceGlimmer : public TargetInterface {
 public:
-    explicit InterfaceGlimmer(Debugger* owner);
+    explicit InterfaceGlimmer(TargetHost* owner);
     ~InterfaceGlimmer() override;
 
     // Connect, construction and settings.
@@ -97,7 +97,7 @@ public:
 protected:
     // For the serial-kernel interface, which is built on this one but is no emulator.
     struct NotAnEmulator {};
-    InterfaceGlimmer(Debugger* owner, NotAnEmulator);
+    InterfaceGlimmer(TargetHost* owner, NotAnEmulator);
 
     bool Running() const;
     bool Closing() const;

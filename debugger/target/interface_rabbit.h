@@ -10,7 +10,7 @@
 
 class InterfaceRabbit : public RabbitKernelInterface {
 public:
-    explicit InterfaceRabbit(Debugger* owner);
+    explicit InterfaceRabbit(TargetHost* owner);
     ~InterfaceRabbit() override;
 
     // Connect and reset.

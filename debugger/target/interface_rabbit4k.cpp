@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "debugger/core/debugger.h"
 #include "debugger/target/instruction_set.h"
+#include "debugger/target/target_host.h"
 
 const InstructionSet& InterfaceRabbit4k::Instructions() const { return rabbit4kInstructionSet(); }
 

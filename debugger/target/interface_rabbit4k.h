@@ -16,7 +16,7 @@ class InterfaceRabbit4k : public RabbitKernelInterface {
 public:
     static constexpr int kImageSize = 71;
 
-    explicit InterfaceRabbit4k(Debugger* owner);
+    explicit InterfaceRabbit4k(TargetHost* owner);
     ~InterfaceRabbit4k() override;
 
     // Connect and reset.

@@ -108,7 +108,7 @@ public:
     std::atomic<uint8_t> cpuRevision{0xFF};
 
 protected:
-    RabbitKernelInterface(Debugger* owner, const RabbitImageLayout& layout,
+    RabbitKernelInterface(TargetHost* owner, const RabbitImageLayout& layout,
                           const RabbitKernelRules& rules);
     // The family's images: the current one, the one before the last change and the back-step
     // ring of 32.

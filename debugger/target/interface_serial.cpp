@@ -8,11 +8,11 @@
 #include <cstring>
 #include <vector>
 
-#include "debugger/core/debugger.h"
 #include "debugger/target/comm_error.h"
 #include "debugger/target/glimmer_target.h"
 #include "debugger/target/kernel_commands.h"
 #include "debugger/target/strings.h"
+#include "debugger/target/target_host.h"
 #include "platform/ui/application.h"
 #include "platform/ui/messagebox.h"
 
@@ -47,7 +47,7 @@ int mmuOffset(uint16_t port) {
 
 }  // namespace
 
-InterfaceSerial::InterfaceSerial(Debugger* owner) : InterfaceGlimmer(owner, NotAnEmulator{}) {
+InterfaceSerial::InterfaceSerial(TargetHost* owner) : InterfaceGlimmer(owner, NotAnEmulator{}) {
     registerImageSize = 34;
     registerTable = kRegisters;
     flagTable = kFlags;

@@ -8,7 +8,7 @@
 
 class InterfaceSerial : public InterfaceGlimmer {
 public:
-    explicit InterfaceSerial(Debugger* owner);
+    explicit InterfaceSerial(TargetHost* owner);
     ~InterfaceSerial() override;
 
     TdetectResult bootStrap(int port, serialRate rate) override;

@@ -9,12 +9,10 @@
 #include <thread>
 #include <vector>
 
-#include "debugger/core/debugger.h"
-#include "debugger/core/expression.h"
-#include "debugger/core/value.h"
 #include "debugger/target/comm_error.h"
 #include "debugger/target/disassembler.h"
 #include "debugger/target/strings.h"
+#include "debugger/target/target_host.h"
 #include "debugger/target/target_interface.h"
 #include "platform/base/process.h"
 #include "platform/ui/application.h"
@@ -77,18 +75,14 @@ public:
         return name ? name : "";
     }
     bool ValueOf(const std::string& name, uint32_t& result) override {
-        value v{};
-        if (!target_.GetRegisterByName(name.c_str(), &v)) return false;
-        result = static_cast<uint32_t>(v.v);
-        return true;
+        uint32_t size = 0;
+        return target_.FindRegister(name.c_str(), result, size);
     }
     // Operands are the debugger's C expressions: numbers decimal unless written otherwise,
     // functions and variables by their C names, registers by their values.
     bool Evaluate(const std::string& expression, uint32_t& result) override {
-        value v;
-        if (evaluateInput(expression.c_str(), v, false, false) || !v.text.empty()) return false;
-        result = v.v;
-        return true;
+        TargetHost* host = target_.debugger ? target_.debugger : TargetHost::Current();
+        return host && host->EvaluateOperand(expression, result);
     }
 
 private:
@@ -216,7 +210,7 @@ bool sendFill(TargetInterface& target, uint32_t address, uint32_t count, uint8_t
 }
 
 bool insertBreakpoints(TargetInterface& target) {
-    Debugger* debugger = target.debugger;
+    TargetHost* debugger = target.debugger;
     if (!debugger) return false;
     TSWBreakPointList& list = debugger->swBreakpoints;
     if (list.Count() == 0) return false;
@@ -241,7 +235,7 @@ bool insertBreakpoints(TargetInterface& target) {
 }
 
 bool removeBreakpoints(TargetInterface& target, bool plantedOnly) {
-    Debugger* debugger = target.debugger;
+    TargetHost* debugger = target.debugger;
     if (!debugger) return false;
     TSWBreakPointList& list = debugger->swBreakpoints;
     if (list.Count() == 0) return false;
@@ -268,13 +262,13 @@ bool removeBreakpoints(TargetInterface& target, bool plantedOnly) {
 }
 
 void endRun(TargetInterface& target, bool startLifted) {
-    Debugger* debugger = target.debugger;
+    TargetHost* debugger = target.debugger;
     Locked lock(target);
     debugger->SetRunning(false);
     if (debugger->softwareBreakpoints.load()) target.RemoveBreakpoints();
     if (startLifted) target.SetExecBreakpoint(target.runStartAddress);
     for (uint32_t b : target.runBreakpoints)
-        if (b != 0xFFFFFFFF && !Breakpoint::FindAtAddress(b)) target.ClearBreakpoint(b);
+        if (b != 0xFFFFFFFF && !debugger->UserBreakpointAt(b)) target.ClearBreakpoint(b);
 }
 
 void recordRun(TargetInterface& target, const uint8_t* image, uint8_t* previous, uint8_t* ring,
@@ -343,12 +337,12 @@ RateChange agreeRate(TargetInterface& target, int& requested, int portNumber, De
 bool launch(TargetInterface& target, uint16_t pc, uint32_t breakpoint1, uint32_t breakpoint2,
             uint32_t window, uint32_t decodeAddress, const CarryOut& carryOut) {
     constexpr uint32_t kNone = 0xFFFFFFFF;
-    Debugger* debugger = target.debugger;
+    TargetHost* debugger = target.debugger;
     uint32_t start = target.runStartAddress;
     bool host = debugger->softwareBreakpoints.load();
     bool under =
-        (host ? debugger->swBreakpoints.Contains(start) : Breakpoint::FindAtAddress(start)) ||
-        debugger->tempBreakpoints.Contains(start);
+        (host ? debugger->swBreakpoints.Contains(start) : debugger->UserBreakpointAt(start)) ||
+        debugger->TemporaryBreakpointAt(start);
     if (under) {
         if (!host) {
             target.ClearBreakpoint(start);
@@ -373,7 +367,7 @@ bool launch(TargetInterface& target, uint16_t pc, uint32_t breakpoint1, uint32_t
 }
 
 void go(TargetInterface& target, bool stepping) {
-    Debugger* debugger = target.debugger;
+    TargetHost* debugger = target.debugger;
     debugger->SetRunning(true);
     debugger->SendToMain("CMDupdateMenus", stepping ? 3 : 4, 0);
     sleepMs(10);
@@ -416,8 +410,8 @@ uint32_t variableAddress(TargetInterface& target, const LocationRecord* location
     case 0: return location->value;
     case 1:
     case 2: {
-        Debugger* debugger = target.debugger;
-        int mode = debugger && debugger->debugInfo ? debugger->debugInfo->frameMode : 0;
+        TargetHost* debugger = target.debugger;
+        int mode = debugger ? debugger->FrameMode() : 0;
         if (mode == 0) return target.GetFramePhysical() + location->value;
         if (mode == 1) return target.GetSPPhysical() + location->value;
         return 0;

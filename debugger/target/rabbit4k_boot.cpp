@@ -7,10 +7,10 @@
 #include <thread>
 #include <vector>
 
-#include "debugger/core/debugger.h"
 #include "debugger/target/interface_rabbit4k.h"
 #include "debugger/target/kernel_commands.h"
 #include "debugger/target/strings.h"
+#include "debugger/target/target_host.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/messagebox.h"
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "debugger/core/debugger.h"
 #include "debugger/target/interface_rabbit4k.h"
 #include "debugger/target/kernel_commands.h"
+#include "debugger/target/target_host.h"
 
 namespace {
 
@@ -63,7 +63,7 @@ const RabbitKernelRules kRules = {
 
 }  // namespace
 
-InterfaceRabbit4k::InterfaceRabbit4k(Debugger* owner)
+InterfaceRabbit4k::InterfaceRabbit4k(TargetHost* owner)
     : RabbitKernelInterface(owner, kLayout, kRules) {
     targetAddressFormat.instructionWindow = 8;
     targetAddressFormat.addressDigits = 6;

@@ -3,9 +3,9 @@
 // carries that one instruction out itself, on the host or by the kernel out of place.
 #include <vector>
 
-#include "debugger/core/debugger.h"
 #include "debugger/target/interface_rabbit4k.h"
 #include "debugger/target/kernel_commands.h"
+#include "debugger/target/target_host.h"
 
 namespace {
 

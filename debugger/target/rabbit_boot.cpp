@@ -4,12 +4,12 @@
 #include <cstring>
 #include <vector>
 
-#include "debugger/core/debugger.h"
 #include "debugger/target/flash_edit_id.h"
 #include "debugger/target/id_block.h"
 #include "debugger/target/interface_rabbit.h"
 #include "debugger/target/kernel_commands.h"
 #include "debugger/target/strings.h"
+#include "debugger/target/target_host.h"
 #include "platform/ui/application.h"
 #include "platform/ui/messagebox.h"
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "debugger/core/debugger.h"
 #include "debugger/target/interface_rabbit_kernel.h"
 #include "debugger/target/kernel_commands.h"
+#include "debugger/target/target_host.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ static_assert(sizeof(kResetIOPorts) == 47);
 
 }  // namespace
 
-RabbitKernelInterface::RabbitKernelInterface(Debugger* owner, const RabbitImageLayout& layout,
+RabbitKernelInterface::RabbitKernelInterface(TargetHost* owner, const RabbitImageLayout& layout,
                                              const RabbitKernelRules& rules)
     : layout_(layout), rules_(rules) {
     debugger = owner;

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <thread>
 
-#include "debugger/core/debugger.h"
 #include "debugger/target/interface_rabbit_kernel.h"
 #include "debugger/target/kernel_commands.h"
 #include "debugger/target/strings.h"
+#include "debugger/target/target_host.h"
 #include "platform/ui/messagebox.h"
 
 namespace {

@@ -2,9 +2,9 @@
 // run, the instruction under a breakpoint carried out at the start of a run, and the step back.
 #include <atomic>
 
-#include "debugger/core/debugger.h"
 #include "debugger/target/interface_rabbit_kernel.h"
 #include "debugger/target/kernel_commands.h"
+#include "debugger/target/target_host.h"
 #include "platform/ui/messagebox.h"
 
 namespace {

@@ -1,9 +1,9 @@
 // The Rabbit interface: construction, memory, I/O and registers with the MMU translation.
 #include <cstring>
 
-#include "debugger/core/debugger.h"
 #include "debugger/target/interface_rabbit.h"
 #include "debugger/target/kernel_commands.h"
+#include "debugger/target/target_host.h"
 
 namespace {
 
@@ -53,7 +53,8 @@ const RabbitKernelRules kRules = {
 
 }  // namespace
 
-InterfaceRabbit::InterfaceRabbit(Debugger* owner) : RabbitKernelInterface(owner, kLayout, kRules) {
+InterfaceRabbit::InterfaceRabbit(TargetHost* owner)
+    : RabbitKernelInterface(owner, kLayout, kRules) {
     pcIndex = 12;
     spIndex = 10;
     registerCount = 16;

@@ -1,9 +1,9 @@
 // The Rabbit interface: run control and the breakpoints that the host plants.
 #include <vector>
 
-#include "debugger/core/debugger.h"
 #include "debugger/target/interface_rabbit.h"
 #include "debugger/target/kernel_commands.h"
+#include "debugger/target/target_host.h"
 
 bool InterfaceRabbit::CarryOut(uint16_t pc, const uint8_t* code, int length,
                                const InstructionInfo& info) {

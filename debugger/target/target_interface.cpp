@@ -1,9 +1,8 @@
 #include "debugger/target/target_interface.h"
 
 
-#include "debugger/core/debugger.h"
-#include "debugger/core/value.h"
 #include "debugger/target/comm_error.h"
+#include "debugger/target/target_host.h"
 #include "platform/base/serial_port.h"
 #include "platform/base/text.h"
 #include "platform/ui/application.h"
@@ -74,16 +73,16 @@ void TargetInterface::Relock(int depth) {
     lockCount_ = depth;
 }
 
-bool TargetInterface::GetRegisterByName(const char* name, value* out) {
+bool TargetInterface::FindRegister(const char* name, uint32_t& contents, uint32_t& size) const {
     if (!registerTable || !currentImage_ || !name) return false;
     for (const RegisterEntry* e = registerTable; e->name; ++e) {
         if (platform::compareIgnoringCase(e->name, name) != 0) continue;
         if (e->size == 1) {
-            out->type = 3;
-            out->v = currentImage_[e->offset];
+            size = 1;
+            contents = currentImage_[e->offset];
         } else {
-            out->type = 7;
-            out->v =
+            size = 2;
+            contents =
                 static_cast<uint32_t>(currentImage_[e->offset] | currentImage_[e->offset + 1] << 8);
         }
         return true;

@@ -14,8 +14,7 @@
 #include "debugger/target/instruction_info.h"
 #include "platform/base/threads.h"
 
-class Debugger;
-struct value;
+class TargetHost;
 
 // The connect result.
 enum TdetectResult : int {
@@ -131,7 +130,9 @@ public:
     // reading a stop report); answers the depth to give back to Relock.
     int ReleaseAll();
     void Relock(int depth);
-    bool GetRegisterByName(const char* name, value* out);
+    // The register of that name (case ignored) in the register image: its contents and its size
+    // in bytes, 1 or 2. False when the target has no such register.
+    bool FindRegister(const char* name, uint32_t& contents, uint32_t& size) const;
     TdetectResult CommFailure(int port);
 
     // Holds the lock for a scope.
@@ -158,7 +159,7 @@ public:
     int spIndex = 0;
     std::unique_ptr<uint8_t[]> savedRamBlock;
     int maxTargetRate = 0;
-    Debugger* debugger = nullptr;
+    TargetHost* debugger = nullptr;
     DebugReply replyRecord;
     int backStepHead = 0;
     int backStepCount = 0;

@@ -33,7 +33,7 @@ set(cases
   "debugger/core/planted.cpp|#include <vector>||#include \"debugger/views/debug_window.h\"|debugger/core/planted.cpp:3: includes \"debugger/views/debug_window.h\" of debugger/views, which does not lie below debugger/core"
   "debugger/core/planted.h|  #  include \"editor/engine.h\"|debugger/core/planted.h:1: includes \"editor/engine.h\" of editor"
   "debugger/target/planted.cpp|#include \"debugger/views/terminal_view.h\"|of debugger/views, which does not lie below debugger/target"
-  "debugger/target/planted.cpp|#include \"debugger/core/debugger.h\"|"
+  "debugger/target/planted.cpp|#include \"debugger/core/debugger.h\"|debugger/target/planted.cpp:1: includes \"debugger/core/debugger.h\" of debugger/core, which does not lie below debugger/target"
   "debugger/target/planted.cpp|#include \"debugger/core/watch_list.h\"|includes \"debugger/core/watch_list.h\" of debugger/core"
   "debugger/views/planted.cpp|#include \"debugger/core/debugger.h\"|#include \"debugger/target/serial_link.h\"|#include \"platform/base/text.h\"|"
   "ide/project/windows/planted.cpp|#include \"ide/shell/program.h\"|ide/project/windows/planted.cpp:1: includes \"ide/shell/program.h\" of ide/shell"
@@ -83,6 +83,7 @@ expect("the source tree" "${rc}" "${report}" "")
 set(links
   "debugger/core|core|editor|edit|debugger/core: target core links edit of editor, which does not lie below debugger/core"
   "ide/project/windows|windows|ide/shell|shell|target windows links shell of ide/shell"
+  "debugger/target|ravel_target|debugger/core|ravel_core|debugger/target: target ravel_target links ravel_core of debugger/core, which does not lie below debugger/target"
   "editor|edit|debugger/core|core|")
 foreach(case ${links})
   math(EXPR n "${n} + 1")

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "debugger/core/value.h"
+#include "debugger/core/expression.h"
 #include "debugger/target/interface_rabbit4k.h"
 #include "tests/debugger/target/board_session_fixture.h"
 
@@ -286,9 +286,9 @@ TEST_F(Rabbit4kSession, RegistersGoBothWaysAndAShortReplyLeavesTheImage) {
     EXPECT_EQ(cpu.sp, 0xD000);
     EXPECT_EQ(cpu.pc, 0x4321);
     value v{};
-    ASSERT_TRUE(t->GetRegisterByName("hl", &v));
+    ASSERT_TRUE(getRegisterByName(*t, "hl", &v));
     EXPECT_EQ(v.v, 0x1234);
-    ASSERT_TRUE(t->GetRegisterByName("H", &v));
+    ASSERT_TRUE(getRegisterByName(*t, "H", &v));
     EXPECT_EQ(v.v, 0x12);
     EXPECT_EQ(t->GetRegister(3), 0);
 

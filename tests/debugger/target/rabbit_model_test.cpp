@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "debugger/core/debugger.h"
-#include "debugger/core/value.h"
+#include "debugger/core/expression.h"
 #include "debugger/target/flash_edit_id.h"
 #include "debugger/target/id_block.h"
 #include "debugger/target/interface_rabbit.h"
@@ -60,15 +60,15 @@ TEST_F(RabbitModel, RegistersAreFoundByNameWithoutRegardToCase) {
     target.registerImage[16] = 0x0C;
     value v;
     for (const char* name : {"pc", "Pc", "PC"}) {
-        ASSERT_TRUE(target.GetRegisterByName(name, &v)) << name;
+        ASSERT_TRUE(getRegisterByName(target, name, &v)) << name;
         EXPECT_EQ(v.type, 7);
         EXPECT_EQ(v.v, 0x9234u);  // unsigned, though the high bit is set
     }
-    EXPECT_FALSE(target.GetRegisterByName("BC", &v));  // the table spells it "BC "
-    ASSERT_TRUE(target.GetRegisterByName("b", &v));
+    EXPECT_FALSE(getRegisterByName(target, "BC", &v));  // the table spells it "BC "
+    ASSERT_TRUE(getRegisterByName(target, "b", &v));
     EXPECT_EQ(v.type, 3);
     EXPECT_EQ(v.v, 0xB0u);
-    ASSERT_TRUE(target.GetRegisterByName("C", &v));
+    ASSERT_TRUE(getRegisterByName(target, "C", &v));
     EXPECT_EQ(v.v, 0x0Cu);
     target.registerImage[19] = 0x11;
     target.registerImage[20] = 0x02;
