@@ -1,6 +1,7 @@
 #include "ide/shell/splash.h"
 
 #include <ctime>
+#include <numeric>
 
 #include "common/profile.h"
 #include "ide/shell/shell_resources.h"
@@ -144,6 +145,10 @@ bool Splash::Open(WWindow* mainWindow) {
         measure.SetFont(big_);
         std::vector<int> widths;
         for (char ch : std::string(shell::kSplashName)) widths.push_back(measure.TextWidth({ch}));
+        // A big font wider than the one the place was chosen for would run the name past the
+        // window's edge: it is centred instead.
+        const int nameWidth = std::accumulate(widths.begin(), widths.end(), 0);
+        if (target.x + nameWidth > r.w) target.x = std::max(0, (r.w - nameWidth) / 2);
         animation_ = std::make_unique<shell::SplashAnimation>(target, b, c, widths);
         SetBorderless(true);
         animationTimer_ = std::make_unique<WTimer>();

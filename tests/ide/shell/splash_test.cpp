@@ -80,6 +80,15 @@ TEST(SplashWindow, PlaysAndClosesByItselfOrOnAKey) {
             wtesting::PressKey(splash, 'X');
         } else {
             EXPECT_TRUE(wtesting::SaveImage(splash, shelltest::outputFile("splash.png")));
+            // The whole name lies inside the window.
+            const std::string name = shell::kSplashName;
+            WCanvas measure(1, 1);
+            measure.SetFont(WFont::FromDescription("42.Arial.Bold"));
+            const shell::SplashAnimation& a = *splash.Animation();
+            const int last = int(name.size()) - 1;
+            EXPECT_GE(a.CharacterPosition(0, 0).x, 0);
+            EXPECT_LE(a.CharacterPosition(0, last).x + measure.TextWidth(name.substr(last)),
+                      splash.GetClientRectangle().w);
             for (int i = 0; i < 40; ++i) splash.Tick();
             WApplication::WaitWhileHandlingEvents([&] { return !splash.IsValid(); });
         }
