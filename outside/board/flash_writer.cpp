@@ -46,22 +46,22 @@ Bytes flashWriterImage() {
 FlashDevice defaultFlashDevice() { return {0x01, 0xBF, 0x80000, 0x2000, true, "SIMFLASH-512"}; }
 
 void SimBoard::setFlashDevices(const std::vector<FlashDevice>& devices) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<LineMutex> lock(mutex_);
     flashDevices_ = devices;
 }
 
 void SimBoard::injectVerifyError(uint32_t physical) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<LineMutex> lock(mutex_);
     verifyFaults_.insert(physical & 0xFFFFF);
 }
 
 bool SimBoard::runsFromFlash() const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<LineMutex> lock(mutex_);
     return flashAtZero_;
 }
 
 int SimBoard::blocksProgrammed() const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<LineMutex> lock(mutex_);
     return blocksProgrammed_;
 }
 

@@ -123,7 +123,7 @@ void SimBoard::setFlashKernel(bool on) { setLocked(flashKernel_, on); }
 void SimBoard::setBoardId(uint16_t id) { setLocked(boardId_, id); }
 
 void SimBoard::setNoRam(uint32_t first, uint32_t last) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<LineMutex> lock(mutex_);
     noRamFirst_ = first;
     noRamLast_ = last;
 }
@@ -138,25 +138,25 @@ int SimBoard::defaultProcessorId() const {
 }
 
 void SimBoard::setProcessorId(uint8_t id, uint8_t revision) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<LineMutex> lock(mutex_);
     processorId_ = id;
     processorRevision_ = revision;
 }
 
 void SimBoard::startKernel(int rate) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<LineMutex> lock(mutex_);
     Bytes k = kernelImage();
     std::copy(k.begin(), k.end(), cpuState_.memory().begin());
     enterMode(Mode::Kernel, rate);
 }
 
 void SimBoard::powerOff() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<LineMutex> lock(mutex_);
     enterMode(Mode::Off, 0);
 }
 
 void SimBoard::resetButton() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<LineMutex> lock(mutex_);
     int rate = boardRate_;
     sendLocked({0x00});
     enterMode(Mode::Off, rate);
@@ -168,7 +168,7 @@ void SimBoard::setEmulator(bool on) { setLocked(emulator_, on); }
 
 void SimBoard::hostSetDtr(bool on) {
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<LineMutex> lock(mutex_);
         if (on == dtr_) return;
         dtr_ = on;
         if (on)
@@ -180,7 +180,7 @@ void SimBoard::hostSetDtr(bool on) {
 }
 
 uint32_t SimBoard::hostModemStatus() const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<LineMutex> lock(mutex_);
     return platform::kModemCts | (statusPin_ ? platform::kModemDsr : 0);
 }
 

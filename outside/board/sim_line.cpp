@@ -108,7 +108,7 @@ void SimLine::startBoard() {
 
 void SimLine::stopBoard() {
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<LineMutex> lock(mutex_);
         quit_ = true;
     }
     changed_.notify_all();
@@ -116,37 +116,37 @@ void SimLine::stopBoard() {
 }
 
 void SimLine::setSpeedup(double factor) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<LineMutex> lock(mutex_);
     speedup_ = std::max(1.0, factor);
 }
 
 void SimLine::setHostRefusedRates(const std::set<int>& rates) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<LineMutex> lock(mutex_);
     hostRefusedRates_ = rates;
 }
 
 bool SimLine::hostRefusesRate(int rate) const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<LineMutex> lock(mutex_);
     return hostRefusedRates_.count(rate) != 0;
 }
 
 void SimLine::dropToHost(size_t index) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<LineMutex> lock(mutex_);
     hostFaults_[sentToHost_ + index] = 0;
 }
 
 void SimLine::corruptToHost(size_t index, uint8_t xorMask) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<LineMutex> lock(mutex_);
     hostFaults_[sentToHost_ + index] = xorMask;
 }
 
 void SimLine::dropToBoard(size_t index) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<LineMutex> lock(mutex_);
     boardDrops_.insert(sentToBoard_ + index);
 }
 
 void SimLine::doubleToHost(size_t index) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<LineMutex> lock(mutex_);
     hostDoubles_.insert(sentToHost_ + index);
 }
 
@@ -155,18 +155,18 @@ void SimLine::delayToHost(uint32_t ms) { setLocked(hostDelayMs_, ms); }
 void SimLine::truncateNextReply(size_t length) { setLocked(truncateReply_, length); }
 
 void SimLine::setDead(bool dead) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<LineMutex> lock(mutex_);
     dead_ = dead;
     if (!dead) deadAfter_ = UINT64_MAX;
 }
 
 void SimLine::stopAnsweringAfter(size_t bytes) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<LineMutex> lock(mutex_);
     deadAfter_ = sentToHost_ + bytes;
 }
 
 void SimLine::setNoise(double rate, uint32_t seed) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<LineMutex> lock(mutex_);
     noiseRate_ = rate;
     noise_.seed(seed);
 }
@@ -197,35 +197,35 @@ std::string SimLine::programOutput() const { return locked(output_); }
 void SimLine::setMaxRate(int rate) { setLocked(maxRate_, rate); }
 
 std::vector<uint8_t> SimLine::readMemory(uint32_t address, size_t count) const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<LineMutex> lock(mutex_);
     Bytes out;
     for (size_t i = 0; i < count; ++i) out.push_back(memAt(address + static_cast<uint32_t>(i)));
     return out;
 }
 
 void SimLine::writeMemory(uint32_t address, const std::vector<uint8_t>& bytes) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<LineMutex> lock(mutex_);
     Bytes& memory = memoryLocked();
     for (size_t i = 0; i < bytes.size(); ++i) memory[(address + i) & (memory.size() - 1)] = bytes[i];
 }
 
 bool SimLine::running() const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<LineMutex> lock(mutex_);
     return runningLocked();
 }
 
 size_t SimLine::plantedBreakpoints() const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<LineMutex> lock(mutex_);
     return plantedLocked();
 }
 
 uint64_t SimLine::cycles() const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<LineMutex> lock(mutex_);
     return cyclesLocked();
 }
 
 double SimLine::secondsRun() const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<LineMutex> lock(mutex_);
     return static_cast<double>(cyclesLocked()) / clockHz_;
 }
 
@@ -291,7 +291,7 @@ double SimLine::byteMicros(int rate) const {
 }
 
 bool SimLine::hostOpen() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<LineMutex> lock(mutex_);
     if (hostOpen_) return false;
     hostOpen_ = true;
     hostRate_ = 9600;
@@ -299,7 +299,7 @@ bool SimLine::hostOpen() {
 }
 
 void SimLine::hostClose() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<LineMutex> lock(mutex_);
     hostOpen_ = false;
     toHost_.clear();
     hostClosed();
@@ -309,7 +309,7 @@ void SimLine::hostSetRate(int rate) { setLocked(hostRate_, rate); }
 
 void SimLine::hostWrite(const uint8_t* data, size_t count) {
     {
-        std::unique_lock<std::mutex> lock(mutex_);
+        std::unique_lock<LineMutex> lock(mutex_);
         for (size_t i = 0; i < count; ++i) {
             // The driver holds 4 KB on its way out; a longer write waits for the line, as a real
             // port's does.
@@ -337,7 +337,7 @@ void SimLine::hostWrite(const uint8_t* data, size_t count) {
 }
 
 int SimLine::hostRead(uint8_t* out, size_t count, const platform::SerialTimeouts& timeouts) {
-    std::unique_lock<std::mutex> lock(mutex_);
+    std::unique_lock<LineMutex> lock(mutex_);
     auto origin = Clock::now();
     auto ms = [&](Clock::time_point t) {
         return static_cast<uint64_t>(
@@ -367,7 +367,7 @@ int SimLine::hostRead(uint8_t* out, size_t count, const platform::SerialTimeouts
 }
 
 void SimLine::hostPurge() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<LineMutex> lock(mutex_);
     auto now = Clock::now();
     while (!toHost_.empty() && toHost_.front().due <= now) toHost_.pop_front();
 }
@@ -473,7 +473,7 @@ void SimLine::finishRawWrite() {
 }
 
 void SimLine::run() {
-    std::unique_lock<std::mutex> lock(mutex_);
+    std::unique_lock<LineMutex> lock(mutex_);
     while (!quit_) {
         auto now = Clock::now();
         bool took = false;
@@ -491,9 +491,7 @@ void SimLine::run() {
         if (partialInput() && now - lastByte_ > gap) dropPartialInput();
         if (programRuns()) {
             runSlice();
-            lock.unlock();
-            std::this_thread::yield();
-            lock.lock();
+            mutex_.handOver(lock);
             continue;
         }
         auto until = now + std::chrono::milliseconds(100);

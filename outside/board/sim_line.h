@@ -4,6 +4,7 @@
 // rate than the receiver's lost, a transmit queue of 4 KB on the host's side, injected faults,
 // and the board's thread that takes the bytes due and runs the program between them. The host
 // reaches a board through SimLinePort, the serial device of "sim:" names.
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -28,6 +29,33 @@ uint16_t packetChecksum(const uint8_t* bytes, size_t count, uint16_t c = 0);
 uint32_t le32(const std::vector<uint8_t>& d, size_t at);
 inline uint32_t le24(const std::vector<uint8_t>& d, size_t at) { return le32(d, at) & 0xFFFFFF; }
 uint16_t le16(const std::vector<uint8_t>& d, size_t at);
+
+// The line's lock, taken by the board's thread between every slice of a running program and by
+// the host's threads. A plain mutex lets the board's thread take it straight back, so a host
+// waiting for it (a reply, a program's output) could starve for as long as the program ran;
+// the board's thread gives way while a host waits.
+class LineMutex {
+public:
+    void lock() {
+        waiting_.fetch_add(1);
+        mutex_.lock();
+        waiting_.fetch_sub(1);
+    }
+    void unlock() { mutex_.unlock(); }
+    bool othersWaiting() const { return waiting_.load() != 0; }
+    // Lets the threads waiting for the lock have it before the holder takes it back.
+    void handOver(std::unique_lock<LineMutex>& held) {
+        held.unlock();
+        do {
+            std::this_thread::yield();
+        } while (othersWaiting());
+        held.lock();
+    }
+
+private:
+    std::mutex mutex_;
+    std::atomic<int> waiting_{0};
+};
 
 class SimLine {
 public:
@@ -194,17 +222,17 @@ protected:
     // and setters.
     template <class T>
     T locked(const T& field) const {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<LineMutex> lock(mutex_);
         return field;
     }
     template <class T, class V>
     void setLocked(T& field, const V& value) {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<LineMutex> lock(mutex_);
         field = value;
     }
 
-    mutable std::mutex mutex_;
-    std::condition_variable changed_;
+    mutable LineMutex mutex_;
+    std::condition_variable_any changed_;
     bool quit_ = false;
     double speedup_ = 1;
     int boardRate_;

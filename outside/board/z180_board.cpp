@@ -115,13 +115,13 @@ Z180Board::~Z180Board() { stopBoard(); }
 void Z180Board::setDriverRunning(bool on) { setLocked(driverRunning_, on); }
 
 void Z180Board::setExecuting(bool on) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<LineMutex> lock(mutex_);
     executing_ = on;
     mode_ = on ? Mode::Running : Mode::Stopped;
 }
 
 void Z180Board::setTargetClock(bool power, bool externalClock) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<LineMutex> lock(mutex_);
     targetPower_ = power;
     targetExternalClock_ = externalClock;
 }
@@ -136,7 +136,7 @@ Z180Cpu Z180Board::cpuState() const {
 }
 
 void Z180Board::setRegisters(const std::function<void(Z180Cpu&)>& change) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<LineMutex> lock(mutex_);
     change(cpu_);
 }
 
@@ -152,7 +152,7 @@ std::vector<uint8_t> Z180Board::resets() const { return locked(resets_); }
 std::vector<uint8_t> Z180Board::packetsSeen() const { return locked(packets_); }
 
 void Z180Board::hostBreak() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<LineMutex> lock(mutex_);
     if (!ice()) return;
     // A break stops whatever runs and is answered at the emulator's rate.
     frame_.clear();
@@ -173,7 +173,7 @@ void Z180Board::hostBreak() {
 }
 
 uint32_t Z180Board::hostModemStatus() const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<LineMutex> lock(mutex_);
     bool cts = !(ctsLow_ && Clock::now() < ctsBack_);
     return (cts ? platform::kModemCts : 0) | (executing_ ? 0 : platform::kModemDsr);
 }
