@@ -446,7 +446,11 @@ QList<QMdiSubWindow*> arrangedChildren(QMdiArea* area) {
 // Moves the window into the area (and cuts it to the area's size, but not below its minimum),
 // so that its title bar can be reached.
 void keepInside(QMdiSubWindow* sub, QMdiArea* area) {
-    if (!sub || !area || sub->isMaximized() || sub->isMinimized()) return;
+    // An area never laid out yet has no size of its own (Qt's default of 100 x 30): cutting a
+    // window to it would lose the placement it is given before the frame shows.
+    if (!sub || !area || !area->testAttribute(Qt::WA_Resized) || sub->isMaximized() ||
+        sub->isMinimized())
+        return;
     const QRect room = area->viewport()->rect();
     if (room.width() <= 0 || room.height() <= 0) return;
     QRect r = sub->geometry();

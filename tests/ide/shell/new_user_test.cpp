@@ -8,6 +8,7 @@
 #include "tests/ide/shell/shell_frame.h"
 
 #include <fstream>
+#include <map>
 
 #include "debugger/views/printf_view.h"
 #include "debugger/views/view_watches.h"
@@ -236,7 +237,10 @@ TEST_F(NewUser, FromTheFirstProjectToThePrintfWindowAndBack) {
         20000));
     step("12_printf");
 
-    // Close, and start again: the layout comes back inside the screen.
+    // Close, and start again: the layout comes back inside the screen, each window as large as
+    // it was.
+    std::map<std::string, WRect> sizes;
+    for (WMDIChild* child : f.GetChildren()) sizes[child->GetText()] = child->GetFrameRectangle();
     // The program still runs (it loops after main): Exit leaves it running on the board.
     ASSERT_TRUE(f.debugger->running.load());
     answer = IDNO;  // nothing left to save
@@ -258,6 +262,10 @@ TEST_F(NewUser, FromTheFirstProjectToThePrintfWindowAndBack) {
     for (WMDIChild* child : again.GetChildren()) {
         WRect r = child->GetFrameRectangle();
         EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.x < client.w && r.y < client.h) << child->GetText();
+        if (auto before = sizes.find(child->GetText()); before != sizes.end()) {
+            EXPECT_EQ(r.w, before->second.w) << child->GetText();
+            EXPECT_EQ(r.h, before->second.h) << child->GetText();
+        }
     }
 }
 
