@@ -46,12 +46,11 @@ public:
 
 protected:
     bool wraps() const {
-        const QFontMetrics metrics(this->font());
-        if (this->height() < 2 * metrics.height()) return false;
+        if (!wqt::tallChoice(*this)) return false;
         QStyleOptionButton option;
         this->initStyleOption(&option);
         const QRect room = this->style()->subElementRect(contents, &option, this);
-        return metrics.horizontalAdvance(option.text) > room.width();
+        return QFontMetrics(this->font()).horizontalAdvance(option.text) > room.width();
     }
     void paintEvent(QPaintEvent* event) override {
         if (!wraps()) {

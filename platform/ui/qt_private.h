@@ -2,10 +2,12 @@
 // Conversions between the layer's types and Qt's; included by the layer's sources only.
 #include <QColor>
 #include <QFont>
+#include <QFontMetrics>
 #include <QIcon>
 #include <QImage>
 #include <QRect>
 #include <QString>
+#include <QWidget>
 
 #include "platform/ui/canvas.h"
 #include "platform/ui/types.h"
@@ -22,6 +24,10 @@ inline QRect rect(const WRect& r) { return QRect(r.x, r.y, r.w, r.h); }
 inline WRect rect(const QRect& r) { return WRect{r.x(), r.y(), r.width(), r.height()}; }
 QFont font(const WFont& f);
 WFont font(const QFont& f);
+// A check box or option button at least two lines of its font tall wraps a long caption.
+inline bool tallChoice(const QWidget& button) {
+    return button.height() >= 2 * QFontMetrics(button.font()).height();
+}
 // A caption as shown: each '&' that marks the next letter as the mnemonic is dropped.
 inline QString withoutMnemonic(const QString& text) {
     QString out;

@@ -283,7 +283,7 @@ QString captionOverflow(const QWidget* w) {
                                                                 : QStyle::SE_RadioButtonContents;
         const QRect room = b->style()->subElementRect(element, &option, b);
         const QString text = wqt::withoutMnemonic(b->text());
-        return b->height() >= 2 * m.height() ? wrapped(text, room) : line(text, room.width());
+        return wqt::tallChoice(*b) ? wrapped(text, room) : line(text, room.width());
     }
     if (auto* p = qobject_cast<const QPushButton*>(w)) {
         if (p->text().isEmpty()) return {};
