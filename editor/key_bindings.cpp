@@ -62,8 +62,8 @@ void EditorCommands::BuildDefaults() {
     t.Add(Ct, 'T', C::DeleteWordRight);
     t.Add(Ct, 'G', C::GotoLine);
     t.Add(Ct, 'L', C::FindNext);
+    // Ctrl+B only: Ctrl+Shift+B belongs to the frame (the breakpoints view).
     t.Add(Ct, 'B', C::MatchBracket);
-    t.Add(S | Ct, 'B', C::MatchBracket);
     t.Add(A, vk::Back, 10006);
     t.Add(Ct, 'Z', 10006);
     t.Add(S | A, vk::Back, 10007);

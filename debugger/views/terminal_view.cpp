@@ -174,6 +174,10 @@ void ViewTerminal::Created() {
         debuggerPort = debugLinkPort(*debugger);
         debuggerRate = debugger->linkRate.load();
     }
+    // Before the link is up (a view restored at start-up), the link's port is the one the
+    // debugger's settings name.
+    if (debuggerPort < 1)
+        debuggerPort = std::max(settings.GetInt(kOptions, "COM Port", 0, kProfileFile), 0);
     {
         int p = settings.GetInt(kOptions, "Terminal COM Port", debuggerPort, kProfileFile);
         std::lock_guard<std::recursive_mutex> lock(viewMutex);
@@ -256,7 +260,7 @@ void ViewTerminal::LayOut() {
 void ViewTerminal::ShowCaption() {
     char text[64];
     std::snprintf(text, sizeof text, "Terminal = COM%d - %d", port, rate);
-    SetText(text);
+    SetText(port < 1 ? "Terminal" : text);
 }
 
 void ViewTerminal::ShowReceived(const std::string& text) { receivedPane.SetText(text); }
@@ -279,6 +283,7 @@ void ViewTerminal::StartComPort() {
     if (port == debuggerPort && debugLinkHolds(debugger, port)) return;
     StopReader();
     link.Close();
+    if (port < 1) return;  // no port of its own yet: the user picks one from the list
     int r = rate;
     if (link.Open(port, r)) {
         // A read returns as soon as bytes are there, waiting at most 1 ms for the first.

@@ -44,6 +44,10 @@ DebuggerSettings DebuggerSettings::FromDebugger() {
         settings.profile = &debugger->profile;
         settings.target = debugger->interface;
         settings.rabbit4000 = debugger->kind == kRabbit4000;
+        settings.linkPort = [debugger] {
+            const TargetInterface* link = debugger->interface;
+            return link && link->IsOpen() ? link->port.GetPortNumber() : 0;
+        };
     }
     settings.terminalPort = [] { return std::max(ViewTerminal::GetTerminalComPort(), 0); };
     return settings;
@@ -114,8 +118,13 @@ void DebugOptionsComm::Setup() {
     PostUserEvent();
 }
 
+bool DebugOptionsComm::heldOpen(int port) const {
+    return (settings->terminalPort && settings->terminalPort() == port) ||
+           (settings->linkPort && settings->linkPort() == port);
+}
+
 bool DebugOptionsComm::available(int port) const {
-    if (settings->terminalPort && settings->terminalPort() == port) return true;
+    if (heldOpen(port)) return true;
     if (settings->portExists) return settings->portExists(port);
     SerialComm probe;
     return probe.Exists(port, 19200, nullptr, false);
@@ -147,8 +156,7 @@ bool DebugOptionsComm::OnOkCheck() {
     FDXUpdateControls();
     record->Baud = static_cast<std::uint32_t>(std::atol(ComboBox(kBaud)->GetText().c_str()));
     const int port = record->comPort;
-    const bool terminal = settings->terminalPort && settings->terminalPort() == port;
-    if (port != -1 && !terminal && !available(port)) return true;
+    if (port != -1 && !available(port)) return true;
     if (settings->profile) {
         settings->profile->SetInt(kOptions, "COM Port", port, kProfileFile);
         settings->profile->SetInt(kOptions, "COM Rate", static_cast<int>(record->Baud),
@@ -546,6 +554,7 @@ std::vector<DebugOptions::TabEntry> DebugOptions::Pages() {
         settings.target = own.target;
         settings.rabbit4000 = own.rabbit4000;
         settings.terminalPort = own.terminalPort;
+        settings.linkPort = own.linkPort;
     }
     return {
         {"COM Port", maker<DebugOptionsComm>(&settings)},

@@ -40,6 +40,9 @@ struct DebuggerSettings {
     bool rabbit4000 = false;  // the Rabbit 4000/5000 key set of the bootstrap page
     // The COM port of the open terminal view (0: none), which counts as available.
     std::function<int()> terminalPort;
+    // The COM port the debug link holds open (0: none): it cannot be opened a second time, and
+    // counts as available.
+    std::function<int()> linkPort;
     // Whether a port can be opened at 19200 bit/s (by default through the serial link).
     std::function<bool(int port)> portExists;
     std::string programFolder;  // empty: the running program's
@@ -66,6 +69,7 @@ protected:
     void Setup() override;
 
 private:
+    bool heldOpen(int port) const;
     bool available(int port) const;
     void enableSpeed();
 };

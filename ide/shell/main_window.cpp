@@ -147,16 +147,7 @@ void TarnwickOrvane::buildMenus() {
         window->AppendSeparator();
         windowListSeparator_ = window->GetItem(window->GetItemCount() - 1);
         windowListSeparator_->SetVisible(false);
-        for (int i = 0; i < 9; ++i) {
-            WMenuItem* item = window->Append("", kFirstWindowListId + i);
-            item->SetVisible(false);
-            item->AddEventHandler(WEventId::Click, [this, i](WEventData&) {
-                std::vector<WMDIChild*> children = GetChildren();
-                if (size_t(i) < children.size()) children[size_t(i)]->Activate();
-                return true;
-            });
-            windowList_.push_back(item);
-        }
+        while (windowList_.size() < 9) addWindowListItem();
     }
     for (const auto& e : shell::MainAccelerators()) accelerators_.Add(e);
     for (size_t i = 0; i < places.size(); ++i) applyPlace(i);
@@ -307,9 +298,29 @@ void TarnwickOrvane::UpdateWindowMenus() {
     refreshWindowList();
 }
 
+void TarnwickOrvane::addWindowListItem() {
+    WPopupMenu* window = Popup("&Window");
+    if (!window) return;
+    const size_t i = windowList_.size();
+    WMenuItem* item = window->Append("", kFirstWindowListId + int(i));
+    item->SetVisible(false);
+    item->AddEventHandler(WEventId::Click, [this, i](WEventData&) {
+        std::vector<WMDIChild*> children = GetChildren();
+        if (i < children.size()) children[i]->Activate();
+        return true;
+    });
+    windowList_.push_back(item);
+}
+
 void TarnwickOrvane::refreshWindowList() {
     std::vector<WMDIChild*> children = GetChildren();
     WMDIChild* active = GetActiveChild();
+    // Every open window has its entry, however many there are.
+    while (windowList_.size() < children.size()) {
+        const size_t before = windowList_.size();
+        addWindowListItem();
+        if (windowList_.size() == before) break;
+    }
     size_t shown = 0;
     for (size_t i = 0; i < windowList_.size(); ++i) {
         WMenuItem* item = windowList_[i];
@@ -317,7 +328,8 @@ void TarnwickOrvane::refreshWindowList() {
         item->SetVisible(on);
         if (!on) continue;
         ++shown;
-        item->SetText("&" + std::to_string(i + 1) + " " + children[i]->GetText());
+        const std::string number = std::to_string(i + 1);
+        item->SetText((i < 9 ? "&" : "") + number + " " + children[i]->GetText());
         if (item->IsChecked() != (children[i] == active)) item->Check(children[i] == active);
     }
     if (windowListSeparator_) windowListSeparator_->SetVisible(shown > 0);
@@ -743,6 +755,14 @@ bool TarnwickOrvane::OnClose() {
 }
 
 bool TarnwickOrvane::OnQueryClose() {
+    const bool wasAsking = askingToClose;
+    askingToClose = true;
+    const bool refuse = askChildrenToClose();
+    askingToClose = wasAsking;
+    return refuse;
+}
+
+bool TarnwickOrvane::askChildrenToClose() {
     if (mustClose) {
         while (!Editor::CanClose())
             WMessageBox::Show(this, "Orvane must close!  Please save or abandon changes.",
@@ -766,8 +786,10 @@ bool TarnwickOrvane::OnEndSession() {
 
 bool TarnwickOrvane::OnQueryEndSession(WEventData& data) {
     bool refuse = false;
+    askingToClose = true;
     if (WWindow* window = Hooks().projectWindow ? Hooks().projectWindow() : nullptr)
         refuse = window->CallEventHandler(WEventId::QueryClose);
+    askingToClose = false;
     if (!refuse) refuse = OnQueryClose();
     if (refuse) data.result = 0;
     return refuse;

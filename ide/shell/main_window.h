@@ -217,6 +217,9 @@ public:
     bool closing = false;
     bool inClose = false;
     bool mustClose = false;
+    // The frame asks its windows whether it may close (Exit, the end of the session): the
+    // project window then asks only what it must (saving), not about the session it ends.
+    bool askingToClose = false;
     platform::WEventSemaphore projectClosed{true, false};
     platform::WThread connectThread;
     std::atomic<bool> connectBusy{false};
@@ -259,6 +262,8 @@ private:
     std::map<std::string, WPopupMenu*> popups_;
     WMenuItem* windowListSeparator_ = nullptr;
     std::vector<WMenuItem*> windowList_;
+    void addWindowListItem();
+    bool askChildrenToClose();
     mutable std::mutex childMutex_;
     std::vector<WWindow*> children_;
     // The source-line reader of "CMDsouceGetLine".

@@ -14,6 +14,7 @@
 #include "ide/shell/program.h"
 
 #include "common/folders.h"
+#include "debugger/core/debugger.h"
 #include "editor/editor_window.h"
 #include "platform/base/file_system.h"
 #include "platform/base/registered_messages.h"
@@ -93,6 +94,19 @@ project::ProjectOpening opening(TarnwickOrvane& frame) {
         window->registerPropertiesWindow = [&frame](WWindow* properties) {
             frame.AddOpenedWindow(properties, kWinProperties);
         };
+        // Closed on its own while its program is being debugged, the window asks first: the close
+        // unloads the program. The frame's own close (Exit) leaves the program on the board.
+        window->AddEventHandler(
+            WEventId::QueryClose,
+            [&frame](WEventData&) {
+                const Debugger* d = frame.debugger;
+                if (frame.askingToClose || !d || !d->debugInfoLoaded.load()) return false;
+                return WMessageBox::Show(&frame,
+                                         "Closing the project unloads the program being "
+                                         "debugged.\n\nClose the project?",
+                                         "Close project", MB_YESNO | MB_ICONQUESTION) != IDYES;
+            },
+            true);
     };
     return o;
 }

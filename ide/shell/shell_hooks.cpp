@@ -81,12 +81,10 @@ shell::ShellHooks::CommandLine parseCommandLine(TarnwickOrvane& f) {
             WMessageBox::Show(&f, m.text, m.caption.empty() ? " " : m.caption, MB_OK | m.style);
     }
     if (results.helpAsked) {
-        // Asked for, the usage is the answer and the program ends; a box only for a user who
-        // started it from a desktop and so has no terminal to read.
+        // Asked for, the usage is the answer and the program ends, with a display or without:
+        // nothing waits for anybody.
         std::printf("%s\n", shell::kCommandLineHelp);
         std::fflush(stdout);
-        if (WApplication::HasDisplay() && !platform::standardOutputIsTerminal())
-            WMessageBox::Show(&f, shell::kCommandLineHelp, "Help", MB_OK | MB_ICONINFORMATION);
         line.mode = -1;
         if (results.badOption) shell::consoleExitCode = 1;
         return line;

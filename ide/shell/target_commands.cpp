@@ -200,13 +200,13 @@ void runFlashProgram(TarnwickOrvane& f) {
     if (f.Connected()) f.debugger->RunFlash();
 }
 
+// The board restarts, and the connection comes back on it: the connect procedure boots its
+// kernel again, as at the start of a session.
 void resetProcessor(TarnwickOrvane& f) {
     if (!f.Connected()) return;
     if (f.debugger->interface) f.debugger->interface->ResetTarget();
     f.debugger->Disable(true);
-    if (f.StatusBar()) f.StatusBar()->SetPaneText(1, "Not connected");
-    f.menus.SetConnectItems(true, false);
-    f.SyncMenus();
+    f.PostMessage(shell::CmdNumber(shell::kCMDreconnect), 0, 0);
 }
 
 void connectToSystem(TarnwickOrvane& f) {
@@ -225,9 +225,18 @@ void disconnectSystem(TarnwickOrvane& f) {
 void debugOptions(TarnwickOrvane& f) {
     f.commandLinePort = f.commandLineRate = 0;
     int port = 0, rate = 0;
+    auto flashDebug = [&f] {
+        return f.debugger ? f.debugger->profile.GetInt(kOptions, "FlashDebug", 0, kWinIni) : 0;
+    };
     if (f.debugger) port = f.debugger->profile.GetInt(kOptions, "COM Port", -1, kWinIni);
-    if (Hooks().debugOptions && Hooks().debugOptions(f, port, rate))
-        f.PostMessage(shell::CmdNumber(shell::kCMDreconnect), 0, 0);
+    const int flashBefore = flashDebug();
+    if (!Hooks().debugOptions || !Hooks().debugOptions(f, port, rate)) return;
+    // A session on the port and rate chosen goes on as it was, unless the dialog reset the
+    // board (RAM or flash debugging changed).
+    if (f.Connected() && port == debugLinkPort(*f.debugger) &&
+        rate == int(f.debugger->linkRate.load()) && flashDebug() == flashBefore)
+        return;
+    f.PostMessage(shell::CmdNumber(shell::kCMDreconnect), 0, 0);
 }
 
 // The emulator's commands: only while the debugger was made for the emulator target.

@@ -57,8 +57,6 @@ int exitStatus(int status) {
 
 }  // namespace
 
-bool standardOutputIsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
-
 int runProgram(const std::string& path, const std::vector<std::string>& arguments) {
     pid_t pid;
     if (!spawn(path, arguments, false, pid)) return -1;

@@ -10,9 +10,6 @@ namespace platform {
 // The folder of the running executable, without a trailing '/'.
 std::string programFolder();
 
-// True when the process's standard output is a terminal (a user who typed the command reads it).
-bool standardOutputIsTerminal();
-
 // Starts the program (a full path; no search path, no shell) with the arguments and waits for it.
 // The exit status, 128 + the signal number when a signal ended it, or -1 when it could not be started.
 int runProgram(const std::string& path, const std::vector<std::string>& arguments);

@@ -1,7 +1,9 @@
 #include "platform/ui/help_window.h"
 
 #include <QAction>
+#include <QGuiApplication>
 #include <QMainWindow>
+#include <QScreen>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextDocument>
@@ -10,6 +12,11 @@
 #include <filesystem>
 
 #include "platform/ui/qt_private.h"
+
+namespace {
+// What a window manager's title bar and borders take around the window, at most.
+constexpr int kFrameAllowance = 32;
+}  // namespace
 
 WHelpWindow::WHelpWindow(std::string caption, std::string home)
     : caption_(std::move(caption)), home_(std::move(home)) {}
@@ -25,7 +32,16 @@ bool WHelpWindow::create() {
     if (IsValid()) return true;
     auto* main = new QMainWindow();
     main->setAttribute(Qt::WA_DeleteOnClose, false);
-    main->resize(760, 620);
+    // Inside the screen's work area with room for the window manager's frame, and centred in it.
+    QSize size(760, 620);
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        size = size.boundedTo(area.size() - QSize(kFrameAllowance, 2 * kFrameAllowance));
+        main->resize(size);
+        main->move(area.center() - QPoint(size.width() / 2, size.height() / 2));
+    } else {
+        main->resize(size);
+    }
     auto* view = new QTextBrowser(main);
     // Links leave the manual only through the user's own browser, never from here.
     view->setOpenExternalLinks(false);

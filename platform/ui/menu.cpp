@@ -50,6 +50,12 @@ WMenu::WMenu(bool popup) {
         auto* menu = new QMenu();
         QObject::connect(menu, &QMenu::aboutToHide, menu,
                          [this] { CallEventHandler(WEventId::Close); });
+        // What the menus show is brought up to date as one of them opens.
+        QObject::connect(menu, &QMenu::aboutToShow, menu, [this] {
+            for (WMenu* holder : std::vector<WMenu*>(holders_))
+                if (qobject_cast<QMenuBar*>(holder->widget_))
+                    holder->CallEventHandler(WEventId::Select);
+        });
         widget_ = menu;
     }
     // A bar shown in a window goes with that window; the menu then has nothing left to delete.

@@ -45,6 +45,7 @@ private:
     WPopupMenu* subMenu_;
 };
 
+// A menu bar raises SelectEvent as one of its popups is about to open.
 class WMenu : public WEventGenerator {
 public:
     WMenu();  // an empty menu bar

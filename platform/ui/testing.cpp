@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyleOptionButton>
@@ -175,6 +176,15 @@ bool SaveMenuImage(WMenu& menu, const std::string& path) {
     w->ensurePolished();
     w->adjustSize();
     return wqt::savePng(w->grab().toImage(), path);
+}
+
+void OpenMenu(WMenu& popup) {
+    auto* menu = qobject_cast<QMenu*>(popup.GetMenuWidget());
+    if (!menu) return;
+    menu->popup(QPoint(0, 0));
+    ProcessEvents();
+    menu->hide();
+    ProcessEvents();
 }
 
 void Wheel(WWindow& window, WPoint point, int delta) {

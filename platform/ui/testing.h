@@ -46,6 +46,8 @@ void ClickHeading(WWindow& tree, int column);
 void DragHeadingEdge(WWindow& tree, int column, int dx);
 // Saves an image of a menu as it shows when it pops up.
 bool SaveMenuImage(WMenu& menu, const std::string& path);
+// Opens a popup of a menu bar as the user does and closes it again without choosing anything.
+void OpenMenu(WMenu& popup);
 // Saves an image of the window as a PNG file; false when it cannot be written.
 bool SaveImage(WWindow& window, const std::string& path);
 // Saves the whole screen of the display the application runs on (every program's windows) as a

@@ -43,6 +43,37 @@ TEST_F(DebuggerJoins, TheTerminalViewOpensOnceAndTheLayoutBringsItBack) {
     EXPECT_EQ(Desktop::Current()->OpenWindows(kWinTerminal).size(), 1u);
     auto children = again.ChildWindows();
     EXPECT_NE(std::find(children.begin(), children.end(), ViewTerminal::Single()), children.end());
+    // No port is set up anywhere: the view opens none, and says nothing.
+    for (const WMessageBoxRequest& b : boxes) ADD_FAILURE() << "a box said: " << b.text;
+}
+
+// The terminal opened on the board's port while connected comes back on that port when the next
+// start restores it, before the connection is made, and the connection still comes up.
+class TerminalOnTheBoard : public shell_test::BoardFrame {
+protected:
+    void SetUp() override {
+        BoardFrame::SetUp();
+        WApplication::SetKeyboardModifiersForTesting(0);  // each start connects
+    }
+};
+
+TEST_F(TerminalOnTheBoard, TheRestoredTerminalTakesItsOwnPortWithoutABox) {
+    TarnwickOrvane& f = startFrame();
+    ASSERT_TRUE(connected());
+    f.MenuItem(1020)->Click();
+    wtesting::ProcessEvents();
+    ASSERT_NE(ViewTerminal::Single(), nullptr);
+    EXPECT_EQ(ViewTerminal::GetTerminalComPort(), 1);
+    closeFrame();
+
+    TarnwickOrvane& again = startFrame();
+    ASSERT_NE(ViewTerminal::Single(), nullptr) << "the layout file reopens the terminal view";
+    EXPECT_EQ(ViewTerminal::GetTerminalComPort(), 1);
+    EXPECT_EQ(ViewTerminal::Single()->GetText(), "Terminal = COM1 - 115200");
+    ASSERT_TRUE(connected());
+    EXPECT_TRUE(again.Connected());
+    for (const WMessageBoxRequest& b : boxes) ADD_FAILURE() << "a box said: " << b.text;
+    EXPECT_TRUE(wtesting::SaveImage(again, imagePath("shell_terminal_restored")));
 }
 
 TEST_F(DebuggerJoins, TheAssemblersLabelRequestIsAskedInTheInputBox) {

@@ -26,6 +26,7 @@
 #include "debugger/views/view_watches.h"
 #include "editor/editor_window.h"
 #include "editor/engine.h"
+#include "ide/options/debug_options.h"
 #include "ide/project/windows/message_window.h"
 #include "ide/project/windows/project_window.h"
 #include "ide/shell/desktop.h"
@@ -48,6 +49,15 @@ std::vector<WMenuItem*> shownItems(TarnwickOrvane& f) {
         if (WMenuItem* top = f.MenuBar()->GetItem(i); top->IsVisible() && top->GetSubMenu())
             for (WMenuItem* item : top->GetSubMenu()->GetAllItems()) items.push_back(item);
     return items;
+}
+
+// The user opens the menu bar's first popup to look: every menu is brought up to date then.
+void lookAtMenus(TarnwickOrvane& f) {
+    for (int i = 0; i < f.MenuBar()->GetItemCount(); ++i)
+        if (WMenuItem* top = f.MenuBar()->GetItem(i); top->IsVisible() && top->GetSubMenu()) {
+            wtesting::OpenMenu(*top->GetSubMenu());
+            return;
+        }
 }
 
 // What the frame shows, to tell whether a click did anything.
@@ -94,7 +104,7 @@ Snapshot snapshot(TarnwickOrvane& f) {
     s.title = f.GetText();
     for (int pane = 1; pane < f.StatusBar()->GetPaneCount(); ++pane)
         s.panes.push_back(f.StatusBar()->GetPaneText(pane));
-    f.OnInitMenu();  // as the user opens a menu to look
+    lookAtMenus(f);
     for (WMenuItem* item : shownItems(f)) {
         if (item->IsSeparator() || item->GetSubMenu()) continue;
         if (item->GetID() == 0)
@@ -197,6 +207,12 @@ Check windowsMove() {
         return o.after.placements != o.before.placements || o.after.active != o.before.active;
     };
 }
+// The board restarted and the frame is connected to it again.
+Check reconnects() {
+    return [](const Outcome& o) {
+        return o.before.connected && o.after.connected && o.before.loaded && !o.after.loaded;
+    };
+}
 Check either(Check a, Check b) {
     return [a, b](const Outcome& o) { return a(o) || b(o); };
 }
@@ -256,9 +272,11 @@ void twoBookmarks(EveryItemFrame& t, TarnwickOrvane& f);
 const std::vector<Entry>& Table() {
     static const std::vector<Entry> table = {
         // Project
-        item(1001, kAll, "New project", either(dialog(""), box("Save changes"))),
+        item(1001, kAll, "New project",
+             either(dialog(""), either(box("Save changes"), box("Closing the project unloads")))),
         item(1002, kAll, "Open project", fileDialog("Open project")),
-        item(1004, kProjects, "Close project", changes(&Snapshot::project)),
+        item(1004, {State::Project}, "Close project", changes(&Snapshot::project)),
+        item(1004, kDebug, "Close project", box("Closing the project unloads")),
         item(1006, kProjects, "Save project", changes(&Snapshot::files)),
         item(1007, kProjects, "Save project as", fileDialog("Save project")),
         item(1009, kProjects, "Import", fileDialog("Import file names")),
@@ -312,7 +330,7 @@ const std::vector<Entry>& Table() {
         item(1110, kDebug, "Run flash program", changesState()),
         after(breakpointInEditor,
               item(1114, kAll, "Clear all breakpoints", changes(&Snapshot::allBreakpoints))),
-        item(1116, kDebug, "Reset processor", changes(&Snapshot::connected)),
+        slow(item(1116, kDebug, "Reset processor", reconnects()), 30000),
         slow(item(1117, {State::Idle, State::Project}, "Connect to system",
                   changes(&Snapshot::connected)),
              10000),
@@ -511,7 +529,7 @@ public:
                 w->TreeItemOf(w->Project().FindItem((folder / "table.c").string())));
             w->Project().UpdatePopupState();
         }
-        f.OnInitMenu();  // the menus as they show when opened
+        lookAtMenus(f);
         return f;
     }
     Editor* editor() { return Editor::FindEditor((folder / "main.c").string()); }
@@ -661,7 +679,7 @@ TEST_P(EveryItem, DoesWhatItIsFor) {
     TarnwickOrvane& f = start(c.state);
     if (c.entry->prepare) {
         c.entry->prepare(*this, f);
-        f.OnInitMenu();
+        lookAtMenus(f);
     }
     ASSERT_TRUE(enabled(f, *c.entry)) << c.entry->what << " is not enabled here";
     click(f, *c.entry);
@@ -1173,5 +1191,203 @@ INSTANTIATE_TEST_SUITE_P(
                       View::Printf, View::Program, View::Stack, View::Watch, View::IO,
                       View::Terminal),
     [](const ::testing::TestParamInfo<View>& i) { return std::string(viewInfo(i.param).name); });
+
+}  // namespace
+
+// ---- What a user met in a session on the board: each case replays it through the frame.
+
+namespace {
+
+using UserSession = EveryItemFrame;
+
+// Options > Debug Options while the program is loaded: the port the session runs on is shown,
+// chosen and enabled, and OK with nothing changed leaves the session as it was.
+TEST_F(UserSession, DebugOptionsShowThePortInUseAndOkChangesNothing) {
+    TarnwickOrvane& f = start(State::Debugging);
+    ASSERT_TRUE(f.debugger->debugInfoLoaded.load());
+    answering = false;
+    recording = true;
+    bool shown = false;
+    wtesting::OnNextModal([&](WDialog& d) {
+        auto* dialog = dynamic_cast<options::DebugOptions*>(&d);
+        ASSERT_NE(dialog, nullptr);
+        wtesting::ProcessEvents();  // the ports are tried once the page shows
+        WForm* page = dialog->PageAt(options::DebugOptions::kCommTab);
+        auto button = [page](int id) { return static_cast<WOptionButton*>(page->GetControl(id)); };
+        WOptionButton* com1 = button(options::DebugOptionsComm::PortButton(1));
+        EXPECT_TRUE(com1->IsEnabled());
+        EXPECT_TRUE(com1->GetCheck());
+        EXPECT_FALSE(button(options::DebugOptionsComm::kNone)->GetCheck());
+        EXPECT_TRUE(page->GetControl(options::DebugOptionsComm::kBaud)->IsEnabled());
+        EXPECT_TRUE(wtesting::SaveImage(d, imagePath("user_debug_options_connected")));
+        shown = true;
+        clickMiddle(*dialog->Button(102));
+    });
+    f.MenuItem(1134)->Click();
+    ASSERT_TRUE(shown);
+    waitFor([&] { return !f.connectThread.IsActive(); }, 20000);
+    waitFor([] { return false; }, 300);  // a reconnect the OK asked for would have begun
+    recording = false;
+    for (const std::string& text : outcome.boxes) ADD_FAILURE() << "a box said: " << text;
+    EXPECT_EQ(storedPort(), 1);
+    EXPECT_TRUE(f.Connected());
+    EXPECT_TRUE(f.debugger->debugInfoLoaded.load()) << "the program was unloaded";
+}
+
+// Debug > Reset processor: the board restarts (its kernel is booted again, the program is
+// gone) and the frame is connected to it again.
+TEST_F(UserSession, ResetProcessorRestartsTheBoardAndStaysConnected) {
+    TarnwickOrvane& f = start(State::Debugging);
+    const std::uint64_t sent = board().bytesToBoard();
+    ASSERT_TRUE(f.MenuItem(1116)->IsEnabled());
+    f.MenuItem(1116)->Click();
+    EXPECT_TRUE(waitFor([&] { return f.Connected() && !f.connectThread.IsActive(); }, 30000))
+        << f.StatusBar()->GetPaneText(1);
+    EXPECT_EQ(board().mode(), board::SimBoard::Mode::Kernel);
+    EXPECT_GT(board().bytesToBoard(), sent);
+    EXPECT_FALSE(f.debugger->debugInfoLoaded.load());
+    EXPECT_NE(f.StatusBar()->GetPaneText(1), "Not connected");
+    EXPECT_FALSE(f.MenuItem(1117)->IsEnabled());  // Connect to system
+    EXPECT_TRUE(f.MenuItem(1118)->IsEnabled());   // Disconnect system
+}
+
+// The project window's close while its program is being debugged asks first: No keeps the
+// project and the program, Yes closes and unloads. Exit asks nothing of the kind.
+TEST_F(UserSession, ClosingTheProjectWindowWhileDebuggingAsks) {
+    TarnwickOrvane& f = start(State::Debugging);
+    editor()->PopupMenu()->FindItem(10018)->Click();  // nothing left to save
+    std::vector<std::string> asked;
+    WMessageBoxReturn reply = IDNO;
+    WMessageBox::SetResponder([&](const WMessageBoxRequest& r) {
+        asked.push_back(r.text);
+        return reply;
+    });
+    ASSERT_NE(project::ProjectWindow::current, nullptr);
+    EXPECT_FALSE(project::ProjectWindow::current->Close());
+    wtesting::ProcessEvents();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0],
+              "Closing the project unloads the program being debugged.\n\nClose the project?");
+    EXPECT_NE(f.Project(), nullptr);
+    EXPECT_TRUE(f.debugger->debugInfoLoaded.load());
+
+    reply = IDYES;
+    f.MenuItem(1004)->Click();  // Project > Close asks the same
+    wtesting::ProcessEvents();
+    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_EQ(f.Project(), nullptr);
+    EXPECT_FALSE(f.debugger->debugInfoLoaded.load());
+}
+
+// Ctrl+Shift+B in the editor opens the breakpoints view, as it does from anywhere else.
+TEST_F(UserSession, TheBreakpointsKeyWorksWhileTheEditorHasTheFocus) {
+    TarnwickOrvane& f = start(State::Debugging);
+    ASSERT_NE(editor(), nullptr);
+    f.BringToFront();  // the frame is the active window, as the user's is
+    WWindow* area = wtesting::FindByName(*editor(), "_edit");
+    editor()->Activate();
+    area->SetFocus();
+    wtesting::ProcessEvents();
+    ASSERT_TRUE(Desktop::Current()->OpenWindows(kWinBreakpoints).empty());
+    wtesting::PressKey(*area, 'B', FCONTROL | FSHIFT);
+    wtesting::ProcessEvents();
+    EXPECT_EQ(Desktop::Current()->OpenWindows(kWinBreakpoints).size(), 1u);
+}
+
+// The Window menu as the user opens it: every open window, the active one ticked, each under
+// the title it has now.
+TEST_F(UserSession, TheWindowMenuListsEveryWindowAndTicksTheActiveOne) {
+    TarnwickOrvane& f = start(State::Debugging);
+    for (int view : {1082, 1083, 1084, 1086, 1087, 1088, 1089, 1090, 1091, 1092, 1059}) {
+        f.MenuItem(view)->Click();
+        wtesting::ProcessEvents();
+    }
+    std::vector<WMDIChild*> children = f.GetChildren();
+    ASSERT_GT(children.size(), 10u);
+    WMDIChild* picked = nullptr;
+    for (WMDIChild* c : children)
+        if (c->GetText() == "Watches") picked = c;
+    ASSERT_NE(picked, nullptr);
+    picked->Activate();  // as a click on its frame does
+    wtesting::ProcessEvents();
+    ASSERT_EQ(f.GetActiveChild(), picked);
+
+    WPopupMenu* window = f.Popup("&Window");
+    ASSERT_NE(window, nullptr);
+    wtesting::OpenMenu(*window);
+    EXPECT_TRUE(wtesting::SaveMenuImage(*window, imagePath("user_window_menu")));
+    std::vector<std::string> listed, ticked;
+    for (WMenuItem* item : f.WindowListItems())
+        if (item->IsVisible()) {
+            listed.push_back(item->GetText());
+            if (item->IsChecked()) ticked.push_back(item->GetText());
+        }
+    std::vector<std::string> expected;
+    for (std::size_t i = 0; i < children.size(); ++i)
+        if (children[i]->IsVisible())
+            expected.push_back((i < 9 ? "&" : "") + std::to_string(i + 1) + " " +
+                               children[i]->GetText());
+    EXPECT_EQ(listed, expected);
+    ASSERT_EQ(ticked.size(), 1u) << ::testing::PrintToString(ticked);
+    EXPECT_TRUE(ticked[0].ends_with(" Watches")) << ticked[0];
+}
+
+TEST_F(UserSession, TheWindowMenuNamesAReopenedProject) {
+    TarnwickOrvane& f = start(State::Project);
+    f.MenuItem(1004)->Click();
+    wtesting::ProcessEvents();
+    ASSERT_EQ(f.Project(), nullptr);
+    openProjectFromMenu((folder / "calc.prj").string());
+    wtesting::ProcessEvents();
+    ASSERT_NE(f.Project(), nullptr);
+    wtesting::OpenMenu(*f.Popup("&Window"));
+    std::vector<std::string> listed;
+    for (WMenuItem* item : f.WindowListItems())
+        if (item->IsVisible()) listed.push_back(item->GetText());
+    EXPECT_NE(std::find_if(listed.begin(), listed.end(),
+                           [](const std::string& t) { return t.ends_with(" calc - Project"); }),
+              listed.end())
+        << ::testing::PrintToString(listed);
+    for (const std::string& t : listed) EXPECT_EQ(t.find("Untitled"), std::string::npos) << t;
+}
+
+// Ten projects in the recently used list of the settings: the Project menu shows them when it
+// opens.
+TEST_F(UserSession, TheProjectMenuListsTheRecentProjects) {
+    std::vector<std::string> recent;
+    for (int i = 1; i <= 10; ++i) {
+        const fs::path file = fs::current_path() / ("recent" + std::to_string(i) + ".prj");
+        std::ofstream(file) << "[Project]\n";
+        recent.push_back((fs::current_path() / ("recent" + std::to_string(i))).string());
+        project::ideSettings().SetString("MRU List", "Name" + std::to_string(i), recent.back(),
+                                         "WIN.INI");
+    }
+    TarnwickOrvane& f = start(State::Idle);
+    WPopupMenu* menu = f.Popup("&Project");
+    wtesting::OpenMenu(*menu);
+    std::vector<std::string> entries;
+    for (WMenuItem* item : menu->GetAllItems())
+        if (!item->IsSeparator() && item->GetID() == 0 && item->GetText().starts_with("&"))
+            entries.push_back(item->GetText());
+    ASSERT_EQ(entries.size(), recent.size()) << ::testing::PrintToString(entries);
+    for (std::size_t i = 0; i < recent.size(); ++i)
+        EXPECT_EQ(entries[i], "&" + std::to_string(i + 1) + " " + recent[i]);
+}
+
+// The help window lies wholly inside the screen, with room above it for the title bar that a
+// window manager puts on it (the offscreen screen has none).
+TEST_F(UserSession, TheHelpWindowFitsTheScreen) {
+    TarnwickOrvane& f = start(State::Idle);
+    f.MenuItem(shell::kHelpMain)->Click();
+    wtesting::ProcessEvents();
+    ASSERT_NE(manual::Window(), nullptr);
+    constexpr int kTitleBar = 30;
+    const WRect screen = WApplication::ScreenRectangle();
+    const WRect r = manual::Window()->GetRectangle();
+    EXPECT_TRUE(r.x >= screen.x && r.y - kTitleBar >= screen.y &&
+                r.x + r.w <= screen.x + screen.w && r.y + r.h <= screen.y + screen.h)
+        << r.x << "," << r.y << " " << r.w << "x" << r.h << " on " << screen.w << "x" << screen.h;
+    EXPECT_TRUE(wtesting::SaveImage(*manual::Window(), imagePath("user_help_window")));
+}
 
 }  // namespace

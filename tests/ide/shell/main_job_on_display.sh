@@ -47,6 +47,11 @@ cp "$source/samples/calc/cstart.asm" "$work/console/"
   timeout 60 "$ide" -ma calc) >"$work/console.log" 2>&1 ||
   { echo "console build failed:"; cat "$work/console.log"; exit 1; }
 grep -q 'are up to date' "$work/console.log"
+# Asked for its usage on a display, the program prints it and ends: no box waits for an answer.
+status=0
+(cd "$work/console" && timeout 30 "$ide" -? >"$work/help.log" 2>&1 </dev/null) || status=$?
+[ "$status" -eq 0 ] || { echo "-? on a display: exit $status"; cat "$work/help.log"; exit 1; }
+grep -q 'Command line options are:' "$work/help.log"
 
 # The run: the IDE on the copy, connected to the board, with the settings the run makes itself.
 unset ORVANE_CONFIG_HOME

@@ -79,13 +79,12 @@ TEST_F(Target, StartUpConnectsToTheStoredPortOnItsOwnThread) {
     EXPECT_EQ(f.GetText(), title());
     f.MenuItem(1117)->Click();
     ASSERT_TRUE(connected());
-    // Reset processor lets the target go.
+    // Reset processor restarts the board, and the frame connects to it again.
     f.MenuItem(1116)->Click();
-    wtesting::ProcessEvents();
-    EXPECT_FALSE(f.Connected());
-    EXPECT_EQ(f.StatusBar()->GetPaneText(1), "Not connected");
-    EXPECT_TRUE(itemEnabled(1117));
-    EXPECT_FALSE(itemEnabled(1118));
+    ASSERT_TRUE(connected(30000));
+    EXPECT_NE(f.StatusBar()->GetPaneText(1), "Not connected");
+    EXPECT_FALSE(itemEnabled(1117));
+    EXPECT_TRUE(itemEnabled(1118));
 }
 
 TEST_F(Target, WithoutAPortConnectAsksForOneFirst) {
