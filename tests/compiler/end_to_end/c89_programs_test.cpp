@@ -163,33 +163,39 @@ const Case cases[] = {
      "0700"},
     // A switch on an element or member reached through a pointer dispatches on its value.
     {"switch_on_elements_through_pointers",
-     "struct M { i16 a; i16 m; u8 c; i32 l; };\n"
+     "struct M { i16 a; i16 m; u8 c; i32 l; u16 x : 3; u16 y : 4; };\n"
      "int main(void) {\n"
      "  i16 v[2]; i16 *q = v; struct M s; struct M *p = &s; u8 b[3]; u8 *bp = b;\n"
-     "  v[1] = 5; s.m = 7; s.c = 4; s.l = 70000L; b[2] = 3;\n"
+     "  v[0] = 2; v[1] = 5; s.m = 7; s.c = 4; s.l = 70000L; s.y = 6; b[2] = 3;\n"
      "  switch (q[1]) { case 5: R16(15); break; default: R16(99); }\n"
      "  switch (p->m) { case 7: R16(17); break; default: R16(99); }\n"
      "  switch (p->c) { case 4: R16(14); break; default: R16(99); }\n"
      "  switch (p->l) { case 70000L: R16(18); break; default: R16(99); }\n"
+     "  switch (p->y) { case 6: R16(16); break; default: R16(99); }\n"
      "  switch (bp[2]) { case 3: R16(13); break; default: R16(99); }\n"
-     "  switch (*q) { case 5: R16(99); break; default: R16(11); }\n"
+     "  switch (*q) { case 2: R16(12); break; default: R16(99); }\n"
      "  return 0;\n}\n",
      "0f00"
      "1100"
      "0e00"
      "1200"
+     "1000"
      "0d00"
-     "0b00"},
+     "0c00"},
     // A row of a two-dimensional array picked by a variable is the address of that row.
     {"rows_of_two_dimensional_arrays_by_variable",
      "u8 b[4][36];\n"
      "i16 w[3][5];\n"
+     "u8 second(const u8 *row) { return row[1]; }\n"
      "int main(void) {\n"
-     "  i16 i = 1; u8 *p; i16 *pw; u8 l[3][7];\n"
-     "  b[1][0] = 5; b[2][3] = 9; w[2][4] = 300; l[2][1] = 6;\n"
-     "  p = b[i]; R8(*p); i = 2; p = b[i]; R8(p[3]);\n"
-     "  pw = w[i]; R16(pw[4]); p = l[i]; R8(p[1]);\n"
+     "  i16 i = 1; u8 *p; i16 *pw; u8 l[3][7]; u8 (*pa)[36] = b;\n"
+     "  b[1][0] = 5; b[1][1] = 4; b[2][3] = 9; w[2][4] = 300; l[2][1] = 6;\n"
+     "  p = b[i]; R8(*p); R8(*b[i]); R8(second(b[i])); R8(*pa[i]);\n"
+     "  i = 2; p = b[i]; R8(p[3]); pw = w[i]; R16(pw[4]); p = l[i]; R8(p[1]);\n"
      "  return 0;\n}\n",
+     "05"
+     "05"
+     "04"
      "05"
      "09"
      "2c01"
@@ -199,11 +205,13 @@ const Case cases[] = {
      "int main(void) {\n"
      "  i16 i = 7; u8 k = 3;\n"
      "  R8(\"foobarbaz\"[i]); R8(\"foobarbaz\"[k]); R8(\"foobarbaz\"[i + 1]); R8(*(\"xyz\" + i - 5));\n"
+     "  R16(L\"xyz\"[i - 6]);\n"
      "  return 0;\n}\n",
      "61"
      "62"
      "7a"
-     "7a"},
+     "7a"
+     "7900"},
     // An empty string literal still gives a char array its terminating zero, at file scope and
     // in a function (whose copy would otherwise take the next object's byte).
     {"empty_strings_initialising_char_arrays",
@@ -225,7 +233,7 @@ const Case cases[] = {
      "7a",
      {789, 789}},
     // A member reached through a char array cast to a struct pointer is at the member's offset
-    // in that array.
+    // in that array; so is one reached through the address of a structure.
     {"members_through_a_cast_char_array",
      "typedef struct { u16 aa, bb, cc; } ABC;\n"
      "char gbuf[8] = {1, 2, 3, 4, 5, 6, 7, 8};\n"
@@ -233,11 +241,14 @@ const Case cases[] = {
      "  char buf[8] = {1, 2, 3, 4, 5, 6, 7, 8};\n"
      "  R8(*(char *)&(((ABC *)buf)->cc)); R16(((ABC *)buf)->bb); R8(*(char *)&((ABC *)gbuf)->cc);\n"
      "  R16(((ABC *)gbuf)->cc);\n"
+     "  { ABC s; s.cc = 300; R16((&s)->cc); (&s)->bb = 7; R16(s.bb); }\n"
      "  return 0;\n}\n",
      "05"
-     "0403"
+     "0304"
      "05"
-     "0807",
+     "0506"
+     "2c01"
+     "0700",
      {789}},
     // A label inside a branch that a constant condition rules out is still reached by a goto.
     {"labels_inside_constant_false_branches",
