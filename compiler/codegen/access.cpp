@@ -490,12 +490,6 @@ bool CodeGen::convertTo(Operand& o, const Operand& target, bool explicitCast, bo
         sk = kindOf(o.type);
     }
     if (o.type && TypeTable::sameType(stripType(o.type), tt, true)) return true;
-    // An array reached through a pointer stands for that pointer; taken as a pointer type, its
-    // pending dereference would read the array's first bytes instead.
-    if (sk == tkind::array && o.derefCount() > 0 && tk != tkind::array && tk != tkind::voidType) {
-        loadValue(o);
-        sk = kindOf(o.type);
-    }
     if (sk == tkind::function && o.derefCount() == 0 && tk != tkind::function) {
         if (o.symbol) o.symbol->flags |= symflag::referenced;
     }

@@ -1060,10 +1060,12 @@ void CodeGen::genUnary(int operation) {
             placeLiteral(o, far);
             o.state = state::named;
         }
-        // An array reached through a pointer already waits for its dereference: its first
-        // element lies at the same address.
-        if (o.address && (o.state != state::inRegister || o.derefCount() > 0)) {
+        if (o.address && o.state != state::inRegister) {
             o.address = false;
+        } else if (kindOf(target) == tkind::array) {
+            // The array a pointer points to lies where it points: its address is the pointer's
+            // value, which no later conversion may take for the array's first bytes.
+            loadValue(o);
         } else {
             if (text) placeLiteral(o, false);
             pushDeref(o, static_cast<std::uint8_t>(far ? 4 : 2));

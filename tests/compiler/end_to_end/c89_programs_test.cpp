@@ -190,16 +190,24 @@ const Case cases[] = {
      "int main(void) {\n"
      "  i16 i = 1; u8 *p; i16 *pw; u8 l[3][7]; u8 (*pa)[36] = b;\n"
      "  b[1][0] = 5; b[1][1] = 4; b[2][3] = 9; w[2][4] = 300; l[2][1] = 6;\n"
-     "  p = b[i]; R8(*p); R8(*b[i]); R8(second(b[i])); R8(*pa[i]);\n"
+     "  p = b[i]; R8(*p); R8(*b[i]); R8(second(b[i])); R8(*pa[i]); R8(pa[i][1]);\n"
+     "  pa++; R8((*pa)[1]); p = *pa; R8(p[0]);\n"
      "  i = 2; p = b[i]; R8(p[3]); pw = w[i]; R16(pw[4]); p = l[i]; R8(p[1]);\n"
+     "  R16(b[i] - b[0]); R16(w[i] - w[1]); R16(b[i] == &b[2][0]);\n"
      "  return 0;\n}\n",
      "05"
      "05"
      "04"
      "05"
+     "04"
+     "04"
+     "05"
      "09"
      "2c01"
-     "06"},
+     "06"
+     "4800"
+     "0500"
+     "0100"},
     // A string literal indexed by a variable reads the element at that index.
     {"string_literals_indexed_by_variables",
      "int main(void) {\n"
