@@ -489,6 +489,14 @@ int SemanticActions::defineLabel(std::int32_t) {
     }
     s->flags |= symflag::assigned;
     place(s->offset);
+    // A goto may reach this label although the statements around it started unreachable (the
+    // branch of a constant false "if", code after a jump): their ends are reached from here.
+    if (values_.topIndex() >= 0)
+        for (SemValue* v = &values_.topValue(); v; v = values_.belowValue()) {
+            if (v->kind != valuekind::control) continue;
+            if (v->specifiers == stmt::function) break;
+            v->reachable = 1;
+        }
     return 0;
 }
 
