@@ -383,6 +383,12 @@ bool Debugger::IsSourceActive() {
 
 // ---- queries ------------------------------------------------------------------------------
 
+const char* Debugger::SymbolStartingAt(unsigned address, bool fileStatic) {
+    if (!debugInfo) return nullptr;
+    return fileStatic ? debugInfo->fileStatics.NameAt(address)
+                      : debugInfo->globals.NameNear(address, nullptr);
+}
+
 const char* Debugger::GetSymbol(unsigned address) {
     if (!debugInfo) return nullptr;
     unsigned offset = 0;

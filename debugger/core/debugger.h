@@ -163,6 +163,7 @@ public:
 
     // Queries.
     const char* GetSymbol(unsigned address) override;
+    const char* SymbolStartingAt(unsigned address, bool fileStatic) override;
     const char* GetPCsourceName(int& line, unsigned& address);
     int GetSourceIndex(const char* file);
     // The source path of the module at that list position; null outside the list.

@@ -70,8 +70,8 @@ public:
         return target_.LogicalToPhysical(logical);
     }
     std::string SymbolAt(uint32_t physical, bool fileStatic) override {
-        if (fileStatic || !target_.debugger) return "";
-        const char* name = target_.debugger->GetSymbol(physical);
+        const char* name =
+            target_.debugger ? target_.debugger->SymbolStartingAt(physical, fileStatic) : nullptr;
         return name ? name : "";
     }
     bool ValueOf(const std::string& name, uint32_t& result) override {

@@ -120,6 +120,13 @@ public:
 
     // What the loaded program tells the target link.
     virtual const char* GetSymbol(unsigned address) = 0;
+    // The name of a symbol that starts exactly at the address, none otherwise: a global one, or
+    // with `fileStatic` a file-static one of any module (while a module is tracked).
+    virtual const char* SymbolStartingAt(unsigned address, bool fileStatic) {
+        (void)address;
+        (void)fileStatic;
+        return nullptr;
+    }
     // Where locals lie: 0 from the frame base, 1 from SP.
     virtual int FrameMode() = 0;
     // The entry of the C function of the program counter, when one is known.
