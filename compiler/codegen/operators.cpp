@@ -1169,6 +1169,11 @@ void CodeGen::genUnary(int operation) {
     case op::comma: {
         // The left value is discarded; the right one is walked next.
         Operand& o = pop();
+        if (o.chainLabel) {
+            // Both ends of a discarded && or || chain go on to the right operand.
+            place(o.chainLabel);
+            place(o.chainLabel + 1);
+        }
         if (o.condition > 1 || o.chainLabel) {
             o.condition = 0;
             o.chainLabel = 0;

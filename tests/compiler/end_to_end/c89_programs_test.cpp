@@ -168,6 +168,149 @@ const Case cases[] = {
      "int main(void) { const u8 b = 200; R16(f(5)); R8(b); return 0; }\n",
      "1100"
      "c8"},
+    // Code that a constant condition rules out is dropped as a whole: the labels of a ?:, an
+    // if/else, a loop or a switch inside it do not bring its tail back in line.
+    {"dead_branches_stay_dead",
+     "i16 a, b, c;\n"
+     "void after_return(void) { b = 20; return; b = a ? 2 : 4; }\n"
+     "int main(void) {\n"
+     "  a = 0; b = 0; c = 0;\n"
+     "  if (0) { b = a ? 2 : 4; }\n"
+     "  R16(b);\n"
+     "  if (1) a = 1; else if (a) b = 2; else b = 4;\n"
+     "  R16(b);\n"
+     "  if (1) a = 1; else { while (a) b = 2; b = 4; }\n"
+     "  R16(b);\n"
+     "  a = 0;\n"
+     "  if (0) { for (c = 0; c < 3; c++) b = 5; b = 6; }\n"
+     "  if (0) { do b = 7; while (a); b = 8; }\n"
+     "  if (0) { switch (a) { case 1: b = 9; break; default: b = 10; } b = 11; }\n"
+     "  if (0) { while (1) { if (c) break; b = 12; } b = 13; }\n"
+     "  if (0) { b = a || c; b = 14; }\n"
+     "  while (0) { b = a ? 15 : 16; }\n"
+     "  R16(b);\n"
+     "  after_return(); R16(b);\n"
+     "  if (0) { b = 1; } else { b = a ? 17 : 18; }\n"
+     "  R16(b);\n"
+     "  return 0;\n}\n",
+     "0000"
+     "0000"
+     "0000"
+     "0000"
+     "1400"
+     "1200",
+     {775, 775, 775, 775, 775, 775, 775, 775, 775, 775}},
+    // A decimal constant above LONG_MAX is an unsigned long; a comparison of two constants
+    // folds in their type wherever it is folded (a condition, a static initialiser, a value).
+    {"unsigned_long_constants",
+     "static i16 s = (0x80000000 > 1);\n"
+     "static i16 s2 = (3000000000 < 0);\n"
+     "int main(void) {\n"
+     "  i16 c = 0, d = 0;\n"
+     "  R16(3000000000 < 0); R16((i16)(3000000000 / 1000000000)); R16(sizeof 3000000000);\n"
+     "  R32(3000000000 / 7); R16(2147483648 > 2147483647);\n"
+     "  R16(s); R16(s2);\n"
+     "  if (0x80000000 > 1) c = 1;\n"
+     "  R16(c);\n"
+     "  while (0x80000000 < 1) { d = 1; break; }\n"
+     "  R16(d);\n"
+     "  R16(0x80000000 > 1); R16(0xFFFF0000 > 0x10000); R16(-1L < 1L);\n"
+     "  return 0;\n}\n",
+     "0000"
+     "0300"
+     "0400"
+     "247b8b19"
+     "0100"
+     "0100"
+     "0000"
+     "0100"
+     "0000"
+     "0100"
+     "0100"
+     "0100",
+     // Every constant above 0xFFFF draws 753.
+    {753, 753, 753, 753, 753, 753, 753, 753, 753, 753, 775, 753, 775, 753, 753, 753}},
+    // A structure assignment is the object assigned: the source of the next one in a chain,
+    // a member read from it.
+    {"structure_assignment_chains",
+     "struct S { i16 f; s8 g; } a, c;\n"
+     "struct T { i16 x; struct S in; } t;\n"
+     "int main(void) {\n"
+     "  struct S e, h; struct S *p = &h;\n"
+     "  c.f = 7; c.g = 3;\n"
+     "  e = a = c; R16(e.f); R8(e.g); R16(a.f);\n"
+     "  c.f = 8; e = t.in = c; R16(e.f); R16(t.in.f);\n"
+     "  c.f = 9; h = *p = e = c; R16(h.f); R16(e.f);\n"
+     "  c.f = 10; R16((a = c).f);\n"
+     "  return 0;\n}\n",
+     "0700"
+     "03"
+     "0700"
+     "0800"
+     "0800"
+     "0900"
+     "0900"
+     "0a00"},
+    // A block-scope extern of a name that a local hides means the file's object of that name,
+    // until the block ends.
+    {"block_extern_of_a_hidden_file_object",
+     "static i16 v = 3;\n"
+     "i16 w = 5;\n"
+     "int main(void) {\n"
+     "  i16 v = 4, w = 6;\n"
+     "  { extern i16 v; extern i16 w; R16(v); R16(w); v = 13; }\n"
+     "  R16(v); R16(w);\n"
+     "  { extern i16 v; R16(v); }\n"
+     "  return 0;\n}\n",
+     "0300"
+     "0500"
+     "0400"
+     "0600"
+     "0d00"},
+    // An address constant may reach its object through -> and +.
+    {"member_addresses_through_arrows",
+     "struct s { i16 i; i16 j; } arr[3];\n"
+     "i16 *g2 = &((arr + 2)->i);\n"
+     "i16 *g3 = &(arr + 1)->j;\n"
+     "i16 *g4 = &arr->j;\n"
+     "int main(void) {\n"
+     "  arr[2].i = 21; arr[1].j = 12; arr[0].j = 2;\n"
+     "  R16(*g2); R16(*g3); R16(*g4); R16(g2 - &arr[0].i);\n"
+     "  return 0;\n}\n",
+     "1500"
+     "0c00"
+     "0200"
+     "0400"},
+    // && and || as the left operand of a comma are run for their effects only.
+    {"logical_chains_before_a_comma",
+     "i16 g, k, r, n;\n"
+     "i16 bump(void) { return ++n; }\n"
+     "int main(void) {\n"
+     "  g = 1; k = 0;\n"
+     "  r = ((g && 1), 2); R16(r);\n"
+     "  r = ((k || bump()), (g && bump()), 7); R16(r); R16(n);\n"
+     "  r = ((k && bump()), 3); R16(r); R16(n);\n"
+     "  return 0;\n}\n",
+     "0200"
+     "0700"
+     "0200"
+     "0300"
+     "0200"},
+    // A local beyond the frame register's reach is stored through its address while the
+    // value to store waits.
+    {"stores_beyond_the_frame_register",
+     "i32 g;\n"
+     "i16 six(void) { return 6; }\n"
+     "i16 f(void) {\n"
+     "  s8 big[127]; i16 b; big[126] = 1;\n"
+     "  if ((g = 0) == (b = 6)) g = 1;\n"
+     "  if ((g = six()) == (b = six())) g = 2;\n"
+     "  return b + (i16)big[126];\n"
+     "}\n"
+     "int main(void) { R16(f()); R32(g); return 0; }\n",
+     "0700"
+     "02000000",
+     {785, 761, 775}},
 };
 
 std::string hex(const std::vector<uint8_t>& bytes, size_t count) {
