@@ -75,12 +75,16 @@ TEST_F(StatementBreakpoints, AJumpOrADefaultAfterABreakStopsOnItsOwnLineWhenItRu
         {22, "i", {3}, 21, 3},    // break; i == 3
         {26, "s", {2}, 25, 1},    // goto; loops(6)
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE("line " + std::to_string(c.line));
+    // From main's entry, with a breakpoint on the line alone.
+    auto restart = [&](int line) {
         debugger->ClearAllBPs(true);
         debugger->ResetProgram(true);
-        ASSERT_TRUE(stopped());
-        debugger->SetSourceBP(main, c.line);
+        EXPECT_TRUE(stopped());
+        debugger->SetSourceBP(main, line);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("line " + std::to_string(c.line));
+        restart(c.line);
         debugger->SetSourceBP(main, end);
         ASSERT_EQ(Breakpoint::Count(), 2u);
         EXPECT_EQ(Breakpoint::List()[0]->line, c.line);
@@ -99,10 +103,7 @@ TEST_F(StatementBreakpoints, AJumpOrADefaultAfterABreakStopsOnItsOwnLineWhenItRu
     // Stepping over the line before the statement, when the statement runs, stops on it.
     for (const auto& c : cases) {
         SCOPED_TRACE("step to line " + std::to_string(c.line));
-        debugger->ClearAllBPs(true);
-        debugger->ResetProgram(true);
-        ASSERT_TRUE(stopped());
-        debugger->SetSourceBP(main, c.from);
+        restart(c.from);
         for (int hit = 0; hit < c.hit; ++hit) {
             debugger->Run();
             ASSERT_TRUE(stopped());

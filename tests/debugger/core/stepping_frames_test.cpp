@@ -84,13 +84,6 @@ protected:
         }
         return text;
     }
-    int16_t result() {
-        uint8_t bytes[2] = {};
-        uint32_t at = 0;
-        EXPECT_TRUE(debugger->Map().SymbolAddress("_result", at));
-        EXPECT_FALSE(target->ReadBlock(at, bytes, 2));
-        return static_cast<int16_t>(bytes[0] | bytes[1] << 8);
-    }
 };
 
 // Each walk starts at main's entry; its steps are made one after the other.
@@ -98,7 +91,7 @@ TEST_F(SteppingFrames, EveryStopShowsTheStoppedCallsOwnFrame) {
     const struct {
         const char* name;
         std::vector<Step> steps;
-        int result;  // of the program once the walk is done; -1 not checked
+        int result;  // of the program once the walk is done
     } walks[] = {
         {"into power(2, 4), over its recursive call, to its end and into the caller",
          {{kOver, {"main.c", 6}, ""},
@@ -142,7 +135,7 @@ TEST_F(SteppingFrames, EveryStopShowsTheStoppedCallsOwnFrame) {
             EXPECT_EQ(boxTexts(), std::vector<std::string>{});
             boxes.clear();
         }
-        if (walk.result >= 0) EXPECT_EQ(result(), walk.result);
+        EXPECT_EQ(shown("result"), "result = " + std::to_string(walk.result));
     }
 }
 
