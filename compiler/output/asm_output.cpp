@@ -402,8 +402,7 @@ void AsmOutput::dataLong(std::int32_t low, std::int32_t high) {
 }
 
 void AsmOutput::arrayFromString(const std::string& bytes, std::uint32_t declaredSize) {
-    std::string b = bytes;  // holds its NUL
-    if (!b.empty() && declaredSize + 1 == b.size()) b.pop_back();
+    std::string b = bytes;  // holds its NUL, which an array of unknown size keeps
     if (declaredSize > 0 && b.size() > declaredSize) b.resize(declaredSize);
     emitBytes(b);
     addSize(static_cast<std::uint32_t>(b.size()));

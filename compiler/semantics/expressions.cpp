@@ -456,6 +456,12 @@ int SemanticActions::saveOp(std::int32_t code) {
         if (foldFloating(code, a, nullptr)) {
             push(a);
         } else if (isConstant(a) && !isFloating(a.derived)) {
+            // A character constant is widened first, as the code generator folds it in a
+            // function: "~(u8)128" is the unsigned int 0xFF7F, not the byte 0x7F.
+            const std::uint32_t k = a.derived ? a.derived->kind : tkind::sint;
+            if (code != op::notOp &&
+                (k == tkind::schar || k == tkind::uchar || k == tkind::enumByte))
+                a.derived = types_.baseType(k == tkind::schar ? tkind::sint : tkind::uint);
             std::int64_t v = code == op::minus        ? -static_cast<std::int64_t>(a.constant)
                              : code == op::complement ? ~static_cast<std::int64_t>(a.constant)
                                                       : (a.constant == 0);

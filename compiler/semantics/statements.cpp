@@ -377,6 +377,8 @@ int SemanticActions::defaultLabel(std::int32_t) {
     if (!c) return 383;
     if (c->conditionFlag & defaultSeen) return 386;
     c->conditionFlag |= defaultSeen;
+    // As at a case: after a break the statement's line record is written only once reachable.
+    if (c->reachable) setReachable(true);
     noteLine();
     const int label = code_.newLabel();
     c->storage = static_cast<std::uint32_t>(label);
@@ -489,6 +491,14 @@ int SemanticActions::defineLabel(std::int32_t) {
     }
     s->flags |= symflag::assigned;
     place(s->offset);
+    // A goto may reach this label although the statements around it started unreachable (the
+    // branch of a constant false "if", code after a jump): their ends are reached from here.
+    if (values_.topIndex() >= 0)
+        for (SemValue* v = &values_.topValue(); v; v = values_.belowValue()) {
+            if (v->kind != valuekind::control) continue;
+            if (v->specifiers == stmt::function) break;
+            v->reachable = 1;
+        }
     return 0;
 }
 
