@@ -1,11 +1,12 @@
 #include "debugger/target/target_interface.h"
 
-
 #include "debugger/target/comm_error.h"
+#include "debugger/target/strings.h"
 #include "debugger/target/target_host.h"
 #include "platform/base/serial_port.h"
 #include "platform/base/text.h"
 #include "platform/ui/application.h"
+#include "platform/ui/messagebox.h"
 
 TargetAddressFormat targetAddressFormat;
 uint8_t* currentRegisters = nullptr;
@@ -25,15 +26,28 @@ std::string TargetInterface::LockName(int port) {
     return "Orvane." + device;
 }
 
-platform::WMutexSemaphore& TargetInterface::PortMutex() {
-    int number = port.GetPortNumber();
+platform::WMutexSemaphore* TargetInterface::PortMutex(int number, std::string* error) {
     std::lock_guard<std::mutex> guard(portMutexesGuard_);
     auto& mutex = portMutexes_[number];
     if (!mutex) {
-        mutex = std::make_unique<platform::WMutexSemaphore>();
-        mutex->Create(LockName(number), false);
+        auto made = std::make_unique<platform::WMutexSemaphore>();
+        if (!made->Create(LockName(number), false)) {
+            if (error) *error = made->ErrorText();
+            return nullptr;
+        }
+        mutex = std::move(made);
     }
-    return *mutex;
+    return mutex.get();
+}
+
+bool TargetInterface::Open(int portNumber, int& rate) {
+    std::string error;
+    if (!PortMutex(portNumber, &error)) {
+        WMessageBox::Show(ownerWindow, ravel::formatString(100, portNumber) + "\n\n" + error, "",
+                          MB_ICONHAND);
+        return false;
+    }
+    return SerialComm::Open(portNumber, rate);
 }
 
 void TargetInterface::Lock() {
@@ -42,9 +56,12 @@ void TargetInterface::Lock() {
         ++lockCount_;
         return;
     }
-    platform::WMutexSemaphore& mutex = PortMutex();
-    mutex.Lock();
-    held_ = &mutex;
+    // A port opens only with its lock (Open): without one, no line is in use to guard, and the
+    // interface's threads still take turns.
+    platform::WMutexSemaphore* mutex = PortMutex(port.GetPortNumber());
+    if (!mutex) mutex = &localMutex_;
+    mutex->Lock();
+    held_ = mutex;
     lockCount_ = 1;
     lockOwner_.store(self);
 }
@@ -87,6 +104,21 @@ bool TargetInterface::FindRegister(const char* name, uint32_t& contents, uint32_
         }
         return true;
     }
+    return false;
+}
+
+bool TargetInterface::RecoverStopReport(DebugReply* report) {
+    // The rest of the spoilt report and the kernel's repeats of it go by first (bounded: a
+    // program that still runs may send on).
+    uint8_t byte = 0;
+    for (int i = 0; i < 32 && !GetByte(&byte); ++i) {}
+    if (!LinkUp() || ReadRegisters()) return true;
+    uint16_t pc = GetPC();
+    report->code = 0;
+    report->length = 2;
+    report->data[0] = static_cast<uint8_t>(pc);
+    report->data[1] = static_cast<uint8_t>(pc >> 8);
+    if (debugger) debugger->TimedStatus(ravel::stringText(176), 5000);
     return false;
 }
 

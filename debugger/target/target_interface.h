@@ -126,6 +126,9 @@ public:
     void Lock();
     void Unlock();
     static std::string LockName(int port);
+    // Opens the COM port as SerialComm::Open does, once its lock is sure to exclude every other
+    // program: without a lock file the port is refused, with a message.
+    bool Open(int portNumber, int& rate);
     // Lets the lock go while the calling thread waits for another one that needs it (the monitor
     // reading a stop report); answers the depth to give back to Relock.
     int ReleaseAll();
@@ -134,6 +137,11 @@ public:
     // in bytes, 1 or 2. False when the target has no such register.
     bool FindRegister(const char* name, uint32_t& contents, uint32_t& size) const;
     TdetectResult CommFailure(int port);
+    // A stop report that the line spoilt past its repeats, made good from the kernel: once the
+    // line is quiet, a kernel that answers for its registers has stopped, and the report becomes
+    // a breakpoint's stop at its program counter; the status line tells that the line was at
+    // fault. True when the kernel did not answer either.
+    bool RecoverStopReport(DebugReply* report);
 
     // Holds the lock for a scope.
     class Locked {
@@ -171,11 +179,13 @@ protected:
     uint8_t* currentImage_ = nullptr;
 
 private:
-    platform::WMutexSemaphore& PortMutex();
+    // The port's lock; none when its lock file cannot be had (the reason in `error`).
+    platform::WMutexSemaphore* PortMutex(int number, std::string* error = nullptr);
 
     // One per port the interface has talked over, kept for its life.
     std::mutex portMutexesGuard_;
     std::map<int, std::unique_ptr<platform::WMutexSemaphore>> portMutexes_;
+    platform::WMutexSemaphore localMutex_;
     // Touched by the owning thread only, under the mutex.
     platform::WMutexSemaphore* held_ = nullptr;
     int lockCount_ = 0;
