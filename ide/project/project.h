@@ -395,6 +395,9 @@ public:
 
     // Empties the model list, sets linked and, when asked, marks the project modified.
     void ResetProject(bool linked, bool markModified);
+    // A new linked program is for the board the debugger has chosen or found (none yet: 0); the
+    // debugger keeps the board's include file in the project's folder from now on.
+    void AdoptDebuggerBoard();
     bool IsProgramProject() const { return linked; }
     std::string GetProjectPath() const { return projectPath; }
     // all: every model; else only the active ones.
@@ -489,6 +492,10 @@ public:
     void AddFiles(const std::vector<std::string>& chosen);
     // The file is a library in the program's own Lib folder (kept by its name alone).
     bool InProgramLibFolder(const std::string& file) const;
+    // How an existing file the user adds or drops is named in the project: relative to the
+    // project's folder, full with "Store absolute folder names", a library of the program's own
+    // Lib folder by its name alone.
+    std::string StoredName(const std::string& file) const;
     void SetLocationIndex(FDX& record, std::int32_t location);
     void RemoveFile();
     void RenameFile();
