@@ -11,6 +11,7 @@
 
 #include "common/profile.h"
 #include "debugger/core/debugger.h"
+#include "ide/project/dialogs/project_wizard_form.h"
 #include "ide/project/ide_settings.h"
 #include "ide/project/project.h"
 #include "ide/shell/main_window.h"
@@ -19,6 +20,7 @@
 #include "outside/board/sim_board.h"
 #include "platform/base/registered_messages.h"
 #include "platform/ui/application.h"
+#include "platform/ui/controls.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/testing.h"
@@ -96,6 +98,28 @@ protected:
         });
         frame->RunCommand(1002);
         WCommonDialogs::SetResponder({});
+    }
+    // Project, New through the wizard: the name typed on its first page, then Next on every page
+    // and Finish on the last; 'onPage' sees each page (by its number) before its Next.
+    void newProjectFromMenu(const std::string& file,
+                            const std::function<void(WDialog&, int)>& onPage = {}) {
+        wtesting::OnNextModal([&](WDialog& d) {
+            auto* wizard = dynamic_cast<project::ProjectWizard*>(&d);
+            ASSERT_NE(wizard, nullptr);
+            wtesting::ProcessEvents();
+            auto* name = dynamic_cast<WTextBox*>(
+                wtesting::FindByName(*wizard->PageAt(project::kPageOutput), "name"));
+            ASSERT_NE(name, nullptr);
+            name->SetFocus();
+            wtesting::TypeText(*name, file);
+            for (int pages = 0; pages < 12 && d.IsValid() && d.IsVisible(); ++pages) {
+                wtesting::ProcessEvents();
+                if (onPage) onPage(d, wizard->Wizard().CurrentPage());
+                clickMiddle(*wizard->Button(103));  // Next, on the last page Finish
+            }
+        });
+        frame->MenuItem(1001)->Click();
+        wtesting::ProcessEvents();
     }
     // Where the frame's images go.
     static std::string imagePath(const std::string& name) {

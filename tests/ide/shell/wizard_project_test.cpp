@@ -6,11 +6,9 @@
 #include <fstream>
 
 #include "ide/options/link_options.h"
-#include "ide/project/dialogs/project_wizard_form.h"
 #include "ide/project/windows/build_window.h"
 #include "ide/project/windows/project_window.h"
 #include "platform/base/process.h"
-#include "platform/ui/controls.h"
 
 namespace {
 
@@ -44,22 +42,8 @@ protected:
             return a;
         });
     }
-    // Project, New: the name typed on the first page, then Next on every page and Finish.
     void newProject(TarnwickOrvane& f, const fs::path& file) {
-        wtesting::OnNextModal([&](WDialog& d) {
-            auto* wizard = dynamic_cast<project::ProjectWizard*>(&d);
-            ASSERT_NE(wizard, nullptr);
-            wtesting::ProcessEvents();
-            auto* name = dynamic_cast<WTextBox*>(
-                wtesting::FindByName(*wizard->PageAt(project::kPageOutput), "name"));
-            ASSERT_NE(name, nullptr);
-            name->SetFocus();
-            wtesting::TypeText(*name, file.string());
-            for (int pages = 0; pages < 12 && d.IsValid() && d.IsVisible(); ++pages)
-                clickMiddle(*wizard->Button(103));
-        });
-        f.MenuItem(1001)->Click();
-        wtesting::ProcessEvents();
+        newProjectFromMenu(file.string());
         ASSERT_NE(f.Project(), nullptr);
     }
     void addFile(TarnwickOrvane& f, const fs::path& file) {
