@@ -81,6 +81,8 @@ public:
     // What the up-to-date check needs; by default there is no debugger and nothing to repaint.
     // The debugger's board ID (0 without a board).
     virtual std::uint32_t DebuggerBoardID() { return 0; }
+    // The debugger serves the Rabbit 4000 and 5000 boards, whose MMU maps 16 MB.
+    virtual bool DebuggerServesRabbit4000() { return false; }
     // The date, time and size columns of one item (the check refreshes them for every item).
     virtual void UpdateItemColumns(ProjectItem& /*item*/) {}
     // The status bar, the item images or the check's progress bar changed (maybe on the check
@@ -398,6 +400,8 @@ public:
     // A new linked program is for the board the debugger has chosen or found (none yet: 0); the
     // debugger keeps the board's include file in the project's folder from now on.
     void AdoptDebuggerBoard();
+    // A new program is for the Rabbit 4000 and 5000 boards: the debugger serves them.
+    bool ForRabbit4000Boards() const { return host != nullptr && host->DebuggerServesRabbit4000(); }
     bool IsProgramProject() const { return linked; }
     std::string GetProjectPath() const { return projectPath; }
     // all: every model; else only the active ones.

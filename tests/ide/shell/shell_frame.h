@@ -54,6 +54,17 @@ protected:
         closeFrame();
         WApplication::SetKeyboardModifiersForTesting(std::nullopt);
         WMessageBox::SetResponder({});
+        WCommonDialogs::SetResponder({});
+    }
+    // The file dialog's answer from now on: the one file.
+    static void chooseFile(const std::string& path) {
+        WCommonDialogs::SetResponder([path](const WCommonDialogRequest&) {
+            WCommonDialogAnswer a;
+            a.accepted = true;
+            a.path = path;
+            a.paths = {path};
+            return a;
+        });
     }
     static void setSetting(const std::string& key, int value) {
         project::ideSettings().SetInt("Settings", key, value, "WIN.INI");
@@ -147,8 +158,8 @@ protected:
     void SetUp() override {
         ShellFrame::SetUp();
         board::SimBoard::resetAll();
-        setenv("ORVANE_COM1", "sim:rabbit3000", 1);
-        board_ = board::SimBoard::named("rabbit3000");
+        setenv("ORVANE_COM1", ("sim:" + boardName).c_str(), 1);
+        board_ = board::SimBoard::named(boardName);
         board_->setSpeedup(50);
         if (kernelRunning) board_->startKernel(115200);
         setPort(1);
@@ -191,6 +202,8 @@ protected:
     board::SimBoard& board() { return *board_; }
     // Set false before SetUp: the board runs no kernel yet, as one that was never booted.
     bool kernelRunning = true;
+    // The simulated board on COM1, set before SetUp.
+    std::string boardName = "rabbit3000";
 
 private:
     std::shared_ptr<board::SimBoard> board_;

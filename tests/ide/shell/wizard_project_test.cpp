@@ -28,26 +28,15 @@ protected:
     }
     void TearDown() override {
         ShellFrame::TearDown();
-        WCommonDialogs::SetResponder({});
         std::error_code error;
         fs::current_path(folder.parent_path(), error);
-    }
-    // The file dialog's next answer.
-    static void choose(const fs::path& file) {
-        WCommonDialogs::SetResponder([file](const WCommonDialogRequest&) {
-            WCommonDialogAnswer a;
-            a.accepted = true;
-            a.path = file.string();
-            a.paths = {a.path};
-            return a;
-        });
     }
     void newProject(TarnwickOrvane& f, const fs::path& file) {
         newProjectFromMenu(file.string());
         ASSERT_NE(f.Project(), nullptr);
     }
     void addFile(TarnwickOrvane& f, const fs::path& file) {
-        choose(file);
+        chooseFile(file.string());
         f.MenuItem(1012)->Click();
         wtesting::ProcessEvents();
     }
