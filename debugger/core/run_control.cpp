@@ -617,10 +617,18 @@ bool Debugger::CheckProgramBoardID(const std::string& program) {
 
 void Debugger::SetProjectBoardID(unsigned id, const std::string& folder) {
     if (kind != kRabbit4000) return;
-    boardID = id;
     boardConfigPath = folder.empty() ? "BoardConfig.inc" : folder + "/BoardConfig.inc";
-    if (auto* r4k = dynamic_cast<InterfaceRabbit4k*>(interface))
-        r4k->SetBoardID(id, boardConfigPath);
+    auto* r4k = dynamic_cast<InterfaceRabbit4k*>(interface);
+    if (id == 0) {
+        // A project that names no board yet: the board menu and the next connect write its
+        // include file, and a board chosen or found before writes it now.
+        if (!r4k) return;
+        r4k->includePath = boardConfigPath;
+        if (r4k->currentBoardID != 0) r4k->SetBoardID(r4k->currentBoardID, boardConfigPath);
+        return;
+    }
+    boardID = id;
+    if (r4k) r4k->SetBoardID(id, boardConfigPath);
 }
 
 void Debugger::CreateBoardMenu(WMenu* menu) {

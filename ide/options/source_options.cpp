@@ -1,5 +1,8 @@
 #include "ide/options/source_options.h"
 
+#include "ide/options/lib_options.h"
+#include "ide/options/link_options.h"
+
 namespace options {
 
 SourceOptionDialogs::SourceOptionDialogs(project::TargetFamily family) {
@@ -11,6 +14,10 @@ void SourceOptionDialogs::SetProjectDefaults(project::ProjectForm& form) const {
     COptions::SetDefaults(form.cDefaults);
     form.cDefaults.fastFloat = false;
     form.cDefaults.farFunctions = true;
+    LinkOptions::SetDefaults(form.linkOptions);
+    form.linkOptions.shortNames = false;
+    form.linkOptions.TVX_cb = true;
+    LibOptions::SetDefaults(form.libOptions);
 }
 
 bool SourceOptionDialogs::Edit(WWindow* parent, project::FDX& record, bool defaults) {

@@ -12,8 +12,9 @@ public:
     // The family decides the assembler's tabs and defaults (the IDE's "Processor" setting).
     explicit SourceOptionDialogs(project::TargetFamily family);
 
-    // The default assembler and C records of a new project: the dialogs' defaults, then C with
-    // no fast float multiply and far plain functions.
+    // The default records of a new project: the assembler and C dialogs' defaults, then C with
+    // no fast float multiply and far plain functions; the linker dialog's defaults with the
+    // debug information and long names; the librarian dialog's.
     void SetProjectDefaults(project::ProjectForm& form) const;
     // The options dialog of the record's kind over it (ProjectHost::EditSourceOptions):
     // `defaults` for the project's default records, which shows "Apply to all". True after OK.

@@ -161,6 +161,9 @@ BuildResult ProjectForm::StartBuild(bool rebuild, bool loadAfterLink, int modelO
                                  : Format("Project \"%s\" is up to date.", projectName);
         buildWindow->SetCurrentFile(text, false);
         buildWindow->Finish();
+        // Nothing to build is no reason not to load what was asked for.
+        if (loadAfterLink && linked && !suppressLoad && host && host->DebuggerKernelAnswers())
+            LoadIntoDebugger(false, false);
         return kBuildUpToDate;
     }
     return MakeModel(multiModel, modelOrdinal, loadAfterLink);
@@ -206,7 +209,7 @@ BuildResult ProjectForm::MakeModel(bool multiModel, int modelOrdinal, bool loadA
     }
 
     buildWindow->SetProgressToMaximum();
-    buildWindow->EndModel(aborted);
+    buildWindow->EndModel(aborted, refused || ToolMessageSink::ErrorCount() != 0);
     if (multiModel && !aborted && !refused && ToolMessageSink::ErrorCount() == 0) return kBuilt;
     if (host) host->UpdateEditors();
     UpdateStatus();
@@ -411,7 +414,7 @@ bool ProjectForm::BuildFile() {
         buildWindow->SetPhase(BuildFormModel::kAssembling);
         AssembleFile(asmGroup, *selectedItem, true);
     }
-    if (buildWindow) buildWindow->AllDone();
+    if (buildWindow) buildWindow->AllDone(ToolMessageSink::ErrorCount() != 0);
     if (host) {
         host->EditorResynch();
         host->UpdateEditors();
@@ -426,6 +429,11 @@ void ProjectForm::MakeAllModels(bool all) { RunAllModels(false, all); }
 void ProjectForm::BuildAllModels(bool all) { RunAllModels(true, all); }
 
 void ProjectForm::RunAllModels(bool rebuild, bool all) {
+    // A project without models is its own one build: "all models" is the project itself.
+    if (models.size() == 0) {
+        RunSingleBuild(rebuild, false);
+        return;
+    }
     if (!rebuild) ToolMessageSink::ResetCounts();
     const int remembered = currentModel;
     if (building) return;

@@ -166,13 +166,16 @@ void BuildFormModel::SetModelProgress(int count, int position) {
     });
 }
 
-void BuildFormModel::EndModel(bool aborted) {
+// The counts as they are now: messages that came while no message window refreshed them count.
+void BuildFormModel::EndModel(bool aborted, bool failed) {
     update([&] {
+        showCountsLocked();
         if (aborted) {
             state_.buildAlert = true;
             state_.build = "ABORTED BY USER!";
         } else {
-            state_.build = "Done!";
+            state_.buildAlert = failed;
+            state_.build = failed ? kFailedText : "Done!";
             state_.modelProgress.Step();
         }
         finished_ = true;
@@ -201,10 +204,12 @@ void BuildFormModel::Finish() {
     changed();
 }
 
-void BuildFormModel::AllDone() {
+void BuildFormModel::AllDone(bool failed) {
     update([&] {
+        showCountsLocked();
         state_.button = "Close";
-        state_.build = "Done!";
+        state_.buildAlert = failed;
+        state_.build = failed ? kFailedText : "Done!";
         state_.progress.ToMaximum();
         finished_ = true;
     });

@@ -73,6 +73,7 @@ class BuildFormModel {
 public:
     enum Phase { kNoPhase = 0, kAssembling = 1, kCompiling = 2, kLinking = 3, kLibrarian = 4 };
     static constexpr int kBlinkMilliseconds = 500;
+    static constexpr const char* kFailedText = "Build failed!";
 
     // Registers itself as the program's build window; the destructor clears that again.
     explicit BuildFormModel(BuildFormHost* host = nullptr);
@@ -94,9 +95,10 @@ public:
     void Hide();
     void ShowCounts();
     void SetModelProgress(int count, int position);
-    void EndModel(bool aborted);
+    // A build that failed (a tool reported errors or refused to run) never reads "Done!".
+    void EndModel(bool aborted, bool failed);
     void Finish();
-    void AllDone();
+    void AllDone(bool failed);
     void MarkFinished();
     void SetButtonText(const std::string& text);
     // True when the build should stop: STOP was pressed, or a close request came meanwhile.

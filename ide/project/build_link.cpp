@@ -161,11 +161,16 @@ bool ProjectForm::LinkModel(bool showBuildWindow, bool loadAfterLink) {
         ProgressTarget target(this);
         lastProgressCode = 0;
         linkOptions.relink = false;
+        const int errorsBefore = ToolMessageSink::ErrorCount();
         result = callLinkTool(entry, command);
-        if (result != 0)
+        if (result != 0) {
             linkOptions.relink = true;
-        else
+            // A link that fails without an error message still failed: the build says so.
+            if (ToolMessageSink::ErrorCount() == errorsBefore) ToolMessageSink::AddError();
+        } else {
             ToolProgressSink(0, "");
+        }
+        if (buildWindow) buildWindow->ShowCounts();
     }
     linker.Unbind();
     if (buildWindow) buildWindow->StepProgress();
@@ -240,7 +245,7 @@ void ProjectForm::LinkOnly(bool skipCheck) {
     if (HasModel()) buildWindow->StartModel(models[currentModel].name);
     buildWindow->SetProgressRange(2);
     const bool completed = linked ? LinkModel(true, true) : RunLibrarian();
-    buildWindow->EndModel(!completed);
+    buildWindow->EndModel(!completed, ToolMessageSink::ErrorCount() != 0);
     // The run is over: the button closes the window and errors blink, as after a make.
     buildWindow->Finish();
     if (host) host->EditorResynch();

@@ -205,23 +205,25 @@ FDX::FDX(const std::string& path, FDXKind kind, const FDX* copyFrom, bool keepFo
     this->kind = kind;
     updateAll = true;
     itemName.clear();
+    const bool source = kind == kAsmSource || kind == kCSource;
     if (copyFrom == nullptr) {
         objectFile = outName = nameOf(path);
         outPath = folderOf(path);
+        // An object or library is linked by the path it was added with, whatever its folder.
+        if (!source) objectFile = path;
         return;
     }
     *this = *copyFrom;
     this->kind = kind;
     updateAll = false;
-    bool source = kind == kAsmSource || kind == kCSource;
     std::string target = source ? withObjectExtension(path) : path;
-    if (outPath.empty() && !keepFolder) {
-        outPath = folderOf(target);
-        if (!source) {
-            outName = objectFile = target;
-            return;
-        }
+    if (!source) {
+        // Neither the default output folder nor a model's folders hold it: it stays where it is.
+        if (outPath.empty() && !keepFolder) outPath = folderOf(target);
+        outName = objectFile = target;
+        return;
     }
+    if (outPath.empty() && !keepFolder) outPath = folderOf(target);
     objectFile = outName = nameOf(target);
 }
 

@@ -65,8 +65,9 @@ void linkFDX::Read(std::istream& stream, int fileVersion) {
     SYM_tb = in.text();
     HEX_tb = in.text();
     BINfill_tb = in.text();
-    std::uint32_t fill = 0;
-    if (parseNumberText(BINfill_tb, &fill, 16)) fill = 0;
+    // An empty fill value is the default: no fill switch, as in a record never edited.
+    std::uint32_t fill = 0xFF;
+    if (!BINfill_tb.empty() && parseNumberText(BINfill_tb, &fill, 16)) fill = 0;
     binFill = fill;
     undef_tb = in.text();
     ROMable_tb = in.text();
@@ -165,7 +166,8 @@ std::string linkFDX::GetCommandLine(const CommandContext& context, int modelInde
     add(excludeInySymbols, " -ws");
     if (undef_cb) text += " -i" + undef_tb;
 
-    if (binFill != 0xFF) text += " -g" + BINfill_tb;
+    // A bare -g is an option the linker refuses: an empty fill value asks for no fill.
+    if (binFill != 0xFF && !BINfill_tb.empty()) text += " -g" + BINfill_tb;
 
     for (const auto& definition : define_lb) text += " -d" + definition;
     for (const auto& rename : rename_lb) text += " -r" + rename;

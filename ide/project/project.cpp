@@ -131,6 +131,12 @@ void ProjectForm::UpdateTitle(const std::string& path) {
     std::filesystem::current_path(workFolder, error);
 }
 
+void ProjectForm::AdoptDebuggerBoard() {
+    if (!linked || host == nullptr) return;
+    boardID = host->DebuggerBoardID();
+    host->SetProjectBoardID(boardID, workFolder);
+}
+
 void ProjectForm::GetOptionRecords(FDX*& asmRecord, FDX*& cRecord, linkFDX*& linkRecord) {
     asmRecord = &asmDefaults;
     cRecord = &cDefaults;

@@ -81,6 +81,8 @@ public:
     // What the up-to-date check needs; by default there is no debugger and nothing to repaint.
     // The debugger's board ID (0 without a board).
     virtual std::uint32_t DebuggerBoardID() { return 0; }
+    // The debugger serves the Rabbit 4000 and 5000 boards, whose MMU maps 16 MB.
+    virtual bool DebuggerServesRabbit4000() { return false; }
     // The date, time and size columns of one item (the check refreshes them for every item).
     virtual void UpdateItemColumns(ProjectItem& /*item*/) {}
     // The status bar, the item images or the check's progress bar changed (maybe on the check
@@ -395,6 +397,11 @@ public:
 
     // Empties the model list, sets linked and, when asked, marks the project modified.
     void ResetProject(bool linked, bool markModified);
+    // A new linked program is for the board the debugger has chosen or found (none yet: 0); the
+    // debugger keeps the board's include file in the project's folder from now on.
+    void AdoptDebuggerBoard();
+    // A new program is for the Rabbit 4000 and 5000 boards: the debugger serves them.
+    bool ForRabbit4000Boards() const { return host != nullptr && host->DebuggerServesRabbit4000(); }
     bool IsProgramProject() const { return linked; }
     std::string GetProjectPath() const { return projectPath; }
     // all: every model; else only the active ones.
@@ -489,6 +496,10 @@ public:
     void AddFiles(const std::vector<std::string>& chosen);
     // The file is a library in the program's own Lib folder (kept by its name alone).
     bool InProgramLibFolder(const std::string& file) const;
+    // How an existing file the user adds or drops is named in the project: relative to the
+    // project's folder, full with "Store absolute folder names", a library of the program's own
+    // Lib folder by its name alone.
+    std::string StoredName(const std::string& file) const;
     void SetLocationIndex(FDX& record, std::int32_t location);
     void RemoveFile();
     void RenameFile();

@@ -29,6 +29,10 @@ std::uint32_t hexValue(const std::string& text) {
     return value;
 }
 
+// Where far code starts on the Rabbit 4000 and 5000 boards: at E000h or above, so that a far
+// call's XPC, (address - E000h) >> 12, needs no wrap; the root segments all end below E000h.
+const char* const kFarCode4000 = "10000";
+
 const char* const kRuntimeTable[] = {"Pelcor180S.lib", "Pelcor180.lib", "PelcorZ80S.lib",
                                      "PelcorZ80.lib"};
 
@@ -36,7 +40,8 @@ class Filler {
 public:
     Filler(ProjectForm& project, projectFDX& record, TargetFamily family,
            const std::string& programFolder)
-        : p_(project), r_(record), family_(family), programFolder_(programFolder) {}
+        : p_(project), r_(record), family_(family), programFolder_(programFolder),
+          boards4000_(family == TargetFamily::Rabbit && project.ForRabbit4000Boards()) {}
 
     void Run() {
         FDX& asmDefaults = p_.asmDefaults;
@@ -115,13 +120,16 @@ private:
             b.sourceSegment = "CODE";
             b.alias = true;
         }
-        auto overlapping = [this](const char* name, std::uint32_t kind) {
+        auto overlapping = [this](const char* name, std::uint32_t kind) -> FDX& {
             FDX& s = Segment(name, kind);
             s.follow = true;
             s.overlap = true;
+            return s;
         };
         if (rab) {
-            overlapping("FARCODE", kFarCode);
+            // The Rabbit 4000 and 5000 map the XPC window through 16 MB: a far call's 8-bit XPC
+            // reaches physical E000h and above only, where the Rabbit 2000 and 3000 wrap at 1 MB.
+            overlapping("FARCODE", kFarCode).at = boards4000_ ? kFarCode4000 : "";
             overlapping("FARCONST", kData);
         }
         if (r4k) {
@@ -235,6 +243,8 @@ private:
         if (family_ == TargetFamily::Z180 && r_.banked) item->define_lb.push_back("IS_BANKED=1");
         if (family_ == TargetFamily::Z180 && item->asmCpu != 0)
             item->define_lb.push_back("IS_Z80=1");
+        // The board's constants and the image mark that Load and Flash check on these boards.
+        if (boards4000_) item->define_lb.push_back("BOARD_CONFIG=1");
         p_.AddFile(name, item, false, false, -1);
         AheadOfBcode(item);
     }
@@ -278,6 +288,7 @@ private:
     std::string programFolder_;
     std::ptrdiff_t bcode_ = -1;
     std::ptrdiff_t inserted_ = 0;
+    bool boards4000_;
 };
 
 }  // namespace

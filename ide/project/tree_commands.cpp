@@ -199,6 +199,11 @@ bool ProjectForm::InProgramLibFolder(const std::string& file) const {
     return !error && fs::equivalent(folder, fs::path(program) / "Lib", error) && !error;
 }
 
+std::string ProjectForm::StoredName(const std::string& file) const {
+    if (InProgramLibFolder(file)) return std::filesystem::path(file).filename().string();
+    return absoluteNames ? platform::fullPath(file) : relativeToFolder(folderOfProject(), file);
+}
+
 void ProjectForm::AddFiles(const std::vector<std::string>& chosen) {
     UpdatePopupState();
     if (chosen.empty()) return;
@@ -206,10 +211,8 @@ void ProjectForm::AddFiles(const std::vector<std::string>& chosen) {
     const std::string projectFolder = folderOfProject();
     for (const std::string& file : chosen) {
         std::string path;
-        if (platform::isRegularFile(file) && InProgramLibFolder(file)) {
-            path = std::filesystem::path(file).filename().string();
-        } else if (platform::isRegularFile(file)) {
-            path = absoluteNames ? platform::fullPath(file) : relativeToFolder(projectFolder, file);
+        if (platform::isRegularFile(file)) {
+            path = StoredName(file);
         } else {
             path = absoluteNames ? file : relativeToFolder(projectFolder, file);
             if (std::filesystem::path(path).extension().empty()) {
@@ -359,7 +362,8 @@ void ProjectForm::RenameFile() {
         record.objectFile = record.outName =
             std::filesystem::path(withExtensionOf(renamed, "obj")).filename().string();
     } else {
-        record.objectFile = record.outName = std::filesystem::path(renamed).filename().string();
+        // Linked by its path, as when it was added.
+        record.objectFile = record.outName = text;
     }
     UpdateOutputPaths();
     StartUpToDateCheck(false, false, false);

@@ -30,12 +30,23 @@
 ;   __stack_limit       the lowest address of the stack area.
 ;   __heap_start, __heap_end   the heap: HEAP_SIZE bytes right below the stack, in segment
 ;                       STACK (not cleared).
+;
+; For the Rabbit 4000 and 5000 boards assemble with BOARD_CONFIG defined: the project folder's
+; BoardConfig.inc (the board's constants, __BOARD_ID first; the debugger writes it for the board
+; chosen or found) is included, and the program image gets the mark that Load and Flash program
+; check on these boards: at offset 100h of the image the 32-bit value 6943F4BBh and the 16-bit
+; board ID, both low byte first. The image begins with segment CODE, and this module must come
+; first in it (the link fails otherwise); its entry jumps over the mark.
 
         module  cstart
 
         public  __cstart, __cstart_exit, __stack_overflow, __stack_limit
         public  __heap_start, __heap_end
         extern  $main
+
+        ifdef   BOARD_CONFIG
+        include "BoardConfig.inc"
+        endif
 
         ifndef  STACK_SIZE
 STACK_SIZE equ  512
@@ -75,6 +86,15 @@ stack_top:
 
         cseg
 __cstart:
+        ifdef   BOARD_CONFIG
+        jp      cstart_run
+        ds      100h - 3
+image_mark:
+        dw      0F4BBh, 6943h
+        dw      __BOARD_ID
+        erriffalse image_mark == (sgst CODE) + 100h, The start-up module must come first in segment CODE - the image mark belongs at offset 100h of the image
+cstart_run:
+        endif
         erriffalse (((phys __stack_limit) - __stack_limit) & 0FFFh) == 0, The logical and physical addresses of RAM must differ by whole 4K pages
         erriffalse ((phys __stack_limit) == __stack_limit) || (((sgst DATA) + (sgsz DATA) <= ((sgst BSS) & 0F000h)) && ((sgst FARCODE) + (sgsz FARCODE) <= ((sgst BSS) & 0F000h))), The data segment of RAM would hide code or initialised data in ROM - BSS must start in a 4K page above them
         ld      a,((phys __stack_limit) - __stack_limit) >> 12

@@ -140,6 +140,11 @@ std::uint32_t IdeProjectHost::DebuggerBoardID() {
     return debugger != nullptr ? debugger->boardID : 0;
 }
 
+bool IdeProjectHost::DebuggerServesRabbit4000() {
+    Debugger* debugger = Debugger::GetDebugger();
+    return debugger != nullptr && debugger->kind == kRabbit4000;
+}
+
 bool IdeProjectHost::EventPump::ProcessMessages() {
     if (std::this_thread::get_id() == uiThread_) WApplication::ProcessEvents();
     return false;

@@ -47,6 +47,7 @@ public:
     void LoadProgram(const std::string& program, int kind) override;
     void FlashProgram(const std::string& program) override;
     std::uint32_t DebuggerBoardID() override;
+    bool DebuggerServesRabbit4000() override;
     bool DebuggerKernelAnswers() override;
     void Beep() override;
     void ProjectClosing() override;

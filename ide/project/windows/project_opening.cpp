@@ -148,6 +148,7 @@ ProjectWindow* OpenProject(ProjectOpening& opening, std::string path, bool creat
     ProjectForm& project = window->Project();
     if (create) project.ResetProject(linked, true);
     project.UpdateTitle(path);
+    if (create && !program) project.AdoptDebuggerBoard();
     if (opening.registerWindow) opening.registerWindow(window);
 
     if (!create) {

@@ -479,7 +479,9 @@ void ProjectWindow::setUp() {
             // Each file as dropped; a Cancel answer for one leaves the others to come.
             const auto& dropped = *reinterpret_cast<const std::vector<std::string>*>(d.lParam);
             for (const std::string& path : dropped)
-                project_.AddFile(path, nullptr, false, false, -1);
+                project_.AddFile(
+                    platform::isRegularFile(path) ? project_.StoredName(path) : path, nullptr,
+                    false, false, -1);
             RebuildTree();
             project_.StartUpToDateCheck(false, false, false);
             return true;

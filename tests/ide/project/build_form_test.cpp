@@ -147,7 +147,7 @@ TEST_F(BuildFormTest, StopDuringTheBuildAndCloseAfterIt) {
     EXPECT_TRUE(form.OnCloseRequest());
     EXPECT_TRUE(form.CheckStop());
 
-    form.EndModel(true);
+    form.EndModel(true, false);
     BuildFormState s = form.State();
     EXPECT_EQ(s.build, "ABORTED BY USER!");
     EXPECT_TRUE(s.buildAlert);
@@ -196,7 +196,7 @@ TEST_F(BuildFormTest, ModelLineProgressBarsAndResult) {
     for (int i = 0; i < 10; ++i) form.StepProgress();
     EXPECT_EQ(form.State().progress.position, 4);  // never past the maximum
 
-    form.EndModel(false);
+    form.EndModel(false, false);
     s = form.State();
     EXPECT_EQ(s.build, "Done!");
     EXPECT_FALSE(s.buildAlert);
@@ -212,7 +212,7 @@ TEST_F(BuildFormTest, ModelLineProgressBarsAndResult) {
     EXPECT_EQ(host.shown, 1);
     EXPECT_EQ(host.activated, 1);  // already active
 
-    form.AllDone();
+    form.AllDone(false);
     s = form.State();
     EXPECT_EQ(s.button, "Close");
     EXPECT_EQ(s.build, "Done!");

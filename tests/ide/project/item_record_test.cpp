@@ -95,7 +95,10 @@ INSTANTIATE_TEST_SUITE_P(
         CopyCase{"boot.asm", kAsmSource, "", false, "", "boot.obj", "boot.obj"},
         CopyCase{"src/v1.2/tables", kAsmSource, "", false, "src/v1.2/", "tables.obj", "tables.obj"},
         CopyCase{"lib/rt.lib", kLibraryFile, "", false, "lib/", "lib/rt.lib", "lib/rt.lib"},
-        CopyCase{"lib/x.obj", kObjectFile, "out/", false, "out/", "x.obj", "x.obj"}));
+        // An object or library is linked from where it lies, whatever folder sources get.
+        CopyCase{"lib/x.obj", kObjectFile, "out/", false, "out/", "lib/x.obj", "lib/x.obj"},
+        CopyCase{"../lib1/add3lib.lib", kLibraryFile, "", true, "", "../lib1/add3lib.lib",
+                 "../lib1/add3lib.lib"}));
 
 TEST(ItemRecord, SegmentKindNames) {
     FDX segment("", kSegment);

@@ -14,6 +14,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 using namespace project;
 namespace fs = std::filesystem;
@@ -286,6 +287,41 @@ TEST_F(TreeCommands, AddCompletesMissingNamesByTheContextGroupAndObeysAbsoluteNa
     project.AddFiles({(folder / "Pelcor2000.lib").string()});
     ASSERT_EQ(project.libGroup.items.size(), 1u);
     EXPECT_EQ(project.libGroup.items.front().text, "PelcorRabbit.lib");
+}
+
+// A library of another folder is linked by the path it was added with, whatever folders the
+// project's defaults or its model give objects.
+TEST_F(TreeCommands, ALibraryOfAnotherFolderIsLinkedByThePathItWasAddedWith) {
+    struct Case {
+        const char* what;
+        std::function<void(ProjectForm&)> setUp;
+    };
+    const Case cases[] = {
+        {"plain project", [](ProjectForm&) {}},
+        {"assembler output folder", [](ProjectForm& p) { p.asmDefaults.outPath = "obj/"; }},
+        {"build model",
+         [](ProjectForm& p) {
+             p.models[0].name = "Debug";
+             p.currentModel = 0;
+         }},
+    };
+    touch("sub/x.lib");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProjectForm fresh;
+        fresh.SetHost(&host);
+        fresh.UpdateTitle((folder / "p").string());
+        c.setUp(fresh);
+        fresh.AddFiles({(folder / "sub/x.lib").string()});
+        ASSERT_EQ(fresh.libGroup.items.size(), 1u);
+        EXPECT_EQ(fresh.libGroup.items.front().text, "sub/x.lib");
+        const std::string line =
+            fresh.linkOptions.GetCommandLine(CommandContext{}, fresh.HasModel() ? 0 : -1, "", "",
+                                             "", true, true, false);
+        EXPECT_NE(line.find(" 'sub/x.lib'"), std::string::npos) << line;
+        fresh.WaitForCheckThread();
+        fresh.SetHost(nullptr);
+    }
 }
 
 TEST_F(TreeCommands, DeleteOffersTheDiskFileOnlyForExistingSources) {

@@ -91,6 +91,16 @@ TEST_F(FrameOnBoard, MakeFromTheMenuBuildsTheSampleWhichLoadsAndRuns) {
     EXPECT_EQ(setting("Autoload"), "1");
 }
 
+// Make of a model that is up to date still loads its program when the user asked for the load.
+TEST_F(FrameOnBoard, MakeOfAnUpToDateModelLoadsItsProgram) {
+    ASSERT_NO_FATAL_FAILURE(startLoaded());
+    TarnwickOrvane& f = *frame;
+    f.MenuItem(1108)->Click();  // Unload program
+    ASSERT_TRUE(waitFor([&] { return !f.debugger->debugInfoLoaded.load(); }, 10000));
+    ASSERT_TRUE(makeAndLoad(f));
+    EXPECT_EQ(f.Project()->lastResult, project::kBuildUpToDate);
+}
+
 // File, Exit while the program runs on the board: the debugger stops its threads before the port
 // and the board go, and nothing touches either after.
 TEST_F(FrameOnBoard, ExitWhileTheProgramRunsClosesInOrder) {

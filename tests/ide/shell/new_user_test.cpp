@@ -103,26 +103,11 @@ TEST_F(NewUser, FromTheFirstProjectToThePrintfWindowAndBack) {
 
     // New project: the wizard's pages, each as the user sees it, to Finish.
     std::vector<int> pages;
-    wtesting::OnNextModal([&](WDialog& d) {
-        auto* wizard = dynamic_cast<project::ProjectWizard*>(&d);
-        ASSERT_NE(wizard, nullptr);
-        wtesting::ProcessEvents();
-        auto* name = dynamic_cast<WTextBox*>(
-            wtesting::FindByName(*wizard->PageAt(project::kPageOutput), "name"));
-        ASSERT_NE(name, nullptr);
-        name->SetFocus();
-        wtesting::TypeText(*name, (folder / "first.prj").string());
-        while (pages.size() < 12 && d.IsValid() && d.IsVisible()) {
-            const int page = wizard->Wizard().CurrentPage();
-            pages.push_back(page);
-            wtesting::ProcessEvents();
-            EXPECT_TRUE(wtesting::SaveImage(
-                d, imagePath("new_user_2_wizard_" + std::to_string(pages.size()))));
-            clickMiddle(*wizard->Button(103));  // Next, on the last page Finish
-        }
+    newProjectFromMenu((folder / "first.prj").string(), [&](WDialog& d, int page) {
+        pages.push_back(page);
+        EXPECT_TRUE(
+            wtesting::SaveImage(d, imagePath("new_user_2_wizard_" + std::to_string(pages.size()))));
     });
-    f.MenuItem(1001)->Click();
-    wtesting::ProcessEvents();
     ASSERT_FALSE(pages.empty());
     EXPECT_EQ(pages.back(), project::kPageDone);
     ASSERT_NE(f.Project(), nullptr);

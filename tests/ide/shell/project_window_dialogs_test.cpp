@@ -407,13 +407,14 @@ TEST_F(ProjectWindowDialogs, ThePopupsCommandsAskTheirQuestionsAndDropsAddFiles)
     EXPECT_TRUE(fs::exists(pdf));
     EXPECT_GT(fs::exists(pdf) ? fs::file_size(pdf) : 0, 500u);
 
-    // Dropped files are added as dropped, whole paths.
+    // Dropped files are named as added ones are: relative to the project's folder.
     std::ofstream(folder / "extra.c") << "int extra;\n";
-    std::ofstream(folder / "more.asm") << "\tnop\n";
+    fs::create_directories(folder / "sub");
+    std::ofstream(folder / "sub/more.asm") << "\tnop\n";
     EXPECT_TRUE(wtesting::DropFiles(
-        built, {40, 40}, {(folder / "extra.c").string(), (folder / "more.asm").string()}));
-    EXPECT_NE(item(built.Project(), (folder / "extra.c").string()), nullptr);
-    EXPECT_NE(item(built.Project(), (folder / "more.asm").string()), nullptr);
+        built, {40, 40}, {(folder / "extra.c").string(), (folder / "sub/more.asm").string()}));
+    EXPECT_NE(item(built.Project(), "extra.c"), nullptr);
+    EXPECT_NE(item(built.Project(), "sub/more.asm"), nullptr);
     EXPECT_TRUE(built.Project().modified);
 }
 

@@ -11,6 +11,7 @@
 
 #include "common/profile.h"
 #include "debugger/core/debugger.h"
+#include "ide/project/dialogs/project_wizard_form.h"
 #include "ide/project/ide_settings.h"
 #include "ide/project/project.h"
 #include "ide/shell/main_window.h"
@@ -19,6 +20,7 @@
 #include "outside/board/sim_board.h"
 #include "platform/base/registered_messages.h"
 #include "platform/ui/application.h"
+#include "platform/ui/controls.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/testing.h"
@@ -52,6 +54,17 @@ protected:
         closeFrame();
         WApplication::SetKeyboardModifiersForTesting(std::nullopt);
         WMessageBox::SetResponder({});
+        WCommonDialogs::SetResponder({});
+    }
+    // The file dialog's answer from now on: the one file.
+    static void chooseFile(const std::string& path) {
+        WCommonDialogs::SetResponder([path](const WCommonDialogRequest&) {
+            WCommonDialogAnswer a;
+            a.accepted = true;
+            a.path = path;
+            a.paths = {path};
+            return a;
+        });
     }
     static void setSetting(const std::string& key, int value) {
         project::ideSettings().SetInt("Settings", key, value, "WIN.INI");
@@ -97,6 +110,28 @@ protected:
         frame->RunCommand(1002);
         WCommonDialogs::SetResponder({});
     }
+    // Project, New through the wizard: the name typed on its first page, then Next on every page
+    // and Finish on the last; 'onPage' sees each page (by its number) before its Next.
+    void newProjectFromMenu(const std::string& file,
+                            const std::function<void(WDialog&, int)>& onPage = {}) {
+        wtesting::OnNextModal([&](WDialog& d) {
+            auto* wizard = dynamic_cast<project::ProjectWizard*>(&d);
+            ASSERT_NE(wizard, nullptr);
+            wtesting::ProcessEvents();
+            auto* name = dynamic_cast<WTextBox*>(
+                wtesting::FindByName(*wizard->PageAt(project::kPageOutput), "name"));
+            ASSERT_NE(name, nullptr);
+            name->SetFocus();
+            wtesting::TypeText(*name, file);
+            for (int pages = 0; pages < 12 && d.IsValid() && d.IsVisible(); ++pages) {
+                wtesting::ProcessEvents();
+                if (onPage) onPage(d, wizard->Wizard().CurrentPage());
+                clickMiddle(*wizard->Button(103));  // Next, on the last page Finish
+            }
+        });
+        frame->MenuItem(1001)->Click();
+        wtesting::ProcessEvents();
+    }
     // Where the frame's images go.
     static std::string imagePath(const std::string& name) {
         return std::string(ORVANE_TEST_OUTPUT_DIR) + "/" + name + ".png";
@@ -123,8 +158,8 @@ protected:
     void SetUp() override {
         ShellFrame::SetUp();
         board::SimBoard::resetAll();
-        setenv("ORVANE_COM1", "sim:rabbit3000", 1);
-        board_ = board::SimBoard::named("rabbit3000");
+        setenv("ORVANE_COM1", ("sim:" + boardName).c_str(), 1);
+        board_ = board::SimBoard::named(boardName);
         board_->setSpeedup(50);
         if (kernelRunning) board_->startKernel(115200);
         setPort(1);
@@ -167,6 +202,8 @@ protected:
     board::SimBoard& board() { return *board_; }
     // Set false before SetUp: the board runs no kernel yet, as one that was never booted.
     bool kernelRunning = true;
+    // The simulated board on COM1, set before SetUp.
+    std::string boardName = "rabbit3000";
 
 private:
     std::shared_ptr<board::SimBoard> board_;
