@@ -661,7 +661,8 @@ int encodeInstruction(const OpcodeEntry* entry, int prefixes) {
             int prefixCount = ((prefixes & 0x08) ? 1 : 0) + ((prefixes & 0x30) ? 1 : 0);
             if (!buildPieces(f, b, mnemonic, prefixCount, pieces)) return 0;
             emitPieces(pieces, prefixes);
-            countCycles(cyclesOf(f.key), f.conditional);
+            // The cycle table is a string map: only a TSTATE listing needs its counts.
+            if (A.tstate) countCycles(cyclesOf(f.key), f.conditional);
             return static_cast<int>(location() - start);
         }
         if (cpuRefused) {

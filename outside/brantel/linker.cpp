@@ -1476,17 +1476,19 @@ int Linker::run(const std::vector<std::string>& words) {
     // a failed link even deletes its outputs. Nothing is written or deleted then.
     {
         const std::string base = outputBase();
-        std::vector<std::string> read = responseFiles_;
+        std::vector<platform::FileIdentity> read;
+        for (const std::string& name : responseFiles_) read.push_back(platform::fileIdentity(name));
         for (const std::string& name : o_.inputs) {
-            read.push_back(findFile(name, false));
-            read.push_back(findFile(name, true));
+            read.push_back(platform::fileIdentity(findFile(name, false)));
+            read.push_back(platform::fileIdentity(findFile(name, true)));
         }
         for (const char* ext : {".hex", ".bin", ".map"}) {
             const bool asked = (ext[1] == 'h' && o_.hex) || (ext[1] == 'b' && o_.binary) ||
                                (ext[1] == 'm' && o_.map);
             if (!asked || base.empty()) continue;
-            for (const std::string& input : read)
-                if (platform::sameFile(base + ext, input)) {
+            const platform::FileIdentity output = platform::fileIdentity(base + ext);
+            for (const platform::FileIdentity& input : read)
+                if (platform::sameFile(output, input)) {
                     r_.error(msg::kWriteFile, "Output file '" + base + ext +
                                                   "' is also an input: nothing is written");
                     return std::max(1, r_.errors());

@@ -77,6 +77,24 @@ bool sameFile(const std::string& a, const std::string& b) {
            sa.st_ino == sb.st_ino;
 }
 
+FileIdentity fileIdentity(const std::string& name) {
+    FileIdentity id;
+    id.named = !name.empty();
+    id.full = fullPath(name);
+    struct stat st {};
+    if (::stat(name.c_str(), &st) == 0) {
+        id.exists = true;
+        id.device = static_cast<std::uint64_t>(st.st_dev);
+        id.inode = static_cast<std::uint64_t>(st.st_ino);
+    }
+    return id;
+}
+
+bool sameFile(const FileIdentity& a, const FileIdentity& b) {
+    if (a.named && a.full == b.full) return true;
+    return a.exists && b.exists && a.device == b.device && a.inode == b.inode;
+}
+
 bool isDirectory(const std::string& path) {
     std::error_code ec;
     return !path.empty() && std::filesystem::is_directory(path, ec);
