@@ -21,7 +21,9 @@ def function(rng, name, callees, statements=(4, 7)):
     lines.append("    unsigned char c = (unsigned char)b;")
     lines.append("    long l = (long)a * %d;" % rng.randint(2, 300))
     for _ in range(rng.randint(*statements)):
-        k = rng.randint(0, 7)
+        # Most statements are straight-line arithmetic, which needs no labels: the labels of
+        # the branching ones keep a 100k-line file inside the 41142 symbols of one assembly.
+        k = rng.randint(0, 14)
         v = rng.randint(1, 99)
         if k == 0:
             lines.append("    for (i = 0; i < %d; i++) {" % rng.randint(2, 20))
@@ -52,6 +54,12 @@ def function(rng, name, callees, statements=(4, 7)):
             lines.append("    case 2: x ^= %d; break;" % v)
             lines.append("    default: x = -x; break;")
             lines.append("    }")
+        elif k == 8:
+            lines.append("    x = (x ^ %d) + (int)(l >> %d);" % (v, v % 13 + 1))
+        elif k == 9:
+            lines.append("    l = (l ^ (long)c) + %dL;" % (v * 1000))
+        elif k == 10:
+            lines.append("    g_table[%d] = x - %d;" % (v % 16, v))
         else:
             lines.append("    g_point.x = g_point.y + x;")
             lines.append("    g_point.y = (int)(l & 0x7fff) - %d;" % v)
