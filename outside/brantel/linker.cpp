@@ -505,6 +505,8 @@ private:
     std::optional<std::uint32_t> evaluate(int m, const objfile::Fixup& f, const std::string& file);
     void put(int m, std::uint8_t segment, std::uint32_t offset, std::uint8_t byte,
              const std::string& file, int line);
+    void putRun(int m, std::uint8_t segment, std::uint32_t offset,
+                const std::vector<std::uint8_t>& bytes, const std::string& file);
     std::uint8_t shownClass(const OutputSegment& s) const;
     bool writeOutputs();
 
@@ -1229,6 +1231,33 @@ void Linker::put(int m, std::uint8_t segment, std::uint32_t offset, std::uint8_t
     highest_ = std::max(highest_, static_cast<std::uint32_t>(address));
 }
 
+// A code block's bytes: one check for the whole run when it fits, byte by byte otherwise, so that
+// each misplaced byte is reported as put reports it.
+void Linker::putRun(int m, std::uint8_t segment, std::uint32_t offset,
+                    const std::vector<std::uint8_t>& bytes, const std::string& file) {
+    const LinkedModule& lm = modules_[m];
+    const std::uint64_t n = bytes.size();
+    if (n && segment < lm.parts.size()) {
+        std::optional<std::uint64_t> address;
+        if (lm.absolute[segment]) {
+            address = offset;
+        } else {
+            const Part& p = lm.parts[segment];
+            if (std::uint64_t{offset} + n <= p.size)
+                address = std::uint64_t{segments_[p.output].physical} + p.offset + offset;
+        }
+        if (address && *address + n <= kPhysicalSpace) {
+            const auto a = static_cast<std::uint32_t>(*address);
+            std::copy(bytes.begin(), bytes.end(), image_.begin() + a);
+            std::fill(used_.begin() + a, used_.begin() + a + static_cast<std::uint32_t>(n), true);
+            lowest_ = std::min(lowest_, a);
+            highest_ = std::max(highest_, a + static_cast<std::uint32_t>(n) - 1);
+            return;
+        }
+    }
+    for (std::uint8_t b : bytes) put(m, segment, offset++, b, file, 0);
+}
+
 void Linker::build() {
     for (std::size_t mi = 0; mi < modules_.size() && !stopped_; ++mi) {
         int m = static_cast<int>(mi);
@@ -1243,7 +1272,8 @@ void Linker::build() {
         for (const objfile::BodyRecord& record : module.body) {
             if (r_.errors() > 50) return;  // a broken module says enough by then
             if (auto* block = std::get_if<objfile::CodeBlock>(&record)) {
-                for (std::uint8_t b : block->data) put(m, current, location[current]++, b, file, 0);
+                putRun(m, current, location[current], block->data, file);
+                location[current] += static_cast<std::uint32_t>(block->data.size());
             } else if (auto* sel = std::get_if<objfile::SelectSegment>(&record)) {
                 if (sel->index >= modules_[m].parts.size()) {
                     r_.error(msg::kBadObject, "Module " + moduleName(m) + " selects segment " +
