@@ -35,8 +35,11 @@ const Reg kPlainAlt[][2] = {
 
 bool equalUpper(std::string_view a, const char* b) {
     size_t i = 0;
-    for (; i < a.size() && b[i]; ++i)
-        if (std::toupper(static_cast<unsigned char>(a[i])) != b[i]) return false;
+    // ASCII folding: the names are ASCII, and the locale's toupper costs a call a character.
+    for (; i < a.size() && b[i]; ++i) {
+        const char c = a[i] >= 'a' && a[i] <= 'z' ? static_cast<char>(a[i] - 'a' + 'A') : a[i];
+        if (c != b[i]) return false;
+    }
     return i == a.size() && !b[i];
 }
 
