@@ -482,6 +482,7 @@ private:
 
     bool loadInputs();
     std::string findFile(const std::string& name, bool library) const;
+    bool isRegularFile(const std::string& path) const;
     void linkModule(const Input& input, const objfile::Module& module, bool fromLibrary);
     void addPublics(int m);
     void resolve();
@@ -529,17 +530,26 @@ private:
 
     std::vector<std::uint8_t> image_ = std::vector<std::uint8_t>(kPhysicalSpace, 0);
     std::vector<bool> used_ = std::vector<bool>(kPhysicalSpace, false);
+    mutable std::map<std::string, bool> regularFiles_;
     std::uint32_t lowest_ = kPhysicalSpace, highest_ = 0;
 };
 
+// Each input is looked for several times (the outputs are checked against it before it is read):
+// the answers of one run are kept.
+bool Linker::isRegularFile(const std::string& path) const {
+    auto [it, fresh] = regularFiles_.try_emplace(path, false);
+    if (fresh) it->second = platform::isRegularFile(path);
+    return it->second;
+}
+
 std::string Linker::findFile(const std::string& name, bool library) const {
     std::string native = tool::nativeSeparators(name);
-    if (platform::isRegularFile(native) || (!native.empty() && native[0] == '/')) return native;
-    if (library || !platform::isRegularFile(native)) {
+    if (isRegularFile(native) || (!native.empty() && native[0] == '/')) return native;
+    if (library || !isRegularFile(native)) {
         for (const std::string& folder : o_.searchFolders) {
             std::string f = tool::nativeSeparators(folder);
             std::string candidate = f.empty() || f.back() == '/' ? f + native : f + "/" + native;
-            if (platform::isRegularFile(candidate)) return candidate;
+            if (isRegularFile(candidate)) return candidate;
         }
     }
     return native;
@@ -552,7 +562,7 @@ bool Linker::loadInputs() {
         in.path = findFile(name, library);
         in.library = library;
         if (!step(1, in.path)) return false;
-        if (!platform::isRegularFile(in.path)) {
+        if (!isRegularFile(in.path)) {
             r_.error(msg::kOpenFile, "Cannot open file '" + in.path + "'");
             continue;
         }
@@ -1506,12 +1516,13 @@ int Linker::run(const std::vector<std::string>& words) {
     // a failed link even deletes its outputs. Nothing is written or deleted then.
     {
         const std::string base = outputBase();
-        std::vector<platform::FileIdentity> read;
-        for (const std::string& name : responseFiles_) read.push_back(platform::fileIdentity(name));
+        std::vector<std::string> names = responseFiles_;
         for (const std::string& name : o_.inputs) {
-            read.push_back(platform::fileIdentity(findFile(name, false)));
-            read.push_back(platform::fileIdentity(findFile(name, true)));
+            names.push_back(findFile(name, false));
+            std::string library = findFile(name, true);
+            if (library != names.back()) names.push_back(std::move(library));
         }
+        const std::vector<platform::FileIdentity> read = platform::fileIdentities(names);
         for (const char* ext : {".hex", ".bin", ".map"}) {
             const bool asked = (ext[1] == 'h' && o_.hex) || (ext[1] == 'b' && o_.binary) ||
                                (ext[1] == 'm' && o_.map);

@@ -39,8 +39,11 @@ std::string currentFolder() {
     return buffer.data();
 }
 
-std::string fullPath(const std::string& name) {
-    std::string path = !name.empty() && name[0] == '/' ? name : currentFolder() + "/" + name;
+namespace {
+
+// fullPath against `folder` (the current folder, taken by the caller when it is needed).
+std::string fullPathIn(const std::string& name, const std::string& folder) {
+    std::string path = !name.empty() && name[0] == '/' ? name : folder + "/" + name;
     std::vector<std::string> parts;
     std::size_t i = 0;
     while (i <= path.size()) {
@@ -62,6 +65,27 @@ std::string fullPath(const std::string& name) {
     return result;
 }
 
+bool isAbsolute(const std::string& name) { return !name.empty() && name[0] == '/'; }
+
+FileIdentity identityIn(const std::string& name, const std::string& folder) {
+    FileIdentity id;
+    id.named = !name.empty();
+    id.full = fullPathIn(name, folder);
+    struct stat st {};
+    if (::stat(name.c_str(), &st) == 0) {
+        id.exists = true;
+        id.device = static_cast<std::uint64_t>(st.st_dev);
+        id.inode = static_cast<std::uint64_t>(st.st_ino);
+    }
+    return id;
+}
+
+}  // namespace
+
+std::string fullPath(const std::string& name) {
+    return fullPathIn(name, isAbsolute(name) ? std::string() : currentFolder());
+}
+
 bool isRegularFile(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -78,16 +102,22 @@ bool sameFile(const std::string& a, const std::string& b) {
 }
 
 FileIdentity fileIdentity(const std::string& name) {
-    FileIdentity id;
-    id.named = !name.empty();
-    id.full = fullPath(name);
-    struct stat st {};
-    if (::stat(name.c_str(), &st) == 0) {
-        id.exists = true;
-        id.device = static_cast<std::uint64_t>(st.st_dev);
-        id.inode = static_cast<std::uint64_t>(st.st_ino);
+    return identityIn(name, isAbsolute(name) ? std::string() : currentFolder());
+}
+
+std::vector<FileIdentity> fileIdentities(const std::vector<std::string>& names) {
+    std::string folder;
+    bool folderRead = false;
+    std::vector<FileIdentity> out;
+    out.reserve(names.size());
+    for (const std::string& name : names) {
+        if (!isAbsolute(name) && !folderRead) {
+            folder = currentFolder();
+            folderRead = true;
+        }
+        out.push_back(identityIn(name, folder));
     }
-    return id;
+    return out;
 }
 
 bool sameFile(const FileIdentity& a, const FileIdentity& b) {

@@ -4,6 +4,7 @@
 #include <ctime>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -37,6 +38,8 @@ struct FileIdentity {
     std::uint64_t device = 0, inode = 0;
 };
 FileIdentity fileIdentity(const std::string& name);
+// The identities of many names against one reading of the current folder.
+std::vector<FileIdentity> fileIdentities(const std::vector<std::string>& names);
 // As sameFile(a, b) of the names the identities were taken of.
 bool sameFile(const FileIdentity& a, const FileIdentity& b);
 

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <ctime>
 #include <fstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -86,11 +88,17 @@ TEST(FileIdentity, AnswersAsSameFileDoesForEveryPair) {
                                  dir + "/hard.obj",     dir + "/b.obj",
                                  dir + "/missing.hex",  "identity-case//missing.hex",
                                  dir + "/other.hex",    ""};
-    for (const std::string& a : names)
-        for (const std::string& b : names) {
+    const std::vector<std::string> list(std::begin(names), std::end(names));
+    const std::vector<platform::FileIdentity> taken = platform::fileIdentities(list);
+    ASSERT_EQ(taken.size(), list.size());
+    for (size_t i = 0; i < list.size(); ++i)
+        for (size_t j = 0; j < list.size(); ++j) {
+            const std::string& a = list[i];
+            const std::string& b = list[j];
             SCOPED_TRACE("'" + a + "' and '" + b + "'");
-            EXPECT_EQ(platform::sameFile(platform::fileIdentity(a), platform::fileIdentity(b)),
-                      platform::sameFile(a, b));
+            const bool same = platform::sameFile(a, b);
+            EXPECT_EQ(platform::sameFile(platform::fileIdentity(a), platform::fileIdentity(b)), same);
+            EXPECT_EQ(platform::sameFile(taken[i], taken[j]), same);
         }
     EXPECT_TRUE(platform::sameFile(platform::fileIdentity(names[1]),
                                    platform::fileIdentity(names[3])));
