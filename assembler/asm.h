@@ -110,6 +110,9 @@ struct AsmSymbol {
     int firstPassDefined = 0;  // pass of the first definition in this file
     int definedLine = 0;
     std::string name;
+    // Of the whole name with letters folded: probes compare it before the name (the slot comes
+    // from the first eight characters only, which long names of one stem share).
+    uint32_t nameHash = 0;
 
     uint32_t kind() const { return type & 0xFF00; }
     bool defined() const { return type & kSymDefined; }
@@ -133,8 +136,8 @@ public:
     void forEach(const std::function<void(AsmSymbol&)>& f);
 
 private:
-    bool matches(const AsmSymbol& s, const std::string& name, uint32_t kind, uint8_t key,
-                 bool fold) const;
+    bool matches(const AsmSymbol& s, const std::string& name, uint32_t hash, uint32_t kind,
+                 uint8_t key, bool fold) const;
     AsmSymbol* make(const std::string& name);
     void release(AsmSymbol* s);
 

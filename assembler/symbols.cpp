@@ -20,6 +20,17 @@ void hashKey(const std::string& name, bool fold, uint32_t& w0, uint32_t& w1) {
     w1 = k[4] | (k[5] << 8) | (k[6] << 16) | (uint32_t(k[7]) << 24);
 }
 
+// Names equal as equalFolded takes them have equal hashes: every character that folds to a
+// letter hashes as that letter.
+uint32_t foldedHash(const std::string& name) {
+    uint32_t h = 2166136261u;
+    for (unsigned char c : name) {
+        if ((c & 0x5F) >= 'A' && (c & 0x5F) <= 'Z') c &= 0x5F;
+        h = (h ^ c) * 16777619u;
+    }
+    return h;
+}
+
 bool equalFolded(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {
@@ -62,6 +73,7 @@ AsmSymbol* SymbolTable::make(const std::string& name) {
     }
     AsmSymbol* s = new (mem) AsmSymbol();
     s->name = name;
+    s->nameHash = foldedHash(name);
     store_.push_back(s);
     return s;
 }
@@ -73,9 +85,9 @@ void SymbolTable::release(AsmSymbol* s) {
     tool::poolFree(s);
 }
 
-bool SymbolTable::matches(const AsmSymbol& s, const std::string& name, uint32_t kind, uint8_t key,
-                          bool fold) const {
-    if ((s.type & 0x0F00) != (kind & 0x0F00) || s.key != key) return false;
+bool SymbolTable::matches(const AsmSymbol& s, const std::string& name, uint32_t hash,
+                          uint32_t kind, uint8_t key, bool fold) const {
+    if ((s.type & 0x0F00) != (kind & 0x0F00) || s.key != key || s.nameHash != hash) return false;
     return fold ? equalFolded(s.name, name) : s.name == name;
 }
 
@@ -85,6 +97,7 @@ AsmSymbol* SymbolTable::lookup(const std::string& name, uint32_t kind, uint8_t k
     bool fold = builtin || foldNames();
     uint32_t w0, w1;
     hashKey(name, fold, w0, w1);
+    const uint32_t full = foldedHash(name);
     uint32_t h = w0 ^ w1;
     uint32_t probe = h % kSlots;
     uint32_t step = h % (kSlots - 2) + 1;
@@ -92,7 +105,7 @@ AsmSymbol* SymbolTable::lookup(const std::string& name, uint32_t kind, uint8_t k
     for (uint32_t n = 0; n < kSlots; ++n) {
         AsmSymbol* s = slots_[probe];
         if (!s) break;
-        if (matches(*s, name, kind, key, fold)) {
+        if (matches(*s, name, full, kind, key, fold)) {
             if (!builtin) return s;
             last = s;  // directives: the last match counts
         }
@@ -107,6 +120,7 @@ AsmSymbol* SymbolTable::insert(const std::string& name, uint32_t kind, uint8_t k
     bool fold = (kind & 0x8000) || foldNames();
     uint32_t w0, w1;
     hashKey(name, fold, w0, w1);
+    const uint32_t full = foldedHash(name);
     uint32_t h = w0 ^ w1;
     uint32_t probe = h % kSlots;
     uint32_t step = h % (kSlots - 2) + 1;
@@ -114,7 +128,7 @@ AsmSymbol* SymbolTable::insert(const std::string& name, uint32_t kind, uint8_t k
     for (; n < kSlots; ++n) {
         AsmSymbol* s = slots_[probe];
         if (!s) break;
-        if (matches(*s, name, kind, key, fold)) {
+        if (matches(*s, name, full, kind, key, fold)) {
             if (found) *found = s;
             if (s->level == level_) return nullptr;
             break;  // shadow the outer entry
