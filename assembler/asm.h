@@ -142,6 +142,10 @@ private:
     void release(AsmSymbol* s);
 
     AsmSymbol** slots_ = nullptr;    // in the tool memory pool
+    // The nameHash of each slot's entry, so that a probe reads the entry only when it may match:
+    // a full table makes each look-up for a name it lacks probe many slots. Outside the pool,
+    // whose figures the listing reports.
+    std::vector<uint32_t> tags_;
     std::vector<AsmSymbol*> store_;  // the entries, in the pool too
     AsmSymbol* newest_ = nullptr;
     size_t count_ = 0;

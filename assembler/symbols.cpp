@@ -49,6 +49,7 @@ void SymbolTable::destroy() {
     for (AsmSymbol* s : store_) s->~AsmSymbol();  // the pool takes the memory back as a whole
     store_.clear();
     slots_ = nullptr;
+    tags_.clear();
     newest_ = nullptr;
     count_ = 0;
     level_ = 0;
@@ -63,6 +64,7 @@ void SymbolTable::create() {
     }
     slots_ = static_cast<AsmSymbol**>(mem);
     std::memset(slots_, 0, kSlots * sizeof(AsmSymbol*));
+    tags_.assign(kSlots, 0);
 }
 
 AsmSymbol* SymbolTable::make(const std::string& name) {
@@ -105,11 +107,12 @@ AsmSymbol* SymbolTable::lookup(const std::string& name, uint32_t kind, uint8_t k
     for (uint32_t n = 0; n < kSlots; ++n) {
         AsmSymbol* s = slots_[probe];
         if (!s) break;
-        if (matches(*s, name, full, kind, key, fold)) {
+        if (tags_[probe] == full && matches(*s, name, full, kind, key, fold)) {
             if (!builtin) return s;
             last = s;  // directives: the last match counts
         }
-        probe = (probe + step) % kSlots;
+        probe += step;
+        if (probe >= kSlots) probe -= kSlots;
     }
     return last;
 }
@@ -128,12 +131,13 @@ AsmSymbol* SymbolTable::insert(const std::string& name, uint32_t kind, uint8_t k
     for (; n < kSlots; ++n) {
         AsmSymbol* s = slots_[probe];
         if (!s) break;
-        if (matches(*s, name, full, kind, key, fold)) {
+        if (tags_[probe] == full && matches(*s, name, full, kind, key, fold)) {
             if (found) *found = s;
             if (s->level == level_) return nullptr;
             break;  // shadow the outer entry
         }
-        probe = (probe + step) % kSlots;
+        probe += step;
+        if (probe >= kSlots) probe -= kSlots;
     }
     if (n == kSlots) {
         report(251);
@@ -150,6 +154,7 @@ AsmSymbol* SymbolTable::insert(const std::string& name, uint32_t kind, uint8_t k
     p->created = newest_;
     newest_ = p;
     slots_[probe] = p;
+    tags_[probe] = p->nameHash;
     if (!p->shadowed && ++count_ >= kSlots - 1) {
         report(251);
         return nullptr;
@@ -161,6 +166,7 @@ void SymbolTable::popLevel() {
     while (newest_ && newest_->level == level_) {
         AsmSymbol* s = newest_;
         slots_[s->slot] = s->shadowed;
+        tags_[s->slot] = s->shadowed ? s->shadowed->nameHash : 0;
         if (!s->shadowed) --count_;
         newest_ = s->created;
         release(s);

@@ -506,6 +506,9 @@ Operand fixedOperand(const Pattern& p) {
 }  // namespace
 
 void indexRows(Description& d) {
+    d.formsByMnemonic.clear();
+    for (size_t i = 0; i < d.forms.size(); ++i)
+        d.formsByMnemonic[d.forms[i].mnemonic].push_back(static_cast<uint32_t>(i));
     d.rows.clear();
     for (const Form& f : d.forms) {
         std::vector<Operand> c[2];
