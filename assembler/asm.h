@@ -146,6 +146,12 @@ private:
     // a full table makes each look-up for a name it lacks probe many slots. Outside the pool,
     // whose figures the listing reports.
     std::vector<uint32_t> tags_;
+    // How many entries in the slots have a nameHash of each bucket: a look-up whose bucket is
+    // empty cannot match, and a directive that is alone in its bucket is the last match, so
+    // neither probes on to a free slot.
+    static constexpr uint32_t kHashBuckets = 1u << 17;
+    std::vector<uint16_t> perHash_;
+    void place(uint32_t slot, AsmSymbol* s);
     std::vector<AsmSymbol*> store_;  // the entries, in the pool too
     AsmSymbol* newest_ = nullptr;
     size_t count_ = 0;

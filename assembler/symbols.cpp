@@ -50,6 +50,7 @@ void SymbolTable::destroy() {
     store_.clear();
     slots_ = nullptr;
     tags_.clear();
+    perHash_.clear();
     newest_ = nullptr;
     count_ = 0;
     level_ = 0;
@@ -65,6 +66,14 @@ void SymbolTable::create() {
     slots_ = static_cast<AsmSymbol**>(mem);
     std::memset(slots_, 0, kSlots * sizeof(AsmSymbol*));
     tags_.assign(kSlots, 0);
+    perHash_.assign(kHashBuckets, 0);
+}
+
+void SymbolTable::place(uint32_t slot, AsmSymbol* s) {
+    if (AsmSymbol* old = slots_[slot]) --perHash_[old->nameHash % kHashBuckets];
+    slots_[slot] = s;
+    tags_[slot] = s ? s->nameHash : 0;
+    if (s) ++perHash_[s->nameHash % kHashBuckets];
 }
 
 AsmSymbol* SymbolTable::make(const std::string& name) {
@@ -100,6 +109,8 @@ AsmSymbol* SymbolTable::lookup(const std::string& name, uint32_t kind, uint8_t k
     uint32_t w0, w1;
     hashKey(name, fold, w0, w1);
     const uint32_t full = foldedHash(name);
+    const uint16_t sharing = perHash_[full % kHashBuckets];
+    if (!sharing) return nullptr;
     uint32_t h = w0 ^ w1;
     uint32_t probe = h % kSlots;
     uint32_t step = h % (kSlots - 2) + 1;
@@ -108,7 +119,7 @@ AsmSymbol* SymbolTable::lookup(const std::string& name, uint32_t kind, uint8_t k
         AsmSymbol* s = slots_[probe];
         if (!s) break;
         if (tags_[probe] == full && matches(*s, name, full, kind, key, fold)) {
-            if (!builtin) return s;
+            if (!builtin || sharing == 1) return s;
             last = s;  // directives: the last match counts
         }
         probe += step;
@@ -153,8 +164,7 @@ AsmSymbol* SymbolTable::insert(const std::string& name, uint32_t kind, uint8_t k
     p->shadowed = slots_[probe];
     p->created = newest_;
     newest_ = p;
-    slots_[probe] = p;
-    tags_[probe] = p->nameHash;
+    place(probe, p);
     if (!p->shadowed && ++count_ >= kSlots - 1) {
         report(251);
         return nullptr;
@@ -165,8 +175,7 @@ AsmSymbol* SymbolTable::insert(const std::string& name, uint32_t kind, uint8_t k
 void SymbolTable::popLevel() {
     while (newest_ && newest_->level == level_) {
         AsmSymbol* s = newest_;
-        slots_[s->slot] = s->shadowed;
-        tags_[s->slot] = s->shadowed ? s->shadowed->nameHash : 0;
+        place(s->slot, s->shadowed);
         if (!s->shadowed) --count_;
         newest_ = s->created;
         release(s);
