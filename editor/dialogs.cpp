@@ -62,6 +62,12 @@ bool EditorGoto::Run(WWindow* parent) {
         if (debugging_) {
             static_cast<WOptionButton*>(GetControl(104))->SetDataSource(&record_->choice, 1);
             static_cast<WOptionButton*>(GetControl(105))->SetDataSource(&record_->choice, 0);
+            // The user goes on typing where the choice applies.
+            for (int id : {104, 105})
+                GetControl(id)->AddEventHandler(WEventId::Click, [this](WEventData&) {
+                    GetControl(102)->SetFocus();
+                    return false;
+                });
         }
         FDXInitializeControls();
         button(*this, 106)->AddEventHandler(WEventId::Click, [this](WEventData&) {

@@ -113,9 +113,12 @@ int editorWindowHook(int code, const void* argument, long number, void* output) 
         const char* title = code == kReqReadBlock    ? "Read Block"
                             : code == kReqWriteBlock ? "Save Block"
                                                      : "Save File As";
+        // The engine's initial name ("*." and the block-file pattern) starts the dialog.
+        const std::string start = text ? text : "";
         std::optional<std::string> chosen =
-            code == kReqReadBlock ? WCommonDialogs::OpenFile(nullptr, title, "All Files (*)")
-                                  : WCommonDialogs::SaveFile(nullptr, title, "All Files (*)");
+            code == kReqReadBlock
+                ? WCommonDialogs::OpenFile(nullptr, title, "All Files (*)", start)
+                : WCommonDialogs::SaveFile(nullptr, title, "All Files (*)", start);
         if (!chosen || chosen->empty() || chosen->size() >= std::size_t(number)) return 2;
         copyGotoText(static_cast<char*>(output), number, *chosen);
         return 1;

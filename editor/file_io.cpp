@@ -243,6 +243,8 @@ int CVMEditor::Load(const char* file) {
     if (!store_->valid()) return 0;
     const std::string& name = store_->fileName;
     if ((options & kReadOnlyIfLocked) && platform::isReadOnlyFile(name)) options |= kReadOnly;
+    // What a save cut short by a crash left beside the file goes (not for find in files' reads).
+    if (offerRecovery_) platform::removeStaleEditorTemporaries(platform::folderOfPath(name));
     CVMEditor* previous = store_->active_;
     store_->attachView(this);
     int n = readFile(name.c_str(), 0, true);
@@ -292,6 +294,7 @@ int CVMEditor::writeText(long first, long last, const std::string& name, bool wh
         editorMessage(kMsgWriteError, name.c_str());
         return 0;
     }
+    platform::removeStaleEditorTemporaries(platform::folderOfPath(target));
     platform::SafeFileWriter writer;
     if (!writer.begin(target, recovery ? platform::resolvedPath(store_->fileName) : std::string())) {
         editorMessage(kMsgCreateError, name.c_str());

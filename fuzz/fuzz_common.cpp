@@ -10,15 +10,23 @@ namespace fuzz {
 
 namespace {
 
+// The folder goes when the run ends (a crash keeps it, beside the finding).
 const std::filesystem::path& folder() {
-    static const std::filesystem::path made = [] {
+    // Never destroyed: the exit handler still needs it after the statics are gone.
+    static const std::filesystem::path* made = [] {
         std::string pattern =
             (std::filesystem::temp_directory_path() / "orvane-fuzz-XXXXXX").string();
         if (!::mkdtemp(pattern.data())) std::abort();
         std::filesystem::current_path(pattern);
-        return std::filesystem::path(pattern);
+        auto* path = new std::filesystem::path(pattern);
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::current_path(made->parent_path(), ec);
+            std::filesystem::remove_all(*made, ec);
+        });
+        return path;
     }();
-    return made;
+    return *made;
 }
 
 }  // namespace

@@ -525,7 +525,7 @@ private:
     Fixup makeFixup(Width width, const FixupValue& value, std::uint32_t sourceLine, Use use);
 
     std::string path_;
-    platform::OutputFile out_;
+    platform::SafeFileWriter out_;  // the object goes in place whole, never through a link
     std::string sourceName_;
     std::uint32_t sourceStamp_ = 0;
     std::optional<std::pair<std::string, std::uint32_t>> override_;

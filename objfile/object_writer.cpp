@@ -56,16 +56,20 @@ ObjectWriter::~ObjectWriter() = default;
 
 bool ObjectWriter::create(const std::string& path) {
     path_ = path;
-    return out_.open(path);
+    return out_.begin(path, {}, path.substr(path.rfind('/') + 1) + ".~tmp");
 }
 
 bool ObjectWriter::close(bool keep) {
-    if (!out_.isOpen()) return !keep || path_.empty();
+    if (out_.temporaryName().empty()) return !keep || path_.empty();
     std::vector<std::uint8_t> bytes;
     bool ok = keep && image(bytes);
-    if (ok) ok = out_.write(bytes.data(), bytes.size());
-    ok = out_.close() && ok;
-    if (!ok) platform::removeFile(path_);
+    if (ok) ok = out_.write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    ok = ok && out_.commit({}, false);
+    // A failed assembly leaves no object, so no build takes an old one for it.
+    if (!ok) {
+        out_.abandon();
+        platform::removeFile(path_);
+    }
     return ok || !keep;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -257,6 +258,24 @@ private:
         int state = 0;
         Operand* owner = nullptr;
     };
+    // Locals of a generator function own registers while it runs: when the guard goes, no slot
+    // names them any more (a store refused after an error, or one that takes the result's
+    // register elsewhere, leaves them owners).
+    class LocalOwners {
+    public:
+        LocalOwners(CodeGen& g, std::initializer_list<const Operand*> owners)
+            : g_(g), owners_(owners) {}
+        ~LocalOwners() {
+            for (const Operand* o : owners_) g_.forgetOwner(o);
+        }
+        LocalOwners(const LocalOwners&) = delete;
+        LocalOwners& operator=(const LocalOwners&) = delete;
+
+    private:
+        CodeGen& g_;
+        std::vector<const Operand*> owners_;
+    };
+    void forgetOwner(const Operand* o);
     struct AccessRecord {
         int code = 0;
         int mode = 0;

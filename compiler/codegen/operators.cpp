@@ -197,6 +197,7 @@ void CodeGen::genAssign(int operation) {
         copy.state = size == 4 ? state::farIndirect : state::nearIndirect;
     }
     Operand result = copy;
+    const LocalOwners locals(*this, {&copy, &work, &result});
     result.derefs.clear();
     if ((copiedPointer || savedPointer) && result.reg > 0) {
         slots_[result.reg].owner = &result;
@@ -945,12 +946,8 @@ void CodeGen::genPostfix(int operation, Operand& o) {
     if (dest.reg > 0) deallocReg(dest.reg, dest.regSize);
     // A store refused after an error (no lvalue) leaves registers owned by the two copies made
     // here: no slot may point into this frame once it returns.
-    for (Slot* table : {slots_, emittedSlots_})
-        for (int i = 0; i < 9; ++i)
-            if (table[i].owner == &updated || table[i].owner == &dest) table[i] = Slot();
-    if (lastAllocated_ == &updated || lastAllocated_ == &dest) lastAllocated_ = nullptr;
-    if (emittedLastAllocated_ == &updated || emittedLastAllocated_ == &dest)
-        emittedLastAllocated_ = nullptr;
+    forgetOwner(&updated);
+    forgetOwner(&dest);
     if (o.reg < 0) markInUse(o.reg, o.regSize, &o);
     o.state = state::inRegister;
     o.stored = -1;

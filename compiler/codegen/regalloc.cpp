@@ -112,6 +112,14 @@ static void spillOldestFirst(CodeGen& g, std::vector<Operand*>& live) {
     for (Operand* o : live) spill(g, o);
 }
 
+void CodeGen::forgetOwner(const Operand* o) {
+    for (Slot* table : {slots_, emittedSlots_})
+        for (int i = 0; i < 9; ++i)
+            if (table[i].owner == o) table[i] = Slot();
+    if (lastAllocated_ == o) lastAllocated_ = nullptr;
+    if (emittedLastAllocated_ == o) emittedLastAllocated_ = nullptr;
+}
+
 int CodeGen::allocReg(int size, Operand* owner) {
     if (!emitting()) return size == 1 ? 1 : size == 4 ? 5 : 3;
     if (size != 1 && size != 2 && size != 4) {

@@ -6,6 +6,7 @@
 #include "platform/base/serial_port.h"
 #include "platform/base/text.h"
 #include "platform/ui/application.h"
+#include "platform/ui/messagebox.h"
 
 TargetAddressFormat targetAddressFormat;
 uint8_t* currentRegisters = nullptr;
@@ -25,15 +26,28 @@ std::string TargetInterface::LockName(int port) {
     return "Orvane." + device;
 }
 
-platform::WMutexSemaphore& TargetInterface::PortMutex() {
-    int number = port.GetPortNumber();
+platform::WMutexSemaphore* TargetInterface::PortMutex(int number, std::string* error) {
     std::lock_guard<std::mutex> guard(portMutexesGuard_);
     auto& mutex = portMutexes_[number];
     if (!mutex) {
-        mutex = std::make_unique<platform::WMutexSemaphore>();
-        mutex->Create(LockName(number), false);
+        auto made = std::make_unique<platform::WMutexSemaphore>();
+        if (!made->Create(LockName(number), false)) {
+            if (error) *error = made->ErrorText();
+            return nullptr;
+        }
+        mutex = std::move(made);
     }
-    return *mutex;
+    return mutex.get();
+}
+
+bool TargetInterface::Open(int portNumber, int& rate) {
+    std::string error;
+    if (!PortMutex(portNumber, &error)) {
+        WMessageBox::Show(ownerWindow, ravel::formatString(100, portNumber) + "\n\n" + error, "",
+                          MB_ICONHAND);
+        return false;
+    }
+    return SerialComm::Open(portNumber, rate);
 }
 
 void TargetInterface::Lock() {
@@ -42,9 +56,12 @@ void TargetInterface::Lock() {
         ++lockCount_;
         return;
     }
-    platform::WMutexSemaphore& mutex = PortMutex();
-    mutex.Lock();
-    held_ = &mutex;
+    // A port opens only with its lock (Open): without one, no line is in use to guard, and the
+    // interface's threads still take turns.
+    platform::WMutexSemaphore* mutex = PortMutex(port.GetPortNumber());
+    if (!mutex) mutex = &localMutex_;
+    mutex->Lock();
+    held_ = mutex;
     lockCount_ = 1;
     lockOwner_.store(self);
 }

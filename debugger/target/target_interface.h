@@ -126,6 +126,9 @@ public:
     void Lock();
     void Unlock();
     static std::string LockName(int port);
+    // Opens the COM port as SerialComm::Open does, once its lock is sure to exclude every other
+    // program: without a lock file the port is refused, with a message.
+    bool Open(int portNumber, int& rate);
     // Lets the lock go while the calling thread waits for another one that needs it (the monitor
     // reading a stop report); answers the depth to give back to Relock.
     int ReleaseAll();
@@ -176,11 +179,13 @@ protected:
     uint8_t* currentImage_ = nullptr;
 
 private:
-    platform::WMutexSemaphore& PortMutex();
+    // The port's lock; none when its lock file cannot be had (the reason in `error`).
+    platform::WMutexSemaphore* PortMutex(int number, std::string* error = nullptr);
 
     // One per port the interface has talked over, kept for its life.
     std::mutex portMutexesGuard_;
     std::map<int, std::unique_ptr<platform::WMutexSemaphore>> portMutexes_;
+    platform::WMutexSemaphore localMutex_;
     // Touched by the owning thread only, under the mutex.
     platform::WMutexSemaphore* held_ = nullptr;
     int lockCount_ = 0;

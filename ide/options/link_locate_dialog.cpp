@@ -1,5 +1,10 @@
 #include "ide/options/link_locate_dialog.h"
 
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <tuple>
+
 #include "editor/editor_window.h"
 #include "ide/options/link_segment.h"
 #include "platform/base/registered_messages.h"
@@ -12,7 +17,46 @@ namespace {
 
 using K = WControlKind;
 
+// A segment: a bar of memory; a module: a page; the first and the last row: an arrow into and
+// out of the sequence.
+void paintSegment(WCanvas& c) {
+    c.FillRectangle({2, 4, 12, 8}, WColor(96, 144, 208));
+    c.DrawRectangle({2, 4, 12, 8}, WColor(32, 64, 128));
+}
+void paintModule(WCanvas& c) {
+    c.FillRectangle({4, 1, 8, 14}, WColor(255, 255, 255));
+    c.DrawRectangle({4, 1, 8, 14}, WColor(64, 64, 64));
+    for (int y : {4, 7, 10}) c.DrawLine({6, y}, {10, y}, WColor(128, 128, 128));
+}
+// The first row: an arrow down into the sequence; the last: the arrow's shaft ends on a bar.
+void paintArrow(WCanvas& c, bool first) {
+    const WColor green(0, 144, 48);
+    c.FillRectangle({7, 1, 2, first ? 8 : 10}, green);
+    if (first)
+        for (int i = 0; i < 5; ++i) c.DrawLine({3 + i, 9 + i}, {12 - i, 9 + i}, green);
+    else
+        c.FillRectangle({3, 11, 10, 3}, green);
+}
+
 }  // namespace
+
+const std::vector<const WCanvas*>& LinkLocate::RowImageList() {
+    static std::vector<std::unique_ptr<WCanvas>> owned;
+    static std::vector<const WCanvas*> images;
+    if (images.empty()) {
+        const std::function<void(WCanvas&)> painters[] = {
+            paintSegment, paintModule, [](WCanvas& c) { paintArrow(c, true); },
+            [](WCanvas& c) { paintArrow(c, false); }};
+        for (const auto& paint : painters) {
+            auto canvas = std::make_unique<WCanvas>(16, 16);
+            canvas->FillRectangle({0, 0, 16, 16}, WColor(255, 255, 255));
+            paint(*canvas);
+            images.push_back(canvas.get());
+            owned.push_back(std::move(canvas));
+        }
+    }
+    return images;
+}
 
 const FormLayout& LinkLocate::Form() const {
     static const FormLayout layout{
@@ -78,6 +122,7 @@ void LinkLocate::Setup() {
         editor->SetEditText(text, true);
     };
     WListView* located = Located();
+    located->SetImageList(RowImageList());
     const int width = located->GetRectangle().w;
     located->InsertColumn(-1, "Segment/Module", width - 3 * (width / 6) - 4);
     located->InsertColumn(-1, "Class", width / 6 + 2);
@@ -85,6 +130,40 @@ void LinkLocate::Setup() {
     located->InsertColumn(-1, "Physical", width / 6 - 1);
     model.Setup(record);
     Refresh();
+    // Shares of a change of the dialog's size: left, top, width, height.
+    const std::tuple<int, int, int, int, int> shares[] = {
+        {kModules, 0, 0, 0, 100}, {kLocated, 0, 0, 100, 100}, {kRight, 0, 50, 0, 0},
+        {kLeft, 0, 50, 0, 0},     {kUp, 0, 100, 0, 0},        {kDown, 0, 100, 0, 0},
+        {kDefine, 0, 100, 0, 0},  {kImport, 0, 100, 0, 0},    {kExport, 0, 100, 0, 0},
+        {kOk, 100, 100, 0, 0},    {kCancel, 100, 100, 0, 0}};
+    builtClient_ = GetClientRectangle();
+    for (const auto& [id, left, top, w, h] : shares)
+        if (WControl* control = Control(id))
+            places_.push_back({id, control->GetRectangle(), left, top, w, h});
+    AddEventHandler(WEventId::Size, [this](WEventData&) {
+        followSize();
+        return false;
+    });
+}
+
+void LinkLocate::followSize() {
+    const WRect client = GetClientRectangle();
+    if (client.w <= 0 || client.h <= 0 || builtClient_.w <= 0) return;
+    const int dx = client.w - builtClient_.w, dy = client.h - builtClient_.h;
+    for (const Place& p : places_) {
+        WRect r = p.built;
+        r.x += dx * p.left / 100;
+        r.y += dy * p.top / 100;
+        r.w = std::max(20, r.w + dx * p.width / 100);
+        r.h = std::max(20, r.h + dy * p.height / 100);
+        if (WControl* control = Control(p.id)) control->SetRectangle(r);
+    }
+    // The first column takes what the other three leave.
+    WListView* located = Located();
+    int others = 0;
+    for (int column = 1; column < located->GetColumnCount(); ++column)
+        others += located->GetColumnWidth(column);
+    located->SetColumnWidth(0, std::max(40, located->GetClientRectangle().w - others - 4));
 }
 
 void LinkLocate::Refresh() {
@@ -102,6 +181,9 @@ void LinkLocate::Refresh() {
         for (int column = 1; column < 4; ++column)
             located->SetCellText(at, column, row.texts[column]);
     }
+    const std::vector<int> images = model.RowImages();
+    for (std::size_t row = 0; row < images.size(); ++row)
+        located->SetRowImage(int(row), images[row]);
     located->ClearSelection();
     for (int row : model.SelectedRows()) located->SetSelected(row);
     located->SetPainting(true);
@@ -158,6 +240,7 @@ void LinkLocate::BindEvents() {
         run (&LocateModel::EditSegment)();
         return true;
     });
+    bindDragAndDrop();
     // The lists' popups, and their keys on the whole form: Ctrl+L locates, Ctrl+E edits a
     // segment, Ctrl+U unlocates.
     auto popup = [this](int list) {
@@ -212,6 +295,36 @@ void LinkLocate::BindEvents() {
             return false;
         },
         true);
+}
+
+// Modules dragged onto the located list are located after the row they are dropped on; located
+// rows dragged onto the modules list have their modules unlocated. Rows dropped on the located
+// list itself stay where they were (Up and Down reorder).
+void LinkLocate::bindDragAndDrop() {
+    WControl* modules = Control(kModules);
+    WListView* located = Located();
+    modules->SetDragTag("LB");
+    modules->AcceptDragTags({"LV"});
+    located->SetDragTag("LV");
+    located->AcceptDragTags({"LV", "LB"});
+    located->AddEventHandler(WEventId::BeginDrag, [this](WEventData&) {
+        draggedRows_ = Located()->GetSelectedRows();
+        return true;
+    });
+    located->AddEventHandler(WEventId::DropItems, [this](WEventData& d) {
+        if (*reinterpret_cast<const std::string*>(d.lParam) != "LB") return true;
+        readSelection();
+        model.DropOnLocated(Located()->HitTest(d.point));
+        Refresh();
+        return true;
+    });
+    modules->AddEventHandler(WEventId::DropItems, [this](WEventData& d) {
+        if (*reinterpret_cast<const std::string*>(d.lParam) != "LV") return true;
+        readSelection();
+        model.DropOnModules(draggedRows_);
+        Refresh();
+        return true;
+    });
 }
 
 void LinkLocate::RunCommand(int command) {

@@ -3,9 +3,11 @@
 // right, and the buttons and popup menus that run the operations of LocateModel; and the import
 // dialog that asks how to treat module names that are not in the project.
 #include <cstdint>
+#include <vector>
 
 #include "ide/options/link_locate.h"
 #include "ide/options/option_form.h"
+#include "platform/ui/canvas.h"
 #include "platform/ui/listview.h"
 
 namespace options {
@@ -49,9 +51,23 @@ protected:
     void Setup() override;
     bool FinalCheck() override;
 
+    // The row images the located list shows, by LocateModel::Image.
+    static const std::vector<const WCanvas*>& RowImageList();
+
 private:
     void Cancelled();
     void readSelection();
+    void bindDragAndDrop();
+    // The controls follow the dialog's size: each moves and grows by its share of the change.
+    void followSize();
+    struct Place {
+        int id;
+        WRect built;
+        int left, top, width, height;  // percent of the change in width or height
+    };
+    std::vector<Place> places_;
+    WRect builtClient_;
+    std::vector<int> draggedRows_;
     bool refreshing_ = false;
 };
 

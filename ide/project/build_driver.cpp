@@ -7,9 +7,11 @@
 
 #include "platform/base/file_io.h"
 #include "platform/base/file_system.h"
+#include "platform/base/text_store_files.h"
 #include "platform/base/threads.h"
 #include "toolkit/tool_entry.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -78,12 +80,62 @@ CommandContext ProjectForm::ToolContext() {
     return context;
 }
 
+namespace {
+
+// The lock's name stands for the project file itself, by whatever name it was opened; hashed,
+// as a lock name has a length limit.
+std::string buildLockName(const std::string& projectPath) {
+    const std::string path = platform::resolvedPath(platform::fullPath(projectPath));
+    std::uint64_t hash = 14695981039346656037ull;
+    for (unsigned char c : path) {
+        hash ^= c;
+        hash *= 1099511628211ull;
+    }
+    char name[40];
+    std::snprintf(name, sizeof name, "Orvane.Build.%016llx",
+                  static_cast<unsigned long long>(hash));
+    return name;
+}
+
+}  // namespace
+
+ProjectForm::BuildLock::BuildLock(ProjectForm& form, bool wait)
+    : mutex_(std::make_unique<platform::WMutexSemaphore>()) {
+    if (!mutex_->Create(buildLockName(form.projectPath))) {
+        form.Message(ProjectHost::kError, "Problem",
+                     "The project cannot be built: " + mutex_->ErrorText());
+        return;
+    }
+    held_ = mutex_->Lock(0);
+    if (held_) return;
+    if (wait) {
+        form.Message(ProjectHost::kInformation, "Information",
+                     Format("Waiting for another build of project \"%s\" to end.",
+                            form.projectPath));
+        held_ = mutex_->Lock();
+        return;
+    }
+    form.Message(ProjectHost::kInformation, "Information",
+                 Format("Project \"%s\" is being built by another program.\n\nBuild it again "
+                        "when that build has ended.",
+                        form.projectPath));
+}
+
+ProjectForm::BuildLock::~BuildLock() {
+    if (held_) mutex_->Unlock();
+}
+
 void ProjectForm::Make(bool loadAfterLink) { RunSingleBuild(false, loadAfterLink); }
 
 void ProjectForm::Build() { RunSingleBuild(true, true); }
 
 void ProjectForm::RunSingleBuild(bool rebuild, bool loadAfterLink) {
     if (building) return;
+    BuildLock lock(*this, ToolMessageSink::WritesToConsole());
+    if (!lock.held()) {
+        lastResult = kBuildAborted;
+        return;
+    }
     if (host) host->UpdateBuild(0);
     building = true;
     ToolMessageSink::ResetCounts();
@@ -347,6 +399,8 @@ bool ProjectForm::BuildFile() {
     if (!selectedItem || !selectedItem->record) return false;
     const FDXKind kind = selectedItem->record->kind;
     if (kind != kAsmSource && kind != kCSource) return false;
+    BuildLock lock(*this, ToolMessageSink::WritesToConsole());
+    if (!lock.held()) return false;
     if (host) host->SaveAllEditors();
     ToolMessageSink::ResetCounts();
     ShowBuildWindow(false, 0);
@@ -375,6 +429,11 @@ void ProjectForm::RunAllModels(bool rebuild, bool all) {
     if (!rebuild) ToolMessageSink::ResetCounts();
     const int remembered = currentModel;
     if (building) return;
+    BuildLock lock(*this, ToolMessageSink::WritesToConsole());
+    if (!lock.held()) {
+        lastResult = kBuildAborted;
+        return;
+    }
     if (host) host->UpdateBuild(0);
     building = true;
     if (rebuild) ToolMessageSink::ResetCounts();

@@ -218,6 +218,8 @@ bool ProjectForm::RunLibrarian() {
 }
 
 void ProjectForm::LinkOnly(bool skipCheck) {
+    BuildLock lock(*this, ToolMessageSink::WritesToConsole());
+    if (!lock.held()) return;
     if (!skipCheck) {
         StartUpToDateCheck(true, false, false);
         if (asmToBuild != 0 || cToBuild != 0) {
@@ -252,6 +254,10 @@ void ProjectForm::RunPostLinkProcesses() {
     const std::vector<std::string> commands = linkOptions.process_lb;
     for (std::size_t i = 0; i < commands.size(); ++i) {
         const std::string command = ProcessCommandLine(commands[i]);
+        // It runs as the user: whoever builds a project made elsewhere sees what it runs.
+        const std::string shown = "Running post-link process: " + command;
+        if (buildWindow) buildWindow->SetCurrentFile(shown, false);
+        ToolMessageSink::Print(shown);
         platform::ChildProcess process;
         const bool started = process.StartShell(command);
         if (started) {

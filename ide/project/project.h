@@ -574,6 +574,24 @@ public:
     void WriteSession();
     void ReadSession(const std::string& path);
 
+    // Holds the project's build lock (one per project file, machine-wide) while it lives, so that
+    // no two builds of one project run at once, in this program or another. When another build
+    // holds it: with `wait` (a console build) the user is told and it waits for that build to
+    // end; else the user is told and held() is false. The lock is the thread's own: a build inside
+    // a held one takes it again.
+    class BuildLock {
+    public:
+        BuildLock(ProjectForm& form, bool wait);
+        ~BuildLock();
+        BuildLock(const BuildLock&) = delete;
+        BuildLock& operator=(const BuildLock&) = delete;
+        bool held() const { return held_; }
+
+    private:
+        std::unique_ptr<platform::WMutexSemaphore> mutex_;
+        bool held_ = false;
+    };
+
     // The project path with its last character replaced by '~'.
     static std::string BackupPath(const std::string& path);
     // The comment block that begins the project and session files.

@@ -112,14 +112,15 @@ bool ProjectForm::writeProjectFile() {
     WriteProjectTo(out);
     const std::string text = out.str();
     // The previous file stays whole until the new one is on disk, and then becomes the backup.
+    // Renaming over a file needs only the folder's permission: a file the user may not write is
+    // refused as the editor refuses it. Every failure is told; the project stays modified.
     platform::SafeFileWriter writer;
-    if (!writer.begin(projectPath)) {
+    if (platform::isReadOnlyFile(projectPath) || !writer.begin(projectPath) ||
+        !writer.write(text.data(), text.size()) || !writer.commit(BackupPath(projectPath))) {
         Message(ProjectHost::kError, "Problem",
                 Format("Cannot create or write to file \"%s\"", projectPath));
         return true;
     }
-    if (!writer.write(text.data(), text.size()) || !writer.commit(BackupPath(projectPath)))
-        return true;
     modified = false;
     readRefused = false;
     return false;

@@ -65,6 +65,17 @@ void markInEditor(msgData& message, CVMEditor* editor) {
     message.bookmark = mark;
 }
 
+// A console build's text: on the console and in the ".err" file (made at the first text).
+void writeConsole(SinkState& s, const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+    if (!s.errorFile) s.errorFile = std::fopen(s.errorPath.c_str(), "wb");
+    if (s.errorFile) {
+        std::fwrite(text.data(), 1, text.size(), s.errorFile);
+        std::fflush(s.errorFile);
+    }
+}
+
 int answerLabelRequest(const char* prompt) {
     char* buffer = const_cast<char*>(prompt);
     SinkState& s = state();
@@ -114,14 +125,7 @@ int ToolMessageSink::Callback(int severity, int number, const char* file, int li
     if (severity == SeverityWarning) ++s.warnings;
     if (severity == SeverityError || severity == SeverityFatal) ++s.errors;
     if (!s.errorPath.empty()) {
-        std::string formatted = FormatMessage(*message);
-        std::fwrite(formatted.data(), 1, formatted.size(), stdout);
-        std::fflush(stdout);
-        if (!s.errorFile) s.errorFile = std::fopen(s.errorPath.c_str(), "wb");
-        if (s.errorFile) {
-            std::fwrite(formatted.data(), 1, formatted.size(), s.errorFile);
-            std::fflush(s.errorFile);
-        }
+        writeConsole(s, FormatMessage(*message));
         return 0;
     }
 
@@ -182,6 +186,11 @@ void ToolMessageSink::AddError() { ++state().errors; }
 
 void ToolMessageSink::Report(int severity, const std::string& text) {
     Callback(severity, 0, "", 0, text.c_str(), ToolLinker);
+}
+
+void ToolMessageSink::Print(const std::string& text) {
+    SinkState& s = state();
+    if (!s.errorPath.empty()) writeConsole(s, text + "\r\n");
 }
 
 bool ToolMessageSink::WritesToConsole() { return !state().errorPath.empty(); }

@@ -69,6 +69,9 @@ public:
     static void AddError();
     // A message of the build itself (no tool, no number, no line), shown as a tool's is.
     static void Report(int severity, const std::string& text);
+    // A line of the build itself that a console build prints (and keeps in its ".err" file); the
+    // IDE shows such lines in the build window.
+    static void Print(const std::string& text);
     // A console build is running: its messages go to the console, and nobody answers questions.
     static bool WritesToConsole();
     static void RemoveBySeverity(bool texts);

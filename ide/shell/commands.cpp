@@ -233,10 +233,6 @@ void openFiles(TarnwickOrvane& f) {
     f.UpdateWindowMenus();
 }
 
-void findInFiles(TarnwickOrvane& f) {
-    if (f.Project() && Hooks().findInFiles) Hooks().findInFiles(f);
-}
-
 void pageSetup(TarnwickOrvane& f) { Editor::PageProperties(&f); }
 
 void printerSetup(TarnwickOrvane& f) {
@@ -246,15 +242,6 @@ void printerSetup(TarnwickOrvane& f) {
 
 // ---- Build ----
 
-void viewMessages(TarnwickOrvane& f) {
-    if (Hooks().viewMessages) Hooks().viewMessages(f);
-}
-void nextError(TarnwickOrvane&) {
-    if (Hooks().selectMessage) Hooks().selectMessage(true);
-}
-void previousError(TarnwickOrvane&) {
-    if (Hooks().selectMessage) Hooks().selectMessage(false);
-}
 void locateModules(TarnwickOrvane& f) {
     if (ProjectForm* p = f.Project()) p->EditLinkLocate();
 }
@@ -409,12 +396,8 @@ void shell::WireMenuCommands() {
         {1015, popupItem<ProjectForm::kPopupOptions>},
         {1020, terminalView},
         {1025, openFiles},
-        {1027, findInFiles},
         {1056, pageSetup},
         {1057, printerSetup},
-        {1059, viewMessages},
-        {1060, nextError},
-        {1061, previousError},
         {1063, compileCommand},
         {1065, popupItem<ProjectForm::kPopupModel>},
         {1074, locateModules},

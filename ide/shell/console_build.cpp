@@ -27,6 +27,8 @@ int runConsoleBuild(project::ProjectForm& form, const std::string& projectFile, 
         std::fprintf(stderr, "Project \"%s\" has no model %d.\n", projectFile.c_str(), model);
         return 1;
     }
+    // Another build of the project ends first: its messages and its ".err" file are its own.
+    project::ProjectForm::BuildLock lock(form, true);
     if (model >= 0) form.SelectModel(model, true);
     project::ToolMessageSink::SetModels(&form.models);
     project::ToolMessageSink::SetErrorFile(projectFile);

@@ -95,13 +95,10 @@ struct ShellHooks {
     // Clicks the project window's popup item (ProjectForm::PopupCommand); false when there is
     // no window (the frame then runs the engine's command itself).
     std::function<bool(int command)> projectPopup;
-    // Windows of other parts that commands open: the new-project wizard (run modal), the
-    // message window (made or brought forward), the terminal view (the window, or null).
+    // Windows of other parts that commands open: the new-project wizard (run modal) and the
+    // terminal view (the window, or null).
     std::function<void(TarnwickOrvane&)> newProjectWizard;
-    std::function<void(TarnwickOrvane&)> viewMessages;
-    std::function<void(bool next)> selectMessage;
     std::function<WWindow*(TarnwickOrvane&)> openTerminalView;
-    std::function<void(TarnwickOrvane&)> findInFiles;
 };
 ShellHooks& Hooks();
 
@@ -178,7 +175,8 @@ public:
     std::string TitleSuffix() const { return titleSuffix_; }
     void UpdateMRU(const std::string& path, const std::string& section);
 
-    // The registered messages and the events of 8.101.
+    // The registered "CMD..." messages that the editor, the debugger and the project send the
+    // main window: child windows to register, saved and opened files, find and replace, builds.
     bool OnCommandMessage(WEventData& data);
     // "CMDupdateMenus" with the debugger's state and "CMDreconnect".
     void OnUpdateMenus(int state, intptr_t lParam);

@@ -79,6 +79,8 @@ project::ProjectOpening opening(TarnwickOrvane& frame) {
             bar->Update();
         }
     };
+    // A command-line build waits for its project: one that cannot be opened has nothing to build.
+    o.cancelCommandLineBuild = [&frame] { frame.commandLineMode = -1; };
     o.registerWindow = [&frame](ProjectWindow* window) {
         frame.RegisterWindow(window, kWinProject, false);
     };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <map>
 #include <optional>
 #include <set>
@@ -1457,31 +1458,23 @@ bool Linker::writeOutputs() {
         outs.push_back({base + ".map", mapFile(d)});
     }
     // Everything goes to temporaries first, so a failed write leaves none of the outputs.
-    std::vector<std::string> temps;
+    std::vector<std::unique_ptr<platform::SafeFileWriter>> temps;
     bool ok = true;
     for (const Out& out : outs) {
-        std::string temp = out.path + ".~tmp";
-        platform::OutputFile f;
-        const bool opened = f.open(temp);
-        bool written = opened && f.write(out.content.data(), out.content.size());
-        if (opened && !f.close()) written = false;
-        if (opened) temps.push_back(temp);
-        if (!written) {
+        auto& f = *temps.emplace_back(std::make_unique<platform::SafeFileWriter>());
+        if (!f.begin(out.path, {}, tool::baseName(out.path) + ".~tmp") ||
+            !f.write(out.content.data(), out.content.size())) {
             r_.error(msg::kWriteFile, "Cannot write file '" + out.path + "'");
             ok = false;
             break;
         }
     }
-    if (ok) {
-        for (std::size_t i = 0; i < outs.size() && ok; ++i) {
-            std::string why;
-            if (!platform::renamePath(temps[i], outs[i].path, &why)) {
-                r_.error(msg::kWriteFile, "Cannot write file '" + outs[i].path + "': " + why);
-                ok = false;
-            }
+    for (std::size_t i = 0; i < outs.size() && ok; ++i) {
+        if (!temps[i]->commit({}, false)) {
+            r_.error(msg::kWriteFile, "Cannot write file '" + outs[i].path + "'");
+            ok = false;
         }
     }
-    for (const std::string& t : temps) platform::removeFile(t);
     if (ok)
         for (const Out& out : outs) r_.text("Writing: " + out.path);
     return ok;

@@ -16,26 +16,6 @@ namespace librarian {
 
 namespace {
 
-bool writeAtomically(const std::string& path, const void* data, std::size_t size,
-                     std::string& why) {
-    std::string temp = path + ".~tmp";
-    platform::OutputFile f;
-    if (!f.open(temp)) {
-        why = "cannot create it";
-        return false;
-    }
-    bool ok = f.write(data, size);
-    ok = f.close() && ok;
-    std::string renameError;
-    if (ok && !platform::renamePath(temp, path, &renameError)) ok = false;
-    if (!ok) {
-        platform::removeFile(temp);
-        why = !renameError.empty() ? renameError : "write failed";
-        return false;
-    }
-    return true;
-}
-
 std::string listing(const std::string& library, const objfile::ObjectFile& file,
                     const std::vector<std::string>& origins) {
     std::string out = "Library " + library + "\n\n";
@@ -151,14 +131,14 @@ int archive(const char* commandLine, ToolProgressCallback progress, ToolMessageC
         std::string why;
         if (!objfile::serialize(library, bytes, &why)) {
             r.error(msg::kWriteFile, "Cannot write library '" + output + "': " + why);
-        } else if (!writeAtomically(output, bytes.data(), bytes.size(), why)) {
+        } else if (!platform::replaceWholeFile(output, bytes.data(), bytes.size(), &why)) {
             r.error(msg::kWriteFile, "Cannot write library '" + output + "': " + why);
         } else {
             r.text("Writing: " + output);
             if (list) {
                 std::string lst = tool::replaceExtension(output, ".lst");
                 std::string text = listing(output, library, origins);
-                if (!writeAtomically(lst, text.data(), text.size(), why))
+                if (!platform::replaceWholeFile(lst, text.data(), text.size(), &why))
                     r.error(msg::kWriteFile, "Cannot write list file '" + lst + "': " + why);
             }
         }

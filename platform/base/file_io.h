@@ -67,6 +67,48 @@ private:
 // Writes a whole file; false when any byte did not arrive (what did arrive stays).
 bool writeWholeFile(const std::string& path, const void* data, std::size_t size);
 
+// Writes a new version of a file beside it and puts it in place only when every byte arrived: a
+// temporary file made anew in the target's folder (never one that stands there already, nor a
+// link), given the old file's permissions, then renamed over the target. Until commit the target
+// is untouched; a failed or abandoned write removes the temporary file.
+class SafeFileWriter {
+public:
+    SafeFileWriter() = default;
+    ~SafeFileWriter();
+    SafeFileWriter(const SafeFileWriter&) = delete;
+    SafeFileWriter& operator=(const SafeFileWriter&) = delete;
+
+    // False when the temporary file cannot be made (folder missing or not writable). A new
+    // target takes the permissions of modeFrom when that file exists (a copy of a private file
+    // stays private), else the default ones. The temporary file's name starts with `prefix`
+    // (without one: the editor's "CVM" and the process id) and ends in six random characters.
+    bool begin(const std::string& target, const std::string& modeFrom = std::string(),
+               const std::string& prefix = std::string());
+    // False on a failed or short write (disk full); the writer is then abandoned.
+    bool write(const char* data, std::size_t size);
+    // Renames the temporary file over the target, flushed to the disk first unless `sync` is
+    // off. With a backup name the previous file is kept under it first (hard link, else copy).
+    // False when anything failed; the target is then as it was.
+    bool commit(const std::string& backup = std::string(), bool sync = true);
+    void abandon();
+    const std::string& temporaryName() const { return temp_; }
+
+private:
+    int fd_ = -1;
+    std::string target_;
+    std::string temp_;
+    bool failed_ = false;
+};
+
+// Writes a whole file through a SafeFileWriter, the temporary named after the target with
+// ".~tmp" and not flushed to the disk (a tool's output, made again by the next build); false,
+// with the reason in `error`, when any byte did not arrive. The target is then as it was.
+bool replaceWholeFile(const std::string& path, const void* data, std::size_t size,
+                      std::string* error = nullptr);
+
+// The folder part of a path ("." for a bare name, "/" for a file in the root).
+std::string folderOfPath(const std::string& path);
+
 // Renames within a file system, replacing the target; the reason in `error` when it fails.
 bool renamePath(const std::string& from, const std::string& to, std::string* error = nullptr);
 

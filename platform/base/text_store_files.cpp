@@ -1,14 +1,18 @@
 #include "platform/base/text_store_files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cctype>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -40,32 +44,6 @@ std::string resolvedPath(const std::string& path) {
     return path;
 }
 
-static bool writeAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        size -= std::size_t(n);
-    }
-    return true;
-}
-
-static std::string folderOf(const std::string& path) {
-    std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-static void syncFolder(const std::string& path) {
-    int fd = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
 bool copyFileContents(const std::string& from, const std::string& to) {
     int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return false;
@@ -87,65 +65,42 @@ bool copyFileContents(const std::string& from, const std::string& to) {
     return ok;
 }
 
-SafeFileWriter::~SafeFileWriter() { abandon(); }
+namespace {
 
-bool SafeFileWriter::begin(const std::string& target, const std::string& modeFrom) {
-    abandon();
-    target_ = target;
-    failed_ = false;
-    std::string pattern = folderOf(target) + "/CVM" + std::to_string(::getpid()) + "XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    fd_ = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd_ < 0) return false;
-    temp_ = name.data();
-    struct stat st {};
-    mode_t mode = 0666;
-    if (::stat(target.c_str(), &st) == 0 ||
-        (!modeFrom.empty() && ::stat(modeFrom.c_str(), &st) == 0)) {
-        mode = st.st_mode & 07777;
-    } else {
-        mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode &= ~mask;
-    }
-    ::fchmod(fd_, mode);
-    return true;
+// The process id in a name "CVM<pid>" followed by six characters, as SafeFileWriter makes it.
+std::optional<pid_t> editorTemporaryPid(const std::string& name) {
+    constexpr std::size_t kRandom = 6;
+    if (!name.starts_with("CVM") || name.size() < 3 + 1 + kRandom) return std::nullopt;
+    const std::string digits = name.substr(3, name.size() - 3 - kRandom);
+    if (digits.size() > 9 || digits.front() == '0') return std::nullopt;
+    for (char c : digits)
+        if (c < '0' || c > '9') return std::nullopt;
+    for (char c : name.substr(name.size() - kRandom))
+        if (!std::isalnum(static_cast<unsigned char>(c))) return std::nullopt;
+    return pid_t(std::stol(digits));
 }
 
-bool SafeFileWriter::write(const char* data, std::size_t size) {
-    if (fd_ < 0 || failed_) return false;
-    if (!writeAll(fd_, data, size)) failed_ = true;
-    return !failed_;
-}
+bool processGone(pid_t pid) { return pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH; }
 
-bool SafeFileWriter::commit(const std::string& backup) {
-    if (fd_ < 0 || failed_) {
-        abandon();
-        return false;
-    }
-    bool ok = ::fsync(fd_) == 0;
-    ok = ::close(fd_) == 0 && ok;
-    fd_ = -1;
-    if (ok && !backup.empty() && pathExists(target_)) {
-        ::unlink(backup.c_str());
-        if (::link(target_.c_str(), backup.c_str()) != 0) ok = copyFileContents(target_, backup);
-    }
-    if (ok) ok = ::rename(temp_.c_str(), target_.c_str()) == 0;
-    if (!ok) {
-        abandon();
-        return false;
-    }
-    temp_.clear();
-    syncFolder(target_);
-    return true;
-}
+}  // namespace
 
-void SafeFileWriter::abandon() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-    if (!temp_.empty()) ::unlink(temp_.c_str());
-    temp_.clear();
+void removeStaleEditorTemporaries(const std::string& folder) {
+    const std::string base = folder.empty() ? "." : folder;
+    DIR* dir = ::opendir(base.c_str());
+    if (!dir) return;
+    std::vector<std::string> stale;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        auto pid = editorTemporaryPid(name);
+        if (!pid || !processGone(*pid)) continue;
+        const std::string path = base + "/" + name;
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::getuid() &&
+            st.st_nlink == 1)
+            stale.push_back(path);
+    }
+    ::closedir(dir);
+    for (const std::string& path : stale) ::unlink(path.c_str());
 }
 
 // An unnamed file in the temporary folder: made, then removed from the folder at once.

@@ -33,36 +33,11 @@ std::string resolvedPath(const std::string& path);
 // target) on any failure.
 bool copyFileContents(const std::string& from, const std::string& to);
 
-// Writes a new version of a file beside it and puts it in place only when every byte reached
-// the disk: a temporary file in the target's folder, flushed, given the old file's permissions,
-// then renamed over the target. Until commit the target is untouched; a failed or abandoned
-// write removes the temporary file.
-class SafeFileWriter {
-public:
-    SafeFileWriter() = default;
-    ~SafeFileWriter();
-    SafeFileWriter(const SafeFileWriter&) = delete;
-    SafeFileWriter& operator=(const SafeFileWriter&) = delete;
-
-    // False when the temporary file cannot be made (folder missing or not writable). A new
-    // target takes the permissions of modeFrom when that file exists (a copy of a private file
-    // stays private), else the default ones.
-    bool begin(const std::string& target, const std::string& modeFrom = std::string());
-    // False on a failed or short write (disk full); the writer is then abandoned.
-    bool write(const char* data, std::size_t size);
-    // Flushes, and renames the temporary file over the target. With a backup name the previous
-    // file is kept under it first (hard link, else copy). False when anything failed; the
-    // target is then as it was.
-    bool commit(const std::string& backup = std::string());
-    void abandon();
-    const std::string& temporaryName() const { return temp_; }
-
-private:
-    int fd_ = -1;
-    std::string target_;
-    std::string temp_;
-    bool failed_ = false;
-};
+// Removes the temporaries that a save left in the folder when its process died in the middle
+// (SafeFileWriter's own "CVM<pid>" names): only a regular file of this user, linked nowhere else,
+// whose name is exactly such a name and carries the id of a process that no longer runs. Their
+// bytes tell nothing more: the editor writes every byte of a text as it was read.
+void removeStaleEditorTemporaries(const std::string& folder);
 
 // An unnamed temporary file (removed from its folder at once, so it goes with the process).
 // Named with the prefix in the system's temporary folder ($TMPDIR, else /tmp).

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPalette>
+#include <QPixmap>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -262,4 +263,15 @@ WColor WCanvas::GetPixel(int x, int y) const {
         return WColor(0, 0, 0);
     QRgb p = image_->pixel(x, y);
     return WColor(qRed(p), qGreen(p), qBlue(p));
+}
+
+std::vector<QIcon> wqt::icons(const std::vector<const WCanvas*>& images, int& size) {
+    std::vector<QIcon> out;
+    size = 0;
+    for (const WCanvas* canvas : images) {
+        QImage* image = canvas ? canvas->GetImage() : nullptr;
+        out.push_back(image ? QIcon(QPixmap::fromImage(*image)) : QIcon());
+        if (image) size = std::max(size, image->width());
+    }
+    return out;
 }

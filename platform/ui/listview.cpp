@@ -1,15 +1,18 @@
 #include "platform/ui/listview.h"
 
 #include <QHeaderView>
+#include <QIcon>
 #include <QTreeWidget>
 
 #include <algorithm>
 
+#include "platform/ui/canvas.h"
 #include "platform/ui/qt_private.h"
 
 namespace {
 
 constexpr int kUserDataRole = Qt::UserRole + 1;
+constexpr int kImageRole = Qt::UserRole + 2;
 
 QTreeWidget* listOf(const WWindow* window) {
     return qobject_cast<QTreeWidget*>(window->GetWidget());
@@ -22,6 +25,37 @@ Qt::Alignment alignmentOf(int a) {
 }
 
 }  // namespace
+
+struct WListView::Images {
+    std::vector<QIcon> icons;
+};
+
+WListView::WListView() = default;
+WListView::~WListView() = default;
+
+void WListView::SetImageList(const std::vector<const WCanvas*>& images) {
+    images_ = std::make_shared<Images>();
+    int size = 0;
+    images_->icons = wqt::icons(images, size);
+    if (QTreeWidget* t = listOf(this); t && size > 0) t->setIconSize(QSize(size, size));
+}
+
+void WListView::SetRowImage(int row, int image) {
+    QTreeWidget* t = listOf(this);
+    QTreeWidgetItem* item = t && row >= 0 ? t->topLevelItem(row) : nullptr;
+    if (!item) return;
+    item->setData(0, kImageRole, image);
+    const bool shown = images_ && image >= 0 && image < int(images_->icons.size());
+    item->setIcon(0, shown ? images_->icons[std::size_t(image)] : QIcon());
+}
+
+int WListView::GetRowImage(int row) const {
+    QTreeWidget* t = listOf(this);
+    QTreeWidgetItem* item = t && row >= 0 ? t->topLevelItem(row) : nullptr;
+    if (!item) return -1;
+    const QVariant image = item->data(0, kImageRole);
+    return image.isValid() ? image.toInt() : -1;
+}
 
 QWidget* WListView::MakeWidget(QWidget* parent, const WControlEntry& entry) {
     auto* t = new QTreeWidget(parent);

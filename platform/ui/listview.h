@@ -5,13 +5,18 @@
 // DoubleClickEvent (wParam the row, lParam the column), RightButtonUpEvent (point in the rows'
 // client area).
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/ui/controls.h"
 
+class WCanvas;
+
 class WListView : public WControl {
 public:
+    WListView();
+    ~WListView() override;
     // Adds a heading column at index (-1: the end); alignment 1 right, 2 centred, else left.
     int InsertColumn(int index, const std::string& title, int width, int alignment = 0);
     int GetColumnCount() const;
@@ -46,10 +51,18 @@ public:
     // Drawing off while many rows change; on again repaints.
     void SetPainting(bool on);
 
+    // The small images rows show before their first cell, by number (SetRowImage); each image
+    // is the caller's and outlives the list.
+    void SetImageList(const std::vector<const WCanvas*>& images);
+    void SetRowImage(int row, int image);  // -1: none
+    int GetRowImage(int row) const;
+
 protected:
     WControlKind ExpectedKind() const override { return WControlKind::ListView; }
     QWidget* MakeWidget(QWidget* parent, const WControlEntry& entry) override;
 
 private:
+    struct Images;
     std::vector<int> alignments_;
+    std::shared_ptr<Images> images_;
 };

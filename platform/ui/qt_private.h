@@ -9,6 +9,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <vector>
+
 #include "platform/ui/canvas.h"
 #include "platform/ui/types.h"
 
@@ -47,6 +49,8 @@ int userEventType();
 // An image of the program folder (platform/ui/images.h); ok tells whether its file drew, else
 // the icon is the placeholder.
 QIcon programImage(const std::string& name, bool* ok = nullptr);
+// The icons of a list or tree's images (a null image gives an empty icon); `size` the widest.
+std::vector<QIcon> icons(const std::vector<const WCanvas*>& images, int& size);
 // Writes a PNG under a temporary name and renames it into place, so a reader never meets a
 // half-written image when two processes save the same file.
 bool savePng(const QImage& image, const std::string& path);

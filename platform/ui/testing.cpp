@@ -104,6 +104,24 @@ void Drag(WWindow& window, const std::vector<WPoint>& points) {
     send(QEvent::MouseButtonRelease, points.back(), Qt::LeftButton, Qt::NoButton);
 }
 
+void DragTo(WWindow& from, WPoint start, WWindow& to, WPoint end) {
+    QWidget* source = mouseTarget(from);
+    QWidget* target = mouseTarget(to);
+    if (!source || !target) return;
+    const QPointF startLocal(start.x, start.y);
+    const QPointF endGlobal = target->mapToGlobal(QPointF(end.x, end.y));
+    auto send = [&](QEvent::Type type, QPointF global, Qt::MouseButton button,
+                    Qt::MouseButtons held) {
+        QMouseEvent e(type, source->mapFromGlobal(global), global, button, held, Qt::NoModifier);
+        QApplication::sendEvent(source, &e);
+    };
+    const QPointF startGlobal = source->mapToGlobal(startLocal);
+    send(QEvent::MouseButtonPress, startGlobal, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, (startGlobal + endGlobal) / 2, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseMove, endGlobal, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, endGlobal, Qt::LeftButton, Qt::NoButton);
+}
+
 bool DropFiles(WWindow& window, WPoint point, const std::vector<std::string>& paths) {
     QWidget* root = window.GetWidget();
     if (!root) return false;

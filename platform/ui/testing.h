@@ -29,6 +29,10 @@ void RightClick(WWindow& window, WPoint point);
 // Presses the left button at one point, moves with it held through the others, releases at the
 // last.
 void Drag(WWindow& window, const std::vector<WPoint>& points);
+// Presses the left button at a point of one window, moves it to a point of another and lets go
+// there, as the user drags items from one list to another (each point in its window's client
+// area; the events go to the first window, which holds the mouse while the button is down).
+void DragTo(WWindow& from, WPoint start, WWindow& to, WPoint end);
 // Drops files from a file manager at a point of the window's client area: the drag enters the
 // widget under the point, or the nearest one around it that takes drops, and is dropped there.
 // False when no widget took the drag.

@@ -226,11 +226,7 @@ WTreeViewItem WTreeView::Retrieve(WTreeViewItem item, int relation) const {
 void WTreeView::SetImageList(const std::vector<const WCanvas*>& images) {
     images_ = std::make_shared<Images>();
     int size = 0;
-    for (const WCanvas* canvas : images) {
-        QImage* image = canvas ? canvas->GetImage() : nullptr;
-        images_->icons.push_back(image ? QIcon(QPixmap::fromImage(*image)) : QIcon());
-        if (image) size = std::max(size, image->width());
-    }
+    images_->icons = wqt::icons(images, size);
     if (QTreeWidget* t = treeOf(this); t && size > 0) t->setIconSize(QSize(size, size));
 }
 

@@ -21,6 +21,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <optional>
 
 #include "platform/ui/application.h"
 #include "platform/ui/qt_private.h"
@@ -96,6 +97,12 @@ struct WWindow::Impl {
     QPointer<QWidget> input;  // the viewport of a scrolling widget, which gets its mouse events
     QObject* filter = nullptr;
     int inEvent = 0;
+    // Dragging the window's items: the tag, where the left button went down, and whether the
+    // drag has started; the tags of drags dropped here.
+    std::string dragTag;
+    std::optional<QPointF> pressedAt;
+    bool dragging = false;
+    std::vector<std::string> dropTags;
     // Cleared when the window object is destroyed, which a handler may do while its event runs.
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 };
@@ -107,6 +114,8 @@ public:
 
 private:
     bool Translate(QWidget* widget, QEvent* e);
+    // A drag of the window's items; true when the event is the drag's.
+    bool DragEvent(QEvent* e);
     WWindow* window_;
 };
 
@@ -114,9 +123,12 @@ bool WWindowEventFilter::eventFilter(QObject* watched, QEvent* e) {
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget) return false;
     if (widget == window_->impl_->input && widget != window_->impl_->widget) {
-        // Only the mouse events of the viewport belong to the window.
+        // Only the mouse events of the viewport belong to the window (its moves while its items
+        // may be dragged).
         auto t = e->type();
-        if (t != QEvent::MouseButtonPress && t != QEvent::MouseButtonRelease && t != QEvent::Wheel)
+        const bool move = t == QEvent::MouseMove && !window_->impl_->dragTag.empty();
+        if (t != QEvent::MouseButtonPress && t != QEvent::MouseButtonRelease &&
+            t != QEvent::Wheel && !move)
             return false;
     } else if (widget != window_->impl_->widget) {
         return false;
@@ -126,6 +138,58 @@ bool WWindowEventFilter::eventFilter(QObject* watched, QEvent* e) {
     bool consumed = window_->WidgetEvent(e) || Translate(widget, e);
     if (*alive) --window_->impl_->inEvent;
     return consumed;
+}
+
+// The window under a point of the screen that takes drags of the tag, and the point in it.
+static WWindow* dropTarget(const QPointF& global, const std::string& tag, WPoint& at) {
+    for (QWidget* under = QApplication::widgetAt(global.toPoint()); under;
+         under = under->parentWidget()) {
+        WWindow* w = WWindow::FromWidget(under);
+        if (!w || !w->AcceptsDragTag(tag)) continue;
+        QWidget* input = under;
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(under)) input = area->viewport();
+        const QPointF local = input->mapFromGlobal(global);
+        at = {int(local.x()), int(local.y())};
+        return w;
+    }
+    return nullptr;
+}
+
+bool WWindowEventFilter::DragEvent(QEvent* e) {
+    WWindow::Impl& impl = *window_->impl_;
+    if (impl.dragTag.empty()) return false;
+    auto* m = static_cast<QMouseEvent*>(e);
+    switch (e->type()) {
+    case QEvent::MouseButtonPress:
+        impl.dragging = false;
+        impl.pressedAt.reset();
+        if (m->button() == Qt::LeftButton) impl.pressedAt = m->globalPosition();
+        return false;
+    case QEvent::MouseMove:
+        if (!impl.pressedAt || !(m->buttons() & Qt::LeftButton)) return false;
+        if (!impl.dragging) {
+            if ((m->globalPosition() - *impl.pressedAt).manhattanLength() <
+                QApplication::startDragDistance())
+                return false;
+            impl.dragging = true;
+            window_->CallEventHandler(WEventId::BeginDrag);
+        }
+        return true;  // the items go, the selection stays as it was
+    case QEvent::MouseButtonRelease: {
+        const bool dropped = impl.dragging && m->button() == Qt::LeftButton;
+        impl.dragging = false;
+        impl.pressedAt.reset();
+        if (!dropped) return false;
+        std::string tag = impl.dragTag;
+        WEventData d;
+        if (WWindow* target = dropTarget(m->globalPosition(), tag, d.point)) {
+            d.lParam = reinterpret_cast<intptr_t>(&tag);
+            target->CallEventHandler(WEventId::DropItems, d);
+        }
+        return true;
+    }
+    default: return false;
+    }
 }
 
 bool WWindowEventFilter::Translate(QWidget* widget, QEvent* e) {
@@ -173,6 +237,7 @@ bool WWindowEventFilter::Translate(QWidget* widget, QEvent* e) {
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
     case QEvent::MouseMove: {
+        if (DragEvent(e)) return true;
         auto* m = static_cast<QMouseEvent*>(e);
         WEventData d;
         d.point = {int(m->position().x()), int(m->position().y())};
@@ -409,6 +474,14 @@ void WWindow::SetColors(WColor text, WColor background) {
 
 void WWindow::SetMinimumTrackingSize(int width, int height) {
     if (impl_->widget) impl_->widget->setMinimumSize(width, height);
+}
+
+void WWindow::SetDragTag(const std::string& tag) { impl_->dragTag = tag; }
+
+void WWindow::AcceptDragTags(const std::vector<std::string>& tags) { impl_->dropTags = tags; }
+
+bool WWindow::AcceptsDragTag(const std::string& tag) const {
+    return std::find(impl_->dropTags.begin(), impl_->dropTags.end(), tag) != impl_->dropTags.end();
 }
 
 void WWindow::AcceptDroppedFiles(bool accept) {

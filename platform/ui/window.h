@@ -71,6 +71,11 @@ enum class WEventId : int {
     // Files dropped on a window that accepts them (AcceptDroppedFiles): lParam a
     // const std::vector<std::string>* of their full paths, in order.
     DropFiles,
+    // A drag of the program's own between two of its windows (SetDragTag, AcceptDragTags):
+    // BeginDrag goes to the window it starts in; DropItems to the window it ends over that takes
+    // its tag, with lParam a const std::string* of the tag and the point in its client area.
+    BeginDrag,
+    DropItems,
 };
 
 class WEventGenerator;
@@ -153,6 +158,13 @@ public:
     void SetMinimumTrackingSize(int width, int height);
     // Files dragged from a file manager may be dropped on the window (DropFiles).
     void AcceptDroppedFiles(bool accept);
+    // What the window's items are dragged as (empty: they are not dragged): a move with the left
+    // button held starts a drag, which the release drops on the window under it (BeginDrag and
+    // DropItems above).
+    void SetDragTag(const std::string& tag);
+    // The tags of the drags the window takes.
+    void AcceptDragTags(const std::vector<std::string>& tags);
+    bool AcceptsDragTag(const std::string& tag) const;
     void SetHelpID(int id) { helpId_ = id; }
     int GetHelpID() const { return helpId_; }
     void SetToolTip(const std::string& text);

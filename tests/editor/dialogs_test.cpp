@@ -58,6 +58,30 @@ TEST_F(Dialogs, GoToLineThroughCtrlG) {
     EXPECT_EQ(editor->engine()->cursorLine(), 4);
 }
 
+// With a program to take addresses: a click on either choice leaves the focus in the input box.
+TEST_F(Dialogs, GoToChoicesGiveTheFocusBackToTheInput) {
+    for (int choice : {105, 104}) {
+        SCOPED_TRACE(choice);
+        bool shown = false;
+        wtesting::OnNextModal([&](WDialog& d) {
+            shown = true;
+            EXPECT_EQ(d.GetText(), "Goto line or address");
+            WWindow* input = wtesting::FindByName(d, "input");
+            ASSERT_NE(input, nullptr);
+            static_cast<WCommandButton*>(d.GetControl(106))->SetFocus();
+            wtesting::Click(*d.GetControl(choice), {4, 4});
+            wtesting::ProcessEvents();
+            EXPECT_TRUE(input->HasFocus());
+            EXPECT_TRUE(wtesting::SaveImage(d, outputFile("editor-goto-address.png")));
+            static_cast<WCommandButton*>(d.GetControl(107))->Click();
+        });
+        EditorGotoFDX record;
+        EditorGoto dialog(&record, true);
+        EXPECT_FALSE(dialog.Run(editor));
+        EXPECT_TRUE(shown);
+    }
+}
+
 TEST_F(Dialogs, FindAndReplaceWithTheirLimits) {
     editor->Key('R', FCONTROL);
     EditorFind* f = EditorFind::dialog;

@@ -1,6 +1,7 @@
 // Loading and saving files: bytes kept as they were, backups, safe replacement, failed saves,
 // changes on disk, and the crash-recovery copy (also after the process is killed).
 #include <csignal>
+#include <functional>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -379,3 +380,84 @@ TEST_F(Files, KilledWhileTypingRecoversTheLastInterval) {
 }
 
 }  // namespace
+
+namespace {
+
+// A process that dies in the middle of a save, as kill -9 leaves it: the temporary file it was
+// writing stays in the folder under the writer's own name; its name.
+std::string killedInTheMiddleOfASave(const std::string& target) {
+    int pipeFd[2];
+    if (::pipe(pipeFd) != 0) return {};
+    pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipeFd[0]);
+        platform::SafeFileWriter writer;
+        if (writer.begin(target) && writer.write("half a te", 9)) {
+            const std::string& name = writer.temporaryName();
+            [[maybe_unused]] ssize_t n = ::write(pipeFd[1], name.data(), name.size());
+        }
+        ::close(pipeFd[1]);
+        ::raise(SIGKILL);
+        _exit(1);
+    }
+    ::close(pipeFd[1]);
+    std::string name;
+    char buffer[512];
+    ssize_t n;
+    while ((n = ::read(pipeFd[0], buffer, sizeof buffer)) > 0) name.append(buffer, std::size_t(n));
+    ::close(pipeFd[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return name;
+}
+
+}  // namespace
+
+// The next open or save in the folder clears what a killed save left there, and only that: the
+// temporary of a save still running, and files that merely look alike, stay.
+TEST_F(Files, TemporariesOfAKilledSaveGoAtTheNextOpenOrSave) {
+    const std::string p = path("killed.c");
+    write(p, "begin\n");
+    const std::string mine = "keep me\n";
+    const std::string lookAlike = path("CVMnotes.txt");
+    write(lookAlike, mine);
+    platform::SafeFileWriter running;
+    ASSERT_TRUE(running.begin(path("other.c")));
+    struct Road {
+        const char* what;
+        std::function<void()> run;
+    };
+    const Road roads[] = {
+        {"open", [&] { CVMEditor e(32, p.c_str(), 0); }},
+        {"save",
+         [&] {
+             CVMEditor e(32, path("new.c").c_str(), 0);
+             e.InsertChar('x', 0);
+             EXPECT_EQ(e.SaveFile(nullptr), 1);
+         }},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.what);
+        const std::string stale = killedInTheMiddleOfASave(p);
+        ASSERT_FALSE(stale.empty());
+        ASSERT_TRUE(std::filesystem::exists(stale));
+        // Named like it but not the writer's own: a link, and a file linked elsewhere too.
+        const std::string name = std::filesystem::path(stale).filename().string();
+        const std::string dead = name.substr(0, name.size() - 6);
+        const std::string link = path(dead + "Lnk000"), hard = path(dead + "Hard00");
+        std::filesystem::create_symlink(lookAlike, link);
+        std::filesystem::create_hard_link(lookAlike, hard);
+        road.run();
+        EXPECT_FALSE(std::filesystem::exists(stale));
+        EXPECT_TRUE(std::filesystem::exists(running.temporaryName()));
+        EXPECT_TRUE(std::filesystem::is_symlink(link));
+        EXPECT_EQ(read(hard), mine);
+        EXPECT_EQ(read(lookAlike), mine);
+        EXPECT_EQ(read(p), "begin\n");
+        std::filesystem::remove(link);
+        std::filesystem::remove(hard);
+    }
+    EXPECT_TRUE(running.write("done\n", 5));
+    EXPECT_TRUE(running.commit());
+    EXPECT_EQ(read(path("other.c")), "done\n");
+}

@@ -230,6 +230,40 @@ TEST_F(WindowControls, TheFontDialogSetsTheEditorFont) {
     WriteEditorSettings();
 }
 
+// The file dialogs of Read Block, Save Block and Save File As start from the engine's initial name
+// ("*." and the block-file pattern), and the chosen name is the one read or written.
+TEST_F(WindowControls, FileDialogsStartFromTheEnginesInitialName) {
+    Editor* e = open(source("blocks.c", "one\ntwo\n"));
+    TarnwickEditor* t = e->engine();
+    std::vector<WCommonDialogRequest> asked;
+    std::string answer;
+    WCommonDialogs::SetResponder([&](const WCommonDialogRequest& r) {
+        asked.push_back(r);
+        WCommonDialogAnswer a;
+        a.accepted = true;
+        a.path = answer;
+        return a;
+    });
+    const std::string block = source("block.txt", "read\n");
+    answer = block;
+    t->Command(EditCommand::ReadBlock, 0);
+    answer = source("saved-block.txt", "");
+    t->Command(EditCommand::WriteBlock, 0);
+    EXPECT_EQ(slurp(answer).substr(0, 5), "read\n");
+    // An engine without a file name asks for one as it saves.
+    answer = source("untitled.c", "");
+    TarnwickEditor unnamed(32, nullptr, 1);
+    unnamed.InsertChar('x', 0);
+    EXPECT_EQ(unnamed.SaveFile(nullptr), 1);
+    EXPECT_EQ(slurp(answer).substr(0, 1), "x");
+    ASSERT_EQ(asked.size(), 3u);
+    const char* const titles[] = {"Read Block", "Save Block", "Save File As"};
+    for (std::size_t i = 0; i < asked.size(); ++i) {
+        EXPECT_EQ(asked[i].title, titles[i]);
+        EXPECT_EQ(asked[i].start, "*.*") << titles[i];
+    }
+}
+
 TEST(SharedStore, TwoViewsShowOneText) {
     wtesting::EnsureApplication();
     // The case folder, not the shared output folder: another process may run this case too.

@@ -56,6 +56,14 @@ void PropertiesPageLayout::Follow(const WRect& client) {
 
 namespace {
 
+void registerPopup() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    WResourceModule& module = WResourceModule::Program();
+    module.AddMenu("ID_Includes_popup_1", {{"Open\tEnter", IncludesPage::kPopupOpen}});
+}
+
 }  // namespace
 
 // --- Segments ---
@@ -126,13 +134,31 @@ void IncludesPage::BindEvents() {
     On(102, WEventId::Click, [this] {
         if (closeWindow) closeWindow();
     });
-    On(103, WEventId::Click, [this] {
-        const std::vector<int> rows = List()->GetSelectedRows();
-        if (!rows.empty()) OpenRow(rows.front());
-    });
+    On(103, WEventId::Click, [this] { openSelected(); });
     auto selectionShown = [this] { Control(103)->Enable(List()->GetSelectedCount() > 0); };
     On(104, WEventId::Click, selectionShown);
-    On(104, WEventId::RightButtonUp, selectionShown);
+    registerPopup();
+    popup_ = std::make_unique<WPopupMenuAccel>("ID_Includes_popup_1", WResourceModule::Program(),
+                                               false, false);
+    if (WMenuItem* open = popup_->FindItem(kPopupOpen)) {
+        open->SetHint("Open highlighted file");
+        open->AddEventHandler(WEventId::Click, [this](WEventData&) {
+            openSelected();
+            return true;
+        });
+    }
+    List()->AddEventHandler(WEventId::KeyDown, [this](WEventData& d) {
+        if (d.wParam != VK_RETURN || d.modifiers != 0) return false;
+        openSelected();
+        return true;
+    });
+    List()->AddEventHandler(WEventId::RightButtonUp, [this, selectionShown](WEventData& d) {
+        const int row = List()->HitTest(d.point);
+        if (row >= 0) List()->SetSelected(row);
+        selectionShown();
+        popup_->Popup(List(), d.point);
+        return true;
+    });
     List()->AddEventHandler(WEventId::DoubleClick, [this](WEventData& d) {
         OpenRow(int(d.wParam));
         return true;
@@ -149,6 +175,11 @@ void IncludesPage::BindEvents() {
         setSetting("Duplicate H", CheckBox(106)->GetCheck());
         Fill(source_, object_);
     });
+}
+
+void IncludesPage::openSelected() {
+    const std::vector<int> rows = List()->GetSelectedRows();
+    if (!rows.empty()) OpenRow(rows.front());
 }
 
 void IncludesPage::OpenRow(int row) {

@@ -2,8 +2,10 @@
 // The file properties window: for one source of the project, the include files its object file
 // records and the segments it produced, on two tabs. One window at a time; the project window
 // reaches it through Properties::Current.
+#include <memory>
 #include <string>
 
+#include "common/popup_menu_accel.h"
 #include "ide/options/option_form.h"
 #include "ide/project/file_properties.h"
 #include "platform/ui/listview.h"
@@ -50,6 +52,9 @@ public:
     void Fill(const std::string& source, const std::string& object);
     // The row's file goes to the main window, which opens it in an editor.
     void OpenRow(int row);
+    // The list's popup menu: "Open" (Enter) for the selected row.
+    WPopupMenu* Popup() const { return popup_.get(); }
+    static constexpr int kPopupOpen = 10000;
 
     SegmentsPage* segments = nullptr;
     WWindow* mainWindow = nullptr;
@@ -63,6 +68,8 @@ protected:
     void Setup() override;
 
 private:
+    void openSelected();
+    std::unique_ptr<WPopupMenuAccel> popup_;
     std::string source_, object_;
     std::vector<std::string> paths_;  // each row's full path, by the row's user data
 };

@@ -111,20 +111,6 @@ void RecentLists::ShowInMenu(const std::vector<std::string>& list, std::vector<W
     }
 }
 
-std::string WindowTitle::Compose(const std::string& currentText, const std::string& suffix) {
-    if (prefix_.empty()) prefix_ = currentText + " - " + getVersion();
-    return prefix_ + suffix;
-}
-
-// Linux program files carry no version resource: the build gives the product version.
-std::string getVersion() {
-#ifdef ORVANE_PRODUCT_VERSION
-    return ORVANE_PRODUCT_VERSION;
-#else
-    return "";
-#endif
-}
-
 ProjectWindow* OpenProject(ProjectOpening& opening, std::string path, bool create, bool linked,
                            TloadWhat loadWhat, bool noSessionWrite) {
     WMDIParent* frame = opening.frame;

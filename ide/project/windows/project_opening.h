@@ -1,7 +1,7 @@
 #pragma once
 // The main window's side of projects: opening a project or a program in a new project window,
-// the two recently used lists (projects and edited files) with their settings and menu entries,
-// and the window title with the program's version text.
+// and the two recently used lists (projects and edited files) with their settings and menu
+// entries.
 #include "debugger/core/debugger.h"
 
 #include <functional>
@@ -48,20 +48,6 @@ private:
     void read(const char* section, std::vector<std::string>& list, bool projectsList);
     WProfile& store_;
 };
-
-// The title: the caption and version at the first call, then the suffix (" == " and the target).
-class WindowTitle {
-public:
-    // The window's text for this suffix; currentText is the window's text now.
-    std::string Compose(const std::string& currentText, const std::string& suffix);
-    const std::string& Prefix() const { return prefix_; }
-
-private:
-    std::string prefix_;
-};
-
-// The product version text of the program ("2.20.2"); "" when it has none.
-std::string getVersion();
 
 // What opening a project needs of the main window.
 struct ProjectOpening {

@@ -159,6 +159,15 @@ public:
             if (main) main->SendMessage(message("CMDupdateBuild"), wParam, 0);
         });
     }
+    // Before the question about a post-link process that has not ended.
+    void FocusProjectWindow() override {
+        WApplication::Invoke(
+            [w = &w_] {
+                w->Activate();
+                w->SetFocus();
+            },
+            true);
+    }
     bool SaveAllEditors() override { return Editor::SaveAllTitled(); }
     void EditorResynch() override { Editor::EditorResynch(); }
     void UpdateEditors() override { Editor::UpdateEditors(); }

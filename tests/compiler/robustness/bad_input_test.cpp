@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -112,6 +113,24 @@ TEST_F(CompilerBadInput, RepairedTreesWithPostfixOperators) {
         EXPECT_FALSE(host_.messages().empty());
         EXPECT_FALSE(has(2000)) << texts();
     }
+}
+
+// A compound assignment to a structure after the error recovery's "',' is expected and
+// assumed" (found by the C source fuzz target) leaves no register slot owned by an operand of
+// a finished call: the console program runs with stack-use-after-return detection on, which
+// an AddressSanitizer build reports and ends on.
+TEST_F(CompilerBadInput, CompoundAssignmentsAfterRecoveryLeaveNoDeadOwners) {
+    write("owner.c", "struct d r{r&=i r-=i;");
+    const char* inherited = std::getenv("ASAN_OPTIONS");
+    const std::string asan = std::string("ASAN_OPTIONS=") + (inherited ? inherited : "") +
+                             (inherited && *inherited ? ":" : "") +
+                             "detect_stack_use_after_return=1";
+    auto console =
+        test_support::runProgramCaptured(compiler(), {"-Y", "owner.c"}, here(), {"PELCOROPT", asan});
+    EXPECT_EQ(console.err.find("AddressSanitizer"), std::string::npos) << console.err;
+    EXPECT_EQ(console.status, 2) << console.out << console.err;
+    EXPECT_NE(console.out.find("Error 312"), std::string::npos) << console.out;
+    EXPECT_EQ(console.out.find("2000"), std::string::npos) << console.out;
 }
 
 // A ':' that reaches the code generator without its '?' (found by the C source fuzz target, with

@@ -1,6 +1,10 @@
 // The reset into bootstrap mode on ports without modem lines or after a hung pulse, and the
 // target lock shared by the threads.
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 #include "platform/testing/fake_serial.h"
@@ -123,6 +127,37 @@ TEST_F(PortLock, OnlyASessionOnTheSameLineWaitsForTheLock) {
         EXPECT_EQ(whileHeld, name != mine);
     }
     unsetenv("ORVANE_COM2");
+}
+
+}  // namespace
+}  // namespace ravel_test
+
+namespace ravel_test {
+namespace {
+
+// Without a lock file the port would be shared with whoever else opens it: the lock folder in the
+// temporary folder is not the user's own (another user made it first; here it is a link), and
+// the connect refuses the port with the reason instead of going on without the lock.
+TEST_F(PortLock, WithoutItsLockFileThePortIsNotOpened) {
+    namespace fs = std::filesystem;
+    const fs::path tmp = fs::current_path() / "shared-tmp";
+    fs::create_directories(tmp / "elsewhere");
+    const fs::path folder = tmp / ("orvane-" + std::to_string(::getuid()));
+    fs::create_directory_symlink(tmp / "elsewhere", folder);
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const std::string savedRuntime = runtime ? runtime : "";
+    ::unsetenv("XDG_RUNTIME_DIR");
+    ::setenv("TMPDIR", tmp.c_str(), 1);
+    boxes.clear();
+    const TdetectResult result = connectToRunningKernel();
+    if (!savedRuntime.empty()) ::setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1);
+    ::unsetenv("TMPDIR");
+    EXPECT_NE(result, kConnected);
+    EXPECT_FALSE(target->IsOpen());
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes[0].text.rfind("Unable to access or error communicating with COM1\n\n", 0), 0u)
+        << boxes[0].text;
+    EXPECT_NE(boxes[0].text.find(folder.string()), std::string::npos) << boxes[0].text;
 }
 
 }  // namespace

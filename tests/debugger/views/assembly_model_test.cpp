@@ -219,3 +219,68 @@ TEST_F(AssemblyRows, BreakpointAtTheCursorSetPCHereAndChangeCode) {
 
 }  // namespace
 }  // namespace ravel_test
+
+namespace ravel_test {
+namespace {
+
+// A module's own variable and function, reached by address: their names stand in the
+// disassembly as the globals' do.
+const char kStaticsMain[] =
+    "static int counter;\n"
+    "static int bump(int by) {\n"
+    "    counter += by;\n"
+    "    return counter;\n"
+    "}\n"
+    "int main(void) {\n"
+    "    bump(2);\n"
+    "    return counter;\n"
+    "}\n";
+
+class FileStaticNames : public BoardSession {
+protected:
+    void SetUp() override {
+        BoardSession::SetUp();
+        if (HasFatalFailure()) return;
+        const std::string folder = (std::filesystem::current_path() / "statics").string();
+        const std::string failure = buildDebugProgram(folder, {{"main.c", kStaticsMain}}, "statics");
+        ASSERT_TRUE(failure.empty()) << failure;
+        ASSERT_EQ(connectToRunningKernel(), kConnected);
+        debugger->Load(folder + "/statics", kLoadAll);
+        ASSERT_TRUE(waitFor([&] { return !debugger->Loading(); }, 30000));
+        ASSERT_TRUE(debugger->debugInfoLoaded.load());
+        ASSERT_TRUE(waitFor(
+            [&] { return !debugger->running.load() && !debugger->monitorThread.IsActive(); },
+            5000));
+    }
+};
+
+TEST_F(FileStaticNames, TheDisassemblyNamesFileStaticSymbols) {
+    DebugInfo& info = *debugger->debugInfo;
+    // The symbols by their C names ('_' or '$' before them, as the compiler writes them).
+    auto staticNamed = [&](const std::string& c) {
+        for (int i = 0; i < info.fileStatics.Count(); ++i) {
+            const std::string& name = info.fileStatics.ByName(i)->name;
+            if (name.size() == c.size() + 1 && name.substr(1) == c) return name;
+        }
+        return std::string();
+    };
+    const std::string counter = staticNamed("counter"), bump = staticNamed("bump");
+    ASSERT_FALSE(counter.empty());
+    ASSERT_FALSE(bump.empty());
+    uint32_t mainEntry = 0;
+    for (const char* name : {"_main", "$main"})
+        if (const debug_function* f = info.functions.FindByName(name)) mainEntry = f->entry;
+    ASSERT_NE(mainEntry, 0u);
+    AssemblyModel model(debugger);
+    model.SetGeometry(40, false, 80);
+    model.ShowAddress(mainEntry, true);
+    std::string rows;
+    for (const auto& r : model.Rows())
+        if (r.isInstruction && r.address >= mainEntry) rows += r.text + "\n";
+    // The variable is an operand of its load, the function the call's target.
+    EXPECT_NE(rows.find(counter), std::string::npos) << rows;
+    EXPECT_NE(rows.find(bump), std::string::npos) << rows;
+}
+
+}  // namespace
+}  // namespace ravel_test

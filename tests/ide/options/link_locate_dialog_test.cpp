@@ -13,6 +13,7 @@ namespace {
 
 using options::LinkLocate;
 using options::LinkLocateImport;
+using options::LocateModel;
 
 class LocateWindow : public options_test::DialogTest {
 protected:
@@ -57,6 +58,72 @@ TEST_F(LocateWindow, ButtonsRunTheOperationsAndCancelRestores) {
     });
     EXPECT_EQ(sample.Item("main.c").locationIndex, 2);
     EXPECT_EQ(sample.Item("table.c").locationIndex, 1);
+}
+
+// Modules and located rows go between the lists by dragging, the rows show their images and the
+// controls follow the dialog's size.
+TEST_F(LocateWindow, DragsBetweenTheListsRowImagesAndResizing) {
+    ASSERT_EQ(sample.readResult, 0);
+    Run<LinkLocate, project::linkFDX>(dialog, &record, [](LinkLocate& d) {
+        WListView* located = d.Located();
+        WListBox* modules = d.ListBox(LinkLocate::kModules);
+        const int rows = located->GetRowCount();
+        ASSERT_GE(rows, 3);
+        auto images = [&] {
+            std::vector<int> shown;
+            for (int row = 0; row < located->GetRowCount(); ++row)
+                shown.push_back(located->GetRowImage(row));
+            return shown;
+        };
+        EXPECT_EQ(images(), d.model.RowImages());
+        EXPECT_EQ(images().front(), LocateModel::kFirstImage);
+        EXPECT_EQ(images().back(), LocateModel::kLastImage);
+        auto middle = [&](int row) {
+            const WRect cell = located->GetCellRectangle(row, 0);
+            return WPoint{cell.x + cell.w / 2, cell.y + cell.h / 2};
+        };
+
+        // A located module dragged onto the modules list is unlocated.
+        wtesting::DragTo(*located, middle(0), *modules, {20, 40});
+        wtesting::ProcessEvents();
+        ASSERT_EQ(modules->GetCount(), 1);
+        EXPECT_EQ(modules->GetItemText(0), "cstart.obj");
+        EXPECT_EQ(located->GetRowCount(), rows - 1);
+        EXPECT_EQ(images(), d.model.RowImages());
+        // Rows dropped on their own list stay.
+        wtesting::DragTo(*located, middle(0), *located, middle(2));
+        EXPECT_EQ(located->GetRowCount(), rows - 1);
+        // The module dragged back onto the second row is located after it.
+        const std::string second = located->GetCellText(1, 0);
+        wtesting::DragTo(*modules, {10, 5}, *located, middle(1));
+        wtesting::ProcessEvents();
+        EXPECT_EQ(modules->GetCount(), 0);
+        ASSERT_EQ(located->GetRowCount(), rows);
+        EXPECT_EQ(located->GetCellText(1, 0), second);
+        EXPECT_EQ(located->GetCellText(2, 0), "cstart.obj");
+        EXPECT_EQ(images(), d.model.RowImages());
+
+        // Wider and taller: the located list takes the width, both lists the height, OK and
+        // Cancel keep their distance to the corner, Up and Down to the bottom.
+        const WRect list = located->GetRectangle(), left = modules->GetRectangle();
+        const WRect ok = d.Control(LinkLocate::kOk)->GetRectangle();
+        const WRect up = d.Control(LinkLocate::kUp)->GetRectangle();
+        const WRect right = d.Control(LinkLocate::kRight)->GetRectangle();
+        const WRect frame = d.GetRectangle();
+        d.SetSize(frame.w + 120, frame.h + 80);
+        wtesting::ProcessEvents();
+        EXPECT_EQ(located->GetRectangle().w, list.w + 120);
+        EXPECT_EQ(located->GetRectangle().h, list.h + 80);
+        EXPECT_EQ(modules->GetRectangle().w, left.w);
+        EXPECT_EQ(modules->GetRectangle().h, left.h + 80);
+        EXPECT_EQ(d.Control(LinkLocate::kOk)->GetRectangle().x, ok.x + 120);
+        EXPECT_EQ(d.Control(LinkLocate::kOk)->GetRectangle().y, ok.y + 80);
+        EXPECT_EQ(d.Control(LinkLocate::kUp)->GetRectangle().x, up.x);
+        EXPECT_EQ(d.Control(LinkLocate::kUp)->GetRectangle().y, up.y + 80);
+        EXPECT_EQ(d.Control(LinkLocate::kRight)->GetRectangle().y, right.y + 40);
+        EXPECT_TRUE(wtesting::SaveImage(d, OutputFile("link-locate-resized.png")));
+        d.Button(LinkLocate::kCancel)->Click();
+    });
 }
 
 TEST_F(LocateWindow, KeysLocateAndUnlockAndTheTextGoesIntoAnEditor) {

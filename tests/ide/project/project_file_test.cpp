@@ -6,6 +6,9 @@
 #include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -395,6 +398,49 @@ TEST_F(ProjectFile, FilesThatCannotBeReadWholeAreRefusedAndKept) {
     EXPECT_EQ(project.projectName, "rescued");
     EXPECT_FALSE(project.readRefused);
     EXPECT_TRUE(fs::exists(folder / "rescued.prj"));
+}
+
+// A project file the user may not write is refused with the message of a failed save, as the
+// editor refuses such a source: the file stays as it was and the project modified. Root may write
+// anything, so a child process checks it as an unprivileged user, in a folder of its own.
+TEST_F(ProjectFile, AProjectFileTheUserMayNotWriteIsNotReplaced) {
+    pid_t child = ::fork();
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) _exit(100);
+        char own[] = "/tmp/orvane-project-XXXXXX";
+        if (!::mkdtemp(own)) _exit(101);
+        const std::string path = std::string(own) + "/locked.prj";
+        RecordingHost recording;
+        ProjectForm project;
+        project.SetHost(&recording);
+        project.UpdateTitle(path);
+        project.modified = true;
+        int failed = project.WriteProject() ? 1 : 0;
+        std::string before;
+        platform::readWholeFile(path, before);
+        ::chmod(path.c_str(), 0444);
+        project.boardID = 0x2F00;  // a change to save
+        project.modified = true;
+        recording.messages.clear();
+        const bool checks[] = {
+            project.WriteProject(),
+            recording.messages ==
+                std::vector<std::string>{"Problem: Cannot create or write to file \"" + path + "\""},
+            project.modified,
+            test_support::readFile(path) == before && !before.empty(),
+        };
+        for (std::size_t k = 0; k < std::size(checks) && !failed; ++k)
+            if (!checks[k]) failed = int(k) + 2;
+        fs::remove_all(own);
+        _exit(failed);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    // 100: this machine lets no process give up root; nothing was checked.
+    if (WEXITSTATUS(status) != 100) {
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "1 the first save, 2-5 the checks of the second";
+    }
 }
 
 TEST_F(ProjectFile, SavingKeepsThePreviousFileUntilTheNewOneIsWhole) {

@@ -2,10 +2,15 @@
 #include "tests/ide/shell/shell_frame.h"
 #include "tests/ide/project/sample_build.h"
 
+#include <algorithm>
+#include <csignal>
 #include <fstream>
+
+#include <sys/resource.h>
 
 #include "editor/editor_window.h"
 #include "platform/ui/dialogs.h"
+#include "tests/support/test_files.h"
 
 namespace {
 
@@ -113,6 +118,32 @@ TEST_F(Commands, OptionTogglesWriteTheirSettings) {
     EXPECT_FALSE(frame->MenuItem(1139)->IsChecked());
     closeFrame();
     EXPECT_EQ(setting("Autoload"), "0");
+}
+
+// Project, Save on a disk that takes only a few hundred bytes more says so, keeps the file as it
+// was and leaves the project modified.
+TEST_F(Commands, SaveProjectOnAFullDiskSaysSoAndKeepsTheFile) {
+    const fs::path prj = folder / "calc.prj";
+    ASSERT_TRUE(frame->OpenProject(prj.string(), false, true, kLoadAll, false));
+    const std::string before = test_support::readFile(prj.string());
+    ASSERT_GT(before.size(), 512u);
+    frame->Project()->modified = true;
+    boxes.clear();
+    std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit {512, RLIM_INFINITY};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    click(1006);
+    limit.rlim_cur = RLIM_INFINITY;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, SIG_DFL);
+    const std::string said = "Cannot create or write to file \"" + prj.string() + "\"";
+    EXPECT_TRUE(std::any_of(boxes.begin(), boxes.end(),
+                            [&](const WMessageBoxRequest& b) { return b.text == said; }))
+        << (boxes.empty() ? std::string("no box") : boxes.back().text);
+    EXPECT_EQ(test_support::readFile(prj.string()), before);
+    EXPECT_TRUE(frame->Project()->modified);
+    for (const auto& entry : fs::directory_iterator(folder))
+        EXPECT_FALSE(entry.path().filename().string().starts_with("CVM")) << entry.path();
 }
 
 TEST_F(Commands, ExitRunsTheCloseRoad) {

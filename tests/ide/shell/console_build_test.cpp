@@ -1,11 +1,23 @@
 // The console build end to end: the IDE program builds the sample project from its command line,
 // writes the tools' messages to the console and the project's ".err" file and answers with its
-// exit code, never waiting for an answer nobody can give.
+// exit code, never waiting for an answer nobody can give. Beside it the IDE's own builds: no two
+// builds of one project run at once, and what a project runs after its link is shown first.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "ide/project/ide_settings.h"
+#include "ide/project/windows/build_window.h"
+#include "ide/project/windows/project_window.h"
+#include "tests/ide/shell/shell_frame.h"
 
 #include "platform/base/process.h"
 #include "shell_test_support.h"
@@ -59,6 +71,200 @@ int runIdeIn(const fs::path& folder, const std::string& environment,
     const int code = platform::runShellCommand(command);
     output = shelltest::slurp(out);
     return code;
+}
+
+// The project's linker block with one post-link process (the last of its counted lists).
+void addPostLinkProcess(const fs::path& project, const std::string& command) {
+    std::string text = shelltest::slurp(project);
+    const std::size_t block = text.find("@brantel options\r\n");
+    const std::size_t end = text.find("\r\n0\r\n@end\r\n", block);
+    ASSERT_NE(end, std::string::npos);
+    text.replace(end, 5, "\r\n1\r\n" + command + "\r\n");
+    std::ofstream(project, std::ios::binary) << text;
+}
+
+// The console build as a shell command in the folder, its output and errors to `out`.
+std::string consoleBuildCommand(const fs::path& folder, const std::vector<std::string>& arguments) {
+    std::string command = "cd " + platform::shellQuote(folder.string()) +
+                          " && exec env QT_QPA_PLATFORM=offscreen timeout 300 " +
+                          platform::shellQuote(std::string(ORVANE_BIN_DIR) + "/Tarnwick Orvane");
+    for (const std::string& a : arguments) command += " " + platform::shellQuote(a);
+    return command;
+}
+
+// A console build of the sample's program, held in its post-link process until released: the
+// process reads a pipe that is kept open for writing. Later post-link runs pass by.
+class HeldBuild {
+public:
+    static constexpr const char* kPostLink =
+        "[ -p gate ] && cat gate >/dev/null; echo post-link ended";
+
+    explicit HeldBuild(const fs::path& folder) : folder_(folder) {
+        // The post-link process is waited for without limit (a console build ends a slow one).
+        project::ideSettings().SetInt("Settings", "Proc Delay", 0, "WIN.INI");
+        EXPECT_EQ(runIde({"-m", (folder / "util/util.prj").string()}), 0);
+        addPostLinkProcess(folder / "calc.prj", kPostLink);
+        const fs::path gate = folder / "gate";
+        EXPECT_EQ(::mkfifo(gate.c_str(), 0600), 0);
+        EXPECT_TRUE(build_.StartShell(consoleBuildCommand(folder, {"-ma", "calc"}) + " >" +
+                                      platform::shellQuote((folder / "first.out").string()) +
+                                      " 2>&1"));
+        // Open for writing once the build's post-link process reads.
+        while ((gate_ = ::open(gate.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0)
+            if (build_.Wait(20)) break;
+        fs::remove(gate);
+    }
+    ~HeldBuild() { release(); }
+    bool held() const { return gate_ >= 0; }
+    // Lets the build go on and waits for its end; its exit code.
+    int release() {
+        if (gate_ >= 0) ::close(gate_);
+        gate_ = -1;
+        build_.Wait(0xFFFFFFFF);
+        return build_.ExitCode();
+    }
+    std::string said() const { return shelltest::slurp(folder_ / "first.out"); }
+
+private:
+    fs::path folder_;
+    platform::ChildProcess build_;
+    int gate_ = -1;
+};
+
+// Two console builds of one project: the second waits until the first has ended, and both end
+// well.
+TEST(ConsoleBuild, ASecondBuildOfTheProjectWaitsForTheFirst) {
+    const fs::path folder = shelltest::scratch("twice");
+    sample::prepare(folder);
+    HeldBuild first(folder);
+    ASSERT_TRUE(first.held()) << first.said();
+
+    std::FILE* second = ::popen((consoleBuildCommand(folder, {"-ma", "calc"}) + " 2>&1").c_str(), "r");
+    ASSERT_NE(second, nullptr);
+    std::string secondSaid;
+    char line[4096];
+    bool waited = false;
+    while (!waited && std::fgets(line, sizeof line, second)) {
+        secondSaid += line;
+        waited = secondSaid.find("Waiting for another build of project") != std::string::npos;
+    }
+    const int firstStatus = first.release();
+    while (std::fgets(line, sizeof line, second)) secondSaid += line;
+    const int secondStatus = ::pclose(second);
+    const std::string firstSaid = first.said();
+
+    EXPECT_TRUE(waited) << secondSaid;
+    EXPECT_EQ(firstStatus, 0) << firstSaid;
+    EXPECT_TRUE(WIFEXITED(secondStatus) && WEXITSTATUS(secondStatus) == 0) << secondSaid;
+    EXPECT_NE(firstSaid.find("calc.prj: built, 0 error(s)"), std::string::npos) << firstSaid;
+    // What the project runs is told before it runs.
+    const std::size_t told = firstSaid.find(std::string("Running post-link process: ") +
+                                            HeldBuild::kPostLink);
+    EXPECT_NE(told, std::string::npos) << firstSaid;
+    EXPECT_LT(told, firstSaid.find("post-link ended")) << firstSaid;
+    EXPECT_TRUE(fs::is_regular_file(folder / "debug/calc.hex"));
+}
+
+// In a shared project folder another user can plant links where the build writes; the build
+// writes its outputs and never through such a link.
+TEST(ConsoleBuild, LinksPlantedWhereTheToolsWriteAreNotFollowed) {
+    const fs::path folder = shelltest::scratch("planted");
+    sample::prepare(folder);
+    const fs::path victim = folder / "victim.txt";
+    std::ofstream(victim) << "mine\n";
+    fs::create_directories(folder / "debug");
+    const char* const planted[] = {
+        "util/util.lib.~tmp",  // the librarian's temporary
+        "debug/calc.hex.~tmp",  // the linker's
+        "util/rotate.obj",      // the assembler writes its object in place
+        "debug/scale.obj",
+    };
+    for (const char* name : planted) fs::create_symlink(victim, folder / name);
+    ASSERT_EQ(runIde({"-m", (folder / "util/util.prj").string()}), 0);
+    ASSERT_EQ(runIde({"-ma", (folder / "calc.prj").string()}), 0);
+    EXPECT_EQ(shelltest::slurp(victim), "mine\n");
+    for (const char* name : {"util/util.lib", "debug/calc.hex", "util/rotate.obj",
+                             "debug/scale.obj"})
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(folder / name))) << name;
+}
+
+// The IDE beside console builds: its own build shows what the project runs, and a make while a
+// console build of the project runs is refused.
+class FrameBuild : public shell_test::ShellFrame {
+protected:
+    void SetUp() override {
+        ShellFrame::SetUp();
+        folder = shelltest::scratch("frame");
+        sample::prepare(folder);
+    }
+    // Project, Open of the sample's program, and Build, Make without load.
+    project::ProjectForm& makeFromTheFrame() {
+        TarnwickOrvane& f = startFrame();
+        openProjectFromMenu((folder / "calc.prj").string());
+        EXPECT_NE(project::ProjectWindow::current, nullptr);
+        project::ProjectForm& form = project::ProjectWindow::current->Project();
+        form.WaitForCheckThread();
+        boxes.clear();
+        f.MenuItem(1068)->Click();
+        wtesting::ProcessEvents();
+        return form;
+    }
+    fs::path folder;
+};
+
+TEST_F(FrameBuild, TheBuildWindowShowsEachPostLinkCommandAsItRuns) {
+    ASSERT_EQ(runIde({"-m", (folder / "util/util.prj").string()}), 0);
+    addPostLinkProcess(folder / "calc.prj", "echo post-link");
+    project::ProjectForm& form = makeFromTheFrame();
+    ASSERT_EQ(form.lastResult, project::kBuilt);
+    project::BuildForm* build = project::ProjectWindow::current->BuildWindow();
+    ASSERT_NE(build, nullptr);
+    EXPECT_EQ(build->GetControl(project::BuildForm::kBuildWhat)->GetText(),
+              "Running post-link process: echo post-link");
+    EXPECT_TRUE(wtesting::SaveImage(*build, imagePath("shell_build_window_post_link")));
+}
+
+TEST_F(FrameBuild, AMakeWhileAConsoleBuildOfTheProjectRunsIsRefused) {
+    HeldBuild console(folder);
+    ASSERT_TRUE(console.held()) << console.said();
+    project::ProjectForm& form = makeFromTheFrame();
+    const std::string said = "Project \"" + (folder / "calc.prj").string() +
+                             "\" is being built by another program.\n\nBuild it again when that "
+                             "build has ended.";
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, said);
+    EXPECT_NE(form.lastResult, project::kBuilt);
+    EXPECT_EQ(console.release(), 0) << console.said();
+}
+
+// A post-link process that is still running after the delay: the project window takes the focus
+// from the editor before the question comes.
+TEST_F(FrameBuild, AWaitForAPostLinkProcessBringsTheProjectWindowForward) {
+    ASSERT_EQ(runIde({"-m", (folder / "util/util.prj").string()}), 0);
+    addPostLinkProcess(folder / "calc.prj", "sleep 300");
+    setSetting("Proc Delay", 1);
+    TarnwickOrvane& f = startFrame();
+    openProjectFromMenu((folder / "calc.prj").string());
+    ASSERT_NE(project::ProjectWindow::current, nullptr);
+    project::ProjectForm& form = project::ProjectWindow::current->Project();
+    form.WaitForCheckThread();
+    f.RunCommand(1024);  // File, New: an editor has the focus
+    wtesting::ProcessEvents();
+    ASSERT_NE(f.GetActiveChild(), project::ProjectWindow::current);
+    bool asked = false;
+    bool forward = false;
+    WMessageBox::SetResponder([&](const WMessageBoxRequest& r) {
+        if (r.text.find("has not completed") != std::string::npos) {
+            asked = true;
+            forward = f.GetActiveChild() == project::ProjectWindow::current;
+            return WMessageBoxReturn(IDYES);  // ends it
+        }
+        return WMessageBox::DefaultAnswer(r.style);
+    });
+    f.MenuItem(1068)->Click();
+    wtesting::ProcessEvents();
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(forward);
 }
 
 TEST(ConsoleBuild, ExitCodesAndWhatItSaysEndWithoutWaiting) {

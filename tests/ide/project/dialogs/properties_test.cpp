@@ -128,6 +128,31 @@ TEST_F(PropertiesWindow, ListsIncludesAndSegmentsAndOpensARow) {
     EXPECT_EQ(Properties::Current(), nullptr);
 }
 
+// The list's popup menu opens the selected row as the Open button does, and so does Enter.
+TEST_F(PropertiesWindow, ThePopupAndEnterOpenTheSelectedRow) {
+    auto* window = new Properties;
+    ASSERT_TRUE(window->Create(&frame));
+    window->ShowFile("main.c", object(), true);
+    wtesting::ProcessEvents();
+    WListView* includes = window->includes.List();
+    WPopupMenu* popup = window->includes.Popup();
+    ASSERT_NE(popup, nullptr);
+    WMenuItem* open = popup->FindItem(project::IncludesPage::kPopupOpen);
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(open->GetText(), "Open\tEnter");
+    EXPECT_EQ(open->GetHint(), "Open highlighted file");
+    includes->SetSelected(0);
+    open->Click();
+    includes->SetSelected(1);
+    includes->SetFocus();
+    wtesting::PressKey(*includes, VK_RETURN);
+    wtesting::ProcessEvents();
+    EXPECT_EQ(opened, (std::vector<std::string>{(dir / "board.h").string(),
+                                                (dir / "main.c").string()}));
+    window->Destroy();
+    delete window;
+}
+
 TEST_F(PropertiesWindow, WithoutAnObjectBothTabsSayNotAvailable) {
     auto* window = new Properties;
     ASSERT_TRUE(window->Create(&frame));

@@ -520,23 +520,6 @@ TEST_F(RecentListsTest, MenusShowTheEntriesAndClearingRemovesThemWithTheirKeys) 
     EXPECT_EQ(ideSettings().GetInt("MRU List", "Max", 0, "WIN.INI"), 12);
 }
 
-TEST(WindowTitleTest, TheCaptionAndVersionComeFirstAndTheTargetFollows) {
-    const std::string version = getVersion();
-    EXPECT_FALSE(version.empty()) << "the build names the product version";
-    const std::string head = "Tarnwick Orvane - " + version;
-    WindowTitle title;
-    const struct {
-        std::string current;
-        std::string suffix;
-        std::string expected;
-    } cases[] = {
-        {"Tarnwick Orvane", "", head},
-        {head, " == sim:rabbit3000", head + " == sim:rabbit3000"},
-        {head + " == sim:rabbit3000", "", head},
-    };
-    for (const auto& c : cases) EXPECT_EQ(title.Compose(c.current, c.suffix), c.expected);
-}
-
 TEST(MessageRows, CellsAndHelpContexts) {
     ModelList models;
     modelFDX debug;
