@@ -110,6 +110,9 @@ struct AsmSymbol {
     int firstPassDefined = 0;  // pass of the first definition in this file
     int definedLine = 0;
     std::string name;
+    // Of the whole name with letters folded: probes compare it before the name (the slot comes
+    // from the first eight characters only, which long names of one stem share).
+    uint32_t nameHash = 0;
 
     uint32_t kind() const { return type & 0xFF00; }
     bool defined() const { return type & kSymDefined; }
@@ -133,12 +136,22 @@ public:
     void forEach(const std::function<void(AsmSymbol&)>& f);
 
 private:
-    bool matches(const AsmSymbol& s, const std::string& name, uint32_t kind, uint8_t key,
-                 bool fold) const;
+    bool matches(const AsmSymbol& s, const std::string& name, uint32_t hash, uint32_t kind,
+                 uint8_t key, bool fold) const;
     AsmSymbol* make(const std::string& name);
     void release(AsmSymbol* s);
 
     AsmSymbol** slots_ = nullptr;    // in the tool memory pool
+    // The nameHash of each slot's entry, so that a probe reads the entry only when it may match:
+    // a full table makes each look-up for a name it lacks probe many slots. Outside the pool,
+    // whose figures the listing reports.
+    std::vector<uint32_t> tags_;
+    // How many entries in the slots have a nameHash of each bucket: a look-up whose bucket is
+    // empty cannot match, and a directive that is alone in its bucket is the last match, so
+    // neither probes on to a free slot.
+    static constexpr uint32_t kHashBuckets = 1u << 17;
+    std::vector<uint16_t> perHash_;
+    void place(uint32_t slot, AsmSymbol* s);
     std::vector<AsmSymbol*> store_;  // the entries, in the pool too
     AsmSymbol* newest_ = nullptr;
     size_t count_ = 0;

@@ -657,11 +657,14 @@ int encodeInstruction(const OpcodeEntry* entry, int prefixes) {
                 for (int i = 0; i < 2; ++i)
                     if (b.op[i] && b.op[i]->cls == 6 && b.op[i]->reg == R_HL) report(39);
             }
-            std::vector<Piece> pieces;
+            // Kept from statement to statement: one allocation less for each instruction.
+            static std::vector<Piece> pieces;
+            pieces.clear();
             int prefixCount = ((prefixes & 0x08) ? 1 : 0) + ((prefixes & 0x30) ? 1 : 0);
             if (!buildPieces(f, b, mnemonic, prefixCount, pieces)) return 0;
             emitPieces(pieces, prefixes);
-            countCycles(cyclesOf(f.key), f.conditional);
+            // The cycle table is a string map: only a TSTATE listing needs its counts.
+            if (A.tstate) countCycles(cyclesOf(f.key), f.conditional);
             return static_cast<int>(location() - start);
         }
         if (cpuRefused) {

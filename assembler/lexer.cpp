@@ -1,15 +1,26 @@
 #include <cctype>
 #include <cstring>
+#include <string_view>
 
 #include "assembler/asm.h"
 
 namespace dunmark {
 
-bool isSymbolChar(unsigned char c) {
-    if (c >= 128 && c <= 254) return true;
-    if (c < 128 && std::isalnum(c)) return true;
-    return std::strchr("@$?._`", c) != nullptr && c != 0;
-}
+namespace {
+// Every character of every name passes through isSymbolChar: one table look-up each.
+struct SymbolChars {
+    bool is[256] = {};
+    constexpr SymbolChars() {
+        for (int c = 128; c <= 254; ++c) is[c] = true;
+        for (int c = '0'; c <= '9'; ++c) is[c] = true;
+        for (int c = 'A'; c <= 'Z'; ++c) is[c] = is[c + ('a' - 'A')] = true;
+        for (char c : std::string_view("@$?._`")) is[static_cast<unsigned char>(c)] = true;
+    }
+};
+constexpr SymbolChars kSymbolChars;
+}  // namespace
+
+bool isSymbolChar(unsigned char c) { return kSymbolChars.is[c]; }
 
 bool isSymbolStart(unsigned char c) { return isSymbolChar(c) && !std::isdigit(c); }
 

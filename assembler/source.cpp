@@ -164,7 +164,10 @@ bool readLine(std::string& out) {
         }
         // One search for whichever ends the line first: looking for the end-of-file mark on its
         // own would scan to the end of the file for every line.
-        size_t stop = f.data.find_first_of(std::string_view("\n\x1a", 2), f.pos);
+        // (A plain scan: find_first_of tests each character against the set with a call.)
+        size_t stop = f.pos;
+        while (stop < f.data.size() && f.data[stop] != '\n' && f.data[stop] != '\x1a') ++stop;
+        if (stop == f.data.size()) stop = std::string::npos;
         size_t end = stop == std::string::npos ? f.data.size() : stop;
         out.assign(f.data, f.pos, end - f.pos);
         f.pos = stop != std::string::npos && f.data[stop] == '\n' ? stop + 1 : end;

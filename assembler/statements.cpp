@@ -165,9 +165,10 @@ std::string localName(const std::string& name) {
 }
 
 AsmSymbol* findUserSymbol(const std::string& name) {
-    std::string n = isLocalLabel(name) ? localName(name) : name;
-    AsmSymbol* s = A.symbols.lookup(n, kKindLabel, static_cast<uint8_t>(A.curModule));
-    return s;
+    // Every register operand is looked up here: only a local label's name needs a copy.
+    const auto module = static_cast<uint8_t>(A.curModule);
+    if (!isLocalLabel(name)) return A.symbols.lookup(name, kKindLabel, module);
+    return A.symbols.lookup(localName(name), kKindLabel, module);
 }
 
 void noteSymbolReference(AsmSymbol* s) {

@@ -20,6 +20,17 @@ void hashKey(const std::string& name, bool fold, uint32_t& w0, uint32_t& w1) {
     w1 = k[4] | (k[5] << 8) | (k[6] << 16) | (uint32_t(k[7]) << 24);
 }
 
+// Names equal as equalFolded takes them have equal hashes: every character that folds to a
+// letter hashes as that letter.
+uint32_t foldedHash(const std::string& name) {
+    uint32_t h = 2166136261u;
+    for (unsigned char c : name) {
+        if ((c & 0x5F) >= 'A' && (c & 0x5F) <= 'Z') c &= 0x5F;
+        h = (h ^ c) * 16777619u;
+    }
+    return h;
+}
+
 bool equalFolded(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {
@@ -38,6 +49,8 @@ void SymbolTable::destroy() {
     for (AsmSymbol* s : store_) s->~AsmSymbol();  // the pool takes the memory back as a whole
     store_.clear();
     slots_ = nullptr;
+    tags_.clear();
+    perHash_.clear();
     newest_ = nullptr;
     count_ = 0;
     level_ = 0;
@@ -52,6 +65,15 @@ void SymbolTable::create() {
     }
     slots_ = static_cast<AsmSymbol**>(mem);
     std::memset(slots_, 0, kSlots * sizeof(AsmSymbol*));
+    tags_.assign(kSlots, 0);
+    perHash_.assign(kHashBuckets, 0);
+}
+
+void SymbolTable::place(uint32_t slot, AsmSymbol* s) {
+    if (AsmSymbol* old = slots_[slot]) --perHash_[old->nameHash % kHashBuckets];
+    slots_[slot] = s;
+    tags_[slot] = s ? s->nameHash : 0;
+    if (s) ++perHash_[s->nameHash % kHashBuckets];
 }
 
 AsmSymbol* SymbolTable::make(const std::string& name) {
@@ -62,6 +84,7 @@ AsmSymbol* SymbolTable::make(const std::string& name) {
     }
     AsmSymbol* s = new (mem) AsmSymbol();
     s->name = name;
+    s->nameHash = foldedHash(name);
     store_.push_back(s);
     return s;
 }
@@ -73,9 +96,9 @@ void SymbolTable::release(AsmSymbol* s) {
     tool::poolFree(s);
 }
 
-bool SymbolTable::matches(const AsmSymbol& s, const std::string& name, uint32_t kind, uint8_t key,
-                          bool fold) const {
-    if ((s.type & 0x0F00) != (kind & 0x0F00) || s.key != key) return false;
+bool SymbolTable::matches(const AsmSymbol& s, const std::string& name, uint32_t hash,
+                          uint32_t kind, uint8_t key, bool fold) const {
+    if ((s.type & 0x0F00) != (kind & 0x0F00) || s.key != key || s.nameHash != hash) return false;
     return fold ? equalFolded(s.name, name) : s.name == name;
 }
 
@@ -85,6 +108,9 @@ AsmSymbol* SymbolTable::lookup(const std::string& name, uint32_t kind, uint8_t k
     bool fold = builtin || foldNames();
     uint32_t w0, w1;
     hashKey(name, fold, w0, w1);
+    const uint32_t full = foldedHash(name);
+    const uint16_t sharing = perHash_[full % kHashBuckets];
+    if (!sharing) return nullptr;
     uint32_t h = w0 ^ w1;
     uint32_t probe = h % kSlots;
     uint32_t step = h % (kSlots - 2) + 1;
@@ -92,11 +118,12 @@ AsmSymbol* SymbolTable::lookup(const std::string& name, uint32_t kind, uint8_t k
     for (uint32_t n = 0; n < kSlots; ++n) {
         AsmSymbol* s = slots_[probe];
         if (!s) break;
-        if (matches(*s, name, kind, key, fold)) {
-            if (!builtin) return s;
+        if (tags_[probe] == full && matches(*s, name, full, kind, key, fold)) {
+            if (!builtin || sharing == 1) return s;
             last = s;  // directives: the last match counts
         }
-        probe = (probe + step) % kSlots;
+        probe += step;
+        if (probe >= kSlots) probe -= kSlots;
     }
     return last;
 }
@@ -107,6 +134,7 @@ AsmSymbol* SymbolTable::insert(const std::string& name, uint32_t kind, uint8_t k
     bool fold = (kind & 0x8000) || foldNames();
     uint32_t w0, w1;
     hashKey(name, fold, w0, w1);
+    const uint32_t full = foldedHash(name);
     uint32_t h = w0 ^ w1;
     uint32_t probe = h % kSlots;
     uint32_t step = h % (kSlots - 2) + 1;
@@ -114,12 +142,13 @@ AsmSymbol* SymbolTable::insert(const std::string& name, uint32_t kind, uint8_t k
     for (; n < kSlots; ++n) {
         AsmSymbol* s = slots_[probe];
         if (!s) break;
-        if (matches(*s, name, kind, key, fold)) {
+        if (tags_[probe] == full && matches(*s, name, full, kind, key, fold)) {
             if (found) *found = s;
             if (s->level == level_) return nullptr;
             break;  // shadow the outer entry
         }
-        probe = (probe + step) % kSlots;
+        probe += step;
+        if (probe >= kSlots) probe -= kSlots;
     }
     if (n == kSlots) {
         report(251);
@@ -135,7 +164,7 @@ AsmSymbol* SymbolTable::insert(const std::string& name, uint32_t kind, uint8_t k
     p->shadowed = slots_[probe];
     p->created = newest_;
     newest_ = p;
-    slots_[probe] = p;
+    place(probe, p);
     if (!p->shadowed && ++count_ >= kSlots - 1) {
         report(251);
         return nullptr;
@@ -146,7 +175,7 @@ AsmSymbol* SymbolTable::insert(const std::string& name, uint32_t kind, uint8_t k
 void SymbolTable::popLevel() {
     while (newest_ && newest_->level == level_) {
         AsmSymbol* s = newest_;
-        slots_[s->slot] = s->shadowed;
+        place(s->slot, s->shadowed);
         if (!s->shadowed) --count_;
         newest_ = s->created;
         release(s);

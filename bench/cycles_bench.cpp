@@ -135,6 +135,7 @@ Side sdcc(const std::string& program, const std::string& work) {
 struct Totals {
     uint64_t ours = 0, peer = 0;
     int programs = 0;
+    int peerWrong = 0;  // left out of both sums: their cycles are not of the program's work
 };
 
 // "ok" when the run recorded what the host's build records, "wrong" otherwise, "?" without
@@ -159,9 +160,14 @@ void row(const std::string& name, const Side& a, const Side& b, const HostRun& h
                     (!a.ran ? "ours: " + a.why : "sdcc: " + b.why).c_str());
         return;
     }
+    const std::string peerVerdict = verdict(b, host);
     cyclesRow(name, a.cycles, b.cycles,
-              std::string("results ours ") + verdict(a, host) + ", sdcc " + verdict(b, host) +
+              std::string("results ours ") + verdict(a, host) + ", sdcc " + peerVerdict +
                   "; steps " + std::to_string(a.steps) + " / " + std::to_string(b.steps));
+    if (peerVerdict == "wrong") {
+        ++t.peerWrong;
+        return;
+    }
     t.ours += a.cycles;
     t.peer += b.cycles;
     ++t.programs;
@@ -532,8 +538,10 @@ int main(int argc, char** argv) {
         }, random);
     }
     for (auto [name, t] : {std::pair{"corpus", corpus}, std::pair{"generated", random}})
-        if (t.programs)
+        if (t.programs || t.peerWrong)
             cyclesRow(std::string("sum ") + name, t.ours, t.peer,
-                      "(" + std::to_string(t.programs) + " programs both ran)");
+                      "(" + std::to_string(t.programs) + " programs both ran; " +
+                          std::to_string(t.peerWrong) +
+                          " left out: sdcc's build gives a wrong result)");
     return 0;
 }

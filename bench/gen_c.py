@@ -10,10 +10,11 @@ import random
 import sys
 
 
-def function(rng, name, callees, statements=(4, 7)):
-    """One function of about 25 lines: char, int and long arithmetic, loops, arrays, calls."""
+def function(rng, name, callees, statements=(6, 10)):
+    """One function of about 30 lines: char, int and long arithmetic, loops, arrays, calls."""
     lines = []
     kind = rng.choice(["int", "unsigned", "char", "long"])
+    lines.append("/* %s: a generated function */" % name)
     lines.append("%s %s(int a, int b)" % (kind, name))
     lines.append("{")
     lines.append("    int i = b & 7;")
@@ -21,8 +22,13 @@ def function(rng, name, callees, statements=(4, 7)):
     lines.append("    unsigned char c = (unsigned char)b;")
     lines.append("    long l = (long)a * %d;" % rng.randint(2, 300))
     for _ in range(rng.randint(*statements)):
-        k = rng.randint(0, 7)
+        # Most statements are short straight-line int arithmetic (no labels, little code) and
+        # half carry a comment: a 100k-line file stays inside the 41142 symbols and the 1 MB of
+        # code of one assembly, so its figures are of a whole compile and assembly.
+        k = rng.randint(0, 19)
         v = rng.randint(1, 99)
+        if rng.randint(0, 1) == 0:
+            lines.append("    /* step %d */" % v)
         if k == 0:
             lines.append("    for (i = 0; i < %d; i++) {" % rng.randint(2, 20))
             lines.append("        x += g_table[i & 15] ^ %d;" % v)
@@ -52,9 +58,17 @@ def function(rng, name, callees, statements=(4, 7)):
             lines.append("    case 2: x ^= %d; break;" % v)
             lines.append("    default: x = -x; break;")
             lines.append("    }")
-        else:
+        elif k == 7:
             lines.append("    g_point.x = g_point.y + x;")
             lines.append("    g_point.y = (int)(l & 0x7fff) - %d;" % v)
+        elif k % 4 == 0:
+            lines.append("    x += %d;" % v)
+        elif k % 4 == 1:
+            lines.append("    c = (unsigned char)(c ^ %d);" % v)
+        elif k % 4 == 2:
+            lines.append("    g_table[%d] = x;" % (v % 16))
+        else:
+            lines.append("    x = x - b;")
     lines.append("    return (%s)(x + c + (int)l + i);" % kind)
     lines.append("}")
     lines.append("")
@@ -90,7 +104,7 @@ def one_file(rng, lines_wanted, prefix, extern_names=None, static_globals=False)
     n = 0
     while len(out) + len(body) < lines_wanted:
         name = "%s_f%d" % (prefix, n)
-        kind, f = function(rng, name, names[-8:], (1, 2) if lines_wanted < 20 else (4, 7))
+        kind, f = function(rng, name, names[-8:], (1, 2) if lines_wanted < 20 else (6, 10))
         body.append("%s %s(int a, int b);" % (kind, name))
         body += f
         names.append(name)

@@ -35,8 +35,11 @@ const Reg kPlainAlt[][2] = {
 
 bool equalUpper(std::string_view a, const char* b) {
     size_t i = 0;
-    for (; i < a.size() && b[i]; ++i)
-        if (std::toupper(static_cast<unsigned char>(a[i])) != b[i]) return false;
+    // ASCII folding: the names are ASCII, and the locale's toupper costs a call a character.
+    for (; i < a.size() && b[i]; ++i) {
+        const char c = a[i] >= 'a' && a[i] <= 'z' ? static_cast<char>(a[i] - 'a' + 'A') : a[i];
+        if (c != b[i]) return false;
+    }
     return i == a.size() && !b[i];
 }
 
@@ -503,6 +506,9 @@ Operand fixedOperand(const Pattern& p) {
 }  // namespace
 
 void indexRows(Description& d) {
+    d.formsByMnemonic.clear();
+    for (size_t i = 0; i < d.forms.size(); ++i)
+        d.formsByMnemonic[d.forms[i].mnemonic].push_back(static_cast<uint32_t>(i));
     d.rows.clear();
     for (const Form& f : d.forms) {
         std::vector<Operand> c[2];

@@ -239,6 +239,9 @@ struct Description {
     // fixed (or that have one byte), and by the first two bytes the others. The decoder's index.
     std::vector<std::vector<uint32_t>> rowsByByte;
     std::unordered_map<uint16_t, std::vector<uint32_t>> rowsByTwoBytes;
+    // Indices into forms by mnemonic, in table order: the compiler sizes every instruction it
+    // writes by its forms.
+    std::unordered_map<std::string, std::vector<uint32_t>> formsByMnemonic;
 };
 
 // Fills the rows of a description from its forms.

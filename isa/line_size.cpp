@@ -94,8 +94,7 @@ bool takes(const Pattern& s, const TextOperand& o) {
 }
 
 int formSize(const Description& d, const std::string& mnemonic, TextOperand ops[2], int written) {
-    for (const Form& f : d.forms) {
-        if (f.mnemonic != mnemonic) continue;
+    auto sized = [&](const Form& f) {
         bool ok;
         if (f.count == 2 && written == 1 && f.op[0].optional)
             ok = takes(f.op[1], ops[0]);
@@ -103,8 +102,17 @@ int formSize(const Description& d, const std::string& mnemonic, TextOperand ops[
             ok = f.count == written;
             for (int i = 0; i < written && ok; ++i) ok = takes(f.op[i], ops[i]);
         }
-        if (ok) return f.size;
+        return ok;
+    };
+    if (d.formsByMnemonic.empty()) {  // a description whose rows were not indexed
+        for (const Form& f : d.forms)
+            if (f.mnemonic == mnemonic && sized(f)) return f.size;
+        return -1;
     }
+    auto it = d.formsByMnemonic.find(mnemonic);
+    if (it == d.formsByMnemonic.end()) return -1;
+    for (uint32_t i : it->second)
+        if (sized(d.forms[i])) return d.forms[i].size;
     return -1;
 }
 

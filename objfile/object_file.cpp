@@ -16,14 +16,26 @@ std::string ReadError::text() const {
 
 namespace {
 
+// CRC-16 with polynomial 0x1021, a byte at a time through a table of the 256 bit-by-bit steps:
+// every code block of every object read or written passes through it.
+struct CrcTable {
+    std::uint16_t step[256] = {};
+    constexpr CrcTable() {
+        for (unsigned b = 0; b < 256; ++b) {
+            auto crc = static_cast<std::uint16_t>(b << 8);
+            for (int i = 0; i < 8; ++i)
+                crc = (crc & 0x8000) ? static_cast<std::uint16_t>(crc << 1 ^ 0x1021)
+                                     : static_cast<std::uint16_t>(crc << 1);
+            step[b] = crc;
+        }
+    }
+};
+constexpr CrcTable kCrc;
+
 std::uint16_t crc16(std::span<const std::uint8_t> bytes) {
     std::uint16_t crc = 0;
-    for (std::uint8_t b : bytes) {
-        crc ^= static_cast<std::uint16_t>(b << 8);
-        for (int i = 0; i < 8; ++i)
-            crc = (crc & 0x8000) ? static_cast<std::uint16_t>(crc << 1 ^ 0x1021)
-                                 : static_cast<std::uint16_t>(crc << 1);
-    }
+    for (std::uint8_t b : bytes)
+        crc = static_cast<std::uint16_t>(crc << 8 ^ kCrc.step[(crc >> 8 ^ b) & 0xFF]);
     return crc;
 }
 
@@ -449,6 +461,13 @@ public:
         p_ += n;
         return true;
     }
+    // The bytes where they lie in the file, for a record that decodes them anyway.
+    bool view(std::size_t n, std::span<const std::uint8_t>& out, const char* what) {
+        if (!consume(n, what)) return false;
+        out = b_.subspan(p_, n);
+        p_ += n;
+        return true;
+    }
     bool name(std::string& out, const char* what) {
         std::size_t at = p_;
         std::uint8_t len;
@@ -528,10 +547,10 @@ bool readRecord(In& in, std::uint8_t c, BodyRecord& out) {
     switch (c) {
     case code::kCodeBlock: {
         std::uint16_t n, check;
-        std::vector<std::uint8_t> stored;
+        std::span<const std::uint8_t> stored;
         if (!in.u16(n, "a code block")) return false;
         if (n > kMaxCodeBlock) return in.failAt(at, "code block longer than 0x4000 bytes");
-        if (!in.bytes(n, stored, "a code block") || !in.u16(check, "a code block")) return false;
+        if (!in.view(n, stored, "a code block") || !in.u16(check, "a code block")) return false;
         if (crc16(stored) != check) return in.failAt(at, "code block check word does not match");
         CodeBlock r;
         r.data.resize(n);

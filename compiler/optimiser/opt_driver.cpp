@@ -160,12 +160,13 @@ void Optimizer::runBlockPasses(uint32_t opts) {
 void Optimizer::fixRelativeRanges() {
     // Every size change (conditional calls grow, threading moves targets) may leave a "jr"
     // the assembler refuses; such a jump goes back to "jp".
+    // Jumps only change size here, nothing moves: the labels' places are taken once.
+    std::unordered_map<const OptCode*, size_t> index;
+    for (size_t i = 0; i < code.size(); ++i)
+        if (code[i]->kind == kLabel && !code[i]->deleted) index[code[i].get()] = i;
     bool changed = true;
     while (changed) {
         changed = false;
-        std::unordered_map<const OptCode*, size_t> index;
-        for (size_t i = 0; i < code.size(); ++i)
-            if (code[i]->kind == kLabel && !code[i]->deleted) index[code[i].get()] = i;
         for (size_t i = 0; i < code.size(); ++i) {
             if (code[i]->kind != kJump || code[i]->deleted) continue;
             auto* j = static_cast<OptJumpCode*>(code[i].get());

@@ -2,6 +2,7 @@
 // and push/pop elimination.
 #include "optimiser.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <unordered_map>
 
@@ -154,9 +155,12 @@ private:
     bool lineRecordBetween(size_t from, size_t to) {
         auto lineRecord = [](std::string_view text) { return text.starts_with("\t.debug\t# "); };
         int after = opt.code[from]->linePos, before = opt.code[to]->linePos;
-        for (auto& n : opt.nonCode)
-            if (!n->dropped && n->linePos > after && n->linePos < before && lineRecord(n->text))
-                return true;
+        // The other lines are in the order of their places: only those between are looked at,
+        // not the whole file's for every jump.
+        auto n = std::upper_bound(opt.nonCode.begin(), opt.nonCode.end(), after,
+                                  [](int pos, const auto& line) { return pos < line->linePos; });
+        for (; n != opt.nonCode.end() && (*n)->linePos < before; ++n)
+            if (!(*n)->dropped && lineRecord((*n)->text)) return true;
         for (size_t i = from + 1; i < to; ++i)
             if (!opt.code[i]->deleted && opt.code[i]->raw && lineRecord(opt.code[i]->text))
                 return true;

@@ -25,25 +25,40 @@ std::vector<ImageRange> usedRanges(const std::vector<bool>& used, std::uint32_t 
 }
 
 namespace {
+// Written digit by digit: images run to hundreds of kilobytes and formatting each byte on its
+// own dominated the link.
+void hexByte(char*& p, unsigned v) {
+    static const char kDigits[] = "0123456789ABCDEF";
+    *p++ = kDigits[(v >> 4) & 0xF];
+    *p++ = kDigits[v & 0xF];
+}
+
 void hexRecord(std::string& out, std::uint8_t type, std::uint16_t address, const std::uint8_t* data,
                unsigned count) {
-    char b[16];
+    char b[1 + 2 * (4 + 255 + 1) + 2];
+    char* p = b;
     unsigned sum = count + (address >> 8) + (address & 0xFF) + type;
-    std::snprintf(b, sizeof b, ":%02X%04X%02X", count, address, type);
-    out += b;
+    *p++ = ':';
+    hexByte(p, count);
+    hexByte(p, address >> 8);
+    hexByte(p, address & 0xFF);
+    hexByte(p, type);
     for (unsigned i = 0; i < count; ++i) {
-        std::snprintf(b, sizeof b, "%02X", data[i]);
-        out += b;
+        hexByte(p, data[i]);
         sum += data[i];
     }
-    std::snprintf(b, sizeof b, "%02X\r\n", (0x100 - (sum & 0xFF)) & 0xFF);
-    out += b;
+    hexByte(p, (0x100 - (sum & 0xFF)) & 0xFF);
+    *p++ = '\r';
+    *p++ = '\n';
+    out.append(b, static_cast<std::size_t>(p - b));
 }
 
 std::string hex5(std::uint32_t v) {
-    char b[16];
-    std::snprintf(b, sizeof b, "%05X", static_cast<unsigned>(v));
-    return b;
+    std::string out(5, '0');
+    for (int i = 4; i >= 0; --i, v >>= 4) out[static_cast<std::size_t>(i)] = "0123456789ABCDEF"[v & 0xF];
+    // Beyond 20 bits the field widens, as "%05X" would.
+    for (; v; v >>= 4) out.insert(out.begin(), "0123456789ABCDEF"[v & 0xF]);
+    return out;
 }
 
 std::string className(std::uint8_t bits) {

@@ -483,6 +483,7 @@ private:
 
     bool loadInputs();
     std::string findFile(const std::string& name, bool library) const;
+    bool isRegularFile(const std::string& path) const;
     void linkModule(const Input& input, const objfile::Module& module, bool fromLibrary);
     void addPublics(int m);
     void resolve();
@@ -506,6 +507,8 @@ private:
     std::optional<std::uint32_t> evaluate(int m, const objfile::Fixup& f, const std::string& file);
     void put(int m, std::uint8_t segment, std::uint32_t offset, std::uint8_t byte,
              const std::string& file, int line);
+    void putRun(int m, std::uint8_t segment, std::uint32_t offset,
+                const std::vector<std::uint8_t>& bytes, const std::string& file);
     std::uint8_t shownClass(const OutputSegment& s) const;
     bool writeOutputs();
 
@@ -528,17 +531,26 @@ private:
 
     std::vector<std::uint8_t> image_ = std::vector<std::uint8_t>(kPhysicalSpace, 0);
     std::vector<bool> used_ = std::vector<bool>(kPhysicalSpace, false);
+    mutable std::map<std::string, bool> regularFiles_;
     std::uint32_t lowest_ = kPhysicalSpace, highest_ = 0;
 };
 
+// Each input is looked for several times (the outputs are checked against it before it is read):
+// the answers of one run are kept.
+bool Linker::isRegularFile(const std::string& path) const {
+    auto [it, fresh] = regularFiles_.try_emplace(path, false);
+    if (fresh) it->second = platform::isRegularFile(path);
+    return it->second;
+}
+
 std::string Linker::findFile(const std::string& name, bool library) const {
     std::string native = tool::nativeSeparators(name);
-    if (platform::isRegularFile(native) || (!native.empty() && native[0] == '/')) return native;
-    if (library || !platform::isRegularFile(native)) {
+    if (isRegularFile(native) || (!native.empty() && native[0] == '/')) return native;
+    if (library || !isRegularFile(native)) {
         for (const std::string& folder : o_.searchFolders) {
             std::string f = tool::nativeSeparators(folder);
             std::string candidate = f.empty() || f.back() == '/' ? f + native : f + "/" + native;
-            if (platform::isRegularFile(candidate)) return candidate;
+            if (isRegularFile(candidate)) return candidate;
         }
     }
     return native;
@@ -551,7 +563,7 @@ bool Linker::loadInputs() {
         in.path = findFile(name, library);
         in.library = library;
         if (!step(1, in.path)) return false;
-        if (!platform::isRegularFile(in.path)) {
+        if (!isRegularFile(in.path)) {
             r_.error(msg::kOpenFile, "Cannot open file '" + in.path + "'");
             continue;
         }
@@ -1230,6 +1242,33 @@ void Linker::put(int m, std::uint8_t segment, std::uint32_t offset, std::uint8_t
     highest_ = std::max(highest_, static_cast<std::uint32_t>(address));
 }
 
+// A code block's bytes: one check for the whole run when it fits, byte by byte otherwise, so that
+// each misplaced byte is reported as put reports it.
+void Linker::putRun(int m, std::uint8_t segment, std::uint32_t offset,
+                    const std::vector<std::uint8_t>& bytes, const std::string& file) {
+    const LinkedModule& lm = modules_[m];
+    const std::uint64_t n = bytes.size();
+    if (n && segment < lm.parts.size()) {
+        std::optional<std::uint64_t> address;
+        if (lm.absolute[segment]) {
+            address = offset;
+        } else {
+            const Part& p = lm.parts[segment];
+            if (std::uint64_t{offset} + n <= p.size)
+                address = std::uint64_t{segments_[p.output].physical} + p.offset + offset;
+        }
+        if (address && *address + n <= kPhysicalSpace) {
+            const auto a = static_cast<std::uint32_t>(*address);
+            std::copy(bytes.begin(), bytes.end(), image_.begin() + a);
+            std::fill(used_.begin() + a, used_.begin() + a + static_cast<std::uint32_t>(n), true);
+            lowest_ = std::min(lowest_, a);
+            highest_ = std::max(highest_, a + static_cast<std::uint32_t>(n) - 1);
+            return;
+        }
+    }
+    for (std::uint8_t b : bytes) put(m, segment, offset++, b, file, 0);
+}
+
 void Linker::build() {
     for (std::size_t mi = 0; mi < modules_.size() && !stopped_; ++mi) {
         int m = static_cast<int>(mi);
@@ -1244,7 +1283,8 @@ void Linker::build() {
         for (const objfile::BodyRecord& record : module.body) {
             if (r_.errors() > 50) return;  // a broken module says enough by then
             if (auto* block = std::get_if<objfile::CodeBlock>(&record)) {
-                for (std::uint8_t b : block->data) put(m, current, location[current]++, b, file, 0);
+                putRun(m, current, location[current], block->data, file);
+                location[current] += static_cast<std::uint32_t>(block->data.size());
             } else if (auto* sel = std::get_if<objfile::SelectSegment>(&record)) {
                 if (sel->index >= modules_[m].parts.size()) {
                     r_.error(msg::kBadObject, "Module " + moduleName(m) + " selects segment " +
@@ -1469,17 +1509,20 @@ int Linker::run(const std::vector<std::string>& words) {
     // a failed link even deletes its outputs. Nothing is written or deleted then.
     {
         const std::string base = outputBase();
-        std::vector<std::string> read = responseFiles_;
+        std::vector<std::string> names = responseFiles_;
         for (const std::string& name : o_.inputs) {
-            read.push_back(findFile(name, false));
-            read.push_back(findFile(name, true));
+            names.push_back(findFile(name, false));
+            std::string library = findFile(name, true);
+            if (library != names.back()) names.push_back(std::move(library));
         }
+        const std::vector<platform::FileIdentity> read = platform::fileIdentities(names);
         for (const char* ext : {".hex", ".bin", ".map"}) {
             const bool asked = (ext[1] == 'h' && o_.hex) || (ext[1] == 'b' && o_.binary) ||
                                (ext[1] == 'm' && o_.map);
             if (!asked || base.empty()) continue;
-            for (const std::string& input : read)
-                if (platform::sameFile(base + ext, input)) {
+            const platform::FileIdentity output = platform::fileIdentity(base + ext);
+            for (const platform::FileIdentity& input : read)
+                if (platform::sameFile(output, input)) {
                     r_.error(msg::kWriteFile, "Output file '" + base + ext +
                                                   "' is also an input: nothing is written");
                     return std::max(1, r_.errors());

@@ -39,8 +39,11 @@ std::string currentFolder() {
     return buffer.data();
 }
 
-std::string fullPath(const std::string& name) {
-    std::string path = !name.empty() && name[0] == '/' ? name : currentFolder() + "/" + name;
+namespace {
+
+// fullPath against `folder` (the current folder, taken by the caller when it is needed).
+std::string fullPathIn(const std::string& name, const std::string& folder) {
+    std::string path = !name.empty() && name[0] == '/' ? name : folder + "/" + name;
     std::vector<std::string> parts;
     std::size_t i = 0;
     while (i <= path.size()) {
@@ -62,6 +65,27 @@ std::string fullPath(const std::string& name) {
     return result;
 }
 
+bool isAbsolute(const std::string& name) { return !name.empty() && name[0] == '/'; }
+
+FileIdentity identityIn(const std::string& name, const std::string& folder) {
+    FileIdentity id;
+    id.named = !name.empty();
+    id.full = fullPathIn(name, folder);
+    struct stat st {};
+    if (::stat(name.c_str(), &st) == 0) {
+        id.exists = true;
+        id.device = static_cast<std::uint64_t>(st.st_dev);
+        id.inode = static_cast<std::uint64_t>(st.st_ino);
+    }
+    return id;
+}
+
+}  // namespace
+
+std::string fullPath(const std::string& name) {
+    return fullPathIn(name, isAbsolute(name) ? std::string() : currentFolder());
+}
+
 bool isRegularFile(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -75,6 +99,30 @@ bool sameFile(const std::string& a, const std::string& b) {
     struct stat sb {};
     return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
            sa.st_ino == sb.st_ino;
+}
+
+FileIdentity fileIdentity(const std::string& name) {
+    return identityIn(name, isAbsolute(name) ? std::string() : currentFolder());
+}
+
+std::vector<FileIdentity> fileIdentities(const std::vector<std::string>& names) {
+    std::string folder;
+    bool folderRead = false;
+    std::vector<FileIdentity> out;
+    out.reserve(names.size());
+    for (const std::string& name : names) {
+        if (!isAbsolute(name) && !folderRead) {
+            folder = currentFolder();
+            folderRead = true;
+        }
+        out.push_back(identityIn(name, folder));
+    }
+    return out;
+}
+
+bool sameFile(const FileIdentity& a, const FileIdentity& b) {
+    if (a.named && a.full == b.full) return true;
+    return a.exists && b.exists && a.device == b.device && a.inode == b.inode;
 }
 
 bool isDirectory(const std::string& path) {

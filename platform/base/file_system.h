@@ -4,6 +4,7 @@
 #include <ctime>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -27,6 +28,20 @@ bool removeFile(const std::string& path);
 // True when both names reach one existing file (through links too), or are the same full path.
 // A tool checks its outputs with it, so that no output is written over one of its inputs.
 bool sameFile(const std::string& a, const std::string& b);
+
+// What sameFile compares of one name, taken once: a tool checking each output against hundreds
+// of inputs would otherwise resolve and examine every name again for every pair.
+struct FileIdentity {
+    bool named = false;  // an empty name matches no full path
+    std::string full;
+    bool exists = false;
+    std::uint64_t device = 0, inode = 0;
+};
+FileIdentity fileIdentity(const std::string& name);
+// The identities of many names against one reading of the current folder.
+std::vector<FileIdentity> fileIdentities(const std::vector<std::string>& names);
+// As sameFile(a, b) of the names the identities were taken of.
+bool sameFile(const FileIdentity& a, const FileIdentity& b);
 
 // True when the path names a folder (through symbolic links).
 bool isDirectory(const std::string& path);

@@ -6,8 +6,11 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <ctime>
 #include <fstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -68,4 +71,38 @@ TEST(FullPath, ResolvesAgainstTheCurrentFolderLexically) {
     for (const Case& c : cases) EXPECT_EQ(platform::fullPath(c.name), c.full) << c.name;
     EXPECT_TRUE(platform::isRegularFile("/bin/sh"));
     EXPECT_FALSE(platform::isRegularFile(here));
+}
+
+// An identity taken once answers as sameFile does for every pair of names: links reach the file
+// they name, different files differ, and names of missing files match only as the same full path.
+TEST(FileIdentity, AnswersAsSameFileDoesForEveryPair) {
+    const std::string dir = platform::currentFolder() + "/identity-case";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir + "/sub");
+    std::ofstream(dir + "/a.obj") << "a";
+    std::ofstream(dir + "/b.obj") << "b";
+    std::filesystem::create_symlink(dir + "/a.obj", dir + "/link.obj");
+    std::filesystem::create_hard_link(dir + "/a.obj", dir + "/hard.obj");
+    const std::string names[] = {dir + "/a.obj",       "identity-case/a.obj",
+                                 dir + "/sub/../a.obj", dir + "/link.obj",
+                                 dir + "/hard.obj",     dir + "/b.obj",
+                                 dir + "/missing.hex",  "identity-case//missing.hex",
+                                 dir + "/other.hex",    ""};
+    const std::vector<std::string> list(std::begin(names), std::end(names));
+    const std::vector<platform::FileIdentity> taken = platform::fileIdentities(list);
+    ASSERT_EQ(taken.size(), list.size());
+    for (size_t i = 0; i < list.size(); ++i)
+        for (size_t j = 0; j < list.size(); ++j) {
+            const std::string& a = list[i];
+            const std::string& b = list[j];
+            SCOPED_TRACE("'" + a + "' and '" + b + "'");
+            const bool same = platform::sameFile(a, b);
+            EXPECT_EQ(platform::sameFile(platform::fileIdentity(a), platform::fileIdentity(b)), same);
+            EXPECT_EQ(platform::sameFile(taken[i], taken[j]), same);
+        }
+    EXPECT_TRUE(platform::sameFile(platform::fileIdentity(names[1]),
+                                   platform::fileIdentity(names[3])));
+    EXPECT_FALSE(platform::sameFile(platform::fileIdentity(names[0]),
+                                    platform::fileIdentity(names[5])));
+    std::filesystem::remove_all(dir);
 }
