@@ -51,6 +51,16 @@ public:
     }
     void Forget() { form_ = nullptr; }
 
+protected:
+    // A modal dialog takes the keyboard when it shows: what the user types next is its.
+    void showEvent(QShowEvent* e) override {
+        QDialog::showEvent(e);
+        if (isModal()) {
+            raise();
+            activateWindow();
+        }
+    }
+
 private:
     WForm* form_;
 };
