@@ -852,8 +852,15 @@ int CodeGen::store(Operand& dst, Operand& value, bool load) {
         dst.state = state::structCopy;
         r.mode = farSide ? 15 : 13;
         if (emitting()) emitStore(r, dst, value);
-        dst.state = state::named;
         dst.stored = -1;
+        if (!farSide && dst.reg > 0) {
+            // The copy leaves the destination's address in its register: the assignment's
+            // value is the object there (the source of the next copy in "e = a = c").
+            dst.state = state::nearIndirect;
+            dst.offset = 0;
+            return dst.regSize;
+        }
+        dst.state = state::named;
         dst.reg = value.reg;
         dst.regSize = value.regSize;
         return dst.regSize;

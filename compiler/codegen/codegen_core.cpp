@@ -37,7 +37,7 @@ void CodeGen::jumpTo(int label, int condition) {
 }
 
 void CodeGen::place(int label) {
-    if (emitting()) out_.emitLocalLabel(label);
+    if (emitting()) out_.emitReachedLabel(label);
 }
 
 std::string CodeGen::ref(int label) const {

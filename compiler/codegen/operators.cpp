@@ -753,7 +753,10 @@ void CodeGen::genMember(int operation, Operand& l, Operand& r) {
     const std::uint32_t memberOffset = m->offset + (m->width ? m->bitOffset / 8u : 0u);
     std::uint32_t containerQual = agg->qualifiers;
     bool farContainer = arrow ? (t->kind == tkind::farPointer) : isFarObject(l);
-    if (!arrow && (l.state == state::named || operation == op::memberChained) &&
+    // "(&s)->m" and "((T *)array)->m" name the object itself: only the offset moves.
+    const bool namedAddress = arrow && l.state == state::named && l.address;
+    if (((!arrow && (l.state == state::named || operation == op::memberChained)) ||
+         namedAddress) &&
         l.derefCount() == 0) {
         l.offset += static_cast<std::int32_t>(memberOffset);
         l.address = false;
@@ -1049,15 +1052,22 @@ void CodeGen::genUnary(int operation) {
         }
         bool far = k == tkind::farPointer || k == tkind::farLiteral ||
                    (k == tkind::array && (t->qualifiers & qual::farBit));
-        if (k == tkind::literal || k == tkind::farLiteral) {
+        // A literal moved by a computed index is already an address in a register.
+        const bool text =
+            (k == tkind::literal || k == tkind::farLiteral) && o.state != state::inRegister;
+        if (text) {
             // The characters of a literal: an object at its pool label.
             placeLiteral(o, far);
             o.state = state::named;
         }
         if (o.address && o.state != state::inRegister) {
             o.address = false;
+        } else if (kindOf(target) == tkind::array) {
+            // The array a pointer points to lies where it points: its address is the pointer's
+            // value, which no later conversion may take for the array's first bytes.
+            loadValue(o);
         } else {
-            if (k == tkind::literal || k == tkind::farLiteral) placeLiteral(o, false);
+            if (text) placeLiteral(o, false);
             pushDeref(o, static_cast<std::uint8_t>(far ? 4 : 2));
         }
         o.type = const_cast<TypeNode*>(target);
@@ -1169,6 +1179,11 @@ void CodeGen::genUnary(int operation) {
     case op::comma: {
         // The left value is discarded; the right one is walked next.
         Operand& o = pop();
+        if (o.chainLabel) {
+            // Both ends of a discarded && or || chain go on to the right operand.
+            place(o.chainLabel);
+            place(o.chainLabel + 1);
+        }
         if (o.condition > 1 || o.chainLabel) {
             o.condition = 0;
             o.chainLabel = 0;

@@ -109,7 +109,8 @@ void RabbitBackEnd::evaluate(SemValue&, int use) {
     if (use == valueuse::value && cg_.stackDepth() > 0) {
         // A switch selector: in A, HL or BCDE for the dispatch code.
         Operand& v = cg_.result();
-        if (v.state != state::inRegister || v.reg <= 0) cg_.loadValue(v);
+        // Also a register that only holds the selector's address ("p->m", "q[1]") is loaded.
+        cg_.loadValue(v);
         int slot = v.size == 1 ? 1 : v.size == 4 ? 5 : 3;
         if (v.reg != slot) cg_.useReg(slot, &v, v.size == 4 ? 4 : v.size == 1 ? 1 : 2);
     }

@@ -41,6 +41,7 @@ public:
     void placeLabel(int label) override;
     void jump(int label) override;
     void setReachable(bool reachable) override;
+    bool jumpedTo(int label) const override { return out_.jumpedTo(label); }
     void evaluate(SemValue& value, int use) override;
     void branchIfFalse(SemValue& condition, int label) override;
     void generateSaved(SemValue& expression) override;

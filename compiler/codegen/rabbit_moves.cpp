@@ -423,6 +423,8 @@ void CodeGen::emitStore(AccessRecord& r, Operand& dst, Operand& value) {
             dst.reg = address.reg;
             dst.regSize = 2;
             takeSlot(3, &dst);
+            // A value that waited in HL was pushed for the address: it comes back beside it.
+            if (value.reg < 0) markInUse(value.reg, value.regSize, &value);
             AccessRecord n = r;
             n.mode = 8;
             emitStore(n, dst, value);

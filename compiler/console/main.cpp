@@ -17,6 +17,9 @@ int16_t assembleWithProgram(const char* quotedAsmFile, const char* options) {
         return 1;
     }
     if (status == 128 + SIGINT) return -1;
+    // The assembler program ends with 255 after the one fatal error it reported, and with its
+    // count of errors (at most 254) otherwise.
+    if (status == 255) return 1;
     return static_cast<int16_t>(status > 32767 ? 32767 : status);
 }
 

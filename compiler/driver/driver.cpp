@@ -274,10 +274,11 @@ void finishFile() {
     const bool producedAssembler =
         !options.preprocess && argumentState().writeOutput && (!options.asmOnly || options.keepAsm);
     if (run.assemble && producedAssembler && outputFile()) {
+        bool assemblyFailed = false;
+        const std::string name = outputName();
         if (file.errors == 0 && file.fatalCode == 0) {
             // A write that failed (a full disk) leaves a truncated file: it is never assembled.
             if (!outputFile()->flush()) {
-                const std::string name = outputName();
                 abandonOutput();
                 report(1007, name.c_str());
             }
@@ -288,15 +289,13 @@ void finishFile() {
             if (result == -1) throw UserBreakRequest{};
             checkUserBreak();
             file.errors += result;
-            if (result != 0 && file.fatalCode == 0) report(305, outputName().c_str());
+            assemblyFailed = result != 0 && file.fatalCode == 0;
         }
-        if (options.keepAsm || options.debugSourceComments) {
-            closeOutput();
-        } else {
-            std::string name = outputName();
-            closeOutput();
-            platform::removeFile(name);
-        }
+        // Kept or removed before error 305 is reported: when it is one error too many it ends
+        // the file, and a kept file shows the user what the assembler refused.
+        closeOutput();
+        if (!options.keepAsm && !options.debugSourceComments) platform::removeFile(name);
+        if (assemblyFailed) report(305, name.c_str());
     } else {
         closeOutput();
     }

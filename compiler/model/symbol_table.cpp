@@ -54,6 +54,12 @@ Symbol* SymbolTable::lookupSymbol(std::string_view name, std::uint8_t kind) {
     return nullptr;
 }
 
+Symbol* SymbolTable::lookupFileSymbol(std::string_view name, std::uint8_t kind) {
+    for (Symbol* s = lookupSymbol(name, kind); s; s = s->bucketLink)
+        if (s->name == name && s->kind == kind && s->level <= 1) return s;
+    return nullptr;
+}
+
 Symbol* SymbolTable::insertSymbol(std::string_view name, std::uint8_t kind) {
     lastFound_ = lookupSymbol(name, kind);
     if (lastFound_ && (lastFound_->level == 0 || lastFound_->level == level_)) return nullptr;

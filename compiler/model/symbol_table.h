@@ -118,6 +118,8 @@ struct Symbol {
     std::uint8_t parameterCount = 0;
     TypeNode* type = nullptr;
     std::string asmName;
+    // A block-scope extern that names a file-scope object hidden by a local: that object.
+    Symbol* fileSymbol = nullptr;
 };
 
 // One member of a struct or union, parameter of a function or enumerator.
@@ -167,6 +169,8 @@ public:
     void initSymbolTable(char model);
 
     Symbol* lookupSymbol(std::string_view name, std::uint8_t kind);
+    // The symbol of the name at file scope, also while locals of the name hide it.
+    Symbol* lookupFileSymbol(std::string_view name, std::uint8_t kind);
     // Null when a symbol of that name and kind exists at level 0 or at the current level.
     Symbol* insertSymbol(std::string_view name, std::uint8_t kind);
     Symbol* lastFoundSymbol() const { return lastFound_; }

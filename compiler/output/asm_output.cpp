@@ -72,6 +72,14 @@ void AsmOutput::emitJump(int label, int condition) {
     }
     if (!reachable_ || suppressed()) return;
     lines_.addJump(label, condition);
+    noteJumpTo(label);
+}
+
+void AsmOutput::noteJumpTo(int label) {
+    if (label <= 0) return;
+    const auto at = static_cast<std::size_t>(label);
+    if (at >= jumpedTo_.size()) jumpedTo_.resize(at + 1);
+    jumpedTo_[at] = true;
 }
 
 void AsmOutput::branchMarker(int kind) {
@@ -115,6 +123,14 @@ void AsmOutput::emitLocalLabel(int n) {
     endUnreachable();
     if (!emitting() || suppressed()) return;
     lines_.addLabel(n);
+}
+
+void AsmOutput::emitReachedLabel(int n) {
+    if (n > 0 && !reachable_ && !jumpedTo(n)) {
+        if (emitting() && !suppressed()) lines_.addLabel(n);
+        return;
+    }
+    emitLocalLabel(n);
 }
 
 std::string AsmOutput::labelRef(int n, std::int32_t offset) {
@@ -258,6 +274,7 @@ void AsmOutput::fileStart(const std::string& banner, const std::string& version,
     reachable_ = saved_ = true;
     unreachableState_ = 0;
     unreachableWarned_ = false;
+    jumpedTo_.clear();
     nearPool_ = Pool();
     farPool_ = Pool();
     emission_ = 1;
@@ -385,8 +402,7 @@ void AsmOutput::dataLong(std::int32_t low, std::int32_t high) {
 }
 
 void AsmOutput::arrayFromString(const std::string& bytes, std::uint32_t declaredSize) {
-    std::string b = bytes;  // holds its NUL
-    if (!b.empty() && declaredSize + 1 == b.size()) b.pop_back();
+    std::string b = bytes;  // holds its NUL, which an array of unknown size keeps
     if (declaredSize > 0 && b.size() > declaredSize) b.resize(declaredSize);
     emitBytes(b);
     addSize(static_cast<std::uint32_t>(b.size()));
@@ -459,6 +475,7 @@ void AsmOutput::jumpTableEntry(int label) {
     if (!emitting() || suppressed()) return;
     lines_.addInstruction(2, "\t.dw\t" + labelRef(label));
     lines_.markLabel(label);
+    noteJumpTo(label);
     addSize(2);
 }
 

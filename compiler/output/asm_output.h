@@ -90,6 +90,10 @@ public:
     void completeLabel(int label);
     void emitLabelLine(const std::string& name, bool isPublic, bool far);
     void emitLocalLabel(int n);
+    // As emitLocalLabel, but unreachable code stays so unless a jump written so far goes to
+    // the label: the labels of an expression in dead code (?:, && and ||) do not bring its
+    // tail back.
+    void emitReachedLabel(int n);
     std::string labelRef(int n, std::int32_t offset = 0);
     static std::string addressText(const std::string& name, std::int32_t offset, bool bare);
     static std::string asmName(const std::string& name, bool far);
@@ -101,6 +105,11 @@ public:
     void endUnreachable();
     void beginUnreachable(bool warn);
     bool reachable() const { return reachable_; }
+    // A jump or a jump table entry written so far goes to the label.
+    bool jumpedTo(int label) const {
+        return label > 0 && static_cast<std::size_t>(label) < jumpedTo_.size() &&
+               jumpedTo_[static_cast<std::size_t>(label)];
+    }
 
     // Segments.
     void switchSegment(int n);
@@ -153,6 +162,7 @@ private:
     };
 
     void addSize(std::uint32_t n);
+    void noteJumpTo(int label);
     int descriptorOf(int logical) const;
     void writeSegmentDirective(int logical);
     void flushPool(Pool& pool, int segment);
@@ -165,6 +175,7 @@ private:
     bool saved_ = true;
     int unreachableState_ = 0;
     bool unreachableWarned_ = false;
+    std::vector<bool> jumpedTo_;
     std::vector<Descriptor> descriptors_;
     int map_[seg::builtIn] = {};
     int current_ = -1;

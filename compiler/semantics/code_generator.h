@@ -78,10 +78,12 @@ public:
     // Where frame temporaries come from; a back end that needs none ignores it.
     virtual void useFrameTemporaries(FrameTemporaries*) {}
 
-    // Labels come from the output's counter; placing one makes the code reachable again.
+    // Labels come from the output's counter; placing one makes the code reachable again when
+    // a jump written so far goes to it.
     virtual int newLabel() = 0;
     virtual void placeLabel(int label) = 0;
     virtual void jump(int label) = 0;
+    virtual bool jumpedTo(int) const { return false; }
     // Emission of instructions on or off (unreachable code is dropped).
     virtual void setReachable(bool reachable) = 0;
 

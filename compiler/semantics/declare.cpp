@@ -256,7 +256,12 @@ Symbol* SemanticActions::declareName(SemValue& d, int mode, bool local) {
         s = symbols_.lookupSymbol(name, symkind::ordinary);
         if (s && s->level != 1 && s->level != symbols_.scopeLevel() &&
             !(s->storage & (storage::externBit)) && !(s->type && isFunction(s->type))) {
-            s = nullptr;  // an outer local of the same name is hidden, not redeclared
+            // An outer local of the same name is hidden, not redeclared: the name means the
+            // file's object of that name, when there is one, until the block ends.
+            s = nullptr;
+            if (Symbol* file = symbols_.lookupFileSymbol(name, symkind::ordinary);
+                file && !isFn && !(file->flags & symflag::implicit))
+                return fileObjectInBlock(d, file, chain, seg);
         }
         if (s) {
             existing = s;
@@ -375,6 +380,21 @@ bool SemanticActions::redeclare(SemValue& d, Symbol* e, TypeNode*& chain, bool i
         sink_.reportThree(786, name, segment::name(e->terminal), segment::name(seg));
     if (!isFn) e->terminal = static_cast<std::uint8_t>(seg);
     return true;
+}
+
+Symbol* SemanticActions::fileObjectInBlock(SemValue& d, Symbol* file, TypeNode*& chain, int seg) {
+    if (!redeclare(d, file, chain, false, seg)) return nullptr;
+    Symbol* s = symbols_.insertSymbol(file->name, symkind::ordinary);
+    if (!s) return nullptr;
+    s->storage = file->storage;
+    s->flags = file->flags & ~(symflag::referenced | symflag::assigned);
+    s->terminal = file->terminal;
+    s->size = file->size;
+    s->type = file->type;
+    s->typeNumber = file->typeNumber;
+    s->asmName = file->asmName;
+    s->fileSymbol = file;
+    return s;
 }
 
 void SemanticActions::mergeFunction(SemValue& d, Symbol* e, TypeNode* chain, int mode) {
@@ -754,6 +774,10 @@ int SemanticActions::closeBlock(std::int32_t) {
 void SemanticActions::checkSymbolAtScopeEnd(Symbol* s) {
     if (s->name.empty() || (s->storage & storage::typedefName)) return;
     if (s->flags & symflag::borrowedName) return;  // enumeration constants
+    if (s->fileSymbol) {
+        s->fileSymbol->flags |= s->flags & (symflag::referenced | symflag::assigned);
+        return;
+    }
     const bool isFn = s->type && isFunction(s->type);
     const bool used = (s->flags & (symflag::referenced | symflag::assigned)) != 0;
     const bool definedHere = (s->flags & (symflag::definedHere | symflag::bodyDefined)) != 0;

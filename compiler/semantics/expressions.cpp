@@ -274,7 +274,7 @@ int SemanticActions::literalLeaf(std::int32_t) {
     const bool decimal = !(text.size() > 1 && text[0] == '0');
     std::uint32_t kind = tkind::sint;
     if (isLong || value > 0xFFFF || (decimal && value > 0x7FFF && !isUns))
-        kind = isUns || (!decimal && value > 0x7FFFFFFF) ? tkind::ulong : tkind::slong;
+        kind = isUns || value > 0x7FFFFFFF ? tkind::ulong : tkind::slong;
     else if (isUns || value > 0x7FFF)
         kind = tkind::uint;
     SemValue& v = pushOperand(operand::constant, types_.baseType(kind));
@@ -456,6 +456,12 @@ int SemanticActions::saveOp(std::int32_t code) {
         if (foldFloating(code, a, nullptr)) {
             push(a);
         } else if (isConstant(a) && !isFloating(a.derived)) {
+            // A character constant is widened first, as the code generator folds it in a
+            // function: "~(u8)128" is the unsigned int 0xFF7F, not the byte 0x7F.
+            const std::uint32_t k = a.derived ? a.derived->kind : tkind::sint;
+            if (code != op::notOp &&
+                (k == tkind::schar || k == tkind::uchar || k == tkind::enumByte))
+                a.derived = types_.baseType(k == tkind::schar ? tkind::sint : tkind::uint);
             std::int64_t v = code == op::minus        ? -static_cast<std::int64_t>(a.constant)
                              : code == op::complement ? ~static_cast<std::int64_t>(a.constant)
                                                       : (a.constant == 0);
@@ -578,9 +584,14 @@ int SemanticActions::saveOp(std::int32_t code) {
             push(fixedObject(memberType, s.constant + static_cast<std::int32_t>(found->offset)));
             return 0;
         }
-        if (code == op::member && s.specifiers == operand::named && found && !found->width) {
-            // A member of a named structure is still a named object, its offset kept for an
-            // address constant.
+        const bool pointsAtNamed = code == op::pointerMember && isAddressConstant(s) &&
+                                   s.specifiers == operand::named && s.derived &&
+                                   !isFunction(s.derived);
+        if ((code == op::member || pointsAtNamed) && s.specifiers == operand::named && found &&
+            !found->width) {
+            // A member of a named structure, or of the one an address constant points at
+            // ("(arr + 2)->i"), is still a named object, its offset kept for an address
+            // constant.
             s.constant += static_cast<std::int32_t>(found->offset);
             s.derived = memberType;
             s.storage = 0;
@@ -669,6 +680,8 @@ int SemanticActions::saveOp(std::int32_t code) {
             (sizeOfType(tb) == sizeOfType(ta) && isUnsigned(tb->kind)))
             t = tb;
         if (isIntegral(t) && sizeOfType(t) < 2) t = intType();
+        // A comparison is made in its operands' type; only its result is an int.
+        const TypeNode* operation = t;
         if (compare) t = intType();
         // An address constant moved by a constant number of elements is one still ("array + 1",
         // ""text" + 3").
@@ -708,7 +721,7 @@ int SemanticActions::saveOp(std::int32_t code) {
             uns ? static_cast<std::int64_t>(static_cast<std::uint32_t>(a.constant)) : a.constant;
         std::int64_t y =
             uns ? static_cast<std::int64_t>(static_cast<std::uint32_t>(b.constant)) : b.constant;
-        if (uns && sizeOfType(t) == 2) {
+        if (uns && sizeOfType(operation) == 2) {
             x &= 0xFFFF;
             y &= 0xFFFF;
         }

@@ -20,6 +20,12 @@ bool isStringArray(const TypeNode* t, std::uint32_t elementSize) {
     return t && t->kind == tkind::array && t->next &&
            SemanticActions::sizeOfType(t->next) == elementSize && t->next->kind != tkind::array;
 }
+
+// An unnamed bit field is no member: the initialiser's values pass it by.
+MemberRecord* initialisedMember(MemberRecord* m) {
+    while (m && m->name.empty()) m = m->next;
+    return m;
+}
 }  // namespace
 
 void SemanticActions::beginInitialiser(SemValue& d, Symbol* s, bool local) {
@@ -77,7 +83,7 @@ void SemanticActions::advanceElement(InitLevel& level) {
     if (level.object && level.object->kind == tkind::structType && level.member) {
         // A bit field's bytes are counted when its run is written.
         if (!level.member->width) level.count = level.member->offset + level.member->size;
-        level.member = level.member->next;
+        level.member = initialisedMember(level.member->next);
         level.element = level.member ? level.member->type : nullptr;
         return;
     }
@@ -103,8 +109,17 @@ void SemanticActions::placeBitField(InitLevel& level, const MemberRecord& field,
 }
 
 // The run of bit fields ends where the next plain member starts, or with the structure.
+// Also the bytes of unnamed bit fields that the values passed by are written before the member.
 void SemanticActions::flushBitFields(InitLevel& level) {
-    if (level.bits.empty()) return;
+    if (level.bits.empty()) {
+        const bool inStruct = level.object && level.object->kind == tkind::structType;
+        if (inStruct && level.member && level.count < level.member->offset) {
+            if (initData_ && initStarted_ && !initFailed_)
+                code_.dataPad(level.count, level.member->offset);
+            level.count = level.member->offset;
+        }
+        return;
+    }
     const MemberRecord* next = level.member;
     while (next && next->width) next = next->next;
     std::uint32_t end = next ? next->offset : level.size;
@@ -135,8 +150,8 @@ void SemanticActions::openLevel(bool implied) {
     TypeNode* e = parent.element;
     if (e && (e->kind == tkind::structType || e->kind == tkind::unionType) && membersOf(e)) {
         level.object = e;
-        level.member = membersOf(e);
-        level.element = level.member->type;
+        level.member = initialisedMember(membersOf(e));
+        level.element = level.member ? level.member->type : nullptr;
     } else if (e && e->kind == tkind::array) {
         level.object = e;
         level.element = e->next;

@@ -248,6 +248,8 @@ private:
     int dataSegmentOf(const TypeNode* chain) const;
     void allocateFrame(Symbol* s, bool release);
     void checkSymbolAtScopeEnd(Symbol* s);
+    // A block-scope extern of a file-scope object that a local hides.
+    Symbol* fileObjectInBlock(SemValue& d, Symbol* file, TypeNode*& chain, int seg);
     void endFunction();
     void closeScopeSymbols(bool functionScope);
     SemValue* functionRecord();

@@ -47,13 +47,12 @@ void SemanticActions::place(int label) {
     setReachable(true);
 }
 
-// Inside a statement that started unreachable a label does not make the code reachable.
+// Inside a statement that started unreachable a label makes the code reachable only when a
+// jump that was written goes to it (from code after a label that a goto reaches).
 void SemanticActions::placeWithin(const SemValue& control, int label) {
-    if (control.reachable) {
-        place(label);
-    } else if (label > 0) {
-        code_.placeLabel(label);
-    }
+    if (label <= 0) return;
+    code_.placeLabel(label);
+    if (control.reachable || code_.jumpedTo(label)) setReachable(true);
 }
 
 void SemanticActions::jumpTo(int label) {
@@ -89,7 +88,7 @@ SemValue* SemanticActions::closingControl(std::uint32_t kind) {
 // The exit of an endless loop is only reached by a break.
 void SemanticActions::placeLoopExit(const SemValue& c) {
     if (!(c.conditionFlag & endless) || (c.conditionFlag & exitUsed))
-        place(static_cast<int>(c.pointerQualifiers));
+        placeWithin(c, static_cast<int>(c.pointerQualifiers));
     else
         setReachable(false);
 }
@@ -151,7 +150,7 @@ int SemanticActions::elseKeyword(std::int32_t) {
         const int end = code_.newLabel();
         c->jumpLabel = static_cast<std::uint32_t>(end);
         jumpTo(end);
-        place(static_cast<int>(c->pointerQualifiers));
+        placeWithin(*c, static_cast<int>(c->pointerQualifiers));
     } else {
         setReachable(false);
     }
@@ -164,10 +163,10 @@ int SemanticActions::endIf(std::int32_t) {
     if (!control) return 0;
     SemValue& c = *control;
     if (c.jumpLabel)
-        place(static_cast<int>(c.jumpLabel));
+        placeWithin(c, static_cast<int>(c.jumpLabel));
     else if (!(c.conditionFlag & elseSeen))
-        place(static_cast<int>(c.pointerQualifiers));
-    setReachable(c.reachable != 0);
+        placeWithin(c, static_cast<int>(c.pointerQualifiers));
+    if (c.reachable) setReachable(true);
     values_.popValue();
     if (lastStatement_ != stmt::returnValue) lastStatement_ = stmt::ifStatement;
     return 0;
@@ -177,7 +176,7 @@ int SemanticActions::beginWhile(std::int32_t) {
     SemValue& c = pushControl(stmt::whileLoop);
     const int top = code_.newLabel();
     c.qualifiers = c.storage = static_cast<std::uint32_t>(top);
-    place(top);
+    placeWithin(c, top);
     return 0;
 }
 
@@ -218,13 +217,13 @@ int SemanticActions::beginDo(std::int32_t) {
     c.qualifiers = static_cast<std::uint32_t>(code_.newLabel());
     c.pointerQualifiers = static_cast<std::uint32_t>(code_.newLabel());
     c.storage = static_cast<std::uint32_t>(code_.newLabel());
-    place(static_cast<int>(c.qualifiers));
+    placeWithin(c, static_cast<int>(c.qualifiers));
     return 0;
 }
 
 int SemanticActions::doWhileKeyword(std::int32_t) {
     SemValue* c = findControl({stmt::doLoop}, true);
-    if (c) place(static_cast<int>(c->storage));
+    if (c) placeWithin(*c, static_cast<int>(c->storage));
     return 0;
 }
 
@@ -258,7 +257,7 @@ int SemanticActions::forInit(std::int32_t withExpression) {
     SemValue& c = pushControl(stmt::forLoop);
     const int top = code_.newLabel();
     c.memberCursor = static_cast<std::uint32_t>(top);
-    place(top);
+    placeWithin(c, top);
     return 0;
 }
 
@@ -311,7 +310,7 @@ int SemanticActions::forStep(std::int32_t) {
 int SemanticActions::endFor(std::int32_t) {
     if (SemValue* c = closingControl(stmt::forLoop)) {
         if (c->conditionFlag & hasStep) {
-            place(static_cast<int>(c->storage));
+            placeWithin(*c, static_cast<int>(c->storage));
             if (c->elementCount && c->elementCount <= savedSteps_.size()) {
                 SemValue& step = savedSteps_[c->elementCount - 1];
                 if (hasCode(step) && reachable_)
@@ -428,8 +427,9 @@ int SemanticActions::breakStatement(std::int32_t) {
         findControl({stmt::whileLoop, stmt::doLoop, stmt::forLoop, stmt::switchStatement}, true);
     if (!c) return 381;
     c->conditionFlag |= exitUsed;
-    const bool stayReachable =
-        c->specifiers != stmt::switchStatement && ((c->conditionFlag & endless) || !c->reachable);
+    // Code after a break in a loop that started unreachable stays dropped: nothing jumps to it.
+    const bool stayReachable = c->specifiers != stmt::switchStatement &&
+                               (c->conditionFlag & endless) && c->reachable;
     jumpTo(static_cast<int>(c->pointerQualifiers));
     if (stayReachable) setReachable(true);
     return 0;
@@ -489,6 +489,14 @@ int SemanticActions::defineLabel(std::int32_t) {
     }
     s->flags |= symflag::assigned;
     place(s->offset);
+    // A goto may reach this label although the statements around it started unreachable (the
+    // branch of a constant false "if", code after a jump): their ends are reached from here.
+    if (values_.topIndex() >= 0)
+        for (SemValue* v = &values_.topValue(); v; v = values_.belowValue()) {
+            if (v->kind != valuekind::control) continue;
+            if (v->specifiers == stmt::function) break;
+            v->reachable = 1;
+        }
     return 0;
 }
 

@@ -385,9 +385,14 @@ int Debugger::MonitorTarget() {
             {
                 TargetInterface::Locked lock(*interface);
                 received = interface->ReceiveReply(&report);
+                // Line noise spoils a report of a board that stopped as it should.
+                if (received != 0 && !interface->RecoverStopReport(&report)) received = 0;
             }
             if (received != 0) {
-                WMessageBox::Show(mainWindow, ravel::stringText(163), "Reply", MB_ICONINFORMATION);
+                // A link lost meanwhile has told the user already.
+                if (interface->LinkUp())
+                    WMessageBox::Show(mainWindow, ravel::stringText(163), "Reply",
+                                      MB_ICONINFORMATION);
                 interface->HandleStop(0, true);
                 return 105;
             }

@@ -209,25 +209,72 @@ bool sendFill(TargetInterface& target, uint32_t address, uint32_t count, uint8_t
     return false;
 }
 
+// The program's bytes at the entries from `first` on, read before they are planted. Near
+// addresses (the list is sorted) share one block. True when a read failed.
+bool readProgramBytes(TargetInterface& target, TSWBreakPointList& list, size_t first, size_t n,
+                      std::vector<uint8_t>& bytes) {
+    // A gap shorter than a block read's own traffic is cheaper read than asked for anew.
+    constexpr uint32_t kJoinGap = 32, kLongestBlock = 256;
+    bytes.assign(n, 0);
+    std::vector<uint8_t> block;
+    for (size_t i = 0; i < n;) {
+        uint32_t start = list[first + i].address;
+        size_t last = i;
+        while (last + 1 < n &&
+               list[first + last + 1].address - list[first + last].address <= kJoinGap &&
+               list[first + last + 1].address - start < kLongestBlock)
+            ++last;
+        block.resize(list[first + last].address - start + 1);
+        if (target.ReadBlock(start, block.data(), static_cast<uint32_t>(block.size()))) return true;
+        for (; i <= last; ++i) bytes[i] = block[list[first + i].address - start];
+    }
+    return false;
+}
+
+// Sends the entries from `first` with these saved bytes to the kernel's removal; false when it
+// did not reach the kernel.
+bool sendRemoval(TargetHost& debugger, TSWBreakPointList& list, const std::vector<size_t>& sent,
+                 size_t first, size_t n, const uint8_t* saved) {
+    std::vector<uint8_t> request = {static_cast<uint8_t>(n)};
+    for (size_t i = 0; i < n; ++i) {
+        put24(request, list[sent[first + i]].address);
+        request.push_back(saved ? saved[i] : list[sent[first + i]].replaced);
+    }
+    return debugger.SendPacket(0x2E, request.data(), static_cast<int>(request.size())) == 0;
+}
+
 bool insertBreakpoints(TargetInterface& target) {
     TargetHost* debugger = target.debugger;
     if (!debugger) return false;
     TSWBreakPointList& list = debugger->swBreakpoints;
     if (list.Count() == 0) return false;
     Locked lock(target);
+    std::vector<size_t> all(list.Count());
+    for (size_t i = 0; i < all.size(); ++i) all[i] = i;
+    std::vector<uint8_t> original;
     for (size_t first = 0; first < list.Count(); first += 84) {
         size_t n = std::min<size_t>(84, list.Count() - first);
+        // The saved bytes are the ones read here, not the reply's: a request sent again after
+        // its answer went astray finds the breakpoints of the first one in place and answers
+        // those.
+        if (readProgramBytes(target, list, first, n, original)) continue;
         std::vector<uint8_t> request = {static_cast<uint8_t>(n)};
         for (size_t i = 0; i < n; ++i) put24(request, list[first + i].address);
         DebugReply reply;
-        // A reply shorter than the packet would leave breakpoints without their saved byte:
-        // such a packet counts as not planted.
-        if (debugger->TransferPacket(0x2B, request.data(), static_cast<int>(request.size()),
-                                     &reply) != 0 ||
-            reply.length < n)
-            continue;
+        bool answered = debugger->TransferPacket(0x2B, request.data(),
+                                                 static_cast<int>(request.size()), &reply) == 0 &&
+                        reply.length >= n;
+        // Without a whole answer the kernel may have planted them all the same: the program's
+        // bytes go back, or stay on the books for a later removal.
+        if (!answered) {
+            bool undone = true;
+            for (size_t at = 0; at < n; at += 63)
+                undone &= sendRemoval(*debugger, list, all, first + at,
+                                      std::min<size_t>(63, n - at), original.data() + at);
+            if (undone) continue;
+        }
         for (size_t i = 0; i < n; ++i) {
-            list[first + i].replaced = reply.data[i];
+            list[first + i].replaced = original[i];
             list[first + i].planted = true;
         }
     }
@@ -247,15 +294,8 @@ bool removeBreakpoints(TargetInterface& target, bool plantedOnly) {
         if (!plantedOnly || list[i].planted) sent.push_back(i);
     for (size_t first = 0; first < sent.size(); first += 63) {
         size_t n = std::min<size_t>(63, sent.size() - first);
-        std::vector<uint8_t> request = {static_cast<uint8_t>(n)};
-        for (size_t i = 0; i < n; ++i) {
-            const TSWBreakPoint& b = list[sent[first + i]];
-            put24(request, b.address);
-            request.push_back(b.replaced);
-        }
         // Only a removal that reached the kernel clears the marks.
-        if (debugger->SendPacket(0x2E, request.data(), static_cast<int>(request.size())) != 0)
-            continue;
+        if (!sendRemoval(*debugger, list, sent, first, n, nullptr)) continue;
         for (size_t i = 0; i < n; ++i) list[sent[first + i]].planted = false;
     }
     return false;

@@ -196,6 +196,9 @@ const std::map<int, const char*>& table() {
         {175,
          "The program being loaded to debug or programmed into flash has a board ID 0x%4.4X  "
          "which does not match the connected module 0x%4.4X"},
+        {176,
+         "The serial line spoilt the stop report: the target has stopped and its registers were "
+         "read again."},
         {501, "Cannot %s while processor is running program."},
         {510, "Cannot open file %s."},
         {511, "Cannot create %s."},

@@ -1,7 +1,7 @@
 #include "debugger/target/target_interface.h"
 
-
 #include "debugger/target/comm_error.h"
+#include "debugger/target/strings.h"
 #include "debugger/target/target_host.h"
 #include "platform/base/serial_port.h"
 #include "platform/base/text.h"
@@ -87,6 +87,21 @@ bool TargetInterface::FindRegister(const char* name, uint32_t& contents, uint32_
         }
         return true;
     }
+    return false;
+}
+
+bool TargetInterface::RecoverStopReport(DebugReply* report) {
+    // The rest of the spoilt report and the kernel's repeats of it go by first (bounded: a
+    // program that still runs may send on).
+    uint8_t byte = 0;
+    for (int i = 0; i < 32 && !GetByte(&byte); ++i) {}
+    if (!LinkUp() || ReadRegisters()) return true;
+    uint16_t pc = GetPC();
+    report->code = 0;
+    report->length = 2;
+    report->data[0] = static_cast<uint8_t>(pc);
+    report->data[1] = static_cast<uint8_t>(pc >> 8);
+    if (debugger) debugger->TimedStatus(ravel::stringText(176), 5000);
     return false;
 }
 

@@ -134,6 +134,11 @@ public:
     // in bytes, 1 or 2. False when the target has no such register.
     bool FindRegister(const char* name, uint32_t& contents, uint32_t& size) const;
     TdetectResult CommFailure(int port);
+    // A stop report that the line spoilt past its repeats, made good from the kernel: once the
+    // line is quiet, a kernel that answers for its registers has stopped, and the report becomes
+    // a breakpoint's stop at its program counter; the status line tells that the line was at
+    // fault. True when the kernel did not answer either.
+    bool RecoverStopReport(DebugReply* report);
 
     // Holds the lock for a scope.
     class Locked {

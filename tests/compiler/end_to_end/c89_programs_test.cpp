@@ -161,6 +161,155 @@ const Case cases[] = {
      "0000"
      "0300"
      "0700"},
+    // A switch on an element or member reached through a pointer dispatches on its value.
+    {"switch_on_elements_through_pointers",
+     "struct M { i16 a; i16 m; u8 c; i32 l; u16 x : 3; u16 y : 4; };\n"
+     "int main(void) {\n"
+     "  i16 v[2]; i16 *q = v; struct M s; struct M *p = &s; u8 b[3]; u8 *bp = b;\n"
+     "  v[0] = 2; v[1] = 5; s.m = 7; s.c = 4; s.l = 70000L; s.y = 6; b[2] = 3;\n"
+     "  switch (q[1]) { case 5: R16(15); break; default: R16(99); }\n"
+     "  switch (p->m) { case 7: R16(17); break; default: R16(99); }\n"
+     "  switch (p->c) { case 4: R16(14); break; default: R16(99); }\n"
+     "  switch (p->l) { case 70000L: R16(18); break; default: R16(99); }\n"
+     "  switch (p->y) { case 6: R16(16); break; default: R16(99); }\n"
+     "  switch (bp[2]) { case 3: R16(13); break; default: R16(99); }\n"
+     "  switch (*q) { case 2: R16(12); break; default: R16(99); }\n"
+     "  return 0;\n}\n",
+     "0f00"
+     "1100"
+     "0e00"
+     "1200"
+     "1000"
+     "0d00"
+     "0c00"},
+    // A row of a two-dimensional array picked by a variable is the address of that row.
+    {"rows_of_two_dimensional_arrays_by_variable",
+     "u8 b[4][36];\n"
+     "i16 w[3][5];\n"
+     "u8 second(const u8 *row) { return row[1]; }\n"
+     "int main(void) {\n"
+     "  i16 i = 1; u8 *p; i16 *pw; u8 l[3][7]; u8 (*pa)[36] = b;\n"
+     "  b[1][0] = 5; b[1][1] = 4; b[2][3] = 9; w[2][4] = 300; l[2][1] = 6;\n"
+     "  p = b[i]; R8(*p); R8(*b[i]); R8(second(b[i])); R8(*pa[i]); R8(pa[i][1]);\n"
+     "  pa++; R8((*pa)[1]); p = *pa; R8(p[0]);\n"
+     "  i = 2; p = b[i]; R8(p[3]); pw = w[i]; R16(pw[4]); p = l[i]; R8(p[1]);\n"
+     "  R16(b[i] - b[0]); R16(w[i] - w[1]); R16(b[i] == &b[2][0]);\n"
+     "  return 0;\n}\n",
+     "05"
+     "05"
+     "04"
+     "05"
+     "04"
+     "04"
+     "05"
+     "09"
+     "2c01"
+     "06"
+     "4800"
+     "0500"
+     "0100"},
+    // A string literal indexed by a variable reads the element at that index.
+    {"string_literals_indexed_by_variables",
+     "int main(void) {\n"
+     "  i16 i = 7; u8 k = 3;\n"
+     "  R8(\"foobarbaz\"[i]); R8(\"foobarbaz\"[k]); R8(\"foobarbaz\"[i + 1]); R8(*(\"xyz\" + i - 5));\n"
+     "  R16(L\"xyz\"[i - 6]);\n"
+     "  return 0;\n}\n",
+     "61"
+     "62"
+     "7a"
+     "7a"
+     "7900"},
+    // An empty string literal still gives a char array its terminating zero, at file scope and
+    // in a function (whose copy would otherwise take the next object's byte).
+    {"empty_strings_initialising_char_arrays",
+     "char fe[] = \"\";\n"
+     "char after[] = \"q\";\n"
+     "void empty(void) { char e[] = \"\"; char f[2] = \"\"; R8(e[0]); R16(sizeof e); R8(f[0]); "
+     "R8(f[1]); }\n"
+     "char later[] = \"z\";\n"
+     "int main(void) {\n"
+     "  empty(); R8(fe[0]); R16(sizeof fe); R8(after[0]); R8(later[0]);\n"
+     "  return 0;\n}\n",
+     "00"
+     "0100"
+     "00"
+     "00"
+     "00"
+     "0100"
+     "71"
+     "7a",
+     {789, 789}},
+    // A member reached through a char array cast to a struct pointer is at the member's offset
+    // in that array; so is one reached through the address of a structure.
+    {"members_through_a_cast_char_array",
+     "typedef struct { u16 aa, bb, cc; } ABC;\n"
+     "char gbuf[8] = {1, 2, 3, 4, 5, 6, 7, 8};\n"
+     "int main(void) {\n"
+     "  char buf[8] = {1, 2, 3, 4, 5, 6, 7, 8};\n"
+     "  R8(*(char *)&(((ABC *)buf)->cc)); R16(((ABC *)buf)->bb); R8(*(char *)&((ABC *)gbuf)->cc);\n"
+     "  R16(((ABC *)gbuf)->cc);\n"
+     "  { ABC s; s.cc = 300; R16((&s)->cc); (&s)->bb = 7; R16(s.bb); }\n"
+     "  return 0;\n}\n",
+     "05"
+     "0304"
+     "05"
+     "0506"
+     "2c01"
+     "0700",
+     {789}},
+    // A label inside a branch that a constant condition rules out is still reached by a goto.
+    {"labels_inside_constant_false_branches",
+     "i16 out = 9;\n"
+     "int main(void) {\n"
+     "  i16 i = 1; i16 *ptr = &out;\n"
+     "  goto useless;\n"
+     "  if (0) { useless: i = 0; } else i = 1;\n"
+     "  *ptr = i; R16(out);\n"
+     "  i = 5; goto inner;\n"
+     "  while (0) { inner: i += 2; break; }\n"
+     "  R16(i);\n"
+     "  return 0;\n}\n",
+     "0000"
+     "0700",
+     {775}},
+    // An unnamed bit-field takes no value from an initialiser list.
+    {"unnamed_bit_fields_in_initialisers",
+     "struct B { i16 a : 4; i16 : 4; i16 b : 4; } x = { 2, 3 };\n"
+     "struct C { u8 p; u16 : 3; u16 : 0; u16 q : 5; } y = { 7, 9 };\n"
+     "struct D { u8 p; i16 : 4; i16 c; } z = { 1, 2 };\n"
+     "int main(void) {\n"
+     "  struct B lx = { 4, 5 };\n"
+     "  R16(x.b); R16(x.a); R16(lx.b); R16(lx.a); R8(y.p); R16(y.q); R8(z.p); R16(z.c);\n"
+     "  return 0;\n}\n",
+     "0300"
+     "0200"
+     "0500"
+     "0400"
+     "07"
+     "0900"
+     "01"
+     "0200",
+     {789}},
+    // A constant expression folds the same at file scope as in a function (an unsigned char
+    // widens to unsigned int).
+    {"constant_casts_fold_alike_at_file_scope",
+     "i16 g = ~(u8)128;\n"
+     "i16 h = -(u8)200;\n"
+     "i32 k = ~(u8)1;\n"
+     "i16 m = -(s8)-128;\n"
+     "int main(void) {\n"
+     "  i16 lg = ~(u8)128; i16 lh = -(u8)200; i32 lk = ~(u8)1; i16 lm = -(s8)-128;\n"
+     "  R16(g); R16(lg); R16(h); R16(lh); R32(k); R32(lk); R16(m); R16(lm);\n"
+     "  return 0;\n}\n",
+     "7fff"
+     "7fff"
+     "38ff"
+     "38ff"
+     "feff0000"
+     "feff0000"
+     "8000"
+     "8000"},
     // A const local takes its initialiser; only a later store to it is refused.
     {"const_locals_with_initialisers",
      "i16 f(i16 k) { const i32 c = k * 2L; const i16 d = k + 1; char *const q = 0; return (i16)c + "
@@ -168,6 +317,149 @@ const Case cases[] = {
      "int main(void) { const u8 b = 200; R16(f(5)); R8(b); return 0; }\n",
      "1100"
      "c8"},
+    // Code that a constant condition rules out is dropped as a whole: the labels of a ?:, an
+    // if/else, a loop or a switch inside it do not bring its tail back in line.
+    {"dead_branches_stay_dead",
+     "i16 a, b, c;\n"
+     "void after_return(void) { b = 20; return; b = a ? 2 : 4; }\n"
+     "int main(void) {\n"
+     "  a = 0; b = 0; c = 0;\n"
+     "  if (0) { b = a ? 2 : 4; }\n"
+     "  R16(b);\n"
+     "  if (1) a = 1; else if (a) b = 2; else b = 4;\n"
+     "  R16(b);\n"
+     "  if (1) a = 1; else { while (a) b = 2; b = 4; }\n"
+     "  R16(b);\n"
+     "  a = 0;\n"
+     "  if (0) { for (c = 0; c < 3; c++) b = 5; b = 6; }\n"
+     "  if (0) { do b = 7; while (a); b = 8; }\n"
+     "  if (0) { switch (a) { case 1: b = 9; break; default: b = 10; } b = 11; }\n"
+     "  if (0) { while (1) { if (c) break; b = 12; } b = 13; }\n"
+     "  if (0) { b = a || c; b = 14; }\n"
+     "  while (0) { b = a ? 15 : 16; }\n"
+     "  R16(b);\n"
+     "  after_return(); R16(b);\n"
+     "  if (0) { b = 1; } else { b = a ? 17 : 18; }\n"
+     "  R16(b);\n"
+     "  return 0;\n}\n",
+     "0000"
+     "0000"
+     "0000"
+     "0000"
+     "1400"
+     "1200",
+     {775, 775, 775, 775, 775, 775, 775, 775, 775, 775}},
+    // A decimal constant above LONG_MAX is an unsigned long; a comparison of two constants
+    // folds in their type wherever it is folded (a condition, a static initialiser, a value).
+    {"unsigned_long_constants",
+     "static i16 s = (0x80000000 > 1);\n"
+     "static i16 s2 = (3000000000 < 0);\n"
+     "int main(void) {\n"
+     "  i16 c = 0, d = 0;\n"
+     "  R16(3000000000 < 0); R16((i16)(3000000000 / 1000000000)); R16(sizeof 3000000000);\n"
+     "  R32(3000000000 / 7); R16(2147483648 > 2147483647);\n"
+     "  R16(s); R16(s2);\n"
+     "  if (0x80000000 > 1) c = 1;\n"
+     "  R16(c);\n"
+     "  while (0x80000000 < 1) { d = 1; break; }\n"
+     "  R16(d);\n"
+     "  R16(0x80000000 > 1); R16(0xFFFF0000 > 0x10000); R16(-1L < 1L);\n"
+     "  return 0;\n}\n",
+     "0000"
+     "0300"
+     "0400"
+     "247b8b19"
+     "0100"
+     "0100"
+     "0000"
+     "0100"
+     "0000"
+     "0100"
+     "0100"
+     "0100",
+     // Every constant above 0xFFFF draws 753.
+    {753, 753, 753, 753, 753, 753, 753, 753, 753, 753, 775, 753, 775, 753, 753, 753}},
+    // A structure assignment is the object assigned: the source of the next one in a chain,
+    // a member read from it.
+    {"structure_assignment_chains",
+     "struct S { i16 f; s8 g; } a, c;\n"
+     "struct T { i16 x; struct S in; } t;\n"
+     "int main(void) {\n"
+     "  struct S e, h; struct S *p = &h;\n"
+     "  c.f = 7; c.g = 3;\n"
+     "  e = a = c; R16(e.f); R8(e.g); R16(a.f);\n"
+     "  c.f = 8; e = t.in = c; R16(e.f); R16(t.in.f);\n"
+     "  c.f = 9; h = *p = e = c; R16(h.f); R16(e.f);\n"
+     "  c.f = 10; R16((a = c).f);\n"
+     "  return 0;\n}\n",
+     "0700"
+     "03"
+     "0700"
+     "0800"
+     "0800"
+     "0900"
+     "0900"
+     "0a00"},
+    // A block-scope extern of a name that a local hides means the file's object of that name,
+    // until the block ends.
+    {"block_extern_of_a_hidden_file_object",
+     "static i16 v = 3;\n"
+     "i16 w = 5;\n"
+     "int main(void) {\n"
+     "  i16 v = 4, w = 6;\n"
+     "  { extern i16 v; extern i16 w; R16(v); R16(w); v = 13; }\n"
+     "  R16(v); R16(w);\n"
+     "  { extern i16 v; R16(v); }\n"
+     "  return 0;\n}\n",
+     "0300"
+     "0500"
+     "0400"
+     "0600"
+     "0d00"},
+    // An address constant may reach its object through -> and +.
+    {"member_addresses_through_arrows",
+     "struct s { i16 i; i16 j; } arr[3];\n"
+     "i16 *g2 = &((arr + 2)->i);\n"
+     "i16 *g3 = &(arr + 1)->j;\n"
+     "i16 *g4 = &arr->j;\n"
+     "int main(void) {\n"
+     "  arr[2].i = 21; arr[1].j = 12; arr[0].j = 2;\n"
+     "  R16(*g2); R16(*g3); R16(*g4); R16(g2 - &arr[0].i);\n"
+     "  return 0;\n}\n",
+     "1500"
+     "0c00"
+     "0200"
+     "0400"},
+    // && and || as the left operand of a comma are run for their effects only.
+    {"logical_chains_before_a_comma",
+     "i16 g, k, r, n;\n"
+     "i16 bump(void) { return ++n; }\n"
+     "int main(void) {\n"
+     "  g = 1; k = 0;\n"
+     "  r = ((g && 1), 2); R16(r);\n"
+     "  r = ((k || bump()), (g && bump()), 7); R16(r); R16(n);\n"
+     "  r = ((k && bump()), 3); R16(r); R16(n);\n"
+     "  return 0;\n}\n",
+     "0200"
+     "0700"
+     "0200"
+     "0300"
+     "0200"},
+    // A local beyond the frame register's reach is stored through its address while the
+    // value to store waits.
+    {"stores_beyond_the_frame_register",
+     "i32 g;\n"
+     "i16 six(void) { return 6; }\n"
+     "i16 f(void) {\n"
+     "  s8 big[127]; i16 b; big[126] = 1;\n"
+     "  if ((g = 0) == (b = 6)) g = 1;\n"
+     "  if ((g = six()) == (b = six())) g = 2;\n"
+     "  return b + (i16)big[126];\n"
+     "}\n"
+     "int main(void) { R16(f()); R32(g); return 0; }\n",
+     "0700"
+     "02000000",
+     {785, 761, 775}},
 };
 
 std::string hex(const std::vector<uint8_t>& bytes, size_t count) {
@@ -202,9 +494,11 @@ TEST(C89Programs, CompileQuietlyAndComputeWhatCSays) {
         EXPECT_EQ(compiler.numbers(), c.messages) << text;
 
         TargetBuild build = buildProgramForTarget(file, folder.string());
-        ASSERT_TRUE(build.ok) << build.reason;
+        EXPECT_TRUE(build.ok) << build.reason;
+        if (!build.ok) continue;
         SimResult run = runTargetBuild(build, 5'000'000);
-        ASSERT_EQ(run.end, SimEnd::ReachedStop) << simEndName(run.end) << ": " << run.message;
+        EXPECT_EQ(run.end, SimEnd::ReachedStop) << simEndName(run.end) << ": " << run.message;
+        if (run.end != SimEnd::ReachedStop) continue;
         EXPECT_EQ(hex(run.memory[0], run.word(0, 1)), c.expected);
     }
 }

@@ -306,6 +306,39 @@ TEST_F(CompileAndAssemble, SourceLinesInTheAssemblerTextAreTheFilesLines) {
     EXPECT_EQ(echoed, lines);
 }
 
+// What the assembler refuses counts as the errors it reported, one for a fatal error (its exit
+// status 255), and one more for error 305; with -YK its input stays for the user to read.
+TEST_F(CompileAndAssemble, AssemblerErrorsCountAsReportedAndYKKeepsTheFile) {
+    const char* fatal = "int main(void) {\n  ;\n#asm\n .include \"nothere.inc\"\n#endasm\n"
+                        "  return 0;\n}\n";
+    const char* twoErrors = "int main(void) {\n  ;\n#asm\n frob a\n frob b\n#endasm\n"
+                            "  return 0;\n}\n";
+    const struct {
+        const char* source;
+        std::vector<std::string> options;
+        const char* summary;
+        int status;
+        bool kept;
+    } runs[] = {{fatal, {"-YK"}, "\n2 errors.", 2, true},
+                {fatal, {}, "\n2 errors.", 2, false},
+                {twoErrors, {"-YK"}, "\n3 errors.", 3, true}};
+    for (const auto& run : runs) {
+        SCOPED_TRACE(testing::Message() << run.source << run.options.size());
+        fs::remove(folder / "asmfail.asm");
+        std::ofstream(folder / "asmfail.c", std::ios::binary) << run.source;
+        std::vector<std::string> args = run.options;
+        args.push_back("asmfail.c");
+        ProgramRun compiled = runProgramCaptured(std::string(ORVANE_BIN_DIR) + "/PelcorRabbit",
+                                                 args, folder.string());
+        const std::string text = compiled.out + compiled.err;
+        EXPECT_EQ(text.find("1030"), std::string::npos) << text;
+        EXPECT_NE(text.find("Error 305"), std::string::npos) << text;
+        EXPECT_NE(text.find(run.summary), std::string::npos) << text;
+        EXPECT_EQ(compiled.status, run.status) << text;
+        EXPECT_EQ(fs::exists(folder / "asmfail.asm"), run.kept);
+    }
+}
+
 // A file with errors leaves no assembler text behind to be taken for a good one.
 TEST_F(CompileAndAssemble, AFileWithErrorsWritesNoAssemblerText) {
     std::ofstream(folder / "bad.c", std::ios::binary) << "int f(void) { return undefined_name; }\n";

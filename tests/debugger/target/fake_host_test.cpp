@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "debugger/target/interface_rabbit.h"
 #include "debugger/target/target_host.h"
 #include "outside/board/sim_board.h"
+#include "platform/testing/fake_serial.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/testing.h"
 
@@ -199,6 +202,121 @@ TEST_F(FakeHostSession, ALostLineAsksTheUserAndTheHostDisconnects) {
         board_->setDead(false);
         target->Close();
     }
+}
+
+// A kernel on the fake line that does what the protocol asks and no more: it plants a breakpoint
+// again when the request comes again, answering the byte it finds there, and a removal writes
+// back whatever byte it is given. A packet left half-way is dropped after 400 ms of silence.
+class PlainKernel : public platform::FakeSerialPeer {
+public:
+    std::vector<uint8_t> memory = std::vector<uint8_t>(0x10000);
+
+    void onReceive(platform::FakeSerialLine& line, const platform::SerialBytes& data) override {
+        for (uint8_t byte : data) {
+            if (!frame_.empty() && line.now() - last_ > 400) frame_.clear();
+            last_ = line.now();
+            take(line, byte);
+        }
+    }
+
+private:
+    void take(platform::FakeSerialLine& line, uint8_t byte) {
+        if (frame_.empty() && (byte == kAck || byte == kNak || byte == 0x00)) {
+            if (byte == kNak && !reply_.empty() && ++resends_ <= 3) line.send(reply_);
+            if (byte != kNak) reply_.clear();
+            return;
+        }
+        frame_.push_back(byte);
+        if (frame_.size() < 2 || frame_.size() < frame_[1] + 4u) return;
+        platform::SerialBytes f;
+        f.swap(frame_);
+        if (debugChecksum(f.data(), f.size() - 2) != (f[f.size() - 2] | f[f.size() - 1] << 8)) {
+            line.send({kNak});
+            return;
+        }
+        line.send({kAck});
+        const uint8_t* d = f.data() + 2;
+        auto at = [&](size_t i) { return (d[i] | d[i + 1] << 8 | d[i + 2] << 16) & 0xFFFFu; };
+        std::vector<uint8_t> answer;
+        switch (f[0]) {
+        case 0x38: answer = {memory[at(0)], memory[at(0) + 1]}; break;
+        case 0x28: {
+            platform::SerialBytes block(memory.begin() + at(0), memory.begin() + at(0) + d[4]);
+            uint16_t check = debugChecksum(block.data(), block.size());
+            block.push_back(static_cast<uint8_t>(check));
+            block.push_back(static_cast<uint8_t>(check >> 8));
+            line.send(block);
+            return;
+        }
+        case 0x2B:
+            for (int i = 0; i < d[0]; ++i) {
+                answer.push_back(memory[at(1 + 3 * i)]);
+                memory[at(1 + 3 * i)] = 0xEF;
+            }
+            break;
+        case 0x2E:
+            for (int i = 0; i < d[0]; ++i) memory[at(1 + 4 * i)] = d[1 + 4 * i + 3];
+            return;
+        default: return;
+        }
+        reply_ = {f[0], static_cast<uint8_t>(answer.size())};
+        reply_.insert(reply_.end(), answer.begin(), answer.end());
+        uint16_t check = debugChecksum(reply_.data(), reply_.size());
+        reply_.push_back(static_cast<uint8_t>(check));
+        reply_.push_back(static_cast<uint8_t>(check >> 8));
+        resends_ = 0;
+        line.send(reply_);
+    }
+
+    platform::SerialBytes frame_, reply_;
+    int resends_ = 0;
+    uint64_t last_ = 0;
+};
+
+// The first exchange's answer lost or spoilt, the plant goes again and finds its own breakpoint
+// byte in place: what the removal puts back must still be the program's byte.
+TEST(FakeLineBreakpoints, APlantSentAgainKeepsTheProgramsByte) {
+    wtesting::EnsureApplication();
+    WMessageBox::SetResponder([](const WMessageBoxRequest&) { return IDCANCEL; });
+    auto line = platform::FakeSerialLine::create(platform::FakeSerialLine::Time::Virtual);
+    auto kernel = std::make_shared<PlainKernel>();
+    kernel->memory[8] = 0x00;  // the kernel ends at 0700h
+    kernel->memory[9] = 0x07;
+    line->attach(kernel);
+    platform::setSerialPortFactory([&](int, std::string* error) { return line->open(error); });
+    FakeHost host;
+    TargetHost::Register(&host);
+    InterfaceRabbit target(&host);
+    host.interface = &target;
+    int rate = 115200;
+    ASSERT_TRUE(target.Open(1, rate));
+    target.SetLinkUp(true);
+    host.connected = true;
+    host.kernelAlive = true;
+    host.softwareBreakpoints = true;
+
+    const std::pair<const char*, uint8_t> faults[] = {{"lost", 0x00}, {"changed", 0x04}};
+    for (const auto& [what, mask] : faults)
+        for (size_t index = 0; index < 12; ++index) {
+            SCOPED_TRACE(std::string(what) + " byte " + std::to_string(index));
+            kernel->memory[0x3000] = 0x11;
+            kernel->memory[0x3001] = 0x22;
+            ASSERT_FALSE(target.SetExecBreakpoint(0x3000));
+            line->corruptToHost(index, mask);
+            EXPECT_FALSE(target.InsertBreakpoints());
+            EXPECT_FALSE(target.RemoveBreakpoints());
+            EXPECT_EQ(kernel->memory[0x3000], 0x11);
+            EXPECT_EQ(kernel->memory[0x3001], 0x22);
+            ASSERT_FALSE(target.ClearBreakpoint(0x3000));
+            // A fault past the exchanges' traffic is spent here, not on the next case.
+            uint8_t spent[32];
+            target.ReadBlock(0x4000, spent, sizeof spent);
+        }
+    EXPECT_TRUE(target.LinkUp());
+    target.Close();
+    host.interface = nullptr;
+    platform::setSerialPortFactory({});
+    WMessageBox::SetResponder(nullptr);
 }
 
 }  // namespace

@@ -183,6 +183,69 @@ TEST_F(LineFault, AShortBreakpointReplyPlantsNothingOnTheHostsBooks) {
     EXPECT_EQ(board().readMemory(0x3000, 2), (std::vector<uint8_t>{0x11, 0x22}));
 }
 
+// The plant's answer lost or spoilt once, the request goes again and finds the breakpoint byte of
+// the first one in place: what the stop puts back must still be the program's byte.
+TEST_F(LineFault, APlantSentAgainAfterAFaultKeepsTheProgramsByte) {
+    struct Fault {
+        const char* what;
+        void (*inject)(board::SimBoard&, size_t);
+    };
+    const Fault faults[] = {
+        {"lost", [](board::SimBoard& b, size_t i) { b.dropToHost(i); }},
+        {"changed", [](board::SimBoard& b, size_t i) { b.corruptToHost(i, 0x04); }},
+    };
+    for (const Fault& f : faults)
+        for (size_t index = 0; index < 12; ++index) {
+            SCOPED_TRACE(std::string(f.what) + " byte " + std::to_string(index));
+            board().writeMemory(0x3000, {0x11, 0x22});
+            ASSERT_FALSE(target->SetExecBreakpoint(0x3000));
+            f.inject(board(), index);
+            EXPECT_FALSE(target->InsertBreakpoints());
+            EXPECT_FALSE(target->RemoveBreakpoints());
+            EXPECT_EQ(board().readMemory(0x3000, 2), (std::vector<uint8_t>{0x11, 0x22}));
+            EXPECT_EQ(board().plantedBreakpoints(), 0u);
+            ASSERT_FALSE(target->ClearBreakpoint(0x3000));
+            // A fault past the exchanges' traffic is spent here, not on the next case.
+            std::vector<uint8_t> spent(32);
+            EXPECT_FALSE(target->ReadBlock(0x40000, spent.data(), 32));
+        }
+    EXPECT_TRUE(target->LinkUp());
+    EXPECT_TRUE(boxes.empty()) << ::testing::PrintToString(boxTexts());
+}
+
+// The stop report spoilt on the line past the kernel's repeats: the board stopped at the
+// breakpoint and its kernel answers, so the line is blamed, not the program, and the stop is the
+// breakpoint's.
+TEST_F(LineFault, AStopReportTheLineSpoiltIsToldAsTheLinesFaultAndTheStopIsHandled) {
+    // 2000: LD A,(3000h); OR A; JR Z,2000h; 2006: NOP; JR $
+    board().writeMemory(0x2000, {0x3A, 0x00, 0x30, 0xB7, 0x28, 0xFA, 0x00, 0x18, 0xFE});
+    board().writeMemory(0x3000, {0x00});
+    ASSERT_FALSE(target->ReadRegisters());
+    target->SetSP(0xDFF0);
+    ASSERT_FALSE(target->SetPC(0x2000));
+    ASSERT_FALSE(target->SetExecBreakpoint(0x2006));
+    target->Run(false, 0xFFFFFFFF, 0xFFFFFFFF);
+    ASSERT_TRUE(waitFor([&] { return board().running(); }));
+    // 0xA5, then the report (code, length, PC, check) and the kernel's three repeats of it: the
+    // PC's low byte of the first three changes on the way.
+    for (size_t frame = 0; frame < 3; ++frame) board().corruptToHost(1 + 6 * frame + 2, 0x01);
+    board().writeMemory(0x3000, {0x01});
+    ASSERT_TRUE(
+        waitFor([&] { return !debugger->running.load() && !debugger->monitorThread.IsActive(); }));
+    EXPECT_TRUE(boxes.empty()) << ::testing::PrintToString(boxTexts());
+    bool told = false;
+    for (const auto& m : messages)
+        told |=
+            m.name == "CMDtimedStatus" && m.text.find("serial line spoilt") != std::string::npos;
+    EXPECT_TRUE(told);
+    EXPECT_EQ(board().plantedBreakpoints(), 0u);
+    EXPECT_EQ(board().readMemory(0x2006, 1)[0], 0x00);
+    ASSERT_FALSE(target->ReadRegisters());
+    EXPECT_EQ(target->GetPC(), 0x2006);
+    EXPECT_TRUE(target->LinkUp());
+    EXPECT_TRUE(debugger->connected.load());
+}
+
 TEST_F(LineFault, SavedRamIsWrittenBackWholeByTheNextConnect) {
     std::vector<uint8_t> saved(0x4000);
     for (size_t i = 0; i < saved.size(); ++i) saved[i] = static_cast<uint8_t>(i ^ (i >> 8));
