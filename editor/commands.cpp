@@ -555,6 +555,22 @@ int CVMEditor::FindAndSelect() {
     return 1;
 }
 
+bool CVMEditor::SelectionIsMatch() {
+    const FindRecord& f = findRecord ? *findRecord : findSettings();
+    const int length = int(strnlen(f.findText, sizeof f.findText));
+    if (length == 0 || !usable()) return false;
+    store_->attachView(this);
+    storeLine();
+    const std::string t = lineText(cursorLine_);
+    const int at = charIndex_;
+    if (at < 0 || at + length > int(t.size())) return false;
+    const bool selected = blockStartLine == cursorLine_ && blockEndLine == cursorLine_ &&
+                          blockStartColumn == displayColumn_ &&
+                          blockEndColumn == widthOf(t.data(), at + length);
+    return selected && editor::findForward(t.data() + at, length, f.findText, length,
+                                           !(f.options & kFindMatchCase)) == t.data() + at;
+}
+
 int CVMEditor::FindReplace(int replace) {
     FindRecord record = findSettings();
     int answer = editorMessage(replace ? kReqReplace : kReqFind, nullptr, 0, &record);
@@ -579,7 +595,10 @@ int CVMEditor::FindReplace(int replace) {
     const int replaceLength = int(strnlen(f.replaceText, 80));
     for (;;) {
         bool found;
-        if (first && (f.options & kFindReplaceMode) && (f.options & kFindSelected)) {
+        // The selection stands for the first match only while it is one: text the caret
+        // merely sits on is never overwritten.
+        if (first && (f.options & kFindReplaceMode) && (f.options & kFindSelected) &&
+            SelectionIsMatch()) {
             found = true;
             noStep_ = false;
         } else {

@@ -255,21 +255,24 @@ bool EditorFind::Find() {
     findSettings().options &= ~(kFindReplaceMode | kFindReplaceAll | kFindSelected);
     bool found = target->engine()->FindAndSelect();
     if (!found) editorMessage(kMsgNotFound);
-    target->RefreshStatus();
-    target->Invalidate();
+    target->ShowChanges();
     return found;
 }
 
 bool EditorFind::Replace() {
     if (!takeRequest()) return false;
     FindRecord& f = findSettings();
-    f.options |= kFindReplaceMode | kFindSelected;
-    f.options &= ~(kFindAsk | kFindReplaceAll);
-    int n = target->engine()->FindReplace(1);
+    int n = 0;
+    // Only a match the user sees selected is replaced; without one Replace finds it first.
+    f.options &= ~(kFindReplaceMode | kFindReplaceAll | kFindSelected);
+    if (target->engine()->SelectionIsMatch()) {
+        f.options |= kFindReplaceMode | kFindSelected;
+        f.options &= ~kFindAsk;
+        n = target->engine()->FindReplace(1);
+    }
     f.options &= ~(kFindReplaceMode | kFindSelected);
     bool found = target->engine()->FindAndSelect();
-    target->RefreshStatus();
-    target->Invalidate();
+    target->ShowChanges();
     return n > 0 || found;
 }
 
@@ -282,9 +285,9 @@ int EditorFind::ReplaceAll() {
     if (target->engine()->foundLine) f.options |= kFindSelected;
     int n = target->engine()->FindReplace(1);
     f.options &= ~(kFindReplaceMode | kFindReplaceAll);
+    // The changed text shows behind the message.
+    target->ShowChanges();
     lastMessage = "Replacements made: " + std::to_string(n);
     WMessageBox::Show(this, lastMessage, "Replace", MB_ICONINFORMATION);
-    target->RefreshStatus();
-    target->Invalidate();
     return n;
 }

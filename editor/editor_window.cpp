@@ -14,6 +14,7 @@
 #include "common/profile.h"
 #include "platform/base/file_system.h"
 #include "platform/base/registered_messages.h"
+#include "platform/base/text.h"
 #include "platform/base/text_store_files.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/print_dialogs.h"
@@ -489,7 +490,7 @@ void Editor::Copy() {
     std::string t(std::size_t(n) + 1, '\0');
     engine_->GetBlockText(t.data(), n + 1, 13, nullptr);
     t.resize(std::size_t(n));
-    WClipboard::SetText(t);
+    WClipboard::SetText(platform::latin1ToUtf8(t));
     RefreshStatus();
 }
 
@@ -502,7 +503,7 @@ void Editor::Cut() {
 }
 
 void Editor::Paste() {
-    std::string t = WClipboard::GetText();
+    std::string t = platform::utf8ToLatin1(WClipboard::GetText());
     engine_->InsertText(t.data(), int(t.size()));
     afterCommand();
     if (editorDebugLink()) editorDebugLink()->CheckModify();

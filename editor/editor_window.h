@@ -64,6 +64,9 @@ public:
     // The question before closing: true when the window may close.
     bool SaveQuestion();
     void RefreshStatus();
+    // Shows what a command from outside the window (the find dialog) did to the text: the
+    // caret kept in view, the status and the text painted again.
+    void ShowChanges() { afterCommand(); }
     void AutoSaveTick();
     TarnwickEditor* engine() const { return engine_.get(); }
     const std::string& filePath() const { return filePath_; }

@@ -543,6 +543,9 @@ public:
     // FindNext for the user's Find and Find next: the match found is also selected, unless the
     // search runs inside the block (which then stays the range searched).
     int FindAndSelect();
+    // True when the selection is one match of the search text with the caret at its start (what
+    // Find selected, or the user marked): the match Replace may take.
+    bool SelectionIsMatch();
     int FindReplace(int replace);
     void MatchBracket(bool shiftHeld);
     void LineOperation(long first, long last, int command);

@@ -87,6 +87,9 @@ SHlex::SHlex(int language) : language_(language) {
     SetClass("~!%^&*-=+<>", 6, entry(2, 6));
     if (language == 1) {
         SetClass("/", 6, entry(0x20, 0));
+        // A backslash in a string takes the next character with it, a quote too.
+        SetClass("\\\\", 5, entry(0x10, 7));
+        SetClass("\t[ \xff]", 7, entry(0x10, 5));
     } else if (language == 2) {
         SetClass(";", 0, entry(0x20, 0));
         SetClass("$.@", 1, entry(1, 1));

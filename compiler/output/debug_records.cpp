@@ -197,6 +197,7 @@ void DebugRecords::typeRecord(const TypeNode* t, std::uint16_t number) {
                         formatLine(".%s = %u", m->name.c_str(), static_cast<unsigned>(m->offset)));
             }
         }
+        bitLayout(owner);
         break;
     }
     case tkind::enumType:
@@ -224,6 +225,20 @@ void DebugRecords::typeRecord(const TypeNode* t, std::uint16_t number) {
         return;
     }
     appendTypeBytes(nullptr, 0, 0);
+}
+
+// Bit-fields: after the members, a layout mark and per member its first bit (from its byte
+// offset) and its width, 0 for a whole member. Written only for a structure that has one, so
+// that the records of every other type stay as readers before it knew them.
+void DebugRecords::bitLayout(const TypeNode* owner) {
+    bool any = false;
+    for (const MemberRecord* m = owner->list; m; m = m->next) any = any || m->width != 0;
+    if (!any) return;
+    u8(kBitLayoutMark);
+    for (const MemberRecord* m = owner->list; m; m = m->next) {
+        u8(m->width ? m->bitOffset : 0);
+        u8(m->width);
+    }
 }
 
 void DebugRecords::typeRecords() {

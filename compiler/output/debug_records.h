@@ -58,6 +58,10 @@ private:
     void u8(std::uint8_t v) { appendTypeBytes(&v, 1, 1); }
     void u16(std::uint16_t v);
     void countedName(const std::string& name);
+    void bitLayout(const TypeNode* owner);
+
+    // Opens the bit layout that may follow a structure's or union's members.
+    static constexpr std::uint8_t kBitLayoutMark = 1;
 
     AsmOutput& out_;
     TypeTable& types_;

@@ -115,7 +115,12 @@ struct debug_member {
     uint16_t type = 0;   // struct and union members
     uint16_t value = 0;  // the byte offset in a struct or union; an enumerator's value
     std::string name;
+    // A bit-field: `bitWidth` bits from bit `bitOffset`, counted from the byte at `value`.
+    uint8_t bitOffset = 0;
+    uint8_t bitWidth = 0;
 };
+// Opens the bit layout that may follow the members of a struct or union record.
+inline constexpr uint8_t kBitLayoutMark = 1;
 
 struct debug_type {
     uint8_t kind = 0;

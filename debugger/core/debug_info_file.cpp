@@ -193,6 +193,16 @@ std::optional<debug_type> readType(Payload& p) {
             m.value = p.u16();
             m.name = p.counted();
         }
+        // Bit-fields: a mark, then per member its first bit and width. Files written before
+        // the layout existed end at the members.
+        if (aggregate && p.ok() && p.left() >= 1 + static_cast<size_t>(count) * 2 &&
+            p.u8() == kBitLayoutMark) {
+            for (debug_member& m : t.members) {
+                m.bitOffset = p.u8();
+                m.bitWidth = p.u8();
+                if (m.bitWidth > 32) return std::nullopt;
+            }
+        }
         break;
     }
     case kKindOpaque: break;

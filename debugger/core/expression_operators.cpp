@@ -88,8 +88,6 @@ uint32_t pointedAddress(value v) {
     return v.v;
 }
 
-bool truthOf(const value& v) { return isPointerLike(v) ? heldPointer(v) != 0 : valueIsTrue(v); }
-
 // C's integer promotions for the target's 16-bit int.
 void promote(value& v) {
     if (v.type == kTypeChar || v.type == kTypeUChar || v.type == kTypeShort) {
@@ -98,6 +96,29 @@ void promote(value& v) {
     } else if (v.type == kTypeUShort) {
         v.type = kTypeUInt;
     }
+}
+
+// A value computed by an operator lives nowhere: an inspector must not read it again.
+void computed(value& v) {
+    v.storage = kValueConstant;
+    v.bitShift = v.bitWidth = 0;
+}
+
+// An operand of an enumeration type computes as the int it holds (a byte-sized one as its
+// unsigned char, promoted).
+void enumAsInteger(value& v) {
+    int kind = isDerived(v) ? kindOf(v) : -1;
+    if (kind != kKindEnum && kind != kKindByteEnum) return;
+    v.type = kind == kKindEnum ? kTypeInt : kTypeUChar;
+    ExpressionEvaluator& e = expressionEvaluator();
+    e.ReadObject(v);
+    if (e.readValues && v.storage == kValueInMemory) computed(v);
+    promote(v);
+}
+
+bool truthOf(value v) {
+    enumAsInteger(v);
+    return isPointerLike(v) ? heldPointer(v) != 0 : valueIsTrue(v);
 }
 
 bool isSupportedBase(int type) { return isIntegerType(type) || isFloatingType(type); }
@@ -138,7 +159,7 @@ void setInt(value& v, bool truth) {
     v.type = kTypeInt;
     v.v = truth ? 1 : 0;
     v.isAddress = false;
-    v.storage = kValueConstant;
+    computed(v);
 }
 
 // Truncates toward zero into 64 bits without overflow.
@@ -506,7 +527,9 @@ bool member(value& v, const std::string& name, int wrongKindMessage) {
     const debug_type* t = ExpressionEvaluator::TypeRecord(v.type);
     for (const debug_member& m : t->members) {
         if (m.name != name) continue;
-        v.address += m.value;
+        v.address += m.value + m.bitOffset / 8u;
+        v.bitShift = static_cast<uint8_t>(m.bitOffset % 8u);
+        v.bitWidth = m.bitWidth;
         v.type = ExpressionEvaluator::MappedType(m.type);
         v.isAddress = false;
         v.storage = kValueInMemory;
@@ -581,6 +604,11 @@ bool ExpressionEvaluator::RunOperator(ExpressionAction action, const std::string
         value then = std::move(stack.back());
         stack.pop_back();
         value& condition = stack.back();
+        enumAsInteger(condition);
+        if (then.type != otherwise.type) {
+            enumAsInteger(then);
+            enumAsInteger(otherwise);
+        }
         markArray(condition);
         markArray(then);
         markArray(otherwise);
@@ -603,6 +631,8 @@ bool ExpressionEvaluator::RunOperator(ExpressionAction action, const std::string
         value right = std::move(stack.back());
         stack.pop_back();
         value& left = stack.back();
+        enumAsInteger(left);
+        enumAsInteger(right);
         markArray(right);
         bool ok = true;
         if (combine) {
@@ -648,12 +678,16 @@ bool ExpressionEvaluator::RunOperator(ExpressionAction action, const std::string
             cutToWidth(left);
             // A computed value lives nowhere: an inspector that reads it again must not fetch the
             // left operand from its storage.
-            if (action != kActIndex && !isDerived(left)) left.storage = kValueConstant;
+            if (action != kActIndex && !isDerived(left)) computed(left);
         }
         return ok;
     }
 
     value& v = stack.back();
+    bool arithmeticOperator = action == kActTruth || action == kActPlus ||
+                              action == kActNegate || action == kActComplement ||
+                              action == kActNot;
+    if (arithmeticOperator) enumAsInteger(v);
     markArray(v);
     bool ok = true;
     switch (action) {
@@ -698,7 +732,7 @@ bool ExpressionEvaluator::RunOperator(ExpressionAction action, const std::string
         if (ok) v.isAddress = false;
         break;
     case kActAddressOf:
-        if (v.isAddress || v.storage != kValueInMemory) {
+        if (v.isAddress || v.storage != kValueInMemory || v.bitWidth) {
             show(549, "&");
             ok = false;
         } else {
@@ -713,7 +747,7 @@ bool ExpressionEvaluator::RunOperator(ExpressionAction action, const std::string
         v.v = target ? target->LogicalToPhysical(v.v) : v.v;
         v.type = kTypeULong;
         v.isAddress = false;
-        v.storage = kValueConstant;
+        computed(v);
         v.text.clear();
         break;
     }
@@ -732,8 +766,9 @@ bool ExpressionEvaluator::RunOperator(ExpressionAction action, const std::string
     }
     if (ok) {
         cutToWidth(v);
-        bool computed = action == kActNegate || action == kActComplement || action == kActNot;
-        if (computed && !isDerived(v)) v.storage = kValueConstant;
+        bool computedValue =
+            action == kActNegate || action == kActComplement || action == kActNot;
+        if (computedValue && !isDerived(v)) computed(v);
     }
     return ok;
 }

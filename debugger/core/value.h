@@ -39,6 +39,9 @@ struct value {
     bool isAddress = false;  // v holds the address of an object
     int pointerSize = 0;     // for a pointer held by an inspector: 1 near, 2 far
     uint32_t address = 0;    // of the object in target memory
+    // A bit-field in memory: `bitWidth` bits from bit `bitShift` of the byte at `address`.
+    uint8_t bitShift = 0;
+    uint8_t bitWidth = 0;
     int type = 0;
     uint32_t v = 0;
     uint8_t bytes[8] = {};  // a BCD real

@@ -73,6 +73,7 @@ value childValue(const Inspect& parent, int type, uint32_t address) {
     v.v = address;
     v.isAddress = false;
     v.storage = kValueInMemory;
+    v.bitShift = v.bitWidth = 0;
     v.pointerSize = 0;
     v.text.clear();
     return v;
@@ -356,6 +357,43 @@ void InspectString::Write(const value& v) {
     t->WriteBlock(address, chars.data(), static_cast<uint32_t>(chars.size()));
 }
 
+InspectBitField::InspectBitField(const value& v, std::unique_ptr<Inspect> shown)
+    : Inspect(v, nullptr), shown_(std::move(shown)) {}
+
+void InspectBitField::Read() {
+    uint8_t b[5];
+    size_t n = std::min(Bytes(), sizeof b);
+    if (!InMemory() || !Fetch(b, n)) return;
+    uint64_t word = 0;
+    for (size_t i = n; i-- > 0;) word = word << 8 | b[i];
+    const uint64_t mask = (uint64_t{1} << val.bitWidth) - 1;
+    uint64_t bits = word >> val.bitShift & mask;
+    // A signed field's top bit is its sign.
+    bool isSigned = isIntegerType(val.type) && !isUnsignedType(val.type);
+    if (isSigned && val.bitWidth && (bits >> (val.bitWidth - 1) & 1)) bits |= ~mask;
+    val.v = static_cast<uint32_t>(bits);
+    cutToWidth(val);
+    shown_->val.v = val.v;
+}
+
+std::string InspectBitField::Text() {
+    shown_->format = format;
+    return shown_->Text();
+}
+
+void InspectBitField::Write(const value& v) {
+    TargetInterface* t = target();
+    uint8_t b[5];
+    size_t n = std::min(Bytes(), sizeof b);
+    if (!t || t->ReadBlock(address, b, static_cast<uint32_t>(n))) return;
+    uint64_t word = 0;
+    for (size_t i = n; i-- > 0;) word = word << 8 | b[i];
+    const uint64_t mask = ((uint64_t{1} << val.bitWidth) - 1) << val.bitShift;
+    word = (word & ~mask) | (uint64_t{v.v} << val.bitShift & mask);
+    for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>(word >> (8 * i));
+    t->WriteBlock(address, b, static_cast<uint32_t>(n));
+}
+
 InspectStruct::InspectStruct(const value& v, const debug_type* r) : Inspect(v, r) {
     structure = true;
     expandable = true;
@@ -433,6 +471,18 @@ Inspect* createInspector(const value& v, unsigned fmt, const std::string& name, 
     if (type == kTypeVoid) {
         displayError(561);
         return nullptr;
+    }
+    if (val.bitWidth && val.storage == kValueInMemory && !val.isAddress) {
+        value whole = val;
+        whole.storage = kValueConstant;
+        whole.bitShift = whole.bitWidth = 0;
+        std::unique_ptr<Inspect> shown(createInspector(whole, fmt, name, kStringsOff));
+        if (!shown) return nullptr;
+        auto* field = new InspectBitField(val, std::move(shown));
+        field->format = fmt;
+        field->name = name;
+        field->typeText = field->shown()->typeText;
+        return field;
     }
     TargetInterface* t = target();
     if (type < kTypeDerived) {
@@ -577,9 +627,12 @@ void inspectorExpand(Inspect& in) {
     }
     if (r->kind == kKindStruct || r->kind == kKindUnion) {
         for (const debug_member& m : r->members) {
-            value cv = childValue(in, m.type, in.address + m.value);
+            const uint32_t offset = m.value + m.bitOffset / 8u;
+            value cv = childValue(in, m.type, in.address + offset);
+            cv.bitShift = static_cast<uint8_t>(m.bitOffset % 8u);
+            cv.bitWidth = m.bitWidth;
             Inspect* child = createInspector(cv, in.format, m.name, kStringsWithPointer);
-            add(child, &in, m.value);
+            add(child, &in, offset);
         }
         in.childCount = static_cast<int>(in.children.size());
     }

@@ -161,6 +161,19 @@ public:
     size_t length;
     uint32_t pointerValue;  // the pointer that led to the characters
 };
+// A bit-field: its bits are cut out of the bytes that hold them and shown as its declared type.
+class InspectBitField : public Inspect {
+public:
+    InspectBitField(const value& v, std::unique_ptr<Inspect> shown);
+    void Read() override;
+    std::string Text() override;
+    void Write(const value& v) override;
+    const Inspect* shown() const { return shown_.get(); }
+
+private:
+    size_t Bytes() const { return (val.bitShift + val.bitWidth + 7u) / 8u; }
+    std::unique_ptr<Inspect> shown_;
+};
 class InspectStruct : public Inspect {
 public:
     InspectStruct(const value& v, const debug_type* record);

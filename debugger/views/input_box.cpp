@@ -93,7 +93,9 @@ void InputBox::Created() {
         SetSize(me.w, me.h + extra);
     }
     Center(GetParent());
+    // The answer shown is selected: typing replaces it, as a new answer is typed.
     _input.SetFocus();
+    if (!firstKey || firstKey == '\r' || firstKey == ' ') _input.SelectAll();
     OkButton.AddEventHandler(WEventId::Click, [this](WEventData&) {
         mru.SaveMRU(&_input, settings(), mruKey, "MRU%d");
         text = _input.GetText();

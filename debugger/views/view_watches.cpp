@@ -380,10 +380,11 @@ void ViewWatches::RefreshWatch(Watch& watch) {
         bareHexWordsOff = false;
         if (ok && debugger->kernelAlive.load()) {
             // The object may have moved (a pointer changed, a local of another call): an
-            // inspector of the old place would show what lies there now.
+            // inspector of the old place would show what lies there now. A computed value or a
+            // register lives nowhere an inspector could read again: it takes the new value.
             if (watch.inspector && watch.ownsInspector &&
-                (watch.inspector->val.type != v.type ||
-                 (v.storage == kValueInMemory && watch.inspector->val.address != v.address))) {
+                (watch.inspector->val.type != v.type || v.storage != kValueInMemory ||
+                 watch.inspector->val.address != v.address)) {
                 bool expanded = watch.item && tree_.IsExpanded(watch.item);
                 RemoveChildren(watch);
                 delete watch.inspector;

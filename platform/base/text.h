@@ -56,4 +56,45 @@ inline bool startsIgnoringCase(std::string_view text, std::string_view prefix) {
            compareIgnoringCase(text.substr(0, prefix.size()), prefix) == 0;
 }
 
+// Latin-1 bytes (the editor's text) as UTF-8 (the clipboard's and the windowing system's).
+inline std::string latin1ToUtf8(std::string_view latin1) {
+    std::string out;
+    out.reserve(latin1.size());
+    for (char ch : latin1) {
+        auto c = static_cast<unsigned char>(ch);
+        if (c < 0x80) {
+            out += ch;
+        } else {
+            out += static_cast<char>(0xC0 | c >> 6);
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+// UTF-8 as Latin-1 bytes: a character beyond Latin-1 becomes '?', and a byte that begins no
+// well-formed sequence stands for itself.
+inline std::string utf8ToLatin1(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    auto byte = [&](std::size_t at) { return static_cast<unsigned char>(utf8[at]); };
+    for (std::size_t i = 0; i < utf8.size();) {
+        unsigned char c = byte(i);
+        std::size_t more = c >= 0xC2 && c <= 0xDF ? 1 : c >= 0xE0 && c <= 0xEF ? 2
+                                                       : c >= 0xF0 && c <= 0xF4 ? 3 : 0;
+        bool formed = more > 0 && i + more < utf8.size();
+        for (std::size_t k = 1; formed && k <= more; ++k) formed = (byte(i + k) & 0xC0) == 0x80;
+        if (!formed) {
+            out += static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        unsigned code = c & (0x3Fu >> more);
+        for (std::size_t k = 1; k <= more; ++k) code = code << 6 | (byte(i + k) & 0x3Fu);
+        out += code <= 0xFF ? static_cast<char>(code) : '?';
+        i += more + 1;
+    }
+    return out;
+}
+
 }  // namespace platform

@@ -551,7 +551,11 @@ QWidget* WComboBox::MakeWidget(QWidget* parent, const WControlEntry& entry) {
     auto* c = new QComboBox(parent);
     c->setEditable(!(entry.style & CBS_DROPDOWNLIST));
     c->setInsertPolicy(QComboBox::NoInsert);
-    if (c->isEditable()) c->setEditText(wqt::str(entry.text));
+    if (c->isEditable()) {
+        // A typed text stays as typed: no entry of the list completes it.
+        c->setCompleter(nullptr);
+        c->setEditText(wqt::str(entry.text));
+    }
     QObject::connect(c, &QComboBox::activated, c, [this, c](int index) {
         if (FromWidget(c) != this) return;
         MarkModified();
@@ -564,6 +568,11 @@ QWidget* WComboBox::MakeWidget(QWidget* parent, const WControlEntry& entry) {
         CallEventHandler(WEventId::Change);
     });
     return c;
+}
+
+void WComboBox::SelectAll() {
+    auto* c = widgetAs<QComboBox>(this);
+    if (c && c->lineEdit()) c->lineEdit()->selectAll();
 }
 
 int WComboBox::Add(const std::string& text) {

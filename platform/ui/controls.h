@@ -248,6 +248,8 @@ public:
     std::string GetText() const override;
     void SetText(const std::string& text) override;
     void SetTextLimit(int characters);
+    // Selects the whole edit text, so that what is typed next replaces it.
+    void SelectAll();
 
 protected:
     WControlKind ExpectedKind() const override { return WControlKind::ComboBox; }

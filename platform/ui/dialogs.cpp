@@ -2,12 +2,19 @@
 
 #include <QCheckBox>
 #include <QColorDialog>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QFontDialog>
 #include <QGridLayout>
+#include <QTimer>
+
+#include <chrono>
+#include <memory>
 
 #include "platform/ui/application.h"
 #include "platform/ui/qt_private.h"
+#include "platform/ui/testing.h"
 #include "platform/ui/window.h"
 
 namespace {
@@ -33,6 +40,48 @@ std::optional<std::string> pathOf(const WCommonDialogAnswer& a) {
     return a.path;
 }
 
+// A filter as the programs write it, "C files (*.c;*.h);;All files (*)", as the file dialog
+// takes it: the patterns of one entry separated by blanks.
+QString dialogFilter(const std::string& filter) {
+    QStringList entries = wqt::str(filter).split(";;");
+    for (QString& entry : entries) {
+        const qsizetype open = entry.lastIndexOf('('), close = entry.lastIndexOf(')');
+        if (open < 0 || close < open) continue;
+        QStringList patterns = entry.mid(open + 1, close - open - 1).split(';', Qt::SkipEmptyParts);
+        for (QString& p : patterns) p = p.trimmed();
+        entry = entry.left(open + 1) + patterns.join(' ') + entry.mid(close);
+    }
+    return entries.join(";;");
+}
+
+// A test's look at a dialog: once the folder is listed, the files it shows, then Cancel.
+void runFileDialogHook(QFileDialog& dialog) {
+    auto hook = std::move(wtesting::detail::fileDialogHook());
+    wtesting::detail::fileDialogHook() = nullptr;
+    auto* model = dialog.findChild<QFileSystemModel*>();
+    if (!model) return;
+    auto listed = std::make_shared<bool>(false);
+    const QString folder = QDir(dialog.directory()).canonicalPath();
+    QObject::connect(model, &QFileSystemModel::directoryLoaded, &dialog,
+                     [listed, folder](const QString& path) {
+                         if (QDir(path).canonicalPath() == folder) *listed = true;
+                     });
+    QTimer::singleShot(0, &dialog, [&dialog, model, listed, hook] {
+        // A folder that never lists ends the wait rather than the test run.
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        WApplication::WaitWhileHandlingEvents(
+            [&] { return *listed || std::chrono::steady_clock::now() > giveUp; });
+        std::vector<std::string> names;
+        const QModelIndex root = model->index(dialog.directory().absolutePath());
+        for (int r = 0; r < model->rowCount(root); ++r) {
+            const QModelIndex i = model->index(r, 0, root);
+            if (!model->isDir(i)) names.push_back(wqt::str(model->fileName(i)));
+        }
+        hook(names);
+        dialog.reject();
+    });
+}
+
 }  // namespace
 
 WCommonDialogs::Responder WCommonDialogs::SetResponder(Responder r) {
@@ -45,12 +94,22 @@ static std::optional<std::string> fileDialog(WCommonDialogKind kind, WWindow* ow
                                              const std::string& title, const std::string& filter,
                                              const std::string& start) {
     WCommonDialogRequest r{kind, owner, title, start, {}, filter, {}, false, {}, {}, {}, false, {}};
+    if (responder()) return pathOf(responder()(r));
+    if (wtesting::detail::fileDialogHook()) {
+        QFileDialog dialog(ownerWidget(owner), wqt::str(title), wqt::str(start),
+                           dialogFilter(filter));
+        dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+        if (kind == WCommonDialogKind::SaveFile) dialog.setAcceptMode(QFileDialog::AcceptSave);
+        runFileDialogHook(dialog);
+        dialog.exec();
+        return std::nullopt;
+    }
     if (auto a = answerWithoutDialog(r)) return pathOf(*a);
     QString path = kind == WCommonDialogKind::OpenFile
                        ? QFileDialog::getOpenFileName(ownerWidget(owner), wqt::str(title),
-                                                      wqt::str(start), wqt::str(filter))
+                                                      wqt::str(start), dialogFilter(filter))
                        : QFileDialog::getSaveFileName(ownerWidget(owner), wqt::str(title),
-                                                      wqt::str(start), wqt::str(filter));
+                                                      wqt::str(start), dialogFilter(filter));
     if (path.isEmpty()) return std::nullopt;
     return wqt::str(path);
 }
@@ -73,7 +132,7 @@ std::optional<std::vector<std::string>> WCommonDialogs::OpenFiles(WWindow* owner
         return std::vector<std::string>{a->path};
     }
     QStringList files = QFileDialog::getOpenFileNames(ownerWidget(owner), wqt::str(title),
-                                                      wqt::str(start), wqt::str(filter));
+                                                      wqt::str(start), dialogFilter(filter));
     if (files.isEmpty()) return std::nullopt;
     std::vector<std::string> paths;
     for (const QString& f : files) paths.push_back(wqt::str(f));
@@ -113,7 +172,7 @@ std::optional<std::vector<std::string>> WCommonDialogs::OpenFiles(
         return std::vector<std::string>{a->path};
     }
     // The system's own dialog takes no widgets of ours.
-    QFileDialog dialog(ownerWidget(owner), wqt::str(title), wqt::str(start), wqt::str(filter));
+    QFileDialog dialog(ownerWidget(owner), wqt::str(title), wqt::str(start), dialogFilter(filter));
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setFileMode(QFileDialog::ExistingFiles);
     std::vector<QCheckBox*> boxes;

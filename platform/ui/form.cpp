@@ -1,12 +1,14 @@
 #include "platform/ui/form.h"
 
 #include <algorithm>
+#include <functional>
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QEvent>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QPixmap>
@@ -32,6 +34,10 @@ std::function<void(WDialog&)>& modalHook() {
     static std::function<void(WDialog&)> hook;
     return hook;
 }
+std::function<void(const std::vector<std::string>&)>& fileDialogHook() {
+    static std::function<void(const std::vector<std::string>&)> hook;
+    return hook;
+}
 }  // namespace wtesting::detail
 
 namespace {
@@ -51,6 +57,16 @@ public:
     }
     void Forget() { form_ = nullptr; }
 
+protected:
+    // A modal dialog takes the keyboard when it shows: what the user types next is its.
+    void showEvent(QShowEvent* e) override {
+        QDialog::showEvent(e);
+        if (isModal()) {
+            raise();
+            activateWindow();
+        }
+    }
+
 private:
     WForm* form_;
 };
@@ -59,6 +75,48 @@ private:
 
 namespace {
 WForm* mainFormInstance = nullptr;
+
+// While the focus is inside a form, the form's accelerators come before the main window's
+// shortcuts and menu letters, as a child window's table is asked first: a ShortcutOverride
+// that reaches the form unclaimed by its controls claims the key, and the key press that
+// follows runs the form's command instead of reaching the control.
+class AcceleratorClaim : public QObject {
+public:
+    static AcceleratorClaim& Instance() {
+        static QPointer<AcceleratorClaim> claim;
+        if (!claim) {
+            claim = new AcceleratorClaim(QCoreApplication::instance());
+            QCoreApplication::instance()->installEventFilter(claim);
+        }
+        return *claim;
+    }
+    void Claim(QWidget* form, std::function<void()> run, const QKeyEvent& key) {
+        pending_ = {form, std::move(run), key.key(), key.modifiers() & ~Qt::KeypadModifier};
+    }
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() != QEvent::KeyPress || !pending_.run) return false;
+        Pending p = std::move(pending_);
+        pending_ = {};
+        auto* k = static_cast<QKeyEvent*>(e);
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (!p.form || !w || k->key() != p.key ||
+            (k->modifiers() & ~Qt::KeypadModifier) != p.modifiers ||
+            !(w == p.form || p.form->isAncestorOf(w)))
+            return false;
+        p.run();
+        return true;
+    }
+
+private:
+    using QObject::QObject;
+    struct Pending {
+        QPointer<QWidget> form;
+        std::function<void()> run;
+        int key = 0;
+        Qt::KeyboardModifiers modifiers;
+    };
+    Pending pending_;
+};
 }  // namespace
 
 WForm::WForm() = default;
@@ -119,8 +177,29 @@ bool WForm::WidgetEvent(void* qevent) {
     case QEvent::WindowDeactivate:
         if (GetWidget() && GetWidget()->isWindow()) CallEventHandler(WEventId::Deactivate);
         return false;
+    case QEvent::ShortcutOverride: {
+        auto* k = static_cast<QKeyEvent*>(e);
+        const int key = wqt::virtualKey(k->key());
+        const unsigned modifiers = wqt::modifiers(k->modifiers());
+        for (const WAcceleratorEntry& a : accelerators_.GetEntries()) {
+            if (key == 0 || a.key != key || a.modifiers != modifiers) continue;
+            const int command = a.command;
+            AcceleratorClaim::Instance().Claim(GetWidget(), [this, command] {
+                RunAccelerator(command);
+            }, *k);
+            e->accept();
+            return true;
+        }
+        return false;
+    }
     default: return false;
     }
+}
+
+void WForm::RunAccelerator(int command) {
+    WEventData d;
+    d.wParam = intptr_t(1) << 16 | (command & 0xFFFF);
+    CallEventHandler(WEventId::Command, d);
 }
 
 void WForm::Register(WControl* control) {
@@ -217,11 +296,7 @@ void WForm::InstallShortcuts() {
             QKeySequence(QKeyCombination(wqt::qtModifiers(e.modifiers), Qt::Key(key))), w);
         s->setContext(Qt::WidgetWithChildrenShortcut);
         int command = e.command;
-        QObject::connect(s, &QShortcut::activated, s, [this, command] {
-            WEventData d;
-            d.wParam = intptr_t(1) << 16 | (command & 0xFFFF);
-            CallEventHandler(WEventId::Command, d);
-        });
+        QObject::connect(s, &QShortcut::activated, s, [this, command] { RunAccelerator(command); });
         // The shortcuts go with the window's widget when it is destroyed first.
         QObject::connect(s, &QObject::destroyed, [this, s] { std::erase(shortcuts_, s); });
         shortcuts_.push_back(s);

@@ -62,6 +62,8 @@ protected:
     // The outermost widget of the form (the MDI child's frame window).
     virtual QWidget* OuterWidget() const;
     void InstallShortcuts();
+    // Raises the CommandEvent of an accelerator with that command.
+    void RunAccelerator(int command);
     WDialogTemplate ownTemplate_;  // a template given by value
 
 private:

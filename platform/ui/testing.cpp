@@ -252,6 +252,10 @@ void OnNextModal(std::function<void(WDialog&)> fn) {
 
 void ForgetNextModal() { detail::modalHook() = nullptr; }
 
+void OnNextFileDialog(std::function<void(const std::vector<std::string>&)> fn) {
+    detail::fileDialogHook() = std::move(fn);
+}
+
 bool ShowsIcon(WWindow& window) {
     QWidget* widget = window.GetWidget();
     if (!widget) return false;

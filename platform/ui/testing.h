@@ -63,6 +63,10 @@ WColor PixelAt(WWindow& window, WPoint point);
 void OnNextModal(std::function<void(WDialog&)> fn);
 // Drops the function OnNextModal installed when no dialog has run it.
 void ForgetNextModal();
+// Runs the function once the next file dialog (one no responder answers) has listed its
+// folder: it gets the names of the files it shows under its first filter; the dialog is then
+// cancelled.
+void OnNextFileDialog(std::function<void(const std::vector<std::string>& listed)> fn);
 // True when the window's title bar (its own, or its frame's for a child window) shows an icon
 // with something drawn in it.
 bool ShowsIcon(WWindow& window);
@@ -78,4 +82,6 @@ std::vector<std::string> LayoutFaults(WWindow& window);
 namespace wtesting::detail {
 // The function OnNextModal installed; WDialog runs it once its dialog shows.
 std::function<void(WDialog&)>& modalHook();
+// The function OnNextFileDialog installed; the file dialogs run it with the names they list.
+std::function<void(const std::vector<std::string>&)>& fileDialogHook();
 }  // namespace wtesting::detail

@@ -120,6 +120,66 @@ TEST_F(Dialogs, FindAndReplaceWithTheirLimits) {
     EXPECT_EQ(selection(), "sum");
 }
 
+// Replace with no match selected finds the match first: the text at the caret stays, and the
+// next Replace takes the match it selected.
+TEST_F(Dialogs, ReplaceWithoutASelectedMatchFindsItFirst) {
+    Editor* e = nullptr;
+    std::string p = source("two.c", "first line here\nxx counter yy\n");
+    ASSERT_EQ(Editor::OpenEditor(e, &frame, p, 0, true), 1);
+    wtesting::ProcessEvents();
+    ASSERT_EQ(e->engine()->cursorLine(), 1);
+    ASSERT_EQ(e->engine()->displayColumn(), 0);
+    e->Key('R', FCONTROL);
+    EditorFind* f = EditorFind::dialog;
+    ASSERT_NE(f, nullptr);
+    static_cast<WComboBox*>(f->GetControl(102))->SetText("counter");
+    static_cast<WComboBox*>(f->GetControl(103))->SetText("total");
+    auto* replace = static_cast<WCommandButton*>(f->GetControl(106));
+    replace->Click();
+    EXPECT_EQ(e->engine()->lineText(1), "first line here");
+    EXPECT_EQ(e->engine()->lineText(2), "xx counter yy");
+    EXPECT_EQ(e->engine()->cursorLine(), 2);
+    replace->Click();
+    EXPECT_EQ(e->engine()->lineText(1), "first line here");
+    EXPECT_EQ(e->engine()->lineText(2), "xx total yy");
+}
+
+// While the dialog is open the editor shows what it does: the match it found scrolled into
+// view, and the text Replace All changed.
+TEST_F(Dialogs, TheEditorIsRedrawnWhileTheDialogIsOpen) {
+    std::string text;
+    for (int i = 1; i <= 200; ++i) text += i == 150 ? "int needle;\n" : "int line;\n";
+    Editor* e = nullptr;
+    std::string p = source("long.c", text);
+    ASSERT_EQ(Editor::OpenEditor(e, &frame, p, 0, true), 1);
+    wtesting::ProcessEvents();
+    ASSERT_EQ(e->engine()->firstLine, 0);
+    e->Key('F', FCONTROL);
+    EditorFind* f = EditorFind::dialog;
+    ASSERT_NE(f, nullptr);
+    static_cast<WComboBox*>(f->GetControl(102))->SetText("needle");
+    ASSERT_TRUE(f->Find());
+    wtesting::ProcessEvents();
+    EXPECT_EQ(e->engine()->cursorLine(), 150);
+    EXPECT_LT(e->engine()->firstLine, 150);
+    EXPECT_GT(e->engine()->firstLine, 100) << "the match is scrolled into view";
+    EXPECT_EQ(e->engine()->updateWord, 0) << "painted";
+    e->Key('R', FCONTROL);
+    static_cast<WComboBox*>(f->GetControl(102))->SetText("line");
+    static_cast<WComboBox*>(f->GetControl(103))->SetText("row");
+    static_cast<WCheckBox*>(f->GetControl(111))->SetCheck(true);  // Start at top
+    // The message box's own event loop paints the window behind it.
+    bool paintedBehindTheBox = false;
+    WMessageBox::SetResponder([&](const WMessageBoxRequest&) {
+        wtesting::ProcessEvents();
+        paintedBehindTheBox = e->engine()->updateWord == 0;
+        return WMessageBoxReturn(IDOK);
+    });
+    EXPECT_EQ(f->ReplaceAll(), 199);
+    EXPECT_TRUE(paintedBehindTheBox);
+    EXPECT_TRUE(wtesting::SaveImage(frame, outputFile("editor-replaced-behind-the-dialog.png")));
+}
+
 // A find window as the IDE makes it, over the frame as its target; the hits it opens are
 // recorded.
 class FindInFilesWindow : public Dialogs {

@@ -1,5 +1,7 @@
 // Find in files on its worker thread, and the find dialog's request.
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
 #include <thread>
 
 #include "editor/find_in_files.h"
@@ -66,16 +68,24 @@ TEST_F(FindInFiles, WorkerKeepsItsOwnSearchSettings) {
 }
 
 TEST_F(FindInFiles, StopEndsTheSearchEarly) {
-    std::vector<std::string> files;
-    for (int k = 0; k < 40; ++k) {
+    // The first file is a pipe: the search waits in it until the stop has been asked.
+    std::vector<std::string> files = {path("s0.c")};
+    ASSERT_EQ(std::system(("mkfifo '" + files[0] + "'").c_str()), 0);
+    for (int k = 1; k < 40; ++k) {
         files.push_back(path("s" + std::to_string(k) + ".c"));
         write(files.back(), std::string(20000, 'x') + "\nfind me\n");
     }
     FindInFilesSearch search;
     ASSERT_TRUE(search.Start("find", false, false, false, files, ""));
-    search.RequestStop();
+    {
+        std::ofstream pipe(files[0]);  // open once the search reads it
+        search.RequestStop();
+        pipe << "find me\n";
+    }
     ASSERT_TRUE(search.Wait(20000));
     EXPECT_LT(search.Done(), 40);
+    EXPECT_EQ(search.Done(), 1);
+    EXPECT_TRUE(search.Hits().empty());
 }
 
 TEST(FindRequest, CaretsAndFieldsThatDoNotFit) {

@@ -46,6 +46,10 @@ TEST(Highlighter, NumbersStringsAndComments) {
         {"a.asm", "1e5", {{"1e5", 5}}},
         {"a.c", ".5", {{".5", 6}}},
         {"a.c", "'a\"b", {{"'a\"", 7}, {"b", 2}}},
+        // An escaped quote stays in the string; an escaped backslash does not escape the quote.
+        {"a.c", "\"a\\\"b\"", {{"\"a\\\"b\"", 7}}},
+        {"a.c", "'\\''", {{"'\\''", 7}}},
+        {"a.c", "\"a\\\\\" b", {{"\"a\\\\\"", 7}, {" ", -1}, {"b", 2}}},
         {"a.c", "x //y", {{"x", 2}, {" ", -1}, {"//y", 8}}},
         {"a.c", "a /* b", {{"a", 2}, {" ", -1}, {"/*", 4}, {" ", -1}, {"b", 2}}},
         {"a.asm",

@@ -2,6 +2,7 @@
 // opening with the "Try" extensions, saving all, the selection, page margins in the settings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -153,6 +154,51 @@ TEST_F(Library, MenuItemsFollowTheActiveEditorAndSaveAllSavesEvery) {
     EXPECT_FALSE(a->engine()->isModified());
     EXPECT_TRUE(wtesting::SaveImage(
         frame, std::string(ORVANE_TEST_OUTPUT_DIR) + "/editor-library-two-editors.png"));
+}
+
+// Save As's first filter, "C files (*.c;*.h)", lists the folder's C sources and headers.
+TEST_F(Library, SaveAsListsTheFilesOfItsFilter) {
+    std::string p = source("main.c", "int main;\n");
+    source("board.h", "int board;\n");
+    source("notes.txt", "notes\n");
+    Editor* e = open(p);
+    ASSERT_TRUE(e);
+    e->Activate();
+    std::vector<std::string> listed;
+    bool shown = false;
+    wtesting::OnNextFileDialog([&](const std::vector<std::string>& names) {
+        shown = true;
+        listed = names;
+    });
+    click(EditorMI_SaveAs);
+    ASSERT_TRUE(shown);
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (std::vector<std::string>{"board.h", "main.c"}));
+}
+
+// The editor's bytes are Latin-1 and the clipboard's text is Unicode: both ways convert, so
+// that a file never holds two encodings.
+TEST_F(Library, TheClipboardConvertsLatin1BothWays) {
+    std::string p = source("text.c", "caf\xE9\n");
+    Editor* e = open(p);
+    ASSERT_TRUE(e);
+    e->Activate();
+    click(EditorMI_SelectAll);
+    click(EditorMI_Copy);
+    EXPECT_EQ(WClipboard::GetText(), "caf\xC3\xA9\r\n");  // U+00E9
+    e->engine()->Command(EditCommand::BlockHide, 0);
+    e->engine()->Command(EditCommand::TextEnd, 0);
+    // Back, then a text from another program: its Latin-1 letters as bytes, the rest as '?'.
+    click(EditorMI_Paste);
+    WClipboard::SetText("\xC3\xBC\xE2\x82\xAC!");  // U+00FC, U+20AC, '!'
+    click(EditorMI_Paste);
+    e->Character(0xFC);  // a typed U+00FC
+    click(EditorMI_Save);
+    const std::string saved = slurp(p);
+    EXPECT_EQ(std::count(saved.begin(), saved.end(), '\xE9'), 2) << saved;
+    EXPECT_NE(saved.find("\xFC?!\xFC"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find('\xC3'), std::string::npos) << "no UTF-8 in the file";
+    EXPECT_EQ(saved.find('\xBD'), std::string::npos) << "no replacement character";
 }
 
 TEST_F(Library, CloseInactiveLeavesTheTopEditorAndCloseAllAsksForUnsavedText) {

@@ -106,6 +106,31 @@ TEST(DebugRecords, TypeRecordLinesCarryFiftyDigits) {
     EXPECT_EQ(lines[1], "\t.debug\tT\t191A1B1C1D");
 }
 
+// The type table's bytes as the assembler reads them back from the T lines written.
+std::vector<std::uint8_t> typeTableOf(Harness& h) {
+    std::vector<std::string> lines;
+    h.lines.run([&](std::string_view l) { lines.emplace_back(l.substr(0, l.size() - 2)); }, true);
+    std::vector<std::uint8_t> table;
+    std::size_t length = 0;
+    for (const std::string& l : lines) {
+        objfile::DebugRecordLine parsed;
+        objfile::DebugLineError error;
+        if (!objfile::parseDebugRecordLine(std::string_view(l).substr(8), parsed, error) ||
+            parsed.letter != 'T') {
+            ADD_FAILURE() << l;
+            return {};
+        }
+        std::size_t from = 0;
+        if (table.empty() && length == 0) {
+            length = parsed.hex[0] | (parsed.hex[1] << 8);
+            from = 2;
+        }
+        table.insert(table.end(), parsed.hex.begin() + static_cast<long>(from), parsed.hex.end());
+    }
+    EXPECT_EQ(table.size(), length);
+    return table;
+}
+
 TEST(DebugRecords, StructTypeRecordAndItsTableReadBack) {
     Harness h;
     DebugRecords d(h.out, h.types, h.sink);
@@ -114,28 +139,38 @@ TEST(DebugRecords, StructTypeRecordAndItsTableReadBack) {
     std::uint16_t number = h.types.typeNumber(s);
     EXPECT_EQ(number, 32);
     d.typeRecords();
-    std::vector<std::string> lines;
-    h.lines.run([&](std::string_view l) { lines.emplace_back(l.substr(0, l.size() - 2)); }, true);
-    std::vector<std::uint8_t> table;
-    std::size_t length = 0;
-    for (const std::string& l : lines) {
-        objfile::DebugRecordLine parsed;
-        objfile::DebugLineError error;
-        ASSERT_TRUE(objfile::parseDebugRecordLine(std::string_view(l).substr(8), parsed, error))
-            << l;
-        ASSERT_EQ(parsed.letter, 'T');
-        std::size_t from = 0;
-        if (table.empty() && length == 0) {
-            length = parsed.hex[0] | (parsed.hex[1] << 8);
-            from = 2;
-        }
-        table.insert(table.end(), parsed.hex.begin() + static_cast<long>(from), parsed.hex.end());
-    }
-    ASSERT_EQ(table.size(), length);
     // kind 3, number 32, size 4, two members, "pt", then (type, offset, name) twice.
     const std::vector<std::uint8_t> want = {3, 32, 0, 4,   0, 2, 0, 3, 'p', 't', 0,   6, 0,
                                             0, 0,  2, 'x', 0, 6, 0, 2, 0,   2,   'y', 0};
-    EXPECT_EQ(table, want);
+    EXPECT_EQ(typeTableOf(h), want);
+}
+
+// Bit-fields add their layout behind the members: a mark, then each member's first bit and
+// width (0 for a whole member).
+TEST(DebugRecords, BitFieldsAddTheirLayoutBehindTheMembers) {
+    Harness h;
+    DebugRecords d(h.out, h.types, h.sink);
+    TypeNode* s = h.structure("st", {{"a", h.type(tkind::uint)},
+                                     {"b", h.type(tkind::uint)},
+                                     {"c", h.type(tkind::sint)}});
+    MemberRecord* a = s->tag && s->tag->type ? s->tag->type->list : s->list;
+    ASSERT_NE(a, nullptr);
+    MemberRecord* b = a->next;
+    MemberRecord* c = b->next;
+    a->offset = b->offset = 0;
+    a->width = 1;
+    b->bitOffset = 1;
+    b->width = 3;
+    c->offset = 2;
+    h.types.internType(s);
+    ASSERT_EQ(h.types.typeNumber(s), 32);
+    d.typeRecords();
+    const std::vector<std::uint8_t> table = typeTableOf(h);
+    ASSERT_GT(table.size(), 7u);
+    const std::vector<std::uint8_t> layout(table.end() - 7, table.end());
+    EXPECT_EQ(layout, (std::vector<std::uint8_t>{1, 0, 1, 1, 3, 0, 0}));
+    EXPECT_EQ(std::vector<std::uint8_t>(table.end() - 9, table.end() - 7),
+              (std::vector<std::uint8_t>{'c', 0}));
 }
 
 TEST(DebugRecords, EmptyStructWarns776) {

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <vector>
 #include <set>
 #include <sstream>
 
@@ -194,6 +195,7 @@ std::string tableFaults(const DebugTable& t) {
         case 4: {
             countedName(d, at);
             unsigned largest = 0;
+            std::vector<std::uint16_t> offsets;
             for (std::uint16_t i = 0; i < third && at <= d.size(); ++i) {
                 std::uint16_t type = u16(d, at), offset = u16(d, at + 2);
                 at += 4;
@@ -201,6 +203,18 @@ std::string tableFaults(const DebugTable& t) {
                 if (!known(type)) fault(n, "member " + name + " undescribed");
                 if (offset + sizeOf(type) > size) fault(n, "member " + name + " outside");
                 largest = std::max(largest, sizeOf(type));
+                offsets.push_back(offset);
+            }
+            // A bit layout may follow: a mark, then each member's first bit and width; a
+            // bit-field's bits lie inside the structure.
+            if (at < d.size()) {
+                if (d[at] != 1 || at + 1 + 2 * offsets.size() > d.size()) fault(n, "bad bit layout");
+                ++at;
+                for (std::size_t i = 0; i < offsets.size() && at + 1 < d.size(); ++i, at += 2) {
+                    const unsigned first = d[at], width = d[at + 1];
+                    if (width && offsets[i] * 8u + first + width > size * 8u)
+                        fault(n, "bit-field outside");
+                }
             }
             if (d[0] == 4 && largest != size) fault(n, "union is not its largest member's size");
             break;

@@ -174,6 +174,45 @@ TEST_F(TvxFile, EachRecordFillsItsPartOfTheModel) {
     EXPECT_EQ(typeSize(info->types, kBasicFloat), 8u);
 }
 
+// A structure's bit layout follows its members: each member's first bit and width. Records
+// without it (written before it existed, or with a layout cut short) read as whole members.
+TEST_F(TvxFile, BitFieldsReadFromTheLayoutAfterTheMembers) {
+    // struct s { unsigned a : 1; unsigned b : 3; int c; }: a and b in the word at 0.
+    const std::vector<uint8_t> members = {3, 40, 0, 4, 0, 3, 0, 2, 's', 0, 7, 0, 0, 0, 2, 'a', 0,
+                                          7, 0,  0, 0, 2, 'b', 0, 6, 0, 2, 0, 2, 'c', 0};
+    auto with = [&](std::vector<uint8_t> tail) {
+        std::vector<uint8_t> r = members;
+        r.insert(r.end(), tail.begin(), tail.end());
+        return r;
+    };
+    const struct {
+        const char* what;
+        std::vector<uint8_t> record;
+        std::vector<std::pair<int, int>> bits;  // per member: first bit, width
+    } cases[] = {
+        {"no layout", members, {{0, 0}, {0, 0}, {0, 0}}},
+        {"a layout", with({1, 0, 1, 1, 3, 0, 0}), {{0, 1}, {1, 3}, {0, 0}}},
+        {"a layout cut short", with({1, 0, 1, 1}), {{0, 0}, {0, 0}, {0, 0}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TvxWriter w;
+        w.header(false, false, 0, 0, 0);
+        w.module("m.c");
+        w.type(c.record);
+        w.end();
+        ASSERT_TRUE(load(write("bits.TVX", w.bytes()))) << ::testing::PrintToString(boxes);
+        const debug_type* t = info->types.Find(40);
+        ASSERT_NE(t, nullptr);
+        ASSERT_EQ(t->members.size(), 3u);
+        for (size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(t->members[i].bitOffset, c.bits[i].first) << t->members[i].name;
+            EXPECT_EQ(t->members[i].bitWidth, c.bits[i].second) << t->members[i].name;
+        }
+        EXPECT_EQ(t->members[2].value, 2);
+    }
+}
+
 TEST_F(TvxFile, AMergeNumbersTheNewModulesAfterThoseLoaded) {
     TvxWriter second;
     second.header(false, false, 0, 0, 0);

@@ -298,3 +298,132 @@ TEST_F(WatchViews, ASessionBlockReloadsIntoTheOpenViewAndAnUnloadResetsIt) {
 
 }  // namespace
 }  // namespace ravel_test
+
+namespace ravel_test {
+namespace {
+
+// Bit-fields that share a word (one of them across its byte boundary, one signed), an
+// enumeration, and results the program writes while it is watched.
+const char kValues[] =
+    "struct status { unsigned ready : 1; unsigned mode : 3; int count : 4; unsigned wide : 10; };\n"
+    "enum colour { RED, GREEN = 3, BLUE = 6 };\n"
+    "struct status st;\n"
+    "enum colour c;\n"
+    "int results[2];\n"
+    "unsigned wideSeen;\n"
+    "int countSeen;\n"
+    "\n"
+    "int main(void) {\n"
+    "    results[0] = 42;\n"
+    "    results[1] = 7;\n"
+    "    st.ready = 1;\n"
+    "    st.mode = 5;\n"
+    "    st.count = -3;\n"
+    "    st.wide = 700;\n"
+    "    c = BLUE;\n"
+    "    wideSeen = st.wide;\n"
+    "    countSeen = st.count;\n"
+    "    return 0;\n"
+    "}\n";
+
+class WatchedValues : public ViewsBoard {
+protected:
+    void SetUp() override {
+        ViewsBoard::SetUp();
+        WatchList::DeleteAll();
+        loadProgram("values", {{"main.c", kValues}});
+        view = static_cast<ViewWatches*>(debugger->OpenWatches());
+        ASSERT_NE(view, nullptr);
+    }
+    void TearDown() override {
+        ViewsBoard::TearDown();
+        WatchList::DeleteAll();
+    }
+    std::string shown(const char* expression) {
+        WTreeViewItem item = view->ItemOf(expression);
+        return item ? view->Tree().GetColumnText(item, 1) : "(no line)";
+    }
+
+    ViewWatches* view = nullptr;
+};
+
+TEST_F(WatchedValues, AWatchWithAnOperatorFollowsTheProgram) {
+    for (const char* e : {"results[0]", "results[0]+1"}) ViewWatches::AddWatch(e);
+    EXPECT_EQ(shown("results[0]"), "0");
+    EXPECT_EQ(shown("results[0]+1"), "1");
+    runToLineOf("main.c", "results[1] = 7;");
+    EXPECT_EQ(shown("results[0]"), "42");
+    EXPECT_EQ(shown("results[0]+1"), "43");
+    view->Command(ViewWatches::kRefresh);
+    EXPECT_EQ(shown("results[0]+1"), "43");
+}
+
+// The watch dialog as the Add command opens it over a list that remembers a longer answer:
+// what the user types goes into the field, and Enter takes it as typed.
+TEST_F(WatchedValues, TheWatchDialogTakesWhatIsTypedAsItIsTyped) {
+    debugger->profile.SetString("MRUwatch", "MRU0", "results[0]*2", "WIN.INI");
+    bool focused = false;
+    wtesting::OnNextModal([&](WDialog& d) {
+        WWindow* input = wtesting::FindByName(d, "_input");
+        ASSERT_NE(input, nullptr);
+        focused = input->HasFocus();
+        wtesting::TypeText(d, "results[0]");
+        wtesting::PressKey(d, VK_RETURN);
+        if (d.IsValid() && d.IsVisible()) d.Dismiss(0);
+    });
+    view->Command(ViewWatches::kAdd);
+    EXPECT_TRUE(focused);
+    ASSERT_EQ(WatchList::Watches().size(), 1u);
+    EXPECT_EQ(WatchList::Watches()[0]->expression, "results[0]");
+}
+
+TEST_F(WatchedValues, BitFieldsShowTheirOwnBitsAndEnumerationsComputeAsInt) {
+    runToLineOf("main.c", "return 0;");
+    const struct {
+        const char* expression;
+        const char* text;
+    } cases[] = {
+        {"st.ready", "1"},
+        {"st.mode", "5"},
+        {"st.count", "-3"},
+        {"st.wide", "700"},
+        {"wideSeen", "700"},  // what the program itself reads back
+        {"countSeen", "-3"},
+        {"st", "{ 1, 5, -3, 700 }"},
+        {"st.mode + 1", "6"},
+        {"st.count * 2", "-6"},
+        {"st.wide == wideSeen", "1"},
+        {"c", "BLUE 6"},
+        {"c + 1", "7"},
+        {"c * 2", "12"},
+        {"c == 6", "1"},
+        {"c - 1", "5"},
+        {"c - 7", "-1"},
+        {"-c", "-6"},
+        {"!c", "0"},
+        {"c ? 2 : 3", "2"},
+        {"results[c - 5]", "7"},
+    };
+    for (const auto& c : cases) ViewWatches::AddWatch(c.expression);
+    for (const auto& c : cases) EXPECT_EQ(shown(c.expression), c.text) << c.expression;
+    EXPECT_TRUE(boxes.empty()) << ::testing::PrintToString(boxTexts());
+
+    // The structure's members as it opens, and a change that leaves the other fields alone.
+    WTreeViewItem st = view->ItemOf("st");
+    view->Tree().Expand(st);
+    std::vector<std::string> members;
+    for (WTreeViewItem i : view->Tree().GetChildren(st))
+        members.push_back(view->Tree().GetText(i) + "=" + view->Tree().GetColumnText(i, 1));
+    EXPECT_EQ(members, (std::vector<std::string>{"ready=1", "mode=5", "count=-3", "wide=700"}));
+    wtesting::OnNextModal([](WDialog& d) {
+        wtesting::FindByName(d, "_input")->SetText("2");
+        static_cast<WCommandButton*>(wtesting::FindByName(d, "OkButton"))->Click();
+    });
+    view->Tree().SetSelected(view->ItemOf("st.mode"));
+    view->Command(ViewWatches::kChange);
+    EXPECT_EQ(shown("st"), "{ 1, 2, -3, 700 }");
+    EXPECT_TRUE(wtesting::SaveImage(*view, outputFile("debugger-watch-bit-fields.png")));
+}
+
+}  // namespace
+}  // namespace ravel_test

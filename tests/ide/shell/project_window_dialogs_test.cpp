@@ -314,6 +314,33 @@ TEST_F(ProjectWindowDialogs, TheWizardsBrowseLeavesAnExistingProjectFileAlone) {
     EXPECT_EQ(ProjectWindow::current, nullptr);
 }
 
+// The keys the popup shows beside its items choose them while the project window has the focus,
+// over the main window's own keys and menu letters: Del removes the file, Alt+O its options.
+TEST_F(ProjectWindowDialogs, ThePopupsKeysWorkInTheProjectWindow) {
+    ProjectWindow& w = open("calc.prj");
+    select(w, "table.c");
+    const struct {
+        int key;
+        unsigned modifiers;
+        const char* item;
+    } keys[] = {{VK_DELETE, 0, "Del"}, {'O', FALT, "Alt+O"}};
+    for (const auto& k : keys) {
+        SCOPED_TRACE(k.item);
+        std::string shown;
+        wtesting::OnNextModal([&](WDialog& d) {
+            shown = d.GetText();
+            d.Dismiss(0);
+        });
+        w.Tree()->SetFocus();
+        wtesting::ProcessEvents();
+        wtesting::PressKey(*w.Tree(), k.key, k.modifiers);
+        wtesting::ProcessEvents();
+        wtesting::ForgetNextModal();
+        EXPECT_FALSE(shown.empty()) << "no dialog";
+    }
+    EXPECT_NE(item(w.Project(), "table.c"), nullptr) << "the removal was cancelled";
+}
+
 // The popup's Rename asks through the shell's input box, Add through the Add dialog with its two
 // check boxes and, for a file the project holds, the add-duplicate question; Includes opens the
 // file properties window, Print prints the file, and files dropped on the window are added.
