@@ -32,7 +32,7 @@ constexpr uint32_t kSettlePause = 20;
 // The pieces of a block, from the smallest to the largest in steps of half as much again; each
 // attempt is of the size that the faults the line showed lately make the quickest (on a clean
 // line the largest, whose exchange costs next to nothing beside its data).
-constexpr size_t kPieces[] = {64, 96, 128, 192, 256, 384, 512, 768, 1024, 1536, 2048};
+constexpr size_t kPieces[] = {64, 96, 128, 192, 256, 384, 512, 768, 1024};
 constexpr size_t kSmallestPiece = kPieces[0];
 constexpr size_t kLargestPiece = kPieces[std::size(kPieces) - 1];
 // What an attempt costs beside its data, in bytes' time: the frames around it and the turns of
