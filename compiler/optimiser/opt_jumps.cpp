@@ -148,16 +148,19 @@ private:
         return l.refCount > 0 || l.complete || l.locked;
     }
 
-    // The line records between two code items: a statement whose only code was a jump that the
-    // conditional jump before it now makes ("if (x) break;") has no code of its own left, and its
-    // record would otherwise mark the code that follows.
-    void dropLineRecords(size_t from, size_t to) {
+    // Whether a line record lies between two code items: a statement whose only code is the
+    // jump after the conditional one ("if (x) break;") keeps it, so that its line has an
+    // address that runs exactly when the statement does.
+    bool lineRecordBetween(size_t from, size_t to) {
         auto lineRecord = [](std::string_view text) { return text.starts_with("\t.debug\t# "); };
         int after = opt.code[from]->linePos, before = opt.code[to]->linePos;
         for (auto& n : opt.nonCode)
-            if (n->linePos > after && n->linePos < before && lineRecord(n->text)) n->dropped = true;
+            if (!n->dropped && n->linePos > after && n->linePos < before && lineRecord(n->text))
+                return true;
         for (size_t i = from + 1; i < to; ++i)
-            if (opt.code[i]->raw && lineRecord(opt.code[i]->text)) opt.code[i]->erase();
+            if (!opt.code[i]->deleted && opt.code[i]->raw && lineRecord(opt.code[i]->text))
+                return true;
+        return false;
     }
 
     bool jumpOverJump() {
@@ -178,7 +181,7 @@ private:
             bool blocked = false;
             for (size_t i = recs[r].index + 1; i < L && !blocked; ++i)
                 if (i != k && (labelHolds(*opt.code[i]) || lockedAt(i))) blocked = true;
-            if (blocked) continue;
+            if (blocked || lineRecordBetween(recs[r].index, k)) continue;
             int nt = recs[kr].target;
             if (J->relative &&
                 (!jrCondition(J->condition ^ 1) || !inJrRange(dist(recs[r].index, recs[nt].index) -
@@ -186,7 +189,6 @@ private:
                 continue;
             J->condition ^= 1;
             retarget(ri, nt);
-            dropLineRecords(recs[r].index, k);
             deleteJump(kr);
             changed = true;
         }

@@ -377,6 +377,8 @@ int SemanticActions::defaultLabel(std::int32_t) {
     if (!c) return 383;
     if (c->conditionFlag & defaultSeen) return 386;
     c->conditionFlag |= defaultSeen;
+    // As at a case: after a break the statement's line record is written only once reachable.
+    if (c->reachable) setReachable(true);
     noteLine();
     const int label = code_.newLabel();
     c->storage = static_cast<std::uint32_t>(label);

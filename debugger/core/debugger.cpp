@@ -113,9 +113,9 @@ Debugger* Debugger::GetDebugger() { return debugger; }
 
 int Debugger::FrameMode() { return debugInfo ? debugInfo->frameMode : 0; }
 
-std::optional<uint32_t> Debugger::CurrentFunctionEntry() {
-    if (!currentFunction) return std::nullopt;
-    return currentFunction->entry;
+bool Debugger::FrameNotSetUp(uint32_t address) {
+    const SourceFunction* function = Map().FunctionAt(address);
+    return function && (address == function->entry || address == returnInstruction(*function));
 }
 
 std::optional<BankedCalls> Debugger::BankedProgram() {

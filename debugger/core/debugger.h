@@ -220,12 +220,14 @@ public:
     std::atomic<bool> printfOpened{false};
     // The watched I/O locations, kept in the session file; none for some kinds.
     std::unique_ptr<ViewIO_Data> ioWatchList;
+    // The frame a step ends in or above (FrameOf); none (all ones) outside the source steps.
+    std::atomic<uint32_t> stepFrame{0xFFFFFFFF};
     // The flags of the last refresh passed to the views.
     std::atomic<updateFlags> lastViewUpdate{0};
 
     // What the target link asks of the loaded program, the breakpoints and the expressions.
     int FrameMode() override;
-    std::optional<uint32_t> CurrentFunctionEntry() override;
+    bool FrameNotSetUp(uint32_t address) override;
     std::optional<BankedCalls> BankedProgram() override;
     bool UserBreakpointAt(uint32_t address) override;
     bool TemporaryBreakpointAt(uint32_t address) override;
@@ -271,6 +273,8 @@ private:
     // A typed address: a number or a symbol of the loaded program.
     bool ResolveAddress(const char* text, uint32_t& address, bool showErrors);
     void RunToAddress(uint32_t address, bool notify);
+    uint32_t FrameOf(const SourceFunction& function, uint32_t at);
+    bool BelowStepFrame(uint32_t at);
     void InstructionStep(bool into, bool toNextLine);
     uint32_t ReturnAddress(bool& found);
 

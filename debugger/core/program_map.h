@@ -13,6 +13,11 @@ using SourceFunction = debug_function;
 
 class Debugger;
 
+// The function's return instruction, at its end: a far function's LRET takes two bytes.
+inline uint32_t returnInstruction(const SourceFunction& function) {
+    return function.flags & 0x0008 ? function.last - 1 : function.last;
+}
+
 // The answers of the Debugger's debug-information model; with nothing loaded every question
 // finds nothing.
 class ProgramMap {

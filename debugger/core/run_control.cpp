@@ -33,6 +33,32 @@ bool Debugger::EnterRun() {
 void Debugger::ClearTemporaryBreakpoints() {
     clearFunctionEntryBreakpoints();
     clearLineBreakpoints();
+    stepFrame = kNone;
+}
+
+// The place of the return address of a call of the function standing at `at`, which marks the
+// call's frame: at the stack pointer before the frame is built and after it is taken down, above
+// the frame at a line start in between. A deeper call lies lower.
+uint32_t Debugger::FrameOf(const SourceFunction& function, uint32_t at) {
+    uint32_t sp = interface->GetSP();
+    return FrameNotSetUp(at) ? sp : sp + function.returnOffset;
+}
+
+// A line breakpoint of a step that a deeper call of the stepped function reaches (recursion) is
+// passed by: the step ends in its own frame or a caller's, or at the entry of a call it steps
+// into. On the monitor thread, the target stopped.
+bool Debugger::BelowStepFrame(uint32_t at) {
+    uint32_t floor = stepFrame.load();
+    if (floor == kNone || !tempBreakpoints.Contains(at) || Breakpoint::FindAtAddress(at) ||
+        at == interface->runBreakpoints[0] || at == interface->runBreakpoints[1])
+        return false;
+    const SourceFunction* function = Map().FunctionAt(at);
+    if (!function || (functionEntryBreakpointsSet() && at == function->entry)) return false;
+    {
+        TargetInterface::Locked lock(*interface);
+        if (interface->ReadRegisters()) return false;
+    }
+    return FrameOf(*function, at) < floor;
 }
 
 void Debugger::NotifyEditor() { SendToMain("CMDeditorFindReplace", 0, 0); }
@@ -135,7 +161,7 @@ void Debugger::RunToFuncEnd() {
         return;
     }
     ClearTemporaryBreakpoints();
-    RunToAddress(currentFunction->last, true);
+    RunToAddress(returnInstruction(*currentFunction), true);
 }
 
 void Debugger::StepInto() {
@@ -157,6 +183,7 @@ void Debugger::StepOver() {
         SourceStepOver();
         return;
     }
+    stepFrame = kNone;
     uint32_t next = 0;
     if (Map().NextLineAddress(interface->GetPCPhysical(), next)) {
         NotifyEditor();
@@ -181,6 +208,7 @@ void Debugger::SourceStepOver() {
         RunToCaller(true);
         return;
     }
+    stepFrame = currentFunction ? FrameOf(*currentFunction, pc) : kNone;
     NotifyEditor();
     interface->Run(true, kNone, kNone);
     LeaveRun();
@@ -287,13 +315,16 @@ void Debugger::RunToCaller(bool stepOut) {
     if (!stepOut) clearFunctionEntryBreakpoints();
     const SourceFunction* function = currentFunction;
     uint32_t pc = interface->GetPCPhysical();
-    int offset = pc == function->entry ? 0 : function->returnOffset;
+    int offset = FrameNotSetUp(pc) ? 0 : function->returnOffset;
     uint32_t address = interface->ReadReturnAddress(offset, (function->flags & 0x0008) != 0);
     if (const SourceFunction* caller = Map().FunctionAt(address)) {
         setLineBreakpoints(caller);
+        // Only a caller's frame ends it: the caller may be this function itself.
+        stepFrame = FrameOf(*function, pc) + 1;
         interface->Run(false, kNone, kNone);
         return;
     }
+    stepFrame = kNone;
     RunToAddress(address, true);
 }
 
@@ -405,7 +436,8 @@ int Debugger::MonitorTarget() {
                 return 0;
             }
             uint16_t pc = static_cast<uint16_t>(report.data[0] | report.data[1] << 8);
-            if (Breakpoint::CheckPassCount(interface->LogicalToPhysical(pc))) {
+            uint32_t at = interface->LogicalToPhysical(pc);
+            if (Breakpoint::CheckPassCount(at) && !BelowStepFrame(at)) {
                 interface->HandleStop(0, true);
                 return 0;
             }

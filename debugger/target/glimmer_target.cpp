@@ -381,9 +381,7 @@ uint32_t InterfaceGlimmer::VariableAddress(const LocationRecord* location) {
     case 0: return location->value;
     case 1:
     case 2:
-        if (std::optional<uint32_t> entry =
-                debugger ? debugger->CurrentFunctionEntry() : std::nullopt;
-            entry && GetPCPhysical() == *entry)
+        if (debugger && debugger->FrameNotSetUp(GetPCPhysical()))
             return GetSPPhysical() + location->value - 2;
         return GetFramePhysical() + location->value;
     default: return 0;

@@ -380,9 +380,11 @@ bool launch(TargetInterface& target, uint16_t pc, uint32_t breakpoint1, uint32_t
     TargetHost* debugger = target.debugger;
     uint32_t start = target.runStartAddress;
     bool host = debugger->softwareBreakpoints.load();
+    // A run to where it starts goes on to the next time the program gets there.
     bool under =
         (host ? debugger->swBreakpoints.Contains(start) : debugger->UserBreakpointAt(start)) ||
-        debugger->TemporaryBreakpointAt(start);
+        debugger->TemporaryBreakpointAt(start) ||
+        (host && (breakpoint1 == start || breakpoint2 == start));
     if (under) {
         if (!host) {
             target.ClearBreakpoint(start);
@@ -452,6 +454,8 @@ uint32_t variableAddress(TargetInterface& target, const LocationRecord* location
     case 2: {
         TargetHost* debugger = target.debugger;
         int mode = debugger ? debugger->FrameMode() : 0;
+        if (mode == 0 && debugger && debugger->FrameNotSetUp(target.GetPCPhysical()))
+            return target.GetSPPhysical() + location->value - 2;
         if (mode == 0) return target.GetFramePhysical() + location->value;
         if (mode == 1) return target.GetSPPhysical() + location->value;
         return 0;

@@ -122,8 +122,10 @@ public:
     virtual const char* GetSymbol(unsigned address) = 0;
     // Where locals lie: 0 from the frame base, 1 from SP.
     virtual int FrameMode() = 0;
-    // The entry of the C function of the program counter, when one is known.
-    virtual std::optional<uint32_t> CurrentFunctionEntry() = 0;
+    // Whether the C function holding the address has no frame of its own there: at its entry,
+    // before its code builds the frame, and at its return, once the frame is taken down. Its
+    // locals then lie where the frame puts them, just below the return address.
+    virtual bool FrameNotSetUp(uint32_t address) = 0;
     // None unless the loaded program is banked.
     virtual std::optional<BankedCalls> BankedProgram() = 0;
 

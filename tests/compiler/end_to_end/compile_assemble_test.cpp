@@ -513,10 +513,10 @@ TEST_F(CompileAndAssemble, LineRecordsNameTheStatementsOwnLines) {
     }
 }
 
-// A break, continue or return that the optimiser folds into the condition of its "if" has no
-// code of its own: its line gets no record, which would otherwise mark the code after it (the
-// next statement, or the loop's step) as the jump's line. The records of the other lines stay.
-TEST_F(CompileAndAssemble, AFoldedJumpStatementLeavesNoLineRecord) {
+// A break, continue or return that is the body of an "if" keeps its own jump under its own line
+// record, not folded into the condition's jump: a breakpoint on the line stops exactly when the
+// statement runs. The records of the other lines stay.
+TEST_F(CompileAndAssemble, AJumpStatementUnderAnIfKeepsItsLineAndItsJump) {
     std::ofstream(folder / "jumps.c", std::ios::binary) << "int g;\n"              // 1
                                                            "void f(int x) {\n"     // 2
                                                            "  while (g < 9) {\n"   // 3
@@ -543,11 +543,22 @@ TEST_F(CompileAndAssemble, AFoldedJumpStatementLeavesNoLineRecord) {
     build("jumps.c", "No warnings.", {"-S"});
     std::string text = readFile(folder / "jumps.asm");
     std::erase(text, '\r');
-    std::set<int> recorded;
+    std::set<int> recorded, jumps;
     for (size_t at = text.find("\t.debug\t# "); at != std::string::npos;
-         at = text.find("\t.debug\t# ", at + 1))
-        recorded.insert(std::atoi(text.c_str() + at + 10));
-    EXPECT_EQ(recorded, (std::set<int>{3, 4, 6, 8, 9, 11, 13, 14, 15, 19, 21})) << text;
+         at = text.find("\t.debug\t# ", at + 1)) {
+        int line = std::atoi(text.c_str() + at + 10);
+        recorded.insert(line);
+        // The line's first instruction: an unconditional jump is the statement's own.
+        size_t code = text.find("\n\t", at + 1);
+        std::string next = code == std::string::npos ? "" : text.substr(code + 2, 16);
+        next = next.substr(0, next.find('\n'));
+        if ((next.starts_with("jp\t") || next.starts_with("jr\t")) &&
+            next.find(',') == std::string::npos)
+            jumps.insert(line);
+    }
+    EXPECT_EQ(recorded, (std::set<int>{3, 4, 5, 6, 8, 9, 10, 11, 13, 14, 15, 16, 19, 20, 21}))
+        << text;
+    EXPECT_EQ(jumps, (std::set<int>{5, 10, 16, 20})) << text;
 }
 
 // The rotations and the bit move have no code on this target: they are refused, never written

@@ -36,7 +36,7 @@ protected:
         ASSERT_EQ(connectToRunningKernel(), kConnected);
         debugger->Load(folder + "/" + name, kLoadAll);
         ASSERT_TRUE(waitFor([&] { return !debugger->Loading(); }, 30000));
-        ASSERT_TRUE(debugger->debugInfoLoaded.load());
+        ASSERT_TRUE(debugger->debugInfoLoaded.load()) << ::testing::PrintToString(boxTexts());
         ASSERT_TRUE(stopped());
     }
 

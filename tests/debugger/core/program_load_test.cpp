@@ -229,11 +229,12 @@ TEST_F(ProgramLoad, ProgramAndDebugInformationLoadAndRunToMain) {
     unsigned pc = 0;
     EXPECT_EQ(std::string(debugger->GetPCsourceName(pcLine, pc)), program().folder + "/main.c");
     EXPECT_EQ(pcLine, 5);
-    // The locals of the program counter's scopes: main's own, not the loop body's.
+    // The locals of the program counter's scopes: main's own, not the loop body's, where main's
+    // frame puts them once its entry code has pushed the frame register below the return address.
     value local;
     ASSERT_TRUE(info->locals.Find("big", local));
     EXPECT_EQ(local.symbol->storageClass, kStorageFrame);
-    EXPECT_EQ(local.v, target->GetFramePhysical() + local.symbol->address);
+    EXPECT_EQ(local.v, target->GetSPPhysical() - 2 + local.symbol->address);
     EXPECT_FALSE(info->locals.Find("t", local));
 }
 

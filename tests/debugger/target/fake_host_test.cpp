@@ -58,7 +58,7 @@ public:
     void TargetLost() override { ++lost; }
     const char* GetSymbol(unsigned) override { return nullptr; }
     int FrameMode() override { return 0; }
-    std::optional<uint32_t> CurrentFunctionEntry() override { return std::nullopt; }
+    bool FrameNotSetUp(uint32_t) override { return false; }
     std::optional<BankedCalls> BankedProgram() override { return std::nullopt; }
     bool UserBreakpointAt(uint32_t) override { return false; }
     bool TemporaryBreakpointAt(uint32_t) override { return false; }
