@@ -429,11 +429,13 @@ int DebugProtocol::WriteBlock(uint8_t* request, const uint8_t* data, size_t coun
     if (!checked) return Blockwise(count, true, write);
     std::vector<Range> parts{{0, count}};
     for (int round = 1;; ++round) {
-        for (const auto& [offset, n] : parts)
-            if (int stop = Blockwise(n, true, [&](size_t at, size_t m, Outcome& outcome) {
+        for (const Range& part : parts) {
+            size_t offset = part.first;
+            if (int stop = Blockwise(part.second, true, [&](size_t at, size_t m, Outcome& outcome) {
                     return write(offset + at, m, outcome);
                 }))
                 return stop;
+        }
         std::vector<Range> bad;
         for (const Range& part : parts)
             if (int stop = FindDifferent(address, data, part, bad)) return stop;
