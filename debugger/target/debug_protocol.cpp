@@ -1,12 +1,15 @@
 #include "debugger/target/debug_protocol.h"
 
 #include <chrono>
+#include <cmath>
+#include <iterator>
 #include <cstring>
 #include <thread>
 #include <vector>
 
 #include "debugger/target/strings.h"
 #include "debugger/target/target_host.h"
+#include "platform/base/crc32.h"
 #include "platform/ui/messagebox.h"
 
 namespace {
@@ -26,8 +29,30 @@ constexpr uint32_t kResendPause = 500;
 // Before a repeat otherwise: the rest of a spoilt answer still on its way is let in, to be
 // discarded.
 constexpr uint32_t kSettlePause = 20;
-// A block that failed goes again in pieces of a quarter of the size, down to this.
-constexpr size_t kSmallestPiece = 64;
+// The pieces of a block, from the smallest to the largest in steps of half as much again; each
+// attempt is of the size that the faults the line showed lately make the quickest (on a clean
+// line the largest, whose exchange costs next to nothing beside its data).
+constexpr size_t kPieces[] = {64, 96, 128, 192, 256, 384, 512, 768, 1024};
+constexpr size_t kSmallestPiece = kPieces[0];
+constexpr size_t kLargestPiece = kPieces[std::size(kPieces) - 1];
+// What an attempt costs beside its data, in bytes' time: the frames around it and the turns of
+// the line; what a failed one costs more; and the bytes of an attempt the line can spoil.
+constexpr double kAttemptCost = 30, kFailureCost = 100, kFramingBytes = 26;
+// The faults seen fade with the traffic since: by 1/e over this many bytes.
+constexpr double kFadeBytes = 16384;
+// The block check: its command, and the parts of a block that a failed check is narrowed down
+// to before they are written again.
+constexpr uint8_t kBlockCheck = 0x47;
+constexpr size_t kCheckedPiece = 256;
+// Bytes that end what the kernel may still wait for when the line cut it: the rest of a block
+// whose data lost a byte or two, and the longest frame.
+constexpr size_t kBlockFiller = 8;
+constexpr size_t kFrameFiller = 259;
+// Beyond the time its bytes take on the line, how long the kernel's answer may take.
+constexpr uint32_t kAnswerMargin = 25;
+// Attempts at the pieces of a block: a bad line spoils many of the smallest, while each that
+// gets through is worth its time.
+constexpr int kBlockAttempts = 32;
 // A block that the board acknowledges and shows, but other than written, this many times in a
 // row: memory that does not take it (no RAM there), not the line.
 constexpr int kDifferentAttempts = 2;
@@ -93,6 +118,33 @@ void DebugPacket::Free() {
 DebugProtocol::DebugProtocol() = default;
 DebugProtocol::~DebugProtocol() = default;
 
+void DebugProtocol::SetLinkUp(bool up) {
+    checks_ = Checks::Unknown;
+    lineBytes_ = lineFaults_ = 0;
+    linkUp.store(up);
+}
+
+void DebugProtocol::Learn(size_t count, bool failed) {
+    double bytes = static_cast<double>(count) + kFramingBytes;
+    double fade = std::exp(-bytes / kFadeBytes);
+    lineBytes_ = lineBytes_ * fade + bytes;
+    lineFaults_ = lineFaults_ * fade + (failed ? 1 : 0);
+}
+
+size_t DebugProtocol::LinePiece() const {
+    if (lineFaults_ <= 0) return kLargestPiece;
+    double q = lineFaults_ / lineBytes_, best = 0;
+    size_t chosen = kSmallestPiece;
+    for (size_t n : kPieces) {
+        double through = std::pow(1 - std::min(q, 0.5), static_cast<double>(n) + kFramingBytes);
+        // Data bytes an attempt moves for the time it takes, failures and their costs included.
+        double rate = static_cast<double>(n) * through /
+                      (static_cast<double>(n) + kAttemptCost + (1 - through) * kFailureCost);
+        if (rate > best) best = rate, chosen = n;
+    }
+    return chosen;
+}
+
 bool DebugProtocol::Quiet() const { return owner && owner->quiet.load(); }
 
 void DebugProtocol::CountError(bool transmit) {
@@ -130,34 +182,82 @@ bool DebugProtocol::ReadExact(uint8_t* buffer, size_t count) {
     return true;
 }
 
+int DebugProtocol::SendOnce(const DebugPacket& packet, uint32_t ackWait, Outcome& outcome,
+                            uint8_t& answer) {
+    port.Purge();
+    for (size_t done = 0; done < packet.length;) {
+        size_t piece = std::min<size_t>(packet.length - done, 1024);
+        if (Write(packet.bytes + done, piece)) {
+            CountError(true);
+            return linkUp ? 1 : 2;
+        }
+        done += piece;
+    }
+    sleepMs(1);
+    answer = 0;
+    bool none = GetByteWait(&answer, ackWait);
+    // Another answer: a doubled byte may have left the start of a frame with the kernel.
+    outcome = none ? Outcome::Silent : answer == kAck ? Outcome::Done : Outcome::Unsettled;
+    return 0;
+}
+
 int DebugProtocol::SendCommand(uint8_t code, const uint8_t* data, uint16_t n) {
     if (!linkUp) return 2;
     DebugPacket packet;
     if (!packet.Build(code, data, n)) return 1;
-    bool unsettled = false;
-    for (int attempt = 0, silent = 0; attempt < kAttempts && silent < kSilentAttempts;
-         ++attempt) {
-        if (attempt) sleepMs(unsettled ? kResendPause : kSettlePause);
-        port.Purge();
-        for (size_t done = 0; done < packet.length;) {
-            size_t piece = std::min<size_t>(packet.length - done, 1024);
-            if (Write(packet.bytes + done, piece)) {
-                CountError(true);
-                return linkUp ? 1 : 2;
-            }
-            done += piece;
-        }
-        sleepMs(1);
+    Outcome last = Outcome::Done;
+    for (int attempt = 0, silent = 0; attempt < kAttempts && silent < kSilentAttempts; ++attempt) {
+        if (attempt) sleepMs(last == Outcome::Unsettled ? kResendPause : kSettlePause);
         uint8_t answer = 0;
-        bool none = GetByteWait(&answer, 2500);
-        if (!none && answer == kAck) return 0;
-        silent += none ? 1 : 0;
-        // Another answer: a doubled byte may have left the start of a frame with the kernel.
-        unsettled = !none;
+        if (int failed = SendOnce(packet, 2500, last, answer)) return failed;
+        if (last == Outcome::Done) return 0;
+        silent += last == Outcome::Silent ? 1 : 0;
     }
     CountError(true);
     LinkLost();
     return linkUp ? 1 : 2;
+}
+
+int DebugProtocol::SendBlockRequest(uint8_t code, const uint8_t* request, uint16_t length,
+                                    Outcome& outcome) {
+    DebugPacket packet;
+    packet.Build(code, request, length);
+    uint8_t answer = 0;
+    int failed = SendOnce(packet, LineTime(packet.length) + kAnswerMargin, outcome, answer);
+    if (failed != 0 || outcome == Outcome::Done) return failed;
+    // A refusal: the frame came whole and spoilt; the rare doubled byte that leaves the start
+    // of another is ended by the next attempt's silence.
+    if (outcome == Outcome::Unsettled && answer == kNak) outcome = Outcome::Spoilt;
+    if (outcome != Outcome::Silent) return 0;
+    // Mostly a byte of the frame was lost and the kernel waits for it: a few more end the frame,
+    // and the refusal of it tells that the kernel waits for a packet again.
+    static const uint8_t filler[kBlockFiller] = {};
+    if (Write(filler, kBlockFiller)) return 0;
+    if (!GetByteWait(&answer, LineTime(kBlockFiller) + kAnswerMargin) && answer == kNak)
+        outcome = Outcome::Spoilt;
+    return 0;
+}
+
+bool DebugProtocol::Answers(int& silent) {
+    // The short waits of a block's attempts may be a busy host's, not a silent board's: the
+    // identify, with the protocol's own waits, tells (and never takes the link down).
+    DebugReply reply;
+    if (Transact(0x18, nullptr, 0, &reply, 50) != 0) return false;
+    silent = 0;
+    return true;
+}
+
+bool DebugProtocol::Settle(size_t pending) {
+    static const uint8_t zeros[kLargestPiece + kFrameFiller] = {};
+    size_t count = std::min(sizeof zeros, std::max(kFrameFiller, pending + 2));
+    if (Write(zeros, count)) return false;
+    // The kernel's refusals of what the zeros ended, and the rest of any answer, go by.
+    uint8_t byte = 0;
+    uint32_t wait = LineTime(count) + kAnswerMargin;
+    int heard = 0;
+    while (heard < 64 && !GetByteWait(&byte, wait)) ++heard, wait = kAnswerMargin;
+    port.Purge();
+    return heard > 0;
 }
 
 DebugProtocol::Outcome DebugProtocol::Receive(DebugReply* reply) {
@@ -224,15 +324,18 @@ int DebugProtocol::Transact(uint8_t code, const uint8_t* data, uint16_t n, Debug
 int DebugProtocol::Blockwise(size_t count, bool transmit,
                              const std::function<int(size_t, size_t, Outcome&)>& move,
                              bool divisible) {
-    size_t piece = std::max<size_t>(count, 1), done = 0;
-    int failures = 0, different = 0;
+    size_t done = 0;
+    int failures = 0, different = 0, silent = 0;
     do {
-        size_t n = std::min(piece, count - done);
+        // A clean line reads in the caller's pieces.
+        size_t most = !transmit && lineFaults_ <= 0 ? count : LinePiece();
+        size_t n = divisible ? std::min(most, count - done) : std::max<size_t>(count, 1);
         Outcome outcome = Outcome::Spoilt;
         if (int stop = move(done, n, outcome)) return stop;
+        if (outcome != Outcome::Different) Learn(n, outcome != Outcome::Done);
         if (outcome == Outcome::Done) {
             done += n;
-            failures = different = 0;
+            failures = different = silent = 0;
             continue;
         }
         if (outcome != Outcome::Different) {
@@ -241,9 +344,13 @@ int DebugProtocol::Blockwise(size_t count, bool transmit,
         } else if (++different >= kDifferentAttempts) {
             return 1;  // the link is fine
         }
-        if (++failures >= kAttempts) break;
-        if (divisible) piece = std::max(kSmallestPiece, n / 4);
-        sleepMs(outcome == Outcome::Unsettled ? kResendPause : kSettlePause);
+        silent = outcome == Outcome::Silent ? silent + 1 : 0;
+        if ((silent >= kSilentAttempts && !Answers(silent)) || ++failures >= kBlockAttempts) break;
+        // A written block the kernel refused leaves nothing on its way; a read one may.
+        if (outcome != Outcome::Unsettled && outcome != Outcome::Silent)
+            sleepMs(transmit ? 0 : kSettlePause);
+        else if (Settle(transmit ? n : 0))
+            silent = 0;  // it answers what ends a packet the line cut
     } while (done < count);
     if (done >= count) return 0;
     LinkLost();
@@ -253,9 +360,8 @@ int DebugProtocol::Blockwise(size_t count, bool transmit,
 // One block read of the kernel: the request, then count raw bytes and their check.
 int DebugProtocol::ReadPiece(const uint8_t* request, uint16_t requestLength, uint8_t* destination,
                              size_t count, Outcome& outcome) {
-    port.Purge();
-    int sent = SendCommand(0x28, request, requestLength);
-    if (sent != 0) return sent;
+    int sent = SendBlockRequest(0x28, request, requestLength, outcome);
+    if (sent != 0 || outcome != Outcome::Done) return sent;
     uint8_t check[2];
     bool moved = ReadExact(destination, count) && ReadExact(check, 2) &&
                  (check[0] | check[1] << 8) == debugChecksum(destination, count);
@@ -287,8 +393,9 @@ int DebugProtocol::WriteBlock(uint8_t* request, const uint8_t* data, size_t coun
     request[9] = static_cast<uint8_t>(whole);
     request[10] = static_cast<uint8_t>(whole >> 8);
     uint32_t address = get32(request);
+    bool checked = count > 0 && BoardChecks();
     std::vector<uint8_t> back;
-    return Blockwise(count, true, [&](size_t offset, size_t n, Outcome& outcome) {
+    auto write = [&](size_t offset, size_t n, Outcome& outcome) {
         const uint8_t* bytes = data + offset;
         uint8_t part[11];
         std::memcpy(part, request, sizeof part);
@@ -297,9 +404,8 @@ int DebugProtocol::WriteBlock(uint8_t* request, const uint8_t* data, size_t coun
         uint16_t check = debugChecksum(bytes, n);
         part[9] = static_cast<uint8_t>(check);
         part[10] = static_cast<uint8_t>(check >> 8);
-        port.Purge();
-        int sent = SendCommand(0x28, part, 11);
-        if (sent != 0) return sent;
+        int sent = SendBlockRequest(0x28, part, 11, outcome);
+        if (sent != 0 || outcome != Outcome::Done) return sent;
         outcome = Outcome::Unsettled;
         for (size_t done = 0; done < n;) {
             size_t piece = std::min<size_t>(n - done, 1024);
@@ -307,15 +413,136 @@ int DebugProtocol::WriteBlock(uint8_t* request, const uint8_t* data, size_t coun
             done += piece;
         }
         uint8_t answer = 0;
-        if (GetByteWait(&answer, 1000)) {
-            outcome = Outcome::Spoilt;  // the wait was longer than the kernel keeps a block
-            return 0;
-        }
+        if (BlockAnswer(n, answer)) return 0;
+        // The kernel took the whole block and refused it: nothing of it is left to settle.
+        if (answer == kNak) outcome = Outcome::Spoilt;
         if (answer != kAck) return 0;
         // Any 06h can pass for the ACK: a doubled one of the request, a byte changed on the
-        // line. The block counts as written once the board shows that it holds it.
+        // line. The block counts as written once the board shows that it holds it: by the
+        // check of the whole block below, or read back here.
+        if (checked) {
+            outcome = Outcome::Done;
+            return 0;
+        }
         return Verify(address + static_cast<uint32_t>(offset), bytes, n, back, outcome);
-    });
+    };
+    if (!checked) return Blockwise(count, true, write);
+    std::vector<Range> parts{{0, count}};
+    for (int round = 1;; ++round) {
+        for (const Range& part : parts) {
+            size_t offset = part.first;
+            if (int stop = Blockwise(part.second, true, [&](size_t at, size_t m, Outcome& outcome) {
+                    return write(offset + at, m, outcome);
+                }))
+                return stop;
+        }
+        std::vector<Range> bad;
+        for (const Range& part : parts)
+            if (int stop = FindDifferent(address, data, part, bad)) return stop;
+        if (bad.empty()) return 0;
+        // Acknowledged and shown other than written, time after time: memory that does not
+        // take it (no RAM there), not the line.
+        if (round >= kDifferentAttempts) return 1;
+        parts = std::move(bad);
+    }
+}
+
+uint32_t DebugProtocol::LineTime(size_t count) const {
+    int rate = port.GetRate();
+    return static_cast<uint32_t>(rate > 0 ? count * 10000 / static_cast<size_t>(rate) : 0);
+}
+
+bool DebugProtocol::BlockAnswer(size_t count, uint8_t& answer) {
+    // Zeros after the data: once the block is whole the kernel takes them for strays; when the
+    // line lost a byte of it they end it at once, and when it doubled one they end the frame
+    // that the last byte began.
+    static const uint8_t filler[kBlockFiller] = {};
+    if (Write(filler, kBlockFiller)) return true;
+    // The data may still be on its way out of the port's queue.
+    if (GetByteWait(&answer, LineTime(count + kBlockFiller) + kAnswerMargin)) return true;
+    // The refusal of a frame the filler ended follows a refused block: it must not be taken
+    // for the next request's answer.
+    uint8_t more = 0;
+    if (answer == kNak) GetByteWait(&more, LineTime(kBlockFiller) + 5);
+    return false;
+}
+
+bool DebugProtocol::BoardChecks() {
+    if (checks_ != Checks::Unknown) return checks_ == Checks::Yes;
+    checks_ = Checks::No;
+    // A check of nothing, tried a few times when the line spoils it: a kernel without checks
+    // acknowledges it and says nothing, or refuses it.
+    const uint8_t none[8] = {};
+    DebugPacket packet;
+    packet.Build(kBlockCheck, none, sizeof none);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (attempt) sleepMs(kResendPause);
+        Outcome sent = Outcome::Silent;
+        uint8_t answer = 0;
+        if (SendOnce(packet, 250, sent, answer) != 0 || sent == Outcome::Silent) break;
+        if (sent != Outcome::Done) continue;
+        DebugReply reply;
+        Outcome got = Receive(&reply);
+        if (got == Outcome::Done && reply.code == kBlockCheck && reply.length >= 4) {
+            checks_ = Checks::Yes;
+            break;
+        }
+        if (got == Outcome::Silent) break;
+    }
+    return checks_ == Checks::Yes;
+}
+
+int DebugProtocol::CheckRange(uint32_t address, size_t count, uint32_t& crc, bool& known) {
+    uint8_t request[8];
+    put32(request, address);
+    put32(request + 4, static_cast<uint32_t>(count));
+    // The kernel answers once it has gone through the block, at 128 bytes a millisecond or more.
+    uint32_t standing = ReadConstant();
+    SetReadConstant(static_cast<uint32_t>(50 + count / 128));
+    int result = -1;
+    for (int attempt = 0, silent = 0; result < 0 && attempt < kBlockAttempts; ++attempt) {
+        Outcome got = Outcome::Silent;
+        if (int failed = SendBlockRequest(kBlockCheck, request, sizeof request, got)) {
+            result = failed;
+            break;
+        }
+        DebugReply reply;
+        if (got == Outcome::Done) got = Receive(&reply);
+        if (got == Outcome::Done) {
+            known = reply.code == kBlockCheck && reply.length >= 4;
+            if (known) crc = get32(reply.data);
+            result = 0;
+            break;
+        }
+        CountError(false);
+        silent = got == Outcome::Silent ? silent + 1 : 0;
+        if (silent >= kSilentAttempts && !Answers(silent)) break;
+        if (got == Outcome::Spoilt)
+            sleepMs(kSettlePause);
+        else if (Settle(0))
+            silent = 0;
+    }
+    SetReadConstant(standing);
+    if (result >= 0) return result;
+    LinkLost();
+    return linkUp ? 1 : 2;
+}
+
+int DebugProtocol::FindDifferent(uint32_t address, const uint8_t* data, Range range,
+                                 std::vector<Range>& bad) {
+    auto [offset, count] = range;
+    uint32_t crc = 0;
+    bool known = false;
+    if (int stop = CheckRange(address + static_cast<uint32_t>(offset), count, crc, known))
+        return stop;
+    if (known && crc == platform::crc32(data + offset, count)) return 0;
+    if (count <= kCheckedPiece) {
+        bad.push_back(range);
+        return 0;
+    }
+    size_t half = count / 2;
+    if (int stop = FindDifferent(address, data, {offset, half}, bad)) return stop;
+    return FindDifferent(address, data, {offset + half, count - half}, bad);
 }
 
 int DebugProtocol::Verify(uint32_t address, const uint8_t* data, size_t count,

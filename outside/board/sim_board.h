@@ -14,7 +14,9 @@
 //   and N x 256 bytes of kernel. When those are our kernel (kernelImage()), it runs.
 // - The kernel speaks the debug-kernel packet protocol: memory, I/O and registers, block
 //   transfers, breakpoints, go and stop, single instructions out of line, function calls, rate
-//   changes (refused above maxRate) and the probe bytes. While the program runs it sends the
+//   changes (refused above maxRate), the probe bytes, and the check of a block it holds
+//   (0x47: address and count as a block read's, answered with their CRC-32) that lets the host
+//   verify a write without reading it back. While the program runs it sends the
 //   program's output bytes, and 0xA5 with a stop report when it stops. Its own memory (below the
 //   kernel end) is guarded: writes there, other than the vector areas, are not carried out.
 // - Code that is not ours runs on the processor and answers nothing.

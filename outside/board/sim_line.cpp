@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/base/crc32.h"
 #include "platform/base/environment.h"
 
 namespace board {
@@ -196,6 +197,8 @@ std::string SimLine::programOutput() const { return locked(output_); }
 
 void SimLine::setMaxRate(int rate) { setLocked(maxRate_, rate); }
 
+void SimLine::setBlockChecks(bool on) { setLocked(blockChecks_, on); }
+
 std::vector<uint8_t> SimLine::readMemory(uint32_t address, size_t count) const {
     std::lock_guard<LineMutex> lock(mutex_);
     Bytes out;
@@ -245,6 +248,17 @@ bool SimLine::memoryPacket(uint8_t code, const Bytes& d) {
     case 0x3B: writes = 1; break;
     case 0x3C: writes = 2; break;
     case 0x3D: writes = 4; break;
+    case 0x47: {
+        if (!blockChecks_) return true;
+        // The check of what the board holds: count bytes from the address.
+        uint32_t count = std::min<uint32_t>(le32(d, 4), 0x10000);
+        Bytes held;
+        for (uint32_t i = 0; i < count; ++i) held.push_back(memAt(a + i));
+        uint32_t crc = platform::crc32(held.data(), held.size());
+        reply(0x47, {static_cast<uint8_t>(crc), static_cast<uint8_t>(crc >> 8),
+                     static_cast<uint8_t>(crc >> 16), static_cast<uint8_t>(crc >> 24)});
+        return true;
+    }
     default: return false;
     }
     for (size_t i = 0; i < writes; ++i)

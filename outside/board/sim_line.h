@@ -93,6 +93,9 @@ public:
 
     // The highest rate the kernel accepts (default 460800).
     void setMaxRate(int rate);
+    // A kernel of an older kind, without the block check: it acknowledges 0x47 and answers
+    // nothing.
+    void setBlockChecks(bool on);
     // Memory and the processor's run as the board holds them (for tests): the clock cycles since
     // its last reset and the time they take at the board's clock.
     std::vector<uint8_t> readMemory(uint32_t address, size_t count) const;
@@ -171,7 +174,8 @@ protected:
     }
 
     // The kernel's packets both boards answer alike, mutex_ held. A memory packet (0x37-0x39
-    // reads, 0x3B-0x3D writes through storeByte); true when the code was one.
+    // reads, 0x3B-0x3D writes through storeByte, 0x47 the CRC-32 of the count bytes from an
+    // address, answered low byte first); true when the code was one.
     bool memoryPacket(uint8_t code, const Bytes& d);
     // 0x28: a block read (sent with its check), a raw write or a fill through storeByte; true
     // after a fill, which each board acknowledges its own way.
@@ -249,6 +253,7 @@ protected:
     int maxResends_ = INT32_MAX;
     int pendingRate_ = 0;  // switched to once the host acknowledges the rate reply
     bool nakNext_ = false;
+    bool blockChecks_ = true;
     bool rawWrite_ = false;
     int guarded_ = 0;
     std::string output_;

@@ -127,10 +127,12 @@ TEST_F(GlimmerZ180, MemoryRegistersAndTheZ180MapThroughTheEmulator) {
     connect();
     std::vector<uint8_t> block(2000);
     for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<uint8_t>(i * 13);
-    size_t writes = packets(0x28);
+    size_t writes = packets(0x28), checks = packets(0x47);
     ASSERT_FALSE(target->WriteBlock(0x100, block.data(), static_cast<uint32_t>(block.size())));
-    // Pieces of 512, each read back; no kernel area on an emulator.
-    EXPECT_EQ(packets(0x28) - writes, 8u);
+    // Pieces of 512, each shown by the emulator's check of what it holds; no kernel area on an
+    // emulator.
+    EXPECT_EQ(packets(0x28) - writes, 4u);
+    EXPECT_GE(packets(0x47) - checks, 4u);
     EXPECT_EQ(board().readMemory(0x100, block.size()), block);
     std::vector<uint8_t> back(block.size());
     ASSERT_FALSE(target->ReadBlock(0x100, back.data(), static_cast<uint32_t>(back.size())));

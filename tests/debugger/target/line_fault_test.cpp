@@ -18,6 +18,17 @@ protected:
         board().writeMemory(0x40000, pattern);
     }
 
+    // A new session with a kernel that checks blocks or one of an older kind.
+    void reconnect(bool blockChecks) {
+        board().setBlockChecks(blockChecks);
+        debugger->Disable(true);
+        ASSERT_EQ(debugger->Connect(1, 115200), kConnected);
+        // The first write finds out what kind of kernel it is.
+        const uint8_t byte = 0x5A;
+        ASSERT_FALSE(target->WriteBlock(0x7FFF0, &byte, 1));
+        boxes.clear();
+    }
+
     uint32_t receiveErrors() const { return target->receiveErrors.load(); }
     uint32_t transmitErrors() const { return target->transmitErrors.load(); }
 
@@ -65,15 +76,40 @@ TEST_F(LineFault, BlockTransfersWithBadBytesAreRepeatedAndWriteExactlyTheData) {
 }
 
 // A 06h that is not the block's acknowledgement (the request's ACK doubled, while a byte of the
-// data was lost and the kernel still waits for it) must not pass for it.
+// data was lost and the kernel still waits for it) must not pass for it, whether the board shows
+// what it holds by its check or by a read-back.
 TEST_F(LineFault, AStrayAckIsNotTakenForTheBlocksOwn) {
-    std::vector<uint8_t> data(2000);
-    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 7 + 1);
-    board().doubleToHost(0);
-    board().dropToBoard(20 + 700);
-    EXPECT_FALSE(target->WriteBlock(0x50000, data.data(), static_cast<uint32_t>(data.size())));
-    EXPECT_EQ(board().readMemory(0x50000, data.size()), data);
+    for (bool checks : {true, false}) {
+        SCOPED_TRACE(checks ? "a kernel that checks blocks" : "a kernel without block checks");
+        reconnect(checks);
+        std::vector<uint8_t> data(2000);
+        for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 7 + checks);
+        board().doubleToHost(0);
+        board().dropToBoard(20 + 700);
+        EXPECT_FALSE(target->WriteBlock(0x50000, data.data(), static_cast<uint32_t>(data.size())));
+        EXPECT_EQ(board().readMemory(0x50000, data.size()), data);
+    }
     EXPECT_TRUE(boxes.empty());
+}
+
+// At 1% of the bytes spoilt either way, a load in the loaders' 4 KB blocks gets through, smaller
+// pieces after a failure, and the board holds what was written: with a kernel that checks blocks
+// and with one that does not.
+TEST_F(LineFault, OnAOnePercentLineALoadCompletesAndIsWhatTheBoardHolds) {
+    answer = IDCANCEL;
+    for (bool checks : {true, false}) {
+        SCOPED_TRACE(checks ? "a kernel that checks blocks" : "a kernel without block checks");
+        reconnect(checks);
+        std::vector<uint8_t> image(0x1000);
+        for (size_t i = 0; i < image.size(); ++i)
+            image[i] = static_cast<uint8_t>(i * 11 + checks + (i >> 7));
+        board().setNoise(0.01, checks ? 41 : 42);
+        EXPECT_FALSE(target->WriteBlock(0x60000, image.data(), 0x1000));
+        board().setNoise(0, 0);
+        EXPECT_EQ(board().readMemory(0x60000, image.size()), image);
+        EXPECT_TRUE(debugger->connected.load());
+    }
+    EXPECT_TRUE(boxes.empty()) << ::testing::PrintToString(boxTexts());
 }
 
 TEST_F(LineFault, ABoardThatStopsAnsweringMidTransferEndsInTheLostConnectionMessage) {

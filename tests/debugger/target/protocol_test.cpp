@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "debugger/target/debug_protocol.h"
+#include "platform/base/crc32.h"
 #include "platform/testing/fake_serial.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/testing.h"
@@ -173,15 +174,60 @@ TEST_F(Protocol, ABlockWriteCarriesTheChecksumOfItsData) {
                            static_cast<uint8_t>(check >> 8)};
     // Then the board shows what it holds: a block read of the same bytes.
     SerialBytes readBack = {0x00, 0x50, 0x00, 0x00, 5, 0, 0, 0, 0, 0};
-    SerialBytes held = {1, 2, 3, 4, 5, static_cast<uint8_t>(check), static_cast<uint8_t>(check >> 8)};
+    SerialBytes held = {
+        1, 2, 3, 4, 5, static_cast<uint8_t>(check), static_cast<uint8_t>(check >> 8)};
     auto peer = std::make_shared<ScriptedPeer>();
-    peer->expect(frame(0x28, request))
+    // A kernel without the block check acknowledges the host's question for it and says no
+    // more; the data is followed by zeros that would end a block the line cut.
+    peer->expect(frame(0x47, {0, 0, 0, 0, 0, 0, 0, 0}))
         .reply({kAck})
-        .expect({1, 2, 3, 4, 5})
+        .expect({kNak, kNak, kNak})
+        .expect(frame(0x28, request))
+        .reply({kAck})
+        .expect({1, 2, 3, 4, 5, 0, 0, 0, 0, 0, 0, 0, 0})
         .reply({kAck})
         .expect(frame(0x28, readBack))
         .reply({kAck})
         .reply(held);
+    line->attach(peer);
+    open();
+    uint8_t req[11] = {0x00, 0x50, 0x00, 0x00, 5, 0, 0, 0, 1, 0, 0};
+    EXPECT_EQ(link.WriteBlock(req, data, 5), 0);
+    EXPECT_TRUE(peer->done()) << peer->failure();
+}
+
+// A kernel that checks blocks answers the question for it; the written block is then shown by
+// the CRC-32 of what the board holds (address and count as a block read's), not read back.
+TEST_F(Protocol, ABlockWriteToAKernelThatChecksBlocksIsShownByItsCheck) {
+    const uint8_t data[5] = {1, 2, 3, 4, 5};
+    uint16_t check = debugChecksum(data, 5);
+    SerialBytes request = {0x00,
+                           0x50,
+                           0,
+                           0,
+                           5,
+                           0,
+                           0,
+                           0,
+                           1,
+                           static_cast<uint8_t>(check),
+                           static_cast<uint8_t>(check >> 8)};
+    uint32_t crc = platform::crc32(data, 5);
+    SerialBytes held = {static_cast<uint8_t>(crc), static_cast<uint8_t>(crc >> 8),
+                        static_cast<uint8_t>(crc >> 16), static_cast<uint8_t>(crc >> 24)};
+    auto peer = std::make_shared<ScriptedPeer>();
+    peer->expect(frame(0x47, {0, 0, 0, 0, 0, 0, 0, 0}))
+        .reply({kAck})
+        .reply(frame(0x47, {0, 0, 0, 0}))
+        .expect({kAck})
+        .expect(frame(0x28, request))
+        .reply({kAck})
+        .expect({1, 2, 3, 4, 5, 0, 0, 0, 0, 0, 0, 0, 0})
+        .reply({kAck})
+        .expect(frame(0x47, {0x00, 0x50, 0, 0, 5, 0, 0, 0}))
+        .reply({kAck})
+        .reply(frame(0x47, held))
+        .expect({kAck});
     line->attach(peer);
     open();
     uint8_t req[11] = {0x00, 0x50, 0x00, 0x00, 5, 0, 0, 0, 1, 0, 0};

@@ -88,9 +88,11 @@ TEST_F(Z180Serial, MemoryAndIoReachTheBoardAndTheKernelIsGuarded) {
         SCOPED_TRACE(c.address);
         boxes.clear();
         std::vector<uint8_t> bytes(c.count, 0x5A);
-        size_t writes = packets(0x28);
+        size_t writes = packets(0x28), checks = packets(0x47);
         EXPECT_EQ(target->WriteBlock(c.address, bytes.data(), c.count), !c.allowed);
-        EXPECT_EQ(packets(0x28) - writes, c.allowed ? 2u : 0u);  // the write and its read-back
+        // The write and the kernel's check of what it holds.
+        EXPECT_EQ(packets(0x28) - writes, c.allowed ? 1u : 0u);
+        EXPECT_EQ(packets(0x47) - checks, c.allowed ? 1u : 0u);
         EXPECT_EQ(sawBox("Cannot debug in or change memory in the debug kernel."), !c.allowed);
     }
     boxes.clear();
