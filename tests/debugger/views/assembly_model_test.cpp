@@ -223,16 +223,19 @@ TEST_F(AssemblyRows, BreakpointAtTheCursorSetPCHereAndChangeCode) {
 namespace ravel_test {
 namespace {
 
-// A module's own variable and function, reached by address: their names stand in the
-// disassembly as the globals' do.
+// A module's own variable and function and a global array, reached by address: the names of
+// symbols that start at an operand's address stand in the disassembly, file-static ones as the
+// globals; an address inside a symbol shows as a number.
 const char kStaticsMain[] =
     "static int counter;\n"
+    "int pair[2];\n"
     "static int bump(int by) {\n"
     "    counter += by;\n"
     "    return counter;\n"
     "}\n"
     "int main(void) {\n"
     "    bump(2);\n"
+    "    pair[1] = 3;\n"
     "    return counter;\n"
     "}\n";
 
@@ -254,7 +257,7 @@ protected:
     }
 };
 
-TEST_F(FileStaticNames, TheDisassemblyNamesFileStaticSymbols) {
+TEST_F(FileStaticNames, OperandsAreNamedBySymbolsThatStartThere) {
     DebugInfo& info = *debugger->debugInfo;
     // The symbols by their C names ('_' or '$' before them, as the compiler writes them).
     auto staticNamed = [&](const std::string& c) {
@@ -277,9 +280,11 @@ TEST_F(FileStaticNames, TheDisassemblyNamesFileStaticSymbols) {
     std::string rows;
     for (const auto& r : model.Rows())
         if (r.isInstruction && r.address >= mainEntry) rows += r.text + "\n";
-    // The variable is an operand of its load, the function the call's target.
+    // The variable is an operand of its load, the function the call's target; the array's
+    // second element starts no symbol.
     EXPECT_NE(rows.find(counter), std::string::npos) << rows;
     EXPECT_NE(rows.find(bump), std::string::npos) << rows;
+    EXPECT_EQ(rows.find("+0x"), std::string::npos) << rows;
 }
 
 }  // namespace
