@@ -48,6 +48,8 @@ constexpr size_t kCheckedPiece = 256;
 // whose data lost a byte or two, and the longest frame.
 constexpr size_t kBlockFiller = 8;
 constexpr size_t kFrameFiller = 259;
+// The zero bytes that every filler and settling write sends.
+const uint8_t kZeros[kLargestPiece + kFrameFiller] = {};
 // Beyond the time its bytes take on the line, how long the kernel's answer may take.
 constexpr uint32_t kAnswerMargin = 25;
 // Attempts at the pieces of a block: a bad line spoils many of the smallest, while each that
@@ -231,8 +233,7 @@ int DebugProtocol::SendBlockRequest(uint8_t code, const uint8_t* request, uint16
     if (outcome != Outcome::Silent) return 0;
     // Mostly a byte of the frame was lost and the kernel waits for it: a few more end the frame,
     // and the refusal of it tells that the kernel waits for a packet again.
-    static const uint8_t filler[kBlockFiller] = {};
-    if (Write(filler, kBlockFiller)) return 0;
+    if (Write(kZeros, kBlockFiller)) return 0;
     if (!GetByteWait(&answer, LineTime(kBlockFiller) + kAnswerMargin) && answer == kNak)
         outcome = Outcome::Spoilt;
     return 0;
@@ -248,9 +249,8 @@ bool DebugProtocol::Answers(int& silent) {
 }
 
 bool DebugProtocol::Settle(size_t pending) {
-    static const uint8_t zeros[kLargestPiece + kFrameFiller] = {};
-    size_t count = std::min(sizeof zeros, std::max(kFrameFiller, pending + 2));
-    if (Write(zeros, count)) return false;
+    size_t count = std::min(sizeof kZeros, std::max(kFrameFiller, pending + 2));
+    if (Write(kZeros, count)) return false;
     // The kernel's refusals of what the zeros ended, and the rest of any answer, go by.
     uint8_t byte = 0;
     uint32_t wait = LineTime(count) + kAnswerMargin;
@@ -456,8 +456,7 @@ bool DebugProtocol::BlockAnswer(size_t count, uint8_t& answer) {
     // Zeros after the data: once the block is whole the kernel takes them for strays; when the
     // line lost a byte of it they end it at once, and when it doubled one they end the frame
     // that the last byte began.
-    static const uint8_t filler[kBlockFiller] = {};
-    if (Write(filler, kBlockFiller)) return true;
+    if (Write(kZeros, kBlockFiller)) return true;
     // The data may still be on its way out of the port's queue.
     if (GetByteWait(&answer, LineTime(count + kBlockFiller) + kAnswerMargin)) return true;
     // The refusal of a frame the filler ended follows a refused block: it must not be taken

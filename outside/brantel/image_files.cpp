@@ -27,8 +27,9 @@ std::vector<ImageRange> usedRanges(const std::vector<bool>& used, std::uint32_t 
 namespace {
 // Written digit by digit: images run to hundreds of kilobytes and formatting each byte on its
 // own dominated the link.
+const char kDigits[] = "0123456789ABCDEF";
+
 void hexByte(char*& p, unsigned v) {
-    static const char kDigits[] = "0123456789ABCDEF";
     *p++ = kDigits[(v >> 4) & 0xF];
     *p++ = kDigits[v & 0xF];
 }
@@ -55,9 +56,9 @@ void hexRecord(std::string& out, std::uint8_t type, std::uint16_t address, const
 
 std::string hex5(std::uint32_t v) {
     std::string out(5, '0');
-    for (int i = 4; i >= 0; --i, v >>= 4) out[static_cast<std::size_t>(i)] = "0123456789ABCDEF"[v & 0xF];
+    for (int i = 4; i >= 0; --i, v >>= 4) out[static_cast<std::size_t>(i)] = kDigits[v & 0xF];
     // Beyond 20 bits the field widens, as "%05X" would.
-    for (; v; v >>= 4) out.insert(out.begin(), "0123456789ABCDEF"[v & 0xF]);
+    for (; v; v >>= 4) out.insert(out.begin(), kDigits[v & 0xF]);
     return out;
 }
 
