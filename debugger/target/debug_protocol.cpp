@@ -38,15 +38,19 @@ constexpr size_t kLargestPiece = kPieces[std::size(kPieces) - 1];
 // What an attempt costs beside its data, in bytes' time: the frames around it and the turns of
 // the line; what a failed one costs more; and the bytes of an attempt the line can spoil.
 constexpr double kAttemptCost = 30, kFailureCost = 100, kFramingBytes = 26;
-// The faults seen fade with the traffic since: by 1/e over this many bytes.
-constexpr double kFadeBytes = 16384;
+// The faults seen fade with the traffic since: by 1/e over this many bytes, few enough that a
+// line turning bad shortens the pieces after a fault or two.
+constexpr double kFadeBytes = 4096;
 // The block check: its command, and the parts of a block that a failed check is narrowed down
 // to before they are written again.
 constexpr uint8_t kBlockCheck = 0x47;
 constexpr size_t kCheckedPiece = 256;
 // Bytes that end what the kernel may still wait for when the line cut it: the rest of a block
-// whose data lost a byte or two, and the longest frame.
+// whose data lost a byte or two, and the longest frame. A kernel that checks needs only what one
+// fault leaves: a lost byte or two, or the frame that a doubled last byte began (its length and
+// check); anything more shows in the block's check.
 constexpr size_t kBlockFiller = 8;
+constexpr size_t kCheckedFiller = 4;
 constexpr size_t kFrameFiller = 259;
 // The zero bytes that every filler and settling write sends.
 const uint8_t kZeros[kLargestPiece + kFrameFiller] = {};
@@ -122,12 +126,14 @@ DebugProtocol::~DebugProtocol() = default;
 
 void DebugProtocol::SetLinkUp(bool up) {
     checks_ = Checks::Unknown;
+    strayRefusal_ = false;
     lineBytes_ = lineFaults_ = 0;
     linkUp.store(up);
 }
 
 void DebugProtocol::Learn(size_t count, bool failed) {
-    double bytes = static_cast<double>(count) + kFramingBytes;
+    // A failed attempt shows the line's fault somewhere in its bytes, on average half-way.
+    double bytes = (static_cast<double>(count) + kFramingBytes) / (failed ? 2 : 1);
     double fade = std::exp(-bytes / kFadeBytes);
     lineBytes_ = lineBytes_ * fade + bytes;
     lineFaults_ = lineFaults_ * fade + (failed ? 1 : 0);
@@ -222,19 +228,39 @@ int DebugProtocol::SendCommand(uint8_t code, const uint8_t* data, uint16_t n) {
 
 int DebugProtocol::SendBlockRequest(uint8_t code, const uint8_t* request, uint16_t length,
                                     Outcome& outcome) {
+    bool strayRefusal = std::exchange(strayRefusal_, false);
     DebugPacket packet;
     packet.Build(code, request, length);
     uint8_t answer = 0;
     int failed = SendOnce(packet, LineTime(packet.length) + kAnswerMargin, outcome, answer);
     if (failed != 0 || outcome == Outcome::Done) return failed;
     // A refusal: the frame came whole and spoilt; the rare doubled byte that leaves the start
-    // of another is ended by the next attempt's silence.
-    if (outcome == Outcome::Unsettled && answer == kNak) outcome = Outcome::Spoilt;
+    // of another is ended by the next attempt's silence (by fillers, below, for a kernel that
+    // checks).
+    bool refused = outcome == Outcome::Unsettled && answer == kNak;
+    if (refused) outcome = Outcome::Spoilt;
+    if (refused && strayRefusal) {
+        // Mostly the refusal of the frame that the last block's fillers ended: the request's
+        // own answer follows. Silence after it is settled as any other: the request's
+        // acknowledgement may be the byte the line lost, the kernel then waiting for data.
+        if (GetByteWait(&answer, LineTime(packet.length) + kAnswerMargin))
+            outcome = Outcome::Silent;
+        else
+            outcome = answer == kAck   ? Outcome::Done
+                      : answer == kNak ? Outcome::Spoilt
+                                       : Outcome::Unsettled;
+    }
+    // The request's own refusal: a kernel that checks is sent fillers at once, which end any
+    // frame a doubled byte of it began, and the next request looks past their refusal.
+    if (outcome == Outcome::Spoilt && answer == kNak && checks_ == Checks::Yes &&
+        !Write(kZeros, Fillers()))
+        strayRefusal_ = true;
     if (outcome != Outcome::Silent) return 0;
     // Mostly a byte of the frame was lost and the kernel waits for it: a few more end the frame,
     // and the refusal of it tells that the kernel waits for a packet again.
-    if (Write(kZeros, kBlockFiller)) return 0;
-    if (!GetByteWait(&answer, LineTime(kBlockFiller) + kAnswerMargin) && answer == kNak)
+    size_t fillers = Fillers();
+    if (Write(kZeros, fillers)) return 0;
+    if (!GetByteWait(&answer, LineTime(fillers) + kAnswerMargin) && answer == kNak)
         outcome = Outcome::Spoilt;
     return 0;
 }
@@ -257,6 +283,7 @@ bool DebugProtocol::Settle(size_t pending) {
     int heard = 0;
     while (heard < 64 && !GetByteWait(&byte, wait)) ++heard, wait = kAnswerMargin;
     port.Purge();
+    strayRefusal_ = false;
     return heard > 0;
 }
 
@@ -395,6 +422,7 @@ int DebugProtocol::WriteBlock(uint8_t* request, const uint8_t* data, size_t coun
     uint32_t address = get32(request);
     bool checked = count > 0 && BoardChecks();
     std::vector<uint8_t> back;
+    int round = 1;
     auto write = [&](size_t offset, size_t n, Outcome& outcome) {
         const uint8_t* bytes = data + offset;
         uint8_t part[11];
@@ -422,13 +450,21 @@ int DebugProtocol::WriteBlock(uint8_t* request, const uint8_t* data, size_t coun
         // check of the whole block below, or read back here.
         if (checked) {
             outcome = Outcome::Done;
+            if (round == 1) return 0;
+            // A part written again shows at once that it holds: the line may pass another
+            // byte for its ACK once more, which must not count as memory that does not take it.
+            uint32_t crc = 0;
+            bool known = false;
+            if (int stop = CheckRange(address + static_cast<uint32_t>(offset), n, crc, known))
+                return stop;
+            if (known && crc != platform::crc32(bytes, n)) outcome = Outcome::Different;
             return 0;
         }
         return Verify(address + static_cast<uint32_t>(offset), bytes, n, back, outcome);
     };
     if (!checked) return Blockwise(count, true, write);
     std::vector<Range> parts{{0, count}};
-    for (int round = 1;; ++round) {
+    for (;; ++round) {
         for (const Range& part : parts) {
             size_t offset = part.first;
             if (int stop = Blockwise(part.second, true, [&](size_t at, size_t m, Outcome& outcome) {
@@ -456,14 +492,25 @@ bool DebugProtocol::BlockAnswer(size_t count, uint8_t& answer) {
     // Zeros after the data: once the block is whole the kernel takes them for strays; when the
     // line lost a byte of it they end it at once, and when it doubled one they end the frame
     // that the last byte began.
-    if (Write(kZeros, kBlockFiller)) return true;
+    size_t fillers = Fillers();
+    if (Write(kZeros, fillers)) return true;
     // The data may still be on its way out of the port's queue.
-    if (GetByteWait(&answer, LineTime(count + kBlockFiller) + kAnswerMargin)) return true;
+    if (GetByteWait(&answer, LineTime(count + fillers) + kAnswerMargin)) return true;
+    if (answer != kNak) return false;
     // The refusal of a frame the filler ended follows a refused block: it must not be taken
-    // for the next request's answer.
+    // for the next request's answer. After a kernel that checks, the next request looks
+    // past it rather than every refused block waiting for it.
+    if (checks_ == Checks::Yes) {
+        strayRefusal_ = true;
+        return false;
+    }
     uint8_t more = 0;
-    if (answer == kNak) GetByteWait(&more, LineTime(kBlockFiller) + 5);
+    GetByteWait(&more, LineTime(kBlockFiller) + 5);
     return false;
+}
+
+size_t DebugProtocol::Fillers() const {
+    return checks_ == Checks::Yes ? kCheckedFiller : kBlockFiller;
 }
 
 bool DebugProtocol::BoardChecks() {

@@ -109,6 +109,8 @@ private:
     // A kernel still waiting for bytes the line lost is given a few to end its block, so that
     // it refuses it at once. True when nothing came.
     bool BlockAnswer(size_t count, uint8_t& answer);
+    // The zeros after a block's data and after a request the line cut.
+    size_t Fillers() const;
     // The time count bytes take on the line (ms).
     uint32_t LineTime(size_t count) const;
     // One attempt at a command: its frame, then the ACK within ackWait ms. A failed write of
@@ -131,6 +133,8 @@ private:
 
     enum class Checks { Unknown, Yes, No };
     std::atomic<Checks> checks_{Checks::Unknown};
+    // A refused block's fillers may have ended a frame, whose refusal is still to come.
+    bool strayRefusal_ = false;
     // The faults the line showed lately: the bytes of the attempts and the failed attempts, the
     // older ones fading. They choose the size of the next piece.
     void Learn(size_t count, bool failed);

@@ -146,6 +146,11 @@ void SimLine::dropToBoard(size_t index) {
     boardDrops_.insert(sentToBoard_ + index);
 }
 
+void SimLine::doubleToBoard(size_t index) {
+    std::lock_guard<LineMutex> lock(mutex_);
+    boardDoubles_.insert(sentToBoard_ + index);
+}
+
 void SimLine::doubleToHost(size_t index) {
     std::lock_guard<LineMutex> lock(mutex_);
     hostDoubles_.insert(sentToHost_ + index);
@@ -338,7 +343,8 @@ void SimLine::hostWrite(const uint8_t* data, size_t count) {
             uint64_t index = sentToBoard_++;
             if (dead_ || boardDrops_.erase(index)) continue;
             uint8_t byte = data[i];
-            for (int copies = noisy(byte); copies > 0; --copies) {
+            int copies = noisy(byte) + (boardDoubles_.erase(index) ? 1 : 0);
+            for (; copies > 0; --copies) {
                 auto start = std::max(now, toBoardFree_);
                 auto due = start + std::chrono::nanoseconds(
                                        static_cast<int64_t>(1000 * byteMicros(hostRate_)));

@@ -73,6 +73,7 @@ public:
     void corruptToHost(size_t index, uint8_t xorMask);  // the byte arrives with bits flipped
     void dropToBoard(size_t index);
     void doubleToHost(size_t index);  // the byte arrives twice
+    void doubleToBoard(size_t index);
     void delayToHost(uint32_t ms);  // every byte to the host from now on comes this much later
     void truncateNextReply(size_t length);  // the next reply carries at most this many data bytes
     void setDead(bool dead);                // the line carries nothing either way
@@ -277,6 +278,7 @@ private:
     uint64_t sentToHost_ = 0, sentToBoard_ = 0;
     std::map<uint64_t, uint8_t> hostFaults_;  // index -> xor (0: drop)
     std::set<uint64_t> boardDrops_;
+    std::set<uint64_t> boardDoubles_;
     std::set<uint64_t> hostDoubles_;
     uint32_t hostDelayMs_ = 0;
     uint64_t deadAfter_ = UINT64_MAX;

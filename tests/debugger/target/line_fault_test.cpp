@@ -92,6 +92,43 @@ TEST_F(LineFault, AStrayAckIsNotTakenForTheBlocksOwn) {
     EXPECT_TRUE(boxes.empty());
 }
 
+// A byte doubled on its way to the board ends the kernel's frame or block a byte early, and the
+// byte left over begins a frame that the fillers end: its refusal comes before the answer to the
+// next request. That fault costs a kernel that checks its piece again, not a run of zeros that
+// settles the kernel (259 of them) after a request eaten by that frame or taken for refused;
+// either kind of kernel ends up holding exactly the data.
+TEST_F(LineFault, ADoubledByteToTheBoardCostsItsPieceAgain) {
+    const struct {
+        const char* what;
+        size_t index;   // of the bytes of the write
+        size_t spoilt;  // data bytes sent in vain
+    } cases[] = {{"a byte of the request", 5, 0}, {"a byte of the data", 15 + 300, 1000}};
+    for (bool checks : {true, false}) {
+        SCOPED_TRACE(checks ? "a kernel that checks blocks" : "a kernel without block checks");
+        reconnect(checks);
+        std::vector<uint8_t> data(1000);
+        auto write = [&](int round) {
+            for (size_t i = 0; i < data.size(); ++i)
+                data[i] = static_cast<uint8_t>(i * 3 + round * 17 + checks);
+            uint64_t before = board().bytesToBoard();
+            EXPECT_FALSE(target->WriteBlock(0x50000, data.data(), 1000));
+            EXPECT_EQ(board().readMemory(0x50000, data.size()), data);
+            return board().bytesToBoard() - before;
+        };
+        uint64_t clean = write(0);
+        int round = 1;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            board().doubleToBoard(c.index);
+            uint64_t sent = write(round++);
+            // Beyond the spoilt data, a few requests and their fillers: the pieces after a
+            // fault are shorter.
+            if (checks) EXPECT_LT(sent, clean + c.spoilt + 160);
+        }
+    }
+    EXPECT_TRUE(boxes.empty()) << ::testing::PrintToString(boxTexts());
+}
+
 // At 1% of the bytes spoilt either way, a load in the loaders' 4 KB blocks gets through, smaller
 // pieces after a failure, and the board holds what was written: with a kernel that checks blocks
 // and with one that does not.

@@ -197,7 +197,8 @@ TEST_F(Protocol, ABlockWriteCarriesTheChecksumOfItsData) {
 }
 
 // A kernel that checks blocks answers the question for it; the written block is then shown by
-// the CRC-32 of what the board holds (address and count as a block read's), not read back.
+// the CRC-32 of what the board holds (address and count as a block read's), not read back, and
+// the data is followed by fewer zeros: any fault they leave unended shows in that check.
 TEST_F(Protocol, ABlockWriteToAKernelThatChecksBlocksIsShownByItsCheck) {
     const uint8_t data[5] = {1, 2, 3, 4, 5};
     uint16_t check = debugChecksum(data, 5);
@@ -222,7 +223,7 @@ TEST_F(Protocol, ABlockWriteToAKernelThatChecksBlocksIsShownByItsCheck) {
         .expect({kAck})
         .expect(frame(0x28, request))
         .reply({kAck})
-        .expect({1, 2, 3, 4, 5, 0, 0, 0, 0, 0, 0, 0, 0})
+        .expect({1, 2, 3, 4, 5, 0, 0, 0, 0})
         .reply({kAck})
         .expect(frame(0x47, {0x00, 0x50, 0, 0, 5, 0, 0, 0}))
         .reply({kAck})
