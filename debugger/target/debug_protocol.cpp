@@ -287,12 +287,15 @@ bool DebugProtocol::Settle(size_t pending) {
     return heard > 0;
 }
 
-DebugProtocol::Outcome DebugProtocol::Receive(DebugReply* reply) {
+DebugProtocol::Outcome DebugProtocol::Receive(DebugReply* reply, bool staleAcks) {
     Outcome outcome = Outcome::Silent;
     for (int attempt = 0; attempt < 3; ++attempt) {
         uint8_t header[2];
         bool good = false;
-        if (ReadExact(header, 2)) {
+        bool whole = ReadExact(header, 2);
+        for (int stale = 0; whole && staleAcks && header[0] == kAck && stale < 2; ++stale)
+            header[0] = header[1], whole = ReadExact(header + 1, 1);
+        if (whole) {
             outcome = Outcome::Spoilt;
             reply->code = header[0];
             reply->length = header[1];
@@ -553,7 +556,9 @@ int DebugProtocol::CheckRange(uint32_t address, size_t count, uint32_t& crc, boo
             break;
         }
         DebugReply reply;
-        if (got == Outcome::Done) got = Receive(&reply);
+        // A block's ACK the line doubled leaves the host an answer behind until here: it reads
+        // the request's own ACK before the reply.
+        if (got == Outcome::Done) got = Receive(&reply, true);
         if (got == Outcome::Done) {
             known = reply.code == kBlockCheck && reply.length >= 4;
             if (known) crc = get32(reply.data);

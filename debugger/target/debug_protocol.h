@@ -89,7 +89,8 @@ private:
 
     // Reads exactly count bytes with the standing time-outs.
     bool ReadExact(uint8_t* buffer, size_t count);
-    Outcome Receive(DebugReply* reply);
+    // staleAcks: ACKs before the reply are ones the line doubled, not its code.
+    Outcome Receive(DebugReply* reply, bool staleAcks = false);
     int Blockwise(size_t count, bool transmit,
                   const std::function<int(size_t, size_t, Outcome&)>& move, bool divisible = true);
     int ReadPiece(const uint8_t* request, uint16_t requestLength, uint8_t* destination,

@@ -129,6 +129,26 @@ TEST_F(LineFault, ADoubledByteToTheBoardCostsItsPieceAgain) {
     EXPECT_TRUE(boxes.empty()) << ::testing::PrintToString(boxTexts());
 }
 
+// The request's ACK doubled on its way to the host passes for the block's own, and the host
+// reads each answer one late until the block's check: that check's reply follows the request's
+// ACK, and is taken as it comes, with nothing sent again.
+TEST_F(LineFault, ADoubledAckOfABlocksRequestCostsTheWriteNothing) {
+    reconnect(true);
+    std::vector<uint8_t> data(1000);
+    uint64_t sent[2] = {};
+    for (int round = 0; round < 2; ++round) {
+        for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 5 + round);
+        if (round) board().doubleToHost(0);
+        uint64_t before = board().bytesToBoard();
+        EXPECT_FALSE(target->WriteBlock(0x50000, data.data(), 1000));
+        sent[round] = board().bytesToBoard() - before;
+        EXPECT_EQ(board().readMemory(0x50000, data.size()), data);
+    }
+    EXPECT_EQ(sent[1], sent[0]);
+    EXPECT_EQ(receiveErrors() + transmitErrors(), 0u);
+    EXPECT_TRUE(boxes.empty()) << ::testing::PrintToString(boxTexts());
+}
+
 // At 1% of the bytes spoilt either way, a load in the loaders' 4 KB blocks gets through, smaller
 // pieces after a failure, and the board holds what was written: with a kernel that checks blocks
 // and with one that does not.
