@@ -1,6 +1,7 @@
 // Optimiser driver: branch records, basic blocks, pass order and the assembler writer.
 #include "optimiser.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <set>
@@ -70,26 +71,43 @@ std::vector<BranchRecord> Optimizer::collectBranchRecords() {
 }
 
 void Optimizer::linkBranchRecords(std::vector<BranchRecord>& records) {
-    std::unordered_map<int, int> labelRecord;
+    // The record of each label number, the last of a number counting. The numbers are the
+    // file's label count at most, so a table indexed by them serves; a map over the whole file
+    // misses the cache at each look-up.
+    int largest = -1;
+    for (const auto& r : records)
+        if (r.item->kind == kLabel)
+            largest = std::max(largest, static_cast<OptLabel*>(r.item)->number);
+    std::vector<int> labelRecord(static_cast<size_t>(largest + 1), -1);
+    std::unordered_map<int, int> otherRecord;  // numbers below zero
     for (size_t i = 0; i < records.size(); ++i) {
         if (records[i].item->kind != kLabel) continue;
         auto* l = static_cast<OptLabel*>(records[i].item);
         l->refCount = 0;
-        labelRecord[l->number] = static_cast<int>(i);
+        if (l->number >= 0)
+            labelRecord[static_cast<size_t>(l->number)] = static_cast<int>(i);
+        else
+            otherRecord[l->number] = static_cast<int>(i);
     }
     for (auto& r : records) {
         if (r.kind != BranchKind::Jump) continue;
         auto* j = static_cast<OptJumpCode*>(r.item);
-        auto it = labelRecord.find(j->target);
-        if (it == labelRecord.end()) {
+        int found = -1;
+        if (j->target >= 0 && j->target <= largest) {
+            found = labelRecord[static_cast<size_t>(j->target)];
+        } else if (j->target < 0) {
+            auto it = otherRecord.find(j->target);
+            if (it != otherRecord.end()) found = it->second;
+        }
+        if (found < 0) {
             // The target is outside the code list: the jump is left as it came.
             j->targetLabel = nullptr;
             r.target = -1;
             r.locked = true;
             continue;
         }
-        r.target = it->second;
-        j->targetLabel = static_cast<OptLabel*>(records[it->second].item);
+        r.target = found;
+        j->targetLabel = static_cast<OptLabel*>(records[found].item);
         j->targetLabel->refCount++;
     }
     for (auto& r : records) {
