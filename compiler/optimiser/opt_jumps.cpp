@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <unordered_map>
 
 namespace pelcor::opt {
 
@@ -20,7 +19,7 @@ public:
     JumpPasses(Optimizer& o, std::vector<BranchRecord>& r, uint32_t f)
         : opt(o), recs(r), flags(f), recOf(o.code.size(), -1) {
         for (size_t i = 0; i < recs.size(); ++i) {
-            recOf[recs[i].index] = static_cast<int>(i);
+            if (recs[i].index < recOf.size()) recOf[recs[i].index] = static_cast<int>(i);
             if (recs[i].locked) anyLocked = true;
         }
     }
