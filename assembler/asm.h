@@ -113,6 +113,7 @@ struct AsmSymbol {
     // Of the whole name with letters folded: probes compare it before the name (the slot comes
     // from the first eight characters only, which long names of one stem share).
     uint32_t nameHash = 0;
+    uint32_t probeHash = 0;  // the hash its slot was probed from
 
     uint32_t kind() const { return type & 0xFF00; }
     bool defined() const { return type & kSymDefined; }
@@ -151,6 +152,11 @@ private:
     // neither probes on to a free slot.
     static constexpr uint32_t kHashBuckets = 1u << 17;
     std::vector<uint16_t> perHash_;
+    // The slots of each bucket's entries, linked: a look-up reads only the entries that may
+    // match, where the probe sequence of a nearly full table passes thousands of slots.
+    static constexpr uint32_t kNoSlot = kSlots;
+    std::vector<uint32_t> bucketFirst_;
+    std::vector<uint32_t> bucketNext_;
     void place(uint32_t slot, AsmSymbol* s);
     std::vector<AsmSymbol*> store_;  // the entries, in the pool too
     AsmSymbol* newest_ = nullptr;

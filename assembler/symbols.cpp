@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 #include "assembler/asm.h"
@@ -51,6 +52,8 @@ void SymbolTable::destroy() {
     slots_ = nullptr;
     tags_.clear();
     perHash_.clear();
+    bucketFirst_.clear();
+    bucketNext_.clear();
     newest_ = nullptr;
     count_ = 0;
     level_ = 0;
@@ -67,13 +70,26 @@ void SymbolTable::create() {
     std::memset(slots_, 0, kSlots * sizeof(AsmSymbol*));
     tags_.assign(kSlots, 0);
     perHash_.assign(kHashBuckets, 0);
+    bucketFirst_.assign(kHashBuckets, kNoSlot);
+    bucketNext_.assign(kSlots, kNoSlot);
 }
 
 void SymbolTable::place(uint32_t slot, AsmSymbol* s) {
-    if (AsmSymbol* old = slots_[slot]) --perHash_[old->nameHash % kHashBuckets];
+    if (AsmSymbol* old = slots_[slot]) {
+        const uint32_t bucket = old->nameHash % kHashBuckets;
+        --perHash_[bucket];
+        uint32_t* link = &bucketFirst_[bucket];
+        while (*link != slot) link = &bucketNext_[*link];
+        *link = bucketNext_[slot];
+    }
     slots_[slot] = s;
     tags_[slot] = s ? s->nameHash : 0;
-    if (s) ++perHash_[s->nameHash % kHashBuckets];
+    if (s) {
+        const uint32_t bucket = s->nameHash % kHashBuckets;
+        ++perHash_[bucket];
+        bucketNext_[slot] = bucketFirst_[bucket];
+        bucketFirst_[bucket] = slot;
+    }
 }
 
 AsmSymbol* SymbolTable::make(const std::string& name) {
@@ -90,8 +106,9 @@ AsmSymbol* SymbolTable::make(const std::string& name) {
 }
 
 void SymbolTable::release(AsmSymbol* s) {
-    auto it = std::find(store_.begin(), store_.end(), s);
-    if (it != store_.end()) store_.erase(it);
+    // Entries leave newest first: from the end the search is short.
+    auto it = std::find(store_.rbegin(), store_.rend(), s);
+    if (it != store_.rend()) store_.erase(std::next(it).base());
     s->~AsmSymbol();
     tool::poolFree(s);
 }
@@ -112,6 +129,21 @@ AsmSymbol* SymbolTable::lookup(const std::string& name, uint32_t kind, uint8_t k
     const uint16_t sharing = perHash_[full % kHashBuckets];
     if (!sharing) return nullptr;
     uint32_t h = w0 ^ w1;
+    // An entry probed from the same hash is on this probe sequence with no free slot before
+    // it: entries leave in the reverse order of their arrival, so the slots an entry passed
+    // stay taken while it lives. A single such match is what the probe would find; anything
+    // else (several matches, or one from another hash) takes the probe itself.
+    AsmSymbol* only = nullptr;
+    bool probeNeeded = false;
+    for (uint32_t at = bucketFirst_[full % kHashBuckets]; at != kNoSlot; at = bucketNext_[at]) {
+        if (tags_[at] != full || !matches(*slots_[at], name, full, kind, key, fold)) continue;
+        if (only || slots_[at]->probeHash != h) {
+            probeNeeded = true;
+            break;
+        }
+        only = slots_[at];
+    }
+    if (!probeNeeded) return only;
     uint32_t probe = h % kSlots;
     uint32_t step = h % (kSlots - 2) + 1;
     AsmSymbol* last = nullptr;
@@ -161,6 +193,7 @@ AsmSymbol* SymbolTable::insert(const std::string& name, uint32_t kind, uint8_t k
     p->level = static_cast<uint8_t>(level_);
     p->pass = static_cast<uint8_t>(A.file.pass);
     p->slot = probe;
+    p->probeHash = h;
     p->shadowed = slots_[probe];
     p->created = newest_;
     newest_ = p;

@@ -5,6 +5,9 @@ gen_c.py LINES OUT.c [SEED]      one file of about LINES lines
 gen_c.py --project N DIR [SEED] [LINES]
                                  N files of about LINES lines each (default 50), each calling
                                  into the one before; the last holds main
+gen_c.py --switch LINES OUT.c [SEED]
+                                 one file of about LINES lines in functions of about 100 lines,
+                                 each a loop around a large switch over nested structures
 """
 import random
 import sys
@@ -113,7 +116,88 @@ def one_file(rng, lines_wanted, prefix, extern_names=None, static_globals=False)
     return out + body, kinds
 
 
+SWITCH_HEADER = [
+    "struct vec { int x; int y; };",
+    "struct part { unsigned char kind; unsigned char flags; int count; struct vec pos;",
+    "              struct vec vel; };",
+    "struct unit { struct part parts[4]; struct vec origin; long ticks; int state; };",
+    "struct unit g_units[4];",
+    "",
+]
+
+# The cases' bodies, two or three lines each; {v} is a small constant and {w} a member of
+# struct vec. They read and write members of structures inside structures through the loop's
+# pointers.
+SWITCH_CASES = [
+    ["p->pos.{w} += p->vel.{w} + {v};"],
+    ["u->origin.{w} = p->pos.{w} - {v};", "p->count++;"],
+    ["if (p->flags & {v}) acc += p->count;"],
+    ["u->ticks += (long)p->pos.{w} * {v};"],
+    ["p->vel.{w} = -p->vel.{w};", "p->flags ^= {v};"],
+    ["acc += u->parts[{v} & 3].pos.{w};"],
+    ["p->pos.{w} = u->origin.{w} >> 1;"],
+    ["acc -= p->count ^ {v};"],
+    ["u->state = acc + {v};"],
+    ["p->count = (int)(u->ticks & {v});"],
+]
+
+
+def switch_function(rng, name, callee, far):
+    """One function of about 100 lines: a loop around a switch of 24 cases, each a few lines
+    on nested structures."""
+    lines = [
+        "/* %s: a generated state machine */" % name,
+        "%sint %s(struct unit *u, int n)" % ("far " if far else "", name),
+        "{",
+        "    int i;",
+        "    int acc = %d;" % rng.randint(0, 99),
+        "    struct part *p;",
+        "    for (i = 0; i < n; i++) {",
+        "        p = &u->parts[i & 3];",
+        "        switch (p->kind) {",
+    ]
+    for case in range(24):
+        lines.append("        case %d:" % case)
+        for text in rng.choice(SWITCH_CASES):
+            lines.append("            " + text.format(v=rng.randint(1, 99),
+                                                      w=rng.choice("xy")))
+        lines.append("            break;")
+    lines += [
+        "        default:",
+        "            acc ^= u->state;",
+        "            break;",
+        "        }",
+        "        p->kind = (unsigned char)((p->kind + %d) & 31);" % rng.randint(1, 7),
+        "    }",
+    ]
+    if callee:
+        lines.append("    acc += %s(u + 1, n - 1);" % callee)
+    lines += ["    return acc;", "}", ""]
+    return lines
+
+
+def switch_file(rng, lines_wanted):
+    """Every other function is far: 100k lines hold about 1.1 MB of code, more than one segment
+    of an assembly takes, and CODE and FARCODE then hold about half each."""
+    out = list(SWITCH_HEADER)
+    name = None
+    n = 0
+    while len(out) < lines_wanted:
+        callee = name if n % 4 else None
+        name = "s%d" % n
+        out += switch_function(rng, name, callee, n % 2 == 1)
+        n += 1
+    out += ["int main(void)", "{", "    return %s(g_units, 3);" % name, "}"]
+    return out
+
+
 def main(argv):
+    if len(argv) >= 3 and argv[1] == "--switch":
+        lines_wanted, out = int(argv[2]), argv[3]
+        rng = random.Random(int(argv[4]) if len(argv) > 4 else 1)
+        with open(out, "w") as f:
+            f.write("\n".join(switch_file(rng, lines_wanted)) + "\n")
+        return 0
     if len(argv) >= 3 and argv[1] == "--project":
         count, folder = int(argv[2]), argv[3]
         rng = random.Random(int(argv[4]) if len(argv) > 4 else 1)

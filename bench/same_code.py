@@ -52,6 +52,11 @@ def main(argv):
         subprocess.run([sys.executable, gen, str(lines), os.path.join(work, name), str(seed)],
                        check=True)
         sources.append(name)
+    for lines, seed in ((2000, 1), (10000, 3)):
+        name = "switch%d_%d.c" % (lines, seed)
+        subprocess.run([sys.executable, gen, "--switch", str(lines), os.path.join(work, name),
+                        str(seed)], check=True)
+        sources.append(name)
     differ = 0
     compared = 0
     for options in OPTION_SETS:

@@ -1,6 +1,7 @@
 // Optimiser driver: branch records, basic blocks, pass order and the assembler writer.
 #include "optimiser.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <set>
@@ -10,7 +11,29 @@ namespace pelcor::opt {
 
 namespace {
 
-void collectLabelUses(std::string_view text, std::set<int>& out) {
+// Label numbers: those up to the file's largest label in a table, the rest (numbers a text
+// names beyond it) in a set. A tree of the whole file's numbers grows a level with each doubling.
+class LabelNumbers {
+public:
+    explicit LabelNumbers(int largest)
+        : table_(largest >= 0 && largest < (1 << 24) ? static_cast<size_t>(largest) + 1 : 0) {}
+    void insert(int n) {
+        if (n >= 0 && static_cast<size_t>(n) < table_.size())
+            table_[static_cast<size_t>(n)] = true;
+        else
+            other_.insert(n);
+    }
+    bool contains(int n) const {
+        return n >= 0 && static_cast<size_t>(n) < table_.size() ? table_[static_cast<size_t>(n)]
+                                                                 : other_.count(n) > 0;
+    }
+
+private:
+    std::vector<bool> table_;
+    std::set<int> other_;
+};
+
+void collectLabelUses(std::string_view text, LabelNumbers& out) {
     for (size_t i = 0; i + 1 < text.size(); ++i) {
         if (text[i] != '@' || !std::isdigit(static_cast<unsigned char>(text[i + 1]))) continue;
         out.insert(static_cast<int>(
@@ -28,7 +51,7 @@ bool isReturnInstruction(const OptCode& c) {
 std::vector<BranchRecord> Optimizer::collectBranchRecords() {
     // A label named in an instruction or a data line (switch tables, address loads) must stay
     // whatever the jumps do.
-    std::set<int> used;
+    LabelNumbers used(maxLabel_);
     for (auto& c : code)
         if (c->isInstruction() && !c->deleted) {
             if (c->raw) {
@@ -50,7 +73,7 @@ std::vector<BranchRecord> Optimizer::collectBranchRecords() {
         r.index = i;
         if (c->kind == kLabel) {
             auto* l = static_cast<OptLabel*>(c);
-            if (used.count(l->number)) l->locked = true;
+            if (used.contains(l->number)) l->locked = true;
             r.kind = BranchKind::Label;
             r.locked = l->locked;
         } else if (c->kind == kReturnPoint || c->kind == kCallLabel) {
@@ -70,26 +93,48 @@ std::vector<BranchRecord> Optimizer::collectBranchRecords() {
 }
 
 void Optimizer::linkBranchRecords(std::vector<BranchRecord>& records) {
-    std::unordered_map<int, int> labelRecord;
+    // The record of each label number, the last of a number counting. The compiler numbers its
+    // labels from 1 up, so a table indexed by the number serves; a map over the whole file
+    // misses the cache at each look-up, and takes the numbers that are not dense.
+    int largest = 0;
+    bool dense = true;
+    for (const auto& r : records) {
+        if (r.item->kind != kLabel) continue;
+        const int n = static_cast<OptLabel*>(r.item)->number;
+        largest = std::max(largest, n);
+        dense = dense && n >= 0;
+    }
+    dense = dense && static_cast<size_t>(largest) <= 4 * records.size() + 1024;
+    std::vector<int> labelRecord(dense ? static_cast<size_t>(largest) + 1 : 0, -1);
+    std::unordered_map<int, int> sparseRecord;
     for (size_t i = 0; i < records.size(); ++i) {
         if (records[i].item->kind != kLabel) continue;
         auto* l = static_cast<OptLabel*>(records[i].item);
         l->refCount = 0;
-        labelRecord[l->number] = static_cast<int>(i);
+        if (dense)
+            labelRecord[static_cast<size_t>(l->number)] = static_cast<int>(i);
+        else
+            sparseRecord[l->number] = static_cast<int>(i);
     }
     for (auto& r : records) {
         if (r.kind != BranchKind::Jump) continue;
         auto* j = static_cast<OptJumpCode*>(r.item);
-        auto it = labelRecord.find(j->target);
-        if (it == labelRecord.end()) {
+        int found = -1;
+        if (!dense) {
+            auto it = sparseRecord.find(j->target);
+            if (it != sparseRecord.end()) found = it->second;
+        } else if (j->target >= 0 && j->target <= largest) {
+            found = labelRecord[static_cast<size_t>(j->target)];
+        }
+        if (found < 0) {
             // The target is outside the code list: the jump is left as it came.
             j->targetLabel = nullptr;
             r.target = -1;
             r.locked = true;
             continue;
         }
-        r.target = it->second;
-        j->targetLabel = static_cast<OptLabel*>(records[it->second].item);
+        r.target = found;
+        j->targetLabel = static_cast<OptLabel*>(records[found].item);
         j->targetLabel->refCount++;
     }
     for (auto& r : records) {

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <unordered_map>
 
 namespace pelcor::opt {
 
@@ -17,9 +16,10 @@ bool inJrRange(int d) { return d >= -126 && d < 130; }
 
 class JumpPasses {
 public:
-    JumpPasses(Optimizer& o, std::vector<BranchRecord>& r, uint32_t f) : opt(o), recs(r), flags(f) {
+    JumpPasses(Optimizer& o, std::vector<BranchRecord>& r, uint32_t f)
+        : opt(o), recs(r), flags(f), recOf(o.code.size(), -1) {
         for (size_t i = 0; i < recs.size(); ++i) {
-            recOf[recs[i].item] = static_cast<int>(i);
+            if (recs[i].index < recOf.size()) recOf[recs[i].index] = static_cast<int>(i);
             if (recs[i].locked) anyLocked = true;
         }
     }
@@ -61,10 +61,7 @@ private:
     }
     size_t targetIndex(int r) { return recs[recs[r].target].index; }
     int dist(size_t a, size_t b) { return opt.distance(a, b); }
-    int recordAt(size_t codeIndex) {
-        auto it = recOf.find(opt.code[codeIndex].get());
-        return it == recOf.end() ? -1 : it->second;
-    }
+    int recordAt(size_t codeIndex) { return recOf[codeIndex]; }
     bool lockedAt(size_t codeIndex) {
         int r = recordAt(codeIndex);
         return r >= 0 && recs[r].locked && !recs[r].item->deleted;
@@ -302,7 +299,9 @@ private:
     Optimizer& opt;
     std::vector<BranchRecord>& recs;
     uint32_t flags;
-    std::unordered_map<const OptCode*, int> recOf;
+    // The record of each item of the code list, -1 for none. The passes insert nothing, so the
+    // positions hold; a flat table, as a map over the whole file's items misses the cache.
+    std::vector<int> recOf;
     bool anyLocked = false;
     bool changedThread = false;
 };

@@ -114,6 +114,25 @@ TEST(Labels, ColonsLocalsAndRedefinitions) {
     EXPECT_FALSE(assemble("Loop:\tnop\nLOOP:\tnop\n", "-U", "l.asm").has(10));
 }
 
+// Near the table's limit most probes pass thousands of slots, and the names of one stem share
+// their probe sequence: every kind of look-up must still find the entry it names.
+TEST(Labels, NamesResolveInANearlyFullTable) {
+    std::string src;
+    for (int i = 0; i < 39000; ++i)
+        src += "n" + std::to_string(i) + "\tequ " + std::to_string(i % 251) + "\n";
+    for (int i = 0; i < 300; ++i)
+        src += "samestem" + std::to_string(i) + "\tequ " + std::to_string(i % 241) + "\n";
+    // Locals made at each expansion, and a parameter named as a label.
+    src += "m\tmacro n5\n\tlocal l\nl:\tjr l\n\tdb n5\n\tendm\n";
+    src += "\tm 9\n\tm 8\n";
+    src += "\tdb n0, n5, n38999, n19999, samestem0, SAMESTEM299, samestem150\n";
+    src += "\tdb undefined_in_a_full_table + 0\n";
+    Result r = assemble(src, "", "full.asm");
+    EXPECT_EQ(r.numbers(), (std::vector<int>{30}));
+    EXPECT_EQ(r.bytes, (B{0x18, 0xFE, 9, 0x18, 0xFE, 8, 0, 5, 38999 % 251, 19999 % 251, 0,
+                          299 % 241, 150, 0}));
+}
+
 TEST(Labels, OverLongNamesAreBounded) {
     std::string longName(400, 'q');
     Result r = assemble(longName + ":\tnop\n\tjp " + longName + "\n", "", "long.asm");
