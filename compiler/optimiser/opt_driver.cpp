@@ -246,8 +246,11 @@ void Optimizer::runPasses() {
         else
             opts &= ~kOptCallAround;
     }
-    numberBlocks();
-    runBlockPasses(opts);
+    // Only the block passes and cross-jumping read the block numbers: without them the two
+    // walks of the whole file are left out.
+    const uint32_t blockPasses = kOptCallAround | kOptPushPop | kOptPeephole | kOptLoads;
+    if (opts & (blockPasses | kOptCrossJump)) numberBlocks();
+    if (opts & blockPasses) runBlockPasses(opts);
     if (opts & kOptCrossJump) crossJump();
     auto records = collectBranchRecords();
     linkBranchRecords(records);
