@@ -95,11 +95,14 @@ public:
     }
     bool eventFilter(QObject* watched, QEvent* e) override {
         if (e->type() != QEvent::KeyPress || !pending_.run) return false;
+        // A display hands the key to the top-level window first, which passes it on to the
+        // focused widget: the claim waits for a widget.
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (!w) return false;
         Pending p = std::move(pending_);
         pending_ = {};
         auto* k = static_cast<QKeyEvent*>(e);
-        auto* w = qobject_cast<QWidget*>(watched);
-        if (!p.form || !w || k->key() != p.key ||
+        if (!p.form || k->key() != p.key ||
             (k->modifiers() & ~Qt::KeypadModifier) != p.modifiers ||
             !(w == p.form || p.form->isAncestorOf(w)))
             return false;

@@ -26,6 +26,7 @@
 #include <QScreen>
 #include <QGuiApplication>
 #include <QWidget>
+#include <QWindow>
 
 #include "platform/ui/application.h"
 #include "platform/ui/form.h"
@@ -75,6 +76,13 @@ void PressKey(WWindow& window, int key, unsigned modifiers) {
     QWidget* target = focusTarget(window);
     int qtKey = wqt::qtKey(key);
     if (target && qtKey) QTest::keyClick(target, Qt::Key(qtKey), wqt::qtModifiers(modifiers));
+}
+
+void DeliverKey(WWindow& window, int key, unsigned modifiers) {
+    QWidget* target = focusTarget(window);
+    QWindow* top = target ? target->window()->windowHandle() : nullptr;
+    int qtKey = wqt::qtKey(key);
+    if (top && qtKey) QTest::keyClick(top, Qt::Key(qtKey), wqt::qtModifiers(modifiers));
 }
 
 void Click(WWindow& window, WPoint point, bool doubleClick) {

@@ -23,6 +23,9 @@ void TypeText(WWindow& window, const std::string& text);
 // Presses and releases a key (WKey) with modifiers (FSHIFT, FCONTROL, FALT) on the focused widget
 // of the window.
 void PressKey(WWindow& window, int key, unsigned modifiers = 0);
+// Presses and releases the key as a display delivers it: to the top-level window of the
+// window's focused widget, which tries the shortcuts and then hands the key to that widget.
+void DeliverKey(WWindow& window, int key, unsigned modifiers = 0);
 // Clicks with the left button at a point of the window's client area (double: a double click).
 void Click(WWindow& window, WPoint point, bool doubleClick = false);
 void RightClick(WWindow& window, WPoint point);

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "debugger/core/breakpoints.h"
+#include "debugger/core/watch_list.h"
 #include "debugger/views/io_view.h"
 #include "debugger/views/printf_view.h"
 #include "debugger/views/terminal_view.h"
@@ -1292,6 +1293,59 @@ TEST_F(UserSession, TheBreakpointsKeyWorksWhileTheEditorHasTheFocus) {
     wtesting::PressKey(*area, 'B', FCONTROL | FSHIFT);
     wtesting::ProcessEvents();
     EXPECT_EQ(Desktop::Current()->OpenWindows(kWinBreakpoints).size(), 1u);
+}
+
+// The keys of a window's own table work as a display delivers them: a key reaches the top-level
+// window before the focused widget, and the table's claim on it must wait for the widget. Insert
+// in the watch view asks for a watch and adds what is typed; Delete in the printf view clears it.
+TEST_F(UserSession, AViewsOwnKeysWorkAsADisplayDeliversThem) {
+    TarnwickOrvane& f = start(State::Debugging);
+    f.BringToFront();
+    auto view = [&f](const std::string& title) -> WMDIChild* {
+        for (WMDIChild* c : f.GetChildren())
+            if (c->GetText() == title) return c;
+        return nullptr;
+    };
+    f.MenuItem(1091)->Click();
+    wtesting::ProcessEvents();
+    WMDIChild* watches = view("Watches");
+    ASSERT_NE(watches, nullptr);
+    WWindow* tree = wtesting::FindByName(*watches, "watches");
+    ASSERT_NE(tree, nullptr);
+    watches->Activate();
+    tree->SetFocus();
+    wtesting::ProcessEvents();
+    const size_t before = WatchList::Watches().size();
+    std::string asked;
+    bool focused = false;
+    wtesting::OnNextModal([&](WDialog& d) {
+        asked = d.GetText();
+        // What the user types next goes where the focus is: the dialog's input must have it.
+        WWindow* input = wtesting::FindByName(d, "_input");
+        focused = input && wtesting::WaitFor([input] { return input->HasFocus(); }, 2000);
+        wtesting::TypeText(d, "results[0]");
+        wtesting::PressKey(d, VK_RETURN);
+        if (d.IsValid() && d.IsVisible()) d.Dismiss(0);
+    });
+    wtesting::DeliverKey(*tree, VK_INSERT);
+    wtesting::ProcessEvents();
+    wtesting::ForgetNextModal();
+    EXPECT_EQ(asked, "Watch");
+    EXPECT_TRUE(focused);
+    ASSERT_EQ(WatchList::Watches().size(), before + 1);
+    EXPECT_EQ(WatchList::Watches().back()->expression, "results[0]");
+
+    f.MenuItem(1088)->Click();
+    wtesting::ProcessEvents();
+    auto* printf = dynamic_cast<ViewPrintf*>(view("Printf"));
+    ASSERT_NE(printf, nullptr);
+    printf->Text().SetText("output");
+    printf->Activate();
+    printf->Text().SetFocus();
+    wtesting::ProcessEvents();
+    wtesting::DeliverKey(printf->Text(), VK_DELETE);
+    wtesting::ProcessEvents();
+    EXPECT_EQ(printf->Text().GetText(), "");
 }
 
 // The Window menu as the user opens it: every open window, the active one ticked, each under

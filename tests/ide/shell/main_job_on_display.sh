@@ -26,8 +26,15 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || { echo "no display:"; cat "$work/xvfb.log"; exit 1; }
 export DISPLAY=":$(head -n1 "$work/display")"
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY ORVANE_SAMPLE ORVANE_COM1
-twm >"$work/twm.log" 2>&1 &
-pids+=($!)
+# In a locale other than C, twm ends at once when the fonts of its title bars lack the locale's
+# characters: the IDE would then run with no window manager at all. It places each new window
+# itself: by default it waits, with the server grabbed, for a click that places the window.
+printf 'RandomPlacement\n' >"$work/twmrc"
+LC_ALL=C twm -f "$work/twmrc" >"$work/twm.log" 2>&1 &
+wm=$!
+pids+=($wm)
+sleep 1
+kill -0 "$wm" 2>/dev/null || { echo "the window manager ended:"; cat "$work/twm.log"; exit 1; }
 export XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run"
 export ORVANE_CONFIG_HOME="$work/console-settings" ORVANE_SIM_SPEEDUP=50
 export ASAN_OPTIONS=detect_leaks=0
@@ -68,6 +75,7 @@ for _ in $(seq 600); do
 done
 sleep 20
 kill -0 "$run" 2>/dev/null || { echo "the IDE ended:"; cat "$work/run.log"; exit 1; }
+kill -0 "$wm" 2>/dev/null || { echo "the window manager ended:"; cat "$work/twm.log"; exit 1; }
 [ -f "$sample/util/util.lib" ] && [ -f "$sample/cstart.asm" ] && [ -f "$sample/calc.prj" ]
 mkdir -p "$out"
 "$grab" "$out/main_job_on_display.png"
