@@ -515,12 +515,12 @@ bool DebugProtocol::Send(const uint8_t* bytes, size_t count) {
     return failed;
 }
 
-uint32_t DebugProtocol::Due(size_t bytes) const {
+uint32_t DebugProtocol::Due() const {
     uint32_t margin = kAnswerMargin;
     if (lagSamples_ >= kLagSamples)
         margin = std::min(kAnswerMargin,
                           kLeastMargin + static_cast<uint32_t>(std::ceil(2 * answerLag_)));
-    auto until = std::max(lineFree_, Clock::now()) + LineSpan(bytes);
+    auto until = std::max(lineFree_, Clock::now()) + LineSpan(1);
     auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
     return static_cast<uint32_t>(std::max<int64_t>(left, 0)) + margin;
 }
@@ -534,8 +534,8 @@ void DebugProtocol::Heard() {
 }
 
 uint32_t DebugProtocol::LineTime(size_t count) const {
-    int rate = port.GetRate();
-    return static_cast<uint32_t>(rate > 0 ? count * 10000 / static_cast<size_t>(rate) : 0);
+    return static_cast<uint32_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(LineSpan(count)).count());
 }
 
 bool DebugProtocol::BlockAnswer(size_t count, uint8_t& answer) {

@@ -119,9 +119,9 @@ private:
     Clock::duration LineSpan(size_t count) const;
     // Writes bytes, keeping when the last of them will have left the port.
     bool Send(const uint8_t* bytes, size_t count);
-    // The wait (ms) until an answer of `bytes` to all that was sent could have come, with the
-    // margin the kernel's answers lately needed.
-    uint32_t Due(size_t bytes = 1) const;
+    // The wait (ms) until a byte's answer to all that was sent could have come, with the margin
+    // the kernel's answers lately needed.
+    uint32_t Due() const;
     // An answer to the bytes sent came: how late it was teaches the margin.
     void Heard();
     // One attempt at a command: its frame, then the ACK within ackWait ms (0: once the frame
