@@ -206,9 +206,28 @@ void Optimizer::fixRelativeRanges() {
     // Every size change (conditional calls grow, threading moves targets) may leave a "jr"
     // the assembler refuses; such a jump goes back to "jp".
     // Jumps only change size here, nothing moves: the labels' places are taken once.
-    std::unordered_map<const OptCode*, size_t> index;
-    for (size_t i = 0; i < code.size(); ++i)
-        if (code[i]->kind == kLabel && !code[i]->deleted) index[code[i].get()] = i;
+    // Where each live label is, by its number in a table; the labels whose number is taken
+    // already or lies beyond the table, in a map.
+    constexpr size_t none = static_cast<size_t>(-1);
+    std::vector<size_t> byNumber(maxLabel_ >= 0 && maxLabel_ < (1 << 24) ? maxLabel_ + 1 : 0,
+                                 none);
+    std::unordered_map<const OptCode*, size_t> others;
+    for (size_t i = 0; i < code.size(); ++i) {
+        if (code[i]->kind != kLabel || code[i]->deleted) continue;
+        const int n = static_cast<const OptLabel*>(code[i].get())->number;
+        if (n >= 0 && static_cast<size_t>(n) < byNumber.size() && byNumber[n] == none)
+            byNumber[n] = i;
+        else
+            others[code[i].get()] = i;
+    }
+    auto placeOf = [&](const OptJumpCode* j) {
+        const int n = j->target;
+        if (n >= 0 && static_cast<size_t>(n) < byNumber.size() && byNumber[n] != none &&
+            code[byNumber[n]].get() == j->targetLabel)
+            return byNumber[n];
+        auto it = others.find(j->targetLabel);
+        return it == others.end() ? none : it->second;
+    };
     bool changed = true;
     while (changed) {
         changed = false;
@@ -218,9 +237,9 @@ void Optimizer::fixRelativeRanges() {
             if (!j->relative || !j->isPlainJump()) continue;
             bool ok = j->condition == kAlways || (j->condition >= kZ && j->condition <= kNC);
             if (ok && j->targetLabel) {
-                auto it = index.find(j->targetLabel);
-                if (it == index.end()) continue;
-                int d = distance(i, it->second);
+                const size_t at = placeOf(j);
+                if (at == none) continue;
+                int d = distance(i, at);
                 ok = d >= -126 && d < 130;
             }
             if (!ok) {
@@ -246,8 +265,11 @@ void Optimizer::runPasses() {
         else
             opts &= ~kOptCallAround;
     }
-    numberBlocks();
-    runBlockPasses(opts);
+    // Only the block passes and cross-jumping read the block numbers: without them the two
+    // walks of the whole file are left out.
+    const uint32_t blockPasses = kOptCallAround | kOptPushPop | kOptPeephole | kOptLoads;
+    if (opts & (blockPasses | kOptCrossJump)) numberBlocks();
+    if (opts & blockPasses) runBlockPasses(opts);
     if (opts & kOptCrossJump) crossJump();
     auto records = collectBranchRecords();
     linkBranchRecords(records);
@@ -258,25 +280,29 @@ void Optimizer::runPasses() {
 void Optimizer::run(const std::function<void(std::string_view)>& write, bool skipPasses) {
     if (!skipPasses) runPasses();
 
-    auto emit = [&](const OptNonCode& item) {
-        if (!item.writes()) return;
-        std::string t = item.outputText();
-        t += "\r\n";
-        write(t);
+    // Each line goes once written, while it is still in the cache: freeing the whole file's
+    // lines afterwards would walk them all again.
+    auto emit = [&](auto& item) {
+        if (item->writes()) {
+            std::string t = item->outputText();
+            t += "\r\n";
+            write(t);
+        }
+        item.reset();
     };
     size_t ci = 0, ni = 0;
     long counter = 0;
     while (ci < code.size()) {
         if ((counter & 1) && ni < nonCode.size() && nonCode[ni]->linePos <= counter) {
-            emit(*nonCode[ni++]);
+            emit(nonCode[ni++]);
         } else if (!(counter & 1) && code[ci]->linePos <= counter) {
-            emit(*code[ci++]);
+            emit(code[ci++]);
         } else {
             ++counter;
         }
     }
-    for (auto& a : appended) emit(*a);
-    while (ni < nonCode.size()) emit(*nonCode[ni++]);
+    for (auto& a : appended) emit(a);
+    while (ni < nonCode.size()) emit(nonCode[ni++]);
     reset();
 }
 
