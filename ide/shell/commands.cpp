@@ -317,14 +317,8 @@ void clearAllBreakpoints(TarnwickOrvane& f) {
 
 void minimizeDebugViews(TarnwickOrvane& f) {
     if (!f.Connected()) return;
-    if (f.debugger->viewsMinimized.load()) {
-        f.debugger->MinimizeWindows(false);
-        f.menus.SetCaption(1093, f.minimizeCaption);
-    } else {
-        f.debugger->MinimizeWindows(true);
-        f.minimizeCaption = f.menus.Caption(1093);
-        f.menus.SetCaption(1093, "Restore debug Windows");
-    }
+    f.debugger->MinimizeWindows(!f.debugger->viewsMinimized.load());
+    f.menus.ShowViewsMinimized(f.debugger->viewsMinimized.load());
     f.SyncMenus();
 }
 

@@ -19,6 +19,7 @@ constexpr const char* kDebugPopup = "&Debug";
 constexpr const char* kGlimmerPopup = "&Glimmer";
 constexpr const char* kWindowPopup = "&Window";
 constexpr int kTerminalItem = 1020;
+constexpr int kMinimizeItem = 1093;
 
 }  // namespace
 
@@ -320,6 +321,7 @@ void FrameMenus::UpdateDebugMenus(int s, const FrameFacts& f) {
         Enable(id, active && !running);
     EnableButton(117, active && !running);
     EnableButton(118, f.projectWindow && active && !running);
+    ShowViewsMinimized(f.viewsMinimized);
 }
 
 void FrameMenus::OnInitMenu(const FrameFacts& f) {
@@ -341,6 +343,14 @@ void FrameMenus::OnInitMenu(const FrameFacts& f) {
         Restore(1132);
     }
     if (f.debuggerAvailable && IsEnabled(1084)) Enable(1085, f.dataViewOpen);
+    ShowViewsMinimized(f.viewsMinimized);
+}
+
+void FrameMenus::ShowViewsMinimized(bool minimized) {
+    const Place* p = PlaceOf(kMinimizeItem);
+    if (!p) return;
+    std::string caption = minimized ? "Restore debug Windows" : p->node->caption;
+    if (p->caption != caption) SetCaption(kMinimizeItem, caption);
 }
 
 void FrameMenus::UpdateBuild(int e, const FrameFacts& f) {

@@ -28,6 +28,7 @@ struct FrameFacts {
     int messageSelected = -1;  // first selected row of the message window, -1 none
     int projectListSize = 0;
     bool dataViewOpen = false;
+    bool viewsMinimized = false;  // the debug views are minimized
 };
 
 class FrameMenus {
@@ -102,6 +103,9 @@ public:
     void UpdateDebugMenus(int state, const FrameFacts& facts);
     // A menu of the bar is about to open.
     void OnInitMenu(const FrameFacts& facts);
+    // Minimize debug views says what a click does, by the views' state: the connect thread
+    // restores them without the item.
+    void ShowViewsMinimized(bool minimized);
     // "CMDupdateBuild": e 0 at the start of a build or check, 1 at its end.
     void UpdateBuild(int e, const FrameFacts& facts);
     // "CMDupdateToolbar": bit 0 enables button 107, bit 1 button 108.

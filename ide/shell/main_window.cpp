@@ -287,6 +287,7 @@ shell::FrameFacts TarnwickOrvane::Facts() const {
     }
     f.messages = !project::ToolMessageSink::Messages().empty();
     f.dataViewOpen = debugger && debugger->IsDataOpen();
+    f.viewsMinimized = debugger && debugger->viewsMinimized.load();
     if (Hooks().projectListSize)
         f.projectListSize = Hooks().projectListSize(const_cast<TarnwickOrvane&>(*this));
     return f;

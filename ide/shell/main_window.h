@@ -227,7 +227,6 @@ public:
     bool autoloadCandidate = false;
     // The remembered open-file folder of File, Open.
     std::string openFileFolder;
-    std::string minimizeCaption;
     // The project engine's host while the frame opens projects itself.
     std::unique_ptr<project::IdeProjectHost> projectHost;
 

@@ -232,8 +232,8 @@ WPopupMenu::~WPopupMenu() = default;
 WMenuItem* WPopupMenu::Popup(WWindow* owner, WPoint point) {
     auto* menu = qobject_cast<QMenu*>(GetMenuWidget());
     if (!WApplication::HasDisplay()) return nullptr;  // nobody could choose
+    if (owner) point = owner->ToScreen(point);
     QPoint global(point.x, point.y);
-    if (owner && owner->GetWidget()) global = owner->GetWidget()->mapToGlobal(global);
     QAction* chosen = menu->exec(global);
     if (!chosen) return nullptr;
     for (WMenuItem* item : GetAllItems())

@@ -99,6 +99,13 @@ void RightClick(WWindow& window, WPoint point) {
         QTest::mouseClick(target, Qt::RightButton, Qt::NoModifier, QPoint(point.x, point.y));
 }
 
+WPoint ClickedOnScreen(WWindow& window, WPoint point) {
+    QWidget* target = mouseTarget(window);
+    if (!target) return point;
+    const QPoint global = target->mapToGlobal(QPoint(point.x, point.y));
+    return {global.x(), global.y()};
+}
+
 void Drag(WWindow& window, const std::vector<WPoint>& points) {
     QWidget* target = mouseTarget(window);
     if (!target || points.empty()) return;

@@ -29,6 +29,8 @@ void DeliverKey(WWindow& window, int key, unsigned modifiers = 0);
 // Clicks with the left button at a point of the window's client area (double: a double click).
 void Click(WWindow& window, WPoint point, bool doubleClick = false);
 void RightClick(WWindow& window, WPoint point);
+// Where on the screen those clicks at a point of the window land.
+WPoint ClickedOnScreen(WWindow& window, WPoint point);
 // Presses the left button at one point, moves with it held through the others, releases at the
 // last.
 void Drag(WWindow& window, const std::vector<WPoint>& points);

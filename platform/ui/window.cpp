@@ -534,6 +534,13 @@ void WWindow::SetFocus() {
 
 bool WWindow::HasFocus() const { return impl_->widget && impl_->widget->hasFocus(); }
 
+WPoint WWindow::ToScreen(WPoint point) const {
+    QWidget* w = impl_->input ? impl_->input.data() : impl_->widget.data();
+    if (!w) return point;
+    QPoint global = w->mapToGlobal(QPoint(point.x, point.y));
+    return {global.x(), global.y()};
+}
+
 void WWindow::Invalidate(bool) {
     if (impl_->widget) impl_->widget->update();
 }

@@ -185,6 +185,8 @@ public:
     bool IsEnabled() const;
     void SetFocus();
     bool HasFocus() const;
+    // A point of the window's mouse events (a scrolling window's are its viewport's) on the screen.
+    WPoint ToScreen(WPoint point) const;
     void Invalidate(bool erase = true);
     void Invalidate(const WRect& r, bool erase = true);
     void Update();

@@ -1252,6 +1252,39 @@ TEST_F(UserSession, ResetProcessorRestartsTheBoardAndStaysConnected) {
     EXPECT_TRUE(f.MenuItem(1118)->IsEnabled());   // Disconnect system
 }
 
+// A reconnect restores the minimized debug views: the Debug menu then offers to minimize them
+// again, whichever way the frame reconnected.
+TEST_F(UserSession, AfterAReconnectTheDebugMenuOffersToMinimizeTheRestoredViews) {
+    TarnwickOrvane& f = start(State::Debugging);
+    f.MenuItem(1091)->Click();  // Watch view: a view to see restored
+    wtesting::ProcessEvents();
+    const std::vector<std::vector<int>> reconnects = {{1116}, {1118, 1117}};
+    for (const std::vector<int>& clicks : reconnects) {
+        SCOPED_TRACE(::testing::PrintToString(clicks));
+        f.MenuItem(1093)->Click();
+        wtesting::ProcessEvents();
+        ASSERT_EQ(f.MenuItem(1093)->GetText(), "Restore debug Windows\tAlt+Z");
+        for (int id : clicks) {
+            f.MenuItem(id)->Click();
+            wtesting::ProcessEvents();
+        }
+        ASSERT_TRUE(waitFor([&] { return f.Connected() && !f.connectThread.IsActive(); }, 30000))
+            << f.StatusBar()->GetPaneText(1);
+        wtesting::ProcessEvents();
+        ViewWatches* watches = ViewWatches::WatchView();
+        ASSERT_NE(watches, nullptr);
+        EXPECT_EQ(watches->GetWindowState(), WWindowState::Normal);
+        wtesting::OpenMenu(*f.Popup("&Debug"));
+        EXPECT_EQ(f.MenuItem(1093)->GetText(), "&Minimize debug views\tAlt+Z");
+        // The item minimizes again at the first click.
+        f.MenuItem(1093)->Click();
+        wtesting::ProcessEvents();
+        EXPECT_EQ(watches->GetWindowState(), WWindowState::Minimized);
+        f.MenuItem(1093)->Click();
+        wtesting::ProcessEvents();
+    }
+}
+
 // The project window's close while its program is being debugged asks first: No keeps the
 // project and the program, Yes closes and unloads. Exit asks nothing of the kind.
 TEST_F(UserSession, ClosingTheProjectWindowWhileDebuggingAsks) {

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/ui/form.h"
+#include "platform/ui/listview.h"
 #include "platform/ui/testing.h"
 #include "platform/ui/treeview.h"
 
@@ -94,24 +95,30 @@ TEST_F(ViewControlsTest, HeadingScrollBarAndPaintedArea) {
 
 namespace {
 
-// A tree shows each item's image by its number, and a new number shows another image.
-TEST(TreeImages, ItemsShowTheImageOfTheirNumber) {
+// A frame of its own showing an MDI child with the controls.
+void showControls(WMDIParent& frame, WMDIChild& child, std::vector<WControlEntry> controls) {
     wtesting::EnsureApplication();
-    WMDIParent frame;
-    ASSERT_TRUE(frame.Create("Frame", 300, 200));
+    ASSERT_TRUE(frame.Create("Frame", 500, 300));
     frame.Show();
     WDialogTemplate t;
-    t.caption = "Tree";
-    t.cx = 150;
-    t.cy = 80;
-    t.controls = {{WControlKind::TreeView, 101, "", 0, 0, 150, 80, 0}};
-    WMDIChild child;
+    t.caption = "Controls";
+    t.cx = 200;
+    t.cy = 160;
+    t.controls = std::move(controls);
     child.AddEventHandler(WEventId::Create, [&child](WEventData&) {
         child.CreateControls();
         return false;
     });
     ASSERT_TRUE(child.Create(&frame, t));
     child.Show();
+}
+
+// A tree shows each item's image by its number, and a new number shows another image.
+TEST(TreeImages, ItemsShowTheImageOfTheirNumber) {
+    WMDIParent frame;
+    WMDIChild child;
+    ASSERT_NO_FATAL_FAILURE(
+        showControls(frame, child, {{WControlKind::TreeView, 101, "", 0, 0, 150, 80, 0}}));
     auto* tree = static_cast<WTreeView*>(child.GetControl(101));
     ASSERT_NE(tree, nullptr);
     WCanvas red(16, 16), blue(16, 16);
@@ -137,6 +144,36 @@ TEST(TreeImages, ItemsShowTheImageOfTheirNumber) {
     wtesting::ProcessEvents();
     EXPECT_EQ(tree->GetItemImage(item), 1);
     EXPECT_EQ(colourAtIcon(), 'b');
+}
+
+// A right click's point, taken to the screen, is where the click was: a context menu opens at the
+// pointer, also over a window that scrolls its content below a heading or inside a frame.
+TEST(RightClickPoint, IsWhereTheClickWasOnTheScreen) {
+    WMDIParent frame;
+    WMDIChild view;
+    ASSERT_NO_FATAL_FAILURE(
+        showControls(frame, view, {{WControlKind::TreeView, 101, "", 0, 0, 100, 80, 0},
+                                   {WControlKind::ListView, 102, "", 100, 0, 100, 80, 0},
+                                   {WControlKind::TextBox, 103, "", 0, 80, 100, 80, ES_MULTILINE},
+                                   {WControlKind::Custom, 104, "", 100, 80, 100, 80, 0}}));
+    static_cast<WTreeView*>(view.GetControl(101))->InsertColumn(-1, "Expression", 80, 0);
+    static_cast<WListView*>(view.GetControl(102))->InsertColumn(-1, "Address", 60);
+    for (int id : {101, 102, 103, 104}) {
+        SCOPED_TRACE(id);
+        WWindow* control = view.GetControl(id);
+        ASSERT_NE(control, nullptr);
+        std::vector<WPoint> points;
+        control->AddEventHandler(WEventId::RightButtonUp, [&points](WEventData& e) {
+            points.push_back(e.point);
+            return true;
+        });
+        wtesting::RightClick(*control, {12, 9});
+        ASSERT_EQ(points.size(), 1u);
+        const WPoint screen = control->ToScreen(points[0]);
+        const WPoint clicked = wtesting::ClickedOnScreen(*control, {12, 9});
+        EXPECT_EQ(screen.x, clicked.x);
+        EXPECT_EQ(screen.y, clicked.y);
+    }
 }
 
 }  // namespace
