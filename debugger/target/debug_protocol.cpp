@@ -1,5 +1,6 @@
 #include "debugger/target/debug_protocol.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <iterator>
@@ -54,8 +55,16 @@ constexpr size_t kCheckedFiller = 4;
 constexpr size_t kFrameFiller = 259;
 // The zero bytes that every filler and settling write sends.
 const uint8_t kZeros[kLargestPiece + kFrameFiller] = {};
-// Beyond the time its bytes take on the line, how long the kernel's answer may take.
+// Beyond the time its bytes take on the line, how long the kernel's answer may take: at first,
+// and at most, as long as a slow adapter's; once answers were seen, twice the lateness of the
+// latest ones (fading by this much an answer) and a little more. A wait that ended too soon
+// costs an attempt, never a wrong block.
 constexpr uint32_t kAnswerMargin = 25;
+constexpr uint32_t kLeastMargin = 5;
+constexpr int kLagSamples = 4;
+constexpr double kLagFade = 0.95;
+// What a port holds on its way out.
+constexpr size_t kPortQueue = 4096;
 // Attempts at the pieces of a block: a bad line spoils many of the smallest, while each that
 // gets through is worth its time.
 constexpr int kBlockAttempts = 32;
@@ -128,6 +137,8 @@ void DebugProtocol::SetLinkUp(bool up) {
     checks_ = Checks::Unknown;
     strayRefusal_ = false;
     lineBytes_ = lineFaults_ = 0;
+    answerLag_ = 0;
+    lagSamples_ = 0;
     linkUp.store(up);
 }
 
@@ -195,7 +206,7 @@ int DebugProtocol::SendOnce(const DebugPacket& packet, uint32_t ackWait, Outcome
     port.Purge();
     for (size_t done = 0; done < packet.length;) {
         size_t piece = std::min<size_t>(packet.length - done, 1024);
-        if (Write(packet.bytes + done, piece)) {
+        if (Send(packet.bytes + done, piece)) {
             CountError(true);
             return linkUp ? 1 : 2;
         }
@@ -203,7 +214,8 @@ int DebugProtocol::SendOnce(const DebugPacket& packet, uint32_t ackWait, Outcome
     }
     sleepMs(1);
     answer = 0;
-    bool none = GetByteWait(&answer, ackWait);
+    bool none = GetByteWait(&answer, ackWait ? ackWait : Due());
+    if (!none) Heard();
     // Another answer: a doubled byte may have left the start of a frame with the kernel.
     outcome = none ? Outcome::Silent : answer == kAck ? Outcome::Done : Outcome::Unsettled;
     return 0;
@@ -232,7 +244,7 @@ int DebugProtocol::SendBlockRequest(uint8_t code, const uint8_t* request, uint16
     DebugPacket packet;
     packet.Build(code, request, length);
     uint8_t answer = 0;
-    int failed = SendOnce(packet, LineTime(packet.length) + kAnswerMargin, outcome, answer);
+    int failed = SendOnce(packet, 0, outcome, answer);
     if (failed != 0 || outcome == Outcome::Done) return failed;
     // A refusal: the frame came whole and spoilt; the rare doubled byte that leaves the start
     // of another is ended by the next attempt's silence (by fillers, below, for a kernel that
@@ -243,7 +255,7 @@ int DebugProtocol::SendBlockRequest(uint8_t code, const uint8_t* request, uint16
         // Mostly the refusal of the frame that the last block's fillers ended: the request's
         // own answer follows. Silence after it is settled as any other: the request's
         // acknowledgement may be the byte the line lost, the kernel then waiting for data.
-        if (GetByteWait(&answer, LineTime(packet.length) + kAnswerMargin))
+        if (GetByteWait(&answer, Due()))
             outcome = Outcome::Silent;
         else
             outcome = answer == kAck   ? Outcome::Done
@@ -253,14 +265,14 @@ int DebugProtocol::SendBlockRequest(uint8_t code, const uint8_t* request, uint16
     // The request's own refusal: a kernel that checks is sent fillers at once, which end any
     // frame a doubled byte of it began, and the next request looks past their refusal.
     if (outcome == Outcome::Spoilt && answer == kNak && checks_ == Checks::Yes &&
-        !Write(kZeros, Fillers()))
+        !Send(kZeros, Fillers()))
         strayRefusal_ = true;
     if (outcome != Outcome::Silent) return 0;
     // Mostly a byte of the frame was lost and the kernel waits for it: a few more end the frame,
     // and the refusal of it tells that the kernel waits for a packet again.
     size_t fillers = Fillers();
-    if (Write(kZeros, fillers)) return 0;
-    if (!GetByteWait(&answer, LineTime(fillers) + kAnswerMargin) && answer == kNak)
+    if (Send(kZeros, fillers)) return 0;
+    if (!GetByteWait(&answer, Due()) && answer == kNak)
         outcome = Outcome::Spoilt;
     return 0;
 }
@@ -276,12 +288,14 @@ bool DebugProtocol::Answers(int& silent) {
 
 bool DebugProtocol::Settle(size_t pending) {
     size_t count = std::min(sizeof kZeros, std::max(kFrameFiller, pending + 2));
-    if (Write(kZeros, count)) return false;
-    // The kernel's refusals of what the zeros ended, and the rest of any answer, go by.
+    if (Send(kZeros, count)) return false;
+    // The kernel's refusals of what the zeros ended, and the rest of any answer, go by. A block
+    // written to a kernel that checks (never read back) has no answer but a byte: the first one
+    // heard shows that the kernel has ended what it held, the zeros after it being strays.
+    int most = pending && checks_ == Checks::Yes ? 1 : 64;
     uint8_t byte = 0;
-    uint32_t wait = LineTime(count) + kAnswerMargin;
     int heard = 0;
-    while (heard < 64 && !GetByteWait(&byte, wait)) ++heard, wait = kAnswerMargin;
+    while (heard < most && !GetByteWait(&byte, Due())) ++heard;
     port.Purge();
     strayRefusal_ = false;
     return heard > 0;
@@ -440,7 +454,7 @@ int DebugProtocol::WriteBlock(uint8_t* request, const uint8_t* data, size_t coun
         outcome = Outcome::Unsettled;
         for (size_t done = 0; done < n;) {
             size_t piece = std::min<size_t>(n - done, 1024);
-            if (Write(bytes + done, piece)) return 0;
+            if (Send(bytes + done, piece)) return 0;
             done += piece;
         }
         uint8_t answer = 0;
@@ -486,9 +500,42 @@ int DebugProtocol::WriteBlock(uint8_t* request, const uint8_t* data, size_t coun
     }
 }
 
-uint32_t DebugProtocol::LineTime(size_t count) const {
+DebugProtocol::Clock::duration DebugProtocol::LineSpan(size_t count) const {
     int rate = port.GetRate();
-    return static_cast<uint32_t>(rate > 0 ? count * 10000 / static_cast<size_t>(rate) : 0);
+    return rate > 0 ? std::chrono::microseconds(static_cast<int64_t>(count) * 10'000'000 / rate)
+                    : Clock::duration::zero();
+}
+
+bool DebugProtocol::Send(const uint8_t* bytes, size_t count) {
+    auto start = std::max(lineFree_, Clock::now());
+    bool failed = Write(bytes, count);
+    // A write returns once the rest fits the port's queue; a line faster than its rate (a
+    // simulated one) is then further on than the rate tells.
+    lineFree_ = std::min(start + LineSpan(count), Clock::now() + LineSpan(kPortQueue));
+    return failed;
+}
+
+uint32_t DebugProtocol::Due() const {
+    uint32_t margin = kAnswerMargin;
+    if (lagSamples_ >= kLagSamples)
+        margin = std::min(kAnswerMargin,
+                          kLeastMargin + static_cast<uint32_t>(std::ceil(2 * answerLag_)));
+    auto until = std::max(lineFree_, Clock::now()) + LineSpan(1);
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
+    return static_cast<uint32_t>(std::max<int64_t>(left, 0)) + margin;
+}
+
+void DebugProtocol::Heard() {
+    double late = std::chrono::duration<double, std::milli>(Clock::now() -
+                                                            (lineFree_ + LineSpan(1)))
+                      .count();
+    answerLag_ = std::max(late, answerLag_ * kLagFade);
+    ++lagSamples_;
+}
+
+uint32_t DebugProtocol::LineTime(size_t count) const {
+    return static_cast<uint32_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(LineSpan(count)).count());
 }
 
 bool DebugProtocol::BlockAnswer(size_t count, uint8_t& answer) {
@@ -496,9 +543,10 @@ bool DebugProtocol::BlockAnswer(size_t count, uint8_t& answer) {
     // line lost a byte of it they end it at once, and when it doubled one they end the frame
     // that the last byte began.
     size_t fillers = Fillers();
-    if (Write(kZeros, fillers)) return true;
+    if (Send(kZeros, fillers)) return true;
     // The data may still be on its way out of the port's queue.
-    if (GetByteWait(&answer, LineTime(count + fillers) + kAnswerMargin)) return true;
+    if (GetByteWait(&answer, Due())) return true;
+    Heard();
     if (answer != kNak) return false;
     // The refusal of a frame the filler ended follows a refused block: it must not be taken
     // for the next request's answer. After a kernel that checks, the next request looks

@@ -5,6 +5,7 @@
 // or by a read-back; a spoilt one goes again in smaller pieces), and the loss of the link when
 // the retries run out. Results: 0 success, 1 failure, 2 the link is not up.
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -114,8 +115,18 @@ private:
     size_t Fillers() const;
     // The time count bytes take on the line (ms).
     uint32_t LineTime(size_t count) const;
-    // One attempt at a command: its frame, then the ACK within ackWait ms. A failed write of
-    // the port is a failure (1, or 2 when the link is down).
+    using Clock = std::chrono::steady_clock;
+    Clock::duration LineSpan(size_t count) const;
+    // Writes bytes, keeping when the last of them will have left the port.
+    bool Send(const uint8_t* bytes, size_t count);
+    // The wait (ms) until a byte's answer to all that was sent could have come, with the margin
+    // the kernel's answers lately needed.
+    uint32_t Due() const;
+    // An answer to the bytes sent came: how late it was teaches the margin.
+    void Heard();
+    // One attempt at a command: its frame, then the ACK within ackWait ms (0: once the frame
+    // has left and the kernel's answer could have come back). A failed write of the port is a
+    // failure (1, or 2 when the link is down).
     int SendOnce(const DebugPacket& packet, uint32_t ackWait, Outcome& outcome, uint8_t& answer);
     // A block request's attempt (a block or its check), which the block's own retries settle:
     // its ACK is waited for only as long as the frame takes and the kernel's answer may.
@@ -141,4 +152,8 @@ private:
     void Learn(size_t count, bool failed);
     size_t LinePiece() const;
     double lineBytes_ = 0, lineFaults_ = 0;
+    // When the bytes written will have left the port, and the lateness of answers lately (ms).
+    Clock::time_point lineFree_{};
+    double answerLag_ = 0;
+    int lagSamples_ = 0;
 };
