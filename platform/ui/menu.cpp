@@ -233,7 +233,11 @@ WMenuItem* WPopupMenu::Popup(WWindow* owner, WPoint point) {
     auto* menu = qobject_cast<QMenu*>(GetMenuWidget());
     if (!WApplication::HasDisplay()) return nullptr;  // nobody could choose
     if (owner) point = owner->ToScreen(point);
-    QPoint global(point.x, point.y);
+    // Just beside the pointer (the menu still snaps to it when it has to open above or to the
+    // left): mapped under the pointer, the menu is a crossing out of the window for the window
+    // manager, whose focus may follow the pointer and leave the application, which then closes
+    // its menus before the user can choose.
+    QPoint global(point.x + 1, point.y + 1);
     QAction* chosen = menu->exec(global);
     if (!chosen) return nullptr;
     for (WMenuItem* item : GetAllItems())
