@@ -117,6 +117,7 @@ TEST_F(NewUser, FromTheFirstProjectToThePrintfWindowAndBack) {
     // Add the C file.
     choose({{(folder / "hello.c").string()}});
     f.MenuItem(1012)->Click();
+    awaitProjectCheck();
     ASSERT_NE(f.Project()->FindItem((folder / "hello.c").string()), nullptr);
     step("4_added");
 

@@ -75,7 +75,7 @@ TEST_P(FrameOnRabbit4k, ANewProjectsCProgramStopsAtMainAndRunsToItsEnd) {
 
     chooseFile((folder / "main.c").string());
     f.MenuItem(1012)->Click();
-    wtesting::ProcessEvents();
+    awaitProjectCheck();
     f.MenuItem(1117)->Click();  // Connect
     ASSERT_TRUE(connected());
 

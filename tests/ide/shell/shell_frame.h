@@ -56,6 +56,17 @@ protected:
         WMessageBox::SetResponder({});
         WCommonDialogs::SetResponder({});
     }
+    // Adding a file starts the project's up-to-date check on a thread of its own, and the build
+    // commands stay greyed until its end reaches the menus, as a user sees them: a click on Make
+    // before then does nothing. Waits for that end, as a user waits for the commands.
+    void awaitProjectCheck() {
+        project::ProjectForm* p = frame ? frame->Project() : nullptr;
+        for (int i = 0; p && p->checkThread.IsActive() && i < 3000; ++i) {
+            wtesting::ProcessEvents();
+            p->checkThread.Wait(10);
+        }
+        wtesting::ProcessEvents();
+    }
     // The file dialog's answer from now on: the one file.
     static void chooseFile(const std::string& path) {
         WCommonDialogs::SetResponder([path](const WCommonDialogRequest&) {

@@ -38,7 +38,7 @@ protected:
     void addFile(TarnwickOrvane& f, const fs::path& file) {
         chooseFile(file.string());
         f.MenuItem(1012)->Click();
-        wtesting::ProcessEvents();
+        awaitProjectCheck();
     }
     // The program's console build in the folder, as a user runs it; its exit code, and what it
     // printed in 'said'.
