@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -126,6 +127,9 @@ public:
     // Ends the entries before the pool that holds them closes.
     void destroy();
     AsmSymbol* lookup(const std::string& name, uint32_t kind, uint8_t key);
+    // With the name's hashOf: a name looked up as several kinds is hashed once.
+    AsmSymbol* lookup(const std::string& name, uint32_t hash, uint32_t kind, uint8_t key);
+    static uint32_t hashOf(const std::string& name);
     // Null when an entry of that name, kind and key exists at the current level (found is set).
     AsmSymbol* insert(const std::string& name, uint32_t kind, uint8_t key,
                       AsmSymbol** found = nullptr);
@@ -134,6 +138,9 @@ public:
     int level() const { return level_; }
     std::vector<AsmSymbol*> sorted() const;
     size_t count() const { return count_; }
+    // False while no label, EQU or DEFL has been entered under a register's name: a register
+    // operand then needs no look-up of a symbol that would shadow it.
+    bool mayHoldRegisterNames() const { return registerNamed_; }
     void forEach(const std::function<void(AsmSymbol&)>& f);
 
 private:
@@ -162,6 +169,7 @@ private:
     AsmSymbol* newest_ = nullptr;
     size_t count_ = 0;
     int level_ = 0;
+    bool registerNamed_ = false;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -397,13 +405,34 @@ struct FatalUnwind {};
 
 // tokenizer
 void setLine(const std::string& text);
+// As setLine, taking the text over: `text` is left with the line before.
+void takeLine(std::string& text);
 Token nextToken(bool operators = true);
 Token peekToken(bool operators = true);
-void skipBlanks();
-bool atEnd();
+// Blanks are every control character but the newline: skipped before every token.
+inline void skipBlanks() {
+    while (A.pos < A.line.size() && static_cast<unsigned char>(A.line[A.pos]) <= 32 &&
+           A.line[A.pos] != '\n')
+        ++A.pos;
+}
+inline bool atEnd() {
+    skipBlanks();
+    return A.pos >= A.line.size() || A.line[A.pos] == ';';
+}
 std::string restOfLine();
-bool isSymbolStart(unsigned char c);
-bool isSymbolChar(unsigned char c);
+// Every character of every name passes through isSymbolChar: one table look-up each.
+struct SymbolChars {
+    bool is[256] = {};
+    constexpr SymbolChars() {
+        for (int c = 128; c <= 254; ++c) is[c] = true;
+        for (int c = '0'; c <= '9'; ++c) is[c] = true;
+        for (int c = 'A'; c <= 'Z'; ++c) is[c] = is[c + ('a' - 'A')] = true;
+        for (char c : std::string_view("@$?._`")) is[static_cast<unsigned char>(c)] = true;
+    }
+};
+inline constexpr SymbolChars kSymbolChars;
+inline bool isSymbolChar(unsigned char c) { return kSymbolChars.is[c]; }
+inline bool isSymbolStart(unsigned char c) { return isSymbolChar(c) && !(c >= '0' && c <= '9'); }
 bool readNumber(const std::string& text, uint32_t& value);
 int namedOperator(const std::string& name, int& prec);
 

@@ -88,7 +88,7 @@ void runPass() {
     }
     std::string line;
     while (!A.endSeen && readLine(line)) {
-        setLine(line);
+        takeLine(line);
         processStatement();
         if (consoleMode() && (f.lines & 255) == 0) pollBreak();
         if (!f.finalPass && f.writing && f.labelChanges != 0) {

@@ -24,7 +24,6 @@ struct Operand {
     Reg reg = kNoReg;
     bool hasDisp = false;
     Value val;
-    std::string text;
 };
 
 using OperandPattern = isa::Pattern;
@@ -44,6 +43,7 @@ std::map<std::string, unsigned>& formCycleTable() {
 struct OpcodeEntry {
     std::string name;
     std::vector<const Form*> forms;
+    bool anyOperands = false;  // a form takes operands
 };
 
 namespace {
@@ -64,7 +64,11 @@ void buildTable() {
     if (!m.empty()) return;
     const isa::Description& d = isa::rabbit();
     for (const std::string& name : d.mnemonics) m[name].name = name;
-    for (const Form& f : d.forms) m[f.mnemonic].forms.push_back(&f);
+    for (const Form& f : d.forms) {
+        OpcodeEntry& e = m[f.mnemonic];
+        e.forms.push_back(&f);
+        if (f.count) e.anyOperands = true;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -76,8 +80,29 @@ bool nameIsRegister(const std::string& n) { return regByName(n) != 0; }
 Operand expressionOperand(Operand& o, size_t begin) {
     o.val = evaluate(true);
     o.cls = o.val.wholeParen ? 7 : 5;
-    o.text = A.line.substr(begin, A.pos - begin);
+    (void)begin;
     return o;
+}
+
+// The register a name after the blanks at `from` names, or none; `end` is where the name ends.
+// Operands are mostly registers: they are told without making a token.
+Reg registerAt(size_t from, size_t& end) {
+    const std::string& line = A.line;
+    size_t p = from;
+    while (p < line.size() && static_cast<unsigned char>(line[p]) <= 32 && line[p] != '\n') ++p;
+    if (p >= line.size() || !isSymbolStart(static_cast<unsigned char>(line[p]))) return kNoReg;
+    const size_t b = p;
+    while (p < line.size() && isSymbolChar(static_cast<unsigned char>(line[p]))) ++p;
+    end = p;
+    return isa::regByName(std::string_view(line).substr(b, p - b));
+}
+
+// A user symbol named like the register: its name is not taken as the symbol (error 183).
+void checkRegisterName(size_t b, size_t e) {
+    if (!A.symbols.mayHoldRegisterNames() && A.line[b] != A.llChar) return;
+    const std::string name = A.line.substr(b, e - b);
+    AsmSymbol* s = findUserSymbol(name);
+    if (s && s->defined()) report(183, name);
 }
 
 Operand parseOperand() {
@@ -88,10 +113,10 @@ Operand parseOperand() {
     size_t begin = A.pos;
     char c = A.line[A.pos];
     if (c == '(') {
-        ++A.pos;
-        Token t = nextToken(false);
-        Reg r = t.kind == kTokName ? regByName(t.text) : kNoReg;
+        size_t nameEnd = 0;
+        Reg r = registerAt(A.pos + 1, nameEnd);
         if (r == R_HL || r == R_BC || r == R_DE || r == R_SP || r == R_IX || r == R_IY) {
+            A.pos = nameEnd;
             skipBlanks();
             char n = A.pos < A.line.size() ? A.line[A.pos] : 0;
             if (n == ')') {
@@ -103,7 +128,6 @@ Operand parseOperand() {
                 } else {
                     o.cls = 6;
                 }
-                o.text = A.line.substr(begin, A.pos - begin);
                 return o;
             }
             if ((n == '+' || n == '-') && (r == R_BC || r == R_DE)) {
@@ -125,47 +149,42 @@ Operand parseOperand() {
                 o.reg = r;
                 o.hasDisp = true;
                 o.cls = r == R_HL ? 10 : r == R_SP ? 11 : 8;
-                o.text = A.line.substr(begin, A.pos - begin);
                 return o;
             }
         }
         A.pos = begin;
         return expressionOperand(o, begin);
     }
-    Token t = peekToken(false);
-    if (t.kind == kTokName) {
-        Reg r = regByName(t.text);
-        if (r) {
-            nextToken(false);
-            bool alt = A.pos < A.line.size() && A.line[A.pos] == '\'';
-            size_t after = A.pos + (alt ? 1 : 0);
-            // A register name must stand alone as the operand.
-            size_t p = after;
-            while (p < A.line.size() && static_cast<unsigned char>(A.line[p]) <= 32) ++p;
-            bool alone = p >= A.line.size() || A.line[p] == ',' || A.line[p] == ';';
-            if (alone) {
-                A.pos = after;
-                AsmSymbol* s = findUserSymbol(t.text);
-                if (s && s->defined()) report(183, t.text);
-                o.text = A.line.substr(begin, A.pos - begin);
-                if (alt) {
-                    Reg a = altOf(r);
-                    if (!a) {
-                        report(58);
-                        o.cls = 1;
-                        o.reg = r;
-                        return o;
-                    }
-                    o.reg = a;
-                    o.cls = registerOperandClass(r, true);
+    size_t nameEnd = 0;
+    if (Reg r = registerAt(A.pos, nameEnd)) {
+        const size_t nameBegin = A.pos;
+        A.pos = nameEnd;
+        bool alt = A.pos < A.line.size() && A.line[A.pos] == '\'';
+        size_t after = A.pos + (alt ? 1 : 0);
+        // A register name must stand alone as the operand.
+        size_t p = after;
+        while (p < A.line.size() && static_cast<unsigned char>(A.line[p]) <= 32) ++p;
+        bool alone = p >= A.line.size() || A.line[p] == ',' || A.line[p] == ';';
+        if (alone) {
+            A.pos = after;
+            checkRegisterName(nameBegin, nameEnd);
+            if (alt) {
+                Reg a = altOf(r);
+                if (!a) {
+                    report(58);
+                    o.cls = 1;
+                    o.reg = r;
                     return o;
                 }
-                o.reg = r;
-                o.cls = registerOperandClass(r, false);
+                o.reg = a;
+                o.cls = registerOperandClass(r, true);
                 return o;
             }
-            A.pos = begin;
+            o.reg = r;
+            o.cls = registerOperandClass(r, false);
+            return o;
         }
+        A.pos = begin;
     }
     return expressionOperand(o, begin);
 }
@@ -431,9 +450,7 @@ bool buildPieces(const Form& f, const Bound& b, const std::string& mnemonic, int
     size_t at = 0;
     for (const isa::Hole& h : e.holes) {
         for (; at < static_cast<size_t>(h.offset); ++at) {
-            Piece p;
-            p.byte = e.bytes[at];
-            out.push_back(p);
+            out.emplace_back().byte = e.bytes[at];
         }
         const Value& v = b.op[h.operand - 1]->val;
         Piece p;
@@ -442,7 +459,7 @@ bool buildPieces(const Form& f, const Bound& b, const std::string& mnemonic, int
             p.byte = h.byte;
             p.combine = true;  // the linker combines the value with the opcode byte
             p.val = v;
-            out.push_back(p);
+            out.push_back(std::move(p));
             break;
         case 'w':
             p.fix = true;
@@ -452,7 +469,7 @@ bool buildPieces(const Form& f, const Bound& b, const std::string& mnemonic, int
                 if (mnemonic == "JP") p.kind = objfile::Use::JumpTarget;
                 if (mnemonic == "CALL") p.kind = objfile::Use::CallTarget;
             }
-            out.push_back(p);
+            out.push_back(std::move(p));
             break;
         case 'e':
             if (!v.undefined()) {
@@ -468,7 +485,7 @@ bool buildPieces(const Form& f, const Bound& b, const std::string& mnemonic, int
                 p.fix = true;
                 p.val = linkerExpr(std::move(items));
             }
-            out.push_back(p);
+            out.push_back(std::move(p));
             break;
         case 'p': {
             // the description's computation for the linker: PHYS of the value, then the steps
@@ -490,15 +507,13 @@ bool buildPieces(const Form& f, const Bound& b, const std::string& mnemonic, int
         default:
             p.fix = true;
             p.val = v;
-            out.push_back(p);
+            out.push_back(std::move(p));
             break;
         }
         at += static_cast<size_t>(h.size);
     }
     for (; at < e.bytes.size(); ++at) {
-        Piece p;
-        p.byte = e.bytes[at];
-        out.push_back(p);
+        out.emplace_back().byte = e.bytes[at];
     }
     return true;
 }
@@ -559,10 +574,7 @@ int encodeInstruction(const OpcodeEntry* entry, int prefixes) {
         }
     }
     const std::string& mnemonic = entry->name;
-    bool anyOperands = false;
-    for (const Form* fp : entry->forms)
-        if (fp->count) anyOperands = true;
-    if (!anyOperands && written) {
+    if (!entry->anyOperands && written) {
         report(55);
         return 0;
     }

@@ -6,38 +6,14 @@
 
 namespace dunmark {
 
-namespace {
-// Every character of every name passes through isSymbolChar: one table look-up each.
-struct SymbolChars {
-    bool is[256] = {};
-    constexpr SymbolChars() {
-        for (int c = 128; c <= 254; ++c) is[c] = true;
-        for (int c = '0'; c <= '9'; ++c) is[c] = true;
-        for (int c = 'A'; c <= 'Z'; ++c) is[c] = is[c + ('a' - 'A')] = true;
-        for (char c : std::string_view("@$?._`")) is[static_cast<unsigned char>(c)] = true;
-    }
-};
-constexpr SymbolChars kSymbolChars;
-}  // namespace
-
-bool isSymbolChar(unsigned char c) { return kSymbolChars.is[c]; }
-
-bool isSymbolStart(unsigned char c) { return isSymbolChar(c) && !std::isdigit(c); }
-
 void setLine(const std::string& text) {
     A.line = text;
     A.pos = 0;
 }
 
-bool atEnd() {
-    skipBlanks();
-    return A.pos >= A.line.size() || A.line[A.pos] == ';';
-}
-
-void skipBlanks() {
-    while (A.pos < A.line.size() && static_cast<unsigned char>(A.line[A.pos]) <= 32 &&
-           A.line[A.pos] != '\n')
-        ++A.pos;
+void takeLine(std::string& text) {
+    A.line.swap(text);
+    A.pos = 0;
 }
 
 std::string restOfLine() {
@@ -144,7 +120,7 @@ bool readString(Token& t, char quote) {
 int namedOperator(const std::string& name, int& prec) {
     if (name.size() < 2 || name.size() > 4) return 0;
     for (const auto& n : kNamedOps) {
-        if (name.size() != std::strlen(n.name)) continue;
+        if ((name[0] & 0x5F) != n.name[0] || name.size() != std::strlen(n.name)) continue;
         bool eq = true;
         for (size_t i = 0; i < name.size(); ++i)
             if ((name[i] & 0x5F) != n.name[i]) eq = false;

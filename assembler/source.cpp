@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstring>
 #include <sstream>
 #include <string_view>
 
@@ -162,12 +163,15 @@ bool readLine(std::string& out) {
             if (A.obj && A.file.writing) A.obj->includeEnd();
             continue;
         }
-        // One search for whichever ends the line first: looking for the end-of-file mark on its
-        // own would scan to the end of the file for every line.
-        // (A plain scan: find_first_of tests each character against the set with a call.)
-        size_t stop = f.pos;
-        while (stop < f.data.size() && f.data[stop] != '\n' && f.data[stop] != '\x1a') ++stop;
-        if (stop == f.data.size()) stop = std::string::npos;
+        // The line ends at its newline or at an end-of-file mark before it: the mark is looked
+        // for only up to the newline, or it would be searched to the end of the file each line.
+        const char* data = f.data.data();
+        const size_t size = f.data.size();
+        const void* nl = std::memchr(data + f.pos, '\n', size - f.pos);
+        size_t stop = nl ? static_cast<size_t>(static_cast<const char*>(nl) - data) : size;
+        if (const void* mark = std::memchr(data + f.pos, '\x1a', stop - f.pos))
+            stop = static_cast<size_t>(static_cast<const char*>(mark) - data);
+        if (stop == size) stop = std::string::npos;
         size_t end = stop == std::string::npos ? f.data.size() : stop;
         out.assign(f.data, f.pos, end - f.pos);
         f.pos = stop != std::string::npos && f.data[stop] == '\n' ? stop + 1 : end;

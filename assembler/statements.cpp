@@ -263,12 +263,13 @@ struct Head {
 
 AsmSymbol* lookupOperation(const std::string& name, bool& isMacro) {
     isMacro = false;
-    AsmSymbol* m = A.symbols.lookup(name, kKindMacro, 255);
+    const uint32_t hash = SymbolTable::hashOf(name);
+    AsmSymbol* m = A.symbols.lookup(name, hash, kKindMacro, 255);
     if (m && m->macro) {
         isMacro = true;
         return m;
     }
-    AsmSymbol* s = A.symbols.lookup(name, kKindDirective, 255);
+    AsmSymbol* s = A.symbols.lookup(name, hash, kKindDirective, 255);
     if (s) return s;
     if (name.size() > 1 && name[0] == '.') {
         AsmSymbol* d = A.symbols.lookup(name.substr(1), kKindDirective, 255);
@@ -299,6 +300,46 @@ Token operationToken() {
     return nextToken(false);
 }
 
+// Whether a directive that takes the line's label, or MACRO, may have this name (a run of
+// symbol characters): only those make a line's first name its label, so no other second name
+// is looked up.
+bool mayTakeLabel(std::string_view name) {
+    struct Names {
+        std::vector<std::string> folded;
+        uint64_t lengths = 0;  // bit n: a name of n characters, with or without a leading '.'
+    };
+    static const Names names = [] {
+        Names v;
+        for (int i = 0; kDirectives[i].name; ++i) {
+            const uint32_t code = kDirectives[i].code;
+            if ((code & dir::kKindMask) != dir::kTakesLabel && code != dir::kMacro) continue;
+            std::string n = kDirectives[i].name;
+            // '=' is no name: the caller asks only about names (and takes '=' itself).
+            if (!std::all_of(n.begin(), n.end(),
+                             [](char c) { return isSymbolChar(static_cast<unsigned char>(c)); }))
+                continue;
+            for (char& c : n) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            v.lengths |= (uint64_t{1} << n.size()) | (uint64_t{1} << (n.size() + 1));
+            v.folded.push_back(n);
+        }
+        return v;
+    }();
+    if (name.size() >= 64 || !(names.lengths >> name.size() & 1)) return false;
+    auto known = [](std::string_view n) {
+        for (const std::string& d : names.folded) {
+            if (d.size() != n.size()) continue;
+            size_t i = 0;
+            // Letters match either case, as the symbol table folds them.
+            while (i < n.size() &&
+                   (n[i] == d[i] || (n[i] >= 'a' && n[i] <= 'z' && n[i] - 'a' + 'A' == d[i])))
+                ++i;
+            if (i == n.size()) return true;
+        }
+        return false;
+    };
+    return known(name) || (name.size() > 1 && name[0] == '.' && known(name.substr(1)));
+}
+
 bool parseHead(Head& h) {
     size_t save = A.pos;
     Token t = operationToken();
@@ -313,7 +354,7 @@ bool parseHead(Head& h) {
         h.opName = "=";
         return true;
     }
-    std::string first = t.text;
+    std::string first = std::move(t.text);
     if (A.pos < A.line.size() && A.line[A.pos] == ':') {
         ++A.pos;
         h.hasLabel = true;
@@ -339,10 +380,31 @@ bool parseHead(Head& h) {
     AsmSymbol* op1 = lookupOperation(first, isMacro);
     bool macro1 = isMacro;
     size_t afterFirst = A.pos;
+    if (op1) {
+        // Most lines: an operation and its operands, told without making the next token.
+        size_t p = A.pos;
+        while (p < A.line.size() && static_cast<unsigned char>(A.line[p]) <= 32 &&
+               A.line[p] != '\n')
+            ++p;
+        size_t e = p;
+        while (e < A.line.size() && isSymbolChar(static_cast<unsigned char>(A.line[e]))) ++e;
+        const bool nameNext = e > p;
+        // (A long name, an '=' and a string take the token: it reports what is wrong with them.)
+        const char c = p < A.line.size() ? A.line[p] : 0;
+        if ((nameNext && e - p <= 260 &&
+             !mayTakeLabel(std::string_view(A.line).substr(p, e - p))) ||
+            (!nameNext && c != '=' && c != '\'' && c != '"')) {
+            h.op = op1;
+            h.opName = std::move(first);
+            h.macroCall = macro1;
+            return true;
+        }
+    }
     Token second = operationToken();
     AsmSymbol* op2 = nullptr;
     bool macro2 = false;
-    if (second.kind == kTokName || second.kind == kTokNumber)
+    if ((second.kind == kTokName || second.kind == kTokNumber) &&
+        (!op1 || mayTakeLabel(second.text)))
         op2 = lookupOperation(second.text, macro2);
     else if (second.kind == kTokChar && second.text == "=")
         op2 = lookupOperation("=", macro2);
@@ -1354,7 +1416,7 @@ void processStatement() {
         if (kind == kKindOpcode || kind == kKindPrefix) {
             int prefixes = 0;
             const OpcodeEntry* entry = h.op->opcode;
-            std::string name = h.opName;
+            std::string name = kind == kKindPrefix ? h.opName : std::string();
             bool bad = false;
             while (kind == kKindPrefix) {
                 int bit = sameName(name, "ALTD", true)  ? 0x08

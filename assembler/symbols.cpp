@@ -4,6 +4,7 @@
 #include <new>
 
 #include "assembler/asm.h"
+#include "isa/isa.h"
 #include "toolkit/memory_pool.h"
 
 namespace dunmark {
@@ -57,6 +58,7 @@ void SymbolTable::destroy() {
     newest_ = nullptr;
     count_ = 0;
     level_ = 0;
+    registerNamed_ = false;
 }
 
 void SymbolTable::create() {
@@ -119,16 +121,30 @@ bool SymbolTable::matches(const AsmSymbol& s, const std::string& name, uint32_t 
     return fold ? equalFolded(s.name, name) : s.name == name;
 }
 
+uint32_t SymbolTable::hashOf(const std::string& name) { return foldedHash(name); }
+
 AsmSymbol* SymbolTable::lookup(const std::string& name, uint32_t kind, uint8_t key) {
+    return lookup(name, foldedHash(name), kind, key);
+}
+
+AsmSymbol* SymbolTable::lookup(const std::string& name, uint32_t full, uint32_t kind, uint8_t key) {
     if (!slots_) return nullptr;
-    bool builtin = kind & 0x8000;
-    bool fold = builtin || foldNames();
-    uint32_t w0, w1;
-    hashKey(name, fold, w0, w1);
-    const uint32_t full = foldedHash(name);
     const uint16_t sharing = perHash_[full % kHashBuckets];
     if (!sharing) return nullptr;
-    uint32_t h = w0 ^ w1;
+    bool builtin = kind & 0x8000;
+    bool fold = builtin || foldNames();
+    // The probe hash only tells entries that match apart: a name its bucket lacks needs none.
+    uint32_t h = 0;
+    bool haveProbeHash = false;
+    auto probeHash = [&] {
+        if (!haveProbeHash) {
+            uint32_t w0, w1;
+            hashKey(name, fold, w0, w1);
+            h = w0 ^ w1;
+            haveProbeHash = true;
+        }
+        return h;
+    };
     // An entry probed from the same hash is on this probe sequence with no free slot before
     // it: entries leave in the reverse order of their arrival, so the slots an entry passed
     // stay taken while it lives. A single such match is what the probe would find; anything
@@ -137,14 +153,14 @@ AsmSymbol* SymbolTable::lookup(const std::string& name, uint32_t kind, uint8_t k
     bool probeNeeded = false;
     for (uint32_t at = bucketFirst_[full % kHashBuckets]; at != kNoSlot; at = bucketNext_[at]) {
         if (tags_[at] != full || !matches(*slots_[at], name, full, kind, key, fold)) continue;
-        if (only || slots_[at]->probeHash != h) {
+        if (only || slots_[at]->probeHash != probeHash()) {
             probeNeeded = true;
             break;
         }
         only = slots_[at];
     }
     if (!probeNeeded) return only;
-    uint32_t probe = h % kSlots;
+    uint32_t probe = probeHash() % kSlots;
     uint32_t step = h % (kSlots - 2) + 1;
     AsmSymbol* last = nullptr;
     for (uint32_t n = 0; n < kSlots; ++n) {
@@ -188,6 +204,7 @@ AsmSymbol* SymbolTable::insert(const std::string& name, uint32_t kind, uint8_t k
     }
     AsmSymbol* p = make(name);
     if (!p) return nullptr;
+    if ((kind & 0x0F00) == (kKindLabel & 0x0F00) && isa::regByName(name)) registerNamed_ = true;
     p->type = kind;
     p->key = key;
     p->level = static_cast<uint8_t>(level_);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <iterator>
 
 namespace isa {
 
@@ -13,7 +14,7 @@ struct RegName {
     Reg code;
 };
 
-const RegName kRegs[] = {
+constexpr RegName kRegs[] = {
     {"A", R_A},   {"B", R_B},   {"C", R_C},     {"D", R_D},   {"E", R_E},     {"H", R_H},
     {"L", R_L},   {"AF", R_AF}, {"BC", R_BC},   {"DE", R_DE}, {"HL", R_HL},   {"IX", R_IX},
     {"IY", R_IY}, {"SP", R_SP}, {"XPC", R_XPC}, {"IP", R_IP}, {"EIR", R_EIR}, {"IIR", R_IIR},
@@ -46,9 +47,27 @@ bool equalUpper(std::string_view a, const char* b) {
 }  // namespace
 
 Reg regByName(std::string_view n) {
-    if (n.size() > 3) return kNoReg;
-    for (const auto& r : kRegs)
-        if (equalUpper(n, r.name)) return r.code;
+    if (n.empty() || n.size() > 3) return kNoReg;
+    // Every operand and many names are asked about: only the names of the first letter are
+    // compared.
+    struct ByFirst {
+        uint8_t first[27] = {};  // where each letter's names begin in `order`, 'A' to 'Z' and end
+        uint8_t order[std::size(kRegs)] = {};
+        constexpr ByFirst() {
+            uint8_t at = 0;
+            for (int letter = 0; letter < 26; ++letter) {
+                first[letter] = at;
+                for (uint8_t i = 0; i < std::size(kRegs); ++i)
+                    if (kRegs[i].name[0] == 'A' + letter) order[at++] = i;
+            }
+            first[26] = at;
+        }
+    };
+    static constexpr ByFirst index;
+    const char c = n[0] >= 'a' && n[0] <= 'z' ? static_cast<char>(n[0] - 'a' + 'A') : n[0];
+    if (c < 'A' || c > 'Z') return kNoReg;
+    for (int i = index.first[c - 'A']; i < index.first[c - 'A' + 1]; ++i)
+        if (equalUpper(n, kRegs[index.order[i]].name)) return kRegs[index.order[i]].code;
     return kNoReg;
 }
 
@@ -384,7 +403,7 @@ Encoding encode(const Form& f, const Operand ops[2], uint32_t end) {
         const Operand& o = ops[t.operand - 1];
         uint32_t v = o.value;
         if (!o.known) {
-            e.bytes.insert(e.bytes.end(), static_cast<size_t>(t.size), 0);
+            e.bytes.insert(e.bytes.end(), static_cast<size_t>(t.size), uint8_t{0});
             e.holes.push_back({at, t.size, t.kind, t.operand, 0});
             continue;
         }

@@ -4,6 +4,7 @@
 // operand forms of every mnemonic with their sizes and clock cycles, and encode, decode and print
 // for one form. It keeps no state and reports nothing itself; assemblers, disassemblers and code
 // generators put their own diagnostics and bookkeeping around it.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -202,9 +203,48 @@ struct Hole {
     uint8_t byte;  // 'c': the opcode byte with the other fields already in
 };
 
+// A few items kept in place: every instruction an assembler writes is encoded, and a heap
+// allocation for its handful of bytes would cost more than the encoding.
+template <typename T, size_t N>
+class Few {
+public:
+    using value_type = T;
+    using iterator = T*;
+    using const_iterator = const T*;
+    static constexpr size_t kCapacity = N;
+    // Forms fit by construction (a test holds every description to the capacities below).
+    void push_back(const T& v) {
+        if (n_ < N) items_[n_++] = v;
+    }
+    void insert(const T* at, size_t count, const T& v) {
+        (void)at;  // only appending is needed
+        while (count--) push_back(v);
+    }
+    size_t size() const { return n_; }
+    bool empty() const { return n_ == 0; }
+    const T& operator[](size_t i) const { return items_[i]; }
+    T& operator[](size_t i) { return items_[i]; }
+    const T* begin() const { return items_; }
+    const T* end() const { return items_ + n_; }
+    T* begin() { return items_; }
+    T* end() { return items_ + n_; }
+    const T* data() const { return items_; }
+    friend bool operator==(const Few& a, const std::vector<T>& b) {
+        return a.n_ == b.size() && std::equal(a.begin(), a.end(), b.begin());
+    }
+
+private:
+    T items_[N] = {};
+    size_t n_ = 0;
+};
+
+// The most bytes and byte tokens of a form in any description.
+inline constexpr size_t kMaxFormBytes = 8;
+inline constexpr size_t kMaxFormTokens = 4;
+
 struct Encoding {
-    std::vector<uint8_t> bytes;
-    std::vector<Hole> holes;
+    Few<uint8_t, kMaxFormBytes> bytes;
+    Few<Hole, kMaxFormTokens> holes;
     bool outOfRange = false;  // a relative branch whose displacement does not fit
 };
 

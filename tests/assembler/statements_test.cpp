@@ -114,6 +114,35 @@ TEST(Labels, ColonsLocalsAndRedefinitions) {
     EXPECT_FALSE(assemble("Loop:\tnop\nLOOP:\tnop\n", "-U", "l.asm").has(10));
 }
 
+// A line's first name is its label only when the second is a directive that takes one (in any
+// case, with or without a dot) or MACRO; an operation's operands are not looked up as such.
+TEST(Labels, TheSecondNameDecidesWhetherTheFirstIsALabel) {
+    struct Case {
+        const char* source;
+        std::vector<int> diagnostics;
+        B bytes;
+    };
+    const Case cases[] = {
+        {"sub\tequ 5\n\tld a,sub\n", {}, {0x3E, 5}},
+        {"add\t.EQU 7\n\tld b,add\n", {}, {0x06, 7}},
+        {"and\tEquate 1\nor\tdefl 2\nxor\tAset 3\n\tdb and,or,xor\n", {}, {1, 2, 3}},
+        {"set\tmacro\n\tnop\n\tendm\n\tset\n", {}, {0}},
+        {"ld\tmacro x\n\tdb x\n\tendm\n\tld 4\n", {}, {4}},
+        // operands that only look like directives' names
+        {"equx\tequ 9\n\tld a,equx\n\tcp equx\n", {}, {0x3E, 9, 0xFE, 9}},
+        {"\tld a,'x'\n\tld b,\"y\"\n", {}, {0x3E, 'x', 0x06, 'y'}},
+        // a register with a symbol of its name, defined in any case or as a label
+        {"hl:\tnop\n\tld hl,1\n", {183}, {0, 0x21, 1, 0}},
+        {"B\tequ 5\n\tld a,b\n", {183}, {0x78}},
+        {"\tld a,b\n", {}, {0x78}},
+    };
+    for (const Case& c : cases) {
+        Result r = assemble(c.source, "", "second.asm");
+        EXPECT_EQ(r.numbers(), c.diagnostics) << c.source;
+        EXPECT_EQ(r.bytes, c.bytes) << c.source;
+    }
+}
+
 // Near the table's limit most probes pass thousands of slots, and the names of one stem share
 // their probe sequence: every kind of look-up must still find the entry it names.
 TEST(Labels, NamesResolveInANearlyFullTable) {

@@ -175,6 +175,19 @@ TEST(RabbitDescription, PrintsOperandsInTheAssemblersSyntax) {
 }
 
 // The encoder stores what it is given and leaves unknown values to its caller as holes.
+// An encoding keeps its bytes and holes in place: a form that outgrew them would lose bytes.
+TEST(Descriptions, EveryFormFitsAnEncoding) {
+    for (const isa::Description* d : {&isa::rabbit(), &isa::rabbit4000(), &isa::z80()})
+        for (const isa::Form& f : d->forms) {
+            EXPECT_LE(static_cast<size_t>(f.size), isa::kMaxFormBytes) << f.key;
+            EXPECT_LE(f.bytes.size(), isa::kMaxFormTokens) << f.key;
+            size_t filled = 0;
+            for (const isa::ByteToken& t : f.bytes)
+                filled += t.data ? static_cast<size_t>(t.size) : 1;
+            EXPECT_EQ(filled, static_cast<size_t>(f.size)) << f.key;
+        }
+}
+
 TEST(RabbitDescription, EncodeLeavesUnknownValuesAndFlagsFarBranches) {
     const isa::Description& d = isa::rabbit();
     const isa::Form* ljp = d.formByKey("LJP|p|");
