@@ -405,8 +405,6 @@ struct FatalUnwind {};
 
 // tokenizer
 void setLine(const std::string& text);
-// As setLine, taking the text over: `text` is left with the line before.
-void takeLine(std::string& text);
 Token nextToken(bool operators = true);
 Token peekToken(bool operators = true);
 // Blanks are every control character but the newline: skipped before every token.

@@ -86,9 +86,9 @@ void runPass() {
         consoleOut(buf + fileNameOf(A.sourceName));
         if (consoleMode()) std::fflush(stdout);
     }
-    std::string line;
-    while (!A.endSeen && readLine(line)) {
-        takeLine(line);
+    // Read straight into the statement's line: a copy would cost more than most statements.
+    while (!A.endSeen && readLine(A.line)) {
+        A.pos = 0;
         processStatement();
         if (consoleMode() && (f.lines & 255) == 0) pollBreak();
         if (!f.finalPass && f.writing && f.labelChanges != 0) {

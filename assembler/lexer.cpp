@@ -11,11 +11,6 @@ void setLine(const std::string& text) {
     A.pos = 0;
 }
 
-void takeLine(std::string& text) {
-    A.line.swap(text);
-    A.pos = 0;
-}
-
 std::string restOfLine() {
     skipBlanks();
     std::string out;
@@ -148,7 +143,7 @@ Token nextToken(bool operators) {
         size_t b = A.pos;
         while (A.pos < A.line.size() && isSymbolChar(static_cast<unsigned char>(A.line[A.pos])))
             ++A.pos;
-        t.text = A.line.substr(b, A.pos - b);
+        t.text.assign(A.line, b, A.pos - b);
         if (t.text.size() > 260) {
             // names are kept to 260 characters
             report(25);
@@ -171,7 +166,7 @@ Token nextToken(bool operators) {
         return t;
     }
     ++A.pos;
-    t.text = std::string(1, static_cast<char>(c));
+    t.text.assign(1, static_cast<char>(c));
     t.kind = kTokChar;
     if (!operators) return t;
     char n = A.pos < A.line.size() ? A.line[A.pos] : 0;

@@ -180,8 +180,12 @@ bool readLine(std::string& out) {
         A.lineNumber = f.line;
         ++A.file.lines;
         if (out.size() > 511) {
-            A.line = out.substr(0, 511);
+            // The message shows the line cut short; the statement is the whole line (`out` may
+            // be the statement's line itself).
+            std::string whole = std::move(out);
+            A.line = whole.substr(0, 511);
             report(256);
+            out = std::move(whole);
         }
         return true;
     }

@@ -147,7 +147,11 @@ void ObjectWriter::emitByte(std::uint8_t byte) {
             return;
         }
     }
-    current_.body.push_back(CodeBlock{{byte}});
+    // Code runs on between fix-ups: room for a few instructions spares the first reallocations.
+    CodeBlock block;
+    block.data.reserve(32);
+    block.data.push_back(byte);
+    current_.body.push_back(std::move(block));
 }
 
 void ObjectWriter::emitBytes(std::span<const std::uint8_t> bytes) {
