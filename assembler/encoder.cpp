@@ -77,10 +77,9 @@ void buildTable() {
 bool nameIsRegister(const std::string& n) { return regByName(n) != 0; }
 
 // An expression: a memory operand when parentheses enclose all of it, else a value.
-Operand expressionOperand(Operand& o, size_t begin) {
+Operand expressionOperand(Operand& o) {
     o.val = evaluate(true);
     o.cls = o.val.wholeParen ? 7 : 5;
-    (void)begin;
     return o;
 }
 
@@ -153,7 +152,7 @@ Operand parseOperand() {
             }
         }
         A.pos = begin;
-        return expressionOperand(o, begin);
+        return expressionOperand(o);
     }
     size_t nameEnd = 0;
     if (Reg r = registerAt(A.pos, nameEnd)) {
@@ -186,7 +185,7 @@ Operand parseOperand() {
         }
         A.pos = begin;
     }
-    return expressionOperand(o, begin);
+    return expressionOperand(o);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -403,7 +403,7 @@ Encoding encode(const Form& f, const Operand ops[2], uint32_t end) {
         const Operand& o = ops[t.operand - 1];
         uint32_t v = o.value;
         if (!o.known) {
-            e.bytes.insert(e.bytes.end(), static_cast<size_t>(t.size), uint8_t{0});
+            e.bytes.append(static_cast<size_t>(t.size), uint8_t{0});
             e.holes.push_back({at, t.size, t.kind, t.operand, 0});
             continue;
         }

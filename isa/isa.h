@@ -216,8 +216,7 @@ public:
     void push_back(const T& v) {
         if (n_ < N) items_[n_++] = v;
     }
-    void insert(const T* at, size_t count, const T& v) {
-        (void)at;  // only appending is needed
+    void append(size_t count, const T& v) {
         while (count--) push_back(v);
     }
     size_t size() const { return n_; }
