@@ -123,7 +123,9 @@ TEST_F(LineFault, ADoubledByteToTheBoardCostsItsPieceAgain) {
             uint64_t sent = write(round++);
             // Beyond the spoilt data, a few requests and their fillers: the pieces after a
             // fault are shorter.
-            if (checks) EXPECT_LT(sent, clean + c.spoilt + 160);
+            if (checks) {
+                EXPECT_LT(sent, clean + c.spoilt + 160);
+            }
         }
     }
     EXPECT_TRUE(boxes.empty()) << ::testing::PrintToString(boxTexts());
