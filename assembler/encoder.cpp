@@ -96,7 +96,7 @@ Reg registerAt(size_t from, size_t& end) {
     return isa::regByName(std::string_view(line).substr(b, p - b));
 }
 
-// A user symbol named like the register: its name is not taken as the symbol (error 183).
+// A defined user symbol named like the register: the register is meant, with warning 183.
 void checkRegisterName(size_t b, size_t e) {
     if (!A.symbols.mayHoldRegisterNames() && A.line[b] != A.llChar) return;
     const std::string name = A.line.substr(b, e - b);
