@@ -407,12 +407,13 @@ struct FatalUnwind {};
 void setLine(const std::string& text);
 Token nextToken(bool operators = true);
 Token peekToken(bool operators = true);
-// Blanks are every control character but the newline: skipped before every token.
-inline void skipBlanks() {
-    while (A.pos < A.line.size() && static_cast<unsigned char>(A.line[A.pos]) <= 32 &&
-           A.line[A.pos] != '\n')
-        ++A.pos;
+// Where the blanks of the line from `at` end: every control character but the newline.
+inline size_t afterBlanks(size_t at) {
+    while (at < A.line.size() && static_cast<unsigned char>(A.line[at]) <= 32 && A.line[at] != '\n')
+        ++at;
+    return at;
 }
+inline void skipBlanks() { A.pos = afterBlanks(A.pos); }
 inline bool atEnd() {
     skipBlanks();
     return A.pos >= A.line.size() || A.line[A.pos] == ';';
@@ -431,6 +432,11 @@ struct SymbolChars {
 inline constexpr SymbolChars kSymbolChars;
 inline bool isSymbolChar(unsigned char c) { return kSymbolChars.is[c]; }
 inline bool isSymbolStart(unsigned char c) { return isSymbolChar(c) && !(c >= '0' && c <= '9'); }
+// Where the run of symbol characters from `at` ends.
+inline size_t afterName(size_t at) {
+    while (at < A.line.size() && isSymbolChar(static_cast<unsigned char>(A.line[at]))) ++at;
+    return at;
+}
 bool readNumber(const std::string& text, uint32_t& value);
 int namedOperator(const std::string& name, int& prec);
 

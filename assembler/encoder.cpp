@@ -86,14 +86,10 @@ Operand expressionOperand(Operand& o) {
 // The register a name after the blanks at `from` names, or none; `end` is where the name ends.
 // Operands are mostly registers: they are told without making a token.
 Reg registerAt(size_t from, size_t& end) {
-    const std::string& line = A.line;
-    size_t p = from;
-    while (p < line.size() && static_cast<unsigned char>(line[p]) <= 32 && line[p] != '\n') ++p;
-    if (p >= line.size() || !isSymbolStart(static_cast<unsigned char>(line[p]))) return kNoReg;
-    const size_t b = p;
-    while (p < line.size() && isSymbolChar(static_cast<unsigned char>(line[p]))) ++p;
-    end = p;
-    return isa::regByName(std::string_view(line).substr(b, p - b));
+    const size_t b = afterBlanks(from);
+    if (b >= A.line.size() || !isSymbolStart(static_cast<unsigned char>(A.line[b]))) return kNoReg;
+    end = afterName(b);
+    return isa::regByName(std::string_view(A.line).substr(b, end - b));
 }
 
 // A defined user symbol named like the register: the register is meant, with warning 183.

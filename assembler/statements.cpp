@@ -382,12 +382,8 @@ bool parseHead(Head& h) {
     size_t afterFirst = A.pos;
     if (op1) {
         // Most lines: an operation and its operands, told without making the next token.
-        size_t p = A.pos;
-        while (p < A.line.size() && static_cast<unsigned char>(A.line[p]) <= 32 &&
-               A.line[p] != '\n')
-            ++p;
-        size_t e = p;
-        while (e < A.line.size() && isSymbolChar(static_cast<unsigned char>(A.line[e]))) ++e;
+        const size_t p = afterBlanks(A.pos);
+        const size_t e = afterName(p);
         const bool nameNext = e > p;
         // (A long name, an '=' and a string take the token: it reports what is wrong with them.)
         const char c = p < A.line.size() ? A.line[p] : 0;
