@@ -141,8 +141,7 @@ Token nextToken(bool operators) {
     }
     if (isSymbolChar(c)) {
         size_t b = A.pos;
-        while (A.pos < A.line.size() && isSymbolChar(static_cast<unsigned char>(A.line[A.pos])))
-            ++A.pos;
+        A.pos = afterName(b);
         t.text.assign(A.line, b, A.pos - b);
         if (t.text.size() > 260) {
             // names are kept to 260 characters

@@ -209,9 +209,8 @@ template <typename T, size_t N>
 class Few {
 public:
     using value_type = T;
-    using iterator = T*;
+    using iterator = const T*;
     using const_iterator = const T*;
-    static constexpr size_t kCapacity = N;
     // Forms fit by construction (a test holds every description to the capacities below).
     void push_back(const T& v) {
         if (n_ < N) items_[n_++] = v;
@@ -222,12 +221,8 @@ public:
     size_t size() const { return n_; }
     bool empty() const { return n_ == 0; }
     const T& operator[](size_t i) const { return items_[i]; }
-    T& operator[](size_t i) { return items_[i]; }
     const T* begin() const { return items_; }
     const T* end() const { return items_ + n_; }
-    T* begin() { return items_; }
-    T* end() { return items_ + n_; }
-    const T* data() const { return items_; }
     friend bool operator==(const Few& a, const std::vector<T>& b) {
         return a.n_ == b.size() && std::equal(a.begin(), a.end(), b.begin());
     }

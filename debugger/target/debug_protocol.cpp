@@ -458,7 +458,7 @@ int DebugProtocol::WriteBlock(uint8_t* request, const uint8_t* data, size_t coun
             done += piece;
         }
         uint8_t answer = 0;
-        if (BlockAnswer(n, answer)) return 0;
+        if (BlockAnswer(answer)) return 0;
         // The kernel took the whole block and refused it: nothing of it is left to settle.
         if (answer == kNak) outcome = Outcome::Spoilt;
         if (answer != kAck) return 0;
@@ -538,7 +538,7 @@ uint32_t DebugProtocol::LineTime(size_t count) const {
         std::chrono::duration_cast<std::chrono::milliseconds>(LineSpan(count)).count());
 }
 
-bool DebugProtocol::BlockAnswer(size_t count, uint8_t& answer) {
+bool DebugProtocol::BlockAnswer(uint8_t& answer) {
     // Zeros after the data: once the block is whole the kernel takes them for strays; when the
     // line lost a byte of it they end it at once, and when it doubled one they end the frame
     // that the last byte began.

@@ -110,7 +110,7 @@ private:
     // After the block's data: the kernel's answer, within the time the data takes on the line.
     // A kernel still waiting for bytes the line lost is given a few to end its block, so that
     // it refuses it at once. True when nothing came.
-    bool BlockAnswer(size_t count, uint8_t& answer);
+    bool BlockAnswer(uint8_t& answer);
     // The zeros after a block's data and after a request the line cut.
     size_t Fillers() const;
     // The time count bytes take on the line (ms).

@@ -432,7 +432,9 @@ TEST_F(BuildDriver, CleanDeletesOnlyWhatTheBuildMade) {
         form.CleanAll(false);
         EXPECT_FALSE(fs::exists(object(c)));
         EXPECT_EQ(fs::exists("clean/x.asm"), !keep);
-        if (!keep) EXPECT_EQ(read("clean/x.asm"), hand);
+        if (!keep) {
+            EXPECT_EQ(read("clean/x.asm"), hand);
+        }
         form.WaitForCheckThread();
         form.DeleteItem(&c);
     }
